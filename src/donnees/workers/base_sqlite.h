@@ -1,0 +1,62 @@
+#pragma once
+// The one connection to the local SQLite database. A QSqlDatabase is bound to the thread that
+// opened it, so the connection lives on a worker thread of its own: every statement, batch or
+// transaction is posted there as one job and callers co_await its result. A transaction is one
+// job, so transactions are serialised and nothing interleaves with them.
+#include "plateforme/map_ordonnee.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QSqlDatabase;
+
+struct Instruction {
+    QString sql;
+    QVariantList valeurs;
+};
+
+struct ResultatExecution {
+    qint64 lignesAffectees = 0;
+    QVariant dernierId;
+};
+
+// Synchronous access handed to a job running on the database thread.
+class ConnexionSqlite {
+public:
+    virtual ~ConnexionSqlite() = default;
+    // Runs a statement with bound values; throws ErreurSimple with the driver's text on failure.
+    virtual QList<Ligne> requete(const QString& sql, const QVariantList& valeurs = {}) = 0;
+    virtual ResultatExecution executer(const QString& sql, const QVariantList& valeurs = {}) = 0;
+    virtual QSqlDatabase& qsql() = 0;
+};
+
+class BaseSqlite {
+public:
+    // Opens (creating when needed) the file on a new worker thread; throws on failure.
+    static QCoro::Task<std::shared_ptr<BaseSqlite>> ouvrir(QString chemin);
+    ~BaseSqlite();
+
+    QString chemin() const;
+
+    QCoro::Task<QList<Ligne>> requete(QString sql, QVariantList valeurs = {});
+    QCoro::Task<ResultatExecution> executer(QString sql, QVariantList valeurs = {});
+    // Every instruction in one transaction, no results; rolled back and rethrown on failure.
+    QCoro::Task<> lot(QList<Instruction> instructions);
+    // Runs the function on the database thread inside one transaction (committed when it
+    // returns, rolled back when it throws).
+    QCoro::Task<QVariant> transaction(std::function<QVariant(ConnexionSqlite&)> travail);
+    // Runs the function on the database thread without a transaction (pragmas, VACUUM…).
+    QCoro::Task<QVariant> sansTransaction(std::function<QVariant(ConnexionSqlite&)> travail);
+
+    void fermer();
+
+    class Impl;
+
+private:
+    explicit BaseSqlite(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> _impl;
+};
