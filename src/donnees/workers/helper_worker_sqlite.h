@@ -1,0 +1,39 @@
+#pragma once
+// Small static helpers shared by the local cache workers: flag conversions, the shop-filter
+// test of list reads and the deletion of cached rows that a complete list no longer holds.
+#include "donnees/workers/base_sqlite.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class HelperWorkerSqlite {
+public:
+    HelperWorkerSqlite() = delete;
+
+    // 1 for true, the integer 1, the text "1" or "true" in any case; 0 for anything else.
+    static int convertirBoolVersInt(const QVariant& valeur);
+    // The same rule as a boolean; nothing, a real number or another kind gives the default.
+    static bool convertirVersBool(const QVariant& valeur, bool defaut);
+
+    // True when a shop id other than 0 is given and the link table holds any row at all.
+    // `tableShop` must be one of our own table-name constants.
+    static QCoro::Task<bool> doitAppliquerFiltreShop(std::shared_ptr<BaseSqlite> base, QString tableShop,
+                                                     std::optional<qint64> idShop);
+
+    // In one transaction, deletes the rows of each associated table, then of the main table,
+    // whose id is not kept (every row when the kept list is empty). Table and column names
+    // must be our own constants; the ids are bound.
+    static QCoro::Task<> supprimerEntitesObsoletes(std::shared_ptr<BaseSqlite> base, QString table,
+                                                   QString colonneId, QList<qint64> idsAConserver,
+                                                   QStringList tablesAssociees = {});
+
+    // "?,?,?" for n values.
+    static QString marqueurs(qsizetype n);
+    // Throws std::invalid_argument unless the name is a plain SQL identifier.
+    static void verifierIdentifiant(const QString& nom);
+};
