@@ -1,5 +1,9 @@
 #include "entites/lecture_valeurs.h"
 
+#include "plateforme/traductions.h"
+
+#include <cmath>
+
 namespace lecture {
 
 bool estVide(const QVariant& valeur)
@@ -133,4 +137,204 @@ QVariant ecrire(const std::optional<DateHeure>& valeur)
     return valeur ? QVariant(valeur->versIso8601()) : QVariant();
 }
 
+namespace {
+
+bool estNul(const QVariant& valeur)
+{
+    return !valeur.isValid() || valeur.isNull();
+}
+
+bool estTypeEntier(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool estTypeTexte(int type)
+{
+    return type == QMetaType::QString || type == QMetaType::QByteArray;
+}
+
+} // namespace
+
+bool booleenShop(const QVariant& valeur, bool defaut)
+{
+    if (estNul(valeur))
+        return defaut;
+    const int type = valeur.typeId();
+    if (type == QMetaType::Bool)
+        return valeur.toBool();
+    if (estTypeEntier(type))
+        return valeur.toLongLong() == 1;
+    if (estTypeTexte(type)) {
+        const QString t = valeur.toString();
+        return t.toLower() == QLatin1String("true") || t == QLatin1String("1");
+    }
+    return defaut;
+}
+
+bool vautUn(const QVariant& valeur)
+{
+    if (estNul(valeur))
+        return false;
+    const int type = valeur.typeId();
+    if (estTypeEntier(type))
+        return valeur.toLongLong() == 1;
+    if (type == QMetaType::Double || type == QMetaType::Float)
+        return valeur.toDouble() == 1.0;
+    return false;
+}
+
+bool estDateZero(const QVariant& valeur)
+{
+    return !estNul(valeur) && estTypeTexte(valeur.typeId())
+        && valeur.toString().startsWith(QLatin1String("0000-00-00"));
+}
+
+std::optional<qint64> colonneEntierOptionnel(const Ligne& ligne, const QString& cle)
+{
+    const QVariant valeur = ligne.valeur(cle);
+    if (estVide(valeur))
+        return std::nullopt;
+    if (auto n = entierStrict(valeur))
+        return n;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::entier);
+}
+
+qint64 colonneEntier(const Ligne& ligne, const QString& cle, qint64 defaut)
+{
+    return colonneEntierOptionnel(ligne, cle).value_or(defaut);
+}
+
+qint64 colonneEntierRequis(const Ligne& ligne, const QString& cle)
+{
+    if (auto n = colonneEntierOptionnel(ligne, cle))
+        return *n;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
+}
+
+double colonneReel(const Ligne& ligne, const QString& cle, double defaut)
+{
+    const QVariant valeur = ligne.valeur(cle);
+    if (estVide(valeur))
+        return defaut;
+    if (auto d = reelOptionnel(valeur))
+        return *d;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::reel);
+}
+
+std::optional<QString> colonneTexteOptionnel(const Ligne& ligne, const QString& cle)
+{
+    const QVariant valeur = ligne.valeur(cle);
+    if (estNul(valeur))
+        return std::nullopt;
+    const int type = valeur.typeId();
+    if (estTypeTexte(type) || estTypeEntier(type) || type == QMetaType::Double || type == QMetaType::Float)
+        return valeur.toString();
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::texte);
+}
+
+QString colonneTexte(const Ligne& ligne, const QString& cle)
+{
+    return colonneTexteOptionnel(ligne, cle).value_or(QString());
+}
+
+QString colonneTexteRequis(const Ligne& ligne, const QString& cle)
+{
+    if (auto t = colonneTexteOptionnel(ligne, cle))
+        return *t;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
+}
+
+std::optional<DateHeure> colonneDate(const Ligne& ligne, const QString& cle)
+{
+    const QVariant valeur = ligne.valeur(cle);
+    if (estNul(valeur))
+        return std::nullopt;
+    const int type = valeur.typeId();
+    if (estTypeTexte(type))
+        return DateHeure::lire(valeur.toString());
+    if (type == qMetaTypeId<DateHeure>())
+        return valeur.value<DateHeure>();
+    if (type == QMetaType::QDateTime) {
+        const QDateTime dt = valeur.toDateTime();
+        return dt.isValid() ? std::optional<DateHeure>(DateHeure::depuisQDateTime(dt)) : std::nullopt;
+    }
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::date);
+}
+
+DateHeure colonneDateOuMaintenant(const Ligne& ligne, const QString& cle)
+{
+    if (auto d = colonneDate(ligne, cle))
+        return *d;
+    return DateHeure::maintenant();
+}
+
+std::optional<DateHeure> colonneDateValide(const Ligne& ligne, const QString& cle)
+{
+    if (estVide(ligne.valeur(cle)))
+        return std::nullopt;
+    if (auto d = colonneDate(ligne, cle))
+        return d;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::date);
+}
+
+DateHeure colonneDateRequise(const Ligne& ligne, const QString& cle)
+{
+    if (auto d = colonneDateValide(ligne, cle))
+        return *d;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
+}
+
+QString texteReel(double valeur)
+{
+    if (std::isnan(valeur))
+        return QStringLiteral("NaN");
+    if (std::isinf(valeur))
+        return valeur > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    QString t = QString::number(valeur, 'f', QLocale::FloatingPointShortest);
+    if (!t.contains(QLatin1Char('.')))
+        t += QLatin1String(".0");
+    return t;
+}
+
+QString texteBooleen(bool valeur)
+{
+    return valeur ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString texteOuNull(const std::optional<QString>& valeur)
+{
+    return valeur ? *valeur : QStringLiteral("null");
+}
+
 } // namespace lecture
+
+QString ErreurTypeValeur::texte() const
+{
+    switch (_attendu) {
+    case Attendu::entier:
+        return traduire(QStringLiteral("erreurs.colonne.entier_attendu"), {{QStringLiteral("colonne"), _colonne}});
+    case Attendu::reel:
+        return traduire(QStringLiteral("erreurs.colonne.nombre_attendu"), {{QStringLiteral("colonne"), _colonne}});
+    case Attendu::texte:
+        return traduire(QStringLiteral("erreurs.colonne.texte_attendu"), {{QStringLiteral("colonne"), _colonne}});
+    case Attendu::date:
+        return traduire(QStringLiteral("erreurs.colonne.date_attendue"), {{QStringLiteral("colonne"), _colonne}});
+    case Attendu::presence:
+        break;
+    }
+    return traduire(QStringLiteral("erreurs.colonne.manquante"), {{QStringLiteral("colonne"), _colonne}});
+}
+

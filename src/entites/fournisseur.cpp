@@ -1,0 +1,139 @@
+#include "entites/fournisseur.h"
+
+#include "entites/lecture_valeurs.h"
+#include "entites/recherche_langue.h"
+
+using rechercheLangue::texteLangueOuPremier;
+
+FournisseurLangue FournisseurLangue::copyWith(const Changements& c) const
+{
+    using lecture::remplacer;
+    FournisseurLangue r = *this;
+    remplacer(r.idFournisseur, c.idFournisseur);
+    remplacer(r.idLangue, c.idLangue);
+    remplacer(r.description, c.description);
+    remplacer(r.metaTitre, c.metaTitre);
+    remplacer(r.metaMotsCles, c.metaMotsCles);
+    remplacer(r.metaDescription, c.metaDescription);
+    return r;
+}
+
+FournisseurLangue FournisseurLangue::depuisMap(const Ligne& ligne)
+{
+    using namespace lecture;
+    return FournisseurLangue{
+        .idFournisseur = colonneEntier(ligne, QStringLiteral("id_supplier"), 0),
+        .idLangue = colonneEntier(ligne, QStringLiteral("id_lang"), 1),
+        .description = colonneTexteOptionnel(ligne, QStringLiteral("description")),
+        .metaTitre = colonneTexteOptionnel(ligne, QStringLiteral("meta_title")),
+        .metaMotsCles = colonneTexteOptionnel(ligne, QStringLiteral("meta_keywords")),
+        .metaDescription = colonneTexteOptionnel(ligne, QStringLiteral("meta_description")),
+    };
+}
+
+QString FournisseurLangue::toString() const
+{
+    return QStringLiteral("FournisseurLangue(idFournisseur: %1, idLangue: %2, description: %3)")
+        .arg(QString::number(idFournisseur), QString::number(idLangue), lecture::texteOuNull(description));
+}
+
+Fournisseur Fournisseur::copyWith(const Changements& c) const
+{
+    using lecture::remplacer;
+    Fournisseur r = *this;
+    remplacer(r.idFournisseur, c.idFournisseur);
+    remplacer(r.nom, c.nom);
+    remplacer(r.description, c.description);
+    remplacer(r.active, c.active);
+    remplacer(r.dateCreation, c.dateCreation);
+    remplacer(r.dateModification, c.dateModification);
+    remplacer(r.langues, c.langues);
+    remplacer(r.adresses, c.adresses);
+    remplacer(r.shopIds, c.shopIds);
+    return r;
+}
+
+Fournisseur Fournisseur::depuisMap(const Ligne& ligne)
+{
+    using namespace lecture;
+    return Fournisseur{
+        .idFournisseur = colonneEntier(ligne, QStringLiteral("id_supplier"), 0),
+        .nom = colonneTexte(ligne, QStringLiteral("name")),
+        .description = colonneTexteOptionnel(ligne, QStringLiteral("description")),
+        .active = booleenShop(ligne.valeur(QStringLiteral("active")), false),
+        .dateCreation = colonneDateOuMaintenant(ligne, QStringLiteral("date_add")),
+        .dateModification = colonneDate(ligne, QStringLiteral("date_upd")),
+        .langues = {},
+        .adresses = {},
+        .shopIds = {},
+    };
+}
+
+Ligne Fournisseur::versMap() const
+{
+    using lecture::ecrire;
+    return Ligne{
+        {QStringLiteral("id_supplier"), idFournisseur},
+        {QStringLiteral("name"), nom},
+        {QStringLiteral("active"), ecrire(active)},
+        {QStringLiteral("date_add"), dateCreation.versIso8601()},
+        {QStringLiteral("date_upd"), ecrire(dateModification)},
+    };
+}
+
+QString Fournisseur::lireDescription(qint64 idLangue) const
+{
+    return texteLangueOuPremier(langues, idLangue, &FournisseurLangue::description)
+        .value_or(description.value_or(QString()));
+}
+
+QString Fournisseur::lireMetaTitre(qint64 idLangue) const
+{
+    return texteLangueOuPremier(langues, idLangue, &FournisseurLangue::metaTitre).value_or(QString());
+}
+
+QString Fournisseur::lireMetaMotsCles(qint64 idLangue) const
+{
+    return texteLangueOuPremier(langues, idLangue, &FournisseurLangue::metaMotsCles).value_or(QString());
+}
+
+QString Fournisseur::lireMetaDescription(qint64 idLangue) const
+{
+    return texteLangueOuPremier(langues, idLangue, &FournisseurLangue::metaDescription).value_or(QString());
+}
+
+std::optional<Adresse> Fournisseur::lireAdressePrincipale() const
+{
+    return adresses.isEmpty() ? std::nullopt : std::optional<Adresse>(adresses.first());
+}
+
+std::optional<QString> Fournisseur::adresse() const
+{
+    return adresses.isEmpty() ? std::nullopt : std::optional<QString>(adresses.first().address1);
+}
+
+std::optional<QString> Fournisseur::codePostal() const
+{
+    return adresses.isEmpty() ? std::nullopt : adresses.first().postcode;
+}
+
+std::optional<QString> Fournisseur::ville() const
+{
+    return adresses.isEmpty() ? std::nullopt : std::optional<QString>(adresses.first().city);
+}
+
+std::optional<QString> Fournisseur::telephone() const
+{
+    return adresses.isEmpty() ? std::nullopt : adresses.first().phone;
+}
+
+std::optional<qint64> Fournisseur::idPays() const
+{
+    return adresses.isEmpty() ? std::nullopt : std::optional<qint64>(adresses.first().idCountry);
+}
+
+QString Fournisseur::toString() const
+{
+    return QStringLiteral("Fournisseur(id: %1, nom: %2, active: %3, %4 adresse(s))")
+        .arg(QString::number(idFournisseur), nom, lecture::texteBooleen(active), QString::number(adresses.size()));
+}
