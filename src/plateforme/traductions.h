@@ -2,13 +2,12 @@
 // The translation facility: one JSON table per language under "assets/traductions"
 // (nested objects give dotted keys), looked up by dotted key with named parameters
 // ("{nom}" in the text) and plurals chosen by the "count" parameter. French is the fallback.
-#include <QHash>
+#include "plateforme/tables_traductions.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-
-using ParametresTraduction = QHash<QString, QVariant>;
+#include <mutex>
 
 class Traductions : public QObject {
     Q_OBJECT
@@ -32,15 +31,20 @@ public:
     // Every dotted key of a language's table.
     QStringList cles(const QString& langue) const;
 
+    // The start language from the saved code and the system's locale name ("en_US"): the
+    // saved one when supported, else the system's when supported, else French.
+    static QString choisirLangueDepart(const QString& enregistree, const QString& systeme);
+
 Q_SIGNALS:
     void langueChangee(const QString& code);
 
 private:
     Traductions() = default;
-    void chargerTables();
+    // Loads the tables once, at the first look-up or at initialiser, whichever comes first.
+    void chargerTables() const;
     QString _langue = QStringLiteral("fr");
-    QHash<QString, QHash<QString, QVariant>> _tables; // language -> dotted key -> text or plural object
-    bool _chargees = false;
+    mutable TablesTraductions _tables{langueRepli()};
+    mutable std::once_flag _chargement;
 };
 
 // Shorthand used everywhere a text is shown or logged.

@@ -1,0 +1,259 @@
+#include "plateforme/date_heure.h"
+
+#include <QHashFunctions>
+#include <QRegularExpression>
+#include <QVariant>
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+constexpr std::int64_t usParSeconde = 1000000;
+constexpr std::int64_t secondesParJour = 86400;
+
+constexpr std::int64_t divPlancher(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+constexpr std::int64_t modPlancher(std::int64_t a, std::int64_t b) { return a - divPlancher(a, b) * b; }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12, day 1..31).
+constexpr std::int64_t joursDepuisCivil(std::int64_t a, int m, int j)
+{
+    a -= m <= 2;
+    const std::int64_t ere = divPlancher(a, 400);
+    const std::int64_t anDeEre = a - ere * 400;
+    const std::int64_t jourDeAn = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + j - 1;
+    const std::int64_t jourDeEre = anDeEre * 365 + anDeEre / 4 - anDeEre / 100 + jourDeAn;
+    return ere * 146097 + jourDeEre - 719468;
+}
+
+struct Civil {
+    std::int64_t annee;
+    int mois;
+    int jour;
+};
+
+constexpr Civil civilDepuisJours(std::int64_t z)
+{
+    z += 719468;
+    const std::int64_t ere = divPlancher(z, 146097);
+    const std::int64_t jourDeEre = z - ere * 146097;
+    const std::int64_t anDeEre = (jourDeEre - jourDeEre / 1460 + jourDeEre / 36524 - jourDeEre / 146096) / 365;
+    const std::int64_t jourDeAn = jourDeEre - (365 * anDeEre + anDeEre / 4 - anDeEre / 100);
+    const std::int64_t mp = (5 * jourDeAn + 2) / 153;
+    const int jour = static_cast<int>(jourDeAn - (153 * mp + 2) / 5 + 1);
+    const int mois = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {anDeEre + ere * 400 + (mois <= 2), mois, jour};
+}
+
+// Microseconds of the calendar fields read as UTC; every field may be out of range.
+std::int64_t microsecondesDesChamps(std::int64_t annee, std::int64_t mois, std::int64_t jour, std::int64_t heure,
+                                    std::int64_t minute, std::int64_t seconde, std::int64_t microsecondes)
+{
+    const std::int64_t moisDepuisZero = mois - 1;
+    annee += divPlancher(moisDepuisZero, 12);
+    const int moisNormal = static_cast<int>(modPlancher(moisDepuisZero, 12)) + 1;
+    const std::int64_t jours = joursDepuisCivil(annee, moisNormal, 1) + (jour - 1);
+    const std::int64_t secondes = jours * secondesParJour + heure * 3600 + minute * 60 + seconde;
+    return secondes * usParSeconde + microsecondes;
+}
+
+// Offset of the system time zone from UTC, in seconds, at the given instant.
+std::int64_t decalageLocal(std::int64_t secondesUtc)
+{
+    const std::time_t t = static_cast<std::time_t>(secondesUtc);
+    std::tm champs{};
+    if (!localtime_r(&t, &champs))
+        return 0;
+    return champs.tm_gmtoff;
+}
+
+// The instant whose local calendar reading is the given "wall clock" microseconds. The
+// offset is looked up a second time at the first guess so that DST changes land right.
+std::int64_t instantDepuisHeureMurale(std::int64_t murale)
+{
+    const std::int64_t secondes = divPlancher(murale, usParSeconde);
+    const std::int64_t premier = decalageLocal(secondes);
+    const std::int64_t second = decalageLocal(secondes - premier);
+    return murale - second * usParSeconde;
+}
+
+struct Champs {
+    std::int64_t annee;
+    int mois, jour, heure, minute, seconde, microsecondes;
+    int jourSemaine;
+};
+
+QString ecrireAnnee(std::int64_t annee)
+{
+    if (annee >= 0 && annee <= 9999)
+        return QStringLiteral("%1").arg(annee, 4, 10, QLatin1Char('0'));
+    const QString signe = annee < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const std::int64_t absolu = annee < 0 ? -annee : annee;
+    return signe + QStringLiteral("%1").arg(absolu, absolu <= 9999 ? 4 : 6, 10, QLatin1Char('0'));
+}
+
+QString deuxChiffres(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+Champs champsDe(std::int64_t us, bool utc)
+{
+    std::int64_t mural = us;
+    if (!utc)
+        mural += decalageLocal(divPlancher(us, usParSeconde)) * usParSeconde;
+    const std::int64_t secondes = divPlancher(mural, usParSeconde);
+    const std::int64_t jours = divPlancher(secondes, secondesParJour);
+    const std::int64_t dansJour = secondes - jours * secondesParJour;
+    const Civil c = civilDepuisJours(jours);
+    Champs r;
+    r.annee = c.annee;
+    r.mois = c.mois;
+    r.jour = c.jour;
+    r.heure = static_cast<int>(dansJour / 3600);
+    r.minute = static_cast<int>(dansJour / 60 % 60);
+    r.seconde = static_cast<int>(dansJour % 60);
+    r.microsecondes = static_cast<int>(mural - secondes * usParSeconde);
+    // 1970-01-01 was a Thursday (4).
+    r.jourSemaine = static_cast<int>(modPlancher(jours + 3, 7)) + 1;
+    return r;
+}
+
+} // namespace
+
+DateHeure DateHeure::maintenant() { return maintenantUtc().versLocale(); }
+
+DateHeure DateHeure::maintenantUtc()
+{
+    const auto depuisEpoque = std::chrono::system_clock::now().time_since_epoch();
+    return DateHeure(std::chrono::duration_cast<std::chrono::microseconds>(depuisEpoque).count(), true);
+}
+
+DateHeure DateHeure::depuisMicrosecondes(std::int64_t us, bool utc) { return DateHeure(us, utc); }
+DateHeure DateHeure::depuisMillisecondes(std::int64_t ms, bool utc) { return DateHeure(ms * 1000, utc); }
+DateHeure DateHeure::depuisSecondes(std::int64_t s, bool utc) { return DateHeure(s * usParSeconde, utc); }
+
+DateHeure DateHeure::depuisQDateTime(const QDateTime& dt)
+{
+    // An invalid QDateTime gives the epoch.
+    const std::int64_t ms = dt.isValid() ? dt.toMSecsSinceEpoch() : 0;
+    return DateHeure(ms * 1000, dt.timeSpec() == Qt::UTC);
+}
+
+DateHeure DateHeure::local(int annee, int mois, int jour, int heure, int minute, int seconde, int milliseconde,
+                           int microseconde)
+{
+    const std::int64_t murale = microsecondesDesChamps(annee, mois, jour, heure, minute, seconde,
+                                                       std::int64_t(milliseconde) * 1000 + microseconde);
+    return DateHeure(instantDepuisHeureMurale(murale), false);
+}
+
+DateHeure DateHeure::utc(int annee, int mois, int jour, int heure, int minute, int seconde, int milliseconde,
+                         int microseconde)
+{
+    return DateHeure(microsecondesDesChamps(annee, mois, jour, heure, minute, seconde,
+                                            std::int64_t(milliseconde) * 1000 + microseconde),
+                     true);
+}
+
+std::optional<DateHeure> DateHeure::lire(const QString& texte)
+{
+    // A year of more than four digits needs its sign (expanded ISO years), so that a bare
+    // number such as a count of seconds is never read as a date.
+    static const QRegularExpression forme(QStringLiteral(
+        R"(^([+-]\d{4,6}|\d{4})-?(\d\d)-?(\d\d))"
+        R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+        R"(( ?[zZ]| ?([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
+    const QRegularExpressionMatch m = forme.match(texte.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    auto nombre = [&m](int groupe) -> std::int64_t {
+        const QString capture = m.captured(groupe);
+        return capture.isEmpty() ? 0 : capture.toLongLong();
+    };
+    std::int64_t microsecondes = 0;
+    if (const QString fraction = m.captured(7); !fraction.isEmpty())
+        microsecondes = fraction.left(6).leftJustified(6, QLatin1Char('0')).toLongLong();
+    const std::int64_t champs = microsecondesDesChamps(nombre(1), nombre(2), nombre(3), nombre(4), nombre(5),
+                                                       nombre(6), microsecondes);
+    if (m.captured(8).isEmpty())
+        return DateHeure(instantDepuisHeureMurale(champs), false);
+    std::int64_t decalage = (nombre(10) * 3600 + nombre(11) * 60) * usParSeconde;
+    if (m.captured(9) == QLatin1String("-"))
+        decalage = -decalage;
+    return DateHeure(champs - decalage, true);
+}
+
+std::optional<DateHeure> DateHeure::parserDateSafe(const QVariant& valeur)
+{
+    if (!valeur.isValid() || valeur.isNull())
+        return std::nullopt;
+    auto apres1900 = [](const DateHeure& d) -> std::optional<DateHeure> {
+        if (d.annee() > 1900)
+            return d;
+        return std::nullopt;
+    };
+    if (valeur.typeId() == qMetaTypeId<DateHeure>())
+        return apres1900(valeur.value<DateHeure>());
+    if (valeur.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = valeur.toDateTime();
+        if (!dt.isValid())
+            return std::nullopt;
+        return apres1900(depuisQDateTime(dt));
+    }
+    const QString texte = valeur.toString().trimmed();
+    if (texte.isEmpty() || texte == QLatin1String("0000-00-00") || texte == QLatin1String("0000-00-00 00:00:00"))
+        return std::nullopt;
+    const std::optional<DateHeure> lue = lire(texte);
+    if (!lue)
+        return std::nullopt;
+    return apres1900(*lue);
+}
+
+QString DateHeure::versIso8601() const
+{
+    const Champs c = champsDe(_us, _utc);
+    QString resultat = ecrireAnnee(c.annee) + u'-' + deuxChiffres(c.mois) + u'-' + deuxChiffres(c.jour) + u'T'
+        + deuxChiffres(c.heure) + u':' + deuxChiffres(c.minute) + u':' + deuxChiffres(c.seconde) + u'.'
+        + QStringLiteral("%1").arg(c.microsecondes / 1000, 3, 10, QLatin1Char('0'));
+    if (c.microsecondes % 1000 != 0)
+        resultat += QStringLiteral("%1").arg(c.microsecondes % 1000, 3, 10, QLatin1Char('0'));
+    if (_utc)
+        resultat += u'Z';
+    return resultat;
+}
+
+std::int64_t DateHeure::millisecondesDepuisEpoque() const { return divPlancher(_us, 1000); }
+std::int64_t DateHeure::secondesDepuisEpoque() const { return divPlancher(_us, usParSeconde); }
+
+DateHeure DateHeure::versUtc() const { return DateHeure(_us, true); }
+DateHeure DateHeure::versLocale() const { return DateHeure(_us, false); }
+
+int DateHeure::annee() const { return static_cast<int>(champsDe(_us, _utc).annee); }
+int DateHeure::mois() const { return champsDe(_us, _utc).mois; }
+int DateHeure::jour() const { return champsDe(_us, _utc).jour; }
+int DateHeure::heure() const { return champsDe(_us, _utc).heure; }
+int DateHeure::minute() const { return champsDe(_us, _utc).minute; }
+int DateHeure::seconde() const { return champsDe(_us, _utc).seconde; }
+int DateHeure::milliseconde() const { return champsDe(_us, _utc).microsecondes / 1000; }
+int DateHeure::microseconde() const { return champsDe(_us, _utc).microsecondes % 1000; }
+int DateHeure::jourSemaine() const { return champsDe(_us, _utc).jourSemaine; }
+
+QDateTime DateHeure::versQDateTime() const
+{
+    return QDateTime::fromMSecsSinceEpoch(millisecondesDepuisEpoque(), _utc ? Qt::UTC : Qt::LocalTime);
+}
+
+size_t qHash(const DateHeure& d, size_t graine) noexcept
+{
+    return qHashMulti(graine, d.microsecondesDepuisEpoque(), d.estUtc());
+}
+
+namespace {
+// Lets DateHeure travel in QVariant, queued signals and text conversions (QVariant::toString).
+const bool typeEnregistre = [] {
+    qRegisterMetaType<DateHeure>();
+    QMetaType::registerConverter<DateHeure, QString>(&DateHeure::versIso8601);
+    return true;
+}();
+} // namespace

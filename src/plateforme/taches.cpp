@@ -1,0 +1,48 @@
+#include "plateforme/taches.h"
+
+#include "config/exceptions.h"
+
+#include <QDebug>
+#include <QStringList>
+#include <execinfo.h>
+
+namespace {
+
+// The stack of the reporting point (an exception carries none), one frame per entry.
+QString pileActuelle()
+{
+    void* adresses[64];
+    const int nombre = backtrace(adresses, 64);
+    char** symboles = backtrace_symbols(adresses, nombre);
+    if (!symboles)
+        return QStringLiteral("null");
+    QStringList cadres;
+    // The first two frames are this function and signalerErreurNonGeree.
+    for (int i = 2; i < nombre; ++i)
+        cadres.append(QStringLiteral("#%1 %2").arg(i - 2).arg(QString::fromLocal8Bit(symboles[i])));
+    std::free(symboles);
+    return cadres.isEmpty() ? QStringLiteral("null") : cadres.join(QStringLiteral(" | "));
+}
+
+QCoro::Task<> garder(QCoro::Task<> tache)
+{
+    try {
+        co_await std::move(tache);
+    } catch (...) {
+        signalerErreurNonGeree(std::current_exception());
+    }
+}
+
+} // namespace
+
+void signalerErreurNonGeree(std::exception_ptr erreur)
+{
+    qCritical().noquote() << QStringLiteral("💥 Erreur non gérée: ") + texteErreur(erreur);
+    qCritical().noquote() << pileActuelle();
+}
+
+void demarrerDetache(QCoro::Task<> tache)
+{
+    // The wrapper keeps running after its Task handle is dropped here.
+    garder(std::move(tache));
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Starting a coroutine without waiting for it. A QCoro task nobody awaits swallows its error,
+// so every detached start goes through here: an escaping error is printed, never lost.
+#include <QCoro/QCoroTask>
+#include <exception>
+
+// Runs the task to its end without waiting; an error escaping it is reported by
+// signalerErreurNonGeree.
+void demarrerDetache(QCoro::Task<> tache);
+
+// Prints "💥 Erreur non gérée: " followed by the error's text, then a line with the stack at
+// the point of report, through the toolkit's message printer (every build).
+void signalerErreurNonGeree(std::exception_ptr erreur);

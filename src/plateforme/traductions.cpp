@@ -1,0 +1,97 @@
+#include "plateforme/traductions.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QLocale>
+#include <QSettings>
+
+namespace {
+
+const QString cleLocale = QStringLiteral("locale");
+
+QString codeLangue(const QString& nomLocale)
+{
+    return nomLocale.section(u'_', 0, 0).section(u'-', 0, 0).toLower();
+}
+
+} // namespace
+
+Traductions& Traductions::instance()
+{
+    static Traductions traductions;
+    return traductions;
+}
+
+QStringList Traductions::languesSupportees()
+{
+    return {QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("es")};
+}
+
+QString Traductions::langueRepli() { return QStringLiteral("fr"); }
+
+void Traductions::chargerTables() const
+{
+    std::call_once(_chargement, [this] {
+        for (const QString& langue : languesSupportees()) {
+            QFile fichier(QStringLiteral(":/assets/traductions/%1.json").arg(langue));
+            if (!fichier.open(QIODevice::ReadOnly)) {
+#ifdef QUORBELIN_DEVELOPPEMENT
+                qWarning().noquote() << QStringLiteral("[traductions] table introuvable: ") + fichier.fileName();
+#endif
+                continue;
+            }
+            _tables.charger(langue, fichier.readAll());
+        }
+    });
+}
+
+QString Traductions::choisirLangueDepart(const QString& enregistree, const QString& systeme)
+{
+    const QStringList langues = languesSupportees();
+    if (const QString code = codeLangue(enregistree); langues.contains(code))
+        return code;
+    if (const QString code = codeLangue(systeme); langues.contains(code))
+        return code;
+    return langueRepli();
+}
+
+void Traductions::initialiser()
+{
+    chargerTables();
+    _langue = choisirLangueDepart(QSettings().value(cleLocale).toString(), QLocale::system().name());
+}
+
+QString Traductions::langueActuelle() const { return _langue; }
+
+void Traductions::changerLangue(const QString& code)
+{
+    if (!languesSupportees().contains(code)) {
+#ifdef QUORBELIN_DEVELOPPEMENT
+        qWarning().noquote() << QStringLiteral("[traductions] langue non prise en charge: ") + code;
+#endif
+        return;
+    }
+    QSettings().setValue(cleLocale, code);
+    if (code == _langue)
+        return;
+    _langue = code;
+    Q_EMIT langueChangee(code);
+}
+
+QString Traductions::traduire(const QString& cle, const ParametresTraduction& parametres) const
+{
+    chargerTables();
+    return _tables.traduire(_langue, cle, parametres);
+}
+
+bool Traductions::possede(const QString& cle, const QString& langue) const
+{
+    chargerTables();
+    return _tables.possede(langue, cle);
+}
+
+QStringList Traductions::cles(const QString& langue) const
+{
+    chargerTables();
+    return _tables.cles(langue);
+}
