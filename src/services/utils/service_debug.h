@@ -71,6 +71,9 @@ Q_SIGNALS:
     void modeVerboseChange(bool actif);
 
 private:
+    // Hands the line to the console logger at the level's own treatment.
+    void ecrireConsole(const MessageDebug& message);
+
     std::shared_ptr<JournalConsole> _logger;
     QList<MessageDebug> _messages;
     bool _modeVerbose = true;

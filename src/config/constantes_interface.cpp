@@ -1,0 +1,133 @@
+#include "config/constantes_interface.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#define COULEUR_INTERFACE(nom, argb)                                \
+    const QColor& ConstantesInterface::nom()                        \
+    {                                                               \
+        static const QColor couleur = QColor::fromRgba(argb);      \
+        return couleur;                                             \
+    }
+
+COULEUR_INTERFACE(couleurGrisFonce, 0xFF616161)
+COULEUR_INTERFACE(couleurGrisClair, 0xFFEEEEEE)
+COULEUR_INTERFACE(couleurGrisTresClair, 0xFFF5F5F5)
+COULEUR_INTERFACE(couleurGrisTransparence20, 0x339E9E9E)
+COULEUR_INTERFACE(couleurBleuFonce, 0xFF1565C0)
+COULEUR_INTERFACE(couleurBleuClair, 0xFFBBDEFB)
+COULEUR_INTERFACE(couleurBleuMoyen, 0xFFBBDEFB)
+COULEUR_INTERFACE(couleurBleuTresClair, 0xFFE3F2FD)
+COULEUR_INTERFACE(couleurBleuPale, 0xFFE3F2FD)
+COULEUR_INTERFACE(couleurBleuTransparence40, 0x662196F3)
+COULEUR_INTERFACE(couleurOrangeFonce, 0xFFF57C00)
+COULEUR_INTERFACE(couleurOrangeClair, 0xFFFFE0B2)
+COULEUR_INTERFACE(couleurOrangeTresClair, 0xFFFFF3E0)
+COULEUR_INTERFACE(couleurRougeClair, 0xFFFFCDD2)
+COULEUR_INTERFACE(couleurRougeTresClair, 0xFFFFEBEE)
+COULEUR_INTERFACE(couleurVertFonce, 0xFF388E3C)
+COULEUR_INTERFACE(couleurVertClair, 0xFFC8E6C9)
+COULEUR_INTERFACE(couleurVertMoyen, 0xFFC8E6C9)
+COULEUR_INTERFACE(couleurVertUltraClair, 0xFFE8F5E9)
+COULEUR_INTERFACE(couleurVertTransparence80, 0xCC4CAF50)
+COULEUR_INTERFACE(couleurVertTransparence50, 0x804CAF50)
+COULEUR_INTERFACE(couleurVertTransparence30, 0x4D4CAF50)
+COULEUR_INTERFACE(couleurVertTransparence05, 0x0D4CAF50)
+COULEUR_INTERFACE(couleurVioletFonce, 0xFF7B1FA2)
+COULEUR_INTERFACE(couleurVioletClair, 0xFFE1BEE7)
+COULEUR_INTERFACE(couleurVioletTresClair, 0xFFF3E5F5)
+COULEUR_INTERFACE(couleurNoirTransparence20, 0x33000000)
+COULEUR_INTERFACE(couleurNoirTransparence60, 0x99000000)
+COULEUR_INTERFACE(couleurBlancTransparence20, 0x33FFFFFF)
+
+#undef COULEUR_INTERFACE
+
+namespace {
+
+StyleBoutonIcone style(const QColor& icone, const QColor& fond, QRgb bordure)
+{
+    StyleBoutonIcone resultat;
+    resultat.couleurIcone = icone;
+    resultat.couleurFond = fond;
+    resultat.couleurBordure = QColor::fromRgba(bordure);
+    return resultat;
+}
+
+QString deuxChiffres(int valeur)
+{
+    return QStringLiteral("%1").arg(valeur, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+StyleBoutonIcone ConstantesInterface::styleBoutonAjout()
+{
+    return style(couleurVertFonce(), couleurVertMoyen(), 0x804CAF50);
+}
+
+StyleBoutonIcone ConstantesInterface::styleBoutonSuppression()
+{
+    return style(QColor::fromRgba(0xFFF44336), couleurRougeClair(), 0x80F44336);
+}
+
+StyleBoutonIcone ConstantesInterface::styleBoutonGroupes()
+{
+    return style(couleurOrangeFonce(), couleurOrangeClair(), 0x80FF9800);
+}
+
+StyleBoutonIcone ConstantesInterface::styleBoutonReorganisation()
+{
+    return style(couleurGrisFonce(), couleurGrisClair(), 0x809E9E9E);
+}
+
+StyleBoutonIcone ConstantesInterface::styleBoutonCaracteristiques()
+{
+    return style(couleurVioletFonce(), QColor::fromRgba(0xFFEAD1F0), 0x809C27B0);
+}
+
+StyleBoutonIcone ConstantesInterface::styleBoutonDesactive()
+{
+    return style(QColor::fromRgba(0xFF9E9E9E), couleurGrisClair(), 0x809E9E9E);
+}
+
+StyleBoutonIcone ConstantesInterface::compacterBouton(StyleBoutonIcone style)
+{
+    style.tailleMinimale = QSize(32, 32);
+    style.compact = true;
+    return style;
+}
+
+QString ConstantesInterface::formaterDateSimple(const QString& date)
+{
+    // A date alone, or a date and a time (blank or T between), optional seconds and fraction,
+    // optional Z or numeric offset. Fields are checked strictly: out-of-range values do not parse.
+    static const QRegularExpression forme(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})"
+        "(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?"
+        "([Zz]|([+-])(\\d{2})(?::?(\\d{2}))?)?)?$"));
+    const QRegularExpressionMatch m = forme.match(date);
+    if (!m.hasMatch())
+        return date;
+
+    const QDate jour(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime heure(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!jour.isValid() || !heure.isValid())
+        return date;
+
+    QDateTime valeur(jour, heure, Qt::UTC);
+    if (m.hasCaptured(8)) {
+        const int heuresDecalage = m.captured(9).toInt();
+        const int minutesDecalage = m.captured(10).toInt();
+        if (heuresDecalage > 23 || minutesDecalage > 59)
+            return date;
+        const int decalage = (heuresDecalage * 3600 + minutesDecalage * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
+        // The shown fields are those of the same instant in UTC.
+        valeur = valeur.addSecs(-decalage);
+    }
+
+    const QDate d = valeur.date();
+    const QTime t = valeur.time();
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(QString::number(d.year()), deuxChiffres(d.month()), deuxChiffres(d.day()), deuxChiffres(t.hour()),
+             deuxChiffres(t.minute()), deuxChiffres(t.second()));
+}
