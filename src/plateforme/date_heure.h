@@ -31,7 +31,8 @@ public:
 
     // Reads the ISO-8601 forms of our convention, leniently: "T" or a blank between date and
     // time, time optional, seconds and fraction optional (up to 6 digits used), "Z" or a
-    // numeric offset (the value is then UTC), fields out of range carry over. Nothing on failure.
+    // numeric offset (the value is then UTC), fields out of range carry over; a year of more
+    // than four digits carries its sign ("+010000", "-0001"). Nothing on failure.
     static std::optional<DateHeure> lire(const QString& texte);
 
     // The shop's lenient reader for values coming from its database or web service:
