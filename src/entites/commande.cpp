@@ -29,8 +29,9 @@ Ligne StatutCommande::versMap() const
         {QStringLiteral("pdf_invoice"), ecrire(pdfFacture)},
         {QStringLiteral("deleted"), ecrire(supprime)},
         {QStringLiteral("color"), couleur.name(QColor::HexRgb)},
-        {QStringLiteral("unremovable"), ecrire(nonSupprimable)},
-        {QStringLiteral("hidden"), ecrire(cache)},
+        // No reader of ours sets these two flags: the local table keeps them cleared.
+        {QStringLiteral("unremovable"), 0},
+        {QStringLiteral("hidden"), 0},
         {QStringLiteral("logable"), ecrire(logable)},
     };
 }
