@@ -47,7 +47,8 @@ public:
     // Every instruction in one transaction, no results; rolled back and rethrown on failure.
     QCoro::Task<> lot(QList<Instruction> instructions);
     // Runs the function on the database thread inside one transaction (committed when it
-    // returns, rolled back when it throws).
+    // returns, rolled back when it throws). Inside a coroutine, pass a named std::function:
+    // GCC 12 destroys the captures of a lambda temporary in a co_await expression twice.
     QCoro::Task<QVariant> transaction(std::function<QVariant(ConnexionSqlite&)> travail);
     // Runs the function on the database thread without a transaction (pragmas, VACUUM…).
     QCoro::Task<QVariant> sansTransaction(std::function<QVariant(ConnexionSqlite&)> travail);

@@ -1,0 +1,18 @@
+#pragma once
+// The secure credential store: secrets kept by the system (the desktop keyring) rather than
+// in our files, one entry per (service, key). Every operation is asynchronous; a store that
+// cannot be reached fails with an ErreurSimple carrying a translated message.
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+class CoffreIdentifiants {
+public:
+    virtual ~CoffreIdentifiants() = default;
+
+    // The secret, or nothing when the store has no entry for it.
+    virtual QCoro::Task<std::optional<QString>> lire(QString service, QString cle) = 0;
+    virtual QCoro::Task<> ecrire(QString service, QString cle, QString valeur) = 0;
+    // Removing an entry that does not exist is not an error.
+    virtual QCoro::Task<> supprimer(QString service, QString cle) = 0;
+};

@@ -1,0 +1,127 @@
+// The threaded SQLite connection: bound values, row shapes, batches and transactions that
+// commit or roll back as a whole, errors that never show bound values, one connection per file.
+#include "support/attente.h"
+#include "config/exceptions.h"
+#include "donnees/workers/base_sqlite.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BaseSqliteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_dossier.isValid());
+        _base = tests::attendre(BaseSqlite::ouvrir(_dossier.filePath("essai.db")));
+        tests::attendre(_base->executer("CREATE TABLE t (id INTEGER PRIMARY KEY, nom TEXT NOT NULL, prix REAL, note TEXT)"));
+    }
+
+    int compter()
+    {
+        return tests::attendre(_base->requete("SELECT COUNT(*) AS n FROM t")).first().valeur("n").toInt();
+    }
+
+    QTemporaryDir _dossier;
+    std::shared_ptr<BaseSqlite> _base;
+};
+
+TEST_F(BaseSqliteTest, BoundValuesComeBackAsTypedRowsInColumnOrder)
+{
+    const auto r = tests::attendre(_base->executer("INSERT INTO t (id, nom, prix, note) VALUES (?, ?, ?, ?)",
+                                                   {7, QStringLiteral("l'été; DROP TABLE t"), 12.5, QVariant()}));
+    EXPECT_EQ(r.lignesAffectees, 1);
+    EXPECT_EQ(r.dernierId.toLongLong(), 7);
+
+    const auto lignes = tests::attendre(_base->requete("SELECT * FROM t WHERE nom = ?", {QStringLiteral("l'été; DROP TABLE t")}));
+    ASSERT_EQ(lignes.size(), 1);
+    const Ligne& l = lignes.first();
+    EXPECT_EQ(l.cles(), (QList<QString>{"id", "nom", "prix", "note"}));
+    EXPECT_EQ(l.valeur("id").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(l.valeur("nom").toString(), QStringLiteral("l'été; DROP TABLE t"));
+    EXPECT_DOUBLE_EQ(l.valeur("prix").toDouble(), 12.5);
+    EXPECT_FALSE(l.valeur("note").isValid()) << "SQL NULL reads as an invalid QVariant";
+}
+
+TEST_F(BaseSqliteTest, StatementsRunOffTheCallingThread)
+{
+    QThread* appelant = QThread::currentThread();
+    const QVariant autre = tests::attendre(_base->sansTransaction(
+        [appelant](ConnexionSqlite&) { return QVariant(QThread::currentThread() != appelant); }));
+    EXPECT_TRUE(autre.toBool());
+}
+
+TEST_F(BaseSqliteTest, BatchAndTransactionAreAllOrNothing)
+{
+    tests::attendre(_base->lot({{"INSERT INTO t (id, nom) VALUES (?, ?)", {1, "a"}},
+                                {"INSERT INTO t (id, nom) VALUES (?, ?)", {2, "b"}},
+                                {"INSERT INTO t (id, nom) VALUES (?, ?)", {3, "c"}}}));
+    EXPECT_EQ(compter(), 3);
+
+    // The third statement breaks NOT NULL: the two before it are rolled back.
+    EXPECT_THROW(tests::attendre(_base->lot({{"INSERT INTO t (id, nom) VALUES (?, ?)", {4, "d"}},
+                                             {"INSERT INTO t (id, nom) VALUES (?, ?)", {5, "e"}},
+                                             {"INSERT INTO t (id, nom) VALUES (?, ?)", {6, QVariant()}}})),
+                 ErreurSimple);
+    EXPECT_EQ(compter(), 3);
+
+    EXPECT_THROW(tests::attendre(_base->transaction([](ConnexionSqlite& cx) -> QVariant {
+                     cx.executer("DELETE FROM t");
+                     throw ErreurSimple("abandon");
+                 })),
+                 ErreurSimple);
+    EXPECT_EQ(compter(), 3);
+
+    const QVariant n = tests::attendre(_base->transaction([](ConnexionSqlite& cx) -> QVariant {
+        cx.executer("DELETE FROM t WHERE id = ?", {1});
+        return cx.requete("SELECT COUNT(*) AS n FROM t").first().valeur("n");
+    }));
+    EXPECT_EQ(n.toInt(), 2);
+    EXPECT_EQ(compter(), 2);
+}
+
+TEST_F(BaseSqliteTest, ErrorsCarryTheDriverTextButNeverTheBoundValues)
+{
+    tests::attendre(_base->executer("INSERT INTO t (id, nom) VALUES (?, ?)", {1, "a"}));
+    const QVariantList secret{1, "motDePasseSecret"};
+    const QString doublon = "INSERT INTO t (id, nom) VALUES (?, ?)";
+    const QList<std::function<void()>> echecs = {
+        [&] { tests::attendre(_base->executer(doublon, secret)); },
+        [&] { tests::attendre(_base->lot({{doublon, secret}})); },
+        [&] { tests::attendre(_base->requete("SELECT * FROM absente WHERE nom = ?", {"motDePasseSecret"})); },
+    };
+    for (const auto& echec : echecs) {
+        try {
+            echec();
+            ADD_FAILURE() << "the statement should have failed";
+        } catch (const ErreurSimple& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_FALSE(e.message().contains("motDePasseSecret")) << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(BaseSqliteTest, OneConnectionPerFileUntilClosed)
+{
+    auto deuxieme = tests::attendre(BaseSqlite::ouvrir(_dossier.filePath("./essai.db")));
+    EXPECT_EQ(deuxieme.get(), _base.get());
+
+    _base->fermer();
+    EXPECT_THROW(tests::attendre(_base->requete("SELECT 1")), ErreurSimple);
+
+    auto nouvelle = tests::attendre(BaseSqlite::ouvrir(_dossier.filePath("essai.db")));
+    EXPECT_NE(nouvelle.get(), _base.get());
+    EXPECT_EQ(tests::attendre(nouvelle->requete("SELECT COUNT(*) AS n FROM t")).first().valeur("n").toInt(), 0);
+}
+
+TEST(BaseSqliteOuverture, AnUnopenableFileFails)
+{
+    QTemporaryDir dossier;
+    // A folder in place of the file, and a file under a missing folder.
+    for (const QString& chemin : {dossier.path(), dossier.filePath("absent/sous/essai.db")})
+        EXPECT_THROW(tests::attendre(BaseSqlite::ouvrir(chemin)), ErreurSimple) << chemin.toStdString();
+}
+
+} // namespace
