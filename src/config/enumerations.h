@@ -2,6 +2,7 @@
 // The closed sets of values shared by every subsystem. Each value has a name (stored in the
 // local database, profile files and the journal) and a text form "Enumeration.value".
 // Readers that meet an unknown or missing name take the owner's default, never an error.
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -66,6 +67,14 @@ QUORBELIN_ENUM(SectionMenu, serveurs, configuration, marques, fournisseurs, cate
     caracteristiques, listeAttente)
 
 #undef QUORBELIN_ENUM
+
+// Enumeration values as keys of hashed containers (an ordered map keyed by operation).
+template <typename E>
+    requires requires { InfoEnum<E>::nomType; }
+size_t qHash(E valeur, size_t graine = 0) noexcept
+{
+    return ::qHash(static_cast<int>(valeur), graine);
+}
 
 // Every value, in declaration order.
 template <typename E>
