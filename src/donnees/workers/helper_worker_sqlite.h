@@ -2,6 +2,7 @@
 // Small static helpers shared by the local cache workers: flag conversions, the shop-filter
 // test of list reads and the deletion of cached rows that a complete list no longer holds.
 #include "donnees/workers/base_sqlite.h"
+#include "plateforme/map_ordonnee.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -31,6 +32,10 @@ public:
     static QCoro::Task<> supprimerEntitesObsoletes(std::shared_ptr<BaseSqlite> base, QString table,
                                                    QString colonneId, QList<qint64> idsAConserver,
                                                    QStringList tablesAssociees = {});
+
+    // "INSERT OR REPLACE INTO table ("c1", "c2") VALUES (?, ?)" with the row's values bound.
+    // The table and the row's column names must be our own constants.
+    static Instruction insererOuRemplacer(const QString& table, const Ligne& ligne);
 
     // "?,?,?" for n values.
     static QString marqueurs(qsizetype n);

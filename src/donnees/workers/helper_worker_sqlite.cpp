@@ -1,0 +1,159 @@
+#include "donnees/workers/helper_worker_sqlite.h"
+
+#include "entites/lecture_valeurs.h"
+
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace {
+
+// SQLite refuses a statement with more bound parameters than this (its default limit is
+// 32766); longer kept-id lists go through a temporary table inside the same transaction.
+constexpr qsizetype maxParametresParInstruction = 30000;
+
+bool estRien(const QVariant& valeur)
+{
+    return !valeur.isValid() || valeur.isNull();
+}
+
+bool estEntier(const QVariant& valeur)
+{
+    switch (valeur.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The common rule of both conversions; nothing when the kind has no rule.
+std::optional<bool> lireDrapeau(const QVariant& valeur)
+{
+    if (estRien(valeur))
+        return std::nullopt;
+    if (valeur.typeId() == QMetaType::Bool)
+        return valeur.toBool();
+    if (estEntier(valeur))
+        return valeur.toLongLong() == 1;
+    if (valeur.typeId() == QMetaType::QString) {
+        const QString texte = valeur.toString();
+        return texte.toLower() == QLatin1String("true") || texte == QLatin1String("1");
+    }
+    return std::nullopt;
+}
+
+void supprimerAbsents(ConnexionSqlite& connexion, const QString& table, const QString& colonneId,
+                      const QString& listeConservee, const QVariantList& valeurs)
+{
+    connexion.executer(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (%3)").arg(table, colonneId, listeConservee),
+                       valeurs);
+}
+
+} // namespace
+
+int HelperWorkerSqlite::convertirBoolVersInt(const QVariant& valeur)
+{
+    return lireDrapeau(valeur).value_or(false) ? 1 : 0;
+}
+
+bool HelperWorkerSqlite::convertirVersBool(const QVariant& valeur, bool defaut)
+{
+    return lireDrapeau(valeur).value_or(defaut);
+}
+
+QCoro::Task<bool> HelperWorkerSqlite::doitAppliquerFiltreShop(std::shared_ptr<BaseSqlite> base, QString tableShop,
+                                                              std::optional<qint64> idShop)
+{
+    if (!idShop || *idShop == 0)
+        co_return false;
+    verifierIdentifiant(tableShop);
+    const auto lignes = co_await base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + tableShop);
+    const qint64 compte = lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
+    co_return compte > 0;
+}
+
+QCoro::Task<> HelperWorkerSqlite::supprimerEntitesObsoletes(std::shared_ptr<BaseSqlite> base, QString table,
+                                                            QString colonneId, QList<qint64> idsAConserver,
+                                                            QStringList tablesAssociees)
+{
+    verifierIdentifiant(table);
+    verifierIdentifiant(colonneId);
+    for (const auto& associee : tablesAssociees)
+        verifierIdentifiant(associee);
+
+    QStringList tables = tablesAssociees;
+    tables.append(table);
+    std::function<QVariant(ConnexionSqlite&)> travail = [tables, colonneId, idsAConserver](ConnexionSqlite& connexion) -> QVariant {
+        if (idsAConserver.isEmpty()) {
+            for (const auto& t : tables)
+                connexion.executer(QStringLiteral("DELETE FROM ") + t);
+            return {};
+        }
+        if (idsAConserver.size() <= maxParametresParInstruction) {
+            QVariantList valeurs;
+            valeurs.reserve(idsAConserver.size());
+            for (qint64 id : idsAConserver)
+                valeurs.append(id);
+            const QString liste = marqueurs(idsAConserver.size());
+            for (const auto& t : tables)
+                supprimerAbsents(connexion, t, colonneId, liste, valeurs);
+            return {};
+        }
+        connexion.executer(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ids_conserves (id INTEGER PRIMARY KEY)"));
+        connexion.executer(QStringLiteral("DELETE FROM ids_conserves"));
+        for (qint64 id : idsAConserver)
+            connexion.executer(QStringLiteral("INSERT OR IGNORE INTO ids_conserves (id) VALUES (?)"), {id});
+        for (const auto& t : tables)
+            supprimerAbsents(connexion, t, colonneId, QStringLiteral("SELECT id FROM ids_conserves"), {});
+        connexion.executer(QStringLiteral("DELETE FROM ids_conserves"));
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await base->transaction(std::move(travail));
+}
+
+Instruction HelperWorkerSqlite::insererOuRemplacer(const QString& table, const Ligne& ligne)
+{
+    verifierIdentifiant(table);
+    QStringList colonnes;
+    QVariantList valeurs;
+    colonnes.reserve(ligne.taille());
+    valeurs.reserve(ligne.taille());
+    for (const auto& [colonne, valeur] : ligne) {
+        verifierIdentifiant(colonne);
+        colonnes.append(QLatin1Char('"') + colonne + QLatin1Char('"'));
+        valeurs.append(valeur);
+    }
+    return {QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                .arg(table, colonnes.join(QStringLiteral(", ")), marqueurs(colonnes.size())),
+            valeurs};
+}
+
+QString HelperWorkerSqlite::marqueurs(qsizetype n)
+{
+    QString resultat;
+    resultat.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0)
+            resultat.append(QLatin1Char(','));
+        resultat.append(QLatin1Char('?'));
+    }
+    return resultat;
+}
+
+void HelperWorkerSqlite::verifierIdentifiant(const QString& nom)
+{
+    static const QRegularExpression identifiant(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+    if (!identifiant.match(nom).hasMatch())
+        throw std::invalid_argument("invalid SQL identifier");
+}
