@@ -1,0 +1,103 @@
+#include "application.h"
+
+#include "config/exceptions.h"
+#include "config/injection_dependances.h"
+#include "plateforme/taches.h"
+#include "plateforme/traductions.h"
+#include "presentation/screens/application_quorbelin.h"
+#include "presentation/theme_application.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Straight to stderr: these lines must not come back through Qt's message handler.
+void imprimerConsole(const QString& texte)
+{
+    const QByteArray octets = (texte + u'\n').toUtf8();
+    std::fwrite(octets.constData(), 1, static_cast<size_t>(octets.size()), stderr);
+    std::fflush(stderr);
+}
+
+QtMessageHandler gestionnaireQtParDefaut = nullptr;
+
+// Qt's own errors: Qt's handler writes them first, then they get the start-up's marker line and
+// the place they were reported from. The unhandled-error report also goes out as two critical
+// messages (its "💥" line, then its stack): those are ours and pass through unmarked.
+void gestionnaireMessagesQt(QtMsgType type, const QMessageLogContext& contexte, const QString& message)
+{
+    thread_local bool pileDeRapportAttendue = false;
+    if (gestionnaireQtParDefaut)
+        gestionnaireQtParDefaut(type, contexte, message);
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (pileDeRapportAttendue) {
+        pileDeRapportAttendue = false;
+        return;
+    }
+    if (message.startsWith(QStringLiteral("💥 "))) {
+        pileDeRapportAttendue = true;
+        return;
+    }
+    const QString libelle = type == QtFatalMsg ? QStringLiteral("QtFatal") : QStringLiteral("QtCritical");
+    imprimerConsole(QStringLiteral("💥 ") + libelle + QStringLiteral(": ") + message);
+    imprimerConsole(contexte.file ? QStringLiteral("%1:%2 (%3)")
+                                        .arg(QString::fromUtf8(contexte.file))
+                                        .arg(contexte.line)
+                                        .arg(QString::fromUtf8(contexte.function ? contexte.function : ""))
+                                  : QStringLiteral("null"));
+}
+
+void imprimerErreurPlateforme(std::exception_ptr erreur)
+{
+    imprimerConsole(QStringLiteral("💥 PlatformError: ") + texteErreur(erreur));
+    imprimerConsole(QStringLiteral("null"));
+}
+
+// An exception escaping an event handler is printed and the event counts as handled, so the
+// application keeps running.
+class ApplicationProtegee : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* destinataire, QEvent* evenement) override
+    {
+        try {
+            return QApplication::notify(destinataire, evenement);
+        } catch (...) {
+            imprimerErreurPlateforme(std::current_exception());
+            return false;
+        }
+    }
+};
+
+QCoro::Task<> demarrer(std::unique_ptr<ApplicationQuorbelin>* racine)
+{
+    Traductions::instance().initialiser();
+    co_await configurerInjectionDependances();
+    appliquerThemeApplication(*qApp);
+    *racine = std::make_unique<ApplicationQuorbelin>();
+    (*racine)->afficherFenetre();
+}
+
+} // namespace
+
+int lancerApplication(int argc, char** argv)
+{
+    gestionnaireQtParDefaut = qInstallMessageHandler(gestionnaireMessagesQt);
+    try {
+        ApplicationProtegee application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Quorbelin"));
+        QApplication::setOrganizationName(QStringLiteral("Quorbelin"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Quorbelin"));
+
+        std::unique_ptr<ApplicationQuorbelin> racine;
+        demarrerDetache(demarrer(&racine));
+        return application.exec();
+    } catch (...) {
+        imprimerErreurPlateforme(std::current_exception());
+        return 1;
+    }
+}

@@ -1,0 +1,29 @@
+#include "presentation/screens/application_quorbelin.h"
+
+#include "presentation/screens/initialisation_screen.h"
+
+#include <QScreen>
+#include <QStackedWidget>
+
+ApplicationQuorbelin::ApplicationQuorbelin(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Quorbelin"));
+    auto* pile = new QStackedWidget;
+    pile->addWidget(new InitialisationScreen);
+    setCentralWidget(pile);
+}
+
+void ApplicationQuorbelin::afficherFenetre()
+{
+    setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    resize(1000, 700);
+    if (const QScreen* ecran = screen()) {
+        QRect cadre(QPoint(), size());
+        cadre.moveCenter(ecran->availableGeometry().center());
+        move(cadre.topLeft());
+    }
+    setMinimumSize(750, 700);
+    show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The first screen: after its first frame it opens the local database, marks every saved server
+// disconnected and runs the second registration phase, then gives its place in the navigation
+// stack to the home window. On failure the error stays on screen; there is no retry.
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+class InitialisationScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit InitialisationScreen(QWidget* parent = nullptr);
+
+    QString messageStatut() const;
+
+protected:
+    void paintEvent(QPaintEvent* evenement) override;
+
+private:
+    QCoro::Task<> _initialiserServices();
+    void _changerStatut(const QString& texte);
+    void _remplacerParAccueil();
+
+    QProgressBar* _indicateur;
+    QLabel* _statut;
+    bool _demarre = false;
+};

@@ -1,0 +1,6 @@
+#pragma once
+// The application's look: blue palette, blue title bars and raised buttons, light grey cards
+// and scroll bars, tooltips shown at once. Applied once to the whole application.
+class QApplication;
+
+void appliquerThemeApplication(QApplication& application);

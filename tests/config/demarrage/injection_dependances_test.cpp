@@ -1,0 +1,113 @@
+// The two registration phases: what the first one registers and how, and the second one's
+// dependence on the open local database.
+#include "config/exceptions.h"
+#include "config/injection_dependances.h"
+#include "donnees/workers/worker_sqlite.h"
+#include "plateforme/journal_console.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
+#include "support/attente.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ServiceEssai {};
+struct BlocEssai {};
+struct ServiceSurBase {
+    std::shared_ptr<BaseSqlite> base;
+};
+
+class InjectionDependancesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LocalisateurServices::instance().reinitialiser();
+        tests::attendre(configurerInjectionDependances());
+    }
+    void TearDown() override { LocalisateurServices::instance().reinitialiser(); }
+
+    template <typename T>
+    static QString erreurObtention()
+    {
+        try {
+            obtenirInstance<T>();
+        } catch (const std::exception& erreur) {
+            return texteErreur(erreur);
+        }
+        return {};
+    }
+};
+
+TEST_F(InjectionDependancesTest, LesSingletonsDeLaPremierePhaseRendentToujoursLaMemeInstance)
+{
+    struct Cas {
+        const char* type;
+        std::function<std::shared_ptr<void>()> obtenir;
+    };
+    const std::vector<Cas> cas = {
+        {"JournalConsole", [] { return obtenirInstance<JournalConsole>(); }},
+        {"QSettings", [] { return obtenirInstance<QSettings>(); }},
+        {"ServiceDebug", [] { return obtenirInstance<ServiceDebug>(); }},
+        {"WorkerSqlite", [] { return obtenirInstance<WorkerSqlite>(); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.type);
+        const auto premiere = c.obtenir();
+        ASSERT_NE(premiere, nullptr);
+        EXPECT_EQ(c.obtenir(), premiere);
+    }
+}
+
+TEST_F(InjectionDependancesTest, UneFabriqueDonneUneNouvelleInstanceAChaqueDemande)
+{
+    LocalisateurServices::instance().enregistrerFabrique<BlocEssai>([] { return std::make_shared<BlocEssai>(); });
+    EXPECT_NE(obtenirInstance<BlocEssai>(), obtenirInstance<BlocEssai>());
+}
+
+TEST_F(InjectionDependancesTest, UneReservationEchoueEnNommantLeService)
+{
+    LocalisateurServices::instance().enregistrerReservation<ServiceEssai>(QStringLiteral("ServiceCommandes"));
+    for (int demande = 0; demande < 2; ++demande) {
+        const QString texte = erreurObtention<ServiceEssai>();
+        EXPECT_EQ(texte, traduire(QStringLiteral("erreurs.service_doit_etre_initialise_apres_bdd"),
+                                  {{QStringLiteral("service"), QStringLiteral("ServiceCommandes")}}));
+        EXPECT_TRUE(texte.contains(QStringLiteral("ServiceCommandes"))) << texte.toStdString();
+    }
+}
+
+// A construction built on the open database fails while none is open, stores nothing, and
+// succeeds when asked again once the database is open; the second phase behaves alike.
+TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
+{
+    LocalisateurServices::instance().enregistrerSingletonParesseux<ServiceSurBase>([] {
+        return std::make_shared<ServiceSurBase>(ServiceSurBase{obtenirInstance<WorkerSqlite>()->database()});
+    });
+    const QString baseFermee = traduire(QStringLiteral("erreurs.base_donnees_non_initialisee"));
+
+    EXPECT_EQ(erreurObtention<ServiceSurBase>(), baseFermee);
+    try {
+        tests::attendre(initialiserServices());
+        ADD_FAILURE() << "the second phase ran without an open database";
+    } catch (const std::exception& erreur) {
+        EXPECT_EQ(texteErreur(erreur), baseFermee);
+    }
+    const auto messages = obtenirInstance<ServiceDebug>()->messages();
+    ASSERT_FALSE(messages.isEmpty());
+    const MessageDebug& dernier = messages.last();
+    EXPECT_EQ(dernier.niveau, NiveauDebug::erreur);
+    EXPECT_EQ(dernier.source, QStringLiteral("injection_dependances"));
+    EXPECT_EQ(dernier.message, traduire(QStringLiteral("erreurs.erreur_initialisation_service")));
+    ASSERT_TRUE(dernier.donnees.has_value());
+    EXPECT_EQ(dernier.donnees->valeur(QStringLiteral("erreur")).toString(), baseFermee);
+
+    tests::attendre(obtenirInstance<WorkerSqlite>()->initialiserBaseSQLite());
+    EXPECT_NO_THROW(tests::attendre(initialiserServices()));
+    const auto service = obtenirInstance<ServiceSurBase>();
+    ASSERT_NE(service->base, nullptr);
+    EXPECT_EQ(obtenirInstance<ServiceSurBase>(), service);
+}
+
+} // namespace
