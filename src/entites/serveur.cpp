@@ -1,8 +1,10 @@
 #include "entites/serveur.h"
 
 #include "entites/lecture_valeurs.h"
+#include "plateforme/traductions.h"
 
 #include <QHashFunctions>
+#include <QRegularExpression>
 
 namespace {
 
@@ -131,6 +133,8 @@ Serveur Serveur::depuisJson(const Ligne& entree)
     s.utilisateurMysql = lecture::colonneTexte(entree, QStringLiteral("nomUtilisateur"));
     s.motDePasseMysql = lecture::colonneTexte(entree, QStringLiteral("motDePasse"));
     s.prefixeTable = prefixe(entree, QStringLiteral("prefixeTables"));
+    if (!estPrefixeValide(s.prefixeTable))
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.prefixe_tables_invalide")));
     s.urlApi = lecture::colonneTexte(entree, QStringLiteral("urlApi"));
     s.cleApi = lecture::colonneTexte(entree, QStringLiteral("cleApi"));
     s.modeConnexion = lireEnum(entree.valeur(QStringLiteral("modeConnexion")), ModeConnexion::apiEtBdd);
@@ -162,6 +166,12 @@ Ligne Serveur::versJson() const
     e.inserer(QStringLiteral("dateModification"), dateDerniereModification.versIso8601());
     e.inserer(QStringLiteral("notes"), QVariant());
     return e;
+}
+
+bool Serveur::estPrefixeValide(const QString& prefixe)
+{
+    static const QRegularExpression motif(QStringLiteral("^[A-Za-z0-9_]{1,32}$"));
+    return motif.match(prefixe).hasMatch();
 }
 
 QString Serveur::toString() const

@@ -69,9 +69,14 @@ struct Serveur {
     Ligne versMap() const;
 
     // The entry of one server in a profile file (18 keys). The file is the user's own export,
-    // so it keeps the MySQL password and the web-service key.
+    // so it keeps the MySQL password and the web-service key. Reading fails (ErreurSimple) on
+    // a table prefix that estPrefixeValide refuses.
     static Serveur depuisJson(const Ligne& entree);
     Ligne versJson() const;
+
+    // The table prefix goes into SQL as part of identifiers: letters, digits and "_" only,
+    // 1 to 32 characters. An imported entry with another prefix is refused.
+    static bool estPrefixeValide(const QString& prefixe);
 
     // "Serveur(identifiant: …, nom: …, adresse: …, etat: EtatConnexion.connecte)"
     QString toString() const;

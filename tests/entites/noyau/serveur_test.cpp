@@ -1,5 +1,6 @@
 // Server profiles: row map and export entry in both directions, equality, copies and the
 // readable form (which must never show a secret).
+#include "config/exceptions.h"
 #include "entites/lecture_valeurs.h"
 #include "entites/serveur.h"
 #include "plateforme/json_ordonne.h"
@@ -202,6 +203,12 @@ TEST(Serveur, entreeJsonInvalideEchoue)
     };
     for (const auto& [nom, entree] : cas)
         EXPECT_THROW(Serveur::depuisJson(entree), ErreurTypeValeur) << nom;
+
+    // The prefix of an imported file ends up in SQL identifiers.
+    for (const QString& prefixe : {QStringLiteral("ps_; DROP TABLE ps_orders; --"), QStringLiteral("ps`"),
+                                   QStringLiteral("p s_"), QString(33, u'a')})
+        EXPECT_THROW(Serveur::depuisJson(avec(valide, "prefixeTables", prefixe)), ErreurSimple) << prefixe.toStdString();
+    EXPECT_EQ(Serveur::depuisJson(avec(valide, "prefixeTables", QString(32, u'a'))).prefixeTable, QString(32, u'a'));
 
     const Serveur defauts = Serveur::depuisJson(avec(avec(valide, "port", QVariant::fromValue(nullptr)),
                                                      "prefixeTables", QVariant::fromValue(nullptr)));
