@@ -132,11 +132,24 @@ Instruction HelperWorkerSqlite::insererOuRemplacer(const QString& table, const L
     for (const auto& [colonne, valeur] : ligne) {
         verifierIdentifiant(colonne);
         colonnes.append(QLatin1Char('"') + colonne + QLatin1Char('"'));
-        valeurs.append(valeur);
+        valeurs.append(texteNonNul(valeur));
     }
     return {QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
                 .arg(table, colonnes.join(QStringLiteral(", ")), marqueurs(colonnes.size())),
             valeurs};
+}
+
+QVariant HelperWorkerSqlite::texteNonNul(const QVariant& valeur)
+{
+    if (valeur.typeId() == QMetaType::QString && valeur.toString().isNull())
+        return QStringLiteral("");
+    return valeur;
+}
+
+void HelperWorkerSqlite::textesNonNuls(QVariantList& valeurs)
+{
+    for (QVariant& v : valeurs)
+        v = texteNonNul(v);
 }
 
 QString HelperWorkerSqlite::marqueurs(qsizetype n)

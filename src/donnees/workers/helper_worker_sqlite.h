@@ -37,6 +37,11 @@ public:
     // The table and the row's column names must be our own constants.
     static Instruction insererOuRemplacer(const QString& table, const Ligne& ligne);
 
+    // Qt binds a null QString as SQL NULL, which NOT NULL text columns refuse: an entity's
+    // empty text is bound as '' instead. Absent values (invalid QVariant) stay NULL.
+    static QVariant texteNonNul(const QVariant& valeur);
+    static void textesNonNuls(QVariantList& valeurs);
+
     // "?,?,?" for n values.
     static QString marqueurs(qsizetype n);
     // Throws std::invalid_argument unless the name is a plain SQL identifier.

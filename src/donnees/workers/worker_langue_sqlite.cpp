@@ -1,0 +1,47 @@
+#include "donnees/workers/worker_langue_sqlite.h"
+
+#include "donnees/workers/helper_worker_sqlite.h"
+#include "entites/lecture_valeurs.h"
+
+QCoro::Task<QList<Langue>> WorkerLangueSqlite::lireLangues()
+{
+    const QVariantList actives{1};
+    const auto lignes =
+        co_await _base->requete(QStringLiteral("SELECT * FROM ps_lang WHERE active = ? ORDER BY id_lang ASC, name ASC"), actives);
+    QList<Langue> langues;
+    langues.reserve(lignes.size());
+    for (const Ligne& ligne : lignes)
+        langues.append(Langue::depuisMap(ligne));
+    co_return langues;
+}
+
+QCoro::Task<> WorkerLangueSqlite::sauvegarderLangues(QList<Langue> langues)
+{
+    if (langues.isEmpty())
+        co_return;
+    QList<Instruction> lot;
+    lot.reserve(langues.size());
+    for (const Langue& langue : langues)
+        lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_lang"), langue.versMap()));
+    co_await _base->lot(lot);
+}
+
+QCoro::Task<> WorkerLangueSqlite::synchroniserLangues(QList<Langue> langues)
+{
+    co_await sauvegarderLangues(langues);
+    QList<qint64> ids;
+    for (const Langue& langue : langues)
+        ids.append(langue.idLangue);
+    co_await HelperWorkerSqlite::supprimerEntitesObsoletes(_base, QStringLiteral("ps_lang"), QStringLiteral("id_lang"), ids);
+}
+
+QCoro::Task<qint64> WorkerLangueSqlite::compterLangues()
+{
+    const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as total FROM ps_lang"));
+    co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("total")));
+}
+
+QCoro::Task<> WorkerLangueSqlite::viderTout()
+{
+    co_await _base->executer(QStringLiteral("DELETE FROM ps_lang"));
+}
