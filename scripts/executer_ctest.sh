@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Inside the private D-Bus session: unlock a fresh keyring, then run ctest.
+# Inside the private D-Bus session: unlock a fresh keyring, check that it answers, then run ctest.
 set -euo pipefail
 build="$1"
 trousseau="$(mktemp -d)"
@@ -7,7 +7,29 @@ export XDG_DATA_HOME="$trousseau/data"
 export XDG_RUNTIME_DIR="$trousseau/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The daemon belongs to this session's bus and ends with it; recent versions print nothing here.
 eval "$(printf 'quorbelin-tests' | gnome-keyring-daemon --unlock --components=secrets)"
-export GNOME_KEYRING_CONTROL
-trap 'kill "${GNOME_KEYRING_PID:-0}" 2>/dev/null || true; rm -rf "$trousseau"' EXIT
+if [ -n "${GNOME_KEYRING_CONTROL:-}" ]; then export GNOME_KEYRING_CONTROL; fi
+nettoyer() {
+  if [ -n "${GNOME_KEYRING_PID:-}" ]; then kill "$GNOME_KEYRING_PID" 2>/dev/null || true; fi
+  rm -rf "$trousseau"
+}
+trap nettoyer EXIT
+
+# The keyring tests fail rather than skip when the bus is there: make sure the keyring serves.
+pret=0
+for _ in $(seq 1 50); do
+  if printf 'sonde' | secret-tool store --label=quorbelin-sonde quorbelin-sonde 1 2>/dev/null \
+     && [ "$(secret-tool lookup quorbelin-sonde 1 2>/dev/null)" = "sonde" ]; then
+    secret-tool clear quorbelin-sonde 1 2>/dev/null || true
+    pret=1
+    break
+  fi
+  sleep 0.1
+done
+if [ "$pret" -ne 1 ]; then
+  echo "The test keyring does not answer on the private D-Bus session" >&2
+  exit 1
+fi
+
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
