@@ -415,6 +415,9 @@ QCoro::Task<> WorkerSqlite::insererServeur(Serveur serveur)
 {
     try {
         const auto base = database();
+        // The prefix is put into the shop's SQL later: only a safe one is ever stored.
+        if (!Serveur::estPrefixeValide(serveur.prefixeTable))
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.prefixe_tables_invalide")));
         Ligne ligne = serveur.versMap();
         ligne.inserer(QStringLiteral("date_modification"), maintenantIso());
 

@@ -207,6 +207,17 @@ TEST_F(ServeursSqlite, AnUnreachableStoreFailsTheSaveAndNoSecretReachesTheTableO
         EXPECT_FALSE(journal.contains(secret)) << secret.toStdString();
 }
 
+TEST_F(ServeursSqlite, AnUnsafeTablePrefixIsNeverSaved)
+{
+    for (const QString& prefixe : {"ps_; DROP TABLE ps_orders; --", "ps`", "p s_"}) {
+        Serveur s = serveur("p", "P");
+        s.prefixeTable = prefixe;
+        EXPECT_THROW(attendre(worker().insererServeur(s)), ErreurSimple) << prefixe.toStdString();
+        EXPECT_TRUE(ligne("p").estVide());
+        EXPECT_TRUE(_b.coffre->entrees().isEmpty());
+    }
+}
+
 TEST_F(ServeursSqlite, SecretsWrittenInClearAreUsedThenMovedToTheStoreAtOpen)
 {
     attendre(worker().insererServeur(serveur("ancien", "Ancien")));
