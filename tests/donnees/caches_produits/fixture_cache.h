@@ -11,6 +11,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Readable failure messages for Qt values.
+inline void PrintTo(const QString& texte, std::ostream* os)
+{
+    *os << '"' << texte.toStdString() << '"';
+}
+inline void PrintTo(const QVariant& valeur, std::ostream* os)
+{
+    *os << (valeur.isValid() ? valeur.toString().toStdString() : std::string("NULL"));
+}
 
 namespace tests {
 
@@ -33,6 +44,7 @@ protected:
         LocalisateurServices::instance().desenregistrer<ServiceShopTables>();
     }
 
+public:
     QList<Ligne> requete(const QString& sql, const QVariantList& valeurs = {})
     {
         return attendre(base->requete(sql, valeurs));
@@ -57,12 +69,12 @@ protected:
         return resultat;
     }
 
-    // The error messages of the log.
-    QStringList erreursJournal() const
+    // The error messages of the log from that source.
+    QStringList erreursJournal(const QString& source) const
     {
         QStringList lignes;
         for (const MessageDebug& m : debug->messages()) {
-            if (m.niveau == NiveauDebug::erreur)
+            if (m.niveau == NiveauDebug::erreur && m.source == source)
                 lignes.append(m.message);
         }
         return lignes;
