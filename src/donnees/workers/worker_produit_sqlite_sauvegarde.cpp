@@ -225,7 +225,10 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
     lot.append({QStringLiteral("DELETE FROM ps_product_attribute_image WHERE id_product_attribute IN ")
                     + declinaisonsDuProduit,
                 {id}});
-    lot.append({QStringLiteral("DELETE FROM ps_stock_available WHERE id_product = ? AND id_product_attribute > 0"), {id}});
+    // Only this shop's combination stock: the product is saved once per shop, and each save
+    // must not erase the stock the others wrote.
+    lot.append({QStringLiteral("DELETE FROM ps_stock_available WHERE id_product = ? AND id_product_attribute > 0 AND id_shop = ?"),
+                {id, idShop}});
     lot.append({QStringLiteral("DELETE FROM ps_product_attribute WHERE id_product = ?"), {id}});
 
     if (p.declinaisons.isEmpty()) {

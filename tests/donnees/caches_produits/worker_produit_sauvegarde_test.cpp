@@ -54,6 +54,11 @@ TEST_F(WorkerProduitSauvegardeTest, RowsWrittenByASave)
     attendre(worker->sauvegarderProduits({p}, 2));
     EXPECT_EQ(colonne("SELECT id_product_attribute || ':' || quantity FROM ps_stock_available ORDER BY id_product_attribute"),
               (QVariantList{"0:7", "11:4", "12:0"}));
+    // Saved again for shop 1: shop 2's combination stock stays.
+    attendre(worker->sauvegarderProduits({p}, 1));
+    EXPECT_EQ(colonne("SELECT id_product_attribute || ':' || id_shop FROM ps_stock_available "
+                      "ORDER BY id_product_attribute, id_shop"),
+              (QVariantList{"0:2", "11:1", "11:2", "12:1", "12:2"}));
     EXPECT_EQ(compter("ps_product_attribute_combination"), 3);
 
     // A save without a name or translations writes no translation row; an empty list changes nothing.
