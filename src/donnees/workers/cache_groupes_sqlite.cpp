@@ -1,0 +1,306 @@
+#include "donnees/workers/cache_groupes_sqlite.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/helper_worker_sqlite.h"
+#include "donnees/workers/requetes_cache_sqlite.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/date_heure.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
+
+#include <functional>
+
+namespace {
+
+using H = HelperWorkerSqlite;
+using R = RequetesCacheSqlite;
+
+qint64 compte(const QList<Ligne>& lignes)
+{
+    return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
+}
+
+// The translation row created empty before one of its columns is set: the key columns and
+// every other column as "".
+Ligne ligneTraductionVide(const QStringList& colonnes, const Ligne& cles)
+{
+    Ligne ligne = cles;
+    for (const QString& colonne : colonnes) {
+        if (!ligne.contient(colonne))
+            ligne.inserer(colonne, QString());
+    }
+    return ligne;
+}
+
+} // namespace
+
+CacheGroupesSqlite::CacheGroupesSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug,
+                                       TablesGroupes tables)
+    : _base(std::move(base)), _debug(std::move(debug)), _tables(std::move(tables))
+{
+}
+
+QCoro::Task<CacheGroupesSqlite::Prechargements> CacheGroupesSqlite::precharger(QList<qint64> idsGroupes)
+{
+    const TablesGroupes& t = _tables;
+    const QString liste = H::marqueurs(idsGroupes.size());
+    Prechargements p;
+    p.traductions = co_await R::prechargerParCle(
+        _base,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) ORDER BY %3, id_lang")
+            .arg(t.colonnesGroupeLang.join(QStringLiteral(", ")), t.tableGroupeLang, t.colonneGroupe, liste),
+        idsGroupes, t.colonneGroupe);
+
+    QStringList colonnesValeur;
+    for (const QString& c : t.colonnesValeur)
+        colonnesValeur.append(t.aliasValeur + QLatin1Char('.') + c);
+    p.valeurs = co_await R::prechargerParCle(
+        _base,
+        QStringLiteral("SELECT %1 FROM %2 %3 WHERE %3.%4 IN (%5) ORDER BY %3.%4, %3.%6 ASC")
+            .arg(colonnesValeur.join(QStringLiteral(", ")), t.tableValeur, t.aliasValeur, t.colonneGroupe, liste,
+                 t.ordreValeurs),
+        idsGroupes, t.colonneGroupe);
+    QList<qint64> idsValeurs;
+    for (const auto& lignes : std::as_const(p.valeurs)) {
+        for (const Ligne& ligne : lignes)
+            idsValeurs.append(lecture::entier(ligne.valeur(t.colonneValeur)));
+    }
+    if (!idsValeurs.isEmpty()) {
+        p.traductionsValeurs = co_await R::prechargerParCle(
+            _base,
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) ORDER BY %3, id_lang")
+                .arg(t.colonnesValeurLang.join(QStringLiteral(", ")), t.tableValeurLang, t.colonneValeur,
+                     H::marqueurs(idsValeurs.size())),
+            idsValeurs, t.colonneValeur);
+    }
+
+    const auto liens = co_await R::prechargerParCle(
+        _base,
+        QStringLiteral("SELECT %1, id_shop FROM %2 WHERE %1 IN (%3) ORDER BY %1, id_shop")
+            .arg(t.colonneGroupe, t.tableGroupeShop, liste),
+        idsGroupes, t.colonneGroupe);
+    for (auto it = liens.constBegin(); it != liens.constEnd(); ++it) {
+        for (const Ligne& ligne : it.value())
+            p.shopIds[it.key()].append(lecture::entier(ligne.valeur(QStringLiteral("id_shop"))));
+    }
+    co_return p;
+}
+
+QCoro::Task<qint64> CacheGroupesSqlite::compter()
+{
+    co_return compte(co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.tableGroupe));
+}
+
+QCoro::Task<QList<qint64>> CacheGroupesSqlite::lireSansTraductions(QList<qint64> idsGroupes)
+{
+    const TablesGroupes& t = _tables;
+    QList<qint64> resultat;
+    try {
+        for (qint64 idGroupe : idsGroupes) {
+            const QVariantList parGroupe{idGroupe};
+            const auto valeurs = co_await _base->requete(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(t.colonneValeur, t.tableValeur, t.colonneGroupe),
+                parGroupe);
+            if (valeurs.isEmpty()) {
+                resultat.append(idGroupe);
+                continue;
+            }
+            const qint64 idValeur = lecture::entier(valeurs.first().valeur(t.colonneValeur));
+            const QVariantList parValeur{idValeur};
+            const auto lignes = co_await _base->requete(
+                QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2 = ?").arg(t.tableValeurLang, t.colonneValeur),
+                parValeur);
+            if (compte(lignes) == 0)
+                resultat.append(idGroupe);
+        }
+    } catch (const std::exception&) {
+        co_return idsGroupes;
+    }
+    co_return resultat;
+}
+
+QCoro::Task<bool> CacheGroupesSqlite::sontSynchronises(QList<qint64> idsGroupes)
+{
+    if (idsGroupes.isEmpty())
+        co_return false;
+    try {
+        const auto lignes = co_await _base->requete(
+            QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
+                .arg(_tables.tableMarqueurs, _tables.colonneGroupe, H::marqueurs(idsGroupes.size())),
+            R::valeurs(idsGroupes));
+        co_return lignes.size() == idsGroupes.size();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> CacheGroupesSqlite::sontTousSynchronises()
+{
+    try {
+        const qint64 groupes = compte(co_await _base->requete(
+            QStringLiteral("SELECT COUNT(DISTINCT %1) as count FROM %2").arg(_tables.colonneGroupe, _tables.tableGroupe)));
+        if (groupes == 0)
+            co_return true;
+        const qint64 marqueurs =
+            compte(co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.tableMarqueurs));
+        co_return marqueurs >= groupes;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<> CacheGroupesSqlite::marquer(QList<qint64> idsGroupes)
+{
+    if (idsGroupes.isEmpty())
+        co_return;
+    const qint64 maintenant = DateHeure::maintenant().millisecondesDepuisEpoque();
+    QList<Instruction> lot;
+    for (qint64 id : idsGroupes) {
+        lot.append(R::insererOuRemplacer(_tables.tableMarqueurs, Ligne{{_tables.colonneGroupe, id},
+                                                                        {QStringLiteral("last_sync_timestamp"), maintenant},
+                                                                        {QStringLiteral("sync_mode"), QStringLiteral("lazy")}}));
+    }
+    try {
+        co_await _base->lot(lot);
+    } catch (const std::exception&) {
+        // A missing marker only makes the next read fetch the group again.
+    }
+}
+
+QCoro::Task<> CacheGroupesSqlite::demarquer(qint64 idGroupe)
+{
+    const QVariantList parametres{idGroupe};
+    try {
+        co_await _base->executer(
+            QStringLiteral("DELETE FROM %1 WHERE %2 IN (?)").arg(_tables.tableMarqueurs, _tables.colonneGroupe),
+            parametres);
+    } catch (const std::exception&) {
+        // Same as a failed marking: harmless for the cache's content.
+    }
+}
+
+QCoro::Task<> CacheGroupesSqlite::supprimerObsoletes(QList<qint64> idsGroupes, QList<qint64> idsValeurs)
+{
+    const TablesGroupes t = _tables;
+    const std::function<QVariant(ConnexionSqlite&)> travail = [t, idsGroupes, idsValeurs](ConnexionSqlite& cx) -> QVariant {
+        if (idsGroupes.isEmpty()) {
+            for (const QString& table : {t.tableValeurLang, t.tableValeur, t.tableGroupeLang, t.tableGroupe})
+                cx.executer(QStringLiteral("DELETE FROM ") + table);
+            return {};
+        }
+        const QString groupes = H::marqueurs(idsGroupes.size());
+        for (const QString& table : {t.tableGroupe, t.tableGroupeLang}) {
+            cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (%3)").arg(table, t.colonneGroupe, groupes),
+                        R::valeurs(idsGroupes));
+        }
+        if (!idsValeurs.isEmpty()) {
+            const QString valeurs = H::marqueurs(idsValeurs.size());
+            for (const QString& table : {t.tableValeur, t.tableValeurLang}) {
+                cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (%3)").arg(table, t.colonneValeur, valeurs),
+                            R::valeurs(idsValeurs));
+            }
+        }
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await _base->transaction(travail);
+}
+
+QCoro::Task<> CacheGroupesSqlite::remplacerLiens(QString table, QString colonneId, QList<Ligne> lignes, QString prefixe)
+{
+    if (lignes.isEmpty())
+        co_return;
+    try {
+        const QStringList colonnes{colonneId, QStringLiteral("id_shop")};
+        co_await R::remplacerTable(_base, table, colonnes, lignes);
+    } catch (const std::exception& e) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_synchronisation"),
+                                {{QStringLiteral("details"), prefixe + texteErreur(e)}}),
+                       _tables.source);
+    }
+}
+
+QCoro::Task<> CacheGroupesSqlite::modifierChampGroupe(qint64 idGroupe, QString colonne, QVariant valeur)
+{
+    co_await R::modifierChamp(_base, _tables.tableGroupe, _tables.colonnesGroupe, _tables.colonneGroupe, idGroupe,
+                              colonne, valeur);
+}
+
+QCoro::Task<> CacheGroupesSqlite::modifierChampTraductionGroupe(qint64 idGroupe, qint64 idLangue, QString colonne,
+                                                                QVariant valeur)
+{
+    const Ligne cles{{_tables.colonneGroupe, idGroupe}, {QStringLiteral("id_lang"), idLangue}};
+    co_await R::modifierChampTraduction(_base, _tables.tableGroupeLang, _tables.colonnesGroupeLang, cles,
+                                        ligneTraductionVide(_tables.colonnesGroupeLang, cles), colonne, valeur);
+}
+
+QCoro::Task<> CacheGroupesSqlite::modifierChampValeur(qint64 idValeur, QString colonne, QVariant valeur)
+{
+    co_await R::modifierChamp(_base, _tables.tableValeur, _tables.colonnesValeur, _tables.colonneValeur, idValeur,
+                              colonne, valeur);
+}
+
+QCoro::Task<> CacheGroupesSqlite::modifierChampTraductionValeur(qint64 idValeur, qint64 idLangue, QString colonne,
+                                                                QVariant valeur)
+{
+    const Ligne cles{{_tables.colonneValeur, idValeur}, {QStringLiteral("id_lang"), idLangue}};
+    co_await R::modifierChampTraduction(_base, _tables.tableValeurLang, _tables.colonnesValeurLang, cles,
+                                        ligneTraductionVide(_tables.colonnesValeurLang, cles), colonne, valeur);
+}
+
+QCoro::Task<> CacheGroupesSqlite::modifierShopIds(qint64 idGroupe, QList<qint64> shopIds)
+{
+    co_await R::remplacerShopIds(_base, _tables.tableGroupeShop, _tables.colonneGroupe, idGroupe, shopIds);
+}
+
+QCoro::Task<> CacheGroupesSqlite::supprimerGroupes(QList<qint64> idsGroupes)
+{
+    if (idsGroupes.isEmpty())
+        co_return;
+    const TablesGroupes t = _tables;
+    const std::function<QVariant(ConnexionSqlite&)> travail = [t, idsGroupes](ConnexionSqlite& cx) -> QVariant {
+        const QString groupes = H::marqueurs(idsGroupes.size());
+        const auto lignes = cx.requete(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(t.colonneValeur, t.tableValeur, t.colonneGroupe, groupes),
+            R::valeurs(idsGroupes));
+        QList<qint64> idsValeurs;
+        for (const Ligne& ligne : lignes)
+            idsValeurs.append(lecture::entier(ligne.valeur(t.colonneValeur)));
+        if (!idsValeurs.isEmpty()) {
+            const QString valeurs = H::marqueurs(idsValeurs.size());
+            for (const QString& table : {t.tableValeurLang, t.tableValeur}) {
+                cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneValeur, valeurs),
+                            R::valeurs(idsValeurs));
+            }
+        }
+        for (const QString& table : {t.tableGroupeLang, t.tableGroupe}) {
+            cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneGroupe, groupes),
+                        R::valeurs(idsGroupes));
+        }
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await _base->transaction(travail);
+}
+
+QCoro::Task<> CacheGroupesSqlite::supprimerValeurs(QList<qint64> idsValeurs)
+{
+    if (idsValeurs.isEmpty())
+        co_return;
+    const TablesGroupes t = _tables;
+    const std::function<QVariant(ConnexionSqlite&)> travail = [t, idsValeurs](ConnexionSqlite& cx) -> QVariant {
+        const QString valeurs = H::marqueurs(idsValeurs.size());
+        for (const QString& table : {t.tableValeurLang, t.tableValeur}) {
+            cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneValeur, valeurs),
+                        R::valeurs(idsValeurs));
+        }
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await _base->transaction(travail);
+}
+
+QCoro::Task<> CacheGroupesSqlite::viderTout()
+{
+    co_await R::viderTables(_base, _tables.tablesAVider);
+}

@@ -1,0 +1,160 @@
+#include "donnees/workers/requetes_cache_sqlite.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/helper_worker_sqlite.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/traductions.h"
+
+#include <functional>
+
+namespace {
+
+QString guillemets(const QString& identifiant)
+{
+    return QLatin1Char('"') + identifiant + QLatin1Char('"');
+}
+
+} // namespace
+
+Instruction RequetesCacheSqlite::inserer(const QString& verbe, const QString& table, const Ligne& ligne)
+{
+    QStringList colonnes;
+    QVariantList valeurs;
+    for (const auto& [colonne, valeur] : ligne) {
+        HelperWorkerSqlite::verifierIdentifiant(colonne);
+        colonnes.append(guillemets(colonne));
+        valeurs.append(HelperWorkerSqlite::texteNonNul(valeur));
+    }
+    return {QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                .arg(verbe, table, colonnes.join(QStringLiteral(", ")), HelperWorkerSqlite::marqueurs(colonnes.size())),
+            valeurs};
+}
+
+Instruction RequetesCacheSqlite::insererOuRemplacer(const QString& table, const Ligne& ligne)
+{
+    return inserer(QStringLiteral("INSERT OR REPLACE"), table, ligne);
+}
+
+QVariantList RequetesCacheSqlite::valeurs(const QList<qint64>& ids)
+{
+    QVariantList resultat;
+    resultat.reserve(ids.size());
+    for (qint64 id : ids)
+        resultat.append(id);
+    return resultat;
+}
+
+QString RequetesCacheSqlite::colonneAutorisee(const QString& table, const QStringList& colonnes, const QString& colonne)
+{
+    if (!colonnes.contains(colonne))
+        throw ErreurSimple(traduire(QStringLiteral("workers.colonne_inconnue"),
+                                    {{QStringLiteral("colonne"), colonne}, {QStringLiteral("table"), table}}));
+    return guillemets(colonne);
+}
+
+QCoro::Task<QHash<qint64, QList<Ligne>>> RequetesCacheSqlite::prechargerParCle(std::shared_ptr<BaseSqlite> base,
+                                                                                QString sql, QList<qint64> ids,
+                                                                                QString cle)
+{
+    QHash<qint64, QList<Ligne>> groupes;
+    if (ids.isEmpty())
+        co_return groupes;
+    try {
+        const QList<Ligne> lignes = co_await base->requete(sql, valeurs(ids));
+        for (const Ligne& ligne : lignes)
+            groupes[lecture::colonneEntierRequis(ligne, cle)].append(ligne);
+    } catch (const std::exception&) {
+        // A preload only enriches a read that already succeeded: the entities come back without it.
+    }
+    co_return groupes;
+}
+
+QCoro::Task<> RequetesCacheSqlite::modifierChamp(std::shared_ptr<BaseSqlite> base, QString table, QStringList colonnes,
+                                                 QString colonneId, qint64 id, QString colonne, QVariant valeur)
+{
+    const QString cible = colonneAutorisee(table, colonnes, colonne);
+    const QVariantList parametres{HelperWorkerSqlite::texteNonNul(valeur), id};
+    co_await base->executer(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, cible, colonneId),
+                            parametres);
+}
+
+QCoro::Task<> RequetesCacheSqlite::modifierChampTraduction(std::shared_ptr<BaseSqlite> base, QString table,
+                                                           QStringList colonnes, Ligne cles, Ligne ligneVide,
+                                                           QString colonne, QVariant valeur)
+{
+    const QString cible = colonneAutorisee(table, colonnes, colonne);
+    const Instruction creation = inserer(QStringLiteral("INSERT OR IGNORE"), table, ligneVide);
+    QStringList conditions;
+    QVariantList valeursMaj{HelperWorkerSqlite::texteNonNul(valeur)};
+    for (const auto& [nom, id] : cles) {
+        HelperWorkerSqlite::verifierIdentifiant(nom);
+        conditions.append(nom + QStringLiteral(" = ?"));
+        valeursMaj.append(id);
+    }
+    const QString miseAJour = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                                  .arg(table, cible, conditions.join(QStringLiteral(" AND ")));
+    const std::function<QVariant(ConnexionSqlite&)> travail = [creation, miseAJour, valeursMaj](ConnexionSqlite& connexion) -> QVariant {
+        connexion.executer(creation.sql, creation.valeurs);
+        connexion.executer(miseAJour, valeursMaj);
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await base->transaction(travail);
+}
+
+QCoro::Task<> RequetesCacheSqlite::remplacerShopIds(std::shared_ptr<BaseSqlite> base, QString table,
+                                                    QString colonneId, qint64 id, QList<qint64> shopIds,
+                                                    Ligne colonnesSupplementaires)
+{
+    QList<Instruction> insertions;
+    for (qint64 idShop : shopIds) {
+        Ligne ligne{{colonneId, id}, {QStringLiteral("id_shop"), idShop}};
+        for (const auto& [nom, valeur] : colonnesSupplementaires)
+            ligne.inserer(nom, valeur);
+        insertions.append(inserer(QStringLiteral("INSERT"), table, ligne));
+    }
+    const QString suppression = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, colonneId);
+    const std::function<QVariant(ConnexionSqlite&)> travail = [suppression, id, insertions](ConnexionSqlite& connexion) -> QVariant {
+        connexion.executer(suppression, {id});
+        for (const Instruction& i : insertions)
+            connexion.executer(i.sql, i.valeurs);
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await base->transaction(travail);
+}
+
+QCoro::Task<> RequetesCacheSqlite::remplacerTable(std::shared_ptr<BaseSqlite> base, QString table,
+                                                  QStringList colonnes, QList<Ligne> lignes, Ligne defauts)
+{
+    QList<Instruction> insertions;
+    insertions.reserve(lignes.size());
+    for (const Ligne& source : lignes) {
+        Ligne ligne;
+        for (const QString& colonne : colonnes) {
+            const QVariant valeur = source.valeur(colonne);
+            ligne.inserer(colonne, valeur.isValid() && !valeur.isNull() ? valeur : defauts.valeur(colonne));
+        }
+        insertions.append(insererOuRemplacer(table, ligne));
+    }
+    const QString suppression = QStringLiteral("DELETE FROM ") + table;
+    const std::function<QVariant(ConnexionSqlite&)> travail = [suppression, insertions](ConnexionSqlite& connexion) -> QVariant {
+        connexion.executer(suppression);
+        for (const Instruction& i : insertions)
+            connexion.executer(i.sql, i.valeurs);
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await base->transaction(travail);
+}
+
+QCoro::Task<> RequetesCacheSqlite::viderTables(std::shared_ptr<BaseSqlite> base, QStringList tables)
+{
+    const std::function<QVariant(ConnexionSqlite&)> travail = [tables](ConnexionSqlite& connexion) -> QVariant {
+        for (const QString& table : tables)
+            connexion.executer(QStringLiteral("DELETE FROM ") + table);
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await base->transaction(travail);
+}

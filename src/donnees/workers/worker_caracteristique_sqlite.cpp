@@ -1,0 +1,271 @@
+#include "donnees/workers/worker_caracteristique_sqlite.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/helper_worker_sqlite.h"
+#include "donnees/workers/requetes_cache_sqlite.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
+
+namespace {
+
+using H = HelperWorkerSqlite;
+using R = RequetesCacheSqlite;
+
+const QString source = QStringLiteral("WorkerCaracteristiqueSqlite");
+
+TablesGroupes tablesCaracteristiques()
+{
+    return {
+        .source = source,
+        .tableGroupe = QStringLiteral("ps_feature"),
+        .colonneGroupe = QStringLiteral("id_feature"),
+        .colonnesGroupe = {QStringLiteral("id_feature"), QStringLiteral("position")},
+        .tableGroupeLang = QStringLiteral("ps_feature_lang"),
+        .colonnesGroupeLang = {QStringLiteral("id_feature"), QStringLiteral("id_lang"), QStringLiteral("name")},
+        .tableGroupeShop = QStringLiteral("ps_feature_shop"),
+        .tableValeur = QStringLiteral("ps_feature_value"),
+        .aliasValeur = QStringLiteral("fv"),
+        .colonneValeur = QStringLiteral("id_feature_value"),
+        .colonnesValeur = {QStringLiteral("id_feature_value"), QStringLiteral("id_feature"), QStringLiteral("custom")},
+        .ordreValeurs = QStringLiteral("id_feature_value"),
+        .tableValeurLang = QStringLiteral("ps_feature_value_lang"),
+        .colonnesValeurLang = {QStringLiteral("id_feature_value"), QStringLiteral("id_lang"), QStringLiteral("value")},
+        .tableMarqueurs = QStringLiteral("ps_feature_sync_status"),
+        .tablesAVider = {QStringLiteral("ps_feature_value_lang"), QStringLiteral("ps_feature_value"),
+                         QStringLiteral("ps_feature_shop"), QStringLiteral("ps_feature_lang"),
+                         QStringLiteral("ps_feature"), QStringLiteral("ps_feature_sync_status")},
+    };
+}
+
+const QString selectionCaracteristiques = QStringLiteral(
+    "SELECT f.id_feature, f.position, fl.name FROM ps_feature f "
+    "LEFT JOIN ps_feature_lang fl ON f.id_feature = fl.id_feature AND fl.id_lang = ?");
+
+ValeurCaracteristique valeurDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions, const DateHeure& moment)
+{
+    ValeurCaracteristique v;
+    v.idValeurCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature_value"));
+    v.idCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature"));
+    v.estPersonnalisee = lecture::entierStrict(ligne.valeur(QStringLiteral("custom"))) == 1;
+    for (const Ligne& t : traductions) {
+        v.languesValeur.append({v.idValeurCaracteristique, lecture::colonneEntier(t, QStringLiteral("id_lang")),
+                                lecture::colonneTexte(t, QStringLiteral("value"))});
+    }
+    v.valeur = v.languesValeur.isEmpty() ? QString() : v.languesValeur.first().valeur;
+    v.dateCreation = moment;
+    return v;
+}
+
+} // namespace
+
+WorkerCaracteristiqueSqlite::WorkerCaracteristiqueSqlite(std::shared_ptr<BaseSqlite> base,
+                                                         std::shared_ptr<ServiceDebug> debug)
+    : _base(base), _debug(debug), _cache(base, debug, tablesCaracteristiques())
+{
+}
+
+QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::construireCaracteristiques(QList<Ligne> lignes)
+{
+    QList<GroupeCaracteristique> caracteristiques;
+    if (lignes.isEmpty())
+        co_return caracteristiques;
+    QList<qint64> ids;
+    for (const Ligne& ligne : lignes)
+        ids.append(lecture::colonneEntier(ligne, QStringLiteral("id_feature")));
+    const auto p = co_await _cache.precharger(ids);
+
+    const DateHeure moment = DateHeure::maintenant();
+    for (const Ligne& ligne : lignes) {
+        GroupeCaracteristique c;
+        c.idCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature"));
+        c.nomCaracteristique = lecture::colonneTexte(ligne, QStringLiteral("name"));
+        c.position = lecture::colonneEntier(ligne, QStringLiteral("position"));
+        c.dateCreation = moment;
+        for (const Ligne& t : p.traductions.value(c.idCaracteristique)) {
+            c.languesCaracteristique.append({c.idCaracteristique, lecture::colonneEntier(t, QStringLiteral("id_lang")),
+                                             lecture::colonneTexte(t, QStringLiteral("name"))});
+        }
+        for (const Ligne& v : p.valeurs.value(c.idCaracteristique)) {
+            const qint64 idValeur = lecture::colonneEntier(v, QStringLiteral("id_feature_value"));
+            c.valeurs.append(valeurDepuisLignes(v, p.traductionsValeurs.value(idValeur), moment));
+        }
+        c.shopIds = p.shopIds.value(c.idCaracteristique);
+        caracteristiques.append(c);
+    }
+    co_return caracteristiques;
+}
+
+QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::lireCaracteristiques(std::optional<qint64> idLangue,
+                                                                                           std::optional<qint64> idShop)
+{
+    const bool filtre = co_await H::doitAppliquerFiltreShop(_base, QStringLiteral("ps_feature_shop"), idShop);
+    QString sql = selectionCaracteristiques;
+    if (filtre) {
+        sql += QStringLiteral(" INNER JOIN ps_feature_shop fs ON f.id_feature = fs.id_feature AND fs.id_shop = ") +
+               QString::number(*idShop);
+    }
+    sql += QStringLiteral(" ORDER BY f.id_feature ASC");
+    const QVariantList parametres{idLangue.value_or(1)};
+    const auto lignes = co_await _base->requete(sql, parametres);
+    co_return co_await construireCaracteristiques(lignes);
+}
+
+QCoro::Task<std::optional<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::lireCaracteristiqueParId(
+    qint64 idCaracteristique)
+{
+    const QVariantList parametres{qint64(1), idCaracteristique};
+    const auto lignes = co_await _base->requete(selectionCaracteristiques + QStringLiteral(" WHERE f.id_feature = ?"),
+                                                parametres);
+    if (lignes.isEmpty())
+        co_return std::nullopt;
+    const auto caracteristiques = co_await construireCaracteristiques(lignes.mid(0, 1));
+    co_return caracteristiques.first();
+}
+
+QCoro::Task<qint64> WorkerCaracteristiqueSqlite::compterCaracteristiques()
+{
+    co_return co_await _cache.compter();
+}
+
+QCoro::Task<QList<qint64>> WorkerCaracteristiqueSqlite::lireCaracteristiquesSansTraductions(
+    QList<qint64> idsCaracteristiques)
+{
+    co_return co_await _cache.lireSansTraductions(idsCaracteristiques);
+}
+
+QCoro::Task<bool> WorkerCaracteristiqueSqlite::sontCaracteristiquesSynchronisees(QList<qint64> idsCaracteristiques)
+{
+    co_return co_await _cache.sontSynchronises(idsCaracteristiques);
+}
+
+QCoro::Task<bool> WorkerCaracteristiqueSqlite::sontToutesCaracteristiquesSynchronisees()
+{
+    co_return co_await _cache.sontTousSynchronises();
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::marquerCaracteristiquesSynchronisees(QList<qint64> idsCaracteristiques)
+{
+    co_await _cache.marquer(idsCaracteristiques);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::demarquerCaracteristiquesSynchronisees(qint64 idCaracteristique)
+{
+    co_await _cache.demarquer(idCaracteristique);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::sauvegarderCaracteristiques(QList<GroupeCaracteristique> caracteristiques)
+{
+    if (caracteristiques.isEmpty())
+        co_return;
+    QList<Instruction> lot;
+    for (const GroupeCaracteristique& c : caracteristiques) {
+        const qint64 id = c.idCaracteristique;
+        lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature"),
+                                         {{QStringLiteral("id_feature"), id}, {QStringLiteral("position"), c.position}}));
+        // Each feature is linked to its own shops, so a read filtered by shop still finds it
+        // before the shop's links replace the table.
+        const QList<qint64> shops = c.shopIds.isEmpty() ? QList<qint64>{1} : c.shopIds;
+        for (qint64 idShop : shops) {
+            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_shop"),
+                                             {{QStringLiteral("id_feature"), id}, {QStringLiteral("id_shop"), idShop}}));
+        }
+        for (const CaracteristiqueLangue& t : c.languesCaracteristique) {
+            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_lang"),
+                                             {{QStringLiteral("id_feature"), id},
+                                              {QStringLiteral("id_lang"), t.idLangue},
+                                              {QStringLiteral("name"), t.nom}}));
+        }
+        for (const ValeurCaracteristique& v : c.valeurs) {
+            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_value"),
+                                             {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
+                                              {QStringLiteral("id_feature"), id},
+                                              {QStringLiteral("custom"), v.estPersonnalisee ? 1 : 0}}));
+            for (const ValeurCaracteristiqueLangue& t : v.languesValeur) {
+                lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_value_lang"),
+                                                 {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
+                                                  {QStringLiteral("id_lang"), t.idLangue},
+                                                  {QStringLiteral("value"), t.valeur}}));
+            }
+        }
+    }
+    try {
+        co_await _base->lot(lot);
+    } catch (const std::exception& e) {
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_insertion_caracteristiques"),
+                                {{QStringLiteral("erreur"), texteErreur(e)}}),
+                       source, std::nullopt, texteErreur(e));
+        throw;
+    }
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::synchroniserCaracteristiques(QList<GroupeCaracteristique> caracteristiques)
+{
+    try {
+        co_await sauvegarderCaracteristiques(caracteristiques);
+        QList<qint64> ids;
+        QList<qint64> idsValeurs;
+        for (const GroupeCaracteristique& c : caracteristiques) {
+            ids.append(c.idCaracteristique);
+            for (const ValeurCaracteristique& v : c.valeurs)
+                idsValeurs.append(v.idValeurCaracteristique);
+        }
+        co_await _cache.supprimerObsoletes(ids, idsValeurs);
+    } catch (const std::exception& e) {
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_sync_caracteristiques"),
+                                {{QStringLiteral("erreur"), texteErreur(e)}}),
+                       source, std::nullopt, texteErreur(e));
+        throw;
+    }
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::synchroniserFeatureShop(QList<Ligne> liens)
+{
+    co_await _cache.remplacerLiens(QStringLiteral("ps_feature_shop"), QStringLiteral("id_feature"), liens,
+                                   QStringLiteral("feature_shop: "));
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::modifierChampCaracteristique(qint64 idCaracteristique, QString colonne,
+                                                                        QVariant valeur)
+{
+    co_await _cache.modifierChampGroupe(idCaracteristique, colonne, valeur);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::modifierChampTraductionCaracteristique(qint64 idCaracteristique,
+                                                                                  qint64 idLangue, QString nom)
+{
+    co_await _cache.modifierChampTraductionGroupe(idCaracteristique, idLangue, QStringLiteral("name"), nom);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::modifierChampValeurCaracteristique(qint64 idValeur, QString colonne,
+                                                                              QVariant valeur)
+{
+    co_await _cache.modifierChampValeur(idValeur, colonne, valeur);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::modifierChampTraductionValeurCaracteristique(qint64 idLangue,
+                                                                                        qint64 idValeur, QString texte)
+{
+    co_await _cache.modifierChampTraductionValeur(idValeur, idLangue, QStringLiteral("value"), texte);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::modifierShopIdsCaracteristique(qint64 idCaracteristique,
+                                                                          QList<qint64> shopIds)
+{
+    co_await _cache.modifierShopIds(idCaracteristique, shopIds);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::supprimerCaracteristiques(QList<qint64> idsCaracteristiques)
+{
+    co_await _cache.supprimerGroupes(idsCaracteristiques);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::supprimerValeursCaracteristiques(QList<qint64> idsValeurs)
+{
+    co_await _cache.supprimerValeurs(idsValeurs);
+}
+
+QCoro::Task<> WorkerCaracteristiqueSqlite::viderTout()
+{
+    co_await _cache.viderTout();
+}
