@@ -1,7 +1,7 @@
 #pragma once
 // A local database created through WorkerSqlite (the real schema) in a temporary folder, the
 // shop link table service in the locator, a debug log the tests read, and one cache worker
-// built on that database.
+// built on that database (with the log when it takes one).
 #include "donnees/workers/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <type_traits>
 
 namespace tests {
 
@@ -27,7 +28,10 @@ protected:
         attendre(_sqlite->initialiserBaseSQLite());
         base = _sqlite->database();
         debug->viderMessages();
-        worker = std::make_unique<Worker>(base, debug);
+        if constexpr (std::is_constructible_v<Worker, std::shared_ptr<BaseSqlite>, std::shared_ptr<ServiceDebug>>)
+            worker = std::make_unique<Worker>(base, debug);
+        else
+            worker = std::make_unique<Worker>(base);
     }
 
     void TearDown() override

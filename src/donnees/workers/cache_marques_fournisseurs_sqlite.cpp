@@ -1,0 +1,307 @@
+#include "donnees/workers/cache_marques_fournisseurs_sqlite.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/helper_worker_sqlite.h"
+#include "donnees/workers/requetes_cache_sqlite.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
+#include "services/utils/service_shop_tables.h"
+
+#include <functional>
+
+namespace {
+
+using H = HelperWorkerSqlite;
+using R = RequetesCacheSqlite;
+
+bool estEntier(const QVariant& valeur)
+{
+    switch (valeur.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "manufacturer_shop" for ps_manufacturer_shop: the name the shop gives the table.
+QString nomCourt(const QString& table)
+{
+    return table.startsWith(QLatin1String("ps_")) ? table.mid(3) : table;
+}
+
+} // namespace
+
+CacheMarquesFournisseursSqlite::CacheMarquesFournisseursSqlite(std::shared_ptr<BaseSqlite> base,
+                                                               std::shared_ptr<ServiceDebug> debug,
+                                                               std::shared_ptr<ServiceShopTables> serviceShopTables,
+                                                               TablesMarquesFournisseurs tables)
+    : _base(std::move(base)), _debug(std::move(debug)), _serviceShopTables(std::move(serviceShopTables)),
+      _tables(std::move(tables))
+{
+}
+
+void CacheMarquesFournisseursSqlite::journaliserSynchronisation(const QString& prefixe, const std::exception& e) const
+{
+    _debug->erreur(traduire(QStringLiteral("erreurs.erreur_synchronisation"),
+                            {{QStringLiteral("details"), prefixe + texteErreur(e)}}),
+                   _tables.source);
+}
+
+QCoro::Task<QList<Ligne>> CacheMarquesFournisseursSqlite::lireLignes(qint64 idLangue, std::optional<qint64> idShop)
+{
+    const TablesMarquesFournisseurs& t = _tables;
+    const bool filtre = co_await H::doitAppliquerFiltreShop(_base, t.tableShop, idShop);
+    QStringList selection{t.alias + QStringLiteral(".*")};
+    for (const QString& colonne : t.colonnesLang.mid(2))
+        selection.append(t.aliasLang + QLatin1Char('.') + colonne);
+    selection.append(t.aliasLang + QStringLiteral(".id_lang"));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 %3 LEFT JOIN %4 %5 ON %3.%6 = %5.%6 AND %5.id_lang = ?")
+                      .arg(selection.join(QStringLiteral(", ")), t.table, t.alias, t.tableLang, t.aliasLang, t.colonneId);
+    if (filtre) {
+        sql += QStringLiteral(" INNER JOIN %1 %2 ON %3.%4 = %2.%4 AND %2.id_shop = ")
+                   .arg(t.tableShop, t.aliasShop, t.alias, t.colonneId) +
+               QString::number(*idShop);
+    }
+    sql += QStringLiteral(" ORDER BY %1.name ASC").arg(t.alias);
+    const QVariantList parametres{idLangue};
+    co_return co_await _base->requete(sql, parametres);
+}
+
+QCoro::Task<QHash<qint64, QList<Ligne>>> CacheMarquesFournisseursSqlite::prechargerTraductions(QList<qint64> ids)
+{
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) ORDER BY %3, id_lang")
+                            .arg(_tables.colonnesLang.join(QStringLiteral(", ")), _tables.tableLang, _tables.colonneId,
+                                 H::marqueurs(ids.size()));
+    co_return co_await R::prechargerParCle(_base, sql, ids, _tables.colonneId);
+}
+
+QCoro::Task<QHash<qint64, QList<qint64>>> CacheMarquesFournisseursSqlite::prechargerShopIds(QList<qint64> ids)
+{
+    const QString sql = QStringLiteral("SELECT %1, id_shop FROM %2 WHERE %1 IN (%3) ORDER BY %1, id_shop")
+                            .arg(_tables.colonneId, _tables.tableShop, H::marqueurs(ids.size()));
+    const auto liens = co_await R::prechargerParCle(_base, sql, ids, _tables.colonneId);
+    QHash<qint64, QList<qint64>> shopIds;
+    for (auto it = liens.constBegin(); it != liens.constEnd(); ++it) {
+        for (const Ligne& ligne : it.value())
+            shopIds[it.key()].append(lecture::entier(ligne.valeur(QStringLiteral("id_shop"))));
+    }
+    co_return shopIds;
+}
+
+QCoro::Task<std::optional<Ligne>> CacheMarquesFournisseursSqlite::lireLigne(qint64 id)
+{
+    const QVariantList parametres{id};
+    const auto lignes = co_await _base->requete(
+        QStringLiteral("SELECT * FROM %1 %2 WHERE %2.%3 = ?").arg(_tables.table, _tables.alias, _tables.colonneId),
+        parametres);
+    if (lignes.isEmpty())
+        co_return std::nullopt;
+    co_return lignes.first();
+}
+
+QCoro::Task<QList<Ligne>> CacheMarquesFournisseursSqlite::lireTraductions(qint64 id)
+{
+    const QVariantList parametres{id};
+    co_return co_await _base->requete(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY id_lang ASC")
+                                          .arg(_tables.colonnesLang.join(QStringLiteral(", ")), _tables.tableLang,
+                                               _tables.colonneId),
+                                      parametres);
+}
+
+QCoro::Task<QList<qint64>> CacheMarquesFournisseursSqlite::lireShopIds(qint64 id)
+{
+    const QVariantList parametres{id};
+    const auto lignes = co_await _base->requete(
+        QStringLiteral("SELECT id_shop FROM %1 WHERE %2 = ? ORDER BY id_shop ASC").arg(_tables.tableShop, _tables.colonneId),
+        parametres);
+    QList<qint64> shopIds;
+    for (const Ligne& ligne : lignes)
+        shopIds.append(lecture::entier(ligne.valeur(QStringLiteral("id_shop"))));
+    co_return shopIds;
+}
+
+QCoro::Task<qint64> CacheMarquesFournisseursSqlite::compter()
+{
+    try {
+        const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.table);
+        co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
+    } catch (const std::exception& e) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
+                                {{QStringLiteral("details"), texteErreur(e)}}),
+                       _tables.source);
+        throw;
+    }
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderMinimales(QList<Ligne> enregistrements)
+{
+    const QString lecture = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(_tables.table, _tables.colonneId);
+    try {
+        for (const Ligne& enregistrement : enregistrements) {
+            const QVariant id = enregistrement.valeur(_tables.colonneId);
+            const QVariant nom = enregistrement.valeur(QStringLiteral("name"));
+            if (!estEntier(id))
+                throw ErreurTypeValeur(_tables.colonneId, ErreurTypeValeur::Attendu::entier);
+            if (nom.typeId() != QMetaType::QString)
+                throw ErreurTypeValeur(QStringLiteral("name"), ErreurTypeValeur::Attendu::texte);
+            const QVariantList parametres{id};
+            const auto existantes = co_await _base->requete(lecture, parametres);
+            if (!existantes.isEmpty())
+                continue;
+            const Instruction insertion = R::inserer(QStringLiteral("INSERT OR IGNORE"), _tables.table,
+                                                     {{_tables.colonneId, id},
+                                                      {QStringLiteral("name"), nom},
+                                                      {QStringLiteral("date_add"), QString()},
+                                                      {QStringLiteral("date_upd"), QString()},
+                                                      {QStringLiteral("active"), 1},
+                                                      {QStringLiteral("is_complete"), 0}});
+            co_await _base->executer(insertion.sql, insertion.valeurs);
+        }
+    } catch (const std::exception& e) {
+        _debug->erreur(traduire(_tables.cleMinimales, {{QStringLiteral("erreur"), texteErreur(e)}}), _tables.source);
+    }
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderLignes(QList<Ligne> lignes)
+{
+    QList<Instruction> lot;
+    for (Ligne ligne : lignes) {
+        ligne.inserer(QStringLiteral("is_complete"), 1);
+        lot.append(R::insererOuRemplacer(_tables.table, ligne));
+    }
+    try {
+        co_await _base->lot(lot);
+    } catch (const std::exception& e) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
+                                {{QStringLiteral("details"), texteErreur(e)}}),
+                       _tables.source);
+        throw;
+    }
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderTraductions(QList<Ligne> traductions)
+{
+    if (traductions.isEmpty())
+        co_return;
+    QList<Instruction> lot;
+    for (const Ligne& traduction : traductions)
+        lot.append(R::insererOuRemplacer(_tables.tableLang, traduction));
+    try {
+        co_await _base->lot(lot);
+    } catch (const std::exception& e) {
+        if (_tables.journaliserTraductions) {
+            _debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
+                                    {{QStringLiteral("details"), texteErreur(e)}}),
+                           _tables.source);
+        }
+        throw;
+    }
+}
+
+QCoro::Task<bool> CacheMarquesFournisseursSqlite::ontToutesCompletes()
+{
+    try {
+        const auto lignes = co_await _base->requete(
+            QStringLiteral("SELECT * FROM %1 WHERE is_complete = 0 LIMIT 1").arg(_tables.table));
+        co_return lignes.isEmpty();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderAssociationsShop(QList<Ligne> liens)
+{
+    if (liens.isEmpty())
+        co_return;
+    QList<Instruction> lot;
+    for (const Ligne& lien : liens) {
+        lot.append(R::insererOuRemplacer(_tables.tableShop, {{_tables.colonneId, lien.valeur(_tables.colonneId)},
+                                                             {QStringLiteral("id_shop"), lien.valeur(QStringLiteral("id_shop"))}}));
+    }
+    try {
+        co_await _base->lot(lot);
+        _debug->debug(QStringLiteral("💾 %1 association(s) %2 ajoutée(s)").arg(liens.size()).arg(_tables.libelleLiens),
+                      _tables.source);
+    } catch (const std::exception& e) {
+        journaliserSynchronisation(nomCourt(_tables.tableShop) + QStringLiteral(" (ajout): "), e);
+    }
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::synchroniserAssociationsShop(QList<Ligne> liens)
+{
+    if (liens.isEmpty() && !_tables.viderLiensSurListeVide)
+        co_return;
+    const QStringList colonnes{_tables.colonneId, QStringLiteral("id_shop")};
+    try {
+        co_await R::remplacerTable(_base, _tables.tableShop, colonnes, liens);
+        if (_tables.journaliserLiensSynchronises) {
+            _debug->debug(
+                QStringLiteral("💾 %1 association(s) %2 synchronisée(s)").arg(liens.size()).arg(_tables.libelleLiens),
+                _tables.source);
+        }
+    } catch (const std::exception& e) {
+        journaliserSynchronisation(nomCourt(_tables.tableShop) + QStringLiteral(": "), e);
+    }
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::supprimerObsoletes(QList<qint64> idsConserves)
+{
+    const QStringList associees{_tables.tableLang};
+    co_await H::supprimerEntitesObsoletes(_base, _tables.table, _tables.colonneId, idsConserves, associees);
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::modifierChamp(qint64 id, QString colonne, QVariant valeur)
+{
+    const QVariant stockee =
+        colonne == QLatin1String("active") ? QVariant(H::convertirBoolVersInt(valeur)) : valeur;
+    co_await R::modifierChamp(_base, _tables.table, _tables.colonnes, _tables.colonneId, id, colonne, stockee);
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::modifierChampTraduction(qint64 id, qint64 idLangue, QString colonne,
+                                                                      QVariant valeur)
+{
+    const Ligne cles{{_tables.colonneId, id}, {QStringLiteral("id_lang"), idLangue}};
+    Ligne vide = cles;
+    for (const QString& texte : _tables.colonnesLang.mid(2))
+        vide.inserer(texte, QString());
+    co_await R::modifierChampTraduction(_base, _tables.tableLang, _tables.colonnesLang, cles, vide, colonne, valeur);
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::modifierShopIds(qint64 id, QList<qint64> shopIds)
+{
+    co_await R::remplacerShopIds(_base, _tables.tableShop, _tables.colonneId, id, shopIds);
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::supprimer(QList<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return;
+    const QString liste = H::marqueurs(ids.size());
+    // The translations go with their rows: left behind, they would come back with a new
+    // entity of the same id.
+    const QStringList instructions{
+        QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(_tables.tableLang, _tables.colonneId, liste),
+        QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(_tables.table, _tables.colonneId, liste)};
+    const QVariantList valeurs = R::valeurs(ids);
+    const std::function<QVariant(ConnexionSqlite&)> travail = [instructions, valeurs](ConnexionSqlite& cx) -> QVariant {
+        for (const QString& sql : instructions)
+            cx.executer(sql, valeurs);
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await _base->transaction(travail);
+    co_await _serviceShopTables->supprimerAssociationsShop(_base, _tables.entiteShop, ids);
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::viderTout()
+{
+    const QStringList tables{_tables.tableShop, _tables.table, _tables.tableLang};
+    co_await R::viderTables(_base, tables);
+}
