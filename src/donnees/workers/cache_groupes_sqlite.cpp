@@ -137,8 +137,9 @@ QCoro::Task<bool> CacheGroupesSqlite::sontSynchronises(QList<qint64> idsGroupes)
 QCoro::Task<bool> CacheGroupesSqlite::sontTousSynchronises()
 {
     try {
-        const qint64 groupes = compte(co_await _base->requete(
-            QStringLiteral("SELECT COUNT(DISTINCT %1) as count FROM %2").arg(_tables.colonneGroupe, _tables.tableGroupe)));
+        const qint64 groupes =
+            compte(co_await _base->requete(QStringLiteral("SELECT COUNT(DISTINCT %1) as count FROM %2")
+                                               .arg(_tables.colonneGroupe, _tables.tableGroupe)));
         if (groupes == 0)
             co_return true;
         const qint64 marqueurs =
@@ -156,9 +157,10 @@ QCoro::Task<> CacheGroupesSqlite::marquer(QList<qint64> idsGroupes)
     const qint64 maintenant = DateHeure::maintenant().millisecondesDepuisEpoque();
     QList<Instruction> lot;
     for (qint64 id : idsGroupes) {
-        lot.append(R::insererOuRemplacer(_tables.tableMarqueurs, Ligne{{_tables.colonneGroupe, id},
-                                                                        {QStringLiteral("last_sync_timestamp"), maintenant},
-                                                                        {QStringLiteral("sync_mode"), QStringLiteral("lazy")}}));
+        lot.append(R::insererOuRemplacer(_tables.tableMarqueurs,
+                                         Ligne{{_tables.colonneGroupe, id},
+                                               {QStringLiteral("last_sync_timestamp"), maintenant},
+                                               {QStringLiteral("sync_mode"), QStringLiteral("lazy")}}));
     }
     try {
         co_await _base->lot(lot);
@@ -182,7 +184,8 @@ QCoro::Task<> CacheGroupesSqlite::demarquer(qint64 idGroupe)
 QCoro::Task<> CacheGroupesSqlite::supprimerObsoletes(QList<qint64> idsGroupes, QList<qint64> idsValeurs)
 {
     const TablesGroupes t = _tables;
-    const std::function<QVariant(ConnexionSqlite&)> travail = [t, idsGroupes, idsValeurs](ConnexionSqlite& cx) -> QVariant {
+    const std::function<QVariant(ConnexionSqlite&)> travail =
+        [t, idsGroupes, idsValeurs](ConnexionSqlite& cx) -> QVariant {
         if (idsGroupes.isEmpty()) {
             for (const QString& table : {t.tableValeurLang, t.tableValeur, t.tableGroupeLang, t.tableGroupe})
                 cx.executer(QStringLiteral("DELETE FROM ") + table);
@@ -260,9 +263,9 @@ QCoro::Task<> CacheGroupesSqlite::supprimerGroupes(QList<qint64> idsGroupes)
     const TablesGroupes t = _tables;
     const std::function<QVariant(ConnexionSqlite&)> travail = [t, idsGroupes](ConnexionSqlite& cx) -> QVariant {
         const QString groupes = H::marqueurs(idsGroupes.size());
-        const auto lignes = cx.requete(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(t.colonneValeur, t.tableValeur, t.colonneGroupe, groupes),
-            R::valeurs(idsGroupes));
+        const auto lignes = cx.requete(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                           .arg(t.colonneValeur, t.tableValeur, t.colonneGroupe, groupes),
+                                       R::valeurs(idsGroupes));
         QList<qint64> idsValeurs;
         for (const Ligne& ligne : lignes)
             idsValeurs.append(lecture::entier(ligne.valeur(t.colonneValeur)));

@@ -62,8 +62,9 @@ QCoro::Task<QList<Ligne>> CacheMarquesFournisseursSqlite::lireLignes(qint64 idLa
     for (const QString& colonne : t.colonnesLang.mid(2))
         selection.append(t.aliasLang + QLatin1Char('.') + colonne);
     selection.append(t.aliasLang + QStringLiteral(".id_lang"));
-    QString sql = QStringLiteral("SELECT %1 FROM %2 %3 LEFT JOIN %4 %5 ON %3.%6 = %5.%6 AND %5.id_lang = ?")
-                      .arg(selection.join(QStringLiteral(", ")), t.table, t.alias, t.tableLang, t.aliasLang, t.colonneId);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 %3 LEFT JOIN %4 %5 ON %3.%6 = %5.%6 AND %5.id_lang = ?")
+            .arg(selection.join(QStringLiteral(", ")), t.table, t.alias, t.tableLang, t.aliasLang, t.colonneId);
     if (filtre) {
         sql += QStringLiteral(" INNER JOIN %1 %2 ON %3.%4 = %2.%4 AND %2.id_shop = ")
                    .arg(t.tableShop, t.aliasShop, t.alias, t.colonneId) +
@@ -118,9 +119,10 @@ QCoro::Task<QList<Ligne>> CacheMarquesFournisseursSqlite::lireTraductions(qint64
 QCoro::Task<QList<qint64>> CacheMarquesFournisseursSqlite::lireShopIds(qint64 id)
 {
     const QVariantList parametres{id};
-    const auto lignes = co_await _base->requete(
-        QStringLiteral("SELECT id_shop FROM %1 WHERE %2 = ? ORDER BY id_shop ASC").arg(_tables.tableShop, _tables.colonneId),
-        parametres);
+    const auto lignes =
+        co_await _base->requete(QStringLiteral("SELECT id_shop FROM %1 WHERE %2 = ? ORDER BY id_shop ASC")
+                                    .arg(_tables.tableShop, _tables.colonneId),
+                                parametres);
     QList<qint64> shopIds;
     for (const Ligne& ligne : lignes)
         shopIds.append(lecture::entier(ligne.valeur(QStringLiteral("id_shop"))));
@@ -222,8 +224,9 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderAssociationsShop(QList<
         co_return;
     QList<Instruction> lot;
     for (const Ligne& lien : liens) {
-        lot.append(R::insererOuRemplacer(_tables.tableShop, {{_tables.colonneId, lien.valeur(_tables.colonneId)},
-                                                             {QStringLiteral("id_shop"), lien.valeur(QStringLiteral("id_shop"))}}));
+        lot.append(R::insererOuRemplacer(_tables.tableShop,
+                                         {{_tables.colonneId, lien.valeur(_tables.colonneId)},
+                                          {QStringLiteral("id_shop"), lien.valeur(QStringLiteral("id_shop"))}}));
     }
     try {
         co_await _base->lot(lot);

@@ -93,7 +93,8 @@ QCoro::Task<> RequetesCacheSqlite::modifierChampTraduction(std::shared_ptr<BaseS
     }
     const QString miseAJour = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
                                   .arg(table, cible, conditions.join(QStringLiteral(" AND ")));
-    const std::function<QVariant(ConnexionSqlite&)> travail = [creation, miseAJour, valeursMaj](ConnexionSqlite& connexion) -> QVariant {
+    const std::function<QVariant(ConnexionSqlite&)> travail =
+        [creation, miseAJour, valeursMaj](ConnexionSqlite& connexion) -> QVariant {
         connexion.executer(creation.sql, creation.valeurs);
         connexion.executer(miseAJour, valeursMaj);
         return {};
@@ -114,7 +115,8 @@ QCoro::Task<> RequetesCacheSqlite::remplacerShopIds(std::shared_ptr<BaseSqlite> 
         insertions.append(inserer(QStringLiteral("INSERT"), table, ligne));
     }
     const QString suppression = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, colonneId);
-    const std::function<QVariant(ConnexionSqlite&)> travail = [suppression, id, insertions](ConnexionSqlite& connexion) -> QVariant {
+    const std::function<QVariant(ConnexionSqlite&)> travail =
+        [suppression, id, insertions](ConnexionSqlite& connexion) -> QVariant {
         connexion.executer(suppression, {id});
         for (const Instruction& i : insertions)
             connexion.executer(i.sql, i.valeurs);
@@ -138,7 +140,8 @@ QCoro::Task<> RequetesCacheSqlite::remplacerTable(std::shared_ptr<BaseSqlite> ba
         insertions.append(insererOuRemplacer(table, ligne));
     }
     const QString suppression = QStringLiteral("DELETE FROM ") + table;
-    const std::function<QVariant(ConnexionSqlite&)> travail = [suppression, insertions](ConnexionSqlite& connexion) -> QVariant {
+    const std::function<QVariant(ConnexionSqlite&)> travail =
+        [suppression, insertions](ConnexionSqlite& connexion) -> QVariant {
         connexion.executer(suppression);
         for (const Instruction& i : insertions)
             connexion.executer(i.sql, i.valeurs);

@@ -10,8 +10,9 @@ WorkerAdresseSqlite::WorkerAdresseSqlite(std::shared_ptr<BaseSqlite> base) : _ba
 
 QCoro::Task<QList<Adresse>> WorkerAdresseSqlite::lireAdresses()
 {
-    const auto lignes = co_await _base->requete(QStringLiteral(
-        "SELECT * FROM ps_address WHERE id_supplier != 0 AND id_customer = 0 AND deleted = 0 ORDER BY id_supplier ASC"));
+    const auto lignes =
+        co_await _base->requete(QStringLiteral("SELECT * FROM ps_address WHERE id_supplier != 0 AND id_customer = 0 "
+                                               "AND deleted = 0 ORDER BY id_supplier ASC"));
     QList<Adresse> adresses;
     adresses.reserve(lignes.size());
     for (const Ligne& ligne : lignes)
@@ -36,7 +37,8 @@ QCoro::Task<> WorkerAdresseSqlite::synchroniserAdresses(QList<Adresse> adresses)
     if (adresses.isEmpty()) {
         sql = QStringLiteral("DELETE FROM ps_address WHERE id_supplier != 0 AND id_customer = 0");
     } else {
-        sql = QStringLiteral("DELETE FROM ps_address WHERE id_address NOT IN (%1) AND id_supplier != 0 AND id_customer = 0")
+        sql = QStringLiteral(
+                  "DELETE FROM ps_address WHERE id_address NOT IN (%1) AND id_supplier != 0 AND id_customer = 0")
                   .arg(HelperWorkerSqlite::marqueurs(adresses.size()));
         for (const Adresse& adresse : adresses)
             valeurs.append(adresse.idAdresse);

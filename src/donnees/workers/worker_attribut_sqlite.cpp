@@ -31,8 +31,8 @@ TablesGroupes tablesAttributs()
         .tableValeur = QStringLiteral("ps_attribute"),
         .aliasValeur = QStringLiteral("a"),
         .colonneValeur = QStringLiteral("id_attribute"),
-        .colonnesValeur = {QStringLiteral("id_attribute"), QStringLiteral("id_attribute_group"), QStringLiteral("color"),
-                           QStringLiteral("position")},
+        .colonnesValeur = {QStringLiteral("id_attribute"), QStringLiteral("id_attribute_group"),
+                           QStringLiteral("color"), QStringLiteral("position")},
         .ordreValeurs = QStringLiteral("position"),
         .tableValeurLang = QStringLiteral("ps_attribute_lang"),
         .colonnesValeurLang = {QStringLiteral("id_attribute"), QStringLiteral("id_lang"), QStringLiteral("name")},
@@ -89,7 +89,8 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributSqlite::construireGroupes(QList
         g.nomGroupe = lecture::colonneTexte(ligne, QStringLiteral("name"));
         g.nomPublicGroupe = lecture::colonneTexte(ligne, QStringLiteral("public_name"));
         g.estGroupeCouleur = lecture::colonneEntier(ligne, QStringLiteral("is_color_group")) == 1;
-        g.typeGroupe = lecture::colonneTexteOptionnel(ligne, QStringLiteral("group_type")).value_or(QStringLiteral("select"));
+        g.typeGroupe =
+            lecture::colonneTexteOptionnel(ligne, QStringLiteral("group_type")).value_or(QStringLiteral("select"));
         g.positionGroupe = lecture::colonneEntier(ligne, QStringLiteral("position"));
         g.dateCreation = moment;
         for (const Ligne& t : p.traductions.value(g.idGroupeAttribut)) {
@@ -114,9 +115,10 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributSqlite::lireGroupes(std::option
         co_await H::doitAppliquerFiltreShop(_base, QStringLiteral("ps_attribute_group_shop"), idShop);
     QString sql = selectionGroupes;
     if (filtre) {
-        sql += QStringLiteral(" INNER JOIN ps_attribute_group_shop ags ON ag.id_attribute_group = ags.id_attribute_group "
-                              "AND ags.id_shop = ") +
-               QString::number(*idShop);
+        sql +=
+            QStringLiteral(" INNER JOIN ps_attribute_group_shop ags ON ag.id_attribute_group = ags.id_attribute_group "
+                           "AND ags.id_shop = ")
+            + QString::number(*idShop);
     }
     sql += QStringLiteral(" ORDER BY ag.id_attribute_group ASC");
     const QVariantList parametres{idLangue.value_or(1)};
@@ -223,8 +225,9 @@ QCoro::Task<> WorkerAttributSqlite::sauvegarderGroupes(QList<GroupeAttribut> gro
                                           {QStringLiteral("position"), g.positionGroupe}}));
         const QList<qint64> shops = g.shopIds.isEmpty() ? QList<qint64>{1} : g.shopIds;
         for (qint64 idShop : shops) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_attribute_group_shop"),
-                                             {{QStringLiteral("id_attribute_group"), id}, {QStringLiteral("id_shop"), idShop}}));
+            lot.append(R::insererOuRemplacer(
+                QStringLiteral("ps_attribute_group_shop"),
+                {{QStringLiteral("id_attribute_group"), id}, {QStringLiteral("id_shop"), idShop}}));
         }
         for (const AttributGroupeLangue& t : g.languesGroupe) {
             lot.append(R::insererOuRemplacer(QStringLiteral("ps_attribute_group_lang"),
@@ -284,8 +287,8 @@ QCoro::Task<> WorkerAttributSqlite::synchroniserGroupes(QList<GroupeAttribut> gr
 
 QCoro::Task<> WorkerAttributSqlite::synchroniserAttributeGroupShop(QList<Ligne> liens)
 {
-    co_await _cache.remplacerLiens(QStringLiteral("ps_attribute_group_shop"), QStringLiteral("id_attribute_group"), liens,
-                                   QStringLiteral("attribute_group_shop: "));
+    co_await _cache.remplacerLiens(QStringLiteral("ps_attribute_group_shop"), QStringLiteral("id_attribute_group"),
+                                   liens, QStringLiteral("attribute_group_shop: "));
 }
 
 QCoro::Task<> WorkerAttributSqlite::synchroniserAttributeShop(QList<Ligne> liens)

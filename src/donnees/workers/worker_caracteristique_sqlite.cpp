@@ -96,8 +96,8 @@ QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::construir
     co_return caracteristiques;
 }
 
-QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::lireCaracteristiques(std::optional<qint64> idLangue,
-                                                                                           std::optional<qint64> idShop)
+QCoro::Task<QList<GroupeCaracteristique>>
+WorkerCaracteristiqueSqlite::lireCaracteristiques(std::optional<qint64> idLangue, std::optional<qint64> idShop)
 {
     const bool filtre = co_await H::doitAppliquerFiltreShop(_base, QStringLiteral("ps_feature_shop"), idShop);
     QString sql = selectionCaracteristiques;
@@ -161,14 +161,16 @@ QCoro::Task<> WorkerCaracteristiqueSqlite::sauvegarderCaracteristiques(QList<Gro
     QList<Instruction> lot;
     for (const GroupeCaracteristique& c : caracteristiques) {
         const qint64 id = c.idCaracteristique;
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature"),
-                                         {{QStringLiteral("id_feature"), id}, {QStringLiteral("position"), c.position}}));
+        lot.append(
+            R::insererOuRemplacer(QStringLiteral("ps_feature"),
+                                  {{QStringLiteral("id_feature"), id}, {QStringLiteral("position"), c.position}}));
         // Each feature is linked to its own shops, so a read filtered by shop still finds it
         // before the shop's links replace the table.
         const QList<qint64> shops = c.shopIds.isEmpty() ? QList<qint64>{1} : c.shopIds;
         for (qint64 idShop : shops) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_shop"),
-                                             {{QStringLiteral("id_feature"), id}, {QStringLiteral("id_shop"), idShop}}));
+            lot.append(
+                R::insererOuRemplacer(QStringLiteral("ps_feature_shop"),
+                                      {{QStringLiteral("id_feature"), id}, {QStringLiteral("id_shop"), idShop}}));
         }
         for (const CaracteristiqueLangue& t : c.languesCaracteristique) {
             lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_lang"),

@@ -33,8 +33,9 @@ const QStringList colonnesTraduction{
     QStringLiteral("meta_title"),  QStringLiteral("meta_keywords"), QStringLiteral("meta_description")};
 
 // The columns of a list row that must hold a value.
-const QStringList colonnesRequises{QStringLiteral("id_category"), QStringLiteral("id_parent"), QStringLiteral("nleft"),
-                                   QStringLiteral("nright"),      QStringLiteral("level_depth"), QStringLiteral("position"),
+const QStringList colonnesRequises{QStringLiteral("id_category"),    QStringLiteral("id_parent"),
+                                   QStringLiteral("nleft"),          QStringLiteral("nright"),
+                                   QStringLiteral("level_depth"),    QStringLiteral("position"),
                                    QStringLiteral("id_shop_default")};
 
 Ligne ligneTraduction(const CategorieLang& t)
@@ -99,8 +100,8 @@ QCoro::Task<QList<Categorie>> WorkerCategorieSqlite::lireCategories(std::optiona
             "cl.id_shop as trad_id_shop, cl.id_lang, cl.name, cl.description, cl.link_rewrite, cl.meta_title, "
             "cl.meta_description, cl.meta_keywords FROM ps_category c");
         if (filtre) {
-            sql += QStringLiteral(" INNER JOIN ps_category_shop cs ON c.id_category = cs.id_category AND cs.id_shop = ") +
-                   QString::number(*idShop);
+            sql += QStringLiteral(" INNER JOIN ps_category_shop cs ON c.id_category = cs.id_category AND cs.id_shop = ")
+                + QString::number(*idShop);
         }
         sql += QStringLiteral(" LEFT JOIN ps_category_lang cl ON c.id_category = cl.id_category");
         if (idShop && *idShop >= 1)
@@ -131,10 +132,12 @@ QCoro::Task<QList<Categorie>> WorkerCategorieSqlite::lireCategories(std::optiona
     co_return QList<Categorie>{};
 }
 
-QCoro::Task<QHash<qint64, QList<qint64>>> WorkerCategorieSqlite::prechargerShopIdsCategories(QList<qint64> idsCategories)
+QCoro::Task<QHash<qint64, QList<qint64>>>
+WorkerCategorieSqlite::prechargerShopIdsCategories(QList<qint64> idsCategories)
 {
     const QString sql =
-        QStringLiteral("SELECT id_category, id_shop FROM ps_category_shop WHERE id_category IN (%1) ORDER BY id_category, id_shop")
+        QStringLiteral(
+            "SELECT id_category, id_shop FROM ps_category_shop WHERE id_category IN (%1) ORDER BY id_category, id_shop")
             .arg(H::marqueurs(idsCategories.size()));
     const auto liens = co_await R::prechargerParCle(_base, sql, idsCategories, QStringLiteral("id_category"));
     QHash<qint64, QList<qint64>> shopIds;
@@ -173,7 +176,8 @@ QCoro::Task<std::optional<Categorie>> WorkerCategorieSqlite::lireCategorieParId(
             co_return std::nullopt;
         const TraductionsCategorie traductions = co_await obtenirTraductionsCategorie(idCategorie);
         const auto liens = co_await _base->requete(
-            QStringLiteral("SELECT id_shop FROM ps_category_shop WHERE id_category = ? ORDER BY id_shop ASC"), parametres);
+            QStringLiteral("SELECT id_shop FROM ps_category_shop WHERE id_category = ? ORDER BY id_shop ASC"),
+            parametres);
         Categorie categorie = Categorie::depuisMap(lignes.first(), traductions);
         for (const Ligne& lien : liens)
             categorie.shopIds.append(lecture::entier(lien.valeur(QStringLiteral("id_shop"))));
@@ -212,11 +216,12 @@ QCoro::Task<QList<Ligne>> WorkerCategorieSqlite::rechercherCategories(qint64 idS
         co_return QList<Ligne>{};
     const QString motif = exacte ? nettoye : QStringLiteral("%") + nettoye + QStringLiteral("%");
     const QString sql =
-        QStringLiteral("SELECT DISTINCT c.id_category, c.id_parent, c.level_depth, c.active, cl.name as nom "
-                       "FROM ps_category c "
-                       "LEFT JOIN ps_category_lang cl ON c.id_category = cl.id_category AND cl.id_lang = ? AND cl.id_shop = ? "
-                       "WHERE cl.name %1 ? COLLATE NOCASE AND c.id_category > 1 "
-                       "ORDER BY cl.name ASC LIMIT ?")
+        QStringLiteral(
+            "SELECT DISTINCT c.id_category, c.id_parent, c.level_depth, c.active, cl.name as nom "
+            "FROM ps_category c "
+            "LEFT JOIN ps_category_lang cl ON c.id_category = cl.id_category AND cl.id_lang = ? AND cl.id_shop = ? "
+            "WHERE cl.name %1 ? COLLATE NOCASE AND c.id_category > 1 "
+            "ORDER BY cl.name ASC LIMIT ?")
             .arg(exacte ? QStringLiteral("=") : QStringLiteral("LIKE"));
     const QVariantList parametres{qint64(1), idShop, motif, 20};
     try {
@@ -294,10 +299,11 @@ QCoro::Task<> WorkerCategorieSqlite::sauvegarderAssociationsShop(QList<Ligne> li
     QList<Instruction> lot;
     for (const Ligne& lien : liens) {
         const QVariant position = lien.valeur(QStringLiteral("position"));
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_category_shop"),
-                                         {{QStringLiteral("id_category"), lien.valeur(QStringLiteral("id_category"))},
-                                          {QStringLiteral("id_shop"), lien.valeur(QStringLiteral("id_shop"))},
-                                          {QStringLiteral("position"), position.isValid() ? position : QVariant(0)}}));
+        lot.append(R::insererOuRemplacer(
+            QStringLiteral("ps_category_shop"),
+            {{QStringLiteral("id_category"), lien.valeur(QStringLiteral("id_category"))},
+             {QStringLiteral("id_shop"), lien.valeur(QStringLiteral("id_shop"))},
+             {QStringLiteral("position"), position.isValid() && !position.isNull() ? position : QVariant(0)}}));
     }
     try {
         co_await _base->lot(lot);
@@ -313,8 +319,8 @@ QCoro::Task<> WorkerCategorieSqlite::modifierChampCategorie(qint64 idCategorie, 
                               idCategorie, colonne, valeur);
 }
 
-QCoro::Task<> WorkerCategorieSqlite::modifierChampTraductionCategorie(qint64 idCategorie, qint64 idLangue, qint64 idShop,
-                                                                      QString colonne, QString valeur)
+QCoro::Task<> WorkerCategorieSqlite::modifierChampTraductionCategorie(qint64 idCategorie, qint64 idLangue,
+                                                                      qint64 idShop, QString colonne, QString valeur)
 {
     const Ligne cles{{QStringLiteral("id_category"), idCategorie},
                      {QStringLiteral("id_lang"), idLangue},

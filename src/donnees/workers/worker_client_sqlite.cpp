@@ -113,7 +113,8 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerClientSqlite::prechargerGroupesC
 QCoro::Task<std::optional<Client>> WorkerClientSqlite::lireClientParId(qint64 idClient)
 {
     const QVariantList parametres{idClient};
-    const auto lignes = co_await _base->requete(selectionClients + QStringLiteral(" WHERE c.id_customer = ?"), parametres);
+    const auto lignes =
+        co_await _base->requete(selectionClients + QStringLiteral(" WHERE c.id_customer = ?"), parametres);
     if (lignes.isEmpty())
         co_return std::nullopt;
     Client client = clientDepuisLigne(lignes.first());
@@ -127,7 +128,8 @@ QCoro::Task<QList<qint64>> WorkerClientSqlite::lireGroupesClient(qint64 idClient
     const QVariantList parametres{idClient};
     try {
         const auto lignes = co_await _base->requete(
-            QStringLiteral("SELECT id_group FROM ps_customer_group WHERE id_customer = ? ORDER BY id_group ASC"), parametres);
+            QStringLiteral("SELECT id_group FROM ps_customer_group WHERE id_customer = ? ORDER BY id_group ASC"),
+            parametres);
         for (const Ligne& ligne : lignes)
             groupes.append(lecture::colonneEntierRequis(ligne, QStringLiteral("id_group")));
     } catch (const std::exception&) {
@@ -191,8 +193,8 @@ QCoro::Task<> WorkerClientSqlite::modifierChampClient(qint64 idClient, QString c
     const QString cible = R::colonneAutorisee(QStringLiteral("ps_customer"), colonnesClient, colonne);
     const QVariant stockee = colonnesDrapeaux.contains(colonne) ? QVariant(H::convertirBoolVersInt(valeur)) : valeur;
     const QVariantList parametres{H::texteNonNul(stockee), DateHeure::maintenant().versIso8601(), idClient};
-    co_await _base->executer(QStringLiteral("UPDATE ps_customer SET %1 = ?, date_upd = ? WHERE id_customer = ?").arg(cible),
-                             parametres);
+    co_await _base->executer(
+        QStringLiteral("UPDATE ps_customer SET %1 = ?, date_upd = ? WHERE id_customer = ?").arg(cible), parametres);
 }
 
 QCoro::Task<> WorkerClientSqlite::supprimerClients(QList<qint64> idsClients)

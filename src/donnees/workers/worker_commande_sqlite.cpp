@@ -173,14 +173,15 @@ QCoro::Task<QList<Commande>> WorkerCommandeSqlite::lireCommandes(qint64 idLangue
 QCoro::Task<QList<Commande>> WorkerCommandeSqlite::lireCommandesClient(qint64 idClient, qint64 idLangue)
 {
     const QVariantList parametres{idClient};
-    co_return co_await lireListe(selectionCommandes + QStringLiteral(" WHERE o.id_customer = ? ORDER BY o.date_add DESC"),
-                                 parametres, idLangue);
+    co_return co_await lireListe(
+        selectionCommandes + QStringLiteral(" WHERE o.id_customer = ? ORDER BY o.date_add DESC"), parametres, idLangue);
 }
 
 QCoro::Task<std::optional<Commande>> WorkerCommandeSqlite::lireCommandeParId(qint64 idCommande, qint64 idLangue)
 {
     const QVariantList parametres{idCommande};
-    const auto lignes = co_await _base->requete(selectionCommandes + QStringLiteral(" WHERE o.id_order = ?"), parametres);
+    const auto lignes =
+        co_await _base->requete(selectionCommandes + QStringLiteral(" WHERE o.id_order = ?"), parametres);
     if (lignes.isEmpty())
         co_return std::nullopt;
     Commande commande = commandeDepuisLigne(lignes.first());
@@ -292,8 +293,8 @@ QCoro::Task<> WorkerCommandeSqlite::synchroniserCommandes(QList<Commande> comman
     for (const Commande& c : commandes)
         ids.append(c.idCommande);
     const QStringList associees{QStringLiteral("ps_order_detail")};
-    co_await HelperWorkerSqlite::supprimerEntitesObsoletes(_base, QStringLiteral("ps_orders"), QStringLiteral("id_order"),
-                                                           ids, associees);
+    co_await HelperWorkerSqlite::supprimerEntitesObsoletes(_base, QStringLiteral("ps_orders"),
+                                                           QStringLiteral("id_order"), ids, associees);
 }
 
 QCoro::Task<> WorkerCommandeSqlite::modifierStatutCommande(qint64 idCommande, qint64 idStatut)

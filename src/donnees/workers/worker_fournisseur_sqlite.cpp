@@ -238,18 +238,20 @@ QCoro::Task<> WorkerFournisseurSqlite::modifierFournisseurParChamp(qint64 idFour
     try {
         if (champ == QLatin1String("nom")) {
             const QVariantList parametres{HelperWorkerSqlite::texteNonNul(valeur), idFournisseur};
-            co_await _base->executer(QStringLiteral("UPDATE ps_supplier SET name = ? WHERE id_supplier = ?"), parametres);
+            co_await _base->executer(QStringLiteral("UPDATE ps_supplier SET name = ? WHERE id_supplier = ?"),
+                                     parametres);
         } else if (champ == QLatin1String("active")) {
             const QVariantList parametres{HelperWorkerSqlite::convertirBoolVersInt(valeur), idFournisseur};
             co_await _base->executer(QStringLiteral("UPDATE ps_supplier SET active = ? WHERE id_supplier = ?"),
                                      parametres);
         } else if (colonnesTraduction().contains(champ)) {
-            co_await _cache.modifierChampTraduction(idFournisseur, idLangue.value_or(1), colonnesTraduction().value(champ),
-                                                    valeur);
+            co_await _cache.modifierChampTraduction(idFournisseur, idLangue.value_or(1),
+                                                    colonnesTraduction().value(champ), valeur);
         } else if (colonnesAdresse().contains(champ)) {
             co_await modifierAdresse(idFournisseur, champ, valeur);
         } else {
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.champ_non_supporte"), {{QStringLiteral("champ"), champ}}));
+            throw ErreurSimple(
+                traduire(QStringLiteral("erreurs.champ_non_supporte"), {{QStringLiteral("champ"), champ}}));
         }
     } catch (const std::exception& e) {
         _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_champ"),
