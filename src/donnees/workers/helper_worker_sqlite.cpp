@@ -7,9 +7,10 @@
 
 namespace {
 
-// SQLite refuses a statement with more bound parameters than this (its default limit is
-// 32766); longer kept-id lists go through a temporary table inside the same transaction.
-constexpr qsizetype maxParametresParInstruction = 30000;
+// Longer kept-id lists go through a temporary table inside the same transaction: SQLite
+// refuses more than 32766 bound parameters, and Qt names each "?", which SQLite then looks up
+// linearly, so thousands of parameters cost seconds.
+constexpr qsizetype maxParametresParInstruction = 999;
 
 bool estRien(const QVariant& valeur)
 {

@@ -25,7 +25,7 @@ bool estEntier(const QVariant& v)
 
 std::optional<QString> texte(const LignesIndexees& lignes, qsizetype ligne, int colonne)
 {
-    const QVariant v = lignes.valeur(ligne, colonne);
+    const QVariant& v = lignes.valeur(ligne, colonne);
     if (!v.isValid())
         return std::nullopt;
     if (v.typeId() == QMetaType::QString)
@@ -35,7 +35,7 @@ std::optional<QString> texte(const LignesIndexees& lignes, qsizetype ligne, int 
 
 std::optional<qint64> entier(const LignesIndexees& lignes, qsizetype ligne, int colonne)
 {
-    const QVariant v = lignes.valeur(ligne, colonne);
+    const QVariant& v = lignes.valeur(ligne, colonne);
     if (!v.isValid())
         return std::nullopt;
     if (estEntier(v))
@@ -45,7 +45,7 @@ std::optional<qint64> entier(const LignesIndexees& lignes, qsizetype ligne, int 
 
 std::optional<double> reel(const LignesIndexees& lignes, qsizetype ligne, int colonne)
 {
-    const QVariant v = lignes.valeur(ligne, colonne);
+    const QVariant& v = lignes.valeur(ligne, colonne);
     if (!v.isValid())
         return std::nullopt;
     if (estEntier(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)

@@ -15,9 +15,9 @@ std::optional<qint64> entier(const LignesIndexees& lignes, qsizetype ligne, int 
 std::optional<double> reel(const LignesIndexees& lignes, qsizetype ligne, int colonne);
 
 // The first non-NULL of two columns (a shop-level value, else the product row's).
-inline QVariant premiereValeur(const LignesIndexees& lignes, qsizetype ligne, int colonne, int repli)
+inline const QVariant& premiereValeur(const LignesIndexees& lignes, qsizetype ligne, int colonne, int repli)
 {
-    const QVariant v = lignes.valeur(ligne, colonne);
+    const QVariant& v = lignes.valeur(ligne, colonne);
     return v.isValid() ? v : lignes.valeur(ligne, repli);
 }
 

@@ -2,20 +2,94 @@
 
 #include "config/exceptions.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <sqlite3.h>
 
 namespace {
 
-// The driver's text only: bound values may be secrets.
-[[noreturn]] void echouer(const QSqlQuery& requete)
+// The driver's SQLite handle. Statements go straight to it: Qt turns every "?" into a named
+// placeholder, and SQLite looks named placeholders up linearly, so an IN list of 10,000 ids
+// costs seconds through QSqlQuery and milliseconds here.
+sqlite3* poignee(ConnexionSqlite& connexion)
 {
-    QString texte = requete.lastError().text().trimmed();
-    if (texte.isEmpty())
-        texte = QStringLiteral("SQLite error");
-    throw ErreurSimple(texte);
+    const QVariant h = connexion.qsql().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw ErreurSimple(QStringLiteral("SQLite handle unavailable"));
+    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+    if (!db)
+        throw ErreurSimple(QStringLiteral("SQLite handle unavailable"));
+    return db;
 }
+
+// The engine's text only: bound values may be secrets.
+[[noreturn]] void echouer(sqlite3* db)
+{
+    throw ErreurSimple(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+void lier(sqlite3* db, sqlite3_stmt* instruction, int indice, const QVariant& v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(instruction, indice);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(instruction, indice, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(instruction, indice, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray octets = v.toByteArray();
+            rc = sqlite3_bind_blob(instruction, indice, octets.constData(), static_cast<int>(octets.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray texte = v.toString().toUtf8();
+            rc = sqlite3_bind_text(instruction, indice, texte.constData(), static_cast<int>(texte.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        echouer(db);
+}
+
+QVariant valeurColonne(sqlite3_stmt* instruction, int colonne)
+{
+    switch (sqlite3_column_type(instruction, colonne)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(instruction, colonne)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(instruction, colonne));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(instruction, colonne)),
+                                          sqlite3_column_bytes(instruction, colonne)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(instruction, colonne)),
+                                   sqlite3_column_bytes(instruction, colonne)));
+    default:
+        return QVariant();
+    }
+}
+
+struct Finaliser {
+    sqlite3_stmt* instruction = nullptr;
+    ~Finaliser() { sqlite3_finalize(instruction); }
+};
 
 } // namespace
 
@@ -23,31 +97,26 @@ QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> bas
 {
     auto resultat = std::make_shared<LignesIndexees>();
     std::function<QVariant(ConnexionSqlite&)> travail = [resultat, sql, valeurs](ConnexionSqlite& connexion) -> QVariant {
-        QSqlQuery requete(connexion.qsql());
-        requete.setForwardOnly(true);
-        if (!requete.prepare(sql))
-            echouer(requete);
-        for (const QVariant& v : valeurs)
-            requete.addBindValue(v);
-        if (!requete.exec())
-            echouer(requete);
-        const QSqlRecord enregistrement = requete.record();
-        const int nombre = enregistrement.count();
+        sqlite3* db = poignee(connexion);
+        Finaliser f;
+        const QByteArray texte = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, texte.constData(), static_cast<int>(texte.size()), &f.instruction, nullptr) != SQLITE_OK)
+            echouer(db);
+        for (qsizetype i = 0; i < valeurs.size(); ++i)
+            lier(db, f.instruction, static_cast<int>(i + 1), valeurs.at(i));
+
+        const int nombre = sqlite3_column_count(f.instruction);
+        resultat->_nombreColonnes = nombre;
         resultat->_colonnes.reserve(nombre);
         for (int i = 0; i < nombre; ++i)
-            resultat->_colonnes.append(enregistrement.fieldName(i));
-        while (requete.next()) {
-            QVariantList ligne;
-            ligne.reserve(nombre);
-            for (int i = 0; i < nombre; ++i) {
-                QVariant v = requete.value(i);
-                ligne.append(v.isNull() ? QVariant() : std::move(v));
-            }
-            resultat->_lignes.append(std::move(ligne));
+            resultat->_colonnes.append(QString::fromUtf8(sqlite3_column_name(f.instruction, i)));
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(f.instruction)) == SQLITE_ROW) {
+            for (int i = 0; i < nombre; ++i)
+                resultat->_valeurs.append(valeurColonne(f.instruction, i));
         }
-        if (requete.lastError().isValid())
-            echouer(requete);
-        requete.finish();
+        if (rc != SQLITE_DONE)
+            echouer(db);
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.

@@ -1,7 +1,7 @@
 #pragma once
-// The rows of one statement as plain value lists sharing one column index. Large reads (the
-// product list and its preloads) use it instead of one ordered map per row: a row then costs
-// one allocation, and each column is found once per statement rather than once per row.
+// The rows of one statement as one flat list of values sharing one column index. Large reads
+// (the product list and its preloads) use it instead of one ordered map per row: rows cost no
+// allocation of their own, and each column is found once per statement rather than per row.
 #include "donnees/workers/base_sqlite.h"
 
 #include <QCoro/QCoroTask>
@@ -19,16 +19,19 @@ public:
 
     // The first column of that name, -1 when the statement has none.
     int indice(const QString& nom) const { return static_cast<int>(_colonnes.indexOf(nom)); }
-    qsizetype taille() const { return _lignes.size(); }
-    bool estVide() const { return _lignes.isEmpty(); }
+    qsizetype taille() const { return _nombreColonnes ? _valeurs.size() / _nombreColonnes : 0; }
+    bool estVide() const { return _valeurs.isEmpty(); }
     // The value at a row and column index; invalid for the index -1.
-    QVariant valeur(qsizetype ligne, int colonne) const
+    const QVariant& valeur(qsizetype ligne, int colonne) const
     {
-        return colonne < 0 ? QVariant() : _lignes.at(ligne).at(colonne);
+        static const QVariant absente;
+        return colonne < 0 ? absente : _valeurs.at(ligne * _nombreColonnes + colonne);
     }
     const QStringList& colonnes() const { return _colonnes; }
 
 private:
     QStringList _colonnes;
-    QList<QVariantList> _lignes;
+    qsizetype _nombreColonnes = 0;
+    QList<QVariant> _valeurs; // row after row
+
 };
