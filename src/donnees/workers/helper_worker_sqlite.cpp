@@ -101,10 +101,7 @@ QCoro::Task<> HelperWorkerSqlite::supprimerEntitesObsoletes(std::shared_ptr<Base
             return {};
         }
         if (idsAConserver.size() <= maxParametresParInstruction) {
-            QVariantList valeurs;
-            valeurs.reserve(idsAConserver.size());
-            for (qint64 id : idsAConserver)
-                valeurs.append(id);
+            const QVariantList valeurs = valeursIds(idsAConserver);
             const QString liste = marqueurs(idsAConserver.size());
             for (const auto& t : tables)
                 supprimerAbsents(connexion, t, colonneId, liste, valeurs);
@@ -151,6 +148,15 @@ void HelperWorkerSqlite::textesNonNuls(QVariantList& valeurs)
 {
     for (QVariant& v : valeurs)
         v = texteNonNul(v);
+}
+
+QVariantList HelperWorkerSqlite::valeursIds(const QList<qint64>& ids)
+{
+    QVariantList valeurs;
+    valeurs.reserve(ids.size());
+    for (qint64 id : ids)
+        valeurs.append(id);
+    return valeurs;
 }
 
 QString HelperWorkerSqlite::marqueurs(qsizetype n)

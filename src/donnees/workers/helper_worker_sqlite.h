@@ -42,6 +42,9 @@ public:
     static QVariant texteNonNul(const QVariant& valeur);
     static void textesNonNuls(QVariantList& valeurs);
 
+    // The ids as values to bind, in list order.
+    static QVariantList valeursIds(const QList<qint64>& ids);
+
     // "?,?,?" for n values.
     static QString marqueurs(qsizetype n);
     // Throws std::invalid_argument unless the name is a plain SQL identifier.

@@ -15,15 +15,6 @@ const QString source = QStringLiteral("WorkerProduitSqlite");
 
 using namespace lecture_stricte;
 
-QVariantList versValeurs(const QList<qint64>& ids)
-{
-    QVariantList valeurs;
-    valeurs.reserve(ids.size());
-    for (qint64 id : ids)
-        valeurs.append(id);
-    return valeurs;
-}
-
 // The shop-level columns come first, so that products without a shop row take the product
 // row's values. The computed stock is aliased: Qt resolves a column name to the first column
 // of that name, which would be the product row's own `quantity`.
@@ -365,7 +356,7 @@ QCoro::Task<QStringList> WorkerProduitSqlite::lireIdsProduitsParCategories(QList
         _base,
         QStringLiteral("SELECT DISTINCT id_product FROM ps_category_product WHERE id_category IN (%1) ORDER BY id_product")
             .arg(HelperWorkerSqlite::marqueurs(idsCategories.size())),
-        versValeurs(idsCategories));
+        HelperWorkerSqlite::valeursIds(idsCategories));
     QStringList ids;
     ids.reserve(lignes.taille());
     for (qsizetype r = 0; r < lignes.taille(); ++r)
@@ -436,7 +427,7 @@ QCoro::Task<QMap<qint64, QString>> WorkerProduitSqlite::lireLegendesImages(QList
     if (idsImages.isEmpty())
         co_return legendes;
     try {
-        QVariantList parametres = versValeurs(idsImages);
+        QVariantList parametres = HelperWorkerSqlite::valeursIds(idsImages);
         parametres.append(1);
         const auto lignes = co_await _base->requete(
             QStringLiteral("SELECT id_image, legend FROM ps_image_lang WHERE id_image IN (%1) AND id_lang = ?")
@@ -468,7 +459,7 @@ QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerIma
         QStringLiteral("SELECT id_image, id_product, position, cover FROM ps_image WHERE id_product IN (%1) "
                        "ORDER BY id_product, cover DESC, position ASC")
             .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-        versValeurs(idsProduits));
+        HelperWorkerSqlite::valeursIds(idsProduits));
     for (qsizetype r = 0; r < l.taille(); ++r) {
         const auto idImage = entier(l, r, 0);
         if (idImage)
@@ -484,7 +475,7 @@ WorkerProduitSqlite::_prechargerDeclinaisonsParProduits(QList<qint64> idsProduit
     if (idsProduits.isEmpty())
         co_return declinaisons;
     QVariantList parametres{idShop};
-    parametres.append(versValeurs(idsProduits));
+    parametres.append(HelperWorkerSqlite::valeursIds(idsProduits));
     const LignesIndexees l = co_await LignesIndexees::lire(
         _base,
         QStringLiteral("SELECT pa.id_product_attribute, pa.id_product, pa.reference, pa.ean13, pa.upc, pa.isbn, pa.mpn, "
@@ -543,7 +534,7 @@ WorkerProduitSqlite::_prechargerAttributsDeclinaisons(QList<qint64> idsDeclinais
     if (idsDeclinaisons.isEmpty())
         co_return attributs;
     QVariantList parametres{idLangue, idLangue};
-    parametres.append(versValeurs(idsDeclinaisons));
+    parametres.append(HelperWorkerSqlite::valeursIds(idsDeclinaisons));
     const LignesIndexees l = co_await LignesIndexees::lire(
         _base,
         QStringLiteral("SELECT pac.id_product_attribute, pac.id_attribute, a.id_attribute_group, al.name as nom_attribut, "
@@ -581,7 +572,7 @@ QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerIma
             QStringLiteral("SELECT pai.id_product_attribute, pai.id_image FROM ps_product_attribute_image pai "
                            "WHERE pai.id_product_attribute IN (%1) ORDER BY pai.id_product_attribute, pai.id_image")
                 .arg(HelperWorkerSqlite::marqueurs(idsDeclinaisons.size())),
-            versValeurs(idsDeclinaisons));
+            HelperWorkerSqlite::valeursIds(idsDeclinaisons));
         for (qsizetype r = 0; r < l.taille(); ++r) {
             const QVariant idImage = l.valeur(r, 1);
             if (!idImage.isValid() || idImage.toString().isEmpty())
@@ -603,7 +594,7 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerCatego
         QStringLiteral("SELECT id_category, id_product FROM ps_category_product WHERE id_product IN (%1) "
                        "ORDER BY id_product, position ASC")
             .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-        versValeurs(idsProduits));
+        HelperWorkerSqlite::valeursIds(idsProduits));
     for (qsizetype r = 0; r < l.taille(); ++r)
         categories[entier(l, r, 1).value_or(0)].append(entier(l, r, 0).value_or(0));
     co_return categories;
@@ -618,7 +609,7 @@ WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsPro
     // A failure keeps what was gathered so far; the other products get no features.
     try {
         QVariantList parametres{idLangue, idLangue};
-        parametres.append(versValeurs(idsProduits));
+        parametres.append(HelperWorkerSqlite::valeursIds(idsProduits));
         const LignesIndexees l = co_await LignesIndexees::lire(
             _base,
             QStringLiteral("SELECT fp.id_product, fp.id_feature, fp.id_feature_value, fl.name as nom_feature, "
@@ -657,7 +648,7 @@ QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_precharge
                            "meta_description, meta_keywords, available_now, available_later, delivery_in_stock, "
                            "delivery_out_stock FROM ps_product_lang WHERE id_product IN (%1) ORDER BY id_product, id_lang")
                 .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-            versValeurs(idsProduits));
+            HelperWorkerSqlite::valeursIds(idsProduits));
         for (qsizetype r = 0; r < l.taille(); ++r) {
             ProduitLangue pl;
             pl.idProduit = entier(l, r, 0).value_or(0);
@@ -692,7 +683,7 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerShopId
             _base,
             QStringLiteral("SELECT id_product, id_shop FROM ps_product_shop WHERE id_product IN (%1) ORDER BY id_product, id_shop")
                 .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-            versValeurs(idsProduits));
+            HelperWorkerSqlite::valeursIds(idsProduits));
         for (qsizetype r = 0; r < l.taille(); ++r)
             shops[entier(l, r, 0).value_or(0)].append(entier(l, r, 1).value_or(0));
     } catch (const std::exception&) {

@@ -64,15 +64,6 @@ const QList<std::pair<QString, QString>>& optionsMarqueurs()
     return options;
 }
 
-QVariantList versValeurs(const QList<qint64>& ids)
-{
-    QVariantList valeurs;
-    valeurs.reserve(ids.size());
-    for (qint64 id : ids)
-        valeurs.append(id);
-    return valeurs;
-}
-
 std::optional<qint64> idDecimal(const QString& texte)
 {
     bool ok = false;
@@ -200,7 +191,7 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
         lot.append({QStringLiteral("DELETE FROM ps_image_lang WHERE id_image IN ") + imagesDuProduit, {id}});
     } else {
         QVariantList valeurs{id};
-        valeurs.append(versValeurs(idsImages));
+        valeurs.append(HelperWorkerSqlite::valeursIds(idsImages));
         lot.append({QStringLiteral("DELETE FROM ps_image_lang WHERE id_image IN ") + imagesDuProduit
                         + QStringLiteral(" AND id_image NOT IN (%1)").arg(HelperWorkerSqlite::marqueurs(idsImages.size())),
                     valeurs});
@@ -360,7 +351,7 @@ QCoro::Task<> WorkerProduitSqlite::synchroniserProduits(QList<Produit> produits,
                     ? connexion.requete(QStringLiteral("SELECT id_product FROM ps_product"))
                     : connexion.requete(QStringLiteral("SELECT DISTINCT id_product FROM ps_category_product WHERE id_category IN (%1)")
                                             .arg(HelperWorkerSqlite::marqueurs(categories.size())),
-                                        versValeurs(categories));
+                                        HelperWorkerSqlite::valeursIds(categories));
             const QStringList instructions = instructionsSuppressionSynchronisation();
             for (const Ligne& ligne : candidats) {
                 const qint64 id = ligne.valeur(QStringLiteral("id_product")).toLongLong();
@@ -456,7 +447,7 @@ QCoro::Task<bool> WorkerProduitSqlite::sontCategoriesSynchronisees(QList<qint64>
         const auto lignes = co_await _base->requete(
             QStringLiteral("SELECT * FROM ps_category_sync_status WHERE id_category IN (%1)")
                 .arg(HelperWorkerSqlite::marqueurs(idsCategories.size())),
-            versValeurs(idsCategories));
+            HelperWorkerSqlite::valeursIds(idsCategories));
         if (lignes.size() != idsCategories.size())
             co_return false;
         for (const Ligne& ligne : lignes) {
