@@ -24,23 +24,16 @@ void imprimerConsole(const QString& texte)
 QtMessageHandler gestionnaireQtParDefaut = nullptr;
 
 // Qt's own errors: Qt's handler writes them first, then they get the start-up's marker line and
-// the place they were reported from. The unhandled-error report also goes out as two critical
-// messages (its "💥" line, then its stack): those are ours and pass through unmarked.
+// the place they were reported from. The unhandled-error report of detached tasks is already
+// one "💥" message with its stack and passes through unmarked.
 void gestionnaireMessagesQt(QtMsgType type, const QMessageLogContext& contexte, const QString& message)
 {
-    thread_local bool pileDeRapportAttendue = false;
     if (gestionnaireQtParDefaut)
         gestionnaireQtParDefaut(type, contexte, message);
     if (type != QtCriticalMsg && type != QtFatalMsg)
         return;
-    if (pileDeRapportAttendue) {
-        pileDeRapportAttendue = false;
+    if (message.startsWith(QStringLiteral("💥 ")))
         return;
-    }
-    if (message.startsWith(QStringLiteral("💥 "))) {
-        pileDeRapportAttendue = true;
-        return;
-    }
     const QString libelle = type == QtFatalMsg ? QStringLiteral("QtFatal") : QStringLiteral("QtCritical");
     imprimerConsole(QStringLiteral("💥 ") + libelle + QStringLiteral(": ") + message);
     imprimerConsole(contexte.file ? QStringLiteral("%1:%2 (%3)")

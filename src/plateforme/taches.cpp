@@ -37,8 +37,8 @@ QCoro::Task<> garder(QCoro::Task<> tache)
 
 void signalerErreurNonGeree(std::exception_ptr erreur)
 {
-    qCritical().noquote() << QStringLiteral("💥 Erreur non gérée: ") + texteErreur(erreur);
-    qCritical().noquote() << pileActuelle();
+    // One message of two lines, so the report cannot be split by another message in between.
+    qCritical().noquote() << QStringLiteral("💥 Erreur non gérée: ") + texteErreur(erreur) + u'\n' + pileActuelle();
 }
 
 void demarrerDetache(QCoro::Task<> tache)

@@ -9,5 +9,5 @@
 void demarrerDetache(QCoro::Task<> tache);
 
 // Prints "💥 Erreur non gérée: " followed by the error's text, then a line with the stack at
-// the point of report, through the toolkit's message printer (every build).
+// the point of report, as one message of the toolkit's message printer (every build).
 void signalerErreurNonGeree(std::exception_ptr erreur);

@@ -48,12 +48,14 @@ TEST(Taches, UneErreurDeTacheDetacheeEstImprimee)
         messagesCritiques.clear();
         const auto ancien = qInstallMessageHandler(capturer);
         demarrerDetache(c.tache());
-        for (int i = 0; i < 200 && messagesCritiques.size() < 2; ++i)
+        for (int i = 0; i < 200 && messagesCritiques.isEmpty(); ++i)
             tests::patienter(std::chrono::milliseconds(5));
         qInstallMessageHandler(ancien);
-        ASSERT_EQ(messagesCritiques.size(), 2);
-        EXPECT_EQ(messagesCritiques[0], c.ligne);
-        EXPECT_FALSE(messagesCritiques[1].isEmpty());
+        ASSERT_EQ(messagesCritiques.size(), 1);
+        const QStringList lignes = messagesCritiques[0].split(u'\n');
+        ASSERT_EQ(lignes.size(), 2);
+        EXPECT_EQ(lignes[0], c.ligne);
+        EXPECT_FALSE(lignes[1].isEmpty());
     }
 }
 

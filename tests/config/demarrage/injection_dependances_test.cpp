@@ -2,11 +2,14 @@
 // dependence on the open local database.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
+#include "donnees/workers/worker_categorie_sqlite.h"
+#include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_sqlite.h"
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/service_shop_tables.h"
 #include "support/attente.h"
 
 #include <QSettings>
@@ -51,6 +54,7 @@ TEST_F(InjectionDependancesTest, LesSingletonsDeLaPremierePhaseRendentToujoursLa
         {"JournalConsole", [] { return obtenirInstance<JournalConsole>(); }},
         {"QSettings", [] { return obtenirInstance<QSettings>(); }},
         {"ServiceDebug", [] { return obtenirInstance<ServiceDebug>(); }},
+        {"ServiceShopTables", [] { return obtenirInstance<ServiceShopTables>(); }},
         {"WorkerSqlite", [] { return obtenirInstance<WorkerSqlite>(); }},
     };
     for (const auto& c : cas) {
@@ -108,6 +112,14 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
     const auto service = obtenirInstance<ServiceSurBase>();
     ASSERT_NE(service->base, nullptr);
     EXPECT_EQ(obtenirInstance<ServiceSurBase>(), service);
+
+    // The shared cache workers of the second phase: one instance each for the whole process.
+    const auto produits = obtenirInstance<WorkerProduitSqlite>();
+    ASSERT_NE(produits, nullptr);
+    EXPECT_EQ(obtenirInstance<WorkerProduitSqlite>(), produits);
+    const auto categories = obtenirInstance<WorkerCategorieSqlite>();
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(obtenirInstance<WorkerCategorieSqlite>(), categories);
 }
 
 } // namespace
