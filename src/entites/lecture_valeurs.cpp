@@ -6,19 +6,31 @@
 
 namespace lecture {
 
+namespace {
+
+bool estTypeTexte(const QVariant& valeur)
+{
+    return valeur.typeId() == QMetaType::QString || valeur.typeId() == QMetaType::QByteArray;
+}
+
+} // namespace
+
+bool estNul(const QVariant& valeur)
+{
+    return !valeur.isValid() || valeur.isNull();
+}
+
 bool estVide(const QVariant& valeur)
 {
-    if (!valeur.isValid() || valeur.isNull())
+    if (estNul(valeur))
         return true;
     if (valeur.typeId() == QMetaType::QString)
         return valeur.toString().isEmpty();
     return false;
 }
 
-std::optional<qint64> entierStrict(const QVariant& valeur)
+bool estTypeEntier(const QVariant& valeur)
 {
-    if (estVide(valeur))
-        return std::nullopt;
     switch (valeur.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -28,16 +40,28 @@ std::optional<qint64> entierStrict(const QVariant& valeur)
     case QMetaType::ULong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return valeur.toLongLong();
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        bool ok = false;
-        const qint64 n = valeur.toString().trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(n) : std::nullopt;
-    }
+        return true;
     default:
-        return std::nullopt;
+        return false;
     }
+}
+
+bool estTypeNombre(const QVariant& valeur)
+{
+    return estTypeEntier(valeur) || valeur.typeId() == QMetaType::Double || valeur.typeId() == QMetaType::Float;
+}
+
+std::optional<qint64> entierStrict(const QVariant& valeur)
+{
+    if (estVide(valeur))
+        return std::nullopt;
+    if (estTypeEntier(valeur))
+        return valeur.toLongLong();
+    if (!estTypeTexte(valeur))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = valeur.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
 qint64 entier(const QVariant& valeur, qint64 defaut)
@@ -49,61 +73,20 @@ std::optional<double> reelOptionnel(const QVariant& valeur)
 {
     if (estVide(valeur))
         return std::nullopt;
-    switch (valeur.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    if (estTypeNombre(valeur))
         return valeur.toDouble();
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        bool ok = false;
-        const double d = valeur.toString().trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(d) : std::nullopt;
-    }
-    default:
+    if (!estTypeTexte(valeur))
         return std::nullopt;
-    }
-}
-
-double reel(const QVariant& valeur, double defaut)
-{
-    return reelOptionnel(valeur).value_or(defaut);
-}
-
-bool booleen(const QVariant& valeur, bool defaut)
-{
-    if (estVide(valeur))
-        return defaut;
-    if (valeur.typeId() == QMetaType::Bool)
-        return valeur.toBool();
-    if (auto n = entierStrict(valeur))
-        return *n == 1 ? true : (*n == 0 ? false : defaut);
-    const QString t = valeur.toString().trimmed().toLower();
-    if (t == QLatin1String("true"))
-        return true;
-    if (t == QLatin1String("false"))
-        return false;
-    return defaut;
+    bool ok = false;
+    const double d = valeur.toString().trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
 }
 
 QString texte(const QVariant& valeur)
 {
-    if (!valeur.isValid() || valeur.isNull())
+    if (estNul(valeur))
         return {};
     return valeur.toString();
-}
-
-std::optional<QString> texteOptionnel(const QVariant& valeur)
-{
-    if (estVide(valeur))
-        return std::nullopt;
-    const QString t = valeur.toString();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
 std::optional<DateHeure> date(const QVariant& valeur)
@@ -137,47 +120,15 @@ QVariant ecrire(const std::optional<DateHeure>& valeur)
     return valeur ? QVariant(valeur->versIso8601()) : QVariant();
 }
 
-namespace {
-
-bool estNul(const QVariant& valeur)
-{
-    return !valeur.isValid() || valeur.isNull();
-}
-
-bool estTypeEntier(int type)
-{
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool estTypeTexte(int type)
-{
-    return type == QMetaType::QString || type == QMetaType::QByteArray;
-}
-
-} // namespace
-
 bool booleenShop(const QVariant& valeur, bool defaut)
 {
     if (estNul(valeur))
         return defaut;
-    const int type = valeur.typeId();
-    if (type == QMetaType::Bool)
+    if (valeur.typeId() == QMetaType::Bool)
         return valeur.toBool();
-    if (estTypeEntier(type))
+    if (estTypeEntier(valeur))
         return valeur.toLongLong() == 1;
-    if (estTypeTexte(type)) {
+    if (estTypeTexte(valeur)) {
         const QString t = valeur.toString();
         return t.toLower() == QLatin1String("true") || t == QLatin1String("1");
     }
@@ -188,17 +139,16 @@ bool vautUn(const QVariant& valeur)
 {
     if (estNul(valeur))
         return false;
-    const int type = valeur.typeId();
-    if (estTypeEntier(type))
+    if (estTypeEntier(valeur))
         return valeur.toLongLong() == 1;
-    if (type == QMetaType::Double || type == QMetaType::Float)
+    if (estTypeNombre(valeur))
         return valeur.toDouble() == 1.0;
     return false;
 }
 
 bool estDateZero(const QVariant& valeur)
 {
-    return !estNul(valeur) && estTypeTexte(valeur.typeId())
+    return !estNul(valeur) && estTypeTexte(valeur)
         && valeur.toString().startsWith(QLatin1String("0000-00-00"));
 }
 
@@ -239,8 +189,7 @@ std::optional<QString> colonneTexteOptionnel(const Ligne& ligne, const QString& 
     const QVariant valeur = ligne.valeur(cle);
     if (estNul(valeur))
         return std::nullopt;
-    const int type = valeur.typeId();
-    if (estTypeTexte(type) || estTypeEntier(type) || type == QMetaType::Double || type == QMetaType::Float)
+    if (estTypeTexte(valeur) || estTypeNombre(valeur))
         return valeur.toString();
     throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::texte);
 }
@@ -262,12 +211,11 @@ std::optional<DateHeure> colonneDate(const Ligne& ligne, const QString& cle)
     const QVariant valeur = ligne.valeur(cle);
     if (estNul(valeur))
         return std::nullopt;
-    const int type = valeur.typeId();
-    if (estTypeTexte(type))
+    if (estTypeTexte(valeur))
         return DateHeure::lire(valeur.toString());
-    if (type == qMetaTypeId<DateHeure>())
+    if (valeur.typeId() == qMetaTypeId<DateHeure>())
         return valeur.value<DateHeure>();
-    if (type == QMetaType::QDateTime) {
+    if (valeur.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = valeur.toDateTime();
         return dt.isValid() ? std::optional<DateHeure>(DateHeure::depuisQDateTime(dt)) : std::nullopt;
     }

@@ -11,8 +11,14 @@
 
 namespace lecture {
 
+// True when the value is missing or NULL.
+bool estNul(const QVariant& valeur);
 // True when the value is missing, NULL, or an empty text.
 bool estVide(const QVariant& valeur);
+// True when the value holds an integer of any width; a flag, a real or a text is not one.
+bool estTypeEntier(const QVariant& valeur);
+// True when the value holds an integer or a real number.
+bool estTypeNombre(const QVariant& valeur);
 
 // An integer, or a text holding a decimal integer; anything else (empty, real, other text) gives nothing.
 std::optional<qint64> entierStrict(const QVariant& valeur);
@@ -20,13 +26,8 @@ std::optional<qint64> entierStrict(const QVariant& valeur);
 qint64 entier(const QVariant& valeur, qint64 defaut = 0);
 // An integer or real number, or a text holding one (a decimal point); else nothing.
 std::optional<double> reelOptionnel(const QVariant& valeur);
-double reel(const QVariant& valeur, double defaut = 0.0);
-// A flag: true for 1 / "1" / true / "true"; false for 0 / "0" / false / "false"; the default otherwise.
-bool booleen(const QVariant& valeur, bool defaut = false);
 // The text of a value; the empty text when missing or NULL.
 QString texte(const QVariant& valeur);
-// The text of a value; nothing when missing, NULL or empty.
-std::optional<QString> texteOptionnel(const QVariant& valeur);
 // An ISO-8601 text read leniently (DateHeure::lire) or a DateHeure value; nothing otherwise.
 std::optional<DateHeure> date(const QVariant& valeur);
 

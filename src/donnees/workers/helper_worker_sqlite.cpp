@@ -12,47 +12,6 @@ namespace {
 // linearly, so thousands of parameters cost seconds.
 constexpr qsizetype maxParametresParInstruction = 999;
 
-bool estRien(const QVariant& valeur)
-{
-    return !valeur.isValid() || valeur.isNull();
-}
-
-bool estEntier(const QVariant& valeur)
-{
-    switch (valeur.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The common rule of both conversions; nothing when the kind has no rule.
-std::optional<bool> lireDrapeau(const QVariant& valeur)
-{
-    if (estRien(valeur))
-        return std::nullopt;
-    if (valeur.typeId() == QMetaType::Bool)
-        return valeur.toBool();
-    if (estEntier(valeur))
-        return valeur.toLongLong() == 1;
-    if (valeur.typeId() == QMetaType::QString) {
-        const QString texte = valeur.toString();
-        return texte.toLower() == QLatin1String("true") || texte == QLatin1String("1");
-    }
-    return std::nullopt;
-}
-
 void supprimerAbsents(ConnexionSqlite& connexion, const QString& table, const QString& colonneId,
                       const QString& listeConservee, const QVariantList& valeurs)
 {
@@ -64,12 +23,12 @@ void supprimerAbsents(ConnexionSqlite& connexion, const QString& table, const QS
 
 int HelperWorkerSqlite::convertirBoolVersInt(const QVariant& valeur)
 {
-    return lireDrapeau(valeur).value_or(false) ? 1 : 0;
+    return lecture::booleenShop(valeur, false) ? 1 : 0;
 }
 
 bool HelperWorkerSqlite::convertirVersBool(const QVariant& valeur, bool defaut)
 {
-    return lireDrapeau(valeur).value_or(defaut);
+    return lecture::booleenShop(valeur, defaut);
 }
 
 QCoro::Task<bool> HelperWorkerSqlite::doitAppliquerFiltreShop(std::shared_ptr<BaseSqlite> base, QString tableShop,
@@ -120,7 +79,7 @@ QCoro::Task<> HelperWorkerSqlite::supprimerEntitesObsoletes(std::shared_ptr<Base
     co_await base->transaction(std::move(travail));
 }
 
-Instruction HelperWorkerSqlite::insererOuRemplacer(const QString& table, const Ligne& ligne)
+Instruction HelperWorkerSqlite::inserer(const QString& verbe, const QString& table, const Ligne& ligne)
 {
     verifierIdentifiant(table);
     QStringList colonnes;
@@ -132,9 +91,14 @@ Instruction HelperWorkerSqlite::insererOuRemplacer(const QString& table, const L
         colonnes.append(QLatin1Char('"') + colonne + QLatin1Char('"'));
         valeurs.append(texteNonNul(valeur));
     }
-    return {QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                .arg(table, colonnes.join(QStringLiteral(", ")), marqueurs(colonnes.size())),
+    return {QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                .arg(verbe, table, colonnes.join(QStringLiteral(", ")), marqueurs(colonnes.size())),
             valeurs};
+}
+
+Instruction HelperWorkerSqlite::insererOuRemplacer(const QString& table, const Ligne& ligne)
+{
+    return inserer(QStringLiteral("INSERT OR REPLACE"), table, ligne);
 }
 
 QVariant HelperWorkerSqlite::texteNonNul(const QVariant& valeur)

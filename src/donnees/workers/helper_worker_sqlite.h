@@ -16,7 +16,8 @@ class HelperWorkerSqlite {
 public:
     HelperWorkerSqlite() = delete;
 
-    // 1 for true, the integer 1, the text "1" or "true" in any case; 0 for anything else.
+    // The shop's flag reading (lecture::booleenShop): 1 for true, the integer 1, the text "1"
+    // or "true" in any case; 0 for anything else.
     static int convertirBoolVersInt(const QVariant& valeur);
     // The same rule as a boolean; nothing, a real number or another kind gives the default.
     static bool convertirVersBool(const QVariant& valeur, bool defaut);
@@ -33,8 +34,10 @@ public:
                                                    QString colonneId, QList<qint64> idsAConserver,
                                                    QStringList tablesAssociees = {});
 
-    // "INSERT OR REPLACE INTO table ("c1", "c2") VALUES (?, ?)" with the row's values bound.
-    // The table and the row's column names must be our own constants.
+    // "<verbe> INTO table ("c1", "c2") VALUES (?, ?)" with the row's values bound, in column
+    // order. `verbe` is one of "INSERT", "INSERT OR REPLACE", "INSERT OR IGNORE"; the table and
+    // the row's column names must be our own constants.
+    static Instruction inserer(const QString& verbe, const QString& table, const Ligne& ligne);
     static Instruction insererOuRemplacer(const QString& table, const Ligne& ligne);
 
     // Qt binds a null QString as SQL NULL, which NOT NULL text columns refuse: an entity's

@@ -4,25 +4,6 @@
 
 namespace lecture_stricte {
 
-namespace {
-
-bool estEntier(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 std::optional<QString> texte(const LignesIndexees& lignes, qsizetype ligne, int colonne)
 {
     const QVariant& v = lignes.valeur(ligne, colonne);
@@ -38,7 +19,7 @@ std::optional<qint64> entier(const LignesIndexees& lignes, qsizetype ligne, int 
     const QVariant& v = lignes.valeur(ligne, colonne);
     if (!v.isValid())
         return std::nullopt;
-    if (estEntier(v))
+    if (lecture::estTypeEntier(v))
         return v.toLongLong();
     throw ErreurTypeValeur(lignes.colonnes().at(colonne), ErreurTypeValeur::Attendu::entier);
 }
@@ -48,7 +29,7 @@ std::optional<double> reel(const LignesIndexees& lignes, qsizetype ligne, int co
     const QVariant& v = lignes.valeur(ligne, colonne);
     if (!v.isValid())
         return std::nullopt;
-    if (estEntier(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+    if (lecture::estTypeNombre(v))
         return v.toDouble();
     throw ErreurTypeValeur(lignes.colonnes().at(colonne), ErreurTypeValeur::Attendu::reel);
 }

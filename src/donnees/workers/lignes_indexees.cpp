@@ -1,6 +1,7 @@
 #include "donnees/workers/lignes_indexees.h"
 
 #include "config/exceptions.h"
+#include "entites/lecture_valeurs.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -31,38 +32,20 @@ sqlite3* poignee(ConnexionSqlite& connexion)
 void lier(sqlite3* db, sqlite3_stmt* instruction, int indice, const QVariant& v)
 {
     int rc = SQLITE_OK;
-    if (!v.isValid() || v.isNull()) {
+    if (lecture::estNul(v)) {
         rc = sqlite3_bind_null(instruction, indice);
+    } else if (v.typeId() == QMetaType::Bool || lecture::estTypeEntier(v)) {
+        rc = sqlite3_bind_int64(instruction, indice, v.toLongLong());
+    } else if (lecture::estTypeNombre(v)) {
+        rc = sqlite3_bind_double(instruction, indice, v.toDouble());
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray octets = v.toByteArray();
+        rc = sqlite3_bind_blob(instruction, indice, octets.constData(), static_cast<int>(octets.size()),
+                               SQLITE_TRANSIENT);
     } else {
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            rc = sqlite3_bind_int64(instruction, indice, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(instruction, indice, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray octets = v.toByteArray();
-            rc = sqlite3_bind_blob(instruction, indice, octets.constData(), static_cast<int>(octets.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray texte = v.toString().toUtf8();
-            rc = sqlite3_bind_text(instruction, indice, texte.constData(), static_cast<int>(texte.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        }
+        const QByteArray texte = v.toString().toUtf8();
+        rc = sqlite3_bind_text(instruction, indice, texte.constData(), static_cast<int>(texte.size()),
+                               SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK)
         echouer(db);

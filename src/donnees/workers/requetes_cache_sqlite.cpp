@@ -7,41 +7,19 @@
 
 #include <functional>
 
-namespace {
-
-QString guillemets(const QString& identifiant)
-{
-    return QLatin1Char('"') + identifiant + QLatin1Char('"');
-}
-
-} // namespace
-
 Instruction RequetesCacheSqlite::inserer(const QString& verbe, const QString& table, const Ligne& ligne)
 {
-    QStringList colonnes;
-    QVariantList valeurs;
-    for (const auto& [colonne, valeur] : ligne) {
-        HelperWorkerSqlite::verifierIdentifiant(colonne);
-        colonnes.append(guillemets(colonne));
-        valeurs.append(HelperWorkerSqlite::texteNonNul(valeur));
-    }
-    return {QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
-                .arg(verbe, table, colonnes.join(QStringLiteral(", ")), HelperWorkerSqlite::marqueurs(colonnes.size())),
-            valeurs};
+    return HelperWorkerSqlite::inserer(verbe, table, ligne);
 }
 
 Instruction RequetesCacheSqlite::insererOuRemplacer(const QString& table, const Ligne& ligne)
 {
-    return inserer(QStringLiteral("INSERT OR REPLACE"), table, ligne);
+    return HelperWorkerSqlite::insererOuRemplacer(table, ligne);
 }
 
 QVariantList RequetesCacheSqlite::valeurs(const QList<qint64>& ids)
 {
-    QVariantList resultat;
-    resultat.reserve(ids.size());
-    for (qint64 id : ids)
-        resultat.append(id);
-    return resultat;
+    return HelperWorkerSqlite::valeursIds(ids);
 }
 
 QString RequetesCacheSqlite::colonneAutorisee(const QString& table, const QStringList& colonnes, const QString& colonne)
@@ -49,7 +27,7 @@ QString RequetesCacheSqlite::colonneAutorisee(const QString& table, const QStrin
     if (!colonnes.contains(colonne))
         throw ErreurSimple(traduire(QStringLiteral("workers.colonne_inconnue"),
                                     {{QStringLiteral("colonne"), colonne}, {QStringLiteral("table"), table}}));
-    return guillemets(colonne);
+    return QLatin1Char('"') + colonne + QLatin1Char('"');
 }
 
 QCoro::Task<QHash<qint64, QList<Ligne>>> RequetesCacheSqlite::prechargerParCle(std::shared_ptr<BaseSqlite> base,
@@ -60,7 +38,7 @@ QCoro::Task<QHash<qint64, QList<Ligne>>> RequetesCacheSqlite::prechargerParCle(s
     if (ids.isEmpty())
         co_return groupes;
     try {
-        const QList<Ligne> lignes = co_await base->requete(sql, valeurs(ids));
+        const QList<Ligne> lignes = co_await base->requete(sql, HelperWorkerSqlite::valeursIds(ids));
         for (const Ligne& ligne : lignes)
             groupes[lecture::colonneEntierRequis(ligne, cle)].append(ligne);
     } catch (const std::exception&) {
@@ -83,7 +61,7 @@ QCoro::Task<> RequetesCacheSqlite::modifierChampTraduction(std::shared_ptr<BaseS
                                                            QString colonne, QVariant valeur)
 {
     const QString cible = colonneAutorisee(table, colonnes, colonne);
-    const Instruction creation = inserer(QStringLiteral("INSERT OR IGNORE"), table, ligneVide);
+    const Instruction creation = HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR IGNORE"), table, ligneVide);
     QStringList conditions;
     QVariantList valeursMaj{HelperWorkerSqlite::texteNonNul(valeur)};
     for (const auto& [nom, id] : cles) {
@@ -112,7 +90,7 @@ QCoro::Task<> RequetesCacheSqlite::remplacerShopIds(std::shared_ptr<BaseSqlite> 
         Ligne ligne{{colonneId, id}, {QStringLiteral("id_shop"), idShop}};
         for (const auto& [nom, valeur] : colonnesSupplementaires)
             ligne.inserer(nom, valeur);
-        insertions.append(inserer(QStringLiteral("INSERT"), table, ligne));
+        insertions.append(HelperWorkerSqlite::inserer(QStringLiteral("INSERT"), table, ligne));
     }
     const QString suppression = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, colonneId);
     const std::function<QVariant(ConnexionSqlite&)> travail =
@@ -137,7 +115,7 @@ QCoro::Task<> RequetesCacheSqlite::remplacerTable(std::shared_ptr<BaseSqlite> ba
             const QVariant valeur = source.valeur(colonne);
             ligne.inserer(colonne, valeur.isValid() && !valeur.isNull() ? valeur : defauts.valeur(colonne));
         }
-        insertions.append(insererOuRemplacer(table, ligne));
+        insertions.append(HelperWorkerSqlite::insererOuRemplacer(table, ligne));
     }
     const QString suppression = QStringLiteral("DELETE FROM ") + table;
     const std::function<QVariant(ConnexionSqlite&)> travail =

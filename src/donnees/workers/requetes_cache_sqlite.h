@@ -1,6 +1,6 @@
 #pragma once
-// Statement building blocks shared by the local cache workers: row inserts, id lists, the
-// preload of many entities' rows in one statement, and the single-field and link edits.
+// Statement building blocks shared by the local cache workers: the preload of many entities'
+// rows in one statement, the single-field and link edits, and whole-table replacements.
 // Table and id-column names passed here are our own constants; a column name that comes from
 // a caller is checked against the table's fixed column list before it reaches a statement.
 #include "donnees/workers/base_sqlite.h"
@@ -18,11 +18,9 @@ class RequetesCacheSqlite {
 public:
     RequetesCacheSqlite() = delete;
 
-    // "INSERT OR REPLACE INTO table ("a", "b") VALUES (?, ?)" with the row's values, in column order.
-    // `verbe` is one of "INSERT", "INSERT OR REPLACE", "INSERT OR IGNORE".
+    // HelperWorkerSqlite's row inserts and id values, under the names the group caches call.
     static Instruction inserer(const QString& verbe, const QString& table, const Ligne& ligne);
     static Instruction insererOuRemplacer(const QString& table, const Ligne& ligne);
-
     static QVariantList valeurs(const QList<qint64>& ids);
 
     // The column quoted for a statement; throws ErreurSimple when it is not one of `colonnes`.

@@ -1,7 +1,6 @@
 #include "donnees/workers/worker_adresse_sqlite.h"
 
 #include "donnees/workers/helper_worker_sqlite.h"
-#include "donnees/workers/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
 
 #include <functional>
@@ -25,7 +24,7 @@ QCoro::Task<> WorkerAdresseSqlite::sauvegarderAdresses(QList<Adresse> adresses)
     QList<Instruction> lot;
     lot.reserve(adresses.size());
     for (const Adresse& adresse : adresses)
-        lot.append(RequetesCacheSqlite::insererOuRemplacer(QStringLiteral("ps_address"), adresse.versMap()));
+        lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_address"), adresse.versMap()));
     co_await _base->lot(lot);
 }
 

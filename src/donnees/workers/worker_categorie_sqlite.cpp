@@ -236,9 +236,9 @@ QCoro::Task<> WorkerCategorieSqlite::sauvegarderCategories(QList<Categorie> cate
 {
     QList<Instruction> lot;
     for (const Categorie& c : categories) {
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_category"), c.versMap()));
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_category"), c.versMap()));
         for (const CategorieLang& t : c.traductions.valeurs())
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraduction(t)));
+            lot.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraduction(t)));
     }
     try {
         co_await _base->lot(lot);
@@ -270,7 +270,7 @@ QCoro::Task<> WorkerCategorieSqlite::synchroniserToutesTraductionsCategories(QLi
         co_return;
     QList<Instruction> lot;
     for (const CategorieLang& t : traductions)
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraduction(t)));
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraduction(t)));
     try {
         co_await _base->lot(lot);
     } catch (const std::exception& e) {
@@ -299,7 +299,7 @@ QCoro::Task<> WorkerCategorieSqlite::sauvegarderAssociationsShop(QList<Ligne> li
     QList<Instruction> lot;
     for (const Ligne& lien : liens) {
         const QVariant position = lien.valeur(QStringLiteral("position"));
-        lot.append(R::insererOuRemplacer(
+        lot.append(H::insererOuRemplacer(
             QStringLiteral("ps_category_shop"),
             {{QStringLiteral("id_category"), lien.valeur(QStringLiteral("id_category"))},
              {QStringLiteral("id_shop"), lien.valeur(QStringLiteral("id_shop"))},

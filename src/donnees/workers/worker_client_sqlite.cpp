@@ -97,7 +97,7 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerClientSqlite::prechargerGroupesC
     const QString sql = QStringLiteral("SELECT id_customer, id_group FROM ps_customer_group WHERE id_customer IN (%1) "
                                        "ORDER BY id_customer, id_group")
                             .arg(H::marqueurs(idsClients.size()));
-    const QVariantList parametres = R::valeurs(idsClients);
+    const QVariantList parametres = H::valeursIds(idsClients);
     try {
         const auto lignes = co_await _base->requete(sql, parametres);
         for (const Ligne& ligne : lignes) {
@@ -153,14 +153,14 @@ QCoro::Task<> WorkerClientSqlite::sauvegarderClients(QList<Client> clients)
 {
     QList<Instruction> lot;
     for (const Client& c : clients) {
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_customer"), c.versMap()));
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_customer"), c.versMap()));
         // The groups travel with the customer; a customer fetched without them keeps the
         // links already cached.
         if (c.groupIds.isEmpty())
             continue;
         lot.append({QStringLiteral("DELETE FROM ps_customer_group WHERE id_customer = ?"), {c.idClient}});
         for (qint64 idGroupe : c.groupIds) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_customer_group"),
+            lot.append(H::insererOuRemplacer(QStringLiteral("ps_customer_group"),
                                              {{QStringLiteral("id_customer"), c.idClient},
                                               {QStringLiteral("id_group"), idGroupe}}));
         }
@@ -202,7 +202,7 @@ QCoro::Task<> WorkerClientSqlite::supprimerClients(QList<qint64> idsClients)
     if (idsClients.isEmpty())
         co_return;
     const QString liste = H::marqueurs(idsClients.size());
-    const QVariantList valeurs = R::valeurs(idsClients);
+    const QVariantList valeurs = H::valeursIds(idsClients);
     const std::function<QVariant(ConnexionSqlite&)> travail = [liste, valeurs](ConnexionSqlite& cx) -> QVariant {
         cx.executer(QStringLiteral("DELETE FROM ps_customer_group WHERE id_customer IN (%1)").arg(liste), valeurs);
         cx.executer(QStringLiteral("DELETE FROM ps_customer WHERE id_customer IN (%1)").arg(liste), valeurs);

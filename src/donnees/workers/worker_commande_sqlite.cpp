@@ -13,6 +13,7 @@
 
 namespace {
 
+using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
 const QString source = QStringLiteral("WorkerCommandeSqlite");
@@ -40,28 +41,13 @@ Commande commandeDepuisLigne(Ligne ligne)
     return Commande::depuisMap(ligne);
 }
 
-bool estEntier(const QVariant& valeur)
-{
-    switch (valeur.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // An integer flag: true exactly for 1, false for NULL; any other kind fails the read.
 bool drapeau(const Ligne& ligne, const QString& colonne)
 {
     const QVariant valeur = ligne.valeur(colonne);
-    if (!valeur.isValid() || valeur.isNull())
+    if (lecture::estNul(valeur))
         return false;
-    if (!estEntier(valeur))
+    if (!lecture::estTypeEntier(valeur))
         throw ErreurTypeValeur(colonne, ErreurTypeValeur::Attendu::entier);
     return valeur.toLongLong() == 1;
 }
@@ -236,7 +222,7 @@ QCoro::Task<> WorkerCommandeSqlite::sauvegarderCommandes(QList<Commande> command
 {
     QList<Instruction> lot;
     for (const Commande& c : commandes)
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_orders"), c.versMap()));
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_orders"), c.versMap()));
     try {
         co_await _base->lot(lot);
     } catch (const std::exception& e) {
@@ -252,7 +238,7 @@ QCoro::Task<> WorkerCommandeSqlite::sauvegarderLignesCommandes(QList<LigneComman
         co_return;
     QList<Instruction> lot;
     for (const LigneCommande& l : lignes)
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_order_detail"), l.versMap()));
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_order_detail"), l.versMap()));
     try {
         co_await _base->lot(lot);
     } catch (const std::exception& e) {
@@ -270,8 +256,8 @@ QCoro::Task<> WorkerCommandeSqlite::sauvegarderStatutsCommande(QList<StatutComma
         Ligne etat = s.versMap();
         etat.retirer(QStringLiteral("name"));
         etat.retirer(QStringLiteral("template"));
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_order_state"), etat));
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_order_state_lang"),
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_order_state"), etat));
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_order_state_lang"),
                                          {{QStringLiteral("id_order_state"), s.idStatutCommande},
                                           {QStringLiteral("id_lang"), idLangue},
                                           {QStringLiteral("name"), s.nom},

@@ -4,6 +4,7 @@
 #include "donnees/workers/lecture_stricte.h"
 #include "donnees/workers/lignes_indexees.h"
 #include "config/exceptions.h"
+#include "entites/lecture_valeurs.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
@@ -181,17 +182,7 @@ Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, 
 
 bool vautEntierUn(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return v.toLongLong() == 1;
-    default:
-        return false;
-    }
+    return lecture::estTypeEntier(v) && v.toLongLong() == 1;
 }
 
 bool estEntierOuTexte1(const QVariant& v)

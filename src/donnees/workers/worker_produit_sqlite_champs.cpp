@@ -4,6 +4,7 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/helper_worker_sqlite.h"
+#include "donnees/workers/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
@@ -12,7 +13,9 @@
 
 namespace {
 
-const QSet<QString> colonnesProduit{
+using R = RequetesCacheSqlite;
+
+const QStringList colonnesProduit{
     QStringLiteral("id_product"), QStringLiteral("id_supplier"), QStringLiteral("id_manufacturer"),
     QStringLiteral("id_category_default"), QStringLiteral("id_shop_default"), QStringLiteral("id_tax_rules_group"),
     QStringLiteral("on_sale"), QStringLiteral("online_only"), QStringLiteral("ean13"), QStringLiteral("isbn"),
@@ -31,7 +34,7 @@ const QSet<QString> colonnesProduit{
     QStringLiteral("date_add"), QStringLiteral("date_upd"), QStringLiteral("advanced_stock_management"),
     QStringLiteral("pack_stock_type"), QStringLiteral("state")};
 
-const QSet<QString> colonnesDeclinaison{
+const QStringList colonnesDeclinaison{
     QStringLiteral("id_product_attribute"), QStringLiteral("id_product"), QStringLiteral("reference"),
     QStringLiteral("supplier_reference"), QStringLiteral("location"), QStringLiteral("ean13"), QStringLiteral("isbn"),
     QStringLiteral("upc"), QStringLiteral("mpn"), QStringLiteral("wholesale_price"), QStringLiteral("price"),
@@ -39,7 +42,8 @@ const QSet<QString> colonnesDeclinaison{
     QStringLiteral("default_on"), QStringLiteral("minimal_quantity"), QStringLiteral("low_stock_threshold"),
     QStringLiteral("low_stock_alert"), QStringLiteral("available_date")};
 
-const QSet<QString> colonnesTraduction{
+// The key, the nine texts a new row gets empty, then the delivery texts.
+const QStringList colonnesTraduction{
     QStringLiteral("id_product"), QStringLiteral("id_shop"), QStringLiteral("id_lang"), QStringLiteral("description"),
     QStringLiteral("description_short"), QStringLiteral("link_rewrite"), QStringLiteral("meta_description"),
     QStringLiteral("meta_keywords"), QStringLiteral("meta_title"), QStringLiteral("name"),
@@ -64,35 +68,11 @@ const QStringList valeursShop{
     QStringLiteral("show_price"), QStringLiteral("online_only"), QStringLiteral("price"),
     QStringLiteral("wholesale_price"), QStringLiteral("id_tax_rules_group")};
 
-// The column quoted for the statement; an unknown one is refused before anything is written.
-QString colonneVerifiee(const QSet<QString>& colonnes, const QString& table, const QString& colonne)
-{
-    if (!colonnes.contains(colonne))
-        throw ErreurSimple(traduire(QStringLiteral("workers.colonne_inconnue"),
-                                    {{QStringLiteral("colonne"), colonne}, {QStringLiteral("table"), table}}));
-    return QLatin1Char('"') + colonne + QLatin1Char('"');
-}
-
-bool estEntierNul(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return v.toLongLong() == 0;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 QCoro::Task<> WorkerProduitSqlite::modifierChampProduit(qint64 idProduit, QString colonne, QVariant valeur)
 {
-    const QString nom = colonneVerifiee(colonnesProduit, QStringLiteral("ps_product"), colonne);
+    const QString nom = R::colonneAutorisee(QStringLiteral("ps_product"), colonnesProduit, colonne);
     valeur = HelperWorkerSqlite::texteNonNul(valeur);
     if (colonne == QLatin1String("visibility") && valeur.typeId() == QMetaType::Bool)
         valeur = valeur.toBool() ? QStringLiteral("both") : QStringLiteral("none");
@@ -114,7 +94,7 @@ QCoro::Task<> WorkerProduitSqlite::modifierChampProduit(qint64 idProduit, QStrin
 
 QCoro::Task<> WorkerProduitSqlite::modifierChampDeclinaison(qint64 idDeclinaison, QString colonne, QVariant valeur)
 {
-    const QString nom = colonneVerifiee(colonnesDeclinaison, QStringLiteral("ps_product_attribute"), colonne);
+    const QString nom = R::colonneAutorisee(QStringLiteral("ps_product_attribute"), colonnesDeclinaison, colonne);
     valeur = HelperWorkerSqlite::texteNonNul(valeur);
     std::optional<qint64> idProduit;
     if (colonne == QLatin1String("quantity")) {
@@ -125,7 +105,7 @@ QCoro::Task<> WorkerProduitSqlite::modifierChampDeclinaison(qint64 idDeclinaison
             idProduit = lecture::entierStrict(lignes.first().valeur(QStringLiteral("id_product")));
     }
     if (colonne == QLatin1String("default_on")) {
-        const bool zero = estEntierNul(valeur)
+        const bool zero = (lecture::estTypeEntier(valeur) && valeur.toLongLong() == 0)
                           || (valeur.typeId() == QMetaType::QString
                               && (valeur.toString() == QLatin1String("0") || valeur.toString() == QLatin1String("NULL")));
         valeur = zero ? 0 : 1;
@@ -145,17 +125,14 @@ QCoro::Task<> WorkerProduitSqlite::modifierChampDeclinaison(qint64 idDeclinaison
 QCoro::Task<> WorkerProduitSqlite::modifierChampTraductionProduit(qint64 idProduit, qint64 idLangue, qint64 idShop,
                                                                   QString colonne, QString valeur)
 {
-    const QString nom = colonneVerifiee(colonnesTraduction, QStringLiteral("ps_product_lang"), colonne);
-    const QVariantList cle{idProduit, idLangue, idShop};
-    co_await _base->executer(
-        QStringLiteral("INSERT OR IGNORE INTO ps_product_lang (id_product, id_lang, id_shop, description, "
-                       "description_short, link_rewrite, meta_description, meta_keywords, meta_title, name, "
-                       "available_now, available_later) VALUES (?, ?, ?, '', '', '', '', '', '', '', '', '')"),
-        cle);
-    const QVariantList parametres{HelperWorkerSqlite::texteNonNul(valeur), idProduit, idLangue, idShop};
-    co_await _base->executer(
-        QStringLiteral("UPDATE ps_product_lang SET %1 = ? WHERE id_product = ? AND id_lang = ? AND id_shop = ?").arg(nom),
-        parametres);
+    const Ligne cles{{QStringLiteral("id_product"), idProduit},
+                     {QStringLiteral("id_lang"), idLangue},
+                     {QStringLiteral("id_shop"), idShop}};
+    Ligne vide = cles;
+    for (const QString& texte : colonnesTraduction.mid(3, 9))
+        vide.inserer(texte, QString());
+    co_await R::modifierChampTraduction(_base, QStringLiteral("ps_product_lang"), colonnesTraduction, cles, vide,
+                                        colonne, valeur);
 }
 
 QCoro::Task<> WorkerProduitSqlite::modifierShopIdsProduit(qint64 idProduit, QList<qint64> idsShops)

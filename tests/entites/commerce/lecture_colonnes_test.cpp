@@ -45,6 +45,42 @@ TEST(LectureColonnes, vautUnNAccepteQueLeNombreUn)
     EXPECT_FALSE(lecture::vautUn(QVariant(2)));
 }
 
+struct CasGenre {
+    const char* nom;
+    QVariant valeur;
+    bool entier;
+    bool nombre;
+};
+
+TEST(LectureColonnes, lesGenresNumeriquesSontReconnusQuelleQueSoitLaLargeur)
+{
+    const CasGenre cas[] = {
+        {"short", QVariant::fromValue(short(-3)), true, true},
+        {"ushort", QVariant::fromValue(ushort(3)), true, true},
+        {"int", QVariant(3), true, true},
+        {"uint", QVariant(3u), true, true},
+        {"qint64", QVariant(qint64(3)), true, true},
+        {"quint64", QVariant(quint64(3)), true, true},
+        {"long", QVariant::fromValue(3L), true, true},
+        {"ulong", QVariant::fromValue(3UL), true, true},
+        {"float", QVariant(3.0f), false, true},
+        {"double", QVariant(3.0), false, true},
+        {"booléen", QVariant(true), false, false},
+        {"texte", QVariant(QStringLiteral("3")), false, false},
+        {"octets", QVariant(QByteArray("3")), false, false},
+        {"nul", QVariant(), false, false},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(lecture::estTypeEntier(c.valeur), c.entier) << c.nom;
+        EXPECT_EQ(lecture::estTypeNombre(c.valeur), c.nombre) << c.nom;
+        // Every integer width reads through the lenient readers alike.
+        if (c.entier) {
+            EXPECT_EQ(lecture::entierStrict(c.valeur), c.valeur.toLongLong()) << c.nom;
+            EXPECT_EQ(lecture::reelOptionnel(c.valeur), c.valeur.toDouble()) << c.nom;
+        }
+    }
+}
+
 TEST(LectureColonnes, lesValeursDuBonGenreSontLuesAvecIndulgence)
 {
     const Ligne ligne{
