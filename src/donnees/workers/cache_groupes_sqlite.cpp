@@ -32,6 +32,29 @@ Ligne ligneTraductionVide(const QStringList& colonnes, const Ligne& cles)
     return ligne;
 }
 
+// The values and their translations, inside a transaction already open.
+void supprimerValeursDans(ConnexionSqlite& cx, const TablesGroupes& t, const QList<qint64>& idsValeurs)
+{
+    const QString valeurs = H::marqueurs(idsValeurs.size());
+    for (const QString& table : {t.tableValeurLang, t.tableValeur}) {
+        cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneValeur, valeurs),
+                    R::valeurs(idsValeurs));
+    }
+}
+
+// The group columns with the texts of one language (bound first), joined for the group reads.
+QString selectionGroupes(const TablesGroupes& t)
+{
+    QStringList colonnes;
+    for (const QString& c : t.colonnesGroupe)
+        colonnes.append(t.aliasGroupe + QLatin1Char('.') + c);
+    for (const QString& c : t.colonnesGroupeLang.mid(2))
+        colonnes.append(t.aliasGroupeLang + QLatin1Char('.') + c);
+    return QStringLiteral("SELECT %1 FROM %2 %3 LEFT JOIN %4 %5 ON %3.%6 = %5.%6 AND %5.id_lang = ?")
+        .arg(colonnes.join(QStringLiteral(", ")), t.tableGroupe, t.aliasGroupe, t.tableGroupeLang, t.aliasGroupeLang,
+             t.colonneGroupe);
+}
+
 } // namespace
 
 CacheGroupesSqlite::CacheGroupesSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug,
@@ -40,9 +63,46 @@ CacheGroupesSqlite::CacheGroupesSqlite(std::shared_ptr<BaseSqlite> base, std::sh
 {
 }
 
-QCoro::Task<CacheGroupesSqlite::Prechargements> CacheGroupesSqlite::precharger(QList<qint64> idsGroupes)
+void CacheGroupesSqlite::avertirMarqueurs(const std::exception& e) const
+{
+    _debug->avertissement(traduire(QStringLiteral("workers.erreur_marqueur_chargement"),
+                                   {{QStringLiteral("cle"), _tables.tableMarqueurs},
+                                    {QStringLiteral("details"), texteErreur(e)}}),
+                          _tables.source);
+}
+
+QCoro::Task<QList<Ligne>> CacheGroupesSqlite::lireLignes(qint64 idLangue, std::optional<qint64> idShop)
 {
     const TablesGroupes& t = _tables;
+    const bool filtre = co_await H::doitAppliquerFiltreShop(_base, t.tableGroupeShop, idShop);
+    QString sql = selectionGroupes(t);
+    if (filtre) {
+        sql += QStringLiteral(" INNER JOIN %1 %2 ON %3.%4 = %2.%4 AND %2.id_shop = ")
+                   .arg(t.tableGroupeShop, t.aliasGroupeShop, t.aliasGroupe, t.colonneGroupe) +
+               QString::number(*idShop);
+    }
+    sql += QStringLiteral(" ORDER BY %1.%2 ASC").arg(t.aliasGroupe, t.colonneGroupe);
+    const QVariantList parametres{idLangue};
+    co_return co_await _base->requete(sql, parametres);
+}
+
+QCoro::Task<std::optional<Ligne>> CacheGroupesSqlite::lireLigne(qint64 idGroupe)
+{
+    const QVariantList parametres{qint64(1), idGroupe};
+    const auto lignes = co_await _base->requete(
+        selectionGroupes(_tables) + QStringLiteral(" WHERE %1.%2 = ?").arg(_tables.aliasGroupe, _tables.colonneGroupe),
+        parametres);
+    if (lignes.isEmpty())
+        co_return std::nullopt;
+    co_return lignes.first();
+}
+
+QCoro::Task<CacheGroupesSqlite::Prechargements> CacheGroupesSqlite::precharger(QList<Ligne> lignesGroupes)
+{
+    const TablesGroupes& t = _tables;
+    QList<qint64> idsGroupes;
+    for (const Ligne& ligne : lignesGroupes)
+        idsGroupes.append(lecture::colonneEntier(ligne, t.colonneGroupe));
     const QString liste = H::marqueurs(idsGroupes.size());
     Prechargements p;
     p.traductions = co_await R::prechargerParCle(
@@ -113,7 +173,10 @@ QCoro::Task<QList<qint64>> CacheGroupesSqlite::lireSansTraductions(QList<qint64>
             if (compte(lignes) == 0)
                 resultat.append(idGroupe);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        _debug->avertissement(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
+                                       {{QStringLiteral("details"), texteErreur(e)}}),
+                              t.source);
         co_return idsGroupes;
     }
     co_return resultat;
@@ -129,9 +192,10 @@ QCoro::Task<bool> CacheGroupesSqlite::sontSynchronises(QList<qint64> idsGroupes)
                 .arg(_tables.tableMarqueurs, _tables.colonneGroupe, H::marqueurs(idsGroupes.size())),
             R::valeurs(idsGroupes));
         co_return lignes.size() == idsGroupes.size();
-    } catch (const std::exception&) {
-        co_return false;
+    } catch (const std::exception& e) {
+        avertirMarqueurs(e);
     }
+    co_return false;
 }
 
 QCoro::Task<bool> CacheGroupesSqlite::sontTousSynchronises()
@@ -145,9 +209,10 @@ QCoro::Task<bool> CacheGroupesSqlite::sontTousSynchronises()
         const qint64 marqueurs =
             compte(co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.tableMarqueurs));
         co_return marqueurs >= groupes;
-    } catch (const std::exception&) {
-        co_return false;
+    } catch (const std::exception& e) {
+        avertirMarqueurs(e);
     }
+    co_return false;
 }
 
 QCoro::Task<> CacheGroupesSqlite::marquer(QList<qint64> idsGroupes)
@@ -164,8 +229,9 @@ QCoro::Task<> CacheGroupesSqlite::marquer(QList<qint64> idsGroupes)
     }
     try {
         co_await _base->lot(lot);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A missing marker only makes the next read fetch the group again.
+        avertirMarqueurs(e);
     }
 }
 
@@ -176,8 +242,35 @@ QCoro::Task<> CacheGroupesSqlite::demarquer(qint64 idGroupe)
         co_await _base->executer(
             QStringLiteral("DELETE FROM %1 WHERE %2 IN (?)").arg(_tables.tableMarqueurs, _tables.colonneGroupe),
             parametres);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Same as a failed marking: harmless for the cache's content.
+        avertirMarqueurs(e);
+    }
+}
+
+QCoro::Task<> CacheGroupesSqlite::sauvegarder(QList<Instruction> lot)
+{
+    if (lot.isEmpty())
+        co_return;
+    try {
+        co_await _base->lot(lot);
+    } catch (const std::exception& e) {
+        _debug->erreur(traduire(_tables.cleErreurSauvegarde, {{QStringLiteral("erreur"), texteErreur(e)}}),
+                       _tables.source, std::nullopt, texteErreur(e));
+        throw;
+    }
+}
+
+QCoro::Task<> CacheGroupesSqlite::synchroniser(QList<Instruction> lot, QList<qint64> idsGroupes,
+                                               QList<qint64> idsValeurs)
+{
+    try {
+        co_await sauvegarder(lot);
+        co_await supprimerObsoletes(idsGroupes, idsValeurs);
+    } catch (const std::exception& e) {
+        _debug->erreur(traduire(_tables.cleErreurSynchronisation, {{QStringLiteral("erreur"), texteErreur(e)}}),
+                       _tables.source, std::nullopt, texteErreur(e));
+        throw;
     }
 }
 
@@ -269,13 +362,8 @@ QCoro::Task<> CacheGroupesSqlite::supprimerGroupes(QList<qint64> idsGroupes)
         QList<qint64> idsValeurs;
         for (const Ligne& ligne : lignes)
             idsValeurs.append(lecture::entier(ligne.valeur(t.colonneValeur)));
-        if (!idsValeurs.isEmpty()) {
-            const QString valeurs = H::marqueurs(idsValeurs.size());
-            for (const QString& table : {t.tableValeurLang, t.tableValeur}) {
-                cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneValeur, valeurs),
-                            R::valeurs(idsValeurs));
-            }
-        }
+        if (!idsValeurs.isEmpty())
+            supprimerValeursDans(cx, t, idsValeurs);
         for (const QString& table : {t.tableGroupeLang, t.tableGroupe}) {
             cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneGroupe, groupes),
                         R::valeurs(idsGroupes));
@@ -292,11 +380,7 @@ QCoro::Task<> CacheGroupesSqlite::supprimerValeurs(QList<qint64> idsValeurs)
         co_return;
     const TablesGroupes t = _tables;
     const std::function<QVariant(ConnexionSqlite&)> travail = [t, idsValeurs](ConnexionSqlite& cx) -> QVariant {
-        const QString valeurs = H::marqueurs(idsValeurs.size());
-        for (const QString& table : {t.tableValeurLang, t.tableValeur}) {
-            cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneValeur, valeurs),
-                        R::valeurs(idsValeurs));
-        }
+        supprimerValeursDans(cx, t, idsValeurs);
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.

@@ -13,17 +13,23 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class ServiceDebug;
 
 struct TablesGroupes {
     QString source;                  // log source of the cache
+    QString cleErreurSauvegarde;     // message of a failed save
+    QString cleErreurSynchronisation; // message of a failed synchronisation
     QString tableGroupe;             // ps_attribute_group
+    QString aliasGroupe;             // "ag"
     QString colonneGroupe;           // id_attribute_group
-    QStringList colonnesGroupe;
+    QStringList colonnesGroupe;      // selected by the group reads, in that order
     QString tableGroupeLang;
-    QStringList colonnesGroupeLang;  // key columns first
+    QString aliasGroupeLang;         // "agl"
+    QStringList colonnesGroupeLang;  // key columns first, then the texts the group reads select
     QString tableGroupeShop;
+    QString aliasGroupeShop;         // "ags"
     QString tableValeur;
     QString aliasValeur;             // "a", "fv"
     QString colonneValeur;
@@ -47,24 +53,33 @@ public:
 
     CacheGroupesSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug, TablesGroupes tables);
 
-    const TablesGroupes& tables() const { return _tables; }
-
-    QCoro::Task<Prechargements> precharger(QList<qint64> idsGroupes);
+    // The group rows with their texts in the language, by ascending id; filtered by shop only
+    // when a non-zero shop id is given and shop links exist.
+    QCoro::Task<QList<Ligne>> lireLignes(qint64 idLangue, std::optional<qint64> idShop);
+    // The row of one group with its texts in language 1.
+    QCoro::Task<std::optional<Ligne>> lireLigne(qint64 idGroupe);
+    // The rows that go with these group rows.
+    QCoro::Task<Prechargements> precharger(QList<Ligne> lignesGroupes);
 
     QCoro::Task<qint64> compter();
     // The given groups without any value or whose first value has no translation; the given
-    // list whole on failure.
+    // list whole on failure (logged).
     QCoro::Task<QList<qint64>> lireSansTraductions(QList<qint64> idsGroupes);
 
-    // Load markers. Reads answer false on failure; writes drop their failure.
+    // Load markers. Reads answer false on failure; writes drop their failure. Failures are
+    // logged as warnings.
     QCoro::Task<bool> sontSynchronises(QList<qint64> idsGroupes);
     QCoro::Task<bool> sontTousSynchronises();
     QCoro::Task<> marquer(QList<qint64> idsGroupes);
     QCoro::Task<> demarquer(qint64 idGroupe);
 
-    // After a save of the complete set: deletes the groups and group translations, then (when
-    // values were listed) the values and value translations, that the set does not hold.
-    QCoro::Task<> supprimerObsoletes(QList<qint64> idsGroupes, QList<qint64> idsValeurs);
+    // The statements that write a set of groups, in one batch; an empty batch changes nothing.
+    // A failure is logged and passed on.
+    QCoro::Task<> sauvegarder(QList<Instruction> lot);
+    // Saves the complete set, then deletes the groups and group translations, and (when values
+    // were listed) the values and value translations, that the set does not hold. A failure is
+    // logged and passed on.
+    QCoro::Task<> synchroniser(QList<Instruction> lot, QList<qint64> idsGroupes, QList<qint64> idsValeurs);
 
     // Replaces a whole link table in one transaction; an empty list changes nothing. A failure
     // is logged with the prefix and not passed on.
@@ -81,6 +96,9 @@ public:
     QCoro::Task<> viderTout();
 
 private:
+    QCoro::Task<> supprimerObsoletes(QList<qint64> idsGroupes, QList<qint64> idsValeurs);
+    void avertirMarqueurs(const std::exception& e) const;
+
     std::shared_ptr<BaseSqlite> _base;
     std::shared_ptr<ServiceDebug> _debug;
     TablesGroupes _tables;

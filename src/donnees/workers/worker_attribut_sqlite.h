@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -27,9 +28,9 @@ public:
     QCoro::Task<std::optional<GroupeAttribut>> lireGroupeParId(qint64 idGroupe);
     QCoro::Task<qint64> compterGroupes();
     QCoro::Task<QList<qint64>> lireGroupesSansTraductions(QList<qint64> idsGroupes);
-    // Distinct positive group ids of the stored values among these; empty on failure.
+    // Distinct positive group ids of the stored values among these; empty on failure (logged).
     QCoro::Task<QList<qint64>> lireIdsGroupesDepuisValeursAttributs(QList<qint64> idsValeurs);
-    // The given ids not stored, in order; all of them on failure.
+    // The given ids not stored, in order; all of them on failure (logged).
     QCoro::Task<QList<qint64>> lireValeursAttributsManquantes(QList<qint64> idsValeurs);
 
     QCoro::Task<bool> sontGroupesSynchronises(QList<qint64> idsGroupes);
@@ -59,6 +60,7 @@ public:
 
 private:
     QCoro::Task<QList<GroupeAttribut>> construireGroupes(QList<Ligne> lignes);
+    void avertirLecture(const std::exception& e) const;
 
     std::shared_ptr<BaseSqlite> _base;
     std::shared_ptr<ServiceDebug> _debug;

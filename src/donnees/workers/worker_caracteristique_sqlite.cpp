@@ -1,15 +1,10 @@
 #include "donnees/workers/worker_caracteristique_sqlite.h"
 
-#include "config/exceptions.h"
-#include "donnees/workers/helper_worker_sqlite.h"
 #include "donnees/workers/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
-#include "plateforme/traductions.h"
-#include "services/utils/service_debug.h"
 
 namespace {
 
-using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
 const QString source = QStringLiteral("WorkerCaracteristiqueSqlite");
@@ -18,12 +13,17 @@ TablesGroupes tablesCaracteristiques()
 {
     return {
         .source = source,
+        .cleErreurSauvegarde = QStringLiteral("workers.erreur_insertion_caracteristiques"),
+        .cleErreurSynchronisation = QStringLiteral("workers.erreur_sync_caracteristiques"),
         .tableGroupe = QStringLiteral("ps_feature"),
+        .aliasGroupe = QStringLiteral("f"),
         .colonneGroupe = QStringLiteral("id_feature"),
         .colonnesGroupe = {QStringLiteral("id_feature"), QStringLiteral("position")},
         .tableGroupeLang = QStringLiteral("ps_feature_lang"),
+        .aliasGroupeLang = QStringLiteral("fl"),
         .colonnesGroupeLang = {QStringLiteral("id_feature"), QStringLiteral("id_lang"), QStringLiteral("name")},
         .tableGroupeShop = QStringLiteral("ps_feature_shop"),
+        .aliasGroupeShop = QStringLiteral("fs"),
         .tableValeur = QStringLiteral("ps_feature_value"),
         .aliasValeur = QStringLiteral("fv"),
         .colonneValeur = QStringLiteral("id_feature_value"),
@@ -37,10 +37,6 @@ TablesGroupes tablesCaracteristiques()
                          QStringLiteral("ps_feature"), QStringLiteral("ps_feature_sync_status")},
     };
 }
-
-const QString selectionCaracteristiques = QStringLiteral(
-    "SELECT f.id_feature, f.position, fl.name FROM ps_feature f "
-    "LEFT JOIN ps_feature_lang fl ON f.id_feature = fl.id_feature AND fl.id_lang = ?");
 
 ValeurCaracteristique valeurDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions, const DateHeure& moment)
 {
@@ -57,11 +53,50 @@ ValeurCaracteristique valeurDepuisLignes(const Ligne& ligne, const QList<Ligne>&
     return v;
 }
 
+// Features with their translations, values and shop links (shop 1 when none).
+QList<Instruction> lotCaracteristiques(const QList<GroupeCaracteristique>& caracteristiques)
+{
+    QList<Instruction> lot;
+    for (const GroupeCaracteristique& c : caracteristiques) {
+        const qint64 id = c.idCaracteristique;
+        lot.append(
+            R::insererOuRemplacer(QStringLiteral("ps_feature"),
+                                  {{QStringLiteral("id_feature"), id}, {QStringLiteral("position"), c.position}}));
+        // Each feature is linked to its own shops, so a read filtered by shop still finds it
+        // before the shop's links replace the table.
+        const QList<qint64> shops = c.shopIds.isEmpty() ? QList<qint64>{1} : c.shopIds;
+        for (qint64 idShop : shops) {
+            lot.append(
+                R::insererOuRemplacer(QStringLiteral("ps_feature_shop"),
+                                      {{QStringLiteral("id_feature"), id}, {QStringLiteral("id_shop"), idShop}}));
+        }
+        for (const CaracteristiqueLangue& t : c.languesCaracteristique) {
+            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_lang"),
+                                             {{QStringLiteral("id_feature"), id},
+                                              {QStringLiteral("id_lang"), t.idLangue},
+                                              {QStringLiteral("name"), t.nom}}));
+        }
+        for (const ValeurCaracteristique& v : c.valeurs) {
+            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_value"),
+                                             {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
+                                              {QStringLiteral("id_feature"), id},
+                                              {QStringLiteral("custom"), v.estPersonnalisee ? 1 : 0}}));
+            for (const ValeurCaracteristiqueLangue& t : v.languesValeur) {
+                lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_value_lang"),
+                                                 {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
+                                                  {QStringLiteral("id_lang"), t.idLangue},
+                                                  {QStringLiteral("value"), t.valeur}}));
+            }
+        }
+    }
+    return lot;
+}
+
 } // namespace
 
 WorkerCaracteristiqueSqlite::WorkerCaracteristiqueSqlite(std::shared_ptr<BaseSqlite> base,
                                                          std::shared_ptr<ServiceDebug> debug)
-    : _base(base), _debug(debug), _cache(base, debug, tablesCaracteristiques())
+    : _cache(std::move(base), std::move(debug), tablesCaracteristiques())
 {
 }
 
@@ -70,10 +105,7 @@ QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::construir
     QList<GroupeCaracteristique> caracteristiques;
     if (lignes.isEmpty())
         co_return caracteristiques;
-    QList<qint64> ids;
-    for (const Ligne& ligne : lignes)
-        ids.append(lecture::colonneEntier(ligne, QStringLiteral("id_feature")));
-    const auto p = co_await _cache.precharger(ids);
+    const auto p = co_await _cache.precharger(lignes);
 
     const DateHeure moment = DateHeure::maintenant();
     for (const Ligne& ligne : lignes) {
@@ -99,27 +131,18 @@ QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::construir
 QCoro::Task<QList<GroupeCaracteristique>>
 WorkerCaracteristiqueSqlite::lireCaracteristiques(std::optional<qint64> idLangue, std::optional<qint64> idShop)
 {
-    const bool filtre = co_await H::doitAppliquerFiltreShop(_base, QStringLiteral("ps_feature_shop"), idShop);
-    QString sql = selectionCaracteristiques;
-    if (filtre) {
-        sql += QStringLiteral(" INNER JOIN ps_feature_shop fs ON f.id_feature = fs.id_feature AND fs.id_shop = ") +
-               QString::number(*idShop);
-    }
-    sql += QStringLiteral(" ORDER BY f.id_feature ASC");
-    const QVariantList parametres{idLangue.value_or(1)};
-    const auto lignes = co_await _base->requete(sql, parametres);
+    const auto lignes = co_await _cache.lireLignes(idLangue.value_or(1), idShop);
     co_return co_await construireCaracteristiques(lignes);
 }
 
 QCoro::Task<std::optional<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::lireCaracteristiqueParId(
     qint64 idCaracteristique)
 {
-    const QVariantList parametres{qint64(1), idCaracteristique};
-    const auto lignes = co_await _base->requete(selectionCaracteristiques + QStringLiteral(" WHERE f.id_feature = ?"),
-                                                parametres);
-    if (lignes.isEmpty())
+    const auto ligne = co_await _cache.lireLigne(idCaracteristique);
+    if (!ligne)
         co_return std::nullopt;
-    const auto caracteristiques = co_await construireCaracteristiques(lignes.mid(0, 1));
+    const QList<Ligne> lignes{*ligne};
+    const auto caracteristiques = co_await construireCaracteristiques(lignes);
     co_return caracteristiques.first();
 }
 
@@ -156,69 +179,19 @@ QCoro::Task<> WorkerCaracteristiqueSqlite::demarquerCaracteristiquesSynchronisee
 
 QCoro::Task<> WorkerCaracteristiqueSqlite::sauvegarderCaracteristiques(QList<GroupeCaracteristique> caracteristiques)
 {
-    if (caracteristiques.isEmpty())
-        co_return;
-    QList<Instruction> lot;
-    for (const GroupeCaracteristique& c : caracteristiques) {
-        const qint64 id = c.idCaracteristique;
-        lot.append(
-            R::insererOuRemplacer(QStringLiteral("ps_feature"),
-                                  {{QStringLiteral("id_feature"), id}, {QStringLiteral("position"), c.position}}));
-        // Each feature is linked to its own shops, so a read filtered by shop still finds it
-        // before the shop's links replace the table.
-        const QList<qint64> shops = c.shopIds.isEmpty() ? QList<qint64>{1} : c.shopIds;
-        for (qint64 idShop : shops) {
-            lot.append(
-                R::insererOuRemplacer(QStringLiteral("ps_feature_shop"),
-                                      {{QStringLiteral("id_feature"), id}, {QStringLiteral("id_shop"), idShop}}));
-        }
-        for (const CaracteristiqueLangue& t : c.languesCaracteristique) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_lang"),
-                                             {{QStringLiteral("id_feature"), id},
-                                              {QStringLiteral("id_lang"), t.idLangue},
-                                              {QStringLiteral("name"), t.nom}}));
-        }
-        for (const ValeurCaracteristique& v : c.valeurs) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_value"),
-                                             {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
-                                              {QStringLiteral("id_feature"), id},
-                                              {QStringLiteral("custom"), v.estPersonnalisee ? 1 : 0}}));
-            for (const ValeurCaracteristiqueLangue& t : v.languesValeur) {
-                lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_value_lang"),
-                                                 {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
-                                                  {QStringLiteral("id_lang"), t.idLangue},
-                                                  {QStringLiteral("value"), t.valeur}}));
-            }
-        }
-    }
-    try {
-        co_await _base->lot(lot);
-    } catch (const std::exception& e) {
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_insertion_caracteristiques"),
-                                {{QStringLiteral("erreur"), texteErreur(e)}}),
-                       source, std::nullopt, texteErreur(e));
-        throw;
-    }
+    co_await _cache.sauvegarder(lotCaracteristiques(caracteristiques));
 }
 
 QCoro::Task<> WorkerCaracteristiqueSqlite::synchroniserCaracteristiques(QList<GroupeCaracteristique> caracteristiques)
 {
-    try {
-        co_await sauvegarderCaracteristiques(caracteristiques);
-        QList<qint64> ids;
-        QList<qint64> idsValeurs;
-        for (const GroupeCaracteristique& c : caracteristiques) {
-            ids.append(c.idCaracteristique);
-            for (const ValeurCaracteristique& v : c.valeurs)
-                idsValeurs.append(v.idValeurCaracteristique);
-        }
-        co_await _cache.supprimerObsoletes(ids, idsValeurs);
-    } catch (const std::exception& e) {
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_sync_caracteristiques"),
-                                {{QStringLiteral("erreur"), texteErreur(e)}}),
-                       source, std::nullopt, texteErreur(e));
-        throw;
+    QList<qint64> ids;
+    QList<qint64> idsValeurs;
+    for (const GroupeCaracteristique& c : caracteristiques) {
+        ids.append(c.idCaracteristique);
+        for (const ValeurCaracteristique& v : c.valeurs)
+            idsValeurs.append(v.idValeurCaracteristique);
     }
+    co_await _cache.synchroniser(lotCaracteristiques(caracteristiques), ids, idsValeurs);
 }
 
 QCoro::Task<> WorkerCaracteristiqueSqlite::synchroniserFeatureShop(QList<Ligne> liens)

@@ -54,7 +54,5 @@ public:
 private:
     QCoro::Task<QList<GroupeCaracteristique>> construireCaracteristiques(QList<Ligne> lignes);
 
-    std::shared_ptr<BaseSqlite> _base;
-    std::shared_ptr<ServiceDebug> _debug;
     CacheGroupesSqlite _cache;
 };

@@ -173,6 +173,19 @@ TEST_F(CacheAttributsTest, LoadMarkersAnswerFromTheirCounts)
 
     attendre(worker->demarquerGroupesSynchronises(2));
     EXPECT_FALSE(attendre(worker->sontGroupesSynchronises({1, 2})));
+
+    // Without the marker table, reads answer false and writes pass nothing on; each failure is
+    // reported as a warning naming the table.
+    executer("DROP TABLE ps_attribute_group_sync_status");
+    EXPECT_FALSE(attendre(worker->sontGroupesSynchronises({1})));
+    EXPECT_FALSE(attendre(worker->sontTousGroupesSynchronises()));
+    attendre(worker->marquerGroupesSynchronises({1}));
+    attendre(worker->demarquerGroupesSynchronises(1));
+    const QStringList avertissements = messagesJournal(NiveauDebug::avertissement);
+    ASSERT_EQ(avertissements.size(), 4);
+    for (const QString& a : avertissements)
+        EXPECT_TRUE(a.contains("ps_attribute_group_sync_status")) << a.toStdString();
+    EXPECT_TRUE(messagesJournal().isEmpty());
 }
 
 TEST_F(CacheAttributsTest, LookupsByValueAndTranslationState)
@@ -187,11 +200,13 @@ TEST_F(CacheAttributsTest, LookupsByValueAndTranslationState)
     EXPECT_TRUE(attendre(worker->lireGroupesSansTraductions({})).isEmpty());
     EXPECT_TRUE(attendre(worker->lireValeursAttributsManquantes({})).isEmpty());
 
-    // Failures answer conservatively: everything missing, nothing known.
+    // Failures answer conservatively: everything missing, nothing known; each is reported.
+    EXPECT_TRUE(messagesJournal(NiveauDebug::avertissement).isEmpty());
     executer("DROP TABLE ps_attribute");
     EXPECT_EQ(attendre(worker->lireValeursAttributsManquantes({10, 11})), (QList<qint64>{10, 11}));
     EXPECT_EQ(attendre(worker->lireGroupesSansTraductions({1})), (QList<qint64>{1}));
     EXPECT_TRUE(attendre(worker->lireIdsGroupesDepuisValeursAttributs({10})).isEmpty());
+    EXPECT_EQ(messagesJournal(NiveauDebug::avertissement).size(), 3);
 }
 
 TEST_F(CacheAttributsTest, FieldEditsWriteOneCheckedColumn)
