@@ -1,6 +1,10 @@
 #include "donnees/workers/helper_worker_sqlite.h"
 
+#include "config/exceptions.h"
 #include "entites/lecture_valeurs.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
@@ -121,6 +125,20 @@ QVariantList HelperWorkerSqlite::valeursIds(const QList<qint64>& ids)
     for (qint64 id : ids)
         valeurs.append(id);
     return valeurs;
+}
+
+void HelperWorkerSqlite::signalerEchecIgnore(const QString& source, const QString& operation,
+                                             const std::exception& erreur, const std::shared_ptr<ServiceDebug>& debug)
+{
+    std::shared_ptr<ServiceDebug> journal = debug;
+    if (!journal && LocalisateurServices::instance().estEnregistre<ServiceDebug>())
+        journal = obtenirInstance<ServiceDebug>();
+    if (!journal)
+        return;
+    journal->avertissement(traduire(QStringLiteral("workers.echec_ignore"),
+                                    {{QStringLiteral("operation"), operation},
+                                     {QStringLiteral("erreur"), texteErreur(erreur)}}),
+                           source);
 }
 
 QString HelperWorkerSqlite::marqueurs(qsizetype n)

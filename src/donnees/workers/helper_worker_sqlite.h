@@ -9,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <exception>
 #include <memory>
 #include <optional>
+
+class ServiceDebug;
 
 class HelperWorkerSqlite {
 public:
@@ -47,6 +50,11 @@ public:
 
     // The ids as values to bind, in list order.
     static QVariantList valeursIds(const QList<qint64>& ids);
+
+    // Logs, as a warning naming the operation, a failure the operation does not pass on. Without
+    // a given log, the shared one when it is registered.
+    static void signalerEchecIgnore(const QString& source, const QString& operation, const std::exception& erreur,
+                                    const std::shared_ptr<ServiceDebug>& debug = {});
 
     // "?,?,?" for n values.
     static QString marqueurs(qsizetype n);

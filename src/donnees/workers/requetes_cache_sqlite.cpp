@@ -41,8 +41,10 @@ QCoro::Task<QHash<qint64, QList<Ligne>>> RequetesCacheSqlite::prechargerParCle(s
         const QList<Ligne> lignes = co_await base->requete(sql, HelperWorkerSqlite::valeursIds(ids));
         for (const Ligne& ligne : lignes)
             groupes[lecture::colonneEntierRequis(ligne, cle)].append(ligne);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A preload only enriches a read that already succeeded: the entities come back without it.
+        HelperWorkerSqlite::signalerEchecIgnore(QStringLiteral("RequetesCacheSqlite"), QStringLiteral("prechargerParCle"),
+                                                e);
     }
     co_return groupes;
 }

@@ -27,8 +27,8 @@ public:
     static QString colonneAutorisee(const QString& table, const QStringList& colonnes, const QString& colonne);
 
     // Runs `sql` (whose IN list the caller wrote with one "?" per id) and groups the rows by the
-    // integer of column `cle`, in row order. A failure ends the preload silently: the groups
-    // gathered so far are returned.
+    // integer of column `cle`, in row order. A failure ends the preload with a warning in the
+    // shared log: the groups gathered so far are returned.
     static QCoro::Task<QHash<qint64, QList<Ligne>>> prechargerParCle(std::shared_ptr<BaseSqlite> base, QString sql,
                                                                       QList<qint64> ids, QString cle);
 

@@ -204,9 +204,10 @@ QCoro::Task<qint64> WorkerCategorieSqlite::compterCategories()
     try {
         const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ps_category"));
         co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeurs().value(0));
-    } catch (const std::exception&) {
-        co_return 0;
+    } catch (const std::exception& e) {
+        H::signalerEchecIgnore(source, QStringLiteral("compterCategories"), e, _debug);
     }
+    co_return 0;
 }
 
 QCoro::Task<QList<Ligne>> WorkerCategorieSqlite::rechercherCategories(qint64 idShop, bool exacte, QString terme)

@@ -28,7 +28,7 @@ public:
     // Nothing (logged) on failure.
     QCoro::Task<std::optional<Categorie>> lireCategorieParId(qint64 idCategorie);
     QCoro::Task<QList<Categorie>> lireCategoriesParIds(QList<qint64> idsCategories);
-    // 0 on failure.
+    // 0 (logged as a warning) on failure.
     QCoro::Task<qint64> compterCategories();
     // At most 20 rows {id_category, id_parent, level_depth, active, nom} whose language-1 name
     // in the shop matches the term (case-insensitive), the category 1 excepted.

@@ -104,8 +104,9 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerClientSqlite::prechargerGroupesC
             const qint64 idGroupe = lecture::colonneEntierRequis(ligne, QStringLiteral("id_group"));
             groupes[lecture::colonneEntierRequis(ligne, QStringLiteral("id_customer"))].append(idGroupe);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The customers are still worth showing without their groups.
+        H::signalerEchecIgnore(source, QStringLiteral("prechargerGroupesClients"), e, _debug);
     }
     co_return groupes;
 }
@@ -132,7 +133,8 @@ QCoro::Task<QList<qint64>> WorkerClientSqlite::lireGroupesClient(qint64 idClient
             parametres);
         for (const Ligne& ligne : lignes)
             groupes.append(lecture::colonneEntierRequis(ligne, QStringLiteral("id_group")));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        H::signalerEchecIgnore(source, QStringLiteral("lireGroupesClient"), e, _debug);
         co_return QList<qint64>{};
     }
     co_return groupes;
@@ -144,9 +146,10 @@ QCoro::Task<qint64> WorkerClientSqlite::compterClients()
         const auto lignes =
             co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ps_customer WHERE deleted = 0"));
         co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
-    } catch (const std::exception&) {
-        co_return 0;
+    } catch (const std::exception& e) {
+        H::signalerEchecIgnore(source, QStringLiteral("compterClients"), e, _debug);
     }
+    co_return 0;
 }
 
 QCoro::Task<> WorkerClientSqlite::sauvegarderClients(QList<Client> clients)

@@ -22,7 +22,7 @@ public:
     QCoro::Task<QList<Client>> lireClients(std::optional<qint64> idShop = std::nullopt);
     // Deleted customers included.
     QCoro::Task<std::optional<Client>> lireClientParId(qint64 idClient);
-    // Customers not deleted; 0 on failure.
+    // Customers not deleted; 0 (logged as a warning) on failure.
     QCoro::Task<qint64> compterClients();
     // The rows and, for each customer that carries group ids, its group links, in one batch.
     QCoro::Task<> sauvegarderClients(QList<Client> clients);

@@ -126,8 +126,9 @@ QCoro::Task<QHash<qint64, StatutCommande>> WorkerCommandeSqlite::prechargerStatu
             const StatutCommande statut = mapperVersStatutCommande(ligne);
             statuts.insert(statut.idStatutCommande, statut);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Orders still read without their state.
+        H::signalerEchecIgnore(source, QStringLiteral("prechargerStatuts"), e, _debug);
     }
     co_return statuts;
 }
@@ -213,9 +214,10 @@ QCoro::Task<qint64> WorkerCommandeSqlite::compterCommandes()
     try {
         const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ps_orders"));
         co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
-    } catch (const std::exception&) {
-        co_return 0;
+    } catch (const std::exception& e) {
+        H::signalerEchecIgnore(source, QStringLiteral("compterCommandes"), e, _debug);
     }
+    co_return 0;
 }
 
 QCoro::Task<> WorkerCommandeSqlite::sauvegarderCommandes(QList<Commande> commandes)

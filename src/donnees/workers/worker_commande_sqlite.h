@@ -26,7 +26,7 @@ public:
     QCoro::Task<std::optional<StatutCommande>> lireStatutCommande(qint64 idStatut, qint64 idLangue);
     // Every state by id, deleted ones included.
     QCoro::Task<QList<StatutCommande>> lireStatutsCommande(qint64 idLangue);
-    // 0 on failure.
+    // 0 (logged as a warning) on failure.
     QCoro::Task<qint64> compterCommandes();
 
     QCoro::Task<> sauvegarderCommandes(QList<Commande> commandes);

@@ -82,10 +82,11 @@ QCoro::Task<bool> WorkerPrixSpeciauxSqlite::estProduitSynchronise(qint64 idProdu
         const auto lignes = co_await _base->requete(
             QStringLiteral("SELECT * FROM ps_specific_price_sync_status WHERE id_product = ? LIMIT 1"), parametres);
         co_return !lignes.isEmpty();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Unknown means not loaded: the prices are fetched again.
-        co_return false;
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("estProduitSynchronise"), e, _debug);
     }
+    co_return false;
 }
 
 QCoro::Task<> WorkerPrixSpeciauxSqlite::marquerProduitSynchronise(qint64 idProduit)
@@ -96,8 +97,9 @@ QCoro::Task<> WorkerPrixSpeciauxSqlite::marquerProduitSynchronise(qint64 idProdu
         co_await _base->executer(QStringLiteral("INSERT OR REPLACE INTO ps_specific_price_sync_status "
                                                 "(id_product, last_sync_timestamp, sync_mode) VALUES (?, ?, ?)"),
                                  parametres);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Without its marker the product's prices are simply fetched again next time.
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("marquerProduitSynchronise"), e, _debug);
     }
 }
 

@@ -26,9 +26,9 @@ public:
     QCoro::Task<QSet<qint64>> lireIdsProduitsAvecPrixSpeciaux(std::optional<qint64> idShop);
     // Combinations having a price; empty (logged) on failure.
     QCoro::Task<QSet<qint64>> lireIdsDeclinaisonsAvecPrixSpeciaux(std::optional<qint64> idShop);
-    // False on failure.
+    // False (logged as a warning) on failure.
     QCoro::Task<bool> estProduitSynchronise(qint64 idProduit);
-    // A failure is dropped: the product is fetched again next time.
+    // A failure is logged as a warning, not passed on: the product is fetched again next time.
     QCoro::Task<> marquerProduitSynchronise(qint64 idProduit);
     QCoro::Task<> sauvegarderPrixSpecial(PrixSpecial prix);
     QCoro::Task<> sauvegarderPrixSpeciaux(QList<PrixSpecial> prix);

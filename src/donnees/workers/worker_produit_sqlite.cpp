@@ -319,9 +319,10 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
         Produit produit = mapperLigneVersProduitAvecImagesEtDeclinaisons(lignes, 0, IndicesProduit(lignes), pre);
         produit.langues = langues;
         co_return produit;
-    } catch (const std::exception&) {
-        co_return std::nullopt;
+    } catch (const std::exception& e) {
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("lireProduitComplet"), e, _debug);
     }
+    co_return std::nullopt;
 }
 
 QCoro::Task<qint64> WorkerProduitSqlite::compterProduits()
@@ -570,7 +571,8 @@ QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerIma
                 continue;
             images[entier(l, r, 0).value_or(0)].append(idImage.toString());
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("_prechargerImagesDeclinaisons"), e, _debug);
     }
     co_return images;
 }
@@ -621,7 +623,8 @@ WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsPro
             c.valeurFeature = texte(l, r, 4).value_or(QString());
             caracteristiques[entier(l, r, 0).value_or(0)].append(std::move(c));
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("_prechargerCaracteristiquesParProduits"), e, _debug);
     }
     co_return caracteristiques;
 }
@@ -658,7 +661,8 @@ QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_precharge
             const qint64 id = pl.idProduit;
             traductions[id].append(std::move(pl));
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("_prechargerTraductionsParProduits"), e, _debug);
     }
     co_return traductions;
 }
@@ -677,7 +681,8 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerShopId
             HelperWorkerSqlite::valeursIds(idsProduits));
         for (qsizetype r = 0; r < l.taille(); ++r)
             shops[entier(l, r, 0).value_or(0)].append(entier(l, r, 1).value_or(0));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("_prechargerShopIdsParProduits"), e, _debug);
     }
     co_return shops;
 }

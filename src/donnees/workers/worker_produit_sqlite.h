@@ -37,7 +37,8 @@ public:
                                              std::optional<qint64> idShop = std::nullopt);
     // Texts in language 1, shop values of shop 1; nothing when the id is not cached.
     QCoro::Task<std::optional<Produit>> lireProduitParId(qint64 idProduit);
-    // Built from the product row alone with every translation row; nothing when absent or on failure.
+    // Built from the product row alone with every translation row; nothing when absent or on
+    // failure (logged as a warning).
     QCoro::Task<std::optional<Produit>> lireProduitComplet(qint64 idProduit);
     // 0 (logged) on failure.
     QCoro::Task<qint64> compterProduits();
@@ -57,9 +58,9 @@ public:
                                        std::optional<QList<qint64>> idsCategories = std::nullopt);
     // Failures are logged, not passed on.
     QCoro::Task<> synchroniserProductShop(QList<Ligne> lignes);
-    // Failures are dropped.
+    // Failures are logged as warnings, not passed on.
     QCoro::Task<> marquerCategoriesSynchronisees(QList<qint64> idsCategories, Options options);
-    // False on failure.
+    // False (logged as a warning) on failure.
     QCoro::Task<bool> sontCategoriesSynchronisees(QList<qint64> idsCategories, Options options);
     QCoro::Task<> supprimerProduits(QList<qint64> idsProduits);
     QCoro::Task<> viderTout();

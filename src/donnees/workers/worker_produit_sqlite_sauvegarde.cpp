@@ -434,8 +434,9 @@ QCoro::Task<> WorkerProduitSqlite::marquerCategoriesSynchronisees(QList<qint64> 
     }
     try {
         co_await _base->lot(lot);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A missing marker only means the categories are fetched again next time.
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("marquerCategoriesSynchronisees"), e, _debug);
     }
 }
 
@@ -457,10 +458,11 @@ QCoro::Task<bool> WorkerProduitSqlite::sontCategoriesSynchronisees(QList<qint64>
             }
         }
         co_return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Unknown means not loaded: the caller fetches again.
-        co_return false;
+        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("sontCategoriesSynchronisees"), e, _debug);
     }
+    co_return false;
 }
 
 QCoro::Task<> WorkerProduitSqlite::supprimerProduits(QList<qint64> idsProduits)

@@ -77,6 +77,7 @@ struct RapportOuverture {
     int ancienneVersion = 0;
     QStringList tablesCreees;   // the `tables` parameter of each step that logs, in order
     bool creationTerminee = false;
+    QString echecAnnulation;    // the text of a failed ROLLBACK after a failed step
 };
 
 int lireVersion(ConnexionSqlite& cx)
@@ -125,8 +126,9 @@ QVariant mettreAVersion(ConnexionSqlite& cx, RapportOuverture& rapport)
         try {
             cx.executer(QStringLiteral("ROLLBACK"));
         } catch (...) {
-            // The first failure is the one worth reporting; closing the connection ends the
+            // The first failure is the one passed on; closing the connection ends the
             // transaction anyway.
+            rapport.echecAnnulation = texteErreurCourante();
         }
         throw;
     }
@@ -225,6 +227,11 @@ QCoro::Task<> WorkerSqlite::ouvrir()
     for (const QString& tables : rapport->tablesCreees)
         _debug->succes(traduire(QStringLiteral("workers.tables_created_success"), {{QStringLiteral("tables"), tables}}),
                        source);
+    if (!rapport->echecAnnulation.isEmpty())
+        _debug->avertissement(traduire(QStringLiteral("workers.echec_ignore"),
+                                       {{QStringLiteral("operation"), QStringLiteral("ROLLBACK")},
+                                        {QStringLiteral("erreur"), rapport->echecAnnulation}}),
+                              source);
     if (rapport->action == ActionOuverture::creation) {
         if (rapport->creationTerminee && !echec)
             _debug->succes(traduire(QStringLiteral("messages_workers.tables_creees_succes")), source);

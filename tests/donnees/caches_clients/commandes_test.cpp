@@ -162,6 +162,15 @@ TEST_F(CacheCommandesTest, StatesAreSavedPerLanguageAndAFailureIsPassedOn)
     EXPECT_EQ(compter("ps_order_state"), 1);
     ASSERT_EQ(messagesJournal().size(), 1);
     EXPECT_TRUE(messagesJournal().first().contains("order_state: "));
+
+    // Orders still read without their state names, with a warning rather than an error.
+    attendre(worker->sauvegarderCommandes({commande(1, 5, 1, DateHeure::local(2024, 1, 1))}));
+    const auto commandes = attendre(worker->lireCommandes(1));
+    ASSERT_EQ(ids(commandes), QList<qint64>{1});
+    EXPECT_FALSE(commandes.first().statut.has_value());
+    EXPECT_EQ(messagesJournal().size(), 1);
+    ASSERT_EQ(messagesJournal(NiveauDebug::avertissement).size(), 1);
+    EXPECT_TRUE(messagesJournal(NiveauDebug::avertissement).first().contains("prechargerStatuts"));
 }
 
 TEST_F(CacheCommandesTest, AStateChangeUpdatesTheOrderAndAddsOneHistoryRowEachTime)

@@ -70,20 +70,27 @@ public:
     }
 
     // The error messages of the log from that source.
-    QStringList erreursJournal(const QString& source) const
+    QStringList erreursJournal(const QString& source) const { return journal(source, NiveauDebug::erreur); }
+    // The warnings of the log from that source.
+    QStringList avertissementsJournal(const QString& source) const
     {
-        QStringList lignes;
-        for (const MessageDebug& m : debug->messages()) {
-            if (m.niveau == NiveauDebug::erreur && m.source == source)
-                lignes.append(m.message);
-        }
-        return lignes;
+        return journal(source, NiveauDebug::avertissement);
     }
 
     std::shared_ptr<ServiceDebug> debug = std::make_shared<ServiceDebug>(nullptr);
     std::shared_ptr<BaseSqlite> base;
 
 private:
+    QStringList journal(const QString& source, NiveauDebug niveau) const
+    {
+        QStringList lignes;
+        for (const MessageDebug& m : debug->messages()) {
+            if (m.niveau == niveau && m.source == source)
+                lignes.append(m.message);
+        }
+        return lignes;
+    }
+
     QTemporaryDir _dossier;
     std::unique_ptr<WorkerSqlite> _worker;
 };

@@ -104,6 +104,7 @@ TEST_F(WorkerPrixSpeciauxTest, Failures)
     EXPECT_FALSE(attendre(worker->estProduitSynchronise(7)));
     attendre(worker->marquerProduitSynchronise(7));
     EXPECT_EQ(erreursJournal(source).size(), 3);
+    EXPECT_EQ(avertissementsJournal(source).size(), 2) << "markers fail with a warning only";
 
     EXPECT_THROW(attendre(worker->sauvegarderPrixSpecial(prix(1, 7, 0, 0, 3))), ErreurSimple);
     EXPECT_THROW(attendre(worker->sauvegarderPrixSpeciaux({prix(1, 7, 0, 0, 3)})), ErreurSimple);

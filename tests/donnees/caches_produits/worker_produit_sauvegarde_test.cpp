@@ -208,11 +208,16 @@ TEST_F(WorkerProduitSauvegardeTest, FailuresAreLoggedSwallowedOrPassedOnAsEachOp
     attendre(worker->sauvegarderLegendesImages({{1, {{1, "a"}}}}));
     EXPECT_EQ(erreurs().size(), 6);
 
-    // Swallowed without a message.
+    // Swallowed: a warning naming the operation and the error, no error message.
     attendre(worker->marquerCategoriesSynchronisees({1}, {}));
     EXPECT_FALSE(attendre(worker->sontCategoriesSynchronisees({1}, {})));
     EXPECT_FALSE(attendre(worker->lireProduitComplet(1)).has_value());
     EXPECT_EQ(erreurs().size(), 6);
+    const QString fermee = traduire("erreurs.base_donnees_non_initialisee");
+    EXPECT_EQ(avertissementsJournal(source),
+              (QStringList{traduire("workers.echec_ignore", {{"operation", "marquerCategoriesSynchronisees"}, {"erreur", fermee}}),
+                           traduire("workers.echec_ignore", {{"operation", "sontCategoriesSynchronisees"}, {"erreur", fermee}}),
+                           traduire("workers.echec_ignore", {{"operation", "lireProduitComplet"}, {"erreur", fermee}})}));
 
     // Passed on: the save logs, then the synchronisation logs around its save.
     EXPECT_THROW(attendre(worker->sauvegarderProduits({tests::produitSimple(1, "A")})), ErreurSimple);
