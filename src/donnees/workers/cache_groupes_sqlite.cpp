@@ -63,14 +63,6 @@ CacheGroupesSqlite::CacheGroupesSqlite(std::shared_ptr<BaseSqlite> base, std::sh
 {
 }
 
-void CacheGroupesSqlite::avertirMarqueurs(const std::exception& e) const
-{
-    _debug->avertissement(traduire(QStringLiteral("workers.erreur_marqueur_chargement"),
-                                   {{QStringLiteral("cle"), _tables.tableMarqueurs},
-                                    {QStringLiteral("details"), texteErreur(e)}}),
-                          _tables.source);
-}
-
 QCoro::Task<QList<Ligne>> CacheGroupesSqlite::lireLignes(qint64 idLangue, std::optional<qint64> idShop)
 {
     const TablesGroupes& t = _tables;
@@ -174,9 +166,7 @@ QCoro::Task<QList<qint64>> CacheGroupesSqlite::lireSansTraductions(QList<qint64>
                 resultat.append(idGroupe);
         }
     } catch (const std::exception& e) {
-        _debug->avertissement(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
-                                       {{QStringLiteral("details"), texteErreur(e)}}),
-                              t.source);
+        H::signalerEchecIgnore(t.source, QStringLiteral("lireSansTraductions"), e, _debug);
         co_return idsGroupes;
     }
     co_return resultat;
@@ -193,7 +183,7 @@ QCoro::Task<bool> CacheGroupesSqlite::sontSynchronises(QList<qint64> idsGroupes)
             R::valeurs(idsGroupes));
         co_return lignes.size() == idsGroupes.size();
     } catch (const std::exception& e) {
-        avertirMarqueurs(e);
+        H::signalerEchecIgnore(_tables.source, QStringLiteral("sontSynchronises"), e, _debug);
     }
     co_return false;
 }
@@ -210,7 +200,7 @@ QCoro::Task<bool> CacheGroupesSqlite::sontTousSynchronises()
             compte(co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.tableMarqueurs));
         co_return marqueurs >= groupes;
     } catch (const std::exception& e) {
-        avertirMarqueurs(e);
+        H::signalerEchecIgnore(_tables.source, QStringLiteral("sontTousSynchronises"), e, _debug);
     }
     co_return false;
 }
@@ -231,7 +221,7 @@ QCoro::Task<> CacheGroupesSqlite::marquer(QList<qint64> idsGroupes)
         co_await _base->lot(lot);
     } catch (const std::exception& e) {
         // A missing marker only makes the next read fetch the group again.
-        avertirMarqueurs(e);
+        H::signalerEchecIgnore(_tables.source, QStringLiteral("marquer"), e, _debug);
     }
 }
 
@@ -244,7 +234,7 @@ QCoro::Task<> CacheGroupesSqlite::demarquer(qint64 idGroupe)
             parametres);
     } catch (const std::exception& e) {
         // Same as a failed marking: harmless for the cache's content.
-        avertirMarqueurs(e);
+        H::signalerEchecIgnore(_tables.source, QStringLiteral("demarquer"), e, _debug);
     }
 }
 

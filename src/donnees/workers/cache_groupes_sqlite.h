@@ -97,7 +97,6 @@ public:
 
 private:
     QCoro::Task<> supprimerObsoletes(QList<qint64> idsGroupes, QList<qint64> idsValeurs);
-    void avertirMarqueurs(const std::exception& e) const;
 
     std::shared_ptr<BaseSqlite> _base;
     std::shared_ptr<ServiceDebug> _debug;

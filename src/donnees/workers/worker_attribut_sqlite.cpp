@@ -1,11 +1,8 @@
 #include "donnees/workers/worker_attribut_sqlite.h"
 
-#include "config/exceptions.h"
 #include "donnees/workers/helper_worker_sqlite.h"
 #include "donnees/workers/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
-#include "plateforme/traductions.h"
-#include "services/utils/service_debug.h"
 
 #include <QSet>
 
@@ -118,14 +115,6 @@ WorkerAttributSqlite::WorkerAttributSqlite(std::shared_ptr<BaseSqlite> base, std
 {
 }
 
-void WorkerAttributSqlite::avertirLecture(const std::exception& e) const
-{
-    // The lookups answer conservatively instead: reported, not passed on.
-    _debug->avertissement(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
-                                   {{QStringLiteral("details"), texteErreur(e)}}),
-                          source);
-}
-
 QCoro::Task<QList<GroupeAttribut>> WorkerAttributSqlite::construireGroupes(QList<Ligne> lignes)
 {
     QList<GroupeAttribut> groupes;
@@ -202,7 +191,7 @@ QCoro::Task<QList<qint64>> WorkerAttributSqlite::lireIdsGroupesDepuisValeursAttr
                 resultat.append(id);
         }
     } catch (const std::exception& e) {
-        avertirLecture(e);
+        H::signalerEchecIgnore(source, QStringLiteral("lireIdsGroupesDepuisValeursAttributs"), e, _debug);
         co_return QList<qint64>{};
     }
     co_return resultat;
@@ -226,7 +215,7 @@ QCoro::Task<QList<qint64>> WorkerAttributSqlite::lireValeursAttributsManquantes(
                 manquantes.append(id);
         }
     } catch (const std::exception& e) {
-        avertirLecture(e);
+        H::signalerEchecIgnore(source, QStringLiteral("lireValeursAttributsManquantes"), e, _debug);
         co_return idsValeurs;
     }
     co_return manquantes;

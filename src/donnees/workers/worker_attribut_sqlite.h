@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -60,7 +59,6 @@ public:
 
 private:
     QCoro::Task<QList<GroupeAttribut>> construireGroupes(QList<Ligne> lignes);
-    void avertirLecture(const std::exception& e) const;
 
     std::shared_ptr<BaseSqlite> _base;
     std::shared_ptr<ServiceDebug> _debug;

@@ -175,16 +175,13 @@ TEST_F(CacheAttributsTest, LoadMarkersAnswerFromTheirCounts)
     EXPECT_FALSE(attendre(worker->sontGroupesSynchronises({1, 2})));
 
     // Without the marker table, reads answer false and writes pass nothing on; each failure is
-    // reported as a warning naming the table.
+    // reported as a warning.
     executer("DROP TABLE ps_attribute_group_sync_status");
     EXPECT_FALSE(attendre(worker->sontGroupesSynchronises({1})));
     EXPECT_FALSE(attendre(worker->sontTousGroupesSynchronises()));
     attendre(worker->marquerGroupesSynchronises({1}));
     attendre(worker->demarquerGroupesSynchronises(1));
-    const QStringList avertissements = messagesJournal(NiveauDebug::avertissement);
-    ASSERT_EQ(avertissements.size(), 4);
-    for (const QString& a : avertissements)
-        EXPECT_TRUE(a.contains("ps_attribute_group_sync_status")) << a.toStdString();
+    EXPECT_EQ(messagesJournal(NiveauDebug::avertissement).size(), 4);
     EXPECT_TRUE(messagesJournal().isEmpty());
 }
 
