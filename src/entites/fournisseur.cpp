@@ -1,6 +1,7 @@
 #include "entites/fournisseur.h"
 
 #include "entites/lecture_valeurs.h"
+#include "entites/ligne_marque_fournisseur.h"
 #include "entites/recherche_langue.h"
 
 using rechercheLangue::texteLangueOuPremier;
@@ -20,15 +21,7 @@ FournisseurLangue FournisseurLangue::copyWith(const Changements& c) const
 
 FournisseurLangue FournisseurLangue::depuisMap(const Ligne& ligne)
 {
-    using namespace lecture;
-    return FournisseurLangue{
-        .idFournisseur = colonneEntier(ligne, QStringLiteral("id_supplier"), 0),
-        .idLangue = colonneEntier(ligne, QStringLiteral("id_lang"), 1),
-        .description = colonneTexteOptionnel(ligne, QStringLiteral("description")),
-        .metaTitre = colonneTexteOptionnel(ligne, QStringLiteral("meta_title")),
-        .metaMotsCles = colonneTexteOptionnel(ligne, QStringLiteral("meta_keywords")),
-        .metaDescription = colonneTexteOptionnel(ligne, QStringLiteral("meta_description")),
-    };
+    return ligneMarqueFournisseur::lireLangue(ligne, QStringLiteral("id_supplier"), &FournisseurLangue::idFournisseur);
 }
 
 QString FournisseurLangue::toString() const
@@ -55,30 +48,12 @@ Fournisseur Fournisseur::copyWith(const Changements& c) const
 
 Fournisseur Fournisseur::depuisMap(const Ligne& ligne)
 {
-    using namespace lecture;
-    return Fournisseur{
-        .idFournisseur = colonneEntier(ligne, QStringLiteral("id_supplier"), 0),
-        .nom = colonneTexte(ligne, QStringLiteral("name")),
-        .description = colonneTexteOptionnel(ligne, QStringLiteral("description")),
-        .active = booleenShop(ligne.valeur(QStringLiteral("active")), false),
-        .dateCreation = colonneDateOuMaintenant(ligne, QStringLiteral("date_add")),
-        .dateModification = colonneDate(ligne, QStringLiteral("date_upd")),
-        .langues = {},
-        .adresses = {},
-        .shopIds = {},
-    };
+    return ligneMarqueFournisseur::lire(ligne, QStringLiteral("id_supplier"), &Fournisseur::idFournisseur);
 }
 
 Ligne Fournisseur::versMap() const
 {
-    using lecture::ecrire;
-    return Ligne{
-        {QStringLiteral("id_supplier"), idFournisseur},
-        {QStringLiteral("name"), nom},
-        {QStringLiteral("active"), ecrire(active)},
-        {QStringLiteral("date_add"), dateCreation.versIso8601()},
-        {QStringLiteral("date_upd"), ecrire(dateModification)},
-    };
+    return ligneMarqueFournisseur::ecrire(*this, QStringLiteral("id_supplier"), &Fournisseur::idFournisseur);
 }
 
 QString Fournisseur::lireDescription(qint64 idLangue) const

@@ -1,22 +1,17 @@
 #include "entites/marque.h"
 
 #include "entites/lecture_valeurs.h"
+#include "entites/ligne_marque_fournisseur.h"
 #include "entites/recherche_langue.h"
 
 using rechercheLangue::texteLangueOuPremier;
 
 MarqueLangue MarqueLangue::depuisMap(const Ligne& ligne)
 {
-    using namespace lecture;
-    return MarqueLangue{
-        .idMarque = colonneEntier(ligne, QStringLiteral("id_manufacturer"), 0),
-        .idLangue = colonneEntier(ligne, QStringLiteral("id_lang"), 1),
-        .description = colonneTexteOptionnel(ligne, QStringLiteral("description")),
-        .descriptionCourte = colonneTexteOptionnel(ligne, QStringLiteral("short_description")),
-        .metaTitre = colonneTexteOptionnel(ligne, QStringLiteral("meta_title")),
-        .metaMotsCles = colonneTexteOptionnel(ligne, QStringLiteral("meta_keywords")),
-        .metaDescription = colonneTexteOptionnel(ligne, QStringLiteral("meta_description")),
-    };
+    MarqueLangue langue =
+        ligneMarqueFournisseur::lireLangue(ligne, QStringLiteral("id_manufacturer"), &MarqueLangue::idMarque);
+    langue.descriptionCourte = lecture::colonneTexteOptionnel(ligne, QStringLiteral("short_description"));
+    return langue;
 }
 
 QString MarqueLangue::toString() const
@@ -42,29 +37,12 @@ Marque Marque::copyWith(const Changements& c) const
 
 Marque Marque::depuisMap(const Ligne& ligne)
 {
-    using namespace lecture;
-    return Marque{
-        .idMarque = colonneEntier(ligne, QStringLiteral("id_manufacturer"), 0),
-        .nom = colonneTexte(ligne, QStringLiteral("name")),
-        .description = colonneTexteOptionnel(ligne, QStringLiteral("description")),
-        .active = booleenShop(ligne.valeur(QStringLiteral("active")), false),
-        .dateCreation = colonneDateOuMaintenant(ligne, QStringLiteral("date_add")),
-        .dateModification = colonneDate(ligne, QStringLiteral("date_upd")),
-        .langues = {},
-        .shopIds = {},
-    };
+    return ligneMarqueFournisseur::lire(ligne, QStringLiteral("id_manufacturer"), &Marque::idMarque);
 }
 
 Ligne Marque::versMap() const
 {
-    using lecture::ecrire;
-    return Ligne{
-        {QStringLiteral("id_manufacturer"), idMarque},
-        {QStringLiteral("name"), nom},
-        {QStringLiteral("active"), ecrire(active)},
-        {QStringLiteral("date_add"), dateCreation.versIso8601()},
-        {QStringLiteral("date_upd"), ecrire(dateModification)},
-    };
+    return ligneMarqueFournisseur::ecrire(*this, QStringLiteral("id_manufacturer"), &Marque::idMarque);
 }
 
 QString Marque::lireDescription(qint64 idLangue) const

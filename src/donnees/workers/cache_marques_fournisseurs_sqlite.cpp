@@ -15,25 +15,29 @@ namespace {
 using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
-bool estEntier(const QVariant& valeur)
-{
-    switch (valeur.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // "manufacturer_shop" for ps_manufacturer_shop: the name the shop gives the table.
 QString nomCourt(const QString& table)
 {
     return table.startsWith(QLatin1String("ps_")) ? table.mid(3) : table;
+}
+
+// The entity rows joined with their texts in the language (bound), by name, restricted to
+// the shop when one is given.
+QString requeteListe(const TablesMarquesFournisseurs& t, std::optional<qint64> idShop)
+{
+    QStringList selection{t.alias + QStringLiteral(".*")};
+    for (const QString& colonne : t.colonnesLang.mid(2))
+        selection.append(t.aliasLang + QLatin1Char('.') + colonne);
+    selection.append(t.aliasLang + QStringLiteral(".id_lang"));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 %3 LEFT JOIN %4 %5 ON %3.%6 = %5.%6 AND %5.id_lang = ?")
+            .arg(selection.join(QStringLiteral(", ")), t.table, t.alias, t.tableLang, t.aliasLang, t.colonneId);
+    if (idShop) {
+        sql += QStringLiteral(" INNER JOIN %1 %2 ON %3.%4 = %2.%4 AND %2.id_shop = ")
+                   .arg(t.tableShop, t.aliasShop, t.alias, t.colonneId) +
+               QString::number(*idShop);
+    }
+    return sql + QStringLiteral(" ORDER BY %1.name ASC").arg(t.alias);
 }
 
 } // namespace
@@ -47,86 +51,66 @@ CacheMarquesFournisseursSqlite::CacheMarquesFournisseursSqlite(std::shared_ptr<B
 {
 }
 
-void CacheMarquesFournisseursSqlite::journaliserSynchronisation(const QString& prefixe, const std::exception& e) const
+void CacheMarquesFournisseursSqlite::journaliser(const QString& cle, const QString& details) const
 {
-    _debug->erreur(traduire(QStringLiteral("erreurs.erreur_synchronisation"),
-                            {{QStringLiteral("details"), prefixe + texteErreur(e)}}),
-                   _tables.source);
+    _debug->erreur(traduire(cle, {{QStringLiteral("details"), details}}), _tables.source);
 }
 
-QCoro::Task<QList<Ligne>> CacheMarquesFournisseursSqlite::lireLignes(qint64 idLangue, std::optional<qint64> idShop)
+QCoro::Task<QList<MarqueFournisseurLu>> CacheMarquesFournisseursSqlite::lire(qint64 idLangue,
+                                                                            std::optional<qint64> idShop)
 {
     const TablesMarquesFournisseurs& t = _tables;
     const bool filtre = co_await H::doitAppliquerFiltreShop(_base, t.tableShop, idShop);
-    QStringList selection{t.alias + QStringLiteral(".*")};
-    for (const QString& colonne : t.colonnesLang.mid(2))
-        selection.append(t.aliasLang + QLatin1Char('.') + colonne);
-    selection.append(t.aliasLang + QStringLiteral(".id_lang"));
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2 %3 LEFT JOIN %4 %5 ON %3.%6 = %5.%6 AND %5.id_lang = ?")
-            .arg(selection.join(QStringLiteral(", ")), t.table, t.alias, t.tableLang, t.aliasLang, t.colonneId);
-    if (filtre) {
-        sql += QStringLiteral(" INNER JOIN %1 %2 ON %3.%4 = %2.%4 AND %2.id_shop = ")
-                   .arg(t.tableShop, t.aliasShop, t.alias, t.colonneId) +
-               QString::number(*idShop);
-    }
-    sql += QStringLiteral(" ORDER BY %1.name ASC").arg(t.alias);
+    const QString sql = requeteListe(t, filtre ? idShop : std::nullopt);
     const QVariantList parametres{idLangue};
-    co_return co_await _base->requete(sql, parametres);
-}
+    const auto lignes = co_await _base->requete(sql, parametres);
+    QList<MarqueFournisseurLu> lus;
+    if (lignes.isEmpty())
+        co_return lus;
 
-QCoro::Task<QHash<qint64, QList<Ligne>>> CacheMarquesFournisseursSqlite::prechargerTraductions(QList<qint64> ids)
-{
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) ORDER BY %3, id_lang")
-                            .arg(_tables.colonnesLang.join(QStringLiteral(", ")), _tables.tableLang, _tables.colonneId,
-                                 H::marqueurs(ids.size()));
-    co_return co_await R::prechargerParCle(_base, sql, ids, _tables.colonneId);
-}
-
-QCoro::Task<QHash<qint64, QList<qint64>>> CacheMarquesFournisseursSqlite::prechargerShopIds(QList<qint64> ids)
-{
-    const QString sql = QStringLiteral("SELECT %1, id_shop FROM %2 WHERE %1 IN (%3) ORDER BY %1, id_shop")
-                            .arg(_tables.colonneId, _tables.tableShop, H::marqueurs(ids.size()));
-    const auto liens = co_await R::prechargerParCle(_base, sql, ids, _tables.colonneId);
-    QHash<qint64, QList<qint64>> shopIds;
-    for (auto it = liens.constBegin(); it != liens.constEnd(); ++it) {
-        for (const Ligne& ligne : it.value())
-            shopIds[it.key()].append(lecture::entier(ligne.valeur(QStringLiteral("id_shop"))));
+    QList<qint64> ids;
+    for (const Ligne& ligne : lignes)
+        ids.append(lecture::colonneEntier(ligne, t.colonneId));
+    const QString liste = H::marqueurs(ids.size());
+    const auto traductions = co_await R::prechargerParCle(
+        _base,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) ORDER BY %3, id_lang")
+            .arg(t.colonnesLang.join(QStringLiteral(", ")), t.tableLang, t.colonneId, liste),
+        ids, t.colonneId);
+    const auto liens = co_await R::prechargerParCle(
+        _base,
+        QStringLiteral("SELECT %1, id_shop FROM %2 WHERE %1 IN (%3) ORDER BY %1, id_shop")
+            .arg(t.colonneId, t.tableShop, liste),
+        ids, t.colonneId);
+    for (qsizetype i = 0; i < lignes.size(); ++i) {
+        QList<qint64> shopIds;
+        for (const Ligne& lien : liens.value(ids[i]))
+            shopIds.append(lecture::entier(lien.valeur(QStringLiteral("id_shop"))));
+        lus.append({lignes[i], traductions.value(ids[i]), shopIds});
     }
-    co_return shopIds;
+    co_return lus;
 }
 
-QCoro::Task<std::optional<Ligne>> CacheMarquesFournisseursSqlite::lireLigne(qint64 id)
+QCoro::Task<std::optional<MarqueFournisseurLu>> CacheMarquesFournisseursSqlite::lireParId(qint64 id)
 {
+    const TablesMarquesFournisseurs& t = _tables;
     const QVariantList parametres{id};
     const auto lignes = co_await _base->requete(
-        QStringLiteral("SELECT * FROM %1 %2 WHERE %2.%3 = ?").arg(_tables.table, _tables.alias, _tables.colonneId),
-        parametres);
+        QStringLiteral("SELECT * FROM %1 %2 WHERE %2.%3 = ?").arg(t.table, t.alias, t.colonneId), parametres);
     if (lignes.isEmpty())
         co_return std::nullopt;
-    co_return lignes.first();
-}
-
-QCoro::Task<QList<Ligne>> CacheMarquesFournisseursSqlite::lireTraductions(qint64 id)
-{
-    const QVariantList parametres{id};
-    co_return co_await _base->requete(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY id_lang ASC")
-                                          .arg(_tables.colonnesLang.join(QStringLiteral(", ")), _tables.tableLang,
-                                               _tables.colonneId),
-                                      parametres);
-}
-
-QCoro::Task<QList<qint64>> CacheMarquesFournisseursSqlite::lireShopIds(qint64 id)
-{
-    const QVariantList parametres{id};
-    const auto lignes =
-        co_await _base->requete(QStringLiteral("SELECT id_shop FROM %1 WHERE %2 = ? ORDER BY id_shop ASC")
-                                    .arg(_tables.tableShop, _tables.colonneId),
-                                parametres);
-    QList<qint64> shopIds;
-    for (const Ligne& ligne : lignes)
-        shopIds.append(lecture::entier(ligne.valeur(QStringLiteral("id_shop"))));
-    co_return shopIds;
+    MarqueFournisseurLu lu;
+    lu.ligne = lignes.first();
+    lu.traductions = co_await _base->requete(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY id_lang ASC")
+                                                 .arg(t.colonnesLang.join(QStringLiteral(", ")), t.tableLang,
+                                                      t.colonneId),
+                                             parametres);
+    const auto liens = co_await _base->requete(
+        QStringLiteral("SELECT id_shop FROM %1 WHERE %2 = ? ORDER BY id_shop ASC").arg(t.tableShop, t.colonneId),
+        parametres);
+    for (const Ligne& lien : liens)
+        lu.shopIds.append(lecture::entier(lien.valeur(QStringLiteral("id_shop"))));
+    co_return lu;
 }
 
 QCoro::Task<qint64> CacheMarquesFournisseursSqlite::compter()
@@ -135,26 +119,24 @@ QCoro::Task<qint64> CacheMarquesFournisseursSqlite::compter()
         const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.table);
         co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
     } catch (const std::exception& e) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
-                                {{QStringLiteral("details"), texteErreur(e)}}),
-                       _tables.source);
+        journaliser(QStringLiteral("erreurs.erreur_recuperation_donnees"), texteErreur(e));
         throw;
     }
 }
 
 QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderMinimales(QList<Ligne> enregistrements)
 {
-    const QString lecture = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(_tables.table, _tables.colonneId);
+    const QString existante = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(_tables.table, _tables.colonneId);
     try {
         for (const Ligne& enregistrement : enregistrements) {
             const QVariant id = enregistrement.valeur(_tables.colonneId);
             const QVariant nom = enregistrement.valeur(QStringLiteral("name"));
-            if (!estEntier(id))
+            if (!lecture::estTypeEntier(id))
                 throw ErreurTypeValeur(_tables.colonneId, ErreurTypeValeur::Attendu::entier);
             if (nom.typeId() != QMetaType::QString)
                 throw ErreurTypeValeur(QStringLiteral("name"), ErreurTypeValeur::Attendu::texte);
             const QVariantList parametres{id};
-            const auto existantes = co_await _base->requete(lecture, parametres);
+            const auto existantes = co_await _base->requete(existante, parametres);
             if (!existantes.isEmpty())
                 continue;
             const Instruction insertion = R::inserer(QStringLiteral("INSERT OR IGNORE"), _tables.table,
@@ -171,6 +153,17 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderMinimales(QList<Ligne> 
     }
 }
 
+QCoro::Task<> CacheMarquesFournisseursSqlite::ecrireLot(QList<Instruction> lot, bool journaliserEchec)
+{
+    try {
+        co_await _base->lot(lot);
+    } catch (const std::exception& e) {
+        if (journaliserEchec)
+            journaliser(QStringLiteral("erreurs.erreur_recuperation_donnees"), texteErreur(e));
+        throw;
+    }
+}
+
 QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderLignes(QList<Ligne> lignes)
 {
     QList<Instruction> lot;
@@ -178,14 +171,7 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderLignes(QList<Ligne> lig
         ligne.inserer(QStringLiteral("is_complete"), 1);
         lot.append(R::insererOuRemplacer(_tables.table, ligne));
     }
-    try {
-        co_await _base->lot(lot);
-    } catch (const std::exception& e) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
-                                {{QStringLiteral("details"), texteErreur(e)}}),
-                       _tables.source);
-        throw;
-    }
+    co_await ecrireLot(lot, true);
 }
 
 QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderTraductions(QList<Ligne> traductions)
@@ -195,16 +181,18 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderTraductions(QList<Ligne
     QList<Instruction> lot;
     for (const Ligne& traduction : traductions)
         lot.append(R::insererOuRemplacer(_tables.tableLang, traduction));
-    try {
-        co_await _base->lot(lot);
-    } catch (const std::exception& e) {
-        if (_tables.journaliserTraductions) {
-            _debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
-                                    {{QStringLiteral("details"), texteErreur(e)}}),
-                           _tables.source);
-        }
-        throw;
-    }
+    co_await ecrireLot(lot, _tables.journaliserTraductions);
+}
+
+QCoro::Task<> CacheMarquesFournisseursSqlite::synchroniser(QList<Ligne> lignes, QList<Ligne> traductions)
+{
+    co_await sauvegarderLignes(lignes);
+    co_await sauvegarderTraductions(traductions);
+    QList<qint64> idsConserves;
+    for (const Ligne& ligne : lignes)
+        idsConserves.append(lecture::entier(ligne.valeur(_tables.colonneId)));
+    const QStringList associees{_tables.tableLang};
+    co_await H::supprimerEntitesObsoletes(_base, _tables.table, _tables.colonneId, idsConserves, associees);
 }
 
 QCoro::Task<bool> CacheMarquesFournisseursSqlite::ontToutesCompletes()
@@ -213,9 +201,11 @@ QCoro::Task<bool> CacheMarquesFournisseursSqlite::ontToutesCompletes()
         const auto lignes = co_await _base->requete(
             QStringLiteral("SELECT * FROM %1 WHERE is_complete = 0 LIMIT 1").arg(_tables.table));
         co_return lignes.isEmpty();
-    } catch (const std::exception&) {
-        co_return false;
+    } catch (const std::exception& e) {
+        // Unknown counts as incomplete, so the names are fetched again.
+        H::signalerEchecIgnore(_tables.source, QStringLiteral("ontToutesCompletes"), e, _debug);
     }
+    co_return false;
 }
 
 QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderAssociationsShop(QList<Ligne> liens)
@@ -233,7 +223,8 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderAssociationsShop(QList<
         _debug->debug(QStringLiteral("💾 %1 association(s) %2 ajoutée(s)").arg(liens.size()).arg(_tables.libelleLiens),
                       _tables.source);
     } catch (const std::exception& e) {
-        journaliserSynchronisation(nomCourt(_tables.tableShop) + QStringLiteral(" (ajout): "), e);
+        journaliser(QStringLiteral("erreurs.erreur_synchronisation"),
+                    nomCourt(_tables.tableShop) + QStringLiteral(" (ajout): ") + texteErreur(e));
     }
 }
 
@@ -250,14 +241,9 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::synchroniserAssociationsShop(QList
                 _tables.source);
         }
     } catch (const std::exception& e) {
-        journaliserSynchronisation(nomCourt(_tables.tableShop) + QStringLiteral(": "), e);
+        journaliser(QStringLiteral("erreurs.erreur_synchronisation"),
+                    nomCourt(_tables.tableShop) + QStringLiteral(": ") + texteErreur(e));
     }
-}
-
-QCoro::Task<> CacheMarquesFournisseursSqlite::supprimerObsoletes(QList<qint64> idsConserves)
-{
-    const QStringList associees{_tables.tableLang};
-    co_await H::supprimerEntitesObsoletes(_base, _tables.table, _tables.colonneId, idsConserves, associees);
 }
 
 QCoro::Task<> CacheMarquesFournisseursSqlite::modifierChamp(qint64 id, QString colonne, QVariant valeur)

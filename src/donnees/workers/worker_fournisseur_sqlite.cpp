@@ -78,14 +78,6 @@ Ligne ligneTraduction(const FournisseurLangue& t)
             {QStringLiteral("meta_description"), ecrire(t.metaDescription)}};
 }
 
-QList<FournisseurLangue> traductions(const QList<Ligne>& lignes)
-{
-    QList<FournisseurLangue> resultat;
-    for (const Ligne& ligne : lignes)
-        resultat.append(FournisseurLangue::depuisMap(ligne));
-    return resultat;
-}
-
 // The address created for a supplier that has none when one of its contact fields is set.
 Ligne nouvelleAdresse(qint64 idFournisseur, const QString& champ, const QVariant& valeur, const QString& maintenant)
 {
@@ -121,24 +113,17 @@ WorkerFournisseurSqlite::WorkerFournisseurSqlite(std::shared_ptr<BaseSqlite> bas
 QCoro::Task<QList<Fournisseur>> WorkerFournisseurSqlite::lireFournisseurs(std::optional<qint64> idLangue,
                                                                           std::optional<qint64> idShop)
 {
-    const auto lignes = co_await _cache.lireLignes(idLangue.value_or(1), idShop);
+    const auto lus = co_await _cache.lire(idLangue.value_or(1), idShop);
     QList<Fournisseur> fournisseurs;
-    if (lignes.isEmpty())
+    if (lus.isEmpty())
         co_return fournisseurs;
-    QList<qint64> ids;
-    for (const Ligne& ligne : lignes)
-        ids.append(lecture::colonneEntier(ligne, QStringLiteral("id_supplier")));
-    const auto langues = co_await _cache.prechargerTraductions(ids);
-    const auto shopIds = co_await _cache.prechargerShopIds(ids);
     WorkerAdresseSqlite lecteurAdresses(_base);
     QHash<qint64, QList<Adresse>> adresses;
     const QList<Adresse> toutes = co_await lecteurAdresses.lireAdresses();
     for (const Adresse& adresse : toutes)
         adresses[adresse.idSupplier].append(adresse);
-    for (const Ligne& ligne : lignes) {
-        Fournisseur f = Fournisseur::depuisMap(ligne);
-        f.langues = traductions(langues.value(f.idFournisseur));
-        f.shopIds = shopIds.value(f.idFournisseur);
+    for (const MarqueFournisseurLu& lu : lus) {
+        Fournisseur f = construireEntite<Fournisseur>(lu);
         f.adresses = adresses.value(f.idFournisseur);
         fournisseurs.append(f);
     }
@@ -147,14 +132,10 @@ QCoro::Task<QList<Fournisseur>> WorkerFournisseurSqlite::lireFournisseurs(std::o
 
 QCoro::Task<std::optional<Fournisseur>> WorkerFournisseurSqlite::lireFournisseurParId(qint64 idFournisseur)
 {
-    const auto ligne = co_await _cache.lireLigne(idFournisseur);
-    if (!ligne)
+    const auto lu = co_await _cache.lireParId(idFournisseur);
+    if (!lu)
         co_return std::nullopt;
-    Fournisseur fournisseur = Fournisseur::depuisMap(*ligne);
-    fournisseur.langues = traductions(co_await _cache.lireTraductions(idFournisseur));
-    fournisseur.description =
-        fournisseur.langues.isEmpty() ? QString() : fournisseur.langues.first().description.value_or(QString());
-    fournisseur.shopIds = co_await _cache.lireShopIds(idFournisseur);
+    Fournisseur fournisseur = construireEntiteParId<Fournisseur>(*lu);
     const QVariantList parametres{idFournisseur};
     const auto lignesAdresses = co_await _base->requete(
         QStringLiteral("SELECT * FROM ps_address WHERE id_supplier = ? AND deleted = 0 ORDER BY id_address ASC"),
@@ -176,18 +157,12 @@ QCoro::Task<> WorkerFournisseurSqlite::sauvegarderFournisseursMinimales(QList<Li
 
 QCoro::Task<> WorkerFournisseurSqlite::sauvegarderFournisseurs(QList<Fournisseur> fournisseurs)
 {
-    QList<Ligne> lignes;
-    for (const Fournisseur& f : fournisseurs)
-        lignes.append(f.versMap());
-    co_await _cache.sauvegarderLignes(lignes);
+    co_await _cache.sauvegarderLignes(versLignes(fournisseurs, &Fournisseur::versMap));
 }
 
 QCoro::Task<> WorkerFournisseurSqlite::sauvegarderTraductionsFournisseurs(QList<FournisseurLangue> traductions)
 {
-    QList<Ligne> lignes;
-    for (const FournisseurLangue& t : traductions)
-        lignes.append(ligneTraduction(t));
-    co_await _cache.sauvegarderTraductions(lignes);
+    co_await _cache.sauvegarderTraductions(versLignes(traductions, ligneTraduction));
 }
 
 QCoro::Task<bool> WorkerFournisseurSqlite::ontTousFournisseursComplets()
@@ -208,12 +183,8 @@ QCoro::Task<> WorkerFournisseurSqlite::synchroniserSupplierShop(QList<Ligne> lie
 QCoro::Task<> WorkerFournisseurSqlite::synchroniserFournisseurs(QList<Fournisseur> fournisseurs,
                                                                 QList<FournisseurLangue> traductions)
 {
-    co_await sauvegarderFournisseurs(fournisseurs);
-    co_await sauvegarderTraductionsFournisseurs(traductions);
-    QList<qint64> ids;
-    for (const Fournisseur& f : fournisseurs)
-        ids.append(f.idFournisseur);
-    co_await _cache.supprimerObsoletes(ids);
+    co_await _cache.synchroniser(versLignes(fournisseurs, &Fournisseur::versMap),
+                                 versLignes(traductions, ligneTraduction));
 }
 
 QCoro::Task<> WorkerFournisseurSqlite::modifierChampFournisseur(qint64 idFournisseur, QString colonne, QVariant valeur)

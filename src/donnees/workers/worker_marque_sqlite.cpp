@@ -43,14 +43,6 @@ Ligne ligneTraduction(const MarqueLangue& t)
             {QStringLiteral("meta_description"), ecrire(t.metaDescription)}};
 }
 
-QList<MarqueLangue> traductions(const QList<Ligne>& lignes)
-{
-    QList<MarqueLangue> resultat;
-    for (const Ligne& ligne : lignes)
-        resultat.append(MarqueLangue::depuisMap(ligne));
-    return resultat;
-}
-
 } // namespace
 
 WorkerMarqueSqlite::WorkerMarqueSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug)
@@ -60,32 +52,19 @@ WorkerMarqueSqlite::WorkerMarqueSqlite(std::shared_ptr<BaseSqlite> base, std::sh
 
 QCoro::Task<QList<Marque>> WorkerMarqueSqlite::lireMarques(std::optional<qint64> idLangue, std::optional<qint64> idShop)
 {
-    const auto lignes = co_await _cache.lireLignes(idLangue.value_or(1), idShop);
-    QList<qint64> ids;
-    for (const Ligne& ligne : lignes)
-        ids.append(lecture::colonneEntier(ligne, QStringLiteral("id_manufacturer")));
-    const auto langues = co_await _cache.prechargerTraductions(ids);
-    const auto shopIds = co_await _cache.prechargerShopIds(ids);
+    const auto lus = co_await _cache.lire(idLangue.value_or(1), idShop);
     QList<Marque> marques;
-    for (const Ligne& ligne : lignes) {
-        Marque m = Marque::depuisMap(ligne);
-        m.langues = traductions(langues.value(m.idMarque));
-        m.shopIds = shopIds.value(m.idMarque);
-        marques.append(m);
-    }
+    for (const MarqueFournisseurLu& lu : lus)
+        marques.append(construireEntite<Marque>(lu));
     co_return marques;
 }
 
 QCoro::Task<std::optional<Marque>> WorkerMarqueSqlite::lireMarqueParId(qint64 idMarque)
 {
-    const auto ligne = co_await _cache.lireLigne(idMarque);
-    if (!ligne)
+    const auto lu = co_await _cache.lireParId(idMarque);
+    if (!lu)
         co_return std::nullopt;
-    Marque marque = Marque::depuisMap(*ligne);
-    marque.langues = traductions(co_await _cache.lireTraductions(idMarque));
-    marque.description = marque.langues.isEmpty() ? QString() : marque.langues.first().description.value_or(QString());
-    marque.shopIds = co_await _cache.lireShopIds(idMarque);
-    co_return marque;
+    co_return construireEntiteParId<Marque>(*lu);
 }
 
 QCoro::Task<qint64> WorkerMarqueSqlite::compterMarques()
@@ -100,18 +79,12 @@ QCoro::Task<> WorkerMarqueSqlite::sauvegarderMarquesMinimales(QList<Ligne> enreg
 
 QCoro::Task<> WorkerMarqueSqlite::sauvegarderMarques(QList<Marque> marques)
 {
-    QList<Ligne> lignes;
-    for (const Marque& m : marques)
-        lignes.append(m.versMap());
-    co_await _cache.sauvegarderLignes(lignes);
+    co_await _cache.sauvegarderLignes(versLignes(marques, &Marque::versMap));
 }
 
 QCoro::Task<> WorkerMarqueSqlite::sauvegarderTraductionsMarques(QList<MarqueLangue> traductions)
 {
-    QList<Ligne> lignes;
-    for (const MarqueLangue& t : traductions)
-        lignes.append(ligneTraduction(t));
-    co_await _cache.sauvegarderTraductions(lignes);
+    co_await _cache.sauvegarderTraductions(versLignes(traductions, ligneTraduction));
 }
 
 QCoro::Task<bool> WorkerMarqueSqlite::ontToutesMarquesCompletes()
@@ -131,12 +104,8 @@ QCoro::Task<> WorkerMarqueSqlite::synchroniserToutesAssociationsShop(QList<Ligne
 
 QCoro::Task<> WorkerMarqueSqlite::synchroniserMarques(QList<Marque> marques, QList<MarqueLangue> traductions)
 {
-    co_await sauvegarderMarques(marques);
-    co_await sauvegarderTraductionsMarques(traductions);
-    QList<qint64> ids;
-    for (const Marque& m : marques)
-        ids.append(m.idMarque);
-    co_await _cache.supprimerObsoletes(ids);
+    co_await _cache.synchroniser(versLignes(marques, &Marque::versMap),
+                                 versLignes(traductions, ligneTraduction));
 }
 
 QCoro::Task<> WorkerMarqueSqlite::modifierChampMarque(qint64 idMarque, QString colonne, QVariant valeur)

@@ -108,6 +108,11 @@ TEST_F(CacheMarquesTest, MinimalRowsOnlyFillMissingIdsAndMarkTheCacheIncomplete)
               (QVariantList{"Acme Corp:1", "Beta:0"}));
     EXPECT_EQ(messagesJournal().size(), 1);
     EXPECT_EQ(attendre(worker->compterMarques()), 2);
+
+    // A state that cannot be read counts as incomplete and is reported as a warning.
+    executer("DROP TABLE ps_manufacturer");
+    EXPECT_FALSE(attendre(worker->ontToutesMarquesCompletes()));
+    EXPECT_EQ(messagesJournal(NiveauDebug::avertissement).size(), 1);
 }
 
 TEST_F(CacheMarquesTest, ListAndSingleReadsCarryTranslationsAndShops)
