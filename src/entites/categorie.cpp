@@ -44,6 +44,14 @@ qint64 secondes(const DateHeure& date)
     return date.millisecondesDepuisEpoque() / 1000;
 }
 
+// The text of the asked language only, else the fallback.
+QString texteDeLangue(const TraductionsCategorie& traductions, qint64 idLangue, QString CategorieLang::*champ,
+                      const QString& repli = QString())
+{
+    const std::optional<CategorieLang> t = traductions.chercher(idLangue);
+    return t ? (*t).*champ : repli;
+}
+
 bool memesTraductions(const TraductionsCategorie& a, const TraductionsCategorie& b)
 {
     if (a.taille() != b.taille())
@@ -175,32 +183,28 @@ QString Categorie::lireNom(qint64 idLangue) const
 
 QString Categorie::lireDescription(qint64 idLangue) const
 {
-    const std::optional<CategorieLang> t = obtenirTraduction(idLangue);
-    return t ? t->description : QString();
+    return texteDeLangue(traductions, idLangue, &CategorieLang::description);
 }
 
 QString Categorie::lireMetaTitre(qint64 idLangue) const
 {
-    const std::optional<CategorieLang> t = obtenirTraduction(idLangue);
-    return t ? t->metaTitre : QString();
+    return texteDeLangue(traductions, idLangue, &CategorieLang::metaTitre);
 }
 
 QString Categorie::lireMetaDescription(qint64 idLangue) const
 {
-    const std::optional<CategorieLang> t = obtenirTraduction(idLangue);
-    return t ? t->metaDescription : QString();
+    return texteDeLangue(traductions, idLangue, &CategorieLang::metaDescription);
 }
 
 QString Categorie::lireMetaMotsCles(qint64 idLangue) const
 {
-    const std::optional<CategorieLang> t = obtenirTraduction(idLangue);
-    return t ? t->metaMotsCles : QString();
+    return texteDeLangue(traductions, idLangue, &CategorieLang::metaMotsCles);
 }
 
 QString Categorie::lireUrlReecrite(qint64 idLangue) const
 {
-    const std::optional<CategorieLang> t = obtenirTraduction(idLangue);
-    return t ? t->urlReecrite : QStringLiteral("categorie-") + QString::number(idCategorie);
+    return texteDeLangue(traductions, idLangue, &CategorieLang::urlReecrite,
+                         QStringLiteral("categorie-") + QString::number(idCategorie));
 }
 
 std::optional<Categorie> Categorie::trouverCategorieAccueil(const QList<Categorie>& categories)
