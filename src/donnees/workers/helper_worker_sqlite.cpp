@@ -35,15 +35,19 @@ bool HelperWorkerSqlite::convertirVersBool(const QVariant& valeur, bool defaut)
     return lecture::booleenShop(valeur, defaut);
 }
 
+QCoro::Task<qint64> HelperWorkerSqlite::compter(std::shared_ptr<BaseSqlite> base, QString sql)
+{
+    const auto lignes = co_await base->requete(sql);
+    co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeurs().value(0));
+}
+
 QCoro::Task<bool> HelperWorkerSqlite::doitAppliquerFiltreShop(std::shared_ptr<BaseSqlite> base, QString tableShop,
                                                               std::optional<qint64> idShop)
 {
     if (!idShop || *idShop == 0)
         co_return false;
     verifierIdentifiant(tableShop);
-    const auto lignes = co_await base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + tableShop);
-    const qint64 compte = lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
-    co_return compte > 0;
+    co_return co_await compter(base, QStringLiteral("SELECT COUNT(*) as count FROM ") + tableShop) > 0;
 }
 
 QCoro::Task<> HelperWorkerSqlite::supprimerEntitesObsoletes(std::shared_ptr<BaseSqlite> base, QString table,

@@ -1,6 +1,7 @@
 #include "donnees/workers/lignes_indexees.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/helper_worker_sqlite.h"
 #include "entites/lecture_valeurs.h"
 
 #include <QSqlDatabase>
@@ -105,4 +106,11 @@ QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> bas
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
     co_await base->sansTransaction(std::move(travail));
     co_return std::move(*resultat);
+}
+
+QCoro::Task<LignesIndexees> LignesIndexees::lireParIds(std::shared_ptr<BaseSqlite> base, QString sql, QList<qint64> ids,
+                                                       QVariantList avant)
+{
+    avant.append(HelperWorkerSqlite::valeursIds(ids));
+    co_return co_await lire(std::move(base), sql.arg(HelperWorkerSqlite::marqueurs(ids.size())), std::move(avant));
 }

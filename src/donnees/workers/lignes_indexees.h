@@ -16,6 +16,9 @@ public:
     // Runs the statement on the database thread, outside any transaction. SQL NULL becomes
     // an invalid QVariant, as in BaseSqlite's rows.
     static QCoro::Task<LignesIndexees> lire(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs = {});
+    // lire with the "%1" of `sql` replaced by one "?" per id, bound after `avant`.
+    static QCoro::Task<LignesIndexees> lireParIds(std::shared_ptr<BaseSqlite> base, QString sql, QList<qint64> ids,
+                                                  QVariantList avant = {});
 
     // The first column of that name, -1 when the statement has none.
     int indice(const QString& nom) const { return static_cast<int>(_colonnes.indexOf(nom)); }

@@ -1,7 +1,6 @@
 #include "donnees/workers/worker_adresse_sqlite.h"
 
 #include "donnees/workers/helper_worker_sqlite.h"
-#include "entites/lecture_valeurs.h"
 
 #include <functional>
 
@@ -52,9 +51,8 @@ QCoro::Task<> WorkerAdresseSqlite::synchroniserAdresses(QList<Adresse> adresses)
 
 QCoro::Task<qint64> WorkerAdresseSqlite::compterAdresses()
 {
-    const auto lignes = co_await _base->requete(QStringLiteral(
+    co_return co_await HelperWorkerSqlite::compter(_base, QStringLiteral(
         "SELECT COUNT(*) as count FROM ps_address WHERE id_supplier != 0 AND id_customer = 0 AND deleted = 0"));
-    co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeurs().value(0));
 }
 
 QCoro::Task<> WorkerAdresseSqlite::viderTout()

@@ -42,8 +42,7 @@ QCoro::Task<> WorkerBoutiqueSqlite::synchroniserBoutiques(QList<Boutique> boutiq
 
 QCoro::Task<qint64> WorkerBoutiqueSqlite::compterBoutiques()
 {
-    const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as total FROM ps_shop"));
-    co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("total")));
+    co_return co_await HelperWorkerSqlite::compter(_base, QStringLiteral("SELECT COUNT(*) as total FROM ps_shop"));
 }
 
 QCoro::Task<> WorkerBoutiqueSqlite::viderTout()

@@ -202,8 +202,7 @@ QCoro::Task<QList<Categorie>> WorkerCategorieSqlite::lireCategoriesParIds(QList<
 QCoro::Task<qint64> WorkerCategorieSqlite::compterCategories()
 {
     try {
-        const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ps_category"));
-        co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeurs().value(0));
+        co_return co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ps_category"));
     } catch (const std::exception& e) {
         H::signalerEchecIgnore(source, QStringLiteral("compterCategories"), e, _debug);
     }

@@ -143,9 +143,7 @@ QCoro::Task<QList<qint64>> WorkerClientSqlite::lireGroupesClient(qint64 idClient
 QCoro::Task<qint64> WorkerClientSqlite::compterClients()
 {
     try {
-        const auto lignes =
-            co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ps_customer WHERE deleted = 0"));
-        co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
+        co_return co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ps_customer WHERE deleted = 0"));
     } catch (const std::exception& e) {
         H::signalerEchecIgnore(source, QStringLiteral("compterClients"), e, _debug);
     }

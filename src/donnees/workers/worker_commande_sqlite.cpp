@@ -212,8 +212,7 @@ QCoro::Task<QList<StatutCommande>> WorkerCommandeSqlite::lireStatutsCommande(qin
 QCoro::Task<qint64> WorkerCommandeSqlite::compterCommandes()
 {
     try {
-        const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ps_orders"));
-        co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
+        co_return co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ps_orders"));
     } catch (const std::exception& e) {
         H::signalerEchecIgnore(source, QStringLiteral("compterCommandes"), e, _debug);
     }

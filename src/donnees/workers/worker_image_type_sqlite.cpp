@@ -70,8 +70,7 @@ QCoro::Task<> WorkerImageTypeSqlite::synchroniserTypesImages(QList<TypeImage> ty
 
 QCoro::Task<qint64> WorkerImageTypeSqlite::compterTypesImages()
 {
-    const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as total FROM ps_image_type"));
-    co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("total")));
+    co_return co_await HelperWorkerSqlite::compter(_base, QStringLiteral("SELECT COUNT(*) as total FROM ps_image_type"));
 }
 
 QCoro::Task<> WorkerImageTypeSqlite::viderTout()

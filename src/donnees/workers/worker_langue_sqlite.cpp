@@ -1,7 +1,6 @@
 #include "donnees/workers/worker_langue_sqlite.h"
 
 #include "donnees/workers/helper_worker_sqlite.h"
-#include "entites/lecture_valeurs.h"
 
 QCoro::Task<QList<Langue>> WorkerLangueSqlite::lireLangues()
 {
@@ -37,8 +36,7 @@ QCoro::Task<> WorkerLangueSqlite::synchroniserLangues(QList<Langue> langues)
 
 QCoro::Task<qint64> WorkerLangueSqlite::compterLangues()
 {
-    const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as total FROM ps_lang"));
-    co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("total")));
+    co_return co_await HelperWorkerSqlite::compter(_base, QStringLiteral("SELECT COUNT(*) as total FROM ps_lang"));
 }
 
 QCoro::Task<> WorkerLangueSqlite::viderTout()

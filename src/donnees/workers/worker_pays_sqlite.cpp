@@ -1,7 +1,6 @@
 #include "donnees/workers/worker_pays_sqlite.h"
 
 #include "donnees/workers/helper_worker_sqlite.h"
-#include "entites/lecture_valeurs.h"
 
 QCoro::Task<QList<Pays>> WorkerPaysSqlite::lirePays(qint64 idLangue)
 {
@@ -56,10 +55,7 @@ QCoro::Task<> WorkerPaysSqlite::synchroniserPays(QList<Pays> pays, QList<PaysLan
 
 QCoro::Task<qint64> WorkerPaysSqlite::compterPays()
 {
-    const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ps_country"));
-    if (lignes.isEmpty() || lignes.first().estVide())
-        co_return 0;
-    co_return lecture::entier(lignes.first().entrees().first().second);
+    co_return co_await HelperWorkerSqlite::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ps_country"));
 }
 
 QCoro::Task<> WorkerPaysSqlite::viderTout()

@@ -106,6 +106,48 @@ struct IndicesProduit {
         stockAvance, horsStock, personnalisable, fichiers, champsTexte, quantiteMinimale;
 };
 
+// Column positions of a translation row (-1: not read, the text stays "").
+struct IndicesTraduction {
+    explicit IndicesTraduction(const LignesIndexees& l)
+        : idProduit(l.indice(QStringLiteral("id_product"))),
+          idLangue(l.indice(QStringLiteral("id_lang"))),
+          nom(l.indice(QStringLiteral("name"))),
+          descriptionCourte(l.indice(QStringLiteral("description_short"))),
+          description(l.indice(QStringLiteral("description"))),
+          url(l.indice(QStringLiteral("link_rewrite"))),
+          metaTitre(l.indice(QStringLiteral("meta_title"))),
+          metaDescription(l.indice(QStringLiteral("meta_description"))),
+          metaMotsCles(l.indice(QStringLiteral("meta_keywords"))),
+          disponible(l.indice(QStringLiteral("available_now"))),
+          indisponible(l.indice(QStringLiteral("available_later"))),
+          livraisonStock(l.indice(QStringLiteral("delivery_in_stock"))),
+          livraisonRupture(l.indice(QStringLiteral("delivery_out_stock")))
+    {
+    }
+
+    int idProduit, idLangue, nom, descriptionCourte, description, url, metaTitre, metaDescription, metaMotsCles,
+        disponible, indisponible, livraisonStock, livraisonRupture;
+};
+
+ProduitLangue traductionDepuisLigne(const LignesIndexees& l, qsizetype r, const IndicesTraduction& ix)
+{
+    ProduitLangue pl;
+    pl.idProduit = entier(l, r, ix.idProduit).value_or(0);
+    pl.idLangue = entier(l, r, ix.idLangue).value_or(0);
+    pl.nom = texte(l, r, ix.nom).value_or(QString());
+    pl.descriptionCourte = texte(l, r, ix.descriptionCourte).value_or(QString());
+    pl.description = texte(l, r, ix.description).value_or(QString());
+    pl.urlReecrite = texte(l, r, ix.url).value_or(QString());
+    pl.metaTitre = texte(l, r, ix.metaTitre).value_or(QString());
+    pl.metaDescription = texte(l, r, ix.metaDescription).value_or(QString());
+    pl.metaMotsCles = texte(l, r, ix.metaMotsCles).value_or(QString());
+    pl.texteDisponible = texte(l, r, ix.disponible).value_or(QString());
+    pl.texteIndisponible = texte(l, r, ix.indisponible).value_or(QString());
+    pl.delaiLivraisonStock = texte(l, r, ix.livraisonStock).value_or(QString());
+    pl.delaiLivraisonRupture = texte(l, r, ix.livraisonRupture).value_or(QString());
+    return pl;
+}
+
 struct Prechargements {
     QHash<qint64, QList<QString>> images;
     QHash<qint64, QList<DeclinaisonProduit>> declinaisons;
@@ -284,31 +326,12 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
 
         const LignesIndexees textes = co_await LignesIndexees::lire(
             _base, QStringLiteral("SELECT * FROM ps_product_lang WHERE id_product = ?"), parametres);
-        const int cId = textes.indice(QStringLiteral("id_product"));
-        const int cLangue = textes.indice(QStringLiteral("id_lang"));
-        const int cNom = textes.indice(QStringLiteral("name"));
-        const int cCourte = textes.indice(QStringLiteral("description_short"));
-        const int cDescription = textes.indice(QStringLiteral("description"));
-        const int cUrl = textes.indice(QStringLiteral("link_rewrite"));
-        const int cMetaTitre = textes.indice(QStringLiteral("meta_title"));
-        const int cMetaDescription = textes.indice(QStringLiteral("meta_description"));
-        const int cMotsCles = textes.indice(QStringLiteral("meta_keywords"));
-        const int cDisponible = textes.indice(QStringLiteral("available_now"));
+        // Read from the product's own rows, the later and delivery texts stay empty.
+        IndicesTraduction indices(textes);
+        indices.indisponible = indices.livraisonStock = indices.livraisonRupture = -1;
         QList<ProduitLangue> langues;
-        for (qsizetype r = 0; r < textes.taille(); ++r) {
-            ProduitLangue pl;
-            pl.idProduit = entier(textes, r, cId).value_or(0);
-            pl.idLangue = entier(textes, r, cLangue).value_or(0);
-            pl.nom = texte(textes, r, cNom).value_or(QString());
-            pl.descriptionCourte = texte(textes, r, cCourte).value_or(QString());
-            pl.description = texte(textes, r, cDescription).value_or(QString());
-            pl.urlReecrite = texte(textes, r, cUrl).value_or(QString());
-            pl.metaTitre = texte(textes, r, cMetaTitre).value_or(QString());
-            pl.metaDescription = texte(textes, r, cMetaDescription).value_or(QString());
-            pl.metaMotsCles = texte(textes, r, cMotsCles).value_or(QString());
-            pl.texteDisponible = texte(textes, r, cDisponible).value_or(QString());
-            langues.append(std::move(pl));
-        }
+        for (qsizetype r = 0; r < textes.taille(); ++r)
+            langues.append(traductionDepuisLigne(textes, r, indices));
 
         const QList<qint64> ids{idProduit};
         Prechargements pre;
@@ -328,11 +351,7 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
 QCoro::Task<qint64> WorkerProduitSqlite::compterProduits()
 {
     try {
-        const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as total FROM ps_product"));
-        if (lignes.isEmpty())
-            co_return 0;
-        const QVariant total = lignes.first().valeur(QStringLiteral("total"));
-        co_return total.isValid() ? total.toLongLong() : 0;
+        co_return co_await HelperWorkerSqlite::compter(_base, QStringLiteral("SELECT COUNT(*) as total FROM ps_product"));
     } catch (const std::exception& e) {
         journaliserErreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
                                    {{QStringLiteral("details"), texteErreur(e)}}));
@@ -344,11 +363,10 @@ QCoro::Task<QStringList> WorkerProduitSqlite::lireIdsProduitsParCategories(QList
 {
     if (idsCategories.isEmpty())
         co_return QStringList();
-    const LignesIndexees lignes = co_await LignesIndexees::lire(
+    const LignesIndexees lignes = co_await LignesIndexees::lireParIds(
         _base,
-        QStringLiteral("SELECT DISTINCT id_product FROM ps_category_product WHERE id_category IN (%1) ORDER BY id_product")
-            .arg(HelperWorkerSqlite::marqueurs(idsCategories.size())),
-        HelperWorkerSqlite::valeursIds(idsCategories));
+        QStringLiteral("SELECT DISTINCT id_product FROM ps_category_product WHERE id_category IN (%1) ORDER BY id_product"),
+        idsCategories);
     QStringList ids;
     ids.reserve(lignes.taille());
     for (qsizetype r = 0; r < lignes.taille(); ++r)
@@ -446,12 +464,11 @@ QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerIma
     ParProduit images;
     if (idsProduits.isEmpty())
         co_return images;
-    const LignesIndexees l = co_await LignesIndexees::lire(
+    const LignesIndexees l = co_await LignesIndexees::lireParIds(
         _base,
         QStringLiteral("SELECT id_image, id_product, position, cover FROM ps_image WHERE id_product IN (%1) "
-                       "ORDER BY id_product, cover DESC, position ASC")
-            .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-        HelperWorkerSqlite::valeursIds(idsProduits));
+                       "ORDER BY id_product, cover DESC, position ASC"),
+        idsProduits);
     for (qsizetype r = 0; r < l.taille(); ++r) {
         const auto idImage = entier(l, r, 0);
         if (idImage)
@@ -466,9 +483,8 @@ WorkerProduitSqlite::_prechargerDeclinaisonsParProduits(QList<qint64> idsProduit
     QHash<qint64, QList<DeclinaisonProduit>> declinaisons;
     if (idsProduits.isEmpty())
         co_return declinaisons;
-    QVariantList parametres{idShop};
-    parametres.append(HelperWorkerSqlite::valeursIds(idsProduits));
-    const LignesIndexees l = co_await LignesIndexees::lire(
+    const QVariantList avant{idShop};
+    const LignesIndexees l = co_await LignesIndexees::lireParIds(
         _base,
         QStringLiteral("SELECT pa.id_product_attribute, pa.id_product, pa.reference, pa.ean13, pa.upc, pa.isbn, pa.mpn, "
                        "pa.price, pa.wholesale_price, pa.weight, pa.ecotax, pa.unit_price_impact, pa.default_on, "
@@ -477,9 +493,8 @@ WorkerProduitSqlite::_prechargerDeclinaisonsParProduits(QList<qint64> idsProduit
                        "FROM ps_product_attribute pa "
                        "LEFT JOIN ps_stock_available sa ON pa.id_product_attribute = sa.id_product_attribute "
                        "AND pa.id_product = sa.id_product AND sa.id_shop = ? "
-                       "WHERE pa.id_product IN (%1) ORDER BY pa.id_product, pa.id_product_attribute")
-            .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-        parametres);
+                       "WHERE pa.id_product IN (%1) ORDER BY pa.id_product, pa.id_product_attribute"),
+        idsProduits, avant);
     if (l.estVide())
         co_return declinaisons;
 
@@ -525,9 +540,8 @@ WorkerProduitSqlite::_prechargerAttributsDeclinaisons(QList<qint64> idsDeclinais
     QHash<qint64, QList<AttributProduit>> attributs;
     if (idsDeclinaisons.isEmpty())
         co_return attributs;
-    QVariantList parametres{idLangue, idLangue};
-    parametres.append(HelperWorkerSqlite::valeursIds(idsDeclinaisons));
-    const LignesIndexees l = co_await LignesIndexees::lire(
+    const QVariantList avant{idLangue, idLangue};
+    const LignesIndexees l = co_await LignesIndexees::lireParIds(
         _base,
         QStringLiteral("SELECT pac.id_product_attribute, pac.id_attribute, a.id_attribute_group, al.name as nom_attribut, "
                        "agl.name as nom_groupe_attribut, agl.public_name as nom_public_groupe, a.color as couleur "
@@ -536,9 +550,8 @@ WorkerProduitSqlite::_prechargerAttributsDeclinaisons(QList<qint64> idsDeclinais
                        "LEFT JOIN ps_attribute_lang al ON a.id_attribute = al.id_attribute AND al.id_lang = ? "
                        "LEFT JOIN ps_attribute_group_lang agl ON a.id_attribute_group = agl.id_attribute_group AND agl.id_lang = ? "
                        "WHERE pac.id_product_attribute IN (%1) "
-                       "ORDER BY pac.id_product_attribute, a.id_attribute_group, pac.id_attribute")
-            .arg(HelperWorkerSqlite::marqueurs(idsDeclinaisons.size())),
-        parametres);
+                       "ORDER BY pac.id_product_attribute, a.id_attribute_group, pac.id_attribute"),
+        idsDeclinaisons, avant);
     for (qsizetype r = 0; r < l.taille(); ++r) {
         AttributProduit a;
         a.idAttribut = entier(l, r, 1).value_or(0);
@@ -559,12 +572,11 @@ QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerIma
         co_return images;
     // A failure keeps what was gathered: the combinations simply show fewer images.
     try {
-        const LignesIndexees l = co_await LignesIndexees::lire(
+        const LignesIndexees l = co_await LignesIndexees::lireParIds(
             _base,
             QStringLiteral("SELECT pai.id_product_attribute, pai.id_image FROM ps_product_attribute_image pai "
-                           "WHERE pai.id_product_attribute IN (%1) ORDER BY pai.id_product_attribute, pai.id_image")
-                .arg(HelperWorkerSqlite::marqueurs(idsDeclinaisons.size())),
-            HelperWorkerSqlite::valeursIds(idsDeclinaisons));
+                           "WHERE pai.id_product_attribute IN (%1) ORDER BY pai.id_product_attribute, pai.id_image"),
+            idsDeclinaisons);
         for (qsizetype r = 0; r < l.taille(); ++r) {
             const QVariant idImage = l.valeur(r, 1);
             if (!idImage.isValid() || idImage.toString().isEmpty())
@@ -582,12 +594,11 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerCatego
     QHash<qint64, QList<qint64>> categories;
     if (idsProduits.isEmpty())
         co_return categories;
-    const LignesIndexees l = co_await LignesIndexees::lire(
+    const LignesIndexees l = co_await LignesIndexees::lireParIds(
         _base,
         QStringLiteral("SELECT id_category, id_product FROM ps_category_product WHERE id_product IN (%1) "
-                       "ORDER BY id_product, position ASC")
-            .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-        HelperWorkerSqlite::valeursIds(idsProduits));
+                       "ORDER BY id_product, position ASC"),
+        idsProduits);
     for (qsizetype r = 0; r < l.taille(); ++r)
         categories[entier(l, r, 1).value_or(0)].append(entier(l, r, 0).value_or(0));
     co_return categories;
@@ -601,9 +612,8 @@ WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsPro
         co_return caracteristiques;
     // A failure keeps what was gathered so far; the other products get no features.
     try {
-        QVariantList parametres{idLangue, idLangue};
-        parametres.append(HelperWorkerSqlite::valeursIds(idsProduits));
-        const LignesIndexees l = co_await LignesIndexees::lire(
+        const QVariantList avant{idLangue, idLangue};
+        const LignesIndexees l = co_await LignesIndexees::lireParIds(
             _base,
             QStringLiteral("SELECT fp.id_product, fp.id_feature, fp.id_feature_value, fl.name as nom_feature, "
                            "fvl.value as valeur_feature "
@@ -612,9 +622,8 @@ WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsPro
                            "LEFT JOIN ps_feature_lang fl ON f.id_feature = fl.id_feature AND fl.id_lang = ? "
                            "INNER JOIN ps_feature_value fv ON fp.id_feature_value = fv.id_feature_value "
                            "LEFT JOIN ps_feature_value_lang fvl ON fv.id_feature_value = fvl.id_feature_value AND fvl.id_lang = ? "
-                           "WHERE fp.id_product IN (%1) ORDER BY fp.id_product, fp.id_feature")
-                .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-            parametres);
+                           "WHERE fp.id_product IN (%1) ORDER BY fp.id_product, fp.id_feature"),
+            idsProduits, avant);
         for (qsizetype r = 0; r < l.taille(); ++r) {
             CaracteristiqueProduit c;
             c.idFeature = entier(l, r, 1).value_or(0);
@@ -636,28 +645,15 @@ QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_precharge
         co_return traductions;
     // A failure keeps what was gathered so far; the products read still carry their own name.
     try {
-        const LignesIndexees l = co_await LignesIndexees::lire(
+        const LignesIndexees l = co_await LignesIndexees::lireParIds(
             _base,
             QStringLiteral("SELECT id_product, id_lang, name, description_short, description, link_rewrite, meta_title, "
                            "meta_description, meta_keywords, available_now, available_later, delivery_in_stock, "
-                           "delivery_out_stock FROM ps_product_lang WHERE id_product IN (%1) ORDER BY id_product, id_lang")
-                .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-            HelperWorkerSqlite::valeursIds(idsProduits));
+                           "delivery_out_stock FROM ps_product_lang WHERE id_product IN (%1) ORDER BY id_product, id_lang"),
+            idsProduits);
+        const IndicesTraduction indices(l);
         for (qsizetype r = 0; r < l.taille(); ++r) {
-            ProduitLangue pl;
-            pl.idProduit = entier(l, r, 0).value_or(0);
-            pl.idLangue = entier(l, r, 1).value_or(0);
-            pl.nom = texte(l, r, 2).value_or(QString());
-            pl.descriptionCourte = texte(l, r, 3).value_or(QString());
-            pl.description = texte(l, r, 4).value_or(QString());
-            pl.urlReecrite = texte(l, r, 5).value_or(QString());
-            pl.metaTitre = texte(l, r, 6).value_or(QString());
-            pl.metaDescription = texte(l, r, 7).value_or(QString());
-            pl.metaMotsCles = texte(l, r, 8).value_or(QString());
-            pl.texteDisponible = texte(l, r, 9).value_or(QString());
-            pl.texteIndisponible = texte(l, r, 10).value_or(QString());
-            pl.delaiLivraisonStock = texte(l, r, 11).value_or(QString());
-            pl.delaiLivraisonRupture = texte(l, r, 12).value_or(QString());
+            ProduitLangue pl = traductionDepuisLigne(l, r, indices);
             const qint64 id = pl.idProduit;
             traductions[id].append(std::move(pl));
         }
@@ -674,11 +670,10 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerShopId
         co_return shops;
     // A failure keeps what was gathered so far.
     try {
-        const LignesIndexees l = co_await LignesIndexees::lire(
+        const LignesIndexees l = co_await LignesIndexees::lireParIds(
             _base,
-            QStringLiteral("SELECT id_product, id_shop FROM ps_product_shop WHERE id_product IN (%1) ORDER BY id_product, id_shop")
-                .arg(HelperWorkerSqlite::marqueurs(idsProduits.size())),
-            HelperWorkerSqlite::valeursIds(idsProduits));
+            QStringLiteral("SELECT id_product, id_shop FROM ps_product_shop WHERE id_product IN (%1) ORDER BY id_product, id_shop"),
+            idsProduits);
         for (qsizetype r = 0; r < l.taille(); ++r)
             shops[entier(l, r, 0).value_or(0)].append(entier(l, r, 1).value_or(0));
     } catch (const std::exception& e) {

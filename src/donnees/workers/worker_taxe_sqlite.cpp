@@ -1,7 +1,6 @@
 #include "donnees/workers/worker_taxe_sqlite.h"
 
 #include "donnees/workers/helper_worker_sqlite.h"
-#include "entites/lecture_valeurs.h"
 
 #include <QStringList>
 
@@ -33,10 +32,7 @@ QCoro::Task<> WorkerTaxeSqlite::synchroniserGroupesTaxes(QList<GroupeTaxes> grou
 
 QCoro::Task<qint64> WorkerTaxeSqlite::compterGroupesTaxes()
 {
-    const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ps_tax_rules_group"));
-    if (lignes.isEmpty() || lignes.first().estVide())
-        co_return 0;
-    co_return lecture::entier(lignes.first().entrees().first().second);
+    co_return co_await HelperWorkerSqlite::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ps_tax_rules_group"));
 }
 
 QCoro::Task<> WorkerTaxeSqlite::viderToutGroupesTaxes()
