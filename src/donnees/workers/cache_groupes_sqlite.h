@@ -1,8 +1,8 @@
 #pragma once
 // The table work shared by the attribute and feature caches, which keep the same shape of
 // data: groups with per-language names and shop links, values with per-language texts, and
-// one load marker per group. Each cache describes its tables once; the entities are built by
-// the caches themselves.
+// one load marker per group. Each worker describes its tables once and builds its own
+// entities from the rows read here.
 #include "donnees/workers/base_sqlite.h"
 #include "plateforme/map_ordonnee.h"
 
