@@ -15,11 +15,6 @@ namespace {
 using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
-qint64 compte(const QList<Ligne>& lignes)
-{
-    return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
-}
-
 // The translation row created empty before one of its columns is set: the key columns and
 // every other column as "".
 Ligne ligneTraductionVide(const QStringList& colonnes, const Ligne& cles)
@@ -140,7 +135,7 @@ QCoro::Task<CacheGroupesSqlite::Prechargements> CacheGroupesSqlite::precharger(Q
 
 QCoro::Task<qint64> CacheGroupesSqlite::compter()
 {
-    co_return compte(co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.tableGroupe));
+    co_return co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.tableGroupe);
 }
 
 QCoro::Task<QList<qint64>> CacheGroupesSqlite::lireSansTraductions(QList<qint64> idsGroupes)
@@ -159,10 +154,10 @@ QCoro::Task<QList<qint64>> CacheGroupesSqlite::lireSansTraductions(QList<qint64>
             }
             const qint64 idValeur = lecture::entier(valeurs.first().valeur(t.colonneValeur));
             const QVariantList parValeur{idValeur};
-            const auto lignes = co_await _base->requete(
-                QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2 = ?").arg(t.tableValeurLang, t.colonneValeur),
+            const auto traductions = co_await _base->requete(
+                QStringLiteral("SELECT id_lang FROM %1 WHERE %2 = ? LIMIT 1").arg(t.tableValeurLang, t.colonneValeur),
                 parValeur);
-            if (compte(lignes) == 0)
+            if (traductions.isEmpty())
                 resultat.append(idGroupe);
         }
     } catch (const std::exception& e) {
@@ -191,13 +186,12 @@ QCoro::Task<bool> CacheGroupesSqlite::sontSynchronises(QList<qint64> idsGroupes)
 QCoro::Task<bool> CacheGroupesSqlite::sontTousSynchronises()
 {
     try {
-        const qint64 groupes =
-            compte(co_await _base->requete(QStringLiteral("SELECT COUNT(DISTINCT %1) as count FROM %2")
-                                               .arg(_tables.colonneGroupe, _tables.tableGroupe)));
+        const qint64 groupes = co_await H::compter(_base, QStringLiteral("SELECT COUNT(DISTINCT %1) as count FROM %2")
+                                                              .arg(_tables.colonneGroupe, _tables.tableGroupe));
         if (groupes == 0)
             co_return true;
         const qint64 marqueurs =
-            compte(co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.tableMarqueurs));
+            co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.tableMarqueurs);
         co_return marqueurs >= groupes;
     } catch (const std::exception& e) {
         H::signalerEchecIgnore(_tables.source, QStringLiteral("sontTousSynchronises"), e, _debug);

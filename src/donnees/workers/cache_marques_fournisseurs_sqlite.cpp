@@ -116,8 +116,7 @@ QCoro::Task<std::optional<MarqueFournisseurLu>> CacheMarquesFournisseursSqlite::
 QCoro::Task<qint64> CacheMarquesFournisseursSqlite::compter()
 {
     try {
-        const auto lignes = co_await _base->requete(QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.table);
-        co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("count")));
+        co_return co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ") + _tables.table);
     } catch (const std::exception& e) {
         journaliser(QStringLiteral("erreurs.erreur_recuperation_donnees"), texteErreur(e));
         throw;
