@@ -290,11 +290,6 @@ QCoro::Task<std::shared_ptr<BaseSqlite>> BaseSqlite::ouvrir(QString chemin)
     co_return base;
 }
 
-QString BaseSqlite::chemin() const
-{
-    return _impl->chemin;
-}
-
 QCoro::Task<QList<Ligne>> BaseSqlite::requete(QString sql, QVariantList valeurs)
 {
     auto futur = _impl->poster<QList<Ligne>>(

@@ -40,8 +40,6 @@ public:
     static QCoro::Task<std::shared_ptr<BaseSqlite>> ouvrir(QString chemin);
     ~BaseSqlite();
 
-    QString chemin() const;
-
     QCoro::Task<QList<Ligne>> requete(QString sql, QVariantList valeurs = {});
     QCoro::Task<ResultatExecution> executer(QString sql, QVariantList valeurs = {});
     // Every instruction in one transaction, no results; rolled back and rethrown on failure.

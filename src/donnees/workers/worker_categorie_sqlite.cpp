@@ -63,18 +63,14 @@ Categorie creerCategorieDepuisLigne(const Ligne& ligne)
     return c;
 }
 
+// The texts as a translation row gives them; in a list row the shop comes under its alias and
+// both ids must read.
 CategorieLang traductionDepuisLigne(const Ligne& ligne, std::optional<qint64> idShop)
 {
-    CategorieLang t;
+    CategorieLang t = CategorieLang::depuisMap(ligne);
     t.idCategorie = lecture::colonneEntierRequis(ligne, QStringLiteral("id_category"));
     t.idShop = lecture::colonneEntierOptionnel(ligne, QStringLiteral("trad_id_shop")).value_or(idShop.value_or(1));
     t.idLangue = lecture::colonneEntierRequis(ligne, QStringLiteral("id_lang"));
-    t.nom = lecture::colonneTexte(ligne, QStringLiteral("name"));
-    t.description = lecture::colonneTexte(ligne, QStringLiteral("description"));
-    t.urlReecrite = lecture::colonneTexte(ligne, QStringLiteral("link_rewrite"));
-    t.metaTitre = lecture::colonneTexte(ligne, QStringLiteral("meta_title"));
-    t.metaDescription = lecture::colonneTexte(ligne, QStringLiteral("meta_description"));
-    t.metaMotsCles = lecture::colonneTexte(ligne, QStringLiteral("meta_keywords"));
     return t;
 }
 
