@@ -1,6 +1,7 @@
 #pragma once
-// Small static helpers shared by the local cache workers: flag conversions, the shop-filter
-// test of list reads and the deletion of cached rows that a complete list no longer holds.
+// Small static helpers shared by the local cache workers: flag conversions, row inserts, id
+// values and counts, the shop-filter test of list reads, the deletion of cached rows that a
+// complete list no longer holds, and the warning for a failure that is not passed on.
 #include "donnees/workers/base_sqlite.h"
 #include "plateforme/map_ordonnee.h"
 
