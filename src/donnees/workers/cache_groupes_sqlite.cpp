@@ -33,7 +33,7 @@ void supprimerValeursDans(ConnexionSqlite& cx, const TablesGroupes& t, const QLi
     const QString valeurs = H::marqueurs(idsValeurs.size());
     for (const QString& table : {t.tableValeurLang, t.tableValeur}) {
         cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneValeur, valeurs),
-                    R::valeurs(idsValeurs));
+                    H::valeursIds(idsValeurs));
     }
 }
 
@@ -175,7 +175,7 @@ QCoro::Task<bool> CacheGroupesSqlite::sontSynchronises(QList<qint64> idsGroupes)
         const auto lignes = co_await _base->requete(
             QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
                 .arg(_tables.tableMarqueurs, _tables.colonneGroupe, H::marqueurs(idsGroupes.size())),
-            R::valeurs(idsGroupes));
+            H::valeursIds(idsGroupes));
         co_return lignes.size() == idsGroupes.size();
     } catch (const std::exception& e) {
         H::signalerEchecIgnore(_tables.source, QStringLiteral("sontSynchronises"), e, _debug);
@@ -206,7 +206,7 @@ QCoro::Task<> CacheGroupesSqlite::marquer(QList<qint64> idsGroupes)
     const qint64 maintenant = DateHeure::maintenant().millisecondesDepuisEpoque();
     QList<Instruction> lot;
     for (qint64 id : idsGroupes) {
-        lot.append(R::insererOuRemplacer(_tables.tableMarqueurs,
+        lot.append(H::insererOuRemplacer(_tables.tableMarqueurs,
                                          Ligne{{_tables.colonneGroupe, id},
                                                {QStringLiteral("last_sync_timestamp"), maintenant},
                                                {QStringLiteral("sync_mode"), QStringLiteral("lazy")}}));
@@ -271,13 +271,13 @@ QCoro::Task<> CacheGroupesSqlite::supprimerObsoletes(QList<qint64> idsGroupes, Q
         const QString groupes = H::marqueurs(idsGroupes.size());
         for (const QString& table : {t.tableGroupe, t.tableGroupeLang}) {
             cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (%3)").arg(table, t.colonneGroupe, groupes),
-                        R::valeurs(idsGroupes));
+                        H::valeursIds(idsGroupes));
         }
         if (!idsValeurs.isEmpty()) {
             const QString valeurs = H::marqueurs(idsValeurs.size());
             for (const QString& table : {t.tableValeur, t.tableValeurLang}) {
                 cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (%3)").arg(table, t.colonneValeur, valeurs),
-                            R::valeurs(idsValeurs));
+                            H::valeursIds(idsValeurs));
             }
         }
         return {};
@@ -342,7 +342,7 @@ QCoro::Task<> CacheGroupesSqlite::supprimerGroupes(QList<qint64> idsGroupes)
         const QString groupes = H::marqueurs(idsGroupes.size());
         const auto lignes = cx.requete(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
                                            .arg(t.colonneValeur, t.tableValeur, t.colonneGroupe, groupes),
-                                       R::valeurs(idsGroupes));
+                                       H::valeursIds(idsGroupes));
         QList<qint64> idsValeurs;
         for (const Ligne& ligne : lignes)
             idsValeurs.append(lecture::entier(ligne.valeur(t.colonneValeur)));
@@ -350,7 +350,7 @@ QCoro::Task<> CacheGroupesSqlite::supprimerGroupes(QList<qint64> idsGroupes)
             supprimerValeursDans(cx, t, idsValeurs);
         for (const QString& table : {t.tableGroupeLang, t.tableGroupe}) {
             cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneGroupe, groupes),
-                        R::valeurs(idsGroupes));
+                        H::valeursIds(idsGroupes));
         }
         return {};
     };

@@ -138,7 +138,7 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderMinimales(QList<Ligne> 
             const auto existantes = co_await _base->requete(existante, parametres);
             if (!existantes.isEmpty())
                 continue;
-            const Instruction insertion = R::inserer(QStringLiteral("INSERT OR IGNORE"), _tables.table,
+            const Instruction insertion = H::inserer(QStringLiteral("INSERT OR IGNORE"), _tables.table,
                                                      {{_tables.colonneId, id},
                                                       {QStringLiteral("name"), nom},
                                                       {QStringLiteral("date_add"), QString()},
@@ -168,7 +168,7 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderLignes(QList<Ligne> lig
     QList<Instruction> lot;
     for (Ligne ligne : lignes) {
         ligne.inserer(QStringLiteral("is_complete"), 1);
-        lot.append(R::insererOuRemplacer(_tables.table, ligne));
+        lot.append(H::insererOuRemplacer(_tables.table, ligne));
     }
     co_await ecrireLot(lot, true);
 }
@@ -179,7 +179,7 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderTraductions(QList<Ligne
         co_return;
     QList<Instruction> lot;
     for (const Ligne& traduction : traductions)
-        lot.append(R::insererOuRemplacer(_tables.tableLang, traduction));
+        lot.append(H::insererOuRemplacer(_tables.tableLang, traduction));
     co_await ecrireLot(lot, _tables.journaliserTraductions);
 }
 
@@ -213,7 +213,7 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderAssociationsShop(QList<
         co_return;
     QList<Instruction> lot;
     for (const Ligne& lien : liens) {
-        lot.append(R::insererOuRemplacer(_tables.tableShop,
+        lot.append(H::insererOuRemplacer(_tables.tableShop,
                                          {{_tables.colonneId, lien.valeur(_tables.colonneId)},
                                           {QStringLiteral("id_shop"), lien.valeur(QStringLiteral("id_shop"))}}));
     }
@@ -277,7 +277,7 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::supprimer(QList<qint64> ids)
     const QStringList instructions{
         QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(_tables.tableLang, _tables.colonneId, liste),
         QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(_tables.table, _tables.colonneId, liste)};
-    const QVariantList valeurs = R::valeurs(ids);
+    const QVariantList valeurs = H::valeursIds(ids);
     const std::function<QVariant(ConnexionSqlite&)> travail = [instructions, valeurs](ConnexionSqlite& cx) -> QVariant {
         for (const QString& sql : instructions)
             cx.executer(sql, valeurs);

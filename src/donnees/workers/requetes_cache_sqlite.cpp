@@ -7,21 +7,6 @@
 
 #include <functional>
 
-Instruction RequetesCacheSqlite::inserer(const QString& verbe, const QString& table, const Ligne& ligne)
-{
-    return HelperWorkerSqlite::inserer(verbe, table, ligne);
-}
-
-Instruction RequetesCacheSqlite::insererOuRemplacer(const QString& table, const Ligne& ligne)
-{
-    return HelperWorkerSqlite::insererOuRemplacer(table, ligne);
-}
-
-QVariantList RequetesCacheSqlite::valeurs(const QList<qint64>& ids)
-{
-    return HelperWorkerSqlite::valeursIds(ids);
-}
-
 QString RequetesCacheSqlite::colonneAutorisee(const QString& table, const QStringList& colonnes, const QString& colonne)
 {
     if (!colonnes.contains(colonne))

@@ -18,11 +18,6 @@ class RequetesCacheSqlite {
 public:
     RequetesCacheSqlite() = delete;
 
-    // HelperWorkerSqlite's row inserts and id values, under the names the group caches call.
-    static Instruction inserer(const QString& verbe, const QString& table, const Ligne& ligne);
-    static Instruction insererOuRemplacer(const QString& table, const Ligne& ligne);
-    static QVariantList valeurs(const QList<qint64>& ids);
-
     // The column quoted for a statement; throws ErreurSimple when it is not one of `colonnes`.
     static QString colonneAutorisee(const QString& table, const QStringList& colonnes, const QString& colonne);
 

@@ -68,37 +68,37 @@ QList<Instruction> lotGroupes(const QList<GroupeAttribut>& groupes)
     QList<Instruction> lot;
     for (const GroupeAttribut& g : groupes) {
         const qint64 id = g.idGroupeAttribut;
-        lot.append(R::insererOuRemplacer(QStringLiteral("ps_attribute_group"),
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute_group"),
                                          {{QStringLiteral("id_attribute_group"), id},
                                           {QStringLiteral("is_color_group"), g.estGroupeCouleur ? 1 : 0},
                                           {QStringLiteral("group_type"), g.typeGroupe},
                                           {QStringLiteral("position"), g.positionGroupe}}));
         const QList<qint64> shops = g.shopIds.isEmpty() ? QList<qint64>{1} : g.shopIds;
         for (qint64 idShop : shops) {
-            lot.append(R::insererOuRemplacer(
+            lot.append(H::insererOuRemplacer(
                 QStringLiteral("ps_attribute_group_shop"),
                 {{QStringLiteral("id_attribute_group"), id}, {QStringLiteral("id_shop"), idShop}}));
         }
         for (const AttributGroupeLangue& t : g.languesGroupe) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_attribute_group_lang"),
+            lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute_group_lang"),
                                              {{QStringLiteral("id_attribute_group"), id},
                                               {QStringLiteral("id_lang"), t.idLangue},
                                               {QStringLiteral("name"), t.nom},
                                               {QStringLiteral("public_name"), t.nomPublic}}));
         }
         for (const ValeurAttribut& v : g.valeurs) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_attribute"),
+            lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute"),
                                              {{QStringLiteral("id_attribute"), v.idValeurAttribut},
                                               {QStringLiteral("id_attribute_group"), id},
                                               {QStringLiteral("color"), lecture::ecrire(v.couleur)},
                                               {QStringLiteral("position"), v.position}}));
             for (qint64 idShop : shops) {
-                lot.append(R::insererOuRemplacer(QStringLiteral("ps_attribute_shop"),
+                lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute_shop"),
                                                  {{QStringLiteral("id_attribute"), v.idValeurAttribut},
                                                   {QStringLiteral("id_shop"), idShop}}));
             }
             for (const ValeurAttributLangue& t : v.languesValeur) {
-                lot.append(R::insererOuRemplacer(QStringLiteral("ps_attribute_lang"),
+                lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute_lang"),
                                                  {{QStringLiteral("id_attribute"), v.idValeurAttribut},
                                                   {QStringLiteral("id_lang"), t.idLangue},
                                                   {QStringLiteral("name"), t.nom}}));
@@ -184,7 +184,7 @@ QCoro::Task<QList<qint64>> WorkerAttributSqlite::lireIdsGroupesDepuisValeursAttr
         const auto lignes = co_await _base->requete(
             QStringLiteral("SELECT DISTINCT id_attribute_group FROM ps_attribute WHERE id_attribute IN (%1)")
                 .arg(H::marqueurs(idsValeurs.size())),
-            R::valeurs(idsValeurs));
+            H::valeursIds(idsValeurs));
         for (const Ligne& ligne : lignes) {
             const qint64 id = lecture::entier(ligne.valeur(QStringLiteral("id_attribute_group")));
             if (id > 0)
@@ -206,7 +206,7 @@ QCoro::Task<QList<qint64>> WorkerAttributSqlite::lireValeursAttributsManquantes(
         const auto lignes = co_await _base->requete(
             QStringLiteral("SELECT id_attribute FROM ps_attribute WHERE id_attribute IN (%1)")
                 .arg(H::marqueurs(idsValeurs.size())),
-            R::valeurs(idsValeurs));
+            H::valeursIds(idsValeurs));
         QSet<qint64> presentes;
         for (const Ligne& ligne : lignes)
             presentes.insert(lecture::entier(ligne.valeur(QStringLiteral("id_attribute"))));

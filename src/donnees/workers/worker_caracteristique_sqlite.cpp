@@ -1,5 +1,6 @@
 #include "donnees/workers/worker_caracteristique_sqlite.h"
 
+#include "donnees/workers/helper_worker_sqlite.h"
 #include "donnees/workers/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
 
@@ -60,29 +61,29 @@ QList<Instruction> lotCaracteristiques(const QList<GroupeCaracteristique>& carac
     for (const GroupeCaracteristique& c : caracteristiques) {
         const qint64 id = c.idCaracteristique;
         lot.append(
-            R::insererOuRemplacer(QStringLiteral("ps_feature"),
+            HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature"),
                                   {{QStringLiteral("id_feature"), id}, {QStringLiteral("position"), c.position}}));
         // Each feature is linked to its own shops, so a read filtered by shop still finds it
         // before the shop's links replace the table.
         const QList<qint64> shops = c.shopIds.isEmpty() ? QList<qint64>{1} : c.shopIds;
         for (qint64 idShop : shops) {
             lot.append(
-                R::insererOuRemplacer(QStringLiteral("ps_feature_shop"),
+                HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature_shop"),
                                       {{QStringLiteral("id_feature"), id}, {QStringLiteral("id_shop"), idShop}}));
         }
         for (const CaracteristiqueLangue& t : c.languesCaracteristique) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_lang"),
+            lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature_lang"),
                                              {{QStringLiteral("id_feature"), id},
                                               {QStringLiteral("id_lang"), t.idLangue},
                                               {QStringLiteral("name"), t.nom}}));
         }
         for (const ValeurCaracteristique& v : c.valeurs) {
-            lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_value"),
+            lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature_value"),
                                              {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
                                               {QStringLiteral("id_feature"), id},
                                               {QStringLiteral("custom"), v.estPersonnalisee ? 1 : 0}}));
             for (const ValeurCaracteristiqueLangue& t : v.languesValeur) {
-                lot.append(R::insererOuRemplacer(QStringLiteral("ps_feature_value_lang"),
+                lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature_value_lang"),
                                                  {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
                                                   {QStringLiteral("id_lang"), t.idLangue},
                                                   {QStringLiteral("value"), t.valeur}}));

@@ -244,7 +244,7 @@ QCoro::Task<> WorkerFournisseurSqlite::modifierAdresse(qint64 idFournisseur, QSt
     const QString maintenant = DateHeure::maintenant().versIso8601();
     const QString miseAJour =
         QStringLiteral("UPDATE ps_address SET %1 = ?, date_upd = ? WHERE id_supplier = ? AND deleted = 0").arg(colonne);
-    const Instruction creation = RequetesCacheSqlite::inserer(
+    const Instruction creation = HelperWorkerSqlite::inserer(
         QStringLiteral("INSERT"), QStringLiteral("ps_address"),
         nouvelleAdresse(idFournisseur, champ, valeurStockee, maintenant));
     // The look-up and the write go together, so two edits never create two addresses.
