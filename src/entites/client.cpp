@@ -48,7 +48,6 @@ Client Client::copyWith(const Changements& c) const
 Client Client::depuisMap(const Ligne& ligne)
 {
     using namespace lecture;
-    const QVariant anniversaire = ligne.valeur(QStringLiteral("birthday"));
     return Client{
         .idClient = colonneEntier(ligne, QStringLiteral("id_customer"), 0),
         .idShopGroup = colonneEntier(ligne, QStringLiteral("id_shop_group"), 1),
@@ -64,8 +63,7 @@ Client Client::depuisMap(const Ligne& ligne)
         .prenom = colonneTexte(ligne, QStringLiteral("firstname")),
         .email = colonneTexte(ligne, QStringLiteral("email")),
         .passwd = colonneTexteOptionnel(ligne, QStringLiteral("passwd")),
-        // The shop writes a zero date for an unknown birthday.
-        .dateNaissance = estDateZero(anniversaire) ? std::nullopt : colonneDate(ligne, QStringLiteral("birthday")),
+        .dateNaissance = colonneDateSaufZero(ligne, QStringLiteral("birthday")),
         .newsletter = booleenShop(ligne.valeur(QStringLiteral("newsletter")), false),
         .ipRegistration = colonneTexteOptionnel(ligne, QStringLiteral("ip_registration_newsletter")),
         .newsletterDateAdd = colonneDate(ligne, QStringLiteral("newsletter_date_add")),

@@ -2,16 +2,6 @@
 
 #include "entites/lecture_valeurs.h"
 
-namespace {
-
-// The shop writes a zero date for an order not invoiced or not delivered yet.
-std::optional<DateHeure> dateOuZero(const Ligne& ligne, const QString& cle)
-{
-    return lecture::estDateZero(ligne.valeur(cle)) ? std::nullopt : lecture::colonneDate(ligne, cle);
-}
-
-} // namespace
-
 Ligne StatutCommande::versMap() const
 {
     using lecture::ecrire;
@@ -261,8 +251,8 @@ Commande Commande::depuisMap(const Ligne& ligne)
         .roundType = colonneEntier(ligne, QStringLiteral("round_type"), 1),
         .invoiceNumber = colonneEntierOptionnel(ligne, QStringLiteral("invoice_number")),
         .deliveryNumber = colonneEntierOptionnel(ligne, QStringLiteral("delivery_number")),
-        .invoiceDate = dateOuZero(ligne, QStringLiteral("invoice_date")),
-        .deliveryDate = dateOuZero(ligne, QStringLiteral("delivery_date")),
+        .invoiceDate = lecture::colonneDateSaufZero(ligne, QStringLiteral("invoice_date")),
+        .deliveryDate = lecture::colonneDateSaufZero(ligne, QStringLiteral("delivery_date")),
         .valid = booleenShop(ligne.valeur(QStringLiteral("valid")), false),
         .dateCreation = colonneDateOuMaintenant(ligne, QStringLiteral("date_add")),
         .dateModification = colonneDate(ligne, QStringLiteral("date_upd")),

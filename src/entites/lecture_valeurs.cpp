@@ -222,6 +222,11 @@ std::optional<DateHeure> colonneDate(const Ligne& ligne, const QString& cle)
     throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::date);
 }
 
+std::optional<DateHeure> colonneDateSaufZero(const Ligne& ligne, const QString& cle)
+{
+    return estDateZero(ligne.valeur(cle)) ? std::nullopt : colonneDate(ligne, cle);
+}
+
 DateHeure colonneDateOuMaintenant(const Ligne& ligne, const QString& cle)
 {
     if (auto d = colonneDate(ligne, cle))

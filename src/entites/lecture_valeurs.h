@@ -59,6 +59,9 @@ std::optional<QString> colonneTexteOptionnel(const Ligne& ligne, const QString& 
 QString colonneTexteRequis(const Ligne& ligne, const QString& cle);
 // An ISO-8601 text (nothing when it does not read) or a date-time value; another kind fails.
 std::optional<DateHeure> colonneDate(const Ligne& ligne, const QString& cle);
+// colonneDate, but nothing for the shop's zero dates (an unknown birthday, an order not yet
+// invoiced or delivered).
+std::optional<DateHeure> colonneDateSaufZero(const Ligne& ligne, const QString& cle);
 // colonneDate, else the current local time.
 DateHeure colonneDateOuMaintenant(const Ligne& ligne, const QString& cle);
 // colonneDate for a column whose text must read: missing, NULL or "" give nothing, a text
