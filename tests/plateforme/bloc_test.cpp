@@ -102,10 +102,14 @@ TEST(Bloc, UneErreurDeGestionnaireEstSignaleeEtLaSuiteContinue)
     bloc.add(Echec{});
     bloc.add(Echec{});
     bloc.add(Sequentiel{"après", 0});
-    attendreQue([&] { return etats.size() == 2; });
+    // The failing handler and the other one run side by side: wait for both outcomes.
+    const auto rapports = [] {
+        return messagesCritiques.filter(QStringLiteral("💥 Erreur non gérée: panne du gestionnaire")).size();
+    };
+    attendreQue([&] { return etats.size() == 2 && rapports() == 2; });
     qInstallMessageHandler(ancien);
     EXPECT_EQ(etats, (QStringList{"début après", "fin après"}));
-    EXPECT_EQ(messagesCritiques.filter(QStringLiteral("💥 Erreur non gérée: panne du gestionnaire")).size(), 2);
+    EXPECT_EQ(rapports(), 2);
 }
 
 TEST(Bloc, DestructionPendantUnGestionnaire)
