@@ -15,11 +15,6 @@ qint64 entier(const Ligne& ligne, const QString& cle, qint64 defaut = 0)
     return lecture::entier(ligne.valeur(cle), defaut);
 }
 
-bool drapeau(const Ligne& ligne, const QString& cle)
-{
-    return entier(ligne, cle) == 1;
-}
-
 bool estTexte(const QVariant& valeur)
 {
     return valeur.typeId() == QMetaType::QString || valeur.typeId() == QMetaType::QByteArray;
@@ -132,9 +127,9 @@ Categorie Categorie::depuisMap(const Ligne& ligne, const TraductionsCategorie& t
     c.nleft = entier(ligne, QStringLiteral("nleft"));
     c.nright = entier(ligne, QStringLiteral("nright"));
     c.niveauProfondeur = entier(ligne, QStringLiteral("level_depth"));
-    c.active = drapeau(ligne, QStringLiteral("active"));
+    c.active = lecture::drapeauEntier(ligne.valeur(QStringLiteral("active")));
     c.position = entier(ligne, QStringLiteral("position"));
-    c.estCategorieRacine = drapeau(ligne, QStringLiteral("is_root_category"));
+    c.estCategorieRacine = lecture::drapeauEntier(ligne.valeur(QStringLiteral("is_root_category")));
     c.idBoutiqueDefaut = entier(ligne, QStringLiteral("id_shop_default"));
     c.dateAjout = dateSouple(ligne.valeur(QStringLiteral("date_add")));
     c.dateMiseAJour = dateSouple(ligne.valeur(QStringLiteral("date_upd")));
@@ -143,7 +138,7 @@ Categorie Categorie::depuisMap(const Ligne& ligne, const TraductionsCategorie& t
     if (image && !image->isEmpty())
         c.urlImageLocale = image;
     c.nombreProduits = entier(ligne, QStringLiteral("nombre_produits"));
-    c.estDeveloppee = drapeau(ligne, QStringLiteral("est_developpee"));
+    c.estDeveloppee = lecture::drapeauEntier(ligne.valeur(QStringLiteral("est_developpee")));
     return c;
 }
 

@@ -69,6 +69,11 @@ qint64 entier(const QVariant& valeur, qint64 defaut)
     return entierStrict(valeur).value_or(defaut);
 }
 
+bool drapeauEntier(const QVariant& valeur, bool defaut)
+{
+    return entier(valeur, defaut ? 1 : 0) == 1;
+}
+
 std::optional<double> reelOptionnel(const QVariant& valeur)
 {
     if (estVide(valeur))

@@ -24,6 +24,8 @@ bool estTypeNombre(const QVariant& valeur);
 std::optional<qint64> entierStrict(const QVariant& valeur);
 // entierStrict, else the default.
 qint64 entier(const QVariant& valeur, qint64 defaut = 0);
+// A 1/0 flag read as a lenient integer: true exactly for 1; an empty value gives the default.
+bool drapeauEntier(const QVariant& valeur, bool defaut = false);
 // An integer or real number, or a text holding one (a decimal point); else nothing.
 std::optional<double> reelOptionnel(const QVariant& valeur);
 // The text of a value; the empty text when missing or NULL.

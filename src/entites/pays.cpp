@@ -11,12 +11,6 @@ qint64 entier(const Ligne& ligne, const QString& cle)
     return lecture::entier(ligne.valeur(cle), 0);
 }
 
-// A 1/0 flag; an empty value counts as the default.
-bool drapeau(const Ligne& ligne, const QString& cle, bool defaut)
-{
-    return lecture::entier(ligne.valeur(cle), defaut ? 1 : 0) == 1;
-}
-
 DateHeure dateOuMaintenant(const Ligne& ligne, const QString& cle)
 {
     return lecture::colonneDateValide(ligne, cle).value_or(DateHeure::maintenant());
@@ -47,12 +41,12 @@ Pays Pays::fromMap(const Ligne& ligne)
     p.idCurrency = entier(ligne, QStringLiteral("id_currency"));
     p.isoCode = lecture::colonneTexte(ligne, QStringLiteral("iso_code"));
     p.callPrefix = entier(ligne, QStringLiteral("call_prefix"));
-    p.actif = drapeau(ligne, QStringLiteral("active"), false);
-    p.containsStates = drapeau(ligne, QStringLiteral("contains_states"), false);
-    p.needIdentificationNumber = drapeau(ligne, QStringLiteral("need_identification_number"), false);
-    p.needZipCode = drapeau(ligne, QStringLiteral("need_zip_code"), true);
+    p.actif = lecture::drapeauEntier(ligne.valeur(QStringLiteral("active")), false);
+    p.containsStates = lecture::drapeauEntier(ligne.valeur(QStringLiteral("contains_states")), false);
+    p.needIdentificationNumber = lecture::drapeauEntier(ligne.valeur(QStringLiteral("need_identification_number")), false);
+    p.needZipCode = lecture::drapeauEntier(ligne.valeur(QStringLiteral("need_zip_code")), true);
     p.zipCodeFormat = lecture::colonneTexte(ligne, QStringLiteral("zip_code_format"));
-    p.displayTaxLabel = drapeau(ligne, QStringLiteral("display_tax_label"), true);
+    p.displayTaxLabel = lecture::drapeauEntier(ligne.valeur(QStringLiteral("display_tax_label")), true);
     p.dateAdd = dateOuMaintenant(ligne, QStringLiteral("date_add"));
     p.dateUpd = dateOuMaintenant(ligne, QStringLiteral("date_upd"));
     p.nom = lecture::colonneTexte(ligne, QStringLiteral("name"));
