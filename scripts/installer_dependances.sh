@@ -12,7 +12,7 @@ PAQUETS=(
   libxlsxwriter-dev libminizip-dev libfreexl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 libsqlite3-dev
-  mariadb-server mariadb-client
+  mariadb-server mariadb-client libmariadb-dev
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth fonts-dejavu-core
 )

@@ -7,6 +7,7 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
 
@@ -24,6 +25,12 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingletonParesseux<ServiceShopTables>([] { return std::make_shared<ServiceShopTables>(); });
     localisateur.enregistrerSingletonParesseux<WorkerSqlite>(
         [] { return std::make_shared<WorkerSqlite>(obtenirInstance<ServiceDebug>()); });
+    // Until the server manager is registered there is no current server: asking for the
+    // connection fails with "erreurs.connexion_mysql_non_disponible".
+    localisateur.enregistrerSingletonParesseux<GestionnaireConnexionMysql>([] {
+        return std::make_shared<GestionnaireConnexionMysql>(
+            obtenirInstance<ServiceDebug>(), []() -> QCoro::Task<std::optional<Serveur>> { co_return std::nullopt; });
+    });
     co_return;
 }
 

@@ -2,6 +2,7 @@
 // The rows of one statement as one flat list of values sharing one column index. Large reads
 // (the product list and its preloads) use it instead of one ordered map per row: rows cost no
 // allocation of their own, and each column is found once per statement rather than per row.
+// The shop's MySQL results (ResultatMysql) hold their rows the same way.
 #include "donnees/workers/base_sqlite.h"
 
 #include <QCoro/QCoroTask>
@@ -13,6 +14,13 @@
 
 class LignesIndexees {
 public:
+    LignesIndexees() = default;
+    // `valeurs` holds the rows one after another, each with one value per column.
+    LignesIndexees(QStringList colonnes, QList<QVariant> valeurs)
+        : _colonnes(std::move(colonnes)), _nombreColonnes(_colonnes.size()), _valeurs(std::move(valeurs))
+    {
+    }
+
     // Runs the statement on the database thread, outside any transaction. SQL NULL becomes
     // an invalid QVariant, as in BaseSqlite's rows.
     static QCoro::Task<LignesIndexees> lire(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs = {});

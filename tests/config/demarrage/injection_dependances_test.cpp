@@ -8,6 +8,7 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
 #include "support/attente.h"
@@ -56,6 +57,7 @@ TEST_F(InjectionDependancesTest, LesSingletonsDeLaPremierePhaseRendentToujoursLa
         {"ServiceDebug", [] { return obtenirInstance<ServiceDebug>(); }},
         {"ServiceShopTables", [] { return obtenirInstance<ServiceShopTables>(); }},
         {"WorkerSqlite", [] { return obtenirInstance<WorkerSqlite>(); }},
+        {"GestionnaireConnexionMysql", [] { return obtenirInstance<GestionnaireConnexionMysql>(); }},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.type);

@@ -2,6 +2,7 @@
 // A local database created through WorkerSqlite (the real schema) in a temporary folder, the
 // shop link table service registered in the locator, and a debug log the tests can read.
 #include "support/attente.h"
+#include "support/impression_qt.h"
 #include "donnees/workers/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
@@ -11,17 +12,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
-
-// Readable failure messages for Qt values.
-inline void PrintTo(const QString& texte, std::ostream* os)
-{
-    *os << '"' << texte.toStdString() << '"';
-}
-inline void PrintTo(const QVariant& valeur, std::ostream* os)
-{
-    *os << (valeur.isValid() ? valeur.toString().toStdString() : std::string("NULL"));
-}
 
 namespace tests {
 
