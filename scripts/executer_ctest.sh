@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Inside the private D-Bus session: unlock a fresh keyring, check that it answers, then run ctest.
+# Inside the private D-Bus session: unlock a fresh keyring, check that it answers, start the
+# private MariaDB server of the shop database tests, then run ctest.
 set -euo pipefail
 build="$1"
+scripts="$(cd "$(dirname "$0")" && pwd)"
 trousseau="$(mktemp -d)"
 export XDG_DATA_HOME="$trousseau/data"
 export XDG_RUNTIME_DIR="$trousseau/run"
@@ -10,11 +12,14 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # The daemon belongs to this session's bus and ends with it; recent versions print nothing here.
 eval "$(printf 'quorbelin-tests' | gnome-keyring-daemon --unlock --components=secrets)"
 if [ -n "${GNOME_KEYRING_CONTROL:-}" ]; then export GNOME_KEYRING_CONTROL; fi
+mariadb_demarre=0
 nettoyer() {
+  if [ "$mariadb_demarre" -eq 1 ]; then bash "$scripts/serveur_mariadb_test.sh" stop || true; fi
   if [ -n "${GNOME_KEYRING_PID:-}" ]; then kill "$GNOME_KEYRING_PID" 2>/dev/null || true; fi
   rm -rf "$trousseau"
 }
 trap nettoyer EXIT
+trap 'exit 130' INT TERM HUP
 
 # The keyring tests fail rather than skip when the bus is there: make sure the keyring serves.
 pret=0
@@ -31,5 +36,10 @@ if [ "$pret" -ne 1 ]; then
   echo "The test keyring does not answer on the private D-Bus session" >&2
   exit 1
 fi
+
+# The shop database tests meet the real schema on a server of their own (QUORBELIN_MYSQL_*).
+environnement_mariadb="$(bash "$scripts/serveur_mariadb_test.sh" start)"
+eval "$environnement_mariadb"
+mariadb_demarre=1
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

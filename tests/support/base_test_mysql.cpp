@@ -277,12 +277,16 @@ std::shared_ptr<ConnexionMysql> TestMysql::connexion()
 void TestMysql::viderJournal()
 {
     _debug->viderMessages();
-    _messagesIgnores = _debug->messages().size();
+    const QList<MessageDebug> restants = _debug->messages();
+    _avisVidage = restants.isEmpty() ? QString() : restants.first().id;
 }
 
 QList<MessageDebug> TestMysql::messages() const
 {
-    return _debug->messages().mid(_messagesIgnores);
+    QList<MessageDebug> lus = _debug->messages();
+    if (!lus.isEmpty() && !_avisVidage.isEmpty() && lus.first().id == _avisVidage)
+        lus.removeFirst();
+    return lus;
 }
 
 QStringList TestMysql::journal() const

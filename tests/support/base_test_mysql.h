@@ -126,7 +126,7 @@ private:
     BaseTestMysql* _base = nullptr;
     std::shared_ptr<ServiceDebug> _debug;
     std::shared_ptr<GestionnaireConnexionMysql> _gestionnaire;
-    qsizetype _messagesIgnores = 0; // the log's own notice that it was emptied
+    QString _avisVidage; // id of the log's own notice that it was emptied
 };
 
 } // namespace tests

@@ -112,5 +112,5 @@ private:
     QString _nom; // the QSqlDatabase connection name on the database thread
     Serveur _serveur;
     std::atomic<bool> _fermee{false};
-    QHash<QString, std::shared_ptr<ColonnesAbsentes>> _colonnesAbsentes;
+    QHash<QString, std::shared_ptr<ColonnesAbsentes>> _colonnesAbsentes; // by worker kind; UI thread
 };

@@ -136,9 +136,9 @@ QCoro::Task<ResultatMysql> HelperWorkerMysql::executerRequeteAvecColonnesOptionn
 {
     for (qsizetype essai = 0; essai <= optionnelles.size(); ++essai) {
         QString absente;
+        const QString requete = construire(colonnesAbsentes->valeurs());
         try {
-            co_return co_await executerRequeteAvecLogs(connexion, construire(colonnesAbsentes->valeurs()), debug, source,
-                                                       parametres);
+            co_return co_await executerRequeteAvecLogs(connexion, requete, debug, source, parametres);
         } catch (const MysqlException& erreur) {
             const std::optional<QString> colonne = colonneOptionnelleAbsenteMysql(erreur, optionnelles);
             if (!colonne)
@@ -148,8 +148,8 @@ QCoro::Task<ResultatMysql> HelperWorkerMysql::executerRequeteAvecColonnesOptionn
         colonnesAbsentes->ajouter(absente);
         debug->debug(texteColonneAbsenteMysql(absente), source);
     }
-    co_return co_await executerRequeteAvecLogs(connexion, construire(colonnesAbsentes->valeurs()), debug, source,
-                                               parametres);
+    const QString requete = construire(colonnesAbsentes->valeurs());
+    co_return co_await executerRequeteAvecLogs(connexion, requete, debug, source, parametres);
 }
 
 QCoro::Task<> HelperWorkerMysql::transaction(std::shared_ptr<ConnexionMysql> connexion,

@@ -1,6 +1,7 @@
 // The connection manager against the test server: one shared creation, the probe and the
 // reconnection, the classification of failures, the current server's state and changes.
 #include "config/exceptions.h"
+#include "donnees/workers/colonnes_absentes.h"
 #include "donnees/workers/connexion_mysql.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
@@ -113,30 +114,40 @@ TEST_F(GestionnaireConnexionMysqlTest, DeuxAppelsSimultanesPartagentUneSeuleCrea
 
 TEST_F(GestionnaireConnexionMysqlTest, LaVersionDeLaBoutiqueEstJournaliseeQuandElleEstConnue)
 {
+    base().inserer(QStringLiteral("configuration"), {{QStringLiteral("name"), QStringLiteral("PS_VERSION_DB")},
+                                                     {QStringLiteral("value"), QStringLiteral("9.1.0")},
+                                                     {QStringLiteral("date_add"), QStringLiteral("2024-01-01 00:00:00")},
+                                                     {QStringLiteral("date_upd"), QStringLiteral("2024-01-01 00:00:00")}});
     struct Cas {
         const char* nom;
-        std::optional<QString> version;
+        QString prefixe;
+        bool sansLigne;
         QStringList lignesDebug;
+        bool avertissement;
     };
     const std::vector<Cas> cas = {
-        {"ligne PS_VERSION_DB", QStringLiteral("9.1.0"), {QStringLiteral("📊 Version PrestaShop détectée: 9.1.0")}},
-        {"sans ligne", std::nullopt, {}},
+        {"ligne PS_VERSION_DB", QStringLiteral("ps_"), false, {QStringLiteral("📊 Version PrestaShop détectée: 9.1.0")}, false},
+        {"sans ligne", QStringLiteral("ps_"), true, {}, false},
+        {"préfixe sans table de configuration", QStringLiteral("zz_"), false, {}, true},
     };
-    definirActuel(serveur());
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        base().executer(QStringLiteral("DELETE FROM ps_configuration"));
-        if (c.version)
-            base().inserer(QStringLiteral("configuration"), {{QStringLiteral("name"), QStringLiteral("PS_VERSION_DB")},
-                                                             {QStringLiteral("value"), *c.version},
-                                                             {QStringLiteral("date_add"), QStringLiteral("2024-01-01 00:00:00")},
-                                                             {QStringLiteral("date_upd"), QStringLiteral("2024-01-01 00:00:00")}});
+        if (c.sansLigne)
+            base().executer(QStringLiteral("DELETE FROM ps_configuration"));
+        const Serveur s = serveurAvec({.prefixeTable = c.prefixe});
+        definirActuel(s);
         viderJournal();
         auto gestionnaire = creerGestionnaire();
         tests::attendre(gestionnaire->lireConnexion());
         EXPECT_EQ(lignesDeNiveau(NiveauDebug::debug), c.lignesDebug);
-        EXPECT_EQ(lignesDeNiveau(NiveauDebug::avertissement), QStringList());
-        EXPECT_EQ(journal().last(), QStringLiteral("succes|") + succes(serveur()));
+        const QStringList avertissements = lignesDeNiveau(NiveauDebug::avertissement);
+        ASSERT_EQ(avertissements.size(), c.avertissement ? 1 : 0);
+        if (c.avertissement) {
+            EXPECT_TRUE(avertissements.first().startsWith(QStringLiteral("⚠️ Impossible de détecter la version PrestaShop: ")))
+                << avertissements.first().toStdString();
+        }
+        // The connection serves whatever the version read gave.
+        EXPECT_EQ(journal().last(), QStringLiteral("succes|") + succes(s));
     }
 }
 
@@ -146,6 +157,7 @@ TEST_F(GestionnaireConnexionMysqlTest, UneConnexionFermeeParLeServeurEstRouverte
     auto gestionnaire = creerGestionnaire();
     const auto avant = tests::attendre(gestionnaire->lireConnexion());
     const qint64 idAvant = idConnexion(avant);
+    avant->colonnesAbsentes(QStringLiteral("WorkerMarqueMysql"))->ajouter(QStringLiteral("meta_keywords"));
     viderJournal();
 
     base().tuerConnexions();
@@ -156,6 +168,9 @@ TEST_F(GestionnaireConnexionMysqlTest, UneConnexionFermeeParLeServeurEstRouverte
     EXPECT_EQ(journal(), QStringList({QStringLiteral("avertissement|")
                                           + traduire(QStringLiteral("messages_debug.connexion_mysql_fermee_reconnexion")),
                                       QStringLiteral("succes|") + succes(serveur())}));
+
+    // Missing columns are found again on a new connection.
+    EXPECT_TRUE(apres->colonnesAbsentes(QStringLiteral("WorkerMarqueMysql"))->valeurs().isEmpty());
 
     // A statement on the dropped connection fails; the new one serves.
     EXPECT_THROW(tests::attendre(avant->executer(QStringLiteral("SELECT 1"))), ErreurSimple);
