@@ -264,7 +264,7 @@ std::shared_ptr<GestionnaireConnexionMysql> TestMysql::gestionnaire()
     if (!_gestionnaire) {
         const Serveur s = serveur();
         _gestionnaire = std::make_shared<GestionnaireConnexionMysql>(
-            _debug, [s]() -> QCoro::Task<std::optional<Serveur>> { co_return s; });
+            _debug, [s]() -> QCoro::Task<std::optional<Serveur>> { co_return std::optional<Serveur>(s); });
     }
     return _gestionnaire;
 }
