@@ -95,7 +95,8 @@ TEST_F(ExecutionMysqlTest, LesValeursSontTypeesParColonneQueLaRequeteSoitPrepare
 
     const QString sql = QStringLiteral(
         "SELECT p.active, p.price, p.date_add, p.date_upd, p.available_date, p.id_manufacturer, p.id_product, "
-        "cl.name, ac.scopes, ac.enabled, m.md5_header, CAST(1.5 AS DOUBLE) AS reel, CAST(2.25 AS FLOAT) AS flottant "
+        "cl.name, ac.scopes, ac.enabled, m.md5_header, CAST(1.5 AS DOUBLE) AS reel, CAST(2.25 AS FLOAT) AS flottant, "
+        "CAST(18446744073709551615 AS UNSIGNED) AS grand "
         "FROM ps_product p, ps_category_lang cl, ps_api_client ac, ps_customer_message_sync_imap m WHERE p.id_product %1");
     struct Cas {
         const char* colonne;
@@ -115,6 +116,7 @@ TEST_F(ExecutionMysqlTest, LesValeursSontTypeesParColonneQueLaRequeteSoitPrepare
         {"md5_header", QVariant(QByteArray("\x00\xff\x41", 3))},
         {"reel", QVariant(1.5)},
         {"flottant", QVariant(2.25)},
+        {"grand", QVariant(qulonglong(18446744073709551615ULL))}, // beyond qint64: unsigned, never negative
     };
     const std::vector<std::pair<const char*, ResultatMysql>> lectures = {
         {"texte", avecLogs(sql.arg(QStringLiteral("= 1")))},
