@@ -37,6 +37,11 @@ QString ReseauException::texte() const
     return QStringLiteral("ReseauException: ") + _message;
 }
 
+QString ErreurFormat::texte() const
+{
+    return QStringLiteral("FormatException: ") + _message;
+}
+
 QString ConnexionAnnuleeException::texte() const
 {
     return QStringLiteral("ConnexionAnnuleeException: Connexion annulée");

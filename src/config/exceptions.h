@@ -87,6 +87,18 @@ private:
     int _tentatives;
 };
 
+// An answer of the shop that cannot be read as JSON or XML where it has to be: neither a
+// refusal of the shop (ApiException) nor a failure to reach it (ReseauException).
+class ErreurFormat : public ExceptionQuorbelin {
+public:
+    explicit ErreurFormat(QString message) : _message(std::move(message)) {}
+    const QString& message() const { return _message; }
+    QString texte() const override;
+
+private:
+    QString _message;
+};
+
 class ConnexionAnnuleeException : public ExceptionQuorbelin {
 public:
     QString texte() const override;

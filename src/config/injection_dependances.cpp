@@ -7,7 +7,9 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
+#include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
 
@@ -30,6 +32,10 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingletonParesseux<GestionnaireConnexionMysql>([] {
         return std::make_shared<GestionnaireConnexionMysql>(
             obtenirInstance<ServiceDebug>(), []() -> QCoro::Task<std::optional<Serveur>> { co_return std::nullopt; });
+    });
+    localisateur.enregistrerReservation<GestionnaireConfiguration>(QStringLiteral("GestionnaireConfiguration"));
+    localisateur.enregistrerSingletonParesseux<GestionnaireServeurs>([] {
+        return std::make_shared<GestionnaireServeurs>(obtenirInstance<WorkerSqlite>(), obtenirInstance<ServiceDebug>());
     });
     co_return;
 }
@@ -62,6 +68,10 @@ QCoro::Task<> initialiserServices()
         worker->database();
 
         // Database-bound services, one row per type, in this order.
+        remplacerParSingletonParesseux<GestionnaireConfiguration>([] {
+            return std::make_shared<GestionnaireConfiguration>(obtenirInstance<ServiceDebug>(),
+                                                               obtenirInstance<WorkerSqlite>());
+        });
         remplacerParSingletonParesseux<WorkerProduitSqlite>(
             [] { return std::make_shared<WorkerProduitSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<WorkerCategorieSqlite>(

@@ -27,6 +27,7 @@ TEST(Exceptions, TexteDeChaqueClasse)
          "ReseauException (après 1 tentatives): Hors ligne"},
         {"reseau trois tentatives", std::make_shared<ReseauException>("Hors ligne", 3),
          "ReseauException (après 3 tentatives): Hors ligne"},
+        {"format", std::make_shared<ErreurFormat>("JSON illisible"), "FormatException: JSON illisible"},
         {"connexion annulee", std::make_shared<ConnexionAnnuleeException>(),
          "ConnexionAnnuleeException: Connexion annulée"},
         {"suppression annulee, autre message", std::make_shared<SuppressionAnnuleeException>("Autre texte", 2, 5),

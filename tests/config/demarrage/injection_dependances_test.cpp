@@ -8,7 +8,9 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
+#include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
 #include "support/attente.h"
@@ -58,6 +60,7 @@ TEST_F(InjectionDependancesTest, LesSingletonsDeLaPremierePhaseRendentToujoursLa
         {"ServiceShopTables", [] { return obtenirInstance<ServiceShopTables>(); }},
         {"WorkerSqlite", [] { return obtenirInstance<WorkerSqlite>(); }},
         {"GestionnaireConnexionMysql", [] { return obtenirInstance<GestionnaireConnexionMysql>(); }},
+        {"GestionnaireServeurs", [] { return obtenirInstance<GestionnaireServeurs>(); }},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.type);
@@ -94,6 +97,9 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
     const QString baseFermee = traduire(QStringLiteral("erreurs.base_donnees_non_initialisee"));
 
     EXPECT_EQ(erreurObtention<ServiceSurBase>(), baseFermee);
+    EXPECT_EQ(erreurObtention<GestionnaireConfiguration>(),
+              traduire(QStringLiteral("erreurs.service_doit_etre_initialise_apres_bdd"),
+                       {{QStringLiteral("service"), QStringLiteral("GestionnaireConfiguration")}}));
     try {
         tests::attendre(initialiserServices());
         ADD_FAILURE() << "the second phase ran without an open database";
@@ -122,6 +128,9 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
     const auto categories = obtenirInstance<WorkerCategorieSqlite>();
     ASSERT_NE(categories, nullptr);
     EXPECT_EQ(obtenirInstance<WorkerCategorieSqlite>(), categories);
+    const auto configuration = obtenirInstance<GestionnaireConfiguration>();
+    ASSERT_NE(configuration, nullptr);
+    EXPECT_EQ(obtenirInstance<GestionnaireConfiguration>(), configuration);
 }
 
 } // namespace

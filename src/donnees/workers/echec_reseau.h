@@ -1,0 +1,47 @@
+#pragma once
+// Failures to reach a peer, classified once. Each kind gives the marker text that starts the
+// error's text ("SocketException: Connection refused", "TimeoutException"…): the connection
+// state of the current server and the connection test decide on these markers, so every layer
+// that reaches the network (HTTP here, the shop's database elsewhere) maps its own error codes
+// to a kind and never writes a marker of its own.
+#include "config/exceptions.h"
+
+#include <QNetworkReply>
+#include <QString>
+
+enum class NatureEchecReseau {
+    connexionRefusee,     // nothing listens on the port
+    hoteIntrouvable,      // the name does not resolve
+    reseauInaccessible,   // no route, network down
+    connexionInterrompue, // the peer closed or reset the connection before answering
+    delaiDepasse,         // no answer in time
+    poigneeTls,           // TLS handshake refused (certificate, protocol)
+    protocoleHttp,        // the peer's answer is not valid HTTP
+    adresseInvalide,      // the address cannot be requested (no host, unknown scheme)
+    autre,
+};
+
+// The marker text of a kind, such as "SocketException: Connection refused".
+QString marqueurEchecReseau(NatureEchecReseau nature);
+
+// The kind of a Qt network error that came without any HTTP status (a reply that carries a
+// status is an answer, whatever its error code).
+NatureEchecReseau natureEchecReseau(QNetworkReply::NetworkError erreur);
+
+// A request that got no answer. Its text is the kind's marker followed by the detail in
+// parentheses; the detail (Qt's own text, which may hold the requested URL) is masked by
+// whoever builds it.
+class EchecReseau : public ExceptionQuorbelin {
+public:
+    EchecReseau(NatureEchecReseau nature, QString detail) : _nature(nature), _detail(std::move(detail)) {}
+    NatureEchecReseau nature() const { return _nature; }
+    const QString& detail() const { return _detail; }
+    QString texte() const override;
+
+    // Whether trying again may succeed: every kind but an invalid address and the others.
+    bool estRecuperable() const;
+
+private:
+    NatureEchecReseau _nature;
+    QString _detail;
+};

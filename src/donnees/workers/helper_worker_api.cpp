@@ -1,0 +1,696 @@
+#include "donnees/workers/helper_worker_api.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/echec_reseau.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/date_heure.h"
+#include "plateforme/json_ordonne.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_serveurs.h"
+#include "services/utils/service_debug.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+const QString sourceHelperWorkerApi = QStringLiteral("HelperWorkerApi");
+
+// The frame's state, on the UI thread only.
+DelaisRequetesApi delaisRequetesApi;
+
+struct JetonAdminApi {
+    QString jeton;
+    DateHeure expiration;
+    // What the token was obtained for: a profile that now names another shop or client must
+    // not send it there.
+    QString adresse;
+    QString clientId;
+};
+
+QHash<QString, JetonAdminApi>& jetonsAdminApi()
+{
+    static QHash<QString, JetonAdminApi> jetons;
+    return jetons;
+}
+
+// One manager for the process, owned by the application object so it goes before the
+// application does.
+QNetworkAccessManager* gestionnaireReseauApi()
+{
+    static QPointer<QNetworkAccessManager> gestionnaire;
+    if (!gestionnaire)
+        gestionnaire = new QNetworkAccessManager(QCoreApplication::instance());
+    return gestionnaire;
+}
+
+struct SuppressionDiffereeReponse {
+    void operator()(QNetworkReply* reponse) const { reponse->deleteLater(); }
+};
+
+// Query names and values: everything but letters, digits, "-._~" and the characters that
+// keep filters readable is percent-encoded, so a value never adds or splits a parameter.
+QString encoderComposantRequete(const QString& texte)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(texte, QByteArrayLiteral("[]|,:")));
+}
+
+QString sansBarreFinale(const QString& adresse)
+{
+    return adresse.endsWith(u'/') ? adresse.chopped(1) : adresse;
+}
+
+QString joindreParametres(const ParametresApi& parametres)
+{
+    QStringList paires;
+    for (const auto& [nom, valeur] : parametres)
+        paires.append(encoderComposantRequete(nom) + u'=' + encoderComposantRequete(valeur));
+    return paires.join(u'&');
+}
+
+// The selected shop as the configuration manager holds it in memory; nothing when it is not
+// registered yet or cannot be built.
+std::optional<int> boutiqueSelectionneeEnMemoire()
+{
+    if (!LocalisateurServices::instance().estEnregistre<GestionnaireConfiguration>())
+        return std::nullopt;
+    try {
+        return obtenirInstance<GestionnaireConfiguration>()->idBoutiqueSelectionnee;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool estObjetJson(const QVariant& valeur)
+{
+    return valeur.typeId() == qMetaTypeId<Ligne>();
+}
+
+bool estListeJson(const QVariant& valeur)
+{
+    return valeur.typeId() == QMetaType::QVariantList;
+}
+
+// A body logged or carried by an exception: secrets masked, then cut.
+QString corpsPourJournal(const QString& corps, int max)
+{
+    return HelperWorkerApi::couper(HelperWorkerApi::_masquerClesUrl(HelperWorkerApi::masquerSecretsCorps(corps)), max);
+}
+
+constexpr int tailleMaxCorpsException = 2000;
+
+bool estJetonDuServeur(const JetonAdminApi& jeton, const Serveur& serveur)
+{
+    return jeton.adresse == serveur.adresse && jeton.clientId == serveur.clientId.value_or(QString());
+}
+
+} // namespace
+
+// --- Profile, URLs, headers ---
+
+void HelperWorkerApi::validerConfigurationApi(const Serveur& serveur)
+{
+    if (serveur.typeApi == TypeApi::adminApi) {
+        const bool complet = !serveur.adresse.isEmpty() && serveur.clientId && !serveur.clientId->isEmpty() &&
+                             serveur.clientSecret && !serveur.clientSecret->isEmpty();
+        if (!complet)
+            throw ConfigurationException(traduire(QStringLiteral("erreurs.configuration_admin_api_manquante")));
+        return;
+    }
+    if (serveur.urlApi.isEmpty() || serveur.cleApi.isEmpty())
+        throw ConfigurationException(traduire(QStringLiteral("erreurs.configuration_api_manquante")));
+}
+
+QString HelperWorkerApi::construireUrlApi(const Serveur& serveur, const QString& chemin, const ParametresApi& params,
+                                          bool ignorerBoutique)
+{
+    ParametresApi parametres = params;
+    if (ignorerBoutique) {
+        if (!parametres.contient(QStringLiteral("id_shop")))
+            parametres.inserer(QStringLiteral("id_shop_group"), QStringLiteral("0"));
+    } else if (const std::optional<int> boutique = boutiqueSelectionneeEnMemoire(); boutique && *boutique != 0) {
+        parametres.inserer(QStringLiteral("id_shop"), QString::number(*boutique));
+    }
+
+    if (serveur.typeApi == TypeApi::adminApi) {
+        QString url = sansBarreFinale(serveur.adresse) + QStringLiteral("/admin-api/") + chemin;
+        if (!parametres.estVide())
+            url += u'?' + joindreParametres(parametres);
+        return url;
+    }
+    QString url = sansBarreFinale(serveur.urlApi) + u'/' + chemin + u'?';
+    if (!parametres.estVide())
+        url += joindreParametres(parametres) + u'&';
+    return url + QStringLiteral("ws_key=") + encoderComposantRequete(serveur.cleApi);
+}
+
+QString HelperWorkerApi::construireUrlGetJson(const Serveur& serveur, const QString& chemin,
+                                              const ParametresApi& params, bool displayFull, bool ignorerBoutique)
+{
+    if (serveur.typeApi == TypeApi::adminApi)
+        return construireUrlApi(serveur, chemin, params, ignorerBoutique);
+    ParametresApi parametres{{QStringLiteral("output_format"), QStringLiteral("JSON")}};
+    if (displayFull)
+        parametres.inserer(QStringLiteral("display"), QStringLiteral("full"));
+    for (const auto& [nom, valeur] : params)
+        parametres.inserer(nom, valeur);
+    return construireUrlApi(serveur, chemin, parametres, ignorerBoutique);
+}
+
+EntetesHttp HelperWorkerApi::headersXml()
+{
+    return {{QStringLiteral("Content-Type"), QStringLiteral("application/xml")}};
+}
+
+EntetesHttp HelperWorkerApi::headersJson()
+{
+    return {{QStringLiteral("Accept"), QStringLiteral("application/json")}};
+}
+
+QCoro::Task<EntetesHttp> HelperWorkerApi::construireHeaders(Serveur serveur, std::shared_ptr<ServiceDebug> debug)
+{
+    if (serveur.typeApi != TypeApi::adminApi)
+        co_return headersJson();
+    const QString jeton = co_await obtenirAccessToken(serveur, debug);
+    co_return EntetesHttp{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + jeton},
+                          {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                          {QStringLiteral("Accept"), QStringLiteral("application/json")}};
+}
+
+QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::shared_ptr<ServiceDebug> debug)
+{
+    // The frame's own token for this server while it was obtained for the same shop and
+    // client; else the one the profile was saved with.
+    std::optional<JetonAdminApi> connu;
+    const auto it = jetonsAdminApi().constFind(serveur.identifiant);
+    if (it != jetonsAdminApi().constEnd() && estJetonDuServeur(*it, serveur))
+        connu = *it;
+    else if (serveur.accessToken && serveur.tokenExpiration)
+        connu = JetonAdminApi{*serveur.accessToken, *serveur.tokenExpiration, {}, {}};
+    if (connu && connu->expiration > DateHeure::maintenant().ajouterSecondes(margeJetonSecondes))
+        co_return connu->jeton;
+
+    debug->debug(traduire(QStringLiteral("messages_debug.demande_token_oauth")), sourceHelperWorkerApi);
+    try {
+        const QByteArray formulaire =
+            "client_id=" + QUrl::toPercentEncoding(serveur.clientId.value_or(QString())) + "&client_secret=" +
+            QUrl::toPercentEncoding(serveur.clientSecret.value_or(QString())) + "&grant_type=client_credentials";
+        const RequeteHttp requete{
+            .methode = "POST",
+            .url = serveur.adresse + QStringLiteral("/admin-api/access_token"),
+            .entetes = {{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}},
+            .corps = formulaire,
+        };
+        const QString libelle = QStringLiteral("HelperWorkerApi.obtenirAccessToken");
+        const ReponseHttp reponse = co_await executerRequete(requete, debug, libelle);
+        if (reponse.statut != 200)
+            throw ApiException(traduire(QStringLiteral("erreurs.erreur_oauth_http"),
+                                        {{QStringLiteral("code"), reponse.statut},
+                                         {QStringLiteral("body"), corpsPourJournal(reponse.texte(), 200)}}),
+                               reponse.statut);
+
+        const QVariant json = lireJson(reponse.corps);
+        const Ligne objet = estObjetJson(json) ? json.value<Ligne>() : Ligne();
+        const QVariant jeton = objet.valeur(QStringLiteral("access_token"));
+        const std::optional<qint64> duree = lecture::entierStrict(objet.valeur(QStringLiteral("expires_in")));
+        if (jeton.typeId() != QMetaType::QString || jeton.toString().isEmpty() || !duree)
+            throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_token_oauth_invalide")));
+
+        jetonsAdminApi().insert(serveur.identifiant,
+                                JetonAdminApi{jeton.toString(), DateHeure::maintenant().ajouterSecondes(*duree),
+                                              serveur.adresse, serveur.clientId.value_or(QString())});
+        debug->succes(traduire(QStringLiteral("messages_debug.token_oauth_obtenu"), {{QStringLiteral("expires"), *duree}}),
+                      sourceHelperWorkerApi);
+        co_return jeton.toString();
+    } catch (...) {
+        debug->erreur(traduire(QStringLiteral("messages_debug.erreur_obtention_token_oauth"),
+                               {{QStringLiteral("erreur"), _masquerClesUrl(texteErreur(std::current_exception()))}}),
+                      sourceHelperWorkerApi);
+        throw;
+    }
+}
+
+// --- Exchanges ---
+
+namespace {
+
+constexpr int redirectionsSuiviesMax = 5;
+
+// One request and its answer, without following anything, bounded by the deadline.
+QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer echeance)
+{
+    const QUrl url(requete.url);
+    const QString schema = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (schema != QLatin1String("http") && schema != QLatin1String("https")))
+        throw EchecReseau(NatureEchecReseau::adresseInvalide, HelperWorkerApi::_masquerClesUrl(requete.url));
+
+    QNetworkRequest demande(url);
+    for (const auto& [nom, valeur] : requete.entetes)
+        demande.setRawHeader(nom.toUtf8(), valeur.toUtf8());
+    // Redirects are the frame's to judge; the shop's data is always read fresh.
+    demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    demande.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    QNetworkAccessManager* gestionnaire = gestionnaireReseauApi();
+    std::unique_ptr<QNetworkReply, SuppressionDiffereeReponse> reponse(
+        requete.methode == "GET" && requete.corps.isEmpty()
+            ? gestionnaire->get(demande)
+            : gestionnaire->sendCustomRequest(demande, requete.methode, requete.corps));
+    QNetworkReply* brute = reponse.get();
+
+    // Owned by the reply: the abort can end this coroutine inside the timer's own signal.
+    bool delaiDepasse = false;
+    auto* minuterie = new QTimer(brute);
+    minuterie->setSingleShot(true);
+    QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &delaiDepasse] {
+        delaiDepasse = true;
+        brute->abort();
+    });
+    minuterie->start(std::max<qint64>(0, echeance.remainingTime()));
+
+    co_await brute;
+    minuterie->stop();
+
+    if (delaiDepasse)
+        throw EchecReseau(NatureEchecReseau::delaiDepasse,
+                          QStringLiteral("aucune réponse après %1 ms").arg(delaisRequetesApi.attenteMax.count()));
+    const QVariant statut = brute->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statut.isValid())
+        throw EchecReseau(natureEchecReseau(brute->error()), HelperWorkerApi::_masquerClesUrl(brute->errorString()));
+
+    ReponseHttp resultat;
+    resultat.statut = statut.toInt();
+    for (const auto& [nom, valeur] : brute->rawHeaderPairs()) {
+        const QString cle = QString::fromLatin1(nom).toLower();
+        const QString texte = QString::fromUtf8(valeur);
+        resultat.entetes.insert(cle, resultat.entetes.contains(cle) ? resultat.entetes.value(cle) + QStringLiteral(", ") + texte
+                                                                    : texte);
+    }
+    resultat.corps = brute->readAll();
+    co_return resultat;
+}
+
+// Where a followed redirect leads: its "location", resolved against the URL that answered,
+// when the rule allows it from the URL first requested.
+std::optional<QString> redirectionSuivie(const ReponseHttp& reponse, const QString& urlRepondue, const QUrl& origine)
+{
+    static const QList<int> statutsSuivis = {301, 302, 303, 307, 308};
+    const QString location = reponse.entete(QStringLiteral("location"));
+    if (!statutsSuivis.contains(reponse.statut) || location.isEmpty())
+        return std::nullopt;
+    const QUrl cible = QUrl(urlRepondue).resolved(QUrl(location));
+    if (!HelperWorkerApi::estRedirectionAutorisee(origine, cible))
+        return std::nullopt;
+    return cible.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+QCoro::Task<ReponseHttp> HelperWorkerApi::envoyer(RequeteHttp requete)
+{
+    const QUrl origine(requete.url);
+    const QDeadlineTimer echeance(delaisRequetesApi.attenteMax);
+    for (int redirection = 0;; ++redirection) {
+        const RequeteHttp essai = requete;
+        ReponseHttp reponse = co_await echangerUneFois(essai, echeance);
+        const std::optional<QString> cible =
+            requete.suivreRedirections && redirection < redirectionsSuiviesMax
+                ? redirectionSuivie(reponse, requete.url, origine)
+                : std::nullopt;
+        if (!cible)
+            co_return reponse;
+        requete.url = *cible;
+    }
+}
+
+QCoro::Task<ReponseHttp> HelperWorkerApi::executerRequete(RequeteHttp requete, std::shared_ptr<ServiceDebug> debug,
+                                                          QString libelle)
+{
+    const std::function<QCoro::Task<ReponseHttp>()> tentative = [requete] { return envoyer(requete); };
+    co_return co_await executerAvecRetry<ReponseHttp>(tentative, debug, libelle);
+}
+
+bool HelperWorkerApi::_estErreurReseauRecuperable(const std::exception& erreur)
+{
+    if (const auto* echec = dynamic_cast<const EchecReseau*>(&erreur); echec && echec->estRecuperable())
+        return true;
+    if (dynamic_cast<const ExceptionQuorbelin*>(&erreur) && !dynamic_cast<const EchecReseau*>(&erreur))
+        return false;
+    static const QStringList mots = {
+        QStringLiteral("connection refused"),     QStringLiteral("connection reset"),
+        QStringLiteral("connection closed"),      QStringLiteral("network is unreachable"),
+        QStringLiteral("no route to host"),       QStringLiteral("connection timed out"),
+    };
+    const QString texte = texteErreur(erreur).toLower();
+    for (const QString& mot : mots) {
+        if (texte.contains(mot))
+            return true;
+    }
+    return false;
+}
+
+std::chrono::milliseconds HelperWorkerApi::_pauseApresEchec(std::exception_ptr echec, int tentative,
+                                                            const std::shared_ptr<ServiceDebug>& debug,
+                                                            const QString& libelle)
+{
+    QString texte;
+    try {
+        std::rethrow_exception(echec);
+    } catch (const std::exception& erreur) {
+        if (!_estErreurReseauRecuperable(erreur))
+            throw;
+        texte = _masquerClesUrl(texteErreur(erreur));
+    }
+    if (tentative >= tentativesMax) {
+        debug->erreur(QStringLiteral("❌ Échec après %1 tentatives: %2").arg(tentativesMax).arg(texte), libelle);
+        throw ReseauException(texte, tentativesMax);
+    }
+    const std::chrono::milliseconds pause = delaisRequetesApi.premierePause * (1 << (tentative - 1));
+    debug->info(QStringLiteral("🔄 Erreur réseau (tentative %1/%2), retry dans %3ms...")
+                    .arg(tentative)
+                    .arg(tentativesMax)
+                    .arg(pause.count()),
+                libelle);
+    return pause;
+}
+
+// --- Redirects ---
+
+bool HelperWorkerApi::estRedirectionAutorisee(const QUrl& origine, const QUrl& cible)
+{
+    const QString schemaCible = cible.scheme().toLower();
+    if (!cible.isValid() || (schemaCible != QLatin1String("http") && schemaCible != QLatin1String("https")))
+        return false;
+    if (origine.scheme().toLower() == QLatin1String("https") && schemaCible == QLatin1String("http"))
+        return false;
+    const auto sansWww = [](QString hote) {
+        hote = hote.toLower();
+        return hote.startsWith(QLatin1String("www.")) ? hote.mid(4) : hote;
+    };
+    return !cible.host().isEmpty() && sansWww(origine.host()) == sansWww(cible.host());
+}
+
+std::optional<QString> HelperWorkerApi::_construireUrlRedirection(const ReponseHttp& reponse, const QString& urlDemandee)
+{
+    static const QList<int> statutsRedirection = {301, 302, 307, 308};
+    if (!statutsRedirection.contains(reponse.statut))
+        return std::nullopt;
+    const QUrl demandee(urlDemandee);
+    QString cible;
+    const QString location = reponse.entete(QStringLiteral("location"));
+    if (!location.isEmpty()) {
+        cible = location.startsWith(QLatin1String("http://")) || location.startsWith(QLatin1String("https://"))
+                    ? location
+                    : demandee.resolved(QUrl(location)).toString(QUrl::FullyEncoded);
+    } else {
+        const QString hote = demandee.host();
+        if (hote.isEmpty() || hote.startsWith(QLatin1String("www.")))
+            return std::nullopt;
+        const QString avant = QStringLiteral("://") + hote;
+        const qsizetype position = urlDemandee.indexOf(avant, 0, Qt::CaseInsensitive);
+        if (position < 0)
+            return std::nullopt;
+        cible = urlDemandee;
+        cible.replace(position, avant.size(), QStringLiteral("://www.") + hote);
+    }
+    if (!estRedirectionAutorisee(demandee, QUrl(cible)))
+        return std::nullopt;
+    return cible;
+}
+
+QCoro::Task<> HelperWorkerApi::_persisterCorrectionUrlApi(std::shared_ptr<ServiceDebug> debug, QString urlRedirection)
+{
+    try {
+        const auto gestionnaire = obtenirInstance<GestionnaireServeurs>();
+        const std::optional<Serveur> actuel = co_await gestionnaire->lireServeurActuel();
+        if (!actuel)
+            co_return;
+        const QUrl redirection(urlRedirection);
+        QUrl corrigee(actuel->urlApi);
+        corrigee.setScheme(redirection.scheme());
+        corrigee.setHost(redirection.host());
+        if (redirection.port() != -1)
+            corrigee.setPort(redirection.port());
+        const QString nouvelle = corrigee.toString(QUrl::FullyEncoded);
+        if (nouvelle == actuel->urlApi)
+            co_return;
+        Serveur::Changements changements;
+        changements.urlApi = nouvelle;
+        const Serveur corrige = actuel->copyWith(changements);
+        co_await gestionnaire->modifierServeur(corrige);
+        debug->info(QStringLiteral("🔄 URL API corrigée automatiquement : ") + nouvelle, sourceHelperWorkerApi);
+    } catch (...) {
+        // The write that led here has succeeded: a failed correction only means the next
+        // request is redirected again.
+    }
+}
+
+// --- Collection reads ---
+
+QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollection, QString chemin, Serveur serveur,
+                                                             std::shared_ptr<ServiceDebug> debug, QString libelle,
+                                                             OptionsLectureApi options)
+{
+    const EntetesHttp entetes = co_await construireHeaders(serveur, debug);
+    const bool adminApi = serveur.typeApi == TypeApi::adminApi;
+    const QString cleSingulier = cleSinguliere(cleCollection);
+    QVariantList elements;
+    bool lotsEpuises = true;
+
+    for (int lot = 1; lot <= lotsMax; ++lot) {
+        const qsizetype dejaLus = elements.size();
+        ParametresApi parametres = options.filtres;
+        if (adminApi) {
+            // Asked both ways: by page (older Admin API) and by offset (9.x lists, 50 a page
+            // unless a limit is given).
+            parametres.inserer(QStringLiteral("page"), QString::number(lot));
+            parametres.inserer(QStringLiteral("itemsPerPage"), QString::number(tailleLot));
+            parametres.inserer(QStringLiteral("limit"), QString::number(tailleLot));
+            parametres.inserer(QStringLiteral("offset"), QString::number(dejaLus));
+        } else {
+            parametres.inserer(QStringLiteral("limit"), QStringLiteral("%1,%2").arg(dejaLus).arg(tailleLot));
+        }
+        const QString url =
+            construireUrlGetJson(serveur, chemin, parametres, options.forcerDisplayFull, options.ignorerBoutique);
+        if (lot == 1)
+            debug->debug(traduire(QStringLiteral("logs_debug.requete_get_json"),
+                                  {{QStringLiteral("url"), couper(_masquerClesUrl(url))}}),
+                         sourceHelperWorkerApi);
+
+        RequeteHttp requete;
+        requete.url = url;
+        requete.entetes = entetes;
+        requete.suivreRedirections = true;
+        const ReponseHttp reponse = co_await executerRequete(requete, debug, libelle);
+        const QString texte = reponse.texte();
+        if (lot == 1)
+            debug->debug(traduire(QStringLiteral("logs_debug.reponse_json"),
+                                  {{QStringLiteral("code"), reponse.statut},
+                                   {QStringLiteral("taille"), texte.size()},
+                                   {QStringLiteral("body"), corpsPourJournal(texte, 200)}}),
+                         sourceHelperWorkerApi);
+        else if (reponse.statut != 200)
+            debug->debug(traduire(QStringLiteral("logs_debug.reponse_json_batch"),
+                                  {{QStringLiteral("batch"), lot},
+                                   {QStringLiteral("code"), reponse.statut},
+                                   {QStringLiteral("body"), corpsPourJournal(texte, 200)}}),
+                         sourceHelperWorkerApi);
+
+        if (reponse.statut != 200) {
+            debug->avertissement(traduire(QStringLiteral("messages_workers.code_http_recu_tentative_parsing"),
+                                          {{QStringLiteral("code"), reponse.statut}}),
+                                 libelle);
+            if (!estReponseJsonValide(texte, cleCollection)) {
+                const QVariant erreur = texte.isEmpty() ? QVariant() : lireJson(reponse.corps);
+                const bool erreursSansCollection = reponse.statut == 500 && estObjetJson(erreur) &&
+                                                   erreur.value<Ligne>().contient(QStringLiteral("errors")) &&
+                                                   !erreur.value<Ligne>().contient(cleCollection);
+                // A shop that fails while listing an empty collection answers this way; after
+                // the first batch it would cut the collection short, and a synchronisation
+                // would take the part for the whole.
+                if (erreursSansCollection && lot == 1) {
+                    debug->avertissement(traduire(QStringLiteral("messages_workers.erreur_500_interpretee_vide")), libelle);
+                    lotsEpuises = false;
+                    break;
+                }
+                throw ApiException(traduire(QStringLiteral("messages_workers.erreur_api"),
+                                            {{QStringLiteral("code"), reponse.statut},
+                                             {QStringLiteral("message"), corpsPourJournal(texte, tailleMaxCorpsException)}}),
+                                   reponse.statut);
+            }
+        }
+
+        QString erreurLecture;
+        const QVariant decode = lireJson(reponse.corps, &erreurLecture);
+        if (!decode.isValid())
+            throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_json_illisible"),
+                                        {{QStringLiteral("erreur"), erreurLecture}}));
+        const QVariantList lus = normaliserReponseJson(cleCollection, decode, cleSingulier);
+        if (lus.isEmpty()) {
+            lotsEpuises = false;
+            break;
+        }
+        elements += lus;
+        if (!options.paginer) {
+            lotsEpuises = false;
+            break;
+        }
+        // A list that gives its total is read up to it, whatever its page size.
+        const std::optional<qint64> total =
+            estObjetJson(decode) ? lecture::entierStrict(decode.value<Ligne>().valeur(QStringLiteral("totalItems")))
+                                 : std::nullopt;
+        if (total ? elements.size() >= *total : lus.size() < tailleLot) {
+            lotsEpuises = false;
+            break;
+        }
+    }
+    if (lotsEpuises)
+        debug->avertissement(traduire(QStringLiteral("messages_workers.limite_batches_atteinte"),
+                                      {{QStringLiteral("max"), QString::number(lotsMax)}}),
+                             libelle);
+
+    Ligne combine;
+    combine.inserer(cleCollection, elements);
+    co_return QString::fromUtf8(ecrireJson(QVariant::fromValue(combine)));
+}
+
+bool HelperWorkerApi::estReponseJsonValide(const QString& corps, const QString& cleCollection)
+{
+    if (corps.isEmpty())
+        return false;
+    const QVariant decode = lireJson(corps.toUtf8());
+    if (estListeJson(decode))
+        return true;
+    if (!estObjetJson(decode))
+        return false;
+    const QVariant membre = decode.value<Ligne>().valeur(cleCollection);
+    return estListeJson(membre) || estObjetJson(membre);
+}
+
+QVariantList HelperWorkerApi::normaliserReponseJson(const QString& cleCollection, const QVariant& reponse,
+                                                    const std::optional<QString>& cleSingulier)
+{
+    if (estListeJson(reponse))
+        return reponse.toList();
+    if (!estObjetJson(reponse))
+        return {};
+    const Ligne objet = reponse.value<Ligne>();
+
+    if (objet.contient(QStringLiteral("hydra:member"))) {
+        const QVariant membres = objet.valeur(QStringLiteral("hydra:member"));
+        return estListeJson(membres) ? membres.toList() : QVariantList();
+    }
+    if (objet.contient(QStringLiteral("@id")))
+        return {reponse};
+    if (objet.contient(QStringLiteral("items")) && objet.contient(QStringLiteral("totalItems"))) {
+        const QVariant items = objet.valeur(QStringLiteral("items"));
+        return estListeJson(items) ? items.toList() : QVariantList();
+    }
+
+    if (objet.contient(cleCollection)) {
+        const QVariant collection = objet.valeur(cleCollection);
+        if (estListeJson(collection))
+            return collection.toList();
+        if (!estObjetJson(collection))
+            return {};
+        const QVariant interieur = collection.value<Ligne>().valeur(cleSingulier.value_or(cleSinguliere(cleCollection)));
+        if (estListeJson(interieur))
+            return interieur.toList();
+        if (estObjetJson(interieur))
+            return {interieur};
+        return {};
+    }
+    if (cleSingulier) {
+        const QVariant unique = objet.valeur(*cleSingulier);
+        if (estObjetJson(unique))
+            return {unique};
+    }
+    return {};
+}
+
+ChampsMultilingues HelperWorkerApi::parserChampsMultilingues(const MapOrdonnee<QString, QString>& champs,
+                                                             const Ligne& element)
+{
+    ChampsMultilingues resultat;
+    const auto lireLangue = [&resultat](const QVariant& entree, const QString& champ) {
+        if (!estObjetJson(entree))
+            return;
+        const Ligne langue = entree.value<Ligne>();
+        const qint64 idLangue = lecture::entierStrict(langue.valeur(QStringLiteral("id"))).value_or(0);
+        if (idLangue < 1)
+            return;
+        resultat[idLangue].insert(champ, lecture::texte(langue.valeur(QStringLiteral("value"))));
+    };
+    for (const auto& [cleJson, champ] : champs) {
+        if (!element.contient(cleJson))
+            continue;
+        const QVariant valeur = element.valeur(cleJson);
+        if (estListeJson(valeur)) {
+            for (const QVariant& entree : valeur.toList())
+                lireLangue(entree, champ);
+        } else if (estObjetJson(valeur)) {
+            lireLangue(valeur, champ);
+        } else if (valeur.typeId() == QMetaType::QString && !valeur.toString().isEmpty()) {
+            resultat[1].insert(champ, valeur.toString());
+        }
+    }
+    return resultat;
+}
+
+QString HelperWorkerApi::cleSinguliere(const QString& cleCollection)
+{
+    if (cleCollection.endsWith(QLatin1String("ies")))
+        return cleCollection.chopped(3) + u'y';
+    if (cleCollection.endsWith(QLatin1String("sses")) || cleCollection.endsWith(QLatin1String("xes")))
+        return cleCollection.chopped(2);
+    if (cleCollection.endsWith(u's'))
+        return cleCollection.chopped(1);
+    return cleCollection;
+}
+
+// --- Log forms ---
+
+QString HelperWorkerApi::_masquerClesUrl(QString texte)
+{
+    static const QRegularExpression cle(QStringLiteral("ws_key=[^&]+"));
+    return texte.replace(cle, QStringLiteral("ws_key=***"));
+}
+
+QString HelperWorkerApi::masquerSecretsCorps(QString corps)
+{
+    static const QRegularExpression membreJson(
+        QStringLiteral(R"re(("(?:passwd|secure_key|reset_password_token)"\s*:\s*)("(?:[^"\\]|\\.)*"|[^,}\]\s]+))re"));
+    static const QRegularExpression elementXml(
+        QStringLiteral(R"re((<(passwd|secure_key|reset_password_token)(?:\s[^>]*)?>)(.*?)(</\2\s*>))re"),
+        QRegularExpression::DotMatchesEverythingOption);
+    corps.replace(membreJson, QStringLiteral("\\1\"***\""));
+    corps.replace(elementXml, QStringLiteral("\\1***\\4"));
+    return corps;
+}
+
+QString HelperWorkerApi::couper(const QString& texte, int max)
+{
+    return texte.size() > max ? texte.left(max) + QStringLiteral("...") : texte;
+}
+
+// --- Tests ---
+
+void HelperWorkerApi::definirDelais(DelaisRequetesApi delais)
+{
+    delaisRequetesApi = delais;
+}
+
+DelaisRequetesApi HelperWorkerApi::delais()
+{
+    return delaisRequetesApi;
+}

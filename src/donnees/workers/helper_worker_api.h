@@ -1,0 +1,245 @@
+#pragma once
+// The request machinery of every web-service worker, for the shop's web service (key in the
+// URL, JSON reads) and its Admin API (bearer token, JSON): profile check, URLs, headers, the
+// Admin API token, one HTTP exchange bounded by our own timer, retries of network failures,
+// redirects, collection reads in batches and the shapes of the answers.
+//
+// Everything is static. What the frame keeps lives in its .cpp, on the UI thread: one network
+// access manager for the process, the Admin API tokens by server identifier (checked against
+// the address and client they were obtained for) and the time limits, which tests shorten.
+//
+// Calling order of a worker's operation: validerConfigurationApi, then the URL
+// (construireUrlApi or construireUrlGetJson), the headers (construireHeaders) and the exchange
+// (executerRequete, or executerRequeteGetJson for reads).
+//
+// Compiler note (GCC 12): never write a lambda or a braced initializer directly inside a
+// co_await expression; put it in a named variable first:
+//     const OptionsLectureApi options{.filtres = filtres, .ignorerBoutique = true};
+//     const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
+//         QStringLiteral("orders"), QStringLiteral("orders"), serveur, debug, libelle, options);
+#include "entites/serveur.h"
+#include "plateforme/map_ordonnee.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ServiceDebug;
+
+// Query parameters and headers, in the order they are written.
+using ParametresApi = MapOrdonnee<QString, QString>;
+using EntetesHttp = MapOrdonnee<QString, QString>;
+// Language id → field name → text.
+using ChampsMultilingues = QMap<qint64, QHash<QString, QString>>;
+
+// One HTTP exchange to make.
+struct RequeteHttp {
+    QByteArray methode = "GET";
+    QString url;
+    EntetesHttp entetes;
+    QByteArray corps;
+    // True (reads): up to 5 redirects are followed with their "location", within the rule of
+    // estRedirectionAutorisee; a refused one comes back as the redirect answer. False: every
+    // redirect answer comes back to the caller.
+    bool suivreRedirections = false;
+};
+
+// The shop's answer: any status, never a failure.
+struct ReponseHttp {
+    int statut = 0;
+    QHash<QString, QString> entetes; // by lower-case name
+    QByteArray corps;
+
+    QString texte() const { return QString::fromUtf8(corps); }
+    // The header of that lower-case name; "" when absent.
+    QString entete(const QString& nom) const { return entetes.value(nom); }
+};
+
+// The named options of executerRequeteGetJson.
+struct OptionsLectureApi {
+    ParametresApi filtres;          // first in the query ("filter[id]" = "[1|2]"…)
+    bool forcerDisplayFull = true;  // "display" = "full" on the web service
+    bool ignorerBoutique = false;   // every shop instead of the selected one
+    bool paginer = true;            // false: one batch only
+};
+
+// How long one attempt may wait for its answer, and the first pause between attempts
+// (doubled before each later attempt).
+struct DelaisRequetesApi {
+    std::chrono::milliseconds attenteMax{30000};
+    std::chrono::milliseconds premierePause{500};
+};
+
+class HelperWorkerApi {
+public:
+    HelperWorkerApi() = delete;
+
+    static constexpr int tentativesMax = 3;
+    static constexpr int tailleLot = 800;
+    static constexpr int lotsMax = 100;
+    // A token is replaced once its expiry is this close.
+    static constexpr int margeJetonSecondes = 300;
+
+    // --- Profile, URLs, headers ---
+
+    // Throws ConfigurationException when the profile lacks what its kind of API needs.
+    static void validerConfigurationApi(const Serveur& serveur);
+
+    // The URL of a resource path ("products", "orders/5"). Names and values of the query are
+    // percent-encoded (brackets, "|", "," and ":" kept readable); the web service's key comes
+    // last. The selected shop is added as "id_shop" unless `ignorerBoutique`, which asks for
+    // every shop ("id_shop_group" = "0") unless the caller gave an "id_shop".
+    static QString construireUrlApi(const Serveur& serveur, const QString& chemin, const ParametresApi& params = {},
+                                    bool ignorerBoutique = false);
+    // The read URL: on the web service "output_format" = "JSON" and, when asked,
+    // "display" = "full" come before the given parameters.
+    static QString construireUrlGetJson(const Serveur& serveur, const QString& chemin, const ParametresApi& params,
+                                        bool displayFull, bool ignorerBoutique);
+
+    static EntetesHttp headersXml();  // "Content-Type": "application/xml"
+    static EntetesHttp headersJson(); // "Accept": "application/json"
+    // The headers of a JSON request: headersJson on the web service; on the Admin API the
+    // bearer token (obtained when needed), "Content-Type" and "Accept" JSON.
+    static QCoro::Task<EntetesHttp> construireHeaders(Serveur serveur, std::shared_ptr<ServiceDebug> debug);
+
+    // The Admin API token of the server: the one held while it expires more than 300 s from
+    // now, else a new one from "<adresse>/admin-api/access_token" (client-credentials grant),
+    // kept for the next calls. Failures are logged and passed on: ApiException for a status
+    // other than 200, ErreurFormat for an answer without the token, ReseauException.
+    static QCoro::Task<QString> obtenirAccessToken(Serveur serveur, std::shared_ptr<ServiceDebug> debug);
+
+    // --- Exchanges ---
+
+    // One attempt (with the redirects it follows), bounded by the time limit: our own timer
+    // aborts it. An answer of any status is returned; a failure to get one throws EchecReseau,
+    // whose text starts with the marker of its kind and holds Qt's text, masked.
+    static QCoro::Task<ReponseHttp> envoyer(RequeteHttp requete);
+
+    // `requete` tried at most 3 times: a failure that _estErreurReseauRecuperable accepts is
+    // logged and retried after 500 then 1000 ms (with the default limits), and ends as
+    // ReseauException (masked text, 3 attempts) after the third; any other failure is passed
+    // on at once. `libelle` (the calling worker's class name) is the source of these messages.
+    template <typename T>
+    static QCoro::Task<T> executerAvecRetry(std::function<QCoro::Task<T>()> requete, std::shared_ptr<ServiceDebug> debug,
+                                            QString libelle);
+
+    // envoyer through executerAvecRetry.
+    static QCoro::Task<ReponseHttp> executerRequete(RequeteHttp requete, std::shared_ptr<ServiceDebug> debug,
+                                                    QString libelle);
+
+    // Network failures worth another attempt: refused, reset or closed connections, host
+    // lookups, unreachable networks, time-outs, HTTP protocol and TLS handshake errors, and any
+    // error from outside the application whose text names one of those.
+    static bool _estErreurReseauRecuperable(const std::exception& erreur);
+
+    // --- Redirects ---
+
+    // A redirect may only lead to the requested host or its "www." twin (any port), and never
+    // from https to http: the key, a token or a body never reach another host.
+    static bool estRedirectionAutorisee(const QUrl& origine, const QUrl& cible);
+    // For a redirect answer: the "location" target (resolved against the requested URL when
+    // relative), else the requested URL with "www." before its host (none when it already has
+    // it). None too when estRedirectionAutorisee refuses the target.
+    static std::optional<QString> _construireUrlRedirection(const ReponseHttp& reponse, const QString& urlDemandee);
+    // Puts the scheme, host (and port, when it names one) of a redirect target into the current
+    // server's saved API address. Never fails; start it with demarrerDetache.
+    static QCoro::Task<> _persisterCorrectionUrlApi(std::shared_ptr<ServiceDebug> debug, QString urlRedirection);
+
+    // --- Collection reads ---
+
+    // Reads a whole collection in batches of 800 (at most 100) and gives one JSON object
+    // whose only member, `cleCollection`, holds every item read. A non-200 answer is read when
+    // its body is valid for the collection; a 500 holding "errors" ends an empty first batch;
+    // anything else is an ApiException. An answer that is not JSON raises ErreurFormat.
+    // On the Admin API the batches are asked by page and by offset, and a list that gives its
+    // total is read until that total.
+    static QCoro::Task<QString> executerRequeteGetJson(QString cleCollection, QString chemin, Serveur serveur,
+                                                       std::shared_ptr<ServiceDebug> debug, QString libelle,
+                                                       OptionsLectureApi options = {});
+
+    // True for a JSON array, or an object whose member `cleCollection` is an array or object.
+    static bool estReponseJsonValide(const QString& corps, const QString& cleCollection);
+
+    // The items of a decoded answer (ordered JSON: objects are Ligne): a list; an Admin API
+    // collection ("hydra:member", or "items" beside "totalItems"); one Admin API item ("@id");
+    // the collection's member as a list, or its singular member inside it; or, without the
+    // collection's member, the one item under the singular key. Never absent.
+    static QVariantList normaliserReponseJson(const QString& cleCollection, const QVariant& reponse,
+                                              const std::optional<QString>& cleSingulier = std::nullopt);
+
+    // The texts of an item's language fields: for each JSON key → field name, a list of
+    // {"id", "value"} (or one such object) gives one text per language id of 1 or more; a
+    // plain non-empty text counts as language 1.
+    static ChampsMultilingues parserChampsMultilingues(const MapOrdonnee<QString, QString>& champs, const Ligne& element);
+
+    // One value of type T gives a list of one; a non-empty QList<T> is kept; anything else
+    // (nothing, an empty list, another type) gives none. The value must hold exactly T
+    // (QVariant::fromValue<qint64>(5), not QVariant(5)).
+    template <typename T>
+    static std::optional<QList<T>> normaliserListeOuElementUnique(const QVariant& valeur);
+
+    // The singular key of a collection key when none is given: "categories" → "category",
+    // "addresses" → "address", "taxes" → "tax", "orders" → "order".
+    static QString cleSinguliere(const QString& cleCollection);
+
+    // --- Log forms ---
+
+    // Every "ws_key=" value replaced by "***".
+    static QString _masquerClesUrl(QString texte);
+    // The values of "passwd", "secure_key" and "reset_password_token" (JSON members and XML
+    // elements) replaced by "***".
+    static QString masquerSecretsCorps(QString corps);
+    // The first `max` characters followed by "..." when longer.
+    static QString couper(const QString& texte, int max = 200);
+
+    // --- Tests ---
+
+    static void definirDelais(DelaisRequetesApi delais);
+    static DelaisRequetesApi delais();
+
+private:
+    // After failed attempt n: the pause before the next one (logged), or the failure to throw.
+    static std::chrono::milliseconds _pauseApresEchec(std::exception_ptr echec, int tentative,
+                                                      const std::shared_ptr<ServiceDebug>& debug, const QString& libelle);
+};
+
+template <typename T>
+QCoro::Task<T> HelperWorkerApi::executerAvecRetry(std::function<QCoro::Task<T>()> requete,
+                                                  std::shared_ptr<ServiceDebug> debug, QString libelle)
+{
+    for (int tentative = 1;; ++tentative) {
+        std::exception_ptr echec;
+        try {
+            co_return co_await requete();
+        } catch (...) {
+            echec = std::current_exception();
+        }
+        const std::chrono::milliseconds pause = _pauseApresEchec(echec, tentative, debug, libelle);
+        co_await QCoro::sleepFor(pause);
+    }
+}
+
+template <typename T>
+std::optional<QList<T>> HelperWorkerApi::normaliserListeOuElementUnique(const QVariant& valeur)
+{
+    if (valeur.metaType() == QMetaType::fromType<T>())
+        return QList<T>{valeur.value<T>()};
+    if (valeur.metaType() == QMetaType::fromType<QList<T>>()) {
+        QList<T> liste = valeur.value<QList<T>>();
+        if (!liste.isEmpty())
+            return liste;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,377 @@
+// Collection reads against the shop double (batches, shop scope, single items, answers that
+// are not 200, the Admin API lists) and the shape helpers of the answers.
+#include "config/exceptions.h"
+#include "fixture_api.h"
+#include "plateforme/json_ordonne.h"
+#include "plateforme/traductions.h"
+
+namespace {
+
+using tests::ApiTest;
+using tests::attendre;
+using tests::DoubleBoutique;
+using tests::echecDe;
+using tests::ReponseProgrammee;
+
+QVariantList itemsDe(const QString& json, const QString& cle)
+{
+    const QVariant decode = lireJson(json.toUtf8());
+    EXPECT_EQ(decode.value<Ligne>().cles(), QList<QString>{cle});
+    return decode.value<Ligne>().valeur(cle).toList();
+}
+
+QList<qint64> idsDe(const QVariantList& items)
+{
+    QList<qint64> ids;
+    for (const QVariant& item : items)
+        ids.append(item.value<Ligne>().valeur(QStringLiteral("id")).toLongLong());
+    return ids;
+}
+
+QVariant json(const char* texte)
+{
+    return lireJson(QByteArray(texte));
+}
+
+class LecturesCollectionTest : public ApiTest {
+protected:
+    void ajouterCommandes(int nombre)
+    {
+        for (int id = 1; id <= nombre; ++id)
+            boutique.ajouterElement(QStringLiteral("orders"),
+                                    Ligne{{QStringLiteral("id"), id}, {QStringLiteral("reference"), QStringLiteral("R%1").arg(id)}});
+    }
+
+    QString lire(const QString& chemin, OptionsLectureApi options = {}, const Serveur* serveur = nullptr)
+    {
+        const Serveur cible = serveur ? *serveur : boutique.serveurWebservice();
+        return attendre(HelperWorkerApi::executerRequeteGetJson(QStringLiteral("orders"), chemin, cible, debug,
+                                                                QStringLiteral("WorkerCommandeApi"), options));
+    }
+
+    QStringList limitesDemandees() const
+    {
+        QStringList limites;
+        for (const auto& requete : boutique.requetes())
+            limites.append(requete.parametre(QStringLiteral("limit")));
+        return limites;
+    }
+};
+
+TEST_F(LecturesCollectionTest, UneCollectionSeLitParLotsDe800)
+{
+    struct Cas {
+        int nombre;
+        QStringList limites;
+    };
+    const Cas cas[] = {
+        {799, {"0,800"}},
+        {800, {"0,800", "800,800"}},
+        {1601, {"0,800", "800,800", "1600,800"}},
+    };
+    int dejaAjoutes = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nombre);
+        for (int id = dejaAjoutes + 1; id <= c.nombre; ++id)
+            boutique.ajouterElement("orders", Ligne{{"id", id}, {"reference", QStringLiteral("R%1").arg(id)}});
+        dejaAjoutes = c.nombre;
+        boutique.viderRequetes();
+        const QVariantList items = itemsDe(lire("orders"), "orders");
+        ASSERT_EQ(items.size(), c.nombre);
+        EXPECT_EQ(idsDe(items).first(), 1);
+        EXPECT_EQ(idsDe(items).last(), c.nombre);
+        EXPECT_EQ(items.last().value<Ligne>().valeur("reference"), QStringLiteral("R%1").arg(c.nombre));
+        EXPECT_EQ(limitesDemandees(), c.limites);
+        for (const auto& requete : boutique.requetes()) {
+            EXPECT_EQ(requete.parametre("output_format"), "JSON");
+            EXPECT_EQ(requete.parametre("display"), "full");
+        }
+    }
+}
+
+TEST_F(LecturesCollectionTest, UneCollectionVideOuUnLotUniqueNeFontQuUneDemande)
+{
+    EXPECT_EQ(lire("orders"), R"({"orders":[]})");
+    EXPECT_EQ(limitesDemandees(), QStringList{"0,800"});
+
+    ajouterCommandes(900);
+    boutique.viderRequetes();
+    const OptionsLectureApi unLot{.paginer = false};
+    EXPECT_EQ(itemsDe(lire("orders", unLot), "orders").size(), 800);
+    EXPECT_EQ(limitesDemandees(), QStringList{"0,800"});
+}
+
+TEST_F(LecturesCollectionTest, LesUrlsJournaliseesMasquentLaCleEtLesFiltresArriventEntiers)
+{
+    boutique.chargerFixture("commandes.json");
+    const OptionsLectureApi options{.filtres = {{"filter[note]", "[Laisser chez le voisin & merci]"},
+                                                {"filter[reference]", "%[werty]%"}}};
+    EXPECT_EQ(idsDe(itemsDe(lire("orders", options), "orders")), QList<qint64>{5});
+
+    const auto requete = boutique.requetes().first();
+    EXPECT_EQ(requete.parametre("filter[note]"), "[Laisser chez le voisin & merci]");
+    EXPECT_EQ(requete.parametre("filter[reference]"), "%[werty]%");
+    EXPECT_EQ(requete.parametres.last().first, "ws_key");
+
+    const QStringList traces = messages(NiveauDebug::debug);
+    ASSERT_EQ(traces.size(), 2);
+    EXPECT_TRUE(traces[0].endsWith("ws_key=***")) << traces[0].toStdString();
+    EXPECT_FALSE(journalComplet().contains(DoubleBoutique::cleParDefaut));
+}
+
+TEST_F(LecturesCollectionTest, LaBoutiqueChoisieLimiteLaLecture)
+{
+    boutique.chargerFixture("commandes.json");
+    struct Cas {
+        std::optional<int> boutique;
+        bool ignorer;
+        QList<qint64> ids;
+    };
+    const Cas cas[] = {{1, false, {4}}, {2, false, {4, 5}}, {1, true, {4, 5}}, {0, false, {4, 5}}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.boutique.value_or(-1) << (c.ignorer ? " ignoree" : ""));
+        selectionnerBoutique(c.boutique);
+        const OptionsLectureApi options{.ignorerBoutique = c.ignorer};
+        EXPECT_EQ(idsDe(itemsDe(lire("orders", options), "orders")), c.ids);
+    }
+}
+
+TEST_F(LecturesCollectionTest, UneCommandeSeLitAvecOuSansDisplay)
+{
+    boutique.chargerFixture("commandes.json");
+    for (const bool display : {true, false}) {
+        SCOPED_TRACE(display ? "avec display" : "sans display");
+        const OptionsLectureApi options{.forcerDisplayFull = display};
+        const QVariantList items = itemsDe(lire("orders/5", options), "orders");
+        ASSERT_EQ(items.size(), 1);
+        const Ligne commande = items[0].value<Ligne>();
+        EXPECT_EQ(commande.valeur("id"), 5);
+        EXPECT_EQ(commande.valeur("reference"), "QWERTYUIO");
+        EXPECT_EQ(commande.valeur("total_paid"), "19.900000");
+        EXPECT_EQ(commande.valeur("associations").value<Ligne>().valeur("order_rows").toList().size(), 1);
+        // Without "display" the shop leaves out every false value.
+        EXPECT_EQ(commande.contient("gift"), display);
+    }
+    EXPECT_THROW(lire("orders/99"), ApiException);
+}
+
+TEST_F(LecturesCollectionTest, UneReponseNon200EstLueQuandElleTientLaCollection)
+{
+    ajouterCommandes(3);
+    const QByteArray erreurs = R"({"errors":[{"code":97,"message":"Erreur SQL passwd=\"x\""}]})";
+    const auto premierLot = [](const tests::RequeteRecue& r) { return r.parametre("limit") == "0,800"; };
+    const auto deuxiemeLot = [](const tests::RequeteRecue& r) { return r.parametre("limit") == "800,800"; };
+    struct Cas {
+        const char* nom;
+        std::function<bool(const tests::RequeteRecue&)> condition;
+        int statut;
+        QByteArray corps;
+        int commandesEnPlus;
+        std::optional<int> code; // none: the read gives `ids`
+        QList<qint64> ids;
+    };
+    const std::vector<Cas> cas = {
+        {"404 avec la collection", premierLot, 404, R"({"orders":[{"id":8}]})", 0, std::nullopt, {8}},
+        {"500 sans donnees au premier lot: vide", premierLot, 500, erreurs, 0, std::nullopt, {}},
+        {"500 sans donnees au deuxieme lot: echec", deuxiemeLot, 500, erreurs, 800, 500, {}},
+        {"401 d'une cle refusee", premierLot, 401, R"({"errors":[{"code":20,"message":"x"}]})", 0, 401, {}},
+        {"500 vide", premierLot, 500, "", 0, 500, {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (int i = 0; i < c.commandesEnPlus; ++i)
+            boutique.ajouterElement("orders", Ligne{{"id", 1000 + i}});
+        ReponseProgrammee script;
+        script.condition = c.condition;
+        script.statut = c.statut;
+        script.corps = c.corps;
+        boutique.programmer(script);
+        debug->viderMessages();
+        try {
+            const QVariantList items = itemsDe(lire("orders"), "orders");
+            EXPECT_FALSE(c.code);
+            EXPECT_EQ(idsDe(items), c.ids);
+            EXPECT_EQ(messages(NiveauDebug::avertissement).first(),
+                      traduire("messages_workers.code_http_recu_tentative_parsing", {{"code", c.statut}}));
+        } catch (const ApiException& erreur) {
+            EXPECT_EQ(erreur.code(), c.code);
+            EXPECT_EQ(erreur.message(), traduire("messages_workers.erreur_api",
+                                                 {{"code", c.statut},
+                                                  {"message", HelperWorkerApi::masquerSecretsCorps(QString::fromUtf8(c.corps))}}));
+        }
+    }
+}
+
+TEST_F(LecturesCollectionTest, UnCorpsIllisibleEstUneErreurDeFormat)
+{
+    ReponseProgrammee html;
+    html.statut = 200;
+    html.corps = "<html><body>Maintenance</body></html>";
+    boutique.programmer(html);
+    EXPECT_THROW(lire("orders"), ErreurFormat);
+}
+
+TEST_F(LecturesCollectionTest, UneExceptionPorteAuPlus2000CaracteresDuCorpsSansSecret)
+{
+    ReponseProgrammee longue;
+    longue.statut = 503;
+    longue.corps = R"({"customer":{"passwd":"$2y$10$hash","secure_key":"abc"},"x":")" + QByteArray(3000, 'a') + "\"}";
+    boutique.programmer(longue);
+    try {
+        lire("orders");
+        ADD_FAILURE();
+    } catch (const ApiException& erreur) {
+        EXPECT_FALSE(erreur.message().contains("$2y$10$hash"));
+        EXPECT_FALSE(erreur.message().contains("\"abc\""));
+        EXPECT_TRUE(erreur.message().contains(R"("passwd":"***")"));
+        EXPECT_LT(erreur.message().size(), 2100);
+    }
+}
+
+TEST_F(LecturesCollectionTest, UneListeAdminApiSeLitEntiereAvecUnSeulJeton)
+{
+    QVariantList langues;
+    for (int id = 1; id <= 120; ++id)
+        langues.append(QVariant::fromValue(Ligne{{"langId", id}, {"name", QStringLiteral("Langue %1").arg(id)}}));
+    boutique.ajouterCollectionAdmin("languages", langues, "langId");
+    // The shop may give fewer items a page than asked: the total decides the end.
+    boutique.definirLimiteMaxAdmin(50);
+    const Serveur serveur = boutique.serveurAdminApi(QStringLiteral("liste-admin"));
+
+    for (int lecture = 0; lecture < 2; ++lecture) {
+        const QString json = attendre(HelperWorkerApi::executerRequeteGetJson("languages", "languages", serveur, debug,
+                                                                              "WorkerLangueApi"));
+        const QVariantList items = itemsDe(json, "languages");
+        ASSERT_EQ(items.size(), 120);
+        EXPECT_EQ(items.last().value<Ligne>().valeur("name"), "Langue 120");
+    }
+    EXPECT_EQ(boutique.requetes("/admin-api/access_token").size(), 1);
+    const auto lectures = boutique.requetes("/admin-api/languages");
+    ASSERT_EQ(lectures.size(), 6);
+    QStringList decalages;
+    for (int i = 0; i < 3; ++i) {
+        decalages.append(lectures[i].parametre("offset"));
+        EXPECT_EQ(lectures[i].parametre("limit"), "800");
+        EXPECT_EQ(lectures[i].parametre("itemsPerPage"), "800");
+        EXPECT_EQ(lectures[i].parametre("page"), QString::number(i + 1));
+        EXPECT_TRUE(lectures[i].entete("authorization").startsWith("Bearer "));
+        EXPECT_FALSE(lectures[i].aParametre("output_format"));
+    }
+    EXPECT_EQ(decalages, (QStringList{"0", "50", "100"}));
+}
+
+TEST(FormesDesReponses, LesElementsSontTrouvesDansChaqueForme)
+{
+    struct Cas {
+        const char* nom;
+        QVariant reponse;
+        std::optional<QString> singulier;
+        QList<qint64> ids;
+    };
+    const std::vector<Cas> cas = {
+        {"liste", json(R"([{"id":1},{"id":2}])"), std::nullopt, {1, 2}},
+        {"collection Admin API", json(R"({"hydra:member":[{"id":3}],"@id":"/x"})"), std::nullopt, {3}},
+        {"collection Admin API sans liste", json(R"({"hydra:member":{"id":3}})"), std::nullopt, {}},
+        {"element Admin API", json(R"({"@id":"/admin-api/orders/4","id":4})"), std::nullopt, {4}},
+        {"liste Admin API 9.1", json(R"({"totalItems":2,"items":[{"id":5},{"id":6}]})"), std::nullopt, {5, 6}},
+        {"collection en liste", json(R"({"orders":[{"id":7}]})"), std::nullopt, {7}},
+        {"collection ni liste ni objet", json(R"({"orders":"aucune"})"), std::nullopt, {}},
+        {"enveloppe, liste au singulier derive", json(R"({"orders":{"order":[{"id":8},{"id":9}]}})"), std::nullopt, {8, 9}},
+        {"enveloppe, objet au singulier donne", json(R"({"orders":{"commande":{"id":10}}})"), QStringLiteral("commande"), {10}},
+        {"enveloppe sans singulier", json(R"({"orders":{"autre":{"id":10}}})"), std::nullopt, {}},
+        {"element sous le singulier", json(R"({"order":{"id":11}})"), QStringLiteral("order"), {11}},
+        {"element sans singulier donne", json(R"({"order":{"id":11}})"), std::nullopt, {}},
+        {"texte", json(R"("orders")"), std::nullopt, {}},
+        {"rien", QVariant(), std::nullopt, {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(idsDe(HelperWorkerApi::normaliserReponseJson("orders", c.reponse, c.singulier)), c.ids);
+    }
+}
+
+TEST(FormesDesReponses, LeSingulierDeriveNeRetireQuUnS)
+{
+    const QList<QPair<QString, QString>> cas = {
+        {"orders", "order"},           {"suppliers", "supplier"},       {"addresses", "address"},
+        {"categories", "category"},    {"order_histories", "order_history"}, {"taxes", "tax"},
+        {"stock_availables", "stock_available"}, {"product_option_values", "product_option_value"},
+    };
+    for (const auto& [collection, singulier] : cas)
+        EXPECT_EQ(HelperWorkerApi::cleSinguliere(collection), singulier) << collection.toStdString();
+}
+
+TEST(FormesDesReponses, UneReponseEstValideQuandElleTientLaCollection)
+{
+    const QList<QPair<QString, bool>> cas = {
+        {"", false},           {"pas du json", false}, {"[]", true},
+        {R"({"orders":[]})", true}, {R"({"orders":{"order":{}}})", true}, {R"({"orders":"x"})", false},
+        {R"({"errors":[]})", false}, {"null", false},
+    };
+    for (const auto& [corps, valide] : cas)
+        EXPECT_EQ(HelperWorkerApi::estReponseJsonValide(corps, "orders"), valide) << corps.toStdString();
+}
+
+TEST(FormesDesReponses, LesChampsMultilinguesSontRassemblesParLangue)
+{
+    const MapOrdonnee<QString, QString> champs{{"name", "nom"}, {"description", "description"}, {"meta", "meta"}};
+    struct Cas {
+        const char* nom;
+        const char* element;
+        ChampsMultilingues attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"deux langues",
+         R"({"name":[{"id":1,"value":"Tasse"},{"id":"2","value":"Mug"}],"description":[{"id":2,"value":"Grand"}]})",
+         {{1, {{"nom", "Tasse"}}}, {2, {{"nom", "Mug"}, {"description", "Grand"}}}}},
+        {"texte simple: langue 1", R"({"name":"Tasse","meta":""})", {{1, {{"nom", "Tasse"}}}}},
+        {"un seul objet", R"({"name":{"id":3,"value":7}})", {{3, {{"nom", "7"}}}}},
+        {"ids inutilisables ignores", R"({"name":[{"id":0,"value":"a"},{"value":"b"},{"id":"x","value":"c"},"d"]})", {}},
+        {"valeur absente: texte vide", R"({"name":[{"id":1}]})", {{1, {{"nom", ""}}}}},
+        {"nombre ignore", R"({"name":12})", {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(HelperWorkerApi::parserChampsMultilingues(champs, json(c.element).value<Ligne>()), c.attendu);
+    }
+}
+
+TEST(FormesDesReponses, UnElementOuUneListeDeviennentUneListe)
+{
+    using Ids = std::optional<QList<qint64>>;
+    EXPECT_EQ(HelperWorkerApi::normaliserListeOuElementUnique<qint64>(QVariant::fromValue<qint64>(4)), Ids(QList<qint64>{4}));
+    EXPECT_EQ(HelperWorkerApi::normaliserListeOuElementUnique<qint64>(QVariant::fromValue(QList<qint64>{4, 5})),
+              Ids(QList<qint64>{4, 5}));
+    EXPECT_EQ(HelperWorkerApi::normaliserListeOuElementUnique<qint64>(QVariant::fromValue(QList<qint64>{})), Ids());
+    EXPECT_EQ(HelperWorkerApi::normaliserListeOuElementUnique<qint64>(QVariant(QStringLiteral("4"))), Ids());
+    EXPECT_EQ(HelperWorkerApi::normaliserListeOuElementUnique<qint64>(QVariant()), Ids());
+    EXPECT_EQ(HelperWorkerApi::normaliserListeOuElementUnique<qint64>(QVariant::fromValue(QStringList{"4"})), Ids());
+}
+
+TEST(FormesDuJournal, LesSecretsSontMasquesEtLesTextesCoupes)
+{
+    const QList<QPair<QString, QString>> cas = {
+        {"https://s.fr/api/x?a=1&ws_key=ABC123&b=2", "https://s.fr/api/x?a=1&ws_key=***&b=2"},
+        {"Error transferring https://s.fr/api?ws_key=ABC - server replied: Gone",
+         "Error transferring https://s.fr/api?ws_key=***"},
+        {"sans cle", "sans cle"},
+    };
+    for (const auto& [texte, masque] : cas)
+        EXPECT_EQ(HelperWorkerApi::_masquerClesUrl(texte), masque);
+
+    const QList<QPair<QString, QString>> corps = {
+        {R"({"passwd":"$2y$10$x\"y","email":"a@b.fr","secure_key" : "k","reset_password_token":null})",
+         R"({"passwd":"***","email":"a@b.fr","secure_key" : "***","reset_password_token":"***"})"},
+        {"<customer><passwd><![CDATA[s3cret]]></passwd><secure_key notFilterable=\"true\">k</secure_key>"
+         "<lastname>Martin</lastname></customer>",
+         "<customer><passwd>***</passwd><secure_key notFilterable=\"true\">***</secure_key>"
+         "<lastname>Martin</lastname></customer>"},
+    };
+    for (const auto& [texte, masque] : corps)
+        EXPECT_EQ(HelperWorkerApi::masquerSecretsCorps(texte), masque);
+
+    EXPECT_EQ(HelperWorkerApi::couper(QString(200, 'a')), QString(200, 'a'));
+    EXPECT_EQ(HelperWorkerApi::couper(QString(201, 'a')), QString(200, 'a') + "...");
+}
+
+} // namespace

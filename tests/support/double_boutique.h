@@ -1,0 +1,171 @@
+#pragma once
+// A double of a PrestaShop 9.1 shop for the tests: its web service under /api/ and its Admin
+// API under /admin-api/, on QHttpServer, answering as the shop does on the wire (see the peer
+// fact sheet): authentication, JSON or XML, list and item shapes, value types, language
+// fields, associations, filters, limits, shop scope, errors; the Admin API token and lists.
+//
+// Each test builds its own: it listens on 127.0.0.1 on a free port until arreter() or its
+// destruction. Every request is recorded; a test may queue scripted answers (any status,
+// headers and body, a delay, or a connection closed without an answer).
+//
+// Adding a resource (one file per family, tests/support/double_boutique_<famille>.cpp):
+//   1. write a function returning its DescriptionRessource (name, singular key, class name,
+//      fields with their types, language fields, associations, required and read-only
+//      fields), declared in double_boutique_<famille>.h;
+//   2. seed data as a small JSON fixture under tests/support/fixtures/: an object whose
+//      members are resource names, each a list of items in the shop's display=full shape
+//      (language fields as [{"id", "value"}] or one text for every language; "associations";
+//      optionally "_boutiques": the shop ids holding the item, every shop when absent);
+//   3. in the test: boutique.ajouterRessource(ressourceX()); boutique.chargerFixture("x.json");
+// Nothing in the core changes for a new resource.
+#include "description_ressource.h"
+#include "entites/serveur.h"
+#include "plateforme/map_ordonnee.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace tests {
+
+// One request as the double received it.
+struct RequeteRecue {
+    QString methode;       // "GET", "POST"…
+    QString chemin;        // decoded path, "/api/orders/5"
+    QString requeteBrute;  // the query as sent
+    // Query parameters decoded as the shop decodes them ("+" is a blank), in order.
+    QList<QPair<QString, QString>> parametres;
+    QList<QPair<QString, QString>> entetes; // names in lower case
+    QByteArray corps;
+
+    bool aParametre(const QString& nom) const;
+    QString parametre(const QString& nom) const; // the first value; "" when absent
+    QString entete(const QString& nom) const;    // by lower-case name; "" when absent
+};
+
+// An answer queued by a test. It answers the first later request that its condition accepts
+// (any request without a condition), as many times as `fois` says.
+struct ReponseProgrammee {
+    static constexpr int toujours = -1;
+
+    std::function<bool(const RequeteRecue&)> condition;
+    std::optional<int> statut; // none: the double's own answer, after the delay
+    QList<QPair<QByteArray, QByteArray>> entetes;
+    QByteArray corps;
+    std::chrono::milliseconds delai{0};
+    bool connexionCoupee = false; // the connection is closed without any answer (after the delay)
+    int fois = 1;
+};
+
+// An answer of the double.
+struct ReponseDouble {
+    int statut = 200;
+    QList<QPair<QByteArray, QByteArray>> entetes;
+    QByteArray corps;
+};
+
+// One stored item of a resource.
+struct ElementDoubleBoutique {
+    qint64 id = 0;
+    Ligne champs;                                 // plain fields by name, as seeded
+    QHash<QString, QMap<qint64, QString>> textes; // language fields: language → text
+    MapOrdonnee<QString, QVariantList> associations;
+    QList<qint64> boutiques;                      // the shops holding it; empty: every shop
+};
+
+// A QObject so that held-back answers die with it.
+class DoubleBoutique : public QObject {
+public:
+    // The web-service key the double accepts from the start (32 characters).
+    static const QString cleParDefaut;
+    // The Admin API client the double accepts from the start.
+    static const QString clientIdParDefaut;
+    static const QString clientSecretParDefaut;
+
+    DoubleBoutique();
+    ~DoubleBoutique() override;
+
+    quint16 port() const { return _port; }
+    QString adresse() const; // "http://127.0.0.1:<port>"
+    QString urlApi() const;  // adresse() + "/api"
+    // Profiles that reach this double with the default key or client.
+    Serveur serveurWebservice(const QString& identifiant = QStringLiteral("double-webservice")) const;
+    Serveur serveurAdminApi(const QString& identifiant = QStringLiteral("double-admin-api")) const;
+
+    // Closes the port and every open connection: later requests are refused.
+    void arreter();
+
+    // --- Web service data ---
+    void ajouterRessource(DescriptionRessource description);
+    // One item in the shop's display=full shape, with an "id"; `boutiques` empty: every shop.
+    void ajouterElement(const QString& ressource, const Ligne& element, const QList<qint64>& boutiques = {});
+    // tests/support/fixtures/<fichier>: {"<resource>": [items…], …}.
+    void chargerFixture(const QString& fichier);
+    // The active languages of the shop (1 and 2 at the start), in effect without "language".
+    void definirLangues(const QList<qint64>& langues);
+    void ajouterCle(const QString& cle);
+
+    // --- Admin API ---
+    void ajouterClientAdmin(const QString& clientId, const QString& secret, int dureeVieSecondes = 3600);
+    // A list served at /admin-api/<chemin>, in the 9.1 shape, paged by limit and offset.
+    void ajouterCollectionAdmin(const QString& chemin, const QVariantList& elements,
+                                const QString& cleTri = QStringLiteral("id"));
+    // The largest page an Admin API list gives, whatever limit is asked (none at the start).
+    void definirLimiteMaxAdmin(std::optional<int> limite) { _limiteMaxAdmin = limite; }
+
+    // --- Script and record ---
+    void programmer(ReponseProgrammee reponse);
+    const QList<RequeteRecue>& requetes() const { return _requetes; }
+    // The recorded requests whose path starts with `prefixe`.
+    QList<RequeteRecue> requetes(const QString& prefixe) const;
+    void viderRequetes() { _requetes.clear(); }
+
+private:
+    struct ClientAdmin {
+        QString secret;
+        int dureeVie = 3600;
+    };
+    struct CollectionAdmin {
+        QVariantList elements;
+        QString cleTri;
+    };
+
+    void traiter(const QHttpServerRequest& requete, QHttpServerResponder&& repondeur);
+    std::optional<ReponseProgrammee> prendreReponseProgrammee(const RequeteRecue& requete);
+    ReponseDouble repondre(const RequeteRecue& requete);
+
+    ReponseDouble webservice(const RequeteRecue& requete);
+    ReponseDouble lireListe(const RequeteRecue& requete, const DescriptionRessource& description, bool json);
+    ReponseDouble lireElement(const RequeteRecue& requete, const DescriptionRessource& description, qint64 id, bool json);
+
+    ReponseDouble jetonAdmin(const RequeteRecue& requete);
+    ReponseDouble adminApi(const RequeteRecue& requete);
+
+    std::unique_ptr<QHttpServer> _serveur;
+    quint16 _port = 0;
+    QStringList _cles;
+    QList<qint64> _langues{1, 2};
+    QMap<QString, DescriptionRessource> _descriptions;
+    QHash<QString, QMap<qint64, ElementDoubleBoutique>> _elements;
+    QHash<QString, ClientAdmin> _clientsAdmin;
+    QHash<QString, qint64> _jetonsAdmin; // token → expiry (ms since the epoch)
+    QHash<QString, CollectionAdmin> _collectionsAdmin;
+    std::optional<int> _limiteMaxAdmin;
+    QList<ReponseProgrammee> _programmees;
+    QList<RequeteRecue> _requetes;
+};
+
+} // namespace tests
