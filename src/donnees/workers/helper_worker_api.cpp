@@ -188,14 +188,16 @@ QCoro::Task<EntetesHttp> HelperWorkerApi::construireHeaders(Serveur serveur, std
 
 QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::shared_ptr<ServiceDebug> debug)
 {
-    // The frame's own token for this server while it was obtained for the same shop and
-    // client; else the one the profile was saved with.
+    // The frame's own token for this server, unless the profile now names another shop or
+    // client; while the frame has none, the one the profile holds.
     std::optional<JetonAdminApi> connu;
     const auto it = jetonsAdminApi().constFind(serveur.identifiant);
-    if (it != jetonsAdminApi().constEnd() && estJetonDuServeur(*it, serveur))
-        connu = *it;
-    else if (serveur.accessToken && serveur.tokenExpiration)
+    if (it != jetonsAdminApi().constEnd()) {
+        if (estJetonDuServeur(*it, serveur))
+            connu = *it;
+    } else if (serveur.accessToken && serveur.tokenExpiration) {
         connu = JetonAdminApi{*serveur.accessToken, *serveur.tokenExpiration, {}, {}};
+    }
     if (connu && connu->expiration > DateHeure::maintenant().ajouterSecondes(margeJetonSecondes))
         co_return connu->jeton;
 
