@@ -27,11 +27,11 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingletonParesseux<ServiceShopTables>([] { return std::make_shared<ServiceShopTables>(); });
     localisateur.enregistrerSingletonParesseux<WorkerSqlite>(
         [] { return std::make_shared<WorkerSqlite>(obtenirInstance<ServiceDebug>()); });
-    // Until the server manager is registered there is no current server: asking for the
-    // connection fails with "erreurs.connexion_mysql_non_disponible".
+    // The connection follows the current server that the server manager holds.
     localisateur.enregistrerSingletonParesseux<GestionnaireConnexionMysql>([] {
-        return std::make_shared<GestionnaireConnexionMysql>(
-            obtenirInstance<ServiceDebug>(), []() -> QCoro::Task<std::optional<Serveur>> { co_return std::nullopt; });
+        return std::make_shared<GestionnaireConnexionMysql>(obtenirInstance<ServiceDebug>(), [] {
+            return obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+        });
     });
     localisateur.enregistrerReservation<GestionnaireConfiguration>(QStringLiteral("GestionnaireConfiguration"));
     localisateur.enregistrerSingletonParesseux<GestionnaireServeurs>([] {

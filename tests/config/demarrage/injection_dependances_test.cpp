@@ -5,6 +5,7 @@
 #include "donnees/workers/worker_categorie_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_sqlite.h"
+#include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -16,6 +17,8 @@
 #include "support/attente.h"
 
 #include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +134,47 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
     const auto configuration = obtenirInstance<GestionnaireConfiguration>();
     ASSERT_NE(configuration, nullptr);
     EXPECT_EQ(obtenirInstance<GestionnaireConfiguration>(), configuration);
+}
+
+// The shop database connection follows the current server of the server manager: with none
+// it is not available; with one, it is opened to that server.
+TEST_F(InjectionDependancesTest, LaConnexionMysqlSuitLeServeurActuelDuGestionnaire)
+{
+    QTemporaryDir dossier;
+    auto worker = std::make_shared<WorkerSqlite>(obtenirInstance<ServiceDebug>(),
+                                                 std::make_shared<CoffreIdentifiantsMemoire>());
+    worker->definirCheminBaseDonnees(dossier.filePath(QStringLiteral("base.db")));
+    tests::attendre(worker->initialiserBaseSQLite());
+    LocalisateurServices::instance().enregistrerSingleton<WorkerSqlite>(worker);
+
+    const QString indisponible = traduire(QStringLiteral("erreurs.connexion_mysql_non_disponible"));
+    const auto erreurConnexion = [] {
+        try {
+            tests::attendre(obtenirInstance<GestionnaireConnexionMysql>()->lireConnexion());
+        } catch (const std::exception& erreur) {
+            return texteErreur(erreur);
+        }
+        return QString();
+    };
+    EXPECT_EQ(erreurConnexion(), indisponible);
+
+    QTcpServer libre;
+    libre.listen(QHostAddress::LocalHost, 0);
+    const quint16 portFerme = libre.serverPort();
+    libre.close();
+    Serveur serveur;
+    serveur.identifiant = QStringLiteral("actuel");
+    serveur.nom = QStringLiteral("Boutique");
+    serveur.adresse = QStringLiteral("127.0.0.1");
+    serveur.portMysql = portFerme;
+    serveur.nomBaseDonnees = QStringLiteral("boutique");
+    serveur.utilisateurMysql = QStringLiteral("boutique");
+    tests::attendre(worker->insererServeur(serveur));
+    tests::attendre(worker->definirServeurActuel(serveur.identifiant));
+
+    const QString echec = erreurConnexion();
+    EXPECT_FALSE(echec.isEmpty());
+    EXPECT_NE(echec, indisponible);
 }
 
 } // namespace

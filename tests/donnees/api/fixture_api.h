@@ -98,8 +98,7 @@ private:
     DelaisRequetesApi _delaisInitiaux;
 };
 
-// Runs the task and gives the text of the error it raised ("" when it succeeded), keeping
-// the error for a type check.
+// Runs the task and gives the error it raised, none when it succeeded.
 template <typename T>
 std::exception_ptr echecDe(QCoro::Task<T> tache)
 {
