@@ -24,29 +24,29 @@ const QString DoubleBoutique::clientSecretParDefaut = QStringLiteral("secret-dou
 
 namespace {
 
-using EntetesDouble = QList<QPair<QByteArray, QByteArray>>;
+using EntetesReponseDouble = QList<QPair<QByteArray, QByteArray>>;
 
-QString texteDecode(QByteArray octets)
+QString texteDecodeDouble(QByteArray octets)
 {
     octets.replace('+', ' ');
     return QString::fromUtf8(QByteArray::fromPercentEncoding(octets));
 }
 
 // A query or form body read as PHP reads it: "+" is a blank, then percent-decoding.
-QList<QPair<QString, QString>> decoderFormulaire(const QByteArray& brut)
+QList<QPair<QString, QString>> decoderFormulaireDouble(const QByteArray& brut)
 {
     QList<QPair<QString, QString>> paires;
     for (const QByteArray& partie : brut.split('&')) {
         if (partie.isEmpty())
             continue;
         const qsizetype egal = partie.indexOf('=');
-        paires.append({texteDecode(egal < 0 ? partie : partie.left(egal)),
-                       egal < 0 ? QString() : texteDecode(partie.mid(egal + 1))});
+        paires.append({texteDecodeDouble(egal < 0 ? partie : partie.left(egal)),
+                       egal < 0 ? QString() : texteDecodeDouble(partie.mid(egal + 1))});
     }
     return paires;
 }
 
-QString valeurDe(const QList<QPair<QString, QString>>& paires, const QString& nom)
+QString valeurPaireDouble(const QList<QPair<QString, QString>>& paires, const QString& nom)
 {
     for (const auto& [cle, valeur] : paires) {
         if (cle == nom)
@@ -56,13 +56,13 @@ QString valeurDe(const QList<QPair<QString, QString>>& paires, const QString& no
 }
 
 // The languages a read gives: one language gives plain values.
-struct LanguesEnEffet {
+struct LanguesEnEffetDouble {
     QList<qint64> ids;
     bool idsEnTexte = false; // "language=[1|2]" makes the shop write the ids as texts
 };
 
 // The text of a stored value as the shop writes it, before JSON typing.
-QString texteValeur(const ChampRessource& champ, const QVariant& brute)
+QString texteValeurDouble(const ChampRessource& champ, const QVariant& brute)
 {
     switch (champ.type) {
     case TypeChamp::entier:
@@ -81,17 +81,17 @@ QString texteValeur(const ChampRessource& champ, const QVariant& brute)
     return lecture::texte(brute);
 }
 
-QVariant valeurJson(const ChampRessource& champ, const QVariant& brute)
+QVariant valeurJsonDouble(const ChampRessource& champ, const QVariant& brute)
 {
     if (brute.isValid() && brute.typeId() == QMetaType::Nullptr)
         return brute;
     if (champ.type == TypeChamp::entier)
         return QVariant::fromValue<qint64>(lecture::entierStrict(brute).value_or(0));
-    return texteValeur(champ, brute);
+    return texteValeurDouble(champ, brute);
 }
 
 // What PHP's array_filter drops from a single item written without "display".
-bool estFalsy(const QVariant& valeur)
+bool estFalsyDouble(const QVariant& valeur)
 {
     if (!valeur.isValid() || valeur.typeId() == QMetaType::Nullptr)
         return true;
@@ -104,17 +104,17 @@ bool estFalsy(const QVariant& valeur)
     return false;
 }
 
-std::optional<double> nombre(const QString& texte)
+std::optional<double> nombreFiltreDouble(const QString& texte)
 {
     bool ok = false;
     const double valeur = texte.trimmed().toDouble(&ok);
     return ok ? std::optional<double>(valeur) : std::nullopt;
 }
 
-bool egaux(const QString& a, const QString& b)
+bool egauxFiltreDouble(const QString& a, const QString& b)
 {
-    const auto na = nombre(a);
-    const auto nb = nombre(b);
+    const auto na = nombreFiltreDouble(a);
+    const auto nb = nombreFiltreDouble(b);
     if (na && nb)
         return *na == *nb;
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -122,24 +122,24 @@ bool egaux(const QString& a, const QString& b)
 
 // The shop's filter syntax on one value: [a|b], [x,y] (between), [v] or v, %[t]%, [t]%,
 // %[t] (like), >[n], <[n], ![a|b].
-bool correspondFiltre(const QString& valeur, const QString& filtre)
+bool correspondFiltreDouble(const QString& valeur, const QString& filtre)
 {
     static const QRegularExpression entreCrochets(QStringLiteral(R"(^(%?)\[(.*)\](%?)$)"));
     static const QRegularExpression intervalle(QStringLiteral(R"(^[0-9.:\- ]+,[0-9.:\- ]+$)"));
     if (filtre.startsWith(QLatin1String("![")) && filtre.endsWith(u']')) {
         const QStringList exclus = filtre.mid(2, filtre.size() - 3).split(u'|');
-        return std::none_of(exclus.begin(), exclus.end(), [&](const QString& e) { return egaux(valeur, e); });
+        return std::none_of(exclus.begin(), exclus.end(), [&](const QString& e) { return egauxFiltreDouble(valeur, e); });
     }
     if ((filtre.startsWith(QLatin1String(">[")) || filtre.startsWith(QLatin1String("<["))) && filtre.endsWith(u']')) {
-        const auto borne = nombre(filtre.mid(2, filtre.size() - 3));
-        const auto v = nombre(valeur);
+        const auto borne = nombreFiltreDouble(filtre.mid(2, filtre.size() - 3));
+        const auto v = nombreFiltreDouble(valeur);
         if (!borne || !v)
             return false;
         return filtre.startsWith(u'>') ? *v > *borne : *v < *borne;
     }
     const QRegularExpressionMatch m = entreCrochets.match(filtre);
     if (!m.hasMatch())
-        return egaux(valeur, filtre);
+        return egauxFiltreDouble(valeur, filtre);
     const QString contenu = m.captured(2);
     const bool debutLibre = !m.captured(1).isEmpty();
     const bool finLibre = !m.captured(3).isEmpty();
@@ -151,38 +151,38 @@ bool correspondFiltre(const QString& valeur, const QString& filtre)
         return valeur.endsWith(contenu, Qt::CaseInsensitive);
     if (intervalle.match(contenu).hasMatch()) {
         const QStringList bornes = contenu.split(u',');
-        const auto v = nombre(valeur);
-        const auto bas = nombre(bornes[0]);
-        const auto haut = nombre(bornes[1]);
+        const auto v = nombreFiltreDouble(valeur);
+        const auto bas = nombreFiltreDouble(bornes[0]);
+        const auto haut = nombreFiltreDouble(bornes[1]);
         if (v && bas && haut)
             return *v >= *bas && *v <= *haut;
         return valeur >= bornes[0].trimmed() && valeur <= bornes[1].trimmed();
     }
     const QStringList valeurs = contenu.split(u'|');
-    return std::any_of(valeurs.begin(), valeurs.end(), [&](const QString& v) { return egaux(valeur, v); });
+    return std::any_of(valeurs.begin(), valeurs.end(), [&](const QString& v) { return egauxFiltreDouble(valeur, v); });
 }
 
-QByteArray entetesJson() { return QByteArrayLiteral("application/json"); }
-QByteArray entetesXml() { return QByteArrayLiteral("text/xml;charset=utf-8"); }
+QByteArray typeMimeJsonDouble() { return QByteArrayLiteral("application/json"); }
+QByteArray typeMimeXmlDouble() { return QByteArrayLiteral("text/xml;charset=utf-8"); }
 
-EntetesDouble entetesWebservice(bool json)
+EntetesReponseDouble entetesWebserviceDouble(bool json)
 {
-    return {{"Content-Type", json ? entetesJson() : entetesXml()},
+    return {{"Content-Type", json ? typeMimeJsonDouble() : typeMimeXmlDouble()},
             {"X-Powered-By", "PrestaShop Webservice"},
             {"PSWS-Version", "9.1.0"}};
 }
 
-const QString espaceXlink = QStringLiteral("http://www.w3.org/1999/xlink");
+const QString espaceXlinkDouble = QStringLiteral("http://www.w3.org/1999/xlink");
 
-void ouvrirDocumentXml(QXmlStreamWriter& xml)
+void ouvrirDocumentXmlDouble(QXmlStreamWriter& xml)
 {
     xml.setAutoFormatting(true);
     xml.writeStartDocument(QStringLiteral("1.0"));
-    xml.writeNamespace(espaceXlink, QStringLiteral("xlink"));
+    xml.writeNamespace(espaceXlinkDouble, QStringLiteral("xlink"));
     xml.writeStartElement(QStringLiteral("prestashop"));
 }
 
-void ecrireCdata(QXmlStreamWriter& xml, const QString& nom, const QString& texte)
+void ecrireCdataDouble(QXmlStreamWriter& xml, const QString& nom, const QString& texte)
 {
     xml.writeStartElement(nom);
     xml.writeCDATA(texte);
@@ -200,17 +200,17 @@ bool RequeteRecue::aParametre(const QString& nom) const
 
 QString RequeteRecue::parametre(const QString& nom) const
 {
-    return valeurDe(parametres, nom);
+    return valeurPaireDouble(parametres, nom);
 }
 
 QString RequeteRecue::entete(const QString& nom) const
 {
-    return valeurDe(entetes, nom);
+    return valeurPaireDouble(entetes, nom);
 }
 
 // --- Life ---
 
-DoubleBoutique::DoubleBoutique() : _serveur(std::make_unique<QHttpServer>()), _cles{cleParDefaut}
+DoubleBoutique::DoubleBoutique() : _serveur(std::make_unique<QHttpServer>())
 {
     _clientsAdmin.insert(clientIdParDefaut, ClientAdmin{clientSecretParDefaut, 3600});
     _serveur->setMissingHandler(
@@ -330,11 +330,6 @@ void DoubleBoutique::definirLangues(const QList<qint64>& langues)
     _langues = langues;
 }
 
-void DoubleBoutique::ajouterCle(const QString& cle)
-{
-    _cles.append(cle);
-}
-
 void DoubleBoutique::ajouterClientAdmin(const QString& clientId, const QString& secret, int dureeVieSecondes)
 {
     _clientsAdmin.insert(clientId, ClientAdmin{secret, dureeVieSecondes});
@@ -378,7 +373,7 @@ std::optional<ReponseProgrammee> DoubleBoutique::prendreReponseProgrammee(const 
 
 namespace {
 
-void ecrireReponse(QHttpServerResponder& repondeur, int statut, const EntetesDouble& entetes, const QByteArray& corps)
+void ecrireReponseDouble(QHttpServerResponder& repondeur, int statut, const EntetesReponseDouble& entetes, const QByteArray& corps)
 {
     repondeur.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(statut));
     for (const auto& [nom, valeur] : entetes)
@@ -397,7 +392,7 @@ void DoubleBoutique::traiter(const QHttpServerRequest& requete, QHttpServerRespo
                         .toUpper();
     recue.chemin = requete.url().path();
     recue.requeteBrute = requete.url().query(QUrl::FullyEncoded);
-    recue.parametres = decoderFormulaire(recue.requeteBrute.toUtf8());
+    recue.parametres = decoderFormulaireDouble(recue.requeteBrute.toUtf8());
     for (const auto& [nom, valeur] : requete.headers())
         recue.entetes.append({QString::fromLatin1(nom).toLower(), QString::fromUtf8(valeur)});
     recue.corps = requete.body();
@@ -421,7 +416,7 @@ void DoubleBoutique::traiter(const QHttpServerRequest& requete, QHttpServerRespo
         if (coupee)
             repondeur.socket()->abort();
         else
-            ecrireReponse(repondeur, reponse.statut, reponse.entetes, reponse.corps);
+            ecrireReponseDouble(repondeur, reponse.statut, reponse.entetes, reponse.corps);
         return;
     }
     // Held back: the client may give up meanwhile, and its socket go.
@@ -433,7 +428,7 @@ void DoubleBoutique::traiter(const QHttpServerRequest& requete, QHttpServerRespo
         if (coupee)
             socket->abort();
         else
-            ecrireReponse(*partage, reponse.statut, reponse.entetes, reponse.corps);
+            ecrireReponseDouble(*partage, reponse.statut, reponse.entetes, reponse.corps);
     });
 }
 
@@ -452,11 +447,11 @@ ReponseDouble DoubleBoutique::repondre(const RequeteRecue& requete)
 
 namespace {
 
-using ErreurShop = QPair<int, QString>;
+using ErreurShopDouble = QPair<int, QString>;
 
-ReponseDouble erreurWebservice(int statut, const QList<ErreurShop>& erreurs, bool json)
+ReponseDouble erreurWebserviceDouble(int statut, const QList<ErreurShopDouble>& erreurs, bool json)
 {
-    ReponseDouble reponse{statut, entetesWebservice(json), {}};
+    ReponseDouble reponse{statut, entetesWebserviceDouble(json), {}};
     if (json) {
         QVariantList liste;
         for (const auto& [code, message] : erreurs)
@@ -466,12 +461,12 @@ ReponseDouble erreurWebservice(int statut, const QList<ErreurShop>& erreurs, boo
         return reponse;
     }
     QXmlStreamWriter xml(&reponse.corps);
-    ouvrirDocumentXml(xml);
+    ouvrirDocumentXmlDouble(xml);
     xml.writeStartElement(QStringLiteral("errors"));
     for (const auto& [code, message] : erreurs) {
         xml.writeStartElement(QStringLiteral("error"));
-        ecrireCdata(xml, QStringLiteral("code"), QString::number(code));
-        ecrireCdata(xml, QStringLiteral("message"), message);
+        ecrireCdataDouble(xml, QStringLiteral("code"), QString::number(code));
+        ecrireCdataDouble(xml, QStringLiteral("message"), message);
         xml.writeEndElement();
     }
     xml.writeEndDocument();
@@ -479,8 +474,8 @@ ReponseDouble erreurWebservice(int statut, const QList<ErreurShop>& erreurs, boo
 }
 
 // What a read shows: its languages, fields and associations.
-struct Affichage {
-    LanguesEnEffet langues;
+struct AffichageDouble {
+    LanguesEnEffetDouble langues;
     bool idsSeuls = false;
     QStringList champs; // empty: every field
     bool associations = false;
@@ -488,14 +483,14 @@ struct Affichage {
 };
 
 // "language" = N, [a|b] or [a,b] (a range); the shop's error when it cannot be read.
-std::optional<ErreurShop> lireLangues(const QString& parametre, const QList<qint64>& actives, LanguesEnEffet& langues)
+std::optional<ErreurShopDouble> lireLanguesDouble(const QString& parametre, const QList<qint64>& actives, LanguesEnEffetDouble& langues)
 {
     if (parametre.isEmpty()) {
         langues.ids = actives;
         return std::nullopt;
     }
-    const ErreurShop malformee{79, QStringLiteral("Language syntax is wrong")};
-    const ErreurShop absente{81, QStringLiteral("language is not available")};
+    const ErreurShopDouble malformee{79, QStringLiteral("Language syntax is wrong")};
+    const ErreurShopDouble absente{81, QStringLiteral("language is not available")};
     bool ok = false;
     if (const qint64 seule = parametre.toLongLong(&ok); ok) {
         if (!actives.contains(seule))
@@ -528,8 +523,8 @@ std::optional<ErreurShop> lireLangues(const QString& parametre, const QList<qint
 }
 
 // "display" = full or [a,b]; without it a list gives ids only.
-std::optional<ErreurShop> lireDisplay(const RequeteRecue& requete, const DescriptionRessource& description,
-                                      Affichage& affichage)
+std::optional<ErreurShopDouble> lireDisplayDouble(const RequeteRecue& requete, const DescriptionRessource& description,
+                                      AffichageDouble& affichage)
 {
     if (!requete.aParametre(QStringLiteral("display"))) {
         affichage.idsSeuls = true;
@@ -541,17 +536,17 @@ std::optional<ErreurShop> lireDisplay(const RequeteRecue& requete, const Descrip
         return std::nullopt;
     }
     if (!display.startsWith(u'[') || !display.endsWith(u']'))
-        return ErreurShop{36, QStringLiteral("The \"display\" syntax is wrong. You can set 'full' or "
+        return ErreurShopDouble{36, QStringLiteral("The \"display\" syntax is wrong. You can set 'full' or "
                                              "'[field_1,field_2,field_3,...]'.")};
     for (const QString& nom : display.mid(1, display.size() - 2).split(u',')) {
         if (nom != QLatin1String("id") && !description.champ(nom))
-            return ErreurShop{35, QStringLiteral("Unable to display this field \"%1\".").arg(nom)};
+            return ErreurShopDouble{35, QStringLiteral("Unable to display this field \"%1\".").arg(nom)};
         affichage.champs.append(nom);
     }
     return std::nullopt;
 }
 
-QVariant texteLangueJson(const QMap<qint64, QString>& textes, const LanguesEnEffet& langues)
+QVariant texteLangueJsonDouble(const QMap<qint64, QString>& textes, const LanguesEnEffetDouble& langues)
 {
     if (langues.ids.size() == 1)
         return textes.value(langues.ids.first());
@@ -564,23 +559,23 @@ QVariant texteLangueJson(const QMap<qint64, QString>& textes, const LanguesEnEff
     return liste;
 }
 
-bool estAffiche(const ChampRessource& champ, const Affichage& affichage)
+bool estAfficheDouble(const ChampRessource& champ, const AffichageDouble& affichage)
 {
     return affichage.champs.isEmpty() || affichage.champs.contains(champ.nom);
 }
 
-Ligne rendreJson(const DescriptionRessource& description, const ElementDoubleBoutique& element,
-                 const Affichage& affichage)
+Ligne rendreJsonDouble(const DescriptionRessource& description, const ElementDoubleBoutique& element,
+                 const AffichageDouble& affichage)
 {
     Ligne ligne{{QStringLiteral("id"), QVariant::fromValue<qint64>(element.id)}};
     if (affichage.idsSeuls)
         return ligne;
     for (const ChampRessource& champ : description.champs) {
-        if (!estAffiche(champ, affichage))
+        if (!estAfficheDouble(champ, affichage))
             continue;
-        const QVariant valeur = champ.langue ? texteLangueJson(element.textes.value(champ.nom), affichage.langues)
-                                             : valeurJson(champ, element.champs.valeur(champ.nom));
-        if (affichage.sansValeursFausses && estFalsy(valeur))
+        const QVariant valeur = champ.langue ? texteLangueJsonDouble(element.textes.value(champ.nom), affichage.langues)
+                                             : valeurJsonDouble(champ, element.champs.valeur(champ.nom));
+        if (affichage.sansValeursFausses && estFalsyDouble(valeur))
             continue;
         ligne.inserer(champ.nom, valeur);
     }
@@ -597,32 +592,32 @@ Ligne rendreJson(const DescriptionRessource& description, const ElementDoubleBou
     return ligne;
 }
 
-void rendreXml(QXmlStreamWriter& xml, const DescriptionRessource& description, const ElementDoubleBoutique& element,
-               const Affichage& affichage, const QString& urlApi)
+void rendreXmlDouble(QXmlStreamWriter& xml, const DescriptionRessource& description, const ElementDoubleBoutique& element,
+               const AffichageDouble& affichage, const QString& urlApi)
 {
     const QString id = QString::number(element.id);
     if (affichage.idsSeuls) {
         xml.writeEmptyElement(description.singulier);
         xml.writeAttribute(QStringLiteral("id"), id);
-        xml.writeAttribute(espaceXlink, QStringLiteral("href"), urlApi + u'/' + description.nom + u'/' + id);
+        xml.writeAttribute(espaceXlinkDouble, QStringLiteral("href"), urlApi + u'/' + description.nom + u'/' + id);
         return;
     }
     xml.writeStartElement(description.singulier);
-    ecrireCdata(xml, QStringLiteral("id"), id);
+    ecrireCdataDouble(xml, QStringLiteral("id"), id);
     for (const ChampRessource& champ : description.champs) {
-        if (!estAffiche(champ, affichage))
+        if (!estAfficheDouble(champ, affichage))
             continue;
         if (!champ.langue) {
             const QVariant brute = element.champs.valeur(champ.nom);
             const bool nul = brute.isValid() && brute.typeId() == QMetaType::Nullptr;
-            ecrireCdata(xml, champ.nom, nul ? QString() : texteValeur(champ, brute));
+            ecrireCdataDouble(xml, champ.nom, nul ? QString() : texteValeurDouble(champ, brute));
             continue;
         }
         xml.writeStartElement(champ.nom);
         for (const qint64 langue : affichage.langues.ids) {
             xml.writeStartElement(QStringLiteral("language"));
             xml.writeAttribute(QStringLiteral("id"), QString::number(langue));
-            xml.writeAttribute(espaceXlink, QStringLiteral("href"), urlApi + QStringLiteral("/languages/") + QString::number(langue));
+            xml.writeAttribute(espaceXlinkDouble, QStringLiteral("href"), urlApi + QStringLiteral("/languages/") + QString::number(langue));
             xml.writeCDATA(element.textes.value(champ.nom).value(langue));
             xml.writeEndElement();
         }
@@ -640,7 +635,7 @@ void rendreXml(QXmlStreamWriter& xml, const DescriptionRessource& description, c
             for (const QVariant& entree : element.associations.valeur(association.nom)) {
                 xml.writeStartElement(association.element);
                 for (const auto& [nom, valeur] : entree.value<Ligne>())
-                    ecrireCdata(xml, nom, lecture::texte(valeur));
+                    ecrireCdataDouble(xml, nom, lecture::texte(valeur));
                 xml.writeEndElement();
             }
             xml.writeEndElement();
@@ -680,11 +675,11 @@ ReponseDouble DoubleBoutique::webservice(const RequeteRecue& requete)
                               {"Content-Type", "text/plain"}},
                              QByteArrayLiteral("401 Unauthorized")};
     if (cle->isEmpty())
-        return erreurWebservice(401, {{17, QStringLiteral("Authentication key is empty")}}, json);
+        return erreurWebserviceDouble(401, {{17, QStringLiteral("Authentication key is empty")}}, json);
     if (cle->size() != 32)
-        return erreurWebservice(401, {{18, QStringLiteral("Invalid authentication key format")}}, json);
-    if (!_cles.contains(*cle))
-        return erreurWebservice(401,
+        return erreurWebserviceDouble(401, {{18, QStringLiteral("Invalid authentication key format")}}, json);
+    if (*cle != cleParDefaut)
+        return erreurWebserviceDouble(401,
                                 {{20, QStringLiteral("Authentification key is not active")},
                                  {21, QStringLiteral("No permission for this authentication key")}},
                                 json);
@@ -693,12 +688,12 @@ ReponseDouble DoubleBoutique::webservice(const RequeteRecue& requete)
     const QString ressource = segments.value(0);
     const auto description = _descriptions.constFind(ressource);
     if (description == _descriptions.constEnd())
-        return erreurWebservice(400,
+        return erreurWebserviceDouble(400,
                                 {{27, QStringLiteral("Resource of type \"%1\" does not exists. The full list is: %2")
                                           .arg(ressource, _descriptions.keys().join(QStringLiteral(", ")))}},
                                 json);
     if (requete.methode != QLatin1String("GET"))
-        return erreurWebservice(405,
+        return erreurWebserviceDouble(405,
                                 {{25, QStringLiteral("Method %1 is not allowed for the resource %2 with this "
                                                      "authentication key")
                                           .arg(requete.methode, ressource)}},
@@ -708,17 +703,17 @@ ReponseDouble DoubleBoutique::webservice(const RequeteRecue& requete)
     bool ok = false;
     const qint64 id = segments.value(1).toLongLong(&ok);
     if (!ok || segments.size() > 2)
-        return ReponseDouble{404, entetesWebservice(json), {}};
+        return ReponseDouble{404, entetesWebserviceDouble(json), {}};
     return lireElement(requete, *description, id, json);
 }
 
 ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const DescriptionRessource& description, bool json)
 {
-    Affichage affichage;
-    if (const auto erreur = lireLangues(requete.parametre(QStringLiteral("language")), _langues, affichage.langues))
-        return erreurWebservice(400, {*erreur}, json);
-    if (const auto erreur = lireDisplay(requete, description, affichage))
-        return erreurWebservice(400, {*erreur}, json);
+    AffichageDouble affichage;
+    if (const auto erreur = lireLanguesDouble(requete.parametre(QStringLiteral("language")), _langues, affichage.langues))
+        return erreurWebserviceDouble(400, {*erreur}, json);
+    if (const auto erreur = lireDisplayDouble(requete, description, affichage))
+        return erreurWebserviceDouble(400, {*erreur}, json);
 
     // Filters, each on a field of the resource; the dates only with "date=1".
     QList<QPair<QString, QString>> filtres;
@@ -731,9 +726,9 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
         const bool date = champ == QLatin1String("date_add") || champ == QLatin1String("date_upd");
         if ((champ != QLatin1String("id") && !description.champ(champ)) ||
             (date && requete.parametre(QStringLiteral("date")) != QLatin1String("1")))
-            return erreurWebservice(400, {{32, QStringLiteral("This filter does not exist: %1").arg(champ)}}, json);
+            return erreurWebserviceDouble(400, {{32, QStringLiteral("This filter does not exist: %1").arg(champ)}}, json);
         if (valeur.isEmpty())
-            return erreurWebservice(400, {{33, QStringLiteral("The filter \"%1\" is malformed.").arg(champ)}}, json);
+            return erreurWebserviceDouble(400, {{33, QStringLiteral("The filter \"%1\" is malformed.").arg(champ)}}, json);
         filtres.append({champ, valeur});
     }
 
@@ -749,7 +744,7 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
         if (parties.size() <= 2)
             nombreMax = parties.last().trimmed().toLongLong(&okNombre);
         if (parties.size() > 2 || !okDebut || !okNombre)
-            return erreurWebservice(
+            return erreurWebserviceDouble(
                 400, {{39, QStringLiteral("The \"limit\" value has to be formed as this example: '5,25' or '10'")}},
                 json);
     }
@@ -764,20 +759,20 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
             continue;
         const bool garde = std::all_of(filtres.begin(), filtres.end(), [&](const QPair<QString, QString>& filtre) {
             if (filtre.first == QLatin1String("id"))
-                return correspondFiltre(QString::number(element.id), filtre.second);
+                return correspondFiltreDouble(QString::number(element.id), filtre.second);
             const ChampRessource* champ = description.champ(filtre.first);
             if (!champ->langue)
-                return correspondFiltre(texteValeur(*champ, element.champs.valeur(champ->nom)), filtre.second);
+                return correspondFiltreDouble(texteValeurDouble(*champ, element.champs.valeur(champ->nom)), filtre.second);
             const QMap<qint64, QString> textes = element.textes.value(champ->nom);
             return std::any_of(affichage.langues.ids.begin(), affichage.langues.ids.end(),
-                               [&](qint64 langue) { return correspondFiltre(textes.value(langue), filtre.second); });
+                               [&](qint64 langue) { return correspondFiltreDouble(textes.value(langue), filtre.second); });
         });
         if (garde)
             retenus.append(&element);
     }
     retenus = retenus.mid(debut, nombreMax);
 
-    ReponseDouble reponse{200, entetesWebservice(json), {}};
+    ReponseDouble reponse{200, entetesWebserviceDouble(json), {}};
     if (json) {
         if (retenus.isEmpty()) {
             reponse.corps = QByteArrayLiteral("[]");
@@ -785,15 +780,15 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
         }
         QVariantList liste;
         for (const ElementDoubleBoutique* element : std::as_const(retenus))
-            liste.append(QVariant::fromValue(rendreJson(description, *element, affichage)));
+            liste.append(QVariant::fromValue(rendreJsonDouble(description, *element, affichage)));
         reponse.corps = ecrireJson(QVariant::fromValue(Ligne{{description.nom, liste}}));
         return reponse;
     }
     QXmlStreamWriter xml(&reponse.corps);
-    ouvrirDocumentXml(xml);
+    ouvrirDocumentXmlDouble(xml);
     xml.writeStartElement(description.nom);
     for (const ElementDoubleBoutique* element : std::as_const(retenus))
-        rendreXml(xml, description, *element, affichage, urlApi());
+        rendreXmlDouble(xml, description, *element, affichage, urlApi());
     xml.writeEndDocument();
     return reponse;
 }
@@ -803,38 +798,38 @@ ReponseDouble DoubleBoutique::lireElement(const RequeteRecue& requete, const Des
 {
     const auto element = _elements[description.nom].constFind(id);
     if (element == _elements[description.nom].constEnd())
-        return ReponseDouble{404, entetesWebservice(json), {}};
+        return ReponseDouble{404, entetesWebserviceDouble(json), {}};
     bool boutiqueLue = false;
     const qint64 boutique = requete.parametre(QStringLiteral("id_shop")).toLongLong(&boutiqueLue);
     if (boutiqueLue && !element->boutiques.isEmpty() && !element->boutiques.contains(boutique))
-        return erreurWebservice(
+        return erreurWebserviceDouble(
             404, {{131, QStringLiteral("This %1 (%2) does not exists on this shop").arg(description.classe).arg(id)}},
             json);
 
-    Affichage affichage;
-    if (const auto erreur = lireLangues(requete.parametre(QStringLiteral("language")), _langues, affichage.langues))
-        return erreurWebservice(400, {*erreur}, json);
+    AffichageDouble affichage;
+    if (const auto erreur = lireLanguesDouble(requete.parametre(QStringLiteral("language")), _langues, affichage.langues))
+        return erreurWebserviceDouble(400, {*erreur}, json);
     // Without "display" the item comes whole, under its singular key; with any "display", in a
     // list under the collection key (and, in JSON, with its false values dropped only without).
     const bool sansDisplay = !requete.aParametre(QStringLiteral("display"));
     if (sansDisplay) {
         affichage.associations = true;
         affichage.sansValeursFausses = true;
-    } else if (const auto erreur = lireDisplay(requete, description, affichage)) {
-        return erreurWebservice(400, {*erreur}, json);
+    } else if (const auto erreur = lireDisplayDouble(requete, description, affichage)) {
+        return erreurWebserviceDouble(400, {*erreur}, json);
     }
 
-    ReponseDouble reponse{200, entetesWebservice(json), {}};
+    ReponseDouble reponse{200, entetesWebserviceDouble(json), {}};
     if (json) {
-        const Ligne ligne = rendreJson(description, *element, affichage);
+        const Ligne ligne = rendreJsonDouble(description, *element, affichage);
         reponse.corps = sansDisplay ? ecrireJson(QVariant::fromValue(Ligne{{description.singulier, QVariant::fromValue(ligne)}}))
                                     : ecrireJson(QVariant::fromValue(
                                           Ligne{{description.nom, QVariantList{QVariant::fromValue(ligne)}}}));
         return reponse;
     }
     QXmlStreamWriter xml(&reponse.corps);
-    ouvrirDocumentXml(xml);
-    rendreXml(xml, description, *element, affichage, urlApi());
+    ouvrirDocumentXmlDouble(xml);
+    rendreXmlDouble(xml, description, *element, affichage, urlApi());
     xml.writeEndDocument();
     return reponse;
 }
@@ -843,7 +838,7 @@ ReponseDouble DoubleBoutique::lireElement(const RequeteRecue& requete, const Des
 
 namespace {
 
-ReponseDouble reponseJsonAdmin(int statut, const QVariant& corps, EntetesDouble entetes = {})
+ReponseDouble reponseJsonAdminDouble(int statut, const QVariant& corps, EntetesReponseDouble entetes = {})
 {
     entetes.append(qMakePair(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")));
     return ReponseDouble{statut, entetes, ecrireJson(corps)};
@@ -854,43 +849,43 @@ ReponseDouble reponseJsonAdmin(int statut, const QVariant& corps, EntetesDouble 
 ReponseDouble DoubleBoutique::jetonAdmin(const RequeteRecue& requete)
 {
     if (requete.methode != QLatin1String("POST"))
-        return reponseJsonAdmin(405, QStringLiteral("Method Not Allowed"));
-    const QList<QPair<QString, QString>> champs = decoderFormulaire(requete.corps);
-    if (valeurDe(champs, QStringLiteral("grant_type")) != QLatin1String("client_credentials"))
-        return reponseJsonAdmin(
+        return reponseJsonAdminDouble(405, QStringLiteral("Method Not Allowed"));
+    const QList<QPair<QString, QString>> champs = decoderFormulaireDouble(requete.corps);
+    if (valeurPaireDouble(champs, QStringLiteral("grant_type")) != QLatin1String("client_credentials"))
+        return reponseJsonAdminDouble(
             400, QVariant::fromValue(Ligne{{QStringLiteral("error"), QStringLiteral("unsupported_grant_type")},
                                            {QStringLiteral("error_description"),
                                             QStringLiteral("The authorization grant type is not supported by the "
                                                            "authorization server.")}}));
-    const auto client = _clientsAdmin.constFind(valeurDe(champs, QStringLiteral("client_id")));
-    if (client == _clientsAdmin.constEnd() || client->secret != valeurDe(champs, QStringLiteral("client_secret")))
-        return reponseJsonAdmin(
+    const auto client = _clientsAdmin.constFind(valeurPaireDouble(champs, QStringLiteral("client_id")));
+    if (client == _clientsAdmin.constEnd() || client->secret != valeurPaireDouble(champs, QStringLiteral("client_secret")))
+        return reponseJsonAdminDouble(
             401, QVariant::fromValue(Ligne{{QStringLiteral("error"), QStringLiteral("invalid_client")},
                                            {QStringLiteral("error_description"), QStringLiteral("Client authentication failed")},
                                            {QStringLiteral("message"), QStringLiteral("Client authentication failed")}}));
     const QString jeton = genererUuidV4() + genererUuidV4();
     _jetonsAdmin.insert(jeton, QDateTime::currentMSecsSinceEpoch() + qint64(client->dureeVie) * 1000);
-    return reponseJsonAdmin(200, QVariant::fromValue(Ligne{{QStringLiteral("token_type"), QStringLiteral("Bearer")},
+    return reponseJsonAdminDouble(200, QVariant::fromValue(Ligne{{QStringLiteral("token_type"), QStringLiteral("Bearer")},
                                                            {QStringLiteral("expires_in"), QVariant::fromValue<qint64>(client->dureeVie)},
                                                            {QStringLiteral("access_token"), jeton}}));
 }
 
 ReponseDouble DoubleBoutique::adminApi(const RequeteRecue& requete)
 {
-    const EntetesDouble defi{{"WWW-Authenticate", "Bearer"}};
+    const EntetesReponseDouble defi{{"WWW-Authenticate", "Bearer"}};
     const QString autorisation = requete.entete(QStringLiteral("authorization"));
     if (autorisation.isEmpty())
-        return reponseJsonAdmin(401, QStringLiteral("No Authorization header provided"), defi);
+        return reponseJsonAdminDouble(401, QStringLiteral("No Authorization header provided"), defi);
     if (!autorisation.startsWith(QLatin1String("Bearer ")))
-        return reponseJsonAdmin(401, QStringLiteral("Bearer token missing"), defi);
+        return reponseJsonAdminDouble(401, QStringLiteral("Bearer token missing"), defi);
     const auto expiration = _jetonsAdmin.constFind(autorisation.mid(7));
     if (expiration == _jetonsAdmin.constEnd() || *expiration <= QDateTime::currentMSecsSinceEpoch())
-        return reponseJsonAdmin(401, QStringLiteral("No authorization server matching your credentials"), defi);
+        return reponseJsonAdminDouble(401, QStringLiteral("No authorization server matching your credentials"), defi);
 
     const QString chemin = requete.chemin.mid(QStringLiteral("/admin-api/").size());
     const auto collection = _collectionsAdmin.constFind(chemin);
     if (requete.methode != QLatin1String("GET") || collection == _collectionsAdmin.constEnd())
-        return reponseJsonAdmin(
+        return reponseJsonAdminDouble(
             404, QVariant::fromValue(Ligne{{QStringLiteral("detail"),
                                             QStringLiteral("No route found for \"%1 %2\"").arg(requete.methode, requete.chemin)}}));
 
@@ -902,7 +897,7 @@ ReponseDouble DoubleBoutique::adminApi(const RequeteRecue& requete)
     if (_limiteMaxAdmin)
         limite = std::min<qint64>(limite, *_limiteMaxAdmin);
     const qint64 decalage = std::max<qint64>(0, requete.parametre(QStringLiteral("offset")).toLongLong());
-    return reponseJsonAdmin(
+    return reponseJsonAdminDouble(
         200, QVariant::fromValue(Ligne{
                  {QStringLiteral("totalItems"), QVariant::fromValue<qint64>(collection->elements.size())},
                  {QStringLiteral("orderBy"), collection->cleTri},

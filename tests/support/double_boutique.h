@@ -89,7 +89,7 @@ struct ElementDoubleBoutique {
 // A QObject so that held-back answers die with it.
 class DoubleBoutique : public QObject {
 public:
-    // The web-service key the double accepts from the start (32 characters).
+    // The one web-service key the double accepts (32 characters).
     static const QString cleParDefaut;
     // The Admin API client the double accepts from the start.
     static const QString clientIdParDefaut;
@@ -116,7 +116,6 @@ public:
     void chargerFixture(const QString& fichier);
     // The active languages of the shop (1 and 2 at the start), in effect without "language".
     void definirLangues(const QList<qint64>& langues);
-    void ajouterCle(const QString& cle);
 
     // --- Admin API ---
     void ajouterClientAdmin(const QString& clientId, const QString& secret, int dureeVieSecondes = 3600);
@@ -156,7 +155,6 @@ private:
 
     std::unique_ptr<QHttpServer> _serveur;
     quint16 _port = 0;
-    QStringList _cles;
     QList<qint64> _langues{1, 2};
     QMap<QString, DescriptionRessource> _descriptions;
     QHash<QString, QMap<qint64, ElementDoubleBoutique>> _elements;

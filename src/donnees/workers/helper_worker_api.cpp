@@ -64,12 +64,12 @@ QString encoderComposantRequete(const QString& texte)
     return QString::fromLatin1(QUrl::toPercentEncoding(texte, QByteArrayLiteral("[]|,:")));
 }
 
-QString sansBarreFinale(const QString& adresse)
+QString sansBarreFinaleApi(const QString& adresse)
 {
     return adresse.endsWith(u'/') ? adresse.chopped(1) : adresse;
 }
 
-QString joindreParametres(const ParametresApi& parametres)
+QString joindreParametresApi(const ParametresApi& parametres)
 {
     QStringList paires;
     for (const auto& [nom, valeur] : parametres)
@@ -90,18 +90,18 @@ std::optional<int> boutiqueSelectionneeEnMemoire()
     }
 }
 
-bool estObjetJson(const QVariant& valeur)
+bool estObjetJsonApi(const QVariant& valeur)
 {
     return valeur.typeId() == qMetaTypeId<Ligne>();
 }
 
-bool estListeJson(const QVariant& valeur)
+bool estListeJsonApi(const QVariant& valeur)
 {
     return valeur.typeId() == QMetaType::QVariantList;
 }
 
 // A body logged or carried by an exception: secrets masked, then cut.
-QString corpsPourJournal(const QString& corps, int max)
+QString corpsPourJournalApi(const QString& corps, int max)
 {
     return HelperWorkerApi::couper(HelperWorkerApi::_masquerClesUrl(HelperWorkerApi::masquerSecretsCorps(corps)), max);
 }
@@ -142,14 +142,14 @@ QString HelperWorkerApi::construireUrlApi(const Serveur& serveur, const QString&
     }
 
     if (serveur.typeApi == TypeApi::adminApi) {
-        QString url = sansBarreFinale(serveur.adresse) + QStringLiteral("/admin-api/") + chemin;
+        QString url = sansBarreFinaleApi(serveur.adresse) + QStringLiteral("/admin-api/") + chemin;
         if (!parametres.estVide())
-            url += u'?' + joindreParametres(parametres);
+            url += u'?' + joindreParametresApi(parametres);
         return url;
     }
-    QString url = sansBarreFinale(serveur.urlApi) + u'/' + chemin + u'?';
+    QString url = sansBarreFinaleApi(serveur.urlApi) + u'/' + chemin + u'?';
     if (!parametres.estVide())
-        url += joindreParametres(parametres) + u'&';
+        url += joindreParametresApi(parametres) + u'&';
     return url + QStringLiteral("ws_key=") + encoderComposantRequete(serveur.cleApi);
 }
 
@@ -217,11 +217,11 @@ QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::s
         if (reponse.statut != 200)
             throw ApiException(traduire(QStringLiteral("erreurs.erreur_oauth_http"),
                                         {{QStringLiteral("code"), reponse.statut},
-                                         {QStringLiteral("body"), corpsPourJournal(reponse.texte(), 200)}}),
+                                         {QStringLiteral("body"), corpsPourJournalApi(reponse.texte(), 200)}}),
                                reponse.statut);
 
         const QVariant json = lireJson(reponse.corps);
-        const Ligne objet = estObjetJson(json) ? json.value<Ligne>() : Ligne();
+        const Ligne objet = estObjetJsonApi(json) ? json.value<Ligne>() : Ligne();
         const QVariant jeton = objet.valeur(QStringLiteral("access_token"));
         const std::optional<qint64> duree = lecture::entierStrict(objet.valeur(QStringLiteral("expires_in")));
         if (jeton.typeId() != QMetaType::QString || jeton.toString().isEmpty() || !duree)
@@ -499,13 +499,13 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
             debug->debug(traduire(QStringLiteral("logs_debug.reponse_json"),
                                   {{QStringLiteral("code"), reponse.statut},
                                    {QStringLiteral("taille"), texte.size()},
-                                   {QStringLiteral("body"), corpsPourJournal(texte, 200)}}),
+                                   {QStringLiteral("body"), corpsPourJournalApi(texte, 200)}}),
                          sourceHelperWorkerApi);
         else if (reponse.statut != 200)
             debug->debug(traduire(QStringLiteral("logs_debug.reponse_json_batch"),
                                   {{QStringLiteral("batch"), lot},
                                    {QStringLiteral("code"), reponse.statut},
-                                   {QStringLiteral("body"), corpsPourJournal(texte, 200)}}),
+                                   {QStringLiteral("body"), corpsPourJournalApi(texte, 200)}}),
                          sourceHelperWorkerApi);
 
         if (reponse.statut != 200) {
@@ -514,7 +514,7 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
                                  libelle);
             if (!estReponseJsonValide(texte, cleCollection)) {
                 const QVariant erreur = texte.isEmpty() ? QVariant() : lireJson(reponse.corps);
-                const bool erreursSansCollection = reponse.statut == 500 && estObjetJson(erreur) &&
+                const bool erreursSansCollection = reponse.statut == 500 && estObjetJsonApi(erreur) &&
                                                    erreur.value<Ligne>().contient(QStringLiteral("errors")) &&
                                                    !erreur.value<Ligne>().contient(cleCollection);
                 // A shop that fails while listing an empty collection answers this way; after
@@ -527,7 +527,7 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
                 }
                 throw ApiException(traduire(QStringLiteral("messages_workers.erreur_api"),
                                             {{QStringLiteral("code"), reponse.statut},
-                                             {QStringLiteral("message"), corpsPourJournal(texte, tailleMaxCorpsException)}}),
+                                             {QStringLiteral("message"), corpsPourJournalApi(texte, tailleMaxCorpsException)}}),
                                    reponse.statut);
             }
         }
@@ -549,7 +549,7 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
         }
         // A list that gives its total is read up to it, whatever its page size.
         const std::optional<qint64> total =
-            estObjetJson(decode) ? lecture::entierStrict(decode.value<Ligne>().valeur(QStringLiteral("totalItems")))
+            estObjetJsonApi(decode) ? lecture::entierStrict(decode.value<Ligne>().valeur(QStringLiteral("totalItems")))
                                  : std::nullopt;
         if (total ? elements.size() >= *total : lus.size() < tailleLot) {
             lotsEpuises = false;
@@ -571,50 +571,50 @@ bool HelperWorkerApi::estReponseJsonValide(const QString& corps, const QString& 
     if (corps.isEmpty())
         return false;
     const QVariant decode = lireJson(corps.toUtf8());
-    if (estListeJson(decode))
+    if (estListeJsonApi(decode))
         return true;
-    if (!estObjetJson(decode))
+    if (!estObjetJsonApi(decode))
         return false;
     const QVariant membre = decode.value<Ligne>().valeur(cleCollection);
-    return estListeJson(membre) || estObjetJson(membre);
+    return estListeJsonApi(membre) || estObjetJsonApi(membre);
 }
 
 QVariantList HelperWorkerApi::normaliserReponseJson(const QString& cleCollection, const QVariant& reponse,
                                                     const std::optional<QString>& cleSingulier)
 {
-    if (estListeJson(reponse))
+    if (estListeJsonApi(reponse))
         return reponse.toList();
-    if (!estObjetJson(reponse))
+    if (!estObjetJsonApi(reponse))
         return {};
     const Ligne objet = reponse.value<Ligne>();
 
     if (objet.contient(QStringLiteral("hydra:member"))) {
         const QVariant membres = objet.valeur(QStringLiteral("hydra:member"));
-        return estListeJson(membres) ? membres.toList() : QVariantList();
+        return estListeJsonApi(membres) ? membres.toList() : QVariantList();
     }
     if (objet.contient(QStringLiteral("@id")))
         return {reponse};
     if (objet.contient(QStringLiteral("items")) && objet.contient(QStringLiteral("totalItems"))) {
         const QVariant items = objet.valeur(QStringLiteral("items"));
-        return estListeJson(items) ? items.toList() : QVariantList();
+        return estListeJsonApi(items) ? items.toList() : QVariantList();
     }
 
     if (objet.contient(cleCollection)) {
         const QVariant collection = objet.valeur(cleCollection);
-        if (estListeJson(collection))
+        if (estListeJsonApi(collection))
             return collection.toList();
-        if (!estObjetJson(collection))
+        if (!estObjetJsonApi(collection))
             return {};
         const QVariant interieur = collection.value<Ligne>().valeur(cleSingulier.value_or(cleSinguliere(cleCollection)));
-        if (estListeJson(interieur))
+        if (estListeJsonApi(interieur))
             return interieur.toList();
-        if (estObjetJson(interieur))
+        if (estObjetJsonApi(interieur))
             return {interieur};
         return {};
     }
     if (cleSingulier) {
         const QVariant unique = objet.valeur(*cleSingulier);
-        if (estObjetJson(unique))
+        if (estObjetJsonApi(unique))
             return {unique};
     }
     return {};
@@ -625,7 +625,7 @@ ChampsMultilingues HelperWorkerApi::parserChampsMultilingues(const MapOrdonnee<Q
 {
     ChampsMultilingues resultat;
     const auto lireLangue = [&resultat](const QVariant& entree, const QString& champ) {
-        if (!estObjetJson(entree))
+        if (!estObjetJsonApi(entree))
             return;
         const Ligne langue = entree.value<Ligne>();
         const qint64 idLangue = lecture::entierStrict(langue.valeur(QStringLiteral("id"))).value_or(0);
@@ -637,10 +637,10 @@ ChampsMultilingues HelperWorkerApi::parserChampsMultilingues(const MapOrdonnee<Q
         if (!element.contient(cleJson))
             continue;
         const QVariant valeur = element.valeur(cleJson);
-        if (estListeJson(valeur)) {
+        if (estListeJsonApi(valeur)) {
             for (const QVariant& entree : valeur.toList())
                 lireLangue(entree, champ);
-        } else if (estObjetJson(valeur)) {
+        } else if (estObjetJsonApi(valeur)) {
             lireLangue(valeur, champ);
         } else if (valeur.typeId() == QMetaType::QString && !valeur.toString().isEmpty()) {
             resultat[1].insert(champ, valeur.toString());

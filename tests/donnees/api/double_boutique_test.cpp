@@ -135,6 +135,8 @@ TEST_F(DoubleBoutiqueTest, LesChampsDeLangueSuiventLesLanguesDemandees)
     EXPECT_EQ(nom("&language=2"), R"("Payment accepted")");
     EXPECT_EQ(nom("&language=[1|2]"), R"([{"id":"1","value":"Paiement accepté"},{"id":"2","value":"Payment accepted"}])");
     EXPECT_TRUE(get("order_states?output_format=JSON&language=7").corps.contains(R"("code":81)"));
+    boutique.definirLangues({1});
+    EXPECT_EQ(nom(""), R"("Paiement accepté")");
 
     const QByteArray xml = get("order_states/5").corps;
     EXPECT_TRUE(xml.contains(R"(<language id="1" xlink:href=")")) << xml.toStdString();

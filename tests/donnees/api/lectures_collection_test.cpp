@@ -28,7 +28,7 @@ QList<qint64> idsDe(const QVariantList& items)
     return ids;
 }
 
-QVariant json(const char* texte)
+QVariant jsonLu(const char* texte)
 {
     return lireJson(QByteArray(texte));
 }
@@ -112,6 +112,7 @@ TEST_F(LecturesCollectionTest, LesUrlsJournaliseesMasquentLaCleEtLesFiltresArriv
     EXPECT_EQ(requete.parametre("filter[note]"), "[Laisser chez le voisin & merci]");
     EXPECT_EQ(requete.parametre("filter[reference]"), "%[werty]%");
     EXPECT_EQ(requete.parametres.last().first, "ws_key");
+    EXPECT_TRUE(requete.requeteBrute.contains("voisin%20%26%20merci")) << requete.requeteBrute.toStdString();
 
     const QStringList traces = messages(NiveauDebug::debug);
     ASSERT_EQ(traces.size(), 2);
@@ -269,19 +270,19 @@ TEST(FormesDesReponses, LesElementsSontTrouvesDansChaqueForme)
         QList<qint64> ids;
     };
     const std::vector<Cas> cas = {
-        {"liste", json(R"([{"id":1},{"id":2}])"), std::nullopt, {1, 2}},
-        {"collection Admin API", json(R"({"hydra:member":[{"id":3}],"@id":"/x"})"), std::nullopt, {3}},
-        {"collection Admin API sans liste", json(R"({"hydra:member":{"id":3}})"), std::nullopt, {}},
-        {"element Admin API", json(R"({"@id":"/admin-api/orders/4","id":4})"), std::nullopt, {4}},
-        {"liste Admin API 9.1", json(R"({"totalItems":2,"items":[{"id":5},{"id":6}]})"), std::nullopt, {5, 6}},
-        {"collection en liste", json(R"({"orders":[{"id":7}]})"), std::nullopt, {7}},
-        {"collection ni liste ni objet", json(R"({"orders":"aucune"})"), std::nullopt, {}},
-        {"enveloppe, liste au singulier derive", json(R"({"orders":{"order":[{"id":8},{"id":9}]}})"), std::nullopt, {8, 9}},
-        {"enveloppe, objet au singulier donne", json(R"({"orders":{"commande":{"id":10}}})"), QStringLiteral("commande"), {10}},
-        {"enveloppe sans singulier", json(R"({"orders":{"autre":{"id":10}}})"), std::nullopt, {}},
-        {"element sous le singulier", json(R"({"order":{"id":11}})"), QStringLiteral("order"), {11}},
-        {"element sans singulier donne", json(R"({"order":{"id":11}})"), std::nullopt, {}},
-        {"texte", json(R"("orders")"), std::nullopt, {}},
+        {"liste", jsonLu(R"([{"id":1},{"id":2}])"), std::nullopt, {1, 2}},
+        {"collection Admin API", jsonLu(R"({"hydra:member":[{"id":3}],"@id":"/x"})"), std::nullopt, {3}},
+        {"collection Admin API sans liste", jsonLu(R"({"hydra:member":{"id":3}})"), std::nullopt, {}},
+        {"element Admin API", jsonLu(R"({"@id":"/admin-api/orders/4","id":4})"), std::nullopt, {4}},
+        {"liste Admin API 9.1", jsonLu(R"({"totalItems":2,"items":[{"id":5},{"id":6}]})"), std::nullopt, {5, 6}},
+        {"collection en liste", jsonLu(R"({"orders":[{"id":7}]})"), std::nullopt, {7}},
+        {"collection ni liste ni objet", jsonLu(R"({"orders":"aucune"})"), std::nullopt, {}},
+        {"enveloppe, liste au singulier derive", jsonLu(R"({"orders":{"order":[{"id":8},{"id":9}]}})"), std::nullopt, {8, 9}},
+        {"enveloppe, objet au singulier donne", jsonLu(R"({"orders":{"commande":{"id":10}}})"), QStringLiteral("commande"), {10}},
+        {"enveloppe sans singulier", jsonLu(R"({"orders":{"autre":{"id":10}}})"), std::nullopt, {}},
+        {"element sous le singulier", jsonLu(R"({"order":{"id":11}})"), QStringLiteral("order"), {11}},
+        {"element sans singulier donne", jsonLu(R"({"order":{"id":11}})"), std::nullopt, {}},
+        {"texte", jsonLu(R"("orders")"), std::nullopt, {}},
         {"rien", QVariant(), std::nullopt, {}},
     };
     for (const auto& c : cas) {
@@ -332,7 +333,7 @@ TEST(FormesDesReponses, LesChampsMultilinguesSontRassemblesParLangue)
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        EXPECT_EQ(HelperWorkerApi::parserChampsMultilingues(champs, json(c.element).value<Ligne>()), c.attendu);
+        EXPECT_EQ(HelperWorkerApi::parserChampsMultilingues(champs, jsonLu(c.element).value<Ligne>()), c.attendu);
     }
 }
 
