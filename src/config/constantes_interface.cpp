@@ -53,7 +53,7 @@ StyleBoutonIcone style(const QColor& icone, const QColor& fond, QRgb bordure)
     return resultat;
 }
 
-QString deuxChiffres(int valeur)
+QString deuxChiffresAffichage(int valeur)
 {
     return QStringLiteral("%1").arg(valeur, 2, 10, QLatin1Char('0'));
 }
@@ -128,6 +128,6 @@ QString ConstantesInterface::formaterDateSimple(const QString& date)
     const QDate d = valeur.date();
     const QTime t = valeur.time();
     return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(QString::number(d.year()), deuxChiffres(d.month()), deuxChiffres(d.day()), deuxChiffres(t.hour()),
-             deuxChiffres(t.minute()), deuxChiffres(t.second()));
+        .arg(QString::number(d.year()), deuxChiffresAffichage(d.month()), deuxChiffresAffichage(d.day()),
+             deuxChiffresAffichage(t.hour()), deuxChiffresAffichage(t.minute()), deuxChiffresAffichage(t.second()));
 }

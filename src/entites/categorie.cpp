@@ -10,7 +10,7 @@ namespace {
 constexpr qint64 seuilMillisecondes = 1'000'000'000'000;
 constexpr qint64 idAccueilParDefaut = 2;
 
-qint64 entier(const Ligne& ligne, const QString& cle, qint64 defaut = 0)
+qint64 entierCategorie(const Ligne& ligne, const QString& cle, qint64 defaut = 0)
 {
     return lecture::entier(ligne.valeur(cle), defaut);
 }
@@ -79,9 +79,9 @@ CategorieLang CategorieLang::copyWith(const Changements& c) const
 CategorieLang CategorieLang::depuisMap(const Ligne& ligne)
 {
     CategorieLang t;
-    t.idCategorie = entier(ligne, QStringLiteral("id_category"));
-    t.idShop = entier(ligne, QStringLiteral("id_shop"), 1);
-    t.idLangue = entier(ligne, QStringLiteral("id_lang"));
+    t.idCategorie = entierCategorie(ligne, QStringLiteral("id_category"));
+    t.idShop = entierCategorie(ligne, QStringLiteral("id_shop"), 1);
+    t.idLangue = entierCategorie(ligne, QStringLiteral("id_lang"));
     t.nom = lecture::colonneTexte(ligne, QStringLiteral("name"));
     t.description = lecture::colonneTexte(ligne, QStringLiteral("description"));
     t.urlReecrite = lecture::colonneTexte(ligne, QStringLiteral("link_rewrite"));
@@ -122,22 +122,22 @@ Categorie Categorie::copyWith(const Changements& c) const
 Categorie Categorie::depuisMap(const Ligne& ligne, const TraductionsCategorie& traductions)
 {
     Categorie c;
-    c.idCategorie = entier(ligne, QStringLiteral("id_category"));
-    c.idParent = entier(ligne, QStringLiteral("id_parent"));
-    c.nleft = entier(ligne, QStringLiteral("nleft"));
-    c.nright = entier(ligne, QStringLiteral("nright"));
-    c.niveauProfondeur = entier(ligne, QStringLiteral("level_depth"));
+    c.idCategorie = entierCategorie(ligne, QStringLiteral("id_category"));
+    c.idParent = entierCategorie(ligne, QStringLiteral("id_parent"));
+    c.nleft = entierCategorie(ligne, QStringLiteral("nleft"));
+    c.nright = entierCategorie(ligne, QStringLiteral("nright"));
+    c.niveauProfondeur = entierCategorie(ligne, QStringLiteral("level_depth"));
     c.active = lecture::drapeauEntier(ligne.valeur(QStringLiteral("active")));
-    c.position = entier(ligne, QStringLiteral("position"));
+    c.position = entierCategorie(ligne, QStringLiteral("position"));
     c.estCategorieRacine = lecture::drapeauEntier(ligne.valeur(QStringLiteral("is_root_category")));
-    c.idBoutiqueDefaut = entier(ligne, QStringLiteral("id_shop_default"));
+    c.idBoutiqueDefaut = entierCategorie(ligne, QStringLiteral("id_shop_default"));
     c.dateAjout = dateSouple(ligne.valeur(QStringLiteral("date_add")));
     c.dateMiseAJour = dateSouple(ligne.valeur(QStringLiteral("date_upd")));
     c.traductions = traductions;
     const std::optional<QString> image = lecture::colonneTexteOptionnel(ligne, QStringLiteral("url_image_locale"));
     if (image && !image->isEmpty())
         c.urlImageLocale = image;
-    c.nombreProduits = entier(ligne, QStringLiteral("nombre_produits"));
+    c.nombreProduits = entierCategorie(ligne, QStringLiteral("nombre_produits"));
     c.estDeveloppee = lecture::drapeauEntier(ligne.valeur(QStringLiteral("est_developpee")));
     return c;
 }

@@ -6,7 +6,7 @@ namespace {
 
 // Only the id is required: the other columns are read leniently, a value that is not an
 // integer counting as empty.
-qint64 entier(const Ligne& ligne, const QString& cle)
+qint64 entierPays(const Ligne& ligne, const QString& cle)
 {
     return lecture::entier(ligne.valeur(cle), 0);
 }
@@ -37,10 +37,10 @@ Pays Pays::fromMap(const Ligne& ligne)
 {
     Pays p;
     p.idPays = lecture::colonneEntierRequis(ligne, QStringLiteral("id_country"));
-    p.idZone = entier(ligne, QStringLiteral("id_zone"));
-    p.idCurrency = entier(ligne, QStringLiteral("id_currency"));
+    p.idZone = entierPays(ligne, QStringLiteral("id_zone"));
+    p.idCurrency = entierPays(ligne, QStringLiteral("id_currency"));
     p.isoCode = lecture::colonneTexte(ligne, QStringLiteral("iso_code"));
-    p.callPrefix = entier(ligne, QStringLiteral("call_prefix"));
+    p.callPrefix = entierPays(ligne, QStringLiteral("call_prefix"));
     p.actif = lecture::drapeauEntier(ligne.valeur(QStringLiteral("active")), false);
     p.containsStates = lecture::drapeauEntier(ligne.valeur(QStringLiteral("contains_states")), false);
     p.needIdentificationNumber = lecture::drapeauEntier(ligne.valeur(QStringLiteral("need_identification_number")), false);

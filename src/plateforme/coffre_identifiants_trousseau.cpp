@@ -33,7 +33,7 @@ QCoro::Task<> executer(QKeychain::Job* job)
 }
 
 // The keyring's own explanation never holds the secret, only the failure.
-[[noreturn]] void echouer(const QKeychain::Job& job)
+[[noreturn]] void echouerTrousseau(const QKeychain::Job& job)
 {
     throw ErreurSimple(traduire(QStringLiteral("erreurs.coffre_identifiants_inaccessible"),
                                 {{QStringLiteral("details"), job.errorString()}}));
@@ -48,7 +48,7 @@ QCoro::Task<std::optional<QString>> CoffreIdentifiantsTrousseau::lire(QString se
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        echouer(*job);
+        echouerTrousseau(*job);
     co_return job->textData();
 }
 
@@ -58,7 +58,7 @@ QCoro::Task<> CoffreIdentifiantsTrousseau::ecrire(QString service, QString cle, 
     job->setTextData(valeur);
     co_await executer(job.get());
     if (job->error() != QKeychain::NoError)
-        echouer(*job);
+        echouerTrousseau(*job);
 }
 
 QCoro::Task<> CoffreIdentifiantsTrousseau::supprimer(QString service, QString cle)
@@ -66,5 +66,5 @@ QCoro::Task<> CoffreIdentifiantsTrousseau::supprimer(QString service, QString cl
     auto job = creerJob<QKeychain::DeletePasswordJob>(service, cle);
     co_await executer(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        echouer(*job);
+        echouerTrousseau(*job);
 }

@@ -95,7 +95,7 @@ QString ecrireAnnee(std::int64_t annee)
     return signe + QStringLiteral("%1").arg(absolu, absolu <= 9999 ? 4 : 6, 10, QLatin1Char('0'));
 }
 
-QString deuxChiffres(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString deuxChiffresIso(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 Champs champsDe(std::int64_t us, bool utc)
 {
@@ -213,8 +213,8 @@ std::optional<DateHeure> DateHeure::parserDateSafe(const QVariant& valeur)
 QString DateHeure::versIso8601() const
 {
     const Champs c = champsDe(_us, _utc);
-    QString resultat = ecrireAnnee(c.annee) + u'-' + deuxChiffres(c.mois) + u'-' + deuxChiffres(c.jour) + u'T'
-        + deuxChiffres(c.heure) + u':' + deuxChiffres(c.minute) + u':' + deuxChiffres(c.seconde) + u'.'
+    QString resultat = ecrireAnnee(c.annee) + u'-' + deuxChiffresIso(c.mois) + u'-' + deuxChiffresIso(c.jour) + u'T'
+        + deuxChiffresIso(c.heure) + u':' + deuxChiffresIso(c.minute) + u':' + deuxChiffresIso(c.seconde) + u'.'
         + QStringLiteral("%1").arg(c.microsecondes / 1000, 3, 10, QLatin1Char('0'));
     if (c.microsecondes % 1000 != 0)
         resultat += QStringLiteral("%1").arg(c.microsecondes % 1000, 3, 10, QLatin1Char('0'));

@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "support/attente.h"
+#include "capture_messages.h"
 
 #include <QCoro/QCoroTimer>
 #include <QStringList>
@@ -44,13 +45,6 @@ private:
         throw ErreurSimple(QStringLiteral("panne du gestionnaire"));
     }
 };
-
-QStringList messagesCritiques;
-void capturer(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtCriticalMsg)
-        messagesCritiques.append(message);
-}
 
 void attendreQue(const std::function<bool()>& condition)
 {

@@ -2,19 +2,13 @@
 
 #include "config/exceptions.h"
 #include "support/attente.h"
+#include "capture_messages.h"
 
 #include <QCoro/QCoroTimer>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList messagesCritiques;
-void capturer(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtCriticalMsg)
-        messagesCritiques.append(message);
-}
 
 QCoro::Task<> echouerPlusTard(int ms, QString texte)
 {

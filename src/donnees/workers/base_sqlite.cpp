@@ -43,7 +43,7 @@ QString texteErreurSql(const QSqlError& erreur, const QString& sql)
                                                       : instruction);
 }
 
-void lier(QSqlQuery& q, const QVariantList& valeurs)
+void lierValeurs(QSqlQuery& q, const QVariantList& valeurs)
 {
     for (const QVariant& v : valeurs)
         q.addBindValue(v);
@@ -99,7 +99,7 @@ public:
                 preparee = i.sql;
                 prete = true;
             }
-            lier(q, i.valeurs);
+            lierValeurs(q, i.valeurs);
             if (!q.exec())
                 throw ErreurSimple(texteErreurSql(q.lastError(), i.sql));
             q.finish();
@@ -113,7 +113,7 @@ private:
     {
         if (!q.prepare(sql))
             throw ErreurSimple(texteErreurSql(q.lastError(), sql));
-        lier(q, valeurs);
+        lierValeurs(q, valeurs);
         if (!q.exec())
             throw ErreurSimple(texteErreurSql(q.lastError(), sql));
     }

@@ -25,12 +25,12 @@ sqlite3* poignee(ConnexionSqlite& connexion)
 }
 
 // The engine's text only: bound values may be secrets.
-[[noreturn]] void echouer(sqlite3* db)
+[[noreturn]] void echouerSqlite(sqlite3* db)
 {
     throw ErreurSimple(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-void lier(sqlite3* db, sqlite3_stmt* instruction, int indice, const QVariant& v)
+void lierValeurSqlite(sqlite3* db, sqlite3_stmt* instruction, int indice, const QVariant& v)
 {
     int rc = SQLITE_OK;
     if (lecture::estNul(v)) {
@@ -49,7 +49,7 @@ void lier(sqlite3* db, sqlite3_stmt* instruction, int indice, const QVariant& v)
                                SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK)
-        echouer(db);
+        echouerSqlite(db);
 }
 
 QVariant valeurColonne(sqlite3_stmt* instruction, int colonne)
@@ -85,9 +85,9 @@ QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> bas
         Finaliser f;
         const QByteArray texte = sql.toUtf8();
         if (sqlite3_prepare_v2(db, texte.constData(), static_cast<int>(texte.size()), &f.instruction, nullptr) != SQLITE_OK)
-            echouer(db);
+            echouerSqlite(db);
         for (qsizetype i = 0; i < valeurs.size(); ++i)
-            lier(db, f.instruction, static_cast<int>(i + 1), valeurs.at(i));
+            lierValeurSqlite(db, f.instruction, static_cast<int>(i + 1), valeurs.at(i));
 
         const int nombre = sqlite3_column_count(f.instruction);
         resultat->_nombreColonnes = nombre;
@@ -100,7 +100,7 @@ QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> bas
                 resultat->_valeurs.append(valeurColonne(f.instruction, i));
         }
         if (rc != SQLITE_DONE)
-            echouer(db);
+            echouerSqlite(db);
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.

@@ -11,12 +11,12 @@ namespace {
 using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
-const QString source = QStringLiteral("WorkerAttributSqlite");
+const QString sourceAttribut = QStringLiteral("WorkerAttributSqlite");
 
 TablesGroupes tablesAttributs()
 {
     return {
-        .source = source,
+        .source = sourceAttribut,
         .cleErreurSauvegarde = QStringLiteral("workers.erreur_insertion_groupes_attributs"),
         .cleErreurSynchronisation = QStringLiteral("workers.erreur_sync_groupes_attributs"),
         .tableGroupe = QStringLiteral("ps_attribute_group"),
@@ -46,7 +46,7 @@ TablesGroupes tablesAttributs()
     };
 }
 
-ValeurAttribut valeurDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions, const DateHeure& moment)
+ValeurAttribut valeurAttributDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions, const DateHeure& moment)
 {
     ValeurAttribut v;
     v.idValeurAttribut = lecture::colonneEntier(ligne, QStringLiteral("id_attribute"));
@@ -140,7 +140,7 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributSqlite::construireGroupes(QList
         }
         for (const Ligne& v : p.valeurs.value(g.idGroupeAttribut)) {
             const qint64 idValeur = lecture::colonneEntier(v, QStringLiteral("id_attribute"));
-            g.valeurs.append(valeurDepuisLignes(v, p.traductionsValeurs.value(idValeur), moment));
+            g.valeurs.append(valeurAttributDepuisLignes(v, p.traductionsValeurs.value(idValeur), moment));
         }
         g.shopIds = p.shopIds.value(g.idGroupeAttribut);
         groupes.append(g);
@@ -191,7 +191,7 @@ QCoro::Task<QList<qint64>> WorkerAttributSqlite::lireIdsGroupesDepuisValeursAttr
                 resultat.append(id);
         }
     } catch (const std::exception& e) {
-        H::signalerEchecIgnore(source, QStringLiteral("lireIdsGroupesDepuisValeursAttributs"), e, _debug);
+        H::signalerEchecIgnore(sourceAttribut, QStringLiteral("lireIdsGroupesDepuisValeursAttributs"), e, _debug);
         co_return QList<qint64>{};
     }
     co_return resultat;
@@ -215,7 +215,7 @@ QCoro::Task<QList<qint64>> WorkerAttributSqlite::lireValeursAttributsManquantes(
                 manquantes.append(id);
         }
     } catch (const std::exception& e) {
-        H::signalerEchecIgnore(source, QStringLiteral("lireValeursAttributsManquantes"), e, _debug);
+        H::signalerEchecIgnore(sourceAttribut, QStringLiteral("lireValeursAttributsManquantes"), e, _debug);
         co_return idsValeurs;
     }
     co_return manquantes;

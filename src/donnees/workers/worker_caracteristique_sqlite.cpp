@@ -8,12 +8,12 @@ namespace {
 
 using R = RequetesCacheSqlite;
 
-const QString source = QStringLiteral("WorkerCaracteristiqueSqlite");
+const QString sourceCaracteristique = QStringLiteral("WorkerCaracteristiqueSqlite");
 
 TablesGroupes tablesCaracteristiques()
 {
     return {
-        .source = source,
+        .source = sourceCaracteristique,
         .cleErreurSauvegarde = QStringLiteral("workers.erreur_insertion_caracteristiques"),
         .cleErreurSynchronisation = QStringLiteral("workers.erreur_sync_caracteristiques"),
         .tableGroupe = QStringLiteral("ps_feature"),
@@ -39,7 +39,8 @@ TablesGroupes tablesCaracteristiques()
     };
 }
 
-ValeurCaracteristique valeurDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions, const DateHeure& moment)
+ValeurCaracteristique valeurCaracteristiqueDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions,
+                                                        const DateHeure& moment)
 {
     ValeurCaracteristique v;
     v.idValeurCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature_value"));
@@ -121,7 +122,7 @@ QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::construir
         }
         for (const Ligne& v : p.valeurs.value(c.idCaracteristique)) {
             const qint64 idValeur = lecture::colonneEntier(v, QStringLiteral("id_feature_value"));
-            c.valeurs.append(valeurDepuisLignes(v, p.traductionsValeurs.value(idValeur), moment));
+            c.valeurs.append(valeurCaracteristiqueDepuisLignes(v, p.traductionsValeurs.value(idValeur), moment));
         }
         c.shopIds = p.shopIds.value(c.idCaracteristique);
         caracteristiques.append(c);

@@ -16,7 +16,7 @@ namespace {
 using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
-const QString source = QStringLiteral("WorkerCategorieSqlite");
+const QString sourceCategorie = QStringLiteral("WorkerCategorieSqlite");
 const QString cleRecuperation = QStringLiteral("erreurs.erreur_recuperation_donnees");
 const QString cleSynchronisation = QStringLiteral("erreurs.erreur_synchronisation");
 
@@ -27,7 +27,7 @@ const QStringList colonnesCategorie{
     QStringLiteral("position"),    QStringLiteral("is_root_category"), QStringLiteral("url_image_locale"),
     QStringLiteral("nombre_produits"), QStringLiteral("est_developpee")};
 
-const QStringList colonnesTraduction{
+const QStringList colonnesTraductionCategorie{
     QStringLiteral("id_category"), QStringLiteral("id_shop"),    QStringLiteral("id_lang"),
     QStringLiteral("name"),        QStringLiteral("description"), QStringLiteral("link_rewrite"),
     QStringLiteral("meta_title"),  QStringLiteral("meta_keywords"), QStringLiteral("meta_description")};
@@ -38,7 +38,7 @@ const QStringList colonnesRequises{QStringLiteral("id_category"),    QStringLite
                                    QStringLiteral("level_depth"),    QStringLiteral("position"),
                                    QStringLiteral("id_shop_default")};
 
-Ligne ligneTraduction(const CategorieLang& t)
+Ligne ligneTraductionCategorie(const CategorieLang& t)
 {
     return {{QStringLiteral("id_category"), t.idCategorie},
             {QStringLiteral("id_shop"), t.idShop},
@@ -65,7 +65,7 @@ Categorie creerCategorieDepuisLigne(const Ligne& ligne)
 
 // The texts as a translation row gives them; in a list row the shop comes under its alias and
 // both ids must read.
-CategorieLang traductionDepuisLigne(const Ligne& ligne, std::optional<qint64> idShop)
+CategorieLang traductionCategorieDepuisLigne(const Ligne& ligne, std::optional<qint64> idShop)
 {
     CategorieLang t = CategorieLang::depuisMap(ligne);
     t.idCategorie = lecture::colonneEntierRequis(ligne, QStringLiteral("id_category"));
@@ -83,7 +83,7 @@ WorkerCategorieSqlite::WorkerCategorieSqlite(std::shared_ptr<BaseSqlite> base, s
 
 void WorkerCategorieSqlite::journaliser(const QString& cle, const QString& details) const
 {
-    _debug->erreur(traduire(cle, {{QStringLiteral("details"), details}}), source);
+    _debug->erreur(traduire(cle, {{QStringLiteral("details"), details}}), sourceCategorie);
 }
 
 QCoro::Task<QList<Categorie>> WorkerCategorieSqlite::lireCategories(std::optional<qint64> idShop)
@@ -112,7 +112,7 @@ QCoro::Task<QList<Categorie>> WorkerCategorieSqlite::lireCategories(std::optiona
                 parId.inserer(id, creerCategorieDepuisLigne(ligne));
             if (!ligne.valeur(QStringLiteral("id_lang")).isValid())
                 continue;
-            const CategorieLang traduction = traductionDepuisLigne(ligne, idShop);
+            const CategorieLang traduction = traductionCategorieDepuisLigne(ligne, idShop);
             parId[id].traductions.inserer(traduction.idLangue, traduction);
         }
         const auto shopIds = co_await prechargerShopIdsCategories(parId.cles());
@@ -200,7 +200,7 @@ QCoro::Task<qint64> WorkerCategorieSqlite::compterCategories()
     try {
         co_return co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ps_category"));
     } catch (const std::exception& e) {
-        H::signalerEchecIgnore(source, QStringLiteral("compterCategories"), e, _debug);
+        H::signalerEchecIgnore(sourceCategorie, QStringLiteral("compterCategories"), e, _debug);
     }
     co_return 0;
 }
@@ -223,7 +223,7 @@ QCoro::Task<QList<Ligne>> WorkerCategorieSqlite::rechercherCategories(qint64 idS
     try {
         co_return co_await _base->requete(sql, parametres);
     } catch (const std::exception& e) {
-        _debug->erreur(QStringLiteral("❌ Erreur recherche catégories: ") + texteErreur(e), source);
+        _debug->erreur(QStringLiteral("❌ Erreur recherche catégories: ") + texteErreur(e), sourceCategorie);
     }
     co_return QList<Ligne>{};
 }
@@ -234,7 +234,7 @@ QCoro::Task<> WorkerCategorieSqlite::sauvegarderCategories(QList<Categorie> cate
     for (const Categorie& c : categories) {
         lot.append(H::insererOuRemplacer(QStringLiteral("ps_category"), c.versMap()));
         for (const CategorieLang& t : c.traductions.valeurs())
-            lot.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraduction(t)));
+            lot.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraductionCategorie(t)));
     }
     try {
         co_await _base->lot(lot);
@@ -266,7 +266,7 @@ QCoro::Task<> WorkerCategorieSqlite::synchroniserToutesTraductionsCategories(QLi
         co_return;
     QList<Instruction> lot;
     for (const CategorieLang& t : traductions)
-        lot.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraduction(t)));
+        lot.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraductionCategorie(t)));
     try {
         co_await _base->lot(lot);
     } catch (const std::exception& e) {
@@ -303,7 +303,7 @@ QCoro::Task<> WorkerCategorieSqlite::sauvegarderAssociationsShop(QList<Ligne> li
     }
     try {
         co_await _base->lot(lot);
-        _debug->debug(QStringLiteral("💾 %1 association(s) catégorie-boutique ajoutée(s)").arg(liens.size()), source);
+        _debug->debug(QStringLiteral("💾 %1 association(s) catégorie-boutique ajoutée(s)").arg(liens.size()), sourceCategorie);
     } catch (const std::exception& e) {
         journaliser(cleSynchronisation, QStringLiteral("category_shop (ajout): ") + texteErreur(e));
     }
@@ -322,9 +322,9 @@ QCoro::Task<> WorkerCategorieSqlite::modifierChampTraductionCategorie(qint64 idC
                      {QStringLiteral("id_lang"), idLangue},
                      {QStringLiteral("id_shop"), idShop}};
     Ligne vide = cles;
-    for (const QString& texte : colonnesTraduction.mid(3))
+    for (const QString& texte : colonnesTraductionCategorie.mid(3))
         vide.inserer(texte, QString());
-    co_await R::modifierChampTraduction(_base, QStringLiteral("ps_category_lang"), colonnesTraduction, cles, vide,
+    co_await R::modifierChampTraduction(_base, QStringLiteral("ps_category_lang"), colonnesTraductionCategorie, cles, vide,
                                         colonne, valeur);
 }
 

@@ -15,7 +15,7 @@ namespace {
 using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
-const QString source = QStringLiteral("WorkerClientSqlite");
+const QString sourceClient = QStringLiteral("WorkerClientSqlite");
 
 // The computed figures get names of their own so they can never be confused with a column of
 // the customer row; the reader puts them back under the names the entity reads.
@@ -106,7 +106,7 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerClientSqlite::prechargerGroupesC
         }
     } catch (const std::exception& e) {
         // The customers are still worth showing without their groups.
-        H::signalerEchecIgnore(source, QStringLiteral("prechargerGroupesClients"), e, _debug);
+        H::signalerEchecIgnore(sourceClient, QStringLiteral("prechargerGroupesClients"), e, _debug);
     }
     co_return groupes;
 }
@@ -134,7 +134,7 @@ QCoro::Task<QList<qint64>> WorkerClientSqlite::lireGroupesClient(qint64 idClient
         for (const Ligne& ligne : lignes)
             groupes.append(lecture::colonneEntierRequis(ligne, QStringLiteral("id_group")));
     } catch (const std::exception& e) {
-        H::signalerEchecIgnore(source, QStringLiteral("lireGroupesClient"), e, _debug);
+        H::signalerEchecIgnore(sourceClient, QStringLiteral("lireGroupesClient"), e, _debug);
         co_return QList<qint64>{};
     }
     co_return groupes;
@@ -145,7 +145,7 @@ QCoro::Task<qint64> WorkerClientSqlite::compterClients()
     try {
         co_return co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ps_customer WHERE deleted = 0"));
     } catch (const std::exception& e) {
-        H::signalerEchecIgnore(source, QStringLiteral("compterClients"), e, _debug);
+        H::signalerEchecIgnore(sourceClient, QStringLiteral("compterClients"), e, _debug);
     }
     co_return 0;
 }
@@ -173,7 +173,7 @@ QCoro::Task<> WorkerClientSqlite::sauvegarderClients(QList<Client> clients)
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_sauvegarde"),
                                 {{QStringLiteral("details"),
                                   QStringLiteral("clients: ") + MasquageSecrets::masquer(texteErreur(e), aMasquer)}}),
-                       source);
+                       sourceClient);
         MasquageSecrets::relancer(e, aMasquer);
     }
 }

@@ -16,7 +16,7 @@ namespace {
 using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
-const QString source = QStringLiteral("WorkerCommandeSqlite");
+const QString sourceCommande = QStringLiteral("WorkerCommandeSqlite");
 
 // The customer's current name gets a name of its own: `o.*` already holds the name stored
 // with the order, and the reader prefers the cached customer's when there is one.
@@ -42,7 +42,7 @@ Commande commandeDepuisLigne(Ligne ligne)
 }
 
 // An integer flag: true exactly for 1, false for NULL; any other kind fails the read.
-bool drapeau(const Ligne& ligne, const QString& colonne)
+bool drapeauCommande(const Ligne& ligne, const QString& colonne)
 {
     const QVariant valeur = ligne.valeur(colonne);
     if (lecture::estNul(valeur))
@@ -89,15 +89,15 @@ StatutCommande mapperVersStatutCommande(const Ligne& ligne)
     s.idStatutCommande = lecture::colonneEntierRequis(ligne, QStringLiteral("id_order_state"));
     s.nom = lecture::colonneTexte(ligne, QStringLiteral("name"));
     s.modeleEmail = lecture::colonneTexteOptionnel(ligne, QStringLiteral("template"));
-    s.envoyerEmail = drapeau(ligne, QStringLiteral("send_email"));
-    s.facture = drapeau(ligne, QStringLiteral("invoice"));
-    s.livraison = drapeau(ligne, QStringLiteral("delivery"));
-    s.expediee = drapeau(ligne, QStringLiteral("shipped"));
-    s.payee = drapeau(ligne, QStringLiteral("paid"));
-    s.pdfLivraison = drapeau(ligne, QStringLiteral("pdf_delivery"));
-    s.pdfFacture = drapeau(ligne, QStringLiteral("pdf_invoice"));
-    s.supprime = drapeau(ligne, QStringLiteral("deleted"));
-    s.logable = drapeau(ligne, QStringLiteral("logable"));
+    s.envoyerEmail = drapeauCommande(ligne, QStringLiteral("send_email"));
+    s.facture = drapeauCommande(ligne, QStringLiteral("invoice"));
+    s.livraison = drapeauCommande(ligne, QStringLiteral("delivery"));
+    s.expediee = drapeauCommande(ligne, QStringLiteral("shipped"));
+    s.payee = drapeauCommande(ligne, QStringLiteral("paid"));
+    s.pdfLivraison = drapeauCommande(ligne, QStringLiteral("pdf_delivery"));
+    s.pdfFacture = drapeauCommande(ligne, QStringLiteral("pdf_invoice"));
+    s.supprime = drapeauCommande(ligne, QStringLiteral("deleted"));
+    s.logable = drapeauCommande(ligne, QStringLiteral("logable"));
     return s;
 }
 
@@ -113,7 +113,7 @@ void WorkerCommandeSqlite::journaliserSauvegarde(const QString& prefixe, const s
 {
     _debug->erreur(traduire(QStringLiteral("erreurs.erreur_sauvegarde"),
                             {{QStringLiteral("details"), prefixe + MasquageSecrets::masquer(texteErreur(e), secrets)}}),
-                   source);
+                   sourceCommande);
 }
 
 QCoro::Task<QHash<qint64, StatutCommande>> WorkerCommandeSqlite::prechargerStatuts(qint64 idLangue)
@@ -128,7 +128,7 @@ QCoro::Task<QHash<qint64, StatutCommande>> WorkerCommandeSqlite::prechargerStatu
         }
     } catch (const std::exception& e) {
         // Orders still read without their state.
-        H::signalerEchecIgnore(source, QStringLiteral("prechargerStatuts"), e, _debug);
+        H::signalerEchecIgnore(sourceCommande, QStringLiteral("prechargerStatuts"), e, _debug);
     }
     co_return statuts;
 }
@@ -214,7 +214,7 @@ QCoro::Task<qint64> WorkerCommandeSqlite::compterCommandes()
     try {
         co_return co_await H::compter(_base, QStringLiteral("SELECT COUNT(*) as count FROM ps_orders"));
     } catch (const std::exception& e) {
-        H::signalerEchecIgnore(source, QStringLiteral("compterCommandes"), e, _debug);
+        H::signalerEchecIgnore(sourceCommande, QStringLiteral("compterCommandes"), e, _debug);
     }
     co_return 0;
 }

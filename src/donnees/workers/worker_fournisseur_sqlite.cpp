@@ -15,12 +15,12 @@
 
 namespace {
 
-const QString source = QStringLiteral("WorkerFournisseurSqlite");
+const QString sourceFournisseur = QStringLiteral("WorkerFournisseurSqlite");
 
 TablesMarquesFournisseurs tablesFournisseurs()
 {
     return {
-        .source = source,
+        .source = sourceFournisseur,
         .table = QStringLiteral("ps_supplier"),
         .tableLang = QStringLiteral("ps_supplier_lang"),
         .tableShop = QStringLiteral("ps_supplier_shop"),
@@ -43,7 +43,7 @@ TablesMarquesFournisseurs tablesFournisseurs()
 }
 
 // Form keys written into a translation row, and the column of each.
-const QHash<QString, QString>& colonnesTraduction()
+const QHash<QString, QString>& colonnesTraductionFournisseur()
 {
     static const QHash<QString, QString> colonnes{
         {QStringLiteral("description"), QStringLiteral("description")},
@@ -67,7 +67,7 @@ const QHash<QString, QString>& colonnesAdresse()
     return colonnes;
 }
 
-Ligne ligneTraduction(const FournisseurLangue& t)
+Ligne ligneTraductionFournisseur(const FournisseurLangue& t)
 {
     using lecture::ecrire;
     return {{QStringLiteral("id_supplier"), t.idFournisseur},
@@ -162,7 +162,7 @@ QCoro::Task<> WorkerFournisseurSqlite::sauvegarderFournisseurs(QList<Fournisseur
 
 QCoro::Task<> WorkerFournisseurSqlite::sauvegarderTraductionsFournisseurs(QList<FournisseurLangue> traductions)
 {
-    co_await _cache.sauvegarderTraductions(versLignes(traductions, ligneTraduction));
+    co_await _cache.sauvegarderTraductions(versLignes(traductions, ligneTraductionFournisseur));
 }
 
 QCoro::Task<bool> WorkerFournisseurSqlite::ontTousFournisseursComplets()
@@ -184,7 +184,7 @@ QCoro::Task<> WorkerFournisseurSqlite::synchroniserFournisseurs(QList<Fournisseu
                                                                 QList<FournisseurLangue> traductions)
 {
     co_await _cache.synchroniser(versLignes(fournisseurs, &Fournisseur::versMap),
-                                 versLignes(traductions, ligneTraduction));
+                                 versLignes(traductions, ligneTraductionFournisseur));
 }
 
 QCoro::Task<> WorkerFournisseurSqlite::modifierChampFournisseur(qint64 idFournisseur, QString colonne, QVariant valeur)
@@ -215,9 +215,9 @@ QCoro::Task<> WorkerFournisseurSqlite::modifierFournisseurParChamp(qint64 idFour
             const QVariantList parametres{HelperWorkerSqlite::convertirBoolVersInt(valeur), idFournisseur};
             co_await _base->executer(QStringLiteral("UPDATE ps_supplier SET active = ? WHERE id_supplier = ?"),
                                      parametres);
-        } else if (colonnesTraduction().contains(champ)) {
+        } else if (colonnesTraductionFournisseur().contains(champ)) {
             co_await _cache.modifierChampTraduction(idFournisseur, idLangue.value_or(1),
-                                                    colonnesTraduction().value(champ), valeur);
+                                                    colonnesTraductionFournisseur().value(champ), valeur);
         } else if (colonnesAdresse().contains(champ)) {
             co_await modifierAdresse(idFournisseur, champ, valeur);
         } else {
@@ -227,7 +227,7 @@ QCoro::Task<> WorkerFournisseurSqlite::modifierFournisseurParChamp(qint64 idFour
     } catch (const std::exception& e) {
         _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_champ"),
                                 {{QStringLiteral("champ"), champ}, {QStringLiteral("erreur"), texteErreur(e)}}),
-                       source);
+                       sourceFournisseur);
         throw;
     }
 }

@@ -31,7 +31,7 @@ TablesMarquesFournisseurs tablesMarques()
     };
 }
 
-Ligne ligneTraduction(const MarqueLangue& t)
+Ligne ligneTraductionMarque(const MarqueLangue& t)
 {
     using lecture::ecrire;
     return {{QStringLiteral("id_manufacturer"), t.idMarque},
@@ -84,7 +84,7 @@ QCoro::Task<> WorkerMarqueSqlite::sauvegarderMarques(QList<Marque> marques)
 
 QCoro::Task<> WorkerMarqueSqlite::sauvegarderTraductionsMarques(QList<MarqueLangue> traductions)
 {
-    co_await _cache.sauvegarderTraductions(versLignes(traductions, ligneTraduction));
+    co_await _cache.sauvegarderTraductions(versLignes(traductions, ligneTraductionMarque));
 }
 
 QCoro::Task<bool> WorkerMarqueSqlite::ontToutesMarquesCompletes()
@@ -105,7 +105,7 @@ QCoro::Task<> WorkerMarqueSqlite::synchroniserToutesAssociationsShop(QList<Ligne
 QCoro::Task<> WorkerMarqueSqlite::synchroniserMarques(QList<Marque> marques, QList<MarqueLangue> traductions)
 {
     co_await _cache.synchroniser(versLignes(marques, &Marque::versMap),
-                                 versLignes(traductions, ligneTraduction));
+                                 versLignes(traductions, ligneTraductionMarque));
 }
 
 QCoro::Task<> WorkerMarqueSqlite::modifierChampMarque(qint64 idMarque, QString colonne, QVariant valeur)

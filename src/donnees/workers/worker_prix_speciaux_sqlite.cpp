@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString source = QStringLiteral("WorkerPrixSpecialSqlite");
+const QString sourcePrixSpeciaux = QStringLiteral("WorkerPrixSpecialSqlite");
 const QString conditionShop = QStringLiteral(" AND (id_shop = ? OR id_shop = 0)");
 
 } // namespace
@@ -15,7 +15,7 @@ const QString conditionShop = QStringLiteral(" AND (id_shop = ? OR id_shop = 0)"
 void WorkerPrixSpeciauxSqlite::journaliserErreur(const QString& message) const
 {
     if (_debug)
-        _debug->erreur(message, source);
+        _debug->erreur(message, sourcePrixSpeciaux);
 }
 
 QCoro::Task<QList<PrixSpecial>> WorkerPrixSpeciauxSqlite::lirePrixSpeciauxProduit(qint64 idProduit,
@@ -84,7 +84,7 @@ QCoro::Task<bool> WorkerPrixSpeciauxSqlite::estProduitSynchronise(qint64 idProdu
         co_return !lignes.isEmpty();
     } catch (const std::exception& e) {
         // Unknown means not loaded: the prices are fetched again.
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("estProduitSynchronise"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourcePrixSpeciaux, QStringLiteral("estProduitSynchronise"), e, _debug);
     }
     co_return false;
 }
@@ -99,7 +99,7 @@ QCoro::Task<> WorkerPrixSpeciauxSqlite::marquerProduitSynchronise(qint64 idProdu
                                  parametres);
     } catch (const std::exception& e) {
         // Without its marker the product's prices are simply fetched again next time.
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("marquerProduitSynchronise"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourcePrixSpeciaux, QStringLiteral("marquerProduitSynchronise"), e, _debug);
     }
 }
 

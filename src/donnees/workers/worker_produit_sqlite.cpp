@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString source = QStringLiteral("WorkerProduitSqlite");
+const QString sourceProduit = QStringLiteral("WorkerProduitSqlite");
 
 using namespace lecture_stricte;
 
@@ -129,7 +129,7 @@ struct IndicesTraduction {
         disponible, indisponible, livraisonStock, livraisonRupture;
 };
 
-ProduitLangue traductionDepuisLigne(const LignesIndexees& l, qsizetype r, const IndicesTraduction& ix)
+ProduitLangue traductionProduitDepuisLigne(const LignesIndexees& l, qsizetype r, const IndicesTraduction& ix)
 {
     ProduitLangue pl;
     pl.idProduit = entier(l, r, ix.idProduit).value_or(0);
@@ -155,7 +155,7 @@ struct Prechargements {
     QHash<qint64, QList<CaracteristiqueProduit>> caracteristiques;
 };
 
-bool drapeau(const LignesIndexees& l, qsizetype r, int c, bool defaut)
+bool drapeauProduit(const LignesIndexees& l, qsizetype r, int c, bool defaut)
 {
     return HelperWorkerSqlite::convertirVersBool(l.valeur(r, c), defaut);
 }
@@ -180,13 +180,13 @@ Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, 
     p.ean13 = texte(l, r, ix.ean13);
     p.upc = texte(l, r, ix.upc);
     p.active = HelperWorkerSqlite::convertirVersBool(premiereValeur(l, r, ix.activeShop, ix.active), false);
-    p.disponibleCommande = drapeau(l, r, ix.disponibleCommande, true);
+    p.disponibleCommande = drapeauProduit(l, r, ix.disponibleCommande, true);
     p.visibility = texte(l, r, ix.visibiliteShop).value_or(texte(l, r, ix.visibilite).value_or(QStringLiteral("both")));
     p.visibleCatalogue = p.visibility == QLatin1String("both");
-    p.enLigne = drapeau(l, r, ix.enLigne, false);
-    p.onSale = drapeau(l, r, ix.onSale, false);
+    p.enLigne = drapeauProduit(l, r, ix.enLigne, false);
+    p.onSale = drapeauProduit(l, r, ix.onSale, false);
     p.condition = texte(l, r, ix.condition).value_or(QStringLiteral("new"));
-    p.showPrice = drapeau(l, r, ix.showPrice, true);
+    p.showPrice = drapeauProduit(l, r, ix.showPrice, true);
     p.dateCreation = DateHeure::parserDateSafe(l.valeur(r, ix.dateAjout)).value_or(DateHeure::maintenant());
     p.dateModification = DateHeure::parserDateSafe(l.valeur(r, ix.dateModification));
     p.dateDisponibilite = DateHeure::parserDateSafe(l.valeur(r, ix.dateDisponibilite));
@@ -211,9 +211,9 @@ Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, 
     p.isbn = texte(l, r, ix.isbn);
     p.supplierReference = texte(l, r, ix.supplierReference);
     p.lowStockThreshold = entier(l, r, ix.seuilStock);
-    p.lowStockAlert = drapeau(l, r, ix.alerteStock, false);
-    p.isVirtual = drapeau(l, r, ix.virtuel, false);
-    p.advancedStockManagement = drapeau(l, r, ix.stockAvance, false);
+    p.lowStockAlert = drapeauProduit(l, r, ix.alerteStock, false);
+    p.isVirtual = drapeauProduit(l, r, ix.virtuel, false);
+    p.advancedStockManagement = drapeauProduit(l, r, ix.stockAvance, false);
     p.outOfStock = entier(l, r, ix.horsStock).value_or(2);
     p.customizable = entier(l, r, ix.personnalisable).value_or(0);
     p.uploadableFiles = entier(l, r, ix.fichiers).value_or(0);
@@ -242,7 +242,7 @@ WorkerProduitSqlite::WorkerProduitSqlite(std::shared_ptr<BaseSqlite> base, std::
 void WorkerProduitSqlite::journaliserErreur(const QString& message, const std::optional<QString>& erreur) const
 {
     if (_debug)
-        _debug->erreur(message, source, std::nullopt, erreur);
+        _debug->erreur(message, sourceProduit, std::nullopt, erreur);
 }
 
 QCoro::Task<QList<Produit>> WorkerProduitSqlite::lireProduits(std::optional<qint64> idLangue, std::optional<qint64> idShop)
@@ -331,7 +331,7 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
         indices.indisponible = indices.livraisonStock = indices.livraisonRupture = -1;
         QList<ProduitLangue> langues;
         for (qsizetype r = 0; r < textes.taille(); ++r)
-            langues.append(traductionDepuisLigne(textes, r, indices));
+            langues.append(traductionProduitDepuisLigne(textes, r, indices));
 
         const QList<qint64> ids{idProduit};
         Prechargements pre;
@@ -343,7 +343,7 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
         produit.langues = langues;
         co_return produit;
     } catch (const std::exception& e) {
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("lireProduitComplet"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("lireProduitComplet"), e, _debug);
     }
     co_return std::nullopt;
 }
@@ -584,7 +584,7 @@ QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerIma
             images[entier(l, r, 0).value_or(0)].append(idImage.toString());
         }
     } catch (const std::exception& e) {
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("_prechargerImagesDeclinaisons"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("_prechargerImagesDeclinaisons"), e, _debug);
     }
     co_return images;
 }
@@ -633,7 +633,7 @@ WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsPro
             caracteristiques[entier(l, r, 0).value_or(0)].append(std::move(c));
         }
     } catch (const std::exception& e) {
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("_prechargerCaracteristiquesParProduits"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("_prechargerCaracteristiquesParProduits"), e, _debug);
     }
     co_return caracteristiques;
 }
@@ -653,12 +653,12 @@ QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_precharge
             idsProduits);
         const IndicesTraduction indices(l);
         for (qsizetype r = 0; r < l.taille(); ++r) {
-            ProduitLangue pl = traductionDepuisLigne(l, r, indices);
+            ProduitLangue pl = traductionProduitDepuisLigne(l, r, indices);
             const qint64 id = pl.idProduit;
             traductions[id].append(std::move(pl));
         }
     } catch (const std::exception& e) {
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("_prechargerTraductionsParProduits"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("_prechargerTraductionsParProduits"), e, _debug);
     }
     co_return traductions;
 }
@@ -677,7 +677,7 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerShopId
         for (qsizetype r = 0; r < l.taille(); ++r)
             shops[entier(l, r, 0).value_or(0)].append(entier(l, r, 1).value_or(0));
     } catch (const std::exception& e) {
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("_prechargerShopIdsParProduits"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("_prechargerShopIdsParProduits"), e, _debug);
     }
     co_return shops;
 }

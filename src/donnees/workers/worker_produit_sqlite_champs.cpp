@@ -43,7 +43,7 @@ const QStringList colonnesDeclinaison{
     QStringLiteral("low_stock_alert"), QStringLiteral("available_date")};
 
 // The key, the nine texts a new row gets empty, then the delivery texts.
-const QStringList colonnesTraduction{
+const QStringList colonnesTraductionProduit{
     QStringLiteral("id_product"), QStringLiteral("id_shop"), QStringLiteral("id_lang"), QStringLiteral("description"),
     QStringLiteral("description_short"), QStringLiteral("link_rewrite"), QStringLiteral("meta_description"),
     QStringLiteral("meta_keywords"), QStringLiteral("meta_title"), QStringLiteral("name"),
@@ -129,9 +129,9 @@ QCoro::Task<> WorkerProduitSqlite::modifierChampTraductionProduit(qint64 idProdu
                      {QStringLiteral("id_lang"), idLangue},
                      {QStringLiteral("id_shop"), idShop}};
     Ligne vide = cles;
-    for (const QString& texte : colonnesTraduction.mid(3, 9))
+    for (const QString& texte : colonnesTraductionProduit.mid(3, 9))
         vide.inserer(texte, QString());
-    co_await R::modifierChampTraduction(_base, QStringLiteral("ps_product_lang"), colonnesTraduction, cles, vide,
+    co_await R::modifierChampTraduction(_base, QStringLiteral("ps_product_lang"), colonnesTraductionProduit, cles, vide,
                                         colonne, valeur);
 }
 

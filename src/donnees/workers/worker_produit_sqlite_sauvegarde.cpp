@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString source = QStringLiteral("WorkerProduitSqlite");
+const QString sourceSauvegardeProduit = QStringLiteral("WorkerProduitSqlite");
 
 const QString insertionProduit = QStringLiteral(
     "INSERT OR REPLACE INTO ps_product (id_product, id_supplier, id_manufacturer, id_category_default, "
@@ -378,7 +378,7 @@ QCoro::Task<> WorkerProduitSqlite::synchroniserProduits(QList<Produit> produits,
         _debug->debug(traduire(QStringLiteral("logs_debug.sync_produits_categories"),
                                {{QStringLiteral("partie_produits"), partieProduits},
                                 {QStringLiteral("partie_categories"), partieCategories}}),
-                      source);
+                      sourceSauvegardeProduit);
     }
 }
 
@@ -436,7 +436,7 @@ QCoro::Task<> WorkerProduitSqlite::marquerCategoriesSynchronisees(QList<qint64> 
         co_await _base->lot(lot);
     } catch (const std::exception& e) {
         // A missing marker only means the categories are fetched again next time.
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("marquerCategoriesSynchronisees"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourceSauvegardeProduit, QStringLiteral("marquerCategoriesSynchronisees"), e, _debug);
     }
 }
 
@@ -460,7 +460,7 @@ QCoro::Task<bool> WorkerProduitSqlite::sontCategoriesSynchronisees(QList<qint64>
         co_return true;
     } catch (const std::exception& e) {
         // Unknown means not loaded: the caller fetches again.
-        HelperWorkerSqlite::signalerEchecIgnore(source, QStringLiteral("sontCategoriesSynchronisees"), e, _debug);
+        HelperWorkerSqlite::signalerEchecIgnore(sourceSauvegardeProduit, QStringLiteral("sontCategoriesSynchronisees"), e, _debug);
     }
     co_return false;
 }

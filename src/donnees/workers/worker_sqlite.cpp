@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString source = QStringLiteral("WorkerSqlite");
+const QString sourceWorkerSqlite = QStringLiteral("WorkerSqlite");
 const QString serviceCoffre = QStringLiteral("Quorbelin");
 
 constexpr QFile::Permissions permissionsDossier = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -185,7 +185,7 @@ QString WorkerSqlite::obtenirCheminBaseDonnees()
         QFile::setPermissions(dossier, permissionsDossier);
         return QDir(dossier).filePath(QStringLiteral("Quorbelin-DATA.db"));
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), source, std::nullopt,
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
         throw;
     }
@@ -196,11 +196,11 @@ QCoro::Task<> WorkerSqlite::initialiserBaseSQLite()
     try {
         co_await ouvrir();
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), source, std::nullopt,
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
         throw;
     }
-    _debug->succes(traduire(QStringLiteral("messages_workers.base_donnees_sqlite_initialisee")), source);
+    _debug->succes(traduire(QStringLiteral("messages_workers.base_donnees_sqlite_initialisee")), sourceWorkerSqlite);
 }
 
 QCoro::Task<> WorkerSqlite::ouvrir()
@@ -223,20 +223,20 @@ QCoro::Task<> WorkerSqlite::ouvrir()
 
     if (rapport->action == ActionOuverture::migration)
         _debug->info(QStringLiteral("💾 Migration SQLite v%1 → v%2").arg(rapport->ancienneVersion).arg(versionSchema),
-                     source, std::nullopt, true);
+                     sourceWorkerSqlite, std::nullopt, true);
     for (const QString& tables : rapport->tablesCreees)
         _debug->succes(traduire(QStringLiteral("workers.tables_created_success"), {{QStringLiteral("tables"), tables}}),
-                       source);
+                       sourceWorkerSqlite);
     if (!rapport->echecAnnulation.isEmpty())
         _debug->avertissement(traduire(QStringLiteral("workers.echec_ignore"),
                                        {{QStringLiteral("operation"), QStringLiteral("ROLLBACK")},
                                         {QStringLiteral("erreur"), rapport->echecAnnulation}}),
-                              source);
+                              sourceWorkerSqlite);
     if (rapport->action == ActionOuverture::creation) {
         if (rapport->creationTerminee && !echec)
-            _debug->succes(traduire(QStringLiteral("messages_workers.tables_creees_succes")), source);
+            _debug->succes(traduire(QStringLiteral("messages_workers.tables_creees_succes")), sourceWorkerSqlite);
         else if (echec)
-            _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), source, std::nullopt,
+            _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), sourceWorkerSqlite, std::nullopt,
                            texteErreur(echec));
     }
 
@@ -307,7 +307,7 @@ QCoro::Task<> WorkerSqlite::proteger(std::shared_ptr<BaseSqlite> base)
             co_await base->lot(vidages);
         }
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.protection_identifiants_impossible")), source, std::nullopt,
+        _debug->erreur(traduire(QStringLiteral("erreurs.protection_identifiants_impossible")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
     }
 }
@@ -335,7 +335,7 @@ QCoro::Task<QList<Serveur>> WorkerSqlite::lireServeurs()
             serveurs.append(co_await versServeur(ligne));
         co_return serveurs;
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), source, std::nullopt,
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
         throw;
     }
@@ -352,7 +352,7 @@ QCoro::Task<std::optional<Serveur>> WorkerSqlite::lireServeurParId(QString ident
             co_return std::nullopt;
         co_return co_await versServeur(lignes.first());
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), source, std::nullopt,
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
     }
     co_return std::nullopt;
@@ -366,12 +366,12 @@ QCoro::Task<std::optional<Serveur>> WorkerSqlite::lireServeurActuel()
         const auto lignes =
             co_await base->requete(QStringLiteral("SELECT * FROM serveurs WHERE est_actuel = ? LIMIT 1"), valeurs);
         if (lignes.isEmpty()) {
-            _debug->avertissement(traduire(QStringLiteral("erreurs.aucun_serveur_actuel_defini")), source);
+            _debug->avertissement(traduire(QStringLiteral("erreurs.aucun_serveur_actuel_defini")), sourceWorkerSqlite);
             co_return std::nullopt;
         }
         co_return co_await versServeur(lignes.first());
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_recherche_serveur_actuel")), source, std::nullopt,
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_recherche_serveur_actuel")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
         throw;
     }
@@ -396,7 +396,7 @@ QCoro::Task<> WorkerSqlite::definirServeurActuel(QString identifiant)
     } catch (...) {
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement"),
                                 {{QStringLiteral("details"), texteErreurCourante()}}),
-                       source);
+                       sourceWorkerSqlite);
         throw;
     }
 }
@@ -449,7 +449,7 @@ QCoro::Task<> WorkerSqlite::insererServeur(Serveur serveur)
                                     .arg(colonnesServeurs.join(QStringLiteral(", ")), marques.join(QStringLiteral(", "))),
                                 valeurs);
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("messages_debug.erreur_insertion_serveur")), source, std::nullopt,
+        _debug->erreur(traduire(QStringLiteral("messages_debug.erreur_insertion_serveur")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
         throw;
     }
@@ -472,7 +472,7 @@ QCoro::Task<> WorkerSqlite::mettreAJourEtatConnexionServeur(QString identifiant,
     } catch (...) {
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_mise_a_jour_donnees"),
                                 {{QStringLiteral("details"), QStringLiteral("état connexion")}}),
-                       source, std::nullopt, texteErreurCourante());
+                       sourceWorkerSqlite, std::nullopt, texteErreurCourante());
         throw;
     }
 }
@@ -484,7 +484,7 @@ QCoro::Task<> WorkerSqlite::deconnecterTousLesServeurs()
         const QVariantList valeurs{nomValeur(EtatConnexion::deconnecte), maintenantIso()};
         co_await base->executer(QStringLiteral("UPDATE serveurs SET etat_connexion = ?, date_modification = ?"), valeurs);
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_deconnexion_serveurs")), source, std::nullopt,
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_deconnexion_serveurs")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
         throw;
     }
@@ -502,7 +502,7 @@ QCoro::Task<> WorkerSqlite::supprimerServeur(QString identifiant)
     } catch (...) {
         const QString texte = texteErreurCourante();
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_suppression_donnees"), {{QStringLiteral("details"), texte}}),
-                       source, std::nullopt, texte);
+                       sourceWorkerSqlite, std::nullopt, texte);
         throw;
     }
 
@@ -513,7 +513,7 @@ QCoro::Task<> WorkerSqlite::supprimerServeur(QString identifiant)
         } catch (...) {
             _debug->avertissement(traduire(QStringLiteral("erreurs.suppression_identifiants_impossible"),
                                            {{QStringLiteral("details"), texteErreurCourante()}}),
-                                  source);
+                                  sourceWorkerSqlite);
             break;
         }
     }
@@ -531,7 +531,7 @@ QCoro::Task<> WorkerSqlite::marquerEntiteVerifiee(QString cle, QString syncMode)
         // A lost marker only means the data is loaded again: reported, not passed on.
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_marqueur_chargement"),
                                        {{QStringLiteral("cle"), cle}, {QStringLiteral("details"), texteErreurCourante()}}),
-                              source);
+                              sourceWorkerSqlite);
     }
 }
 
@@ -545,7 +545,7 @@ QCoro::Task<bool> WorkerSqlite::estEntiteVerifiee(QString cle)
     } catch (...) {
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_marqueur_chargement"),
                                        {{QStringLiteral("cle"), cle}, {QStringLiteral("details"), texteErreurCourante()}}),
-                              source);
+                              sourceWorkerSqlite);
     }
     co_return false;
 }
@@ -558,6 +558,6 @@ QCoro::Task<> WorkerSqlite::resetTousFlagsSync()
     } catch (...) {
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_reinitialisation_marqueurs"),
                                        {{QStringLiteral("details"), texteErreurCourante()}}),
-                              source);
+                              sourceWorkerSqlite);
     }
 }

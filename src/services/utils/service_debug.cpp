@@ -8,12 +8,12 @@
 
 namespace {
 
-QString deuxChiffres(int valeur)
+QString deuxChiffresHorodatage(int valeur)
 {
     return QStringLiteral("%1").arg(valeur, 2, 10, QLatin1Char('0'));
 }
 
-QString troisChiffres(int valeur)
+QString troisChiffresHorodatage(int valeur)
 {
     return QStringLiteral("%1").arg(valeur, 3, 10, QLatin1Char('0'));
 }
@@ -22,11 +22,12 @@ QString troisChiffres(int valeur)
 QString dateExport(const DateHeure& date)
 {
     QString texte = QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
-                        .arg(QStringLiteral("%1").arg(date.annee(), 4, 10, QLatin1Char('0')), deuxChiffres(date.mois()),
-                             deuxChiffres(date.jour()), deuxChiffres(date.heure()), deuxChiffres(date.minute()),
-                             deuxChiffres(date.seconde()), troisChiffres(date.milliseconde()));
+                        .arg(QStringLiteral("%1").arg(date.annee(), 4, 10, QLatin1Char('0')),
+                             deuxChiffresHorodatage(date.mois()), deuxChiffresHorodatage(date.jour()),
+                             deuxChiffresHorodatage(date.heure()), deuxChiffresHorodatage(date.minute()),
+                             deuxChiffresHorodatage(date.seconde()), troisChiffresHorodatage(date.milliseconde()));
     if (date.microseconde() != 0)
-        texte += troisChiffres(date.microseconde());
+        texte += troisChiffresHorodatage(date.microseconde());
     return texte;
 }
 
@@ -74,8 +75,9 @@ QString MessageDebug::messageComplet() const
 QString MessageDebug::horodatageFormate() const
 {
     return QStringLiteral("%1/%2/%3 %4:%5:%6")
-        .arg(deuxChiffres(horodatage.jour()), deuxChiffres(horodatage.mois()), QString::number(horodatage.annee()),
-             deuxChiffres(horodatage.heure()), deuxChiffres(horodatage.minute()), deuxChiffres(horodatage.seconde()));
+        .arg(deuxChiffresHorodatage(horodatage.jour()), deuxChiffresHorodatage(horodatage.mois()),
+             QString::number(horodatage.annee()), deuxChiffresHorodatage(horodatage.heure()),
+             deuxChiffresHorodatage(horodatage.minute()), deuxChiffresHorodatage(horodatage.seconde()));
 }
 
 QString MessageDebug::toString() const

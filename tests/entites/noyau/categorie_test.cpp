@@ -5,6 +5,7 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
+#include "outils_entites.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,6 @@ Categorie categorie(TraductionsCategorie t = {})
                      .urlImageLocale = QStringLiteral("/tmp/images/c/12.jpg"),
                      .nombreProduits = 17,
                      .estDeveloppee = true};
-}
-
-bool procheDeMaintenant(const DateHeure& date)
-{
-    return std::abs(date.microsecondesJusqua(DateHeure::maintenant())) < 5'000'000;
 }
 
 class CategorieEnFrancais : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "entites/journal_modification.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
+#include "outils_entites.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,6 @@ JournalModification entreeNouvelle()
         .champModifie = QStringLiteral("active"),
         .dateModification = DateHeure::local(2025, 1, 1, 8),
     };
-}
-
-Ligne avec(Ligne ligne, const QString& cle, const QVariant& valeur)
-{
-    ligne.inserer(cle, valeur);
-    return ligne;
-}
-
-bool procheDeMaintenant(const DateHeure& date)
-{
-    return std::abs(date.microsecondesJusqua(DateHeure::maintenant())) < 5'000'000;
 }
 
 class JournalEnFrancais : public ::testing::Test {

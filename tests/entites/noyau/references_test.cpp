@@ -5,6 +5,7 @@
 #include "entites/lecture_valeurs.h"
 #include "entites/pays.h"
 #include "entites/type_image.h"
+#include "outils_entites.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -41,17 +42,6 @@ Ligne sans(Ligne ligne, std::initializer_list<const char*> cles)
     for (const char* cle : cles)
         ligne.retirer(cle);
     return ligne;
-}
-
-Ligne avec(Ligne ligne, const QString& cle, const QVariant& valeur)
-{
-    ligne.inserer(cle, valeur);
-    return ligne;
-}
-
-bool procheDeMaintenant(const DateHeure& date)
-{
-    return std::abs(date.microsecondesJusqua(DateHeure::maintenant())) < 5'000'000;
 }
 
 } // namespace

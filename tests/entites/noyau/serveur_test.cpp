@@ -4,6 +4,7 @@
 #include "entites/lecture_valeurs.h"
 #include "entites/serveur.h"
 #include "plateforme/json_ordonne.h"
+#include "outils_entites.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,6 @@ Ligne ligneMinimale()
         {QStringLiteral("date_creation"), QStringLiteral("2024-01-02T03:04:05.000")},
         {QStringLiteral("date_modification"), QStringLiteral("2024-01-02T03:04:05.000")},
     };
-}
-
-Ligne avec(Ligne ligne, const QString& cle, const QVariant& valeur)
-{
-    ligne.inserer(cle, valeur);
-    return ligne;
 }
 
 } // namespace
