@@ -112,11 +112,13 @@ TEST(Bloc, DestructionPendantUnGestionnaire)
     QObject contexte;
     QStringList etats;
     bloc->ecouter(&contexte, [&etats](const QString& etat) { etats.append(etat); });
-    bloc->add(Sequentiel{"long", 30});
+    // The handler sleeps long enough that a loaded machine still destroys the holder before
+    // it ends; the wait afterwards lets its timer fire on the destroyed holder.
+    bloc->add(Sequentiel{"long", 400});
     bloc->add(Sequentiel{"jamais", 0});
     attendreQue([&] { return !etats.isEmpty(); });
     bloc.reset();
-    tests::patienter(std::chrono::milliseconds(80));
+    tests::patienter(std::chrono::milliseconds(600));
     EXPECT_EQ(etats, QStringList{"début long"});
 
     // An event queued on a state holder destroyed before the event loop runs is dropped.
