@@ -1,8 +1,9 @@
 #pragma once
 // The declarative description of one resource of the shop double: its name, the name of one
 // item, its fields with the types the shop gives them on the wire, its language fields and
-// associations, and which fields a write must hold or may not hold. The double reads, filters
-// and renders every resource from this description alone.
+// associations, which fields a write must hold or may not hold, its images and the methods
+// the shop refuses for it. The double reads, filters, renders, writes and deletes every
+// resource from this description alone.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,11 @@ struct ChampRessource {
     QString nom;
     TypeChamp type = TypeChamp::texte;
     bool langue = false;       // one text per language
-    bool requis = false;       // a write without it is refused
-    bool lectureSeule = false; // a write that holds it is refused
+    // A write without it is refused (400, code 41; a language field: code 84). A language
+    // field that a write sends for some languages keeps the others (a creation copies the
+    // first language into them), where another field's missing languages are blanked.
+    bool requis = false;
+    bool lectureSeule = false; // a write that holds it, even empty, is refused (400, code 93)
     int decimales = 6;         // scale of a DECIMAL column
 };
 
@@ -35,12 +39,21 @@ struct AssociationRessource {
     QString api;        // the resource its ids name ("categories"); empty for rows of their own
 };
 
+// The images of the items, under /api/images/<resource name>/<id>.
+enum class ImagesRessource {
+    aucune,
+    une,       // one image an item (categories, brands, suppliers): a second add is refused
+    plusieurs, // any number, each with its own id (products)
+};
+
 struct DescriptionRessource {
     QString nom;       // "orders": the path and the collection key
     QString singulier; // "order": the key of one item
     QString classe;    // "Order": names the resource in the shop's error texts
     QList<ChampRessource> champs; // every field but "id", in the shop's order
-    QList<AssociationRessource> associations;
+    QList<AssociationRessource> associations; // a write that holds one replaces its whole set
+    ImagesRessource images = ImagesRessource::aucune;
+    QStringList methodesRefusees; // "POST", "DELETE"…: 405, code 101 (stock_availables)
 
     const ChampRessource* champ(const QString& nom) const
     {

@@ -1,5 +1,7 @@
 #include "double_boutique.h"
 
+#include "double_boutique_commun.h"
+
 #include "entites/lecture_valeurs.h"
 #include "plateforme/json_ordonne.h"
 #include "plateforme/uuid.h"
@@ -24,8 +26,6 @@ const QString DoubleBoutique::clientIdParDefaut = QStringLiteral("client-double"
 const QString DoubleBoutique::clientSecretParDefaut = QStringLiteral("secret-double");
 
 namespace {
-
-using EntetesReponseDouble = QList<QPair<QByteArray, QByteArray>>;
 
 QString texteDecodeDouble(QByteArray octets)
 {
@@ -166,6 +166,8 @@ bool correspondFiltreDouble(const QString& valeur, const QString& filtre)
 QByteArray typeMimeJsonDouble() { return QByteArrayLiteral("application/json"); }
 QByteArray typeMimeXmlDouble() { return QByteArrayLiteral("text/xml;charset=utf-8"); }
 
+} // namespace
+
 EntetesReponseDouble entetesWebserviceDouble(bool json)
 {
     return {{"Content-Type", json ? typeMimeJsonDouble() : typeMimeXmlDouble()},
@@ -189,8 +191,6 @@ void ecrireCdataDouble(QXmlStreamWriter& xml, const QString& nom, const QString&
     xml.writeCDATA(texte);
     xml.writeEndElement();
 }
-
-} // namespace
 
 // --- Requests ---
 
@@ -446,10 +446,6 @@ ReponseDouble DoubleBoutique::repondre(const RequeteRecue& requete)
 
 // --- Web service ---
 
-namespace {
-
-using ErreurShopDouble = QPair<int, QString>;
-
 ReponseDouble erreurWebserviceDouble(int statut, const QList<ErreurShopDouble>& erreurs, bool json)
 {
     ReponseDouble reponse{statut, entetesWebserviceDouble(json), {}};
@@ -473,6 +469,8 @@ ReponseDouble erreurWebserviceDouble(int statut, const QList<ErreurShopDouble>& 
     xml.writeEndDocument();
     return reponse;
 }
+
+namespace {
 
 // What a read shows: its languages, fields and associations.
 struct AffichageDouble {
@@ -685,19 +683,33 @@ ReponseDouble DoubleBoutique::webservice(const RequeteRecue& requete)
                                  {21, QStringLiteral("No permission for this authentication key")}},
                                 json);
 
+    // "ps_method" stands for the method (a multipart PUT must travel as a POST).
+    QString methode = requete.methode;
+    if (methode == QLatin1String("POST") && requete.aParametre(QStringLiteral("ps_method")))
+        methode = requete.parametre(QStringLiteral("ps_method")).toUpper();
+
     const QStringList segments = requete.chemin.mid(5).split(u'/', Qt::SkipEmptyParts);
     const QString ressource = segments.value(0);
+    if (ressource == QLatin1String("images") && methode != QLatin1String("GET"))
+        return traiterImage(requete, methode, segments, json);
     const auto description = _descriptions.constFind(ressource);
     if (description == _descriptions.constEnd())
         return erreurWebserviceDouble(400,
                                 {{27, QStringLiteral("Resource of type \"%1\" does not exists. The full list is: %2")
                                           .arg(ressource, _descriptions.keys().join(QStringLiteral(", ")))}},
                                 json);
-    if (requete.methode != QLatin1String("GET"))
+    if (description->methodesRefusees.contains(methode))
+        return erreurWebserviceDouble(
+            405, {{101, QStringLiteral("Method %1 is not allowed for the resource %2").arg(methode, ressource)}}, json);
+    if (methode == QLatin1String("POST") || methode == QLatin1String("PUT"))
+        return ecrireElement(requete, *description, methode == QLatin1String("POST"), json);
+    if (methode == QLatin1String("DELETE"))
+        return supprimerElements(requete, *description, segments, json);
+    if (methode != QLatin1String("GET"))
         return erreurWebserviceDouble(405,
                                 {{25, QStringLiteral("Method %1 is not allowed for the resource %2 with this "
                                                      "authentication key")
-                                          .arg(requete.methode, ressource)}},
+                                          .arg(methode, ressource)}},
                                 json);
     if (segments.size() == 1)
         return lireListe(requete, *description, json);

@@ -8,10 +8,22 @@
 // destruction. Every request is recorded; a test may queue scripted answers (any status,
 // headers and body, a delay, or a connection closed without an answer).
 //
+// Writes follow the shop's rules from each resource's description alone: XML bodies under a
+// root (a JSON body is 500, code 127); POST creates (201, refused with an <id>: code 91), PUT
+// replaces the item of the document's <id> (code 90 without one, 404 code 92 when unknown):
+// a field or language it leaves out is blanked, except the other languages of a required
+// language field; a missing required field is refused (41, or 84 for a language field), a
+// read-only one present too (93); an association present replaces its set. A PUT with
+// "id_shop" adds the item to that shop. DELETE answers 200 empty (404, code 87, when unknown).
+// Images of resources declared with them: multipart POST to /api/images/<resource>/<id>
+// (file part "image", a real image with an accepted extension, else 400 code 76); with
+// "ps_method" = "PUT" (query or form field) it replaces; a second image of a one-image
+// resource is refused (65); a product image add answers <image> XML with its id.
+//
 // Adding a resource (one file per family, tests/support/double_boutique_<famille>.cpp):
 //   1. write a function returning its DescriptionRessource (name, singular key, class name,
 //      fields with their types, language fields, associations, required and read-only
-//      fields), declared in double_boutique_<famille>.h;
+//      fields, images, refused methods), declared in double_boutique_<famille>.h;
 //   2. seed data as a small JSON fixture under tests/support/fixtures/: an object whose
 //      members are resource names, each a list of items in the shop's display=full shape
 //      (language fields as [{"id", "value"}] or one text for every language; "associations";
@@ -29,6 +41,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <chrono>
 #include <functional>
@@ -116,6 +129,11 @@ public:
     void chargerFixture(const QString& fichier);
     // The active languages of the shop (1 and 2 at the start), in effect without "language".
     void definirLangues(const QList<qint64>& langues);
+    // The stored item; nullptr when absent.
+    const ElementDoubleBoutique* element(const QString& ressource, qint64 id) const;
+    // Images of a resource declared with them, by image id; ajouterImage gives the new id.
+    qint64 ajouterImage(const QString& ressource, qint64 idElement, const QByteArray& octets);
+    QMap<qint64, QByteArray> images(const QString& ressource, qint64 idElement) const;
 
     // --- Admin API ---
     void ajouterClientAdmin(const QString& clientId, const QString& secret, int dureeVieSecondes = 3600);
@@ -149,6 +167,12 @@ private:
     ReponseDouble webservice(const RequeteRecue& requete);
     ReponseDouble lireListe(const RequeteRecue& requete, const DescriptionRessource& description, bool json);
     ReponseDouble lireElement(const RequeteRecue& requete, const DescriptionRessource& description, qint64 id, bool json);
+    ReponseDouble ecrireElement(const RequeteRecue& requete, const DescriptionRessource& description, bool creation,
+                                bool json);
+    ReponseDouble supprimerElements(const RequeteRecue& requete, const DescriptionRessource& description,
+                                    const QStringList& segments, bool json);
+    ReponseDouble traiterImage(const RequeteRecue& requete, const QString& methode, const QStringList& segments,
+                               bool json);
 
     ReponseDouble jetonAdmin(const RequeteRecue& requete);
     ReponseDouble adminApi(const RequeteRecue& requete);
@@ -158,6 +182,8 @@ private:
     QList<qint64> _langues{1, 2};
     QMap<QString, DescriptionRessource> _descriptions;
     QHash<QString, QMap<qint64, ElementDoubleBoutique>> _elements;
+    QHash<QString, QMap<qint64, QMap<qint64, QByteArray>>> _images; // resource → item → image id → bytes
+    qint64 _dernierIdImage = 0;
     QHash<QString, ClientAdmin> _clientsAdmin;
     QHash<QString, qint64> _jetonsAdmin; // token → expiry (ms since the epoch)
     QHash<QString, CollectionAdmin> _collectionsAdmin;

@@ -40,6 +40,8 @@ NatureEchecReseau natureEchecReseau(QNetworkReply::NetworkError erreur)
         return NatureEchecReseau::reseauInaccessible;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
+    // The connection closed after a creation's body was sent, which cannot be sent again.
+    case QNetworkReply::ContentReSendError:
         return NatureEchecReseau::connexionInterrompue;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:

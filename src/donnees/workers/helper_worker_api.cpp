@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHttpMultiPart>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cstring>
 
 namespace {
 
@@ -98,12 +100,6 @@ bool estObjetJsonApi(const QVariant& valeur)
 bool estListeJsonApi(const QVariant& valeur)
 {
     return valeur.typeId() == QMetaType::QVariantList;
-}
-
-// A body logged or carried by an exception: secrets masked, then cut.
-QString corpsPourJournalApi(const QString& corps, int max)
-{
-    return HelperWorkerApi::couper(HelperWorkerApi::_masquerClesUrl(HelperWorkerApi::masquerSecretsCorps(corps)), max);
 }
 
 constexpr int tailleMaxCorpsException = 2000;
@@ -217,7 +213,7 @@ QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::s
         if (reponse.statut != 200)
             throw ApiException(traduire(QStringLiteral("erreurs.erreur_oauth_http"),
                                         {{QStringLiteral("code"), reponse.statut},
-                                         {QStringLiteral("body"), corpsPourJournalApi(reponse.texte(), 200)}}),
+                                         {QStringLiteral("body"), _corpsPourJournal(reponse.texte(), 200)}}),
                                reponse.statut);
 
         const QVariant json = lireJson(reponse.corps);
@@ -241,11 +237,74 @@ QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::s
     }
 }
 
+QString HelperWorkerApi::_corpsPourJournal(const QString& corps, int max)
+{
+    return couper(_masquerClesUrl(masquerSecretsCorps(corps)), max);
+}
+
 // --- Exchanges ---
 
 namespace {
 
 constexpr int redirectionsSuiviesMax = 5;
+
+// The body of a creation, read once: once any byte of it was taken it cannot be rewound, so
+// the network layer, which sends a request again on a connection closed before the answer,
+// fails it instead (ContentReSendError) and the shop never receives the creation twice. A
+// connection found closed before any of the body was read may still send it: nothing had left.
+class CorpsEnvoiUnique : public QIODevice {
+public:
+    CorpsEnvoiUnique(QByteArray octets, QObject* parent) : QIODevice(parent), _octets(std::move(octets))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return _octets.size(); }
+    bool reset() override { return !_lu && QIODevice::reset(); }
+    bool seek(qint64 position) override { return (!_lu || position == pos()) && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char* donnees, qint64 max) override
+    {
+        const qint64 nombre = std::min<qint64>(max, _octets.size() - pos());
+        if (nombre <= 0)
+            return 0;
+        std::memcpy(donnees, _octets.constData() + pos(), static_cast<size_t>(nombre));
+        _lu = true;
+        return nombre;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray _octets;
+    bool _lu = false;
+};
+
+// The multipart form of a request; its file part is read once, as a creation's body.
+QHttpMultiPart* formulaireMultipartApi(const FormulaireHttp& formulaire)
+{
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    // Names and file names quoted as browsers do: a quote or a line break in a file name
+    // cannot end the header or add one.
+    const auto entreGuillemetsMultipart = [](QString nom) {
+        nom.replace(u'"', QStringLiteral("%22")).replace(u'\r', QStringLiteral("%0D")).replace(u'\n', QStringLiteral("%0A"));
+        return u'"' + nom + u'"';
+    };
+    for (const auto& [nom, valeur] : formulaire.champs) {
+        QHttpPart champ;
+        champ.setHeader(QNetworkRequest::ContentDispositionHeader,
+                        QStringLiteral("form-data; name=") + entreGuillemetsMultipart(nom));
+        champ.setBody(valeur.toUtf8());
+        multipart->append(champ);
+    }
+    QHttpPart fichier;
+    fichier.setHeader(QNetworkRequest::ContentDispositionHeader,
+                      QStringLiteral("form-data; name=") + entreGuillemetsMultipart(formulaire.champFichier) +
+                          QStringLiteral("; filename=") + entreGuillemetsMultipart(formulaire.nomFichier));
+    fichier.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    fichier.setBodyDevice(new CorpsEnvoiUnique(formulaire.octets, multipart));
+    multipart->append(fichier);
+    return multipart;
+}
 
 // One request and its answer, without following anything, bounded by the deadline.
 QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer echeance)
@@ -264,29 +323,50 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer ech
     demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     QNetworkAccessManager* gestionnaire = gestionnaireReseauApi();
-    std::unique_ptr<QNetworkReply, SuppressionDiffereeReponse> reponse(
-        requete.methode == "GET" && requete.corps.isEmpty()
-            ? gestionnaire->get(demande)
-            : gestionnaire->sendCustomRequest(demande, requete.methode, requete.corps));
+    QNetworkReply* envoi = nullptr;
+    if (requete.formulaire) {
+        // No limit for the whole upload, which may be long: only a transfer that stalls ends it.
+        demande.setTransferTimeout(static_cast<int>(delaisRequetesApi.sansProgresMax.count()));
+        QHttpMultiPart* multipart = formulaireMultipartApi(*requete.formulaire);
+        envoi = gestionnaire->sendCustomRequest(demande, requete.methode, multipart);
+        multipart->setParent(envoi);
+    } else if (requete.creation) {
+        auto* corps = new CorpsEnvoiUnique(requete.corps, nullptr);
+        envoi = gestionnaire->sendCustomRequest(demande, requete.methode, corps);
+        corps->setParent(envoi);
+    } else if (requete.methode == "GET" && requete.corps.isEmpty()) {
+        envoi = gestionnaire->get(demande);
+    } else {
+        envoi = gestionnaire->sendCustomRequest(demande, requete.methode, requete.corps);
+    }
+    std::unique_ptr<QNetworkReply, SuppressionDiffereeReponse> reponse(envoi);
     QNetworkReply* brute = reponse.get();
 
     // Owned by the reply: the abort can end this coroutine inside the timer's own signal.
     bool delaiDepasse = false;
-    auto* minuterie = new QTimer(brute);
-    minuterie->setSingleShot(true);
-    QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &delaiDepasse] {
-        delaiDepasse = true;
-        brute->abort();
-    });
-    minuterie->start(std::max<qint64>(0, echeance.remainingTime()));
+    QTimer* minuterie = nullptr;
+    if (!requete.formulaire) {
+        minuterie = new QTimer(brute);
+        minuterie->setSingleShot(true);
+        QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &delaiDepasse] {
+            delaiDepasse = true;
+            brute->abort();
+        });
+        minuterie->start(std::max<qint64>(0, echeance.remainingTime()));
+    }
 
     co_await brute;
-    minuterie->stop();
+    if (minuterie)
+        minuterie->stop();
 
     if (delaiDepasse)
         throw EchecReseau(NatureEchecReseau::delaiDepasse,
                           QStringLiteral("aucune réponse après %1 ms").arg(delaisRequetesApi.attenteMax.count()));
     const QVariant statut = brute->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A form is aborted by the network layer itself once it stalls.
+    if (!statut.isValid() && requete.formulaire && brute->error() == QNetworkReply::OperationCanceledError)
+        throw EchecReseau(NatureEchecReseau::delaiDepasse,
+                          QStringLiteral("aucun progrès pendant %1 ms").arg(delaisRequetesApi.sansProgresMax.count()));
     if (!statut.isValid())
         throw EchecReseau(natureEchecReseau(brute->error()), HelperWorkerApi::_masquerClesUrl(brute->errorString()));
 
@@ -321,7 +401,8 @@ std::optional<QString> redirectionSuivie(const ReponseHttp& reponse, const QStri
 QCoro::Task<ReponseHttp> HelperWorkerApi::envoyer(RequeteHttp requete)
 {
     const QUrl origine(requete.url);
-    const QDeadlineTimer echeance(delaisRequetesApi.attenteMax);
+    const QDeadlineTimer echeance = requete.formulaire ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                       : QDeadlineTimer(delaisRequetesApi.attenteMax);
     for (int redirection = 0;; ++redirection) {
         const RequeteHttp essai = requete;
         ReponseHttp reponse = co_await echangerUneFois(essai, echeance);
@@ -339,7 +420,8 @@ QCoro::Task<ReponseHttp> HelperWorkerApi::executerRequete(RequeteHttp requete, s
                                                           QString libelle)
 {
     const std::function<QCoro::Task<ReponseHttp>()> tentative = [requete] { return envoyer(requete); };
-    co_return co_await executerAvecRetry<ReponseHttp>(tentative, debug, libelle);
+    const bool creation = requete.creation || requete.formulaire.has_value();
+    co_return co_await executerAvecRetry<ReponseHttp>(tentative, debug, libelle, creation);
 }
 
 bool HelperWorkerApi::_estErreurReseauRecuperable(const std::exception& erreur)
@@ -361,21 +443,40 @@ bool HelperWorkerApi::_estErreurReseauRecuperable(const std::exception& erreur)
     return false;
 }
 
-std::chrono::milliseconds HelperWorkerApi::_pauseApresEchec(std::exception_ptr echec, int tentative,
+bool HelperWorkerApi::_estEchecAvantEnvoi(const std::exception& erreur)
+{
+    const auto* echec = dynamic_cast<const EchecReseau*>(&erreur);
+    if (!echec)
+        return false;
+    switch (echec->nature()) {
+    case NatureEchecReseau::connexionRefusee:
+    case NatureEchecReseau::hoteIntrouvable:
+    case NatureEchecReseau::poigneeTls:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::chrono::milliseconds HelperWorkerApi::_pauseApresEchec(std::exception_ptr echec, int tentative, bool creation,
                                                             const std::shared_ptr<ServiceDebug>& debug,
                                                             const QString& libelle)
 {
     QString texte;
+    bool dernier = tentative >= tentativesMax;
     try {
         std::rethrow_exception(echec);
     } catch (const std::exception& erreur) {
         if (!_estErreurReseauRecuperable(erreur))
             throw;
         texte = _masquerClesUrl(texteErreur(erreur));
+        // The shop may have received it: sent again, a creation could create a duplicate.
+        if (creation && !_estEchecAvantEnvoi(erreur))
+            dernier = true;
     }
-    if (tentative >= tentativesMax) {
-        debug->erreur(QStringLiteral("❌ Échec après %1 tentatives: %2").arg(tentativesMax).arg(texte), libelle);
-        throw ReseauException(texte, tentativesMax);
+    if (dernier) {
+        debug->erreur(QStringLiteral("❌ Échec après %1 tentatives: %2").arg(tentative).arg(texte), libelle);
+        throw ReseauException(texte, tentative);
     }
     const std::chrono::milliseconds pause = delaisRequetesApi.premierePause * (1 << (tentative - 1));
     debug->info(QStringLiteral("🔄 Erreur réseau (tentative %1/%2), retry dans %3ms...")
@@ -499,13 +600,13 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
             debug->debug(traduire(QStringLiteral("logs_debug.reponse_json"),
                                   {{QStringLiteral("code"), reponse.statut},
                                    {QStringLiteral("taille"), texte.size()},
-                                   {QStringLiteral("body"), corpsPourJournalApi(texte, 200)}}),
+                                   {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}),
                          sourceHelperWorkerApi);
         else if (reponse.statut != 200)
             debug->debug(traduire(QStringLiteral("logs_debug.reponse_json_batch"),
                                   {{QStringLiteral("batch"), lot},
                                    {QStringLiteral("code"), reponse.statut},
-                                   {QStringLiteral("body"), corpsPourJournalApi(texte, 200)}}),
+                                   {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}),
                          sourceHelperWorkerApi);
 
         if (reponse.statut != 200) {
@@ -527,7 +628,7 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
                 }
                 throw ApiException(traduire(QStringLiteral("messages_workers.erreur_api"),
                                             {{QStringLiteral("code"), reponse.statut},
-                                             {QStringLiteral("message"), corpsPourJournalApi(texte, tailleMaxCorpsException)}}),
+                                             {QStringLiteral("message"), _corpsPourJournal(texte, tailleMaxCorpsException)}}),
                                    reponse.statut);
             }
         }

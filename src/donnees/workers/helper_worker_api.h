@@ -10,13 +10,16 @@
 //
 // Calling order of a worker's operation: validerConfigurationApi, then the URL
 // (construireUrlApi or construireUrlGetJson), the headers (construireHeaders) and the exchange
-// (executerRequete, or executerRequeteGetJson for reads).
+// (executerRequete, or executerRequeteGetJson for reads; executerRequetePostPutXml,
+// executerRequetePostPutJson, executerRequeteDelete and uploaderImage for writes, which log,
+// follow one redirect and map the shop's answers themselves).
 //
 // Compiler note (GCC 12): never write a lambda or a braced initializer directly inside a
 // co_await expression; put it in a named variable first:
 //     const OptionsLectureApi options{.filtres = filtres, .ignorerBoutique = true};
 //     const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
 //         QStringLiteral("orders"), QStringLiteral("orders"), serveur, debug, libelle, options);
+#include "donnees/workers/element_xml_boutique.h"
 #include "entites/serveur.h"
 #include "plateforme/map_ordonnee.h"
 
@@ -44,16 +47,32 @@ using EntetesHttp = MapOrdonnee<QString, QString>;
 // Language id → field name → text.
 using ChampsMultilingues = QMap<qint64, QHash<QString, QString>>;
 
+// A multipart form: its text fields, then one file part (application/octet-stream).
+struct FormulaireHttp {
+    ParametresApi champs;
+    QString champFichier;
+    QString nomFichier;
+    QByteArray octets;
+};
+
 // One HTTP exchange to make.
 struct RequeteHttp {
     QByteArray methode = "GET";
     QString url;
     EntetesHttp entetes;
     QByteArray corps;
+    // Sent instead of `corps` (image uploads). Such a request has no time limit of its own: it
+    // fails after delais().sansProgresMax without any byte going either way.
+    std::optional<FormulaireHttp> formulaire;
     // True (reads): up to 5 redirects are followed with their "location", within the rule of
     // estRedirectionAutorisee; a refused one comes back as the redirect answer. False: every
     // redirect answer comes back to the caller.
     bool suivreRedirections = false;
+    // A creation (POST of a new item, image upload): the shop must not receive it twice. Its
+    // body is read once, so the network layer never sends it again on a connection closed
+    // under it, and executerRequete tries it again only after a failure before anything was
+    // sent (_estEchecAvantEnvoi). A form is always sent this way.
+    bool creation = false;
 };
 
 // The shop's answer: any status, never a failure.
@@ -80,6 +99,8 @@ struct OptionsLectureApi {
 struct DelaisRequetesApi {
     std::chrono::milliseconds attenteMax{30000};
     std::chrono::milliseconds premierePause{500};
+    // A form (image upload) fails after this long without progress.
+    std::chrono::milliseconds sansProgresMax{120000};
 };
 
 class HelperWorkerApi {
@@ -131,11 +152,13 @@ public:
     // logged and retried after 500 then 1000 ms (with the default limits), and ends as
     // ReseauException (masked text, 3 attempts) after the third; any other failure is passed
     // on at once. `libelle` (the calling worker's class name) is the source of these messages.
+    // A creation is tried again only after a failure that _estEchecAvantEnvoi accepts; another
+    // network failure ends it as ReseauException with the attempts made.
     template <typename T>
     static QCoro::Task<T> executerAvecRetry(std::function<QCoro::Task<T>()> requete, std::shared_ptr<ServiceDebug> debug,
-                                            QString libelle);
+                                            QString libelle, bool creation = false);
 
-    // envoyer through executerAvecRetry.
+    // envoyer through executerAvecRetry (a creation as RequeteHttp::creation says).
     static QCoro::Task<ReponseHttp> executerRequete(RequeteHttp requete, std::shared_ptr<ServiceDebug> debug,
                                                     QString libelle);
 
@@ -143,6 +166,56 @@ public:
     // lookups, unreachable networks, time-outs, HTTP protocol and TLS handshake errors, and any
     // error from outside the application whose text names one of those.
     static bool _estErreurReseauRecuperable(const std::exception& erreur);
+    // Failures before any byte of the request left: a refused connection, a host lookup, a TLS
+    // handshake. Only these are tried again for a creation.
+    static bool _estEchecAvantEnvoi(const std::exception& erreur);
+
+    // --- Writes (each follows one redirect, then corrects the saved API address once the
+    //     retried request answered 2xx) ---
+
+    // Sends an XML document by POST (a creation) or PUT (an update, to the URL of the item)
+    // and gives the id of the item from the answer, or -1 when a success holds none. A 500
+    // whose body shows a PHP notice still counts as saved. Any other status is an
+    // ApiException whose code is the status; a network failure a ReseauException.
+    // A PUT first goes through the update step: the item is read (lireElementXml, or
+    // `elementLu` when the worker has read it already) and the document completed with what
+    // the shop holds and the document leaves out (ElementXmlBoutique::completer).
+    static QCoro::Task<qint64> executerRequetePostPutXml(QByteArray methode, QString entite,
+                                                         std::shared_ptr<ServiceDebug> debug, QString libelle,
+                                                         QString url, QString xml, bool estModification = false,
+                                                         std::optional<ElementXmlBoutique> elementLu = std::nullopt);
+
+    // The item an update starts from: a GET of the PUT's URL (no "display", so the shop's
+    // XML with every language); a 404 is asked once more for every shop ("id_shop_group" =
+    // "0"), and a second 404 gives an absent item. Another status is an ApiException, an
+    // answer that is not an item an ErreurFormat.
+    static QCoro::Task<ElementXmlBoutique> lireElementXml(QString url, std::shared_ptr<ServiceDebug> debug,
+                                                          QString libelle);
+
+    // Sends a JSON body (Admin API) by POST or PUT to `chemin` ("/" and `idExistant` for an
+    // update; "id_shop" = `idShopForce`, which then also leaves the selected shop out of an
+    // update's URL) and gives the id from the answer's "id", the digits ending its "@id", or
+    // `idExistant`. Failures are ApiException (an unusable answer, or a status other than
+    // 200, 201 and 204) or ReseauException.
+    static QCoro::Task<qint64> executerRequetePostPutJson(QString chemin, Ligne corps, QByteArray methode, QString entite,
+                                                          Serveur serveur, std::shared_ptr<ServiceDebug> debug,
+                                                          QString libelle, std::optional<qint64> idExistant = std::nullopt,
+                                                          std::optional<qint64> idShopForce = std::nullopt);
+
+    // Deletes the resource of the URL: true for 200 or 204 (and, with `accepter404`, for 404
+    // or a 500 saying the image is not on disk), false for anything else, failures included,
+    // each logged. Never fails.
+    static QCoro::Task<bool> executerRequeteDelete(QString entite, std::shared_ptr<ServiceDebug> debug, QString libelle,
+                                                   QString url, bool accepter404 = false, EntetesHttp headers = {});
+
+    // Uploads an image as a multipart POST (file part "image", the key as Basic user name),
+    // sent once; `remplacer` replaces the item's image ("ps_method" = "PUT", as a form field
+    // and in the query). Gives the id of a product image from the shop's XML answer, none
+    // otherwise. A status other than 200 and 201 is an ApiException; every failure is logged
+    // and passed on.
+    static QCoro::Task<std::optional<qint64>> uploaderImage(QByteArray octets, QString nomFichier, bool remplacer,
+                                                            Serveur serveur, std::shared_ptr<ServiceDebug> debug,
+                                                            QString libelle, QString url);
 
     // --- Redirects ---
 
@@ -211,13 +284,20 @@ public:
 
 private:
     // After failed attempt n: the pause before the next one (logged), or the failure to throw.
-    static std::chrono::milliseconds _pauseApresEchec(std::exception_ptr echec, int tentative,
+    static std::chrono::milliseconds _pauseApresEchec(std::exception_ptr echec, int tentative, bool creation,
                                                       const std::shared_ptr<ServiceDebug>& debug, const QString& libelle);
+    // A body logged or carried by an exception: secrets and keys masked, then cut to `max`.
+    static QString _corpsPourJournal(const QString& corps, int max);
+    // The request (sent once when `uneFois`, else through executerRequete); for a redirect
+    // whose target differs, logged under `sourceTrace`, the same request once more to the
+    // target, then the correction of the saved API address when that one answered 2xx.
+    static QCoro::Task<ReponseHttp> _envoyerSuivantUneRedirection(RequeteHttp requete, std::shared_ptr<ServiceDebug> debug,
+                                                                  QString libelle, QString sourceTrace, bool uneFois);
 };
 
 template <typename T>
 QCoro::Task<T> HelperWorkerApi::executerAvecRetry(std::function<QCoro::Task<T>()> requete,
-                                                  std::shared_ptr<ServiceDebug> debug, QString libelle)
+                                                  std::shared_ptr<ServiceDebug> debug, QString libelle, bool creation)
 {
     for (int tentative = 1;; ++tentative) {
         std::exception_ptr echec;
@@ -226,7 +306,7 @@ QCoro::Task<T> HelperWorkerApi::executerAvecRetry(std::function<QCoro::Task<T>()
         } catch (...) {
             echec = std::current_exception();
         }
-        const std::chrono::milliseconds pause = _pauseApresEchec(echec, tentative, debug, libelle);
+        const std::chrono::milliseconds pause = _pauseApresEchec(echec, tentative, creation, debug, libelle);
         co_await QCoro::sleepFor(pause);
     }
 }

@@ -5,14 +5,13 @@
 #include "fixture_api.h"
 #include "plateforme/traductions.h"
 
-#include <QTcpServer>
-
 namespace {
 
 using tests::ApiTest;
 using tests::attendre;
 using tests::DoubleBoutique;
 using tests::echecDe;
+using tests::portFerme;
 using tests::ReponseProgrammee;
 
 Serveur serveurWebservice(const QString& urlApi, const QString& cle = QStringLiteral("CLE"))
@@ -35,16 +34,6 @@ Serveur serveurAdmin(const QString& adresse)
     serveur.clientId = QStringLiteral("client");
     serveur.clientSecret = QStringLiteral("secret");
     return serveur;
-}
-
-// A loopback port with nothing listening on it.
-quint16 portFerme()
-{
-    QTcpServer serveur;
-    serveur.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = serveur.serverPort();
-    serveur.close();
-    return port;
 }
 
 class CadreRequetesTest : public ApiTest {};

@@ -12,6 +12,7 @@
 #include "support/double_boutique.h"
 #include "support/double_boutique_commandes.h"
 
+#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -97,6 +98,16 @@ private:
     BaseTemporaire _base;
     DelaisRequetesApi _delaisInitiaux;
 };
+
+// A loopback port with nothing listening on it.
+inline quint16 portFerme()
+{
+    QTcpServer serveur;
+    serveur.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = serveur.serverPort();
+    serveur.close();
+    return port;
+}
 
 // Runs the task and gives the error it raised, none when it succeeded.
 template <typename T>

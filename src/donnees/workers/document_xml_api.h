@@ -1,0 +1,80 @@
+#pragma once
+// The XML document of every write to the shop's web service: the declaration, the root
+// `prestashop` declaring the XLink namespace, one element named after the resource in the
+// singular, and its fields; one element per line, indented by two spaces a level, lines
+// ended by a line feed.
+//
+//   DocumentXmlApi document(QStringLiteral("product"));
+//   document.entier(QStringLiteral("id"), 5)
+//       .decimal(QStringLiteral("price"), prix)             // 19.900000
+//       .drapeau(QStringLiteral("active"), actif)           // 1 or 0
+//       .texte(QStringLiteral("reference"), reference)      // in a CDATA section
+//       .langues(QStringLiteral("name"), nomsParLangue);    // <language id="1"> per language
+//   document.ouvrir(QStringLiteral("associations")).ouvrir(QStringLiteral("categories"));
+//   for (const qint64 id : categories)
+//       document.ouvrir(QStringLiteral("category")).entier(QStringLiteral("id"), id).fermer();
+//   document.fermer().fermer();
+//   const QString xml = document.xml();
+//
+// Free texts go in CDATA sections (texte, langues); a text written outside one is a number,
+// a flag, or a value of a fixed set, escaped (valeurEchappee). A text holding "]]>" is split
+// over consecutive sections, so it reaches the shop as it was and cannot add elements.
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+// One element of a document: its attributes, and its text or its child elements.
+struct ElementXmlApi {
+    QString nom;
+    QList<QPair<QString, QString>> attributs;
+    QString texte;
+    bool cdata = false; // the text is written in a CDATA section, else escaped
+    QList<ElementXmlApi> enfants;
+
+    // The first child element of that name; none when absent.
+    const ElementXmlApi* enfant(const QString& nomEnfant) const;
+    // The value of an attribute; "" when absent.
+    QString attribut(const QString& nomAttribut) const;
+};
+
+class DocumentXmlApi {
+public:
+    // The envelope and the item element, open.
+    explicit DocumentXmlApi(const QString& element);
+
+    // --- Fields of the element open last ---
+    DocumentXmlApi& entier(const QString& nom, qint64 valeur);
+    DocumentXmlApi& decimal(const QString& nom, double valeur); // six digits after the point
+    DocumentXmlApi& drapeau(const QString& nom, bool valeur);
+    DocumentXmlApi& texte(const QString& nom, const QString& valeur);
+    DocumentXmlApi& valeurEchappee(const QString& nom, const QString& valeur);
+    // One `language` element per entry, in language order, each text in a CDATA section.
+    DocumentXmlApi& langues(const QString& nom, const QMap<qint64, QString>& textes);
+    // A child element that the next calls fill, until fermer().
+    DocumentXmlApi& ouvrir(const QString& nom);
+    DocumentXmlApi& fermer();
+
+    // The document's text; what is still open is closed.
+    QString xml() const;
+
+    // The item element: the first child of the root.
+    const ElementXmlApi& element() const { return _racine.enfants.first(); }
+    ElementXmlApi& element() { return _racine.enfants.first(); }
+
+    // Reads a document (as the shop or a worker wrote it): none when it is not well-formed XML
+    // or its root holds no element.
+    static std::optional<DocumentXmlApi> lire(const QString& xml);
+
+    // A text as one CDATA section, or several when it holds "]]>".
+    static QString cdata(const QString& texte);
+
+private:
+    DocumentXmlApi() = default;
+    ElementXmlApi& ouvert();
+    DocumentXmlApi& ajouter(const QString& nom, const QString& texte, bool cdata);
+
+    ElementXmlApi _racine;
+    QList<qsizetype> _chemin; // from the root's children down to the element open last
+};
