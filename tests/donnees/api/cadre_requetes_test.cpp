@@ -357,6 +357,7 @@ TEST(ClassementEchecsReseau, ChaqueErreurQtDonneSonMarqueur)
         {QNetworkReply::UnknownNetworkError, "SocketException: Network is unreachable"},
         {QNetworkReply::TemporaryNetworkFailureError, "SocketException: Network is unreachable"},
         {QNetworkReply::RemoteHostClosedError, "SocketException: Connection reset by peer"},
+        {QNetworkReply::ContentReSendError, "SocketException: Connection reset by peer"},
         {QNetworkReply::TimeoutError, "TimeoutException"},
         {QNetworkReply::SslHandshakeFailedError, "HandshakeException: TLS handshake failed"},
         {QNetworkReply::ProtocolFailure, "HttpException: Invalid HTTP answer"},
