@@ -65,10 +65,10 @@ std::optional<QString> colonneOptionnelleAbsenteMysql(const MysqlException& erre
 ResultatMysql TransactionMysql::executerRequeteAvecLogs(const QString& requete, const QVariantList& parametres)
 {
     _journal.append({NiveauDebug::debug, QStringLiteral("logs_debug.requete_mysql"),
-                     parametresRequeteLogMysql(requete, parametres), {}});
+                     parametresRequeteLogMysql(requete, parametres), {}, {}});
     ResultatMysql resultat = _acces.executer(requete, parametres);
     const auto [cle, nombre] = reponseLogMysql(requete, resultat);
-    _journal.append({NiveauDebug::debug, cle, {{QStringLiteral("count"), nombre}}, {}});
+    _journal.append({NiveauDebug::debug, cle, {{QStringLiteral("count"), nombre}}, {}, {}});
     return resultat;
 }
 
@@ -98,13 +98,13 @@ ResultatMysql TransactionMysql::executerRequeteAvecColonnesOptionnelles(Colonnes
 
 void TransactionMysql::journaliser(const QString& texte, NiveauDebug niveau)
 {
-    _journal.append({niveau, {}, {}, texte});
+    _journal.append({niveau, {}, {}, texte, {}});
 }
 
 void TransactionMysql::journaliserTraduction(const QString& cle, const ParametresTraduction& parametres,
-                                             NiveauDebug niveau)
+                                             NiveauDebug niveau, const std::optional<QString>& erreur)
 {
-    _journal.append({niveau, cle, parametres, {}});
+    _journal.append({niveau, cle, parametres, {}, erreur});
 }
 
 // --- Execution ----------------------------------------------------------------------------------
@@ -176,7 +176,10 @@ QCoro::Task<> HelperWorkerMysql::transaction(std::shared_ptr<ConnexionMysql> con
     }
     for (const TransactionMysql::LigneJournal& ligne : std::as_const(*journal)) {
         const QString message = ligne.cle.isEmpty() ? ligne.texte : traduire(ligne.cle, ligne.parametres);
-        debug->ajouterMessage(message, ligne.niveau, source);
+        std::optional<Ligne> donnees;
+        if (ligne.erreur)
+            donnees = Ligne{{QStringLiteral("erreur"), *ligne.erreur}};
+        debug->ajouterMessage(message, ligne.niveau, source, std::nullopt, donnees);
     }
     if (erreur)
         std::rethrow_exception(erreur);
@@ -194,6 +197,11 @@ QString HelperWorkerMysql::verifierPrefixe(const QString& prefixe)
     if (!Serveur::estPrefixeValide(prefixe))
         throw ErreurSimple(traduire(QStringLiteral("erreurs.prefixe_tables_invalide")));
     return prefixe;
+}
+
+QString HelperWorkerMysql::prefixeTermine(const QString& prefixe)
+{
+    return prefixe.endsWith(QLatin1Char('_')) ? prefixe : prefixe + QLatin1Char('_');
 }
 
 QString HelperWorkerMysql::table(const QString& prefixe, const QString& nom)

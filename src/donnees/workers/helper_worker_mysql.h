@@ -1,7 +1,8 @@
 #pragma once
 // The static helpers of the shop database workers: logged and silent execution, the retry
-// without optional columns an older shop lacks, transaction jobs, secret parameters, table and
-// column names, and the converters of loosely typed column values.
+// without optional columns an older shop lacks, transaction jobs, the writes every worker
+// shares (translations, shop links, single fields), secret parameters, table and column names,
+// and the converters of loosely typed column values.
 //
 // A worker is built for one operation with the connection of
 // GestionnaireConnexionMysql::lireConnexion, the table prefix and the debug log:
@@ -25,14 +26,23 @@
 //     };
 //     const qint64 id = co_await HelperWorkerMysql::transaction(_connexion, _debug, source, travail);
 //
+// The shared writes run alone, or inside a job with the job in place of connection, log and
+// source:
+//
+//     co_await HelperWorkerMysql::insererAssociationShop(_connexion, _debug, source, _prefixe,
+//                                                        QStringLiteral("category"), id, idShop, extra);
+//     HelperWorkerMysql::insererAssociationShop(t, _prefixe, QStringLiteral("category"), id, idShop, extra);
+//
 // Inside co_await, pass named values (lambdas, std::function, initializer lists): GCC 12
 // destroys temporaries written there twice.
 #include "config/enumerations.h"
 #include "donnees/workers/resultat_mysql.h"
 #include "plateforme/date_heure.h"
+#include "plateforme/map_ordonnee.h"
 #include "plateforme/tables_traductions.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -51,6 +61,53 @@ class ServiceDebug;
 // Builds a statement's text from the optional columns known to be missing.
 using ConstructeurRequeteMysql = std::function<QString(const QSet<QString>& colonnesAbsentes)>;
 
+// A statement and its bound values, as the shared writes build them.
+struct RequeteMysql {
+    QString sql;
+    QVariantList parametres;
+};
+
+// One per-language row of a translation upsert.
+struct LigneTraductionMysql {
+    qint64 idEntite = 0;
+    qint64 idLangue = 0;
+    qint64 idShop = 0;    // written only into a table whose rows are per shop
+    QVariantList valeurs; // one per value column, in their order
+};
+
+// The rows of one translation upsert and the language table they go to.
+struct TraductionsMysql {
+    QString tableLangue;         // without prefix: "category_lang"
+    QString colonneId;           // "id_category"
+    QStringList colonnesValeurs; // the columns rewritten when the row exists
+    bool avecShop = false;       // the rows carry `id_shop` (after `id_lang`)
+    QList<LigneTraductionMysql> lignes;
+};
+
+// Field names, as the callers give them, to the columns they write, in a fixed order (the
+// order an unsupported field's message lists them in).
+using ChampsColonnesMysql = MapOrdonnee<QString, QString>;
+
+// What a single-field update knows of one kind of entity: its tables (without prefix), its id
+// column and its field maps.
+struct TablesChampsMysql {
+    QString tableBase;              // "product"
+    QString tableLangue;            // "product_lang"
+    QString colonneId;              // "id_product"
+    bool langueParBoutique = false; // the language table has `id_shop` (product_lang, category_lang)
+    ChampsColonnesMysql champsBase;
+    ChampsColonnesMysql champsLangue;
+    // Products only: the fields of the shop table, tried after the language map and before the
+    // base map.
+    std::optional<ChampsColonnesMysql> champsShop;
+};
+
+// The statements of one single-field update.
+struct ModificationChampMysql {
+    QList<RequeteMysql> requetes;              // the side statements first, the main one last
+    std::optional<qint64> shopMultiboutique;   // on the shop-table road: the shop written
+};
+
 // The statements of one transaction job, run synchronously on the database thread. Their log
 // lines (and the worker's own, through journaliser) are kept in order and written on the UI
 // thread when the job ends, also when it fails. Throwing from the job rolls it back.
@@ -64,10 +121,11 @@ public:
                                                           const QVariantList& parametres = {},
                                                           const QStringList& optionnelles = {QStringLiteral("meta_keywords")});
     // A line of the worker's own under the job's source: a fixed text, or a translation key
-    // translated when the line is written.
+    // translated when the line is written; `erreur` is the text of the failure it reports.
     void journaliser(const QString& texte, NiveauDebug niveau = NiveauDebug::debug);
     void journaliserTraduction(const QString& cle, const ParametresTraduction& parametres = {},
-                               NiveauDebug niveau = NiveauDebug::debug);
+                               NiveauDebug niveau = NiveauDebug::debug,
+                               const std::optional<QString>& erreur = std::nullopt);
 
 private:
     friend class HelperWorkerMysql;
@@ -76,6 +134,7 @@ private:
         QString cle; // empty: `texte` is the message
         ParametresTraduction parametres;
         QString texte;
+        std::optional<QString> erreur;
     };
 
     explicit TransactionMysql(AccesMysql& acces) : _acces(acces) {}
@@ -125,6 +184,106 @@ public:
         co_return std::move(**resultat);
     }
 
+    // --- Shared writes -------------------------------------------------------------------
+    // Each comes as a statement builder and two runners: one on the connection (`connexion`,
+    // `debug`, `source`) and one inside a transaction job (`t`, whose source and log it
+    // uses), with the same further arguments. Both log the statement lines, the outcome and
+    // their failure (with the failure attached) and pass the failure on, unless said
+    // otherwise. Table and column names are ours; the prefix is checked (table()). Entity
+    // kinds with a shop-link table: "manufacturer", "supplier", "category", "product",
+    // "attribute", "attribute_group", "feature", "image"; another kind is a
+    // std::invalid_argument naming them.
+
+    // One upsert of every row: INSERT INTO prefix+table (id column, id_lang[, id_shop], value
+    // columns) VALUES (?, …), (?, …) ON DUPLICATE KEY UPDATE each value column = VALUES(column).
+    // Nothing for no rows; std::invalid_argument for a row whose values do not match the
+    // columns.
+    static std::optional<RequeteMysql> requeteTraductions(const QString& prefixe, const TraductionsMysql& traductions);
+    // Logs "helper_worker_mysql.traductions_inserees_succes" (count), or
+    // "helper_worker_mysql.erreur_insertion_traductions" (table).
+    static QCoro::Task<> insererTraductions(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug,
+                                            QString source, QString prefixe, TraductionsMysql traductions);
+    static void insererTraductions(TransactionMysql& t, const QString& prefixe, const TraductionsMysql& traductions);
+
+    // INSERT IGNORE of the link row (id, id_shop, then the kind's extra columns that `extraData`
+    // holds, in the kind's order: "position" for categories; "active", "visibility",
+    // "available_for_order", "show_price", "online_only", "id_tax_rules_group",
+    // "id_category_default", "price", "wholesale_price", "date_add", "date_upd" for products;
+    // "id_product", "cover" for images). An existing link stays as it is; other keys of
+    // `extraData` are ignored.
+    static RequeteMysql requeteAssociationShop(const QString& prefixe, const QString& entite, qint64 idEntite,
+                                               qint64 idShop = 1, const Ligne& extraData = {});
+    // Logs "helper_worker_mysql.entite_associee_boutique" (entite, id, shop), or
+    // "helper_worker_mysql.erreur_association_entite_boutique" (entite, erreur).
+    static QCoro::Task<> insererAssociationShop(std::shared_ptr<ConnexionMysql> connexion,
+                                                std::shared_ptr<ServiceDebug> debug, QString source, QString prefixe,
+                                                QString entite, qint64 idEntite, qint64 idShop = 1, Ligne extraData = {});
+    static void insererAssociationShop(TransactionMysql& t, const QString& prefixe, const QString& entite,
+                                       qint64 idEntite, qint64 idShop = 1, const Ligne& extraData = {});
+
+    // DELETE of the link row of that entity and shop.
+    static RequeteMysql requeteDissociationShop(const QString& prefixe, const QString& entite, qint64 idEntite,
+                                                qint64 idShop);
+    // Logs "helper_worker_mysql.entite_dissociee_boutique" when a row went, the warning
+    // "helper_worker_mysql.dissociation_aucune_ligne" when none did (not a failure), both with
+    // entite, id and shop; or "helper_worker_mysql.erreur_dissociation_entite_boutique".
+    static QCoro::Task<> supprimerAssociationShop(std::shared_ptr<ConnexionMysql> connexion,
+                                                  std::shared_ptr<ServiceDebug> debug, QString source, QString prefixe,
+                                                  QString entite, qint64 idEntite, qint64 idShop);
+    static void supprimerAssociationShop(TransactionMysql& t, const QString& prefixe, const QString& entite,
+                                         qint64 idEntite, qint64 idShop);
+
+    // Every link row of the kind: the id and `id_shop`, by id then shop.
+    static RequeteMysql requeteAssociationsShop(const QString& prefixe, const QString& entite);
+    // The shop ids of each entity, in ascending order. A failing read is logged as
+    // "multiboutique.erreur_recuperation_associations_shop" (entite, erreur) and gives an empty
+    // map; an unknown kind still throws.
+    static QCoro::Task<QHash<qint64, QList<qint64>>> recupererAssociationsShop(std::shared_ptr<ConnexionMysql> connexion,
+                                                                               std::shared_ptr<ServiceDebug> debug,
+                                                                               QString source, QString prefixe,
+                                                                               QString entite);
+    static QHash<qint64, QList<qint64>> recupererAssociationsShop(TransactionMysql& t, const QString& prefixe,
+                                                                  const QString& entite);
+
+    // The statements that write one field (normaliserNomChamp first), the first map holding it
+    // deciding:
+    //   language map: the row of that language (a language id is required, else
+    //     std::invalid_argument "idLangue requis pour modifier un champ de traduction: …"), of
+    //     that shop too when the table is per shop and a shop other than 0 is given;
+    //   shop map: the shop table's row of the shop given (1 when none), after the product row
+    //     for the product prices;
+    //   base map: the base row, after the product's stock row (combination 0) for "quantity",
+    //     or its shop row for "id_category_default" and "categorie" (shop given, else 1);
+    //   none: std::invalid_argument "Champ non supporté: …. Champs disponibles: " and the keys
+    //     of the base, language and shop maps.
+    // Flag columns get "1" or "0" (normaliserValeurPourBdd).
+    static ModificationChampMysql requetesModificationChamp(const QString& prefixe, const TablesChampsMysql& tables,
+                                                            const QString& champ, qint64 idEntite, const QString& valeur,
+                                                            std::optional<qint64> idLangue = std::nullopt,
+                                                            std::optional<qint64> idShop = std::nullopt);
+    // Runs the statements as one transaction job (on the connection) or inside the caller's;
+    // logs "helper_worker_mysql.modification_multiboutique" (champ, shop) on the shop-table
+    // road, then "helper_worker_mysql.modification_terminee_lignes" (lignes: the main
+    // statement's changed rows) and, when none changed, the warning
+    // "helper_worker_mysql.aucune_ligne_affectee" (id); a failure, routing included, is logged
+    // as "workers.erreur_modification_champ" (champ as given, erreur).
+    static QCoro::Task<> modifierChampEntite(std::shared_ptr<ConnexionMysql> connexion,
+                                             std::shared_ptr<ServiceDebug> debug, QString source, QString prefixe,
+                                             TablesChampsMysql tables, QString champ, qint64 idEntite, QString valeur,
+                                             std::optional<qint64> idLangue = std::nullopt,
+                                             std::optional<qint64> idShop = std::nullopt);
+    static void modifierChampEntite(TransactionMysql& t, const QString& prefixe, const TablesChampsMysql& tables,
+                                    const QString& champ, qint64 idEntite, const QString& valeur,
+                                    std::optional<qint64> idLangue = std::nullopt,
+                                    std::optional<qint64> idShop = std::nullopt);
+
+    // "name" becomes "nom"; any other name is kept.
+    static QString normaliserNomChamp(const QString& champ);
+    // For a flag column ("active", "available_for_order", "show_price", "online_only",
+    // "on_sale", "is_virtual", "low_stock_alert", "advanced_stock_management",
+    // "is_color_group"): "1" for "1" or "true" in any case, else "0". Other columns keep the value.
+    static QString normaliserValeurPourBdd(const QString& colonne, const QString& valeur);
+
     // A parameter whose value is a secret: bound as the value, logged as "***", masked in the
     // failure's text.
     static QVariant secret(const QVariant& valeur);
@@ -132,6 +291,9 @@ public:
     // The table prefix of a worker or of a call: returned when Serveur::estPrefixeValide
     // accepts it, else ErreurSimple "erreurs.prefixe_tables_invalide".
     static QString verifierPrefixe(const QString& prefixe);
+    // The prefix with "_" appended unless it ends with one ("ps" and "ps_" give "ps_", "" gives
+    // "_"): the rule of the workers that accept a prefix without its separator.
+    static QString prefixeTermine(const QString& prefixe);
     // "`<prefix><name>`": the shop's table under a checked prefix (ErreurSimple when refused);
     // the name is one of our own (std::invalid_argument unless a plain identifier).
     static QString table(const QString& prefixe, const QString& nom);
