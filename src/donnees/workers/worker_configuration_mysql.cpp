@@ -10,7 +10,7 @@
 namespace configuration_mysql {
 
 const QString source = QStringLiteral("WorkerConfigurationMysql");
-const QString clePaysParDefaut = QStringLiteral("PS_COUNTRY_DEFAULT");
+const QString clePaysDefautConfigurationMysql = QStringLiteral("PS_COUNTRY_DEFAULT");
 
 } // namespace configuration_mysql
 
@@ -23,11 +23,11 @@ WorkerConfigurationMysql::WorkerConfigurationMysql(std::shared_ptr<ConnexionMysq
 QCoro::Task<std::optional<QString>> WorkerConfigurationMysql::recupererConfigurationGeneriqueBDD()
 {
     using namespace configuration_mysql;
-    const ParametresTraduction cle{{QStringLiteral("cle"), clePaysParDefaut}};
+    const ParametresTraduction cle{{QStringLiteral("cle"), clePaysDefautConfigurationMysql}};
     try {
         const QString sql = QStringLiteral("SELECT `value` FROM %1 WHERE `name` = ? LIMIT 1")
                                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("configuration")));
-        const QVariantList parametres{clePaysParDefaut};
+        const QVariantList parametres{clePaysDefautConfigurationMysql};
         const ResultatMysql resultat =
             co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, source, parametres);
         if (resultat.estVide()) {
