@@ -1,6 +1,9 @@
 // The current server kept in memory and the change of a saved profile; the selected shop
 // read from the settings.
+#include <QThread>
+
 #include "config/exceptions.h"
+#include "donnees/workers/base_sqlite.h"
 #include "donnees/sqlite/fixture_worker_sqlite.h"
 #include "donnees/workers/worker_config_sqlite.h"
 #include "plateforme/traductions.h"
@@ -85,8 +88,16 @@ TEST_F(GestionnaireServeursTest, UneLectureEchoueePourTousEstJournalisee)
 {
     enregistrer(profil("a", "Alpha"), true);
     _b.requete("DROP TABLE serveurs");
+    // The database thread is kept busy until both calls are made: a read finished before the
+    // second call would rightly be a second read, logged on its own.
+    const std::function<QVariant(ConnexionSqlite&)> patienter = [](ConnexionSqlite&) {
+        QThread::msleep(300);
+        return QVariant();
+    };
+    auto occupation = worker->database()->sansTransaction(patienter);
     auto premier = gestionnaire->lireServeurActuel();
     auto second = gestionnaire->lireServeurActuel();
+    attendre(std::move(occupation));
     EXPECT_ANY_THROW(attendre(std::move(premier)));
     EXPECT_ANY_THROW(attendre(std::move(second)));
     const QString erreur = "erreur|" + traduire("erreurs.erreur_chargement_serveurs");
