@@ -60,7 +60,7 @@ void insererSiPresent(Ligne& ligne, const QString& cle, const std::optional<qint
 
 } // namespace
 
-JournalModification JournalModification::fromMap(const Ligne& ligne)
+JournalModification JournalModification::depuisMap(const Ligne& ligne)
 {
     JournalModification e;
     e.id = lecture::colonneEntierOptionnel(ligne, QStringLiteral("id"));
@@ -88,7 +88,7 @@ JournalModification JournalModification::fromMap(const Ligne& ligne)
     return e;
 }
 
-Ligne JournalModification::toMap() const
+Ligne JournalModification::versMap() const
 {
     Ligne l;
     insererSiPresent(l, QStringLiteral("id"), id);

@@ -32,9 +32,9 @@ struct JournalModification {
 
     // A row of `journal_modifications`. Missing values and unknown names take their
     // fallbacks; only a value of the wrong kind fails (ErreurTypeValeur).
-    static JournalModification fromMap(const Ligne& ligne);
+    static JournalModification depuisMap(const Ligne& ligne);
     // Without `id` when absent, so that the table numbers a new entry itself.
-    Ligne toMap() const;
+    Ligne versMap() const;
 
     // The translated one-line text: entity kind, entity name and field.
     QString descriptionCourte() const;

@@ -18,7 +18,7 @@ DateHeure dateOuMaintenant(const Ligne& ligne, const QString& cle)
 
 } // namespace
 
-PaysLangue PaysLangue::fromMap(const Ligne& ligne)
+PaysLangue PaysLangue::depuisMap(const Ligne& ligne)
 {
     PaysLangue p;
     p.idPays = lecture::colonneEntierRequis(ligne, QStringLiteral("id_country"));
@@ -33,7 +33,7 @@ QString PaysLangue::toString() const
         .arg(QString::number(idPays), QString::number(idLangue), nom);
 }
 
-Pays Pays::fromMap(const Ligne& ligne)
+Pays Pays::depuisMap(const Ligne& ligne)
 {
     Pays p;
     p.idPays = lecture::colonneEntierRequis(ligne, QStringLiteral("id_country"));
@@ -53,7 +53,7 @@ Pays Pays::fromMap(const Ligne& ligne)
     return p;
 }
 
-Ligne Pays::toMap() const
+Ligne Pays::versMap() const
 {
     Ligne l;
     l.inserer(QStringLiteral("id_country"), idPays);

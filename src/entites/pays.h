@@ -12,7 +12,7 @@ struct PaysLangue {
     qint64 idLangue = 0;
     QString nom;
 
-    static PaysLangue fromMap(const Ligne& ligne);
+    static PaysLangue depuisMap(const Ligne& ligne);
 
     // "PaysLangue(idPays: 8, idLangue: 1, nom: France)"
     QString toString() const;
@@ -39,9 +39,9 @@ struct Pays {
 
     // Only `id_country` is required; a missing date is the moment of reading, a missing
     // `need_zip_code` or `display_tax_label` reads as true, other missing flags as false.
-    static Pays fromMap(const Ligne& ligne);
+    static Pays depuisMap(const Ligne& ligne);
     // Thirteen columns; the name lives in the per-language rows.
-    Ligne toMap() const;
+    Ligne versMap() const;
 
     // "Pays(id: 8, nom: France, code: FR, actif: true)"
     QString toString() const;

@@ -63,7 +63,7 @@ PrixSpecial PrixSpecial::copyWith(const Changements& c) const
     return copie;
 }
 
-PrixSpecial PrixSpecial::fromMap(const Ligne& ligne)
+PrixSpecial PrixSpecial::depuisMap(const Ligne& ligne)
 {
     const DateHeure maintenant = DateHeure::maintenant();
     PrixSpecial p;
@@ -86,7 +86,7 @@ PrixSpecial PrixSpecial::fromMap(const Ligne& ligne)
     return p;
 }
 
-Ligne PrixSpecial::toMap() const
+Ligne PrixSpecial::versMap() const
 {
     Ligne l;
     l.inserer(QStringLiteral("id_specific_price"), idSpecificPrice);

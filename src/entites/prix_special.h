@@ -46,9 +46,9 @@ struct PrixSpecial {
 
     // A row of `ps_specific_price`. Empty values take their fallbacks (from now, to now + 30
     // days); the zero date is kept as dateZero().
-    static PrixSpecial fromMap(const Ligne& ligne);
+    static PrixSpecial depuisMap(const Ligne& ligne);
     // Fifteen columns; dates as ISO-8601 text, the zero date as the shop writes it.
-    Ligne toMap() const;
+    Ligne versMap() const;
 
     // Running now: after its start and before its end, a zero date leaving that side open.
     bool estActif() const;

@@ -13,7 +13,7 @@ QCoro::Task<QList<Pays>> WorkerPaysSqlite::lirePays(qint64 idLangue)
     QList<Pays> pays;
     pays.reserve(lignes.size());
     for (const Ligne& ligne : lignes)
-        pays.append(Pays::fromMap(ligne));
+        pays.append(Pays::depuisMap(ligne));
     co_return pays;
 }
 
@@ -22,7 +22,7 @@ QCoro::Task<> WorkerPaysSqlite::sauvegarderPays(QList<Pays> pays)
     QList<Instruction> lot;
     lot.reserve(pays.size());
     for (const Pays& p : pays)
-        lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_country"), p.toMap()));
+        lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_country"), p.versMap()));
     co_await _base->lot(lot);
 }
 

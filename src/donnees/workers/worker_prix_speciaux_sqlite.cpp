@@ -33,7 +33,7 @@ QCoro::Task<QList<PrixSpecial>> WorkerPrixSpeciauxSqlite::lirePrixSpeciauxProdui
         QList<PrixSpecial> prix;
         prix.reserve(lignes.size());
         for (const Ligne& ligne : lignes)
-            prix.append(PrixSpecial::fromMap(ligne));
+            prix.append(PrixSpecial::depuisMap(ligne));
         co_return prix;
     } catch (const std::exception& e) {
         journaliserErreur(traduire(QStringLiteral("workers.erreur_lecture_prix_speciaux_produit_sqlite"),
@@ -106,7 +106,7 @@ QCoro::Task<> WorkerPrixSpeciauxSqlite::marquerProduitSynchronise(qint64 idProdu
 QCoro::Task<> WorkerPrixSpeciauxSqlite::sauvegarderPrixSpecial(PrixSpecial prix)
 {
     try {
-        const Instruction insertion = HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_specific_price"), prix.toMap());
+        const Instruction insertion = HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_specific_price"), prix.versMap());
         co_await _base->executer(insertion.sql, insertion.valeurs);
     } catch (const std::exception& e) {
         journaliserErreur(traduire(QStringLiteral("workers.erreur_sauvegarde_prix_special_sqlite"),
@@ -123,7 +123,7 @@ QCoro::Task<> WorkerPrixSpeciauxSqlite::sauvegarderPrixSpeciaux(QList<PrixSpecia
         QList<Instruction> lot;
         lot.reserve(prix.size());
         for (const PrixSpecial& p : prix)
-            lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_specific_price"), p.toMap()));
+            lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_specific_price"), p.versMap()));
         co_await _base->lot(lot);
     } catch (const std::exception& e) {
         journaliserErreur(traduire(QStringLiteral("workers.erreur_sauvegarde_batch_prix_speciaux_sqlite"),

@@ -64,9 +64,9 @@ private:
 TEST(JournalModification, ligneAllerRetour)
 {
     for (const JournalModification& entree : {entreeComplete(), entreeNouvelle()})
-        EXPECT_EQ(JournalModification::fromMap(entree.toMap()), entree) << entree.toString().toStdString();
+        EXPECT_EQ(JournalModification::depuisMap(entree.versMap()), entree) << entree.toString().toStdString();
 
-    const Ligne complete = entreeComplete().toMap();
+    const Ligne complete = entreeComplete().versMap();
     EXPECT_EQ(complete.cles(),
               (QList<QString>{"id", "type_entite", "id_entite", "nom_entite", "type_modification", "champ_modifie",
                               "ancienne_valeur", "nouvelle_valeur", "date_modification", "utilisateur", "serveur",
@@ -76,7 +76,7 @@ TEST(JournalModification, ligneAllerRetour)
     EXPECT_EQ(complete.valeur("methode_synchronisation"), "baseDonnees");
     EXPECT_EQ(complete.valeur("ancienne_valeur"), "") << "an empty old value is a value, not an absence";
 
-    const Ligne nouvelle = entreeNouvelle().toMap();
+    const Ligne nouvelle = entreeNouvelle().versMap();
     for (const char* absente : {"id", "id_langue", "id_declinaison", "id_shop", "methode_synchronisation"})
         EXPECT_FALSE(nouvelle.contient(absente)) << absente;
     EXPECT_TRUE(nouvelle.valeur("ancienne_valeur").isNull());
@@ -87,7 +87,7 @@ TEST(JournalModification, ligneAllerRetour)
 
 TEST(JournalModification, lectureAvecReplis)
 {
-    const Ligne base = entreeNouvelle().toMap();
+    const Ligne base = entreeNouvelle().versMap();
     struct Cas {
         const char* nom;
         Ligne ligne;
@@ -121,10 +121,10 @@ TEST(JournalModification, lectureAvecReplis)
          [](auto& e) { return e.idEntite == 0 && e.nombreTentatives == 0 && e.nomEntite.isEmpty(); }},
     };
     for (const auto& c : cas)
-        EXPECT_TRUE(c.attendu(JournalModification::fromMap(c.ligne))) << c.nom;
+        EXPECT_TRUE(c.attendu(JournalModification::depuisMap(c.ligne))) << c.nom;
 
-    EXPECT_THROW(JournalModification::fromMap(avec(base, "id_entite", "douze")), ErreurTypeValeur);
-    EXPECT_THROW(JournalModification::fromMap(avec(base, "id", "x")), ErreurTypeValeur);
+    EXPECT_THROW(JournalModification::depuisMap(avec(base, "id_entite", "douze")), ErreurTypeValeur);
+    EXPECT_THROW(JournalModification::depuisMap(avec(base, "id", "x")), ErreurTypeValeur);
 }
 
 TEST(JournalModification, reglesDeNouvelleTentative)

@@ -24,7 +24,7 @@ bool proche(const DateHeure& a, const DateHeure& b)
 
 TEST(PrixSpecial, ligneMinimaleAvecSesReplis)
 {
-    const PrixSpecial p = PrixSpecial::fromMap(Ligne{{"id_product", 7}});
+    const PrixSpecial p = PrixSpecial::depuisMap(Ligne{{"id_product", 7}});
     const DateHeure maintenant = DateHeure::maintenant();
     EXPECT_EQ(p.idSpecificPrice, 0);
     EXPECT_EQ(p.idProduit, 7);
@@ -40,7 +40,7 @@ TEST(PrixSpecial, ligneMinimaleAvecSesReplis)
     QThread::msleep(2);
     EXPECT_TRUE(p.estActif());
 
-    const PrixSpecial illisible = PrixSpecial::fromMap(Ligne{{"from", "bientôt"}, {"to", "jamais"}});
+    const PrixSpecial illisible = PrixSpecial::depuisMap(Ligne{{"from", "bientôt"}, {"to", "jamais"}});
     EXPECT_TRUE(proche(illisible.from, maintenant));
     EXPECT_TRUE(proche(illisible.to, maintenant.ajouterSecondes(trenteJours)));
 }
@@ -49,7 +49,7 @@ TEST(PrixSpecial, drapeauDeTaxe)
 {
     const std::pair<QVariant, bool> cas[] = {{0, false}, {1, true}, {QVariant(), true}, {"", true}, {"0", false}, {2, false}};
     for (const auto& [valeur, attendu] : cas)
-        EXPECT_EQ(PrixSpecial::fromMap(Ligne{{"reduction_tax", valeur}}).reductionTax, attendu) << valeur.toString().toStdString();
+        EXPECT_EQ(PrixSpecial::depuisMap(Ligne{{"reduction_tax", valeur}}).reductionTax, attendu) << valeur.toString().toStdString();
 }
 
 TEST(PrixSpecial, ligneAllerRetourALaMicroseconde)
@@ -69,13 +69,13 @@ TEST(PrixSpecial, ligneAllerRetourALaMicroseconde)
                                .reductionTax = false,
                                .from = DateHeure::local(2025, 3, 14, 10, 22, 33, 123, 456),
                                .to = DateHeure::local(2025, 4, 1, 0, 0, 0, 0, 1)};
-    const Ligne ligne = original.toMap();
+    const Ligne ligne = original.versMap();
     EXPECT_EQ(ligne.cles(), (QList<QString>{"id_specific_price", "id_product", "id_product_attribute", "id_shop",
                                             "id_currency", "id_country", "id_group", "id_customer", "price",
                                             "from_quantity", "reduction", "reduction_type", "reduction_tax", "from", "to"}));
     EXPECT_EQ(ligne.valeur("from"), "2025-03-14T10:22:33.123456");
     EXPECT_EQ(ligne.valeur("reduction_tax"), 0);
-    EXPECT_EQ(PrixSpecial::fromMap(ligne), original);
+    EXPECT_EQ(PrixSpecial::depuisMap(ligne), original);
 
     EXPECT_EQ(original.copyWith({.idSpecificPrice = 99}), [&] { PrixSpecial p = original; p.idSpecificPrice = 99; return p; }());
 }
@@ -84,17 +84,17 @@ TEST(PrixSpecial, dateZeroCommeBorneOuverte)
 {
     const QString zero = QStringLiteral("0000-00-00 00:00:00");
     const Ligne ligne{{"id_product", 7}, {"reduction", 10}, {"from", zero}, {"to", zero}};
-    const PrixSpecial lu = PrixSpecial::fromMap(ligne);
+    const PrixSpecial lu = PrixSpecial::depuisMap(ligne);
     EXPECT_TRUE(PrixSpecial::estDateZero(lu.from));
     EXPECT_TRUE(PrixSpecial::estDateZero(lu.to));
     EXPECT_TRUE(lu.estActif()) << "an unlimited price runs";
 
     // Written back as the shop's zero date, never as a year -1 text or a fallback date.
-    const Ligne reecrite = lu.toMap();
+    const Ligne reecrite = lu.versMap();
     EXPECT_EQ(reecrite.valeur("from"), zero);
     EXPECT_EQ(reecrite.valeur("to"), zero);
-    EXPECT_EQ(PrixSpecial::fromMap(reecrite), lu);
-    EXPECT_EQ(PrixSpecial::fromMap(Ligne{{"to", "0000-00-00"}}).toMap().valeur("to"), zero);
+    EXPECT_EQ(PrixSpecial::depuisMap(reecrite), lu);
+    EXPECT_EQ(PrixSpecial::depuisMap(Ligne{{"to", "0000-00-00"}}).versMap().valeur("to"), zero);
 }
 
 TEST(PrixSpecial, activiteSelonLesBornes)
@@ -152,5 +152,5 @@ TEST(PrixSpecial, valeurDeMauvaisTypeEchoue)
         {"date qui n'est pas un texte", Ligne{{"to", QVariantList{}}}},
     };
     for (const auto& [nom, ligne] : cas)
-        EXPECT_THROW(PrixSpecial::fromMap(ligne), ErreurTypeValeur) << nom;
+        EXPECT_THROW(PrixSpecial::depuisMap(ligne), ErreurTypeValeur) << nom;
 }

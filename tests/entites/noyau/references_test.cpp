@@ -95,12 +95,12 @@ TEST(Langue, ligneIncompleteEchoue)
 
 TEST(Pays, ligneAllerRetourEtReplis)
 {
-    const Pays pays = Pays::fromMap(lignePays());
+    const Pays pays = Pays::depuisMap(lignePays());
     EXPECT_EQ(pays.nom, "France");
     EXPECT_TRUE(pays.langues.isEmpty());
-    EXPECT_EQ(pays.toMap(), sans(lignePays(), {"name"})) << "the name lives in the per-language rows";
+    EXPECT_EQ(pays.versMap(), sans(lignePays(), {"name"})) << "the name lives in the per-language rows";
 
-    const Pays minimal = Pays::fromMap(Ligne{{"id_country", 8}});
+    const Pays minimal = Pays::depuisMap(Ligne{{"id_country", 8}});
     EXPECT_FALSE(minimal.actif);
     EXPECT_FALSE(minimal.containsStates);
     EXPECT_FALSE(minimal.needIdentificationNumber);
@@ -111,15 +111,15 @@ TEST(Pays, ligneAllerRetourEtReplis)
     EXPECT_EQ(minimal.callPrefix, 0);
     EXPECT_TRUE(procheDeMaintenant(minimal.dateAdd));
     EXPECT_TRUE(procheDeMaintenant(minimal.dateUpd));
-    EXPECT_TRUE(procheDeMaintenant(Pays::fromMap(avec(lignePays(), "date_add", "")).dateAdd));
-    EXPECT_FALSE(Pays::fromMap(avec(lignePays(), "need_zip_code", 0)).needZipCode);
+    EXPECT_TRUE(procheDeMaintenant(Pays::depuisMap(avec(lignePays(), "date_add", "")).dateAdd));
+    EXPECT_FALSE(Pays::depuisMap(avec(lignePays(), "need_zip_code", 0)).needZipCode);
 
-    EXPECT_THROW(Pays::fromMap(sans(lignePays(), {"id_country"})), ErreurTypeValeur);
-    EXPECT_THROW(Pays::fromMap(avec(lignePays(), "date_upd", "demain")), ErreurTypeValeur);
+    EXPECT_THROW(Pays::depuisMap(sans(lignePays(), {"id_country"})), ErreurTypeValeur);
+    EXPECT_THROW(Pays::depuisMap(avec(lignePays(), "date_upd", "demain")), ErreurTypeValeur);
 
-    const PaysLangue nom = PaysLangue::fromMap(Ligne{{"id_country", 8}, {"id_lang", 2}, {"name", QVariant()}});
+    const PaysLangue nom = PaysLangue::depuisMap(Ligne{{"id_country", 8}, {"id_lang", 2}, {"name", QVariant()}});
     EXPECT_EQ(nom, (PaysLangue{.idPays = 8, .idLangue = 2, .nom = ""}));
-    EXPECT_THROW(PaysLangue::fromMap(Ligne{{"id_country", 8}}), ErreurTypeValeur);
+    EXPECT_THROW(PaysLangue::depuisMap(Ligne{{"id_country", 8}}), ErreurTypeValeur);
 }
 
 TEST(GroupeTaxes, ligneAllerRetourEtTaux)
@@ -182,7 +182,7 @@ TEST(References, formesLisibles)
     const std::pair<QString, const char*> cas[] = {
         {Langue::depuisMap(ligneLangue(1, 0)).toString(),
          "Langue(id: 1, nom: Français (French), iso: fr, actif: true, défaut: true)"},
-        {Pays::fromMap(lignePays()).toString(), "Pays(id: 8, nom: France, code: FR, actif: true)"},
+        {Pays::depuisMap(lignePays()).toString(), "Pays(id: 8, nom: France, code: FR, actif: true)"},
         {PaysLangue{.idPays = 8, .idLangue = 1, .nom = "France"}.toString(), "PaysLangue(idPays: 8, idLangue: 1, nom: France)"},
         {taxe.toString(), "GroupeTaxes(id: 1, nom: FR 20, taux: 20.0%, actif: true)"},
         {GroupeTaxes{.id = 2, .nom = "Réduit", .taux = 5.5}.toString(), "GroupeTaxes(id: 2, nom: Réduit, taux: 5.5%, actif: false)"},
