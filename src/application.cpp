@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/screens/application_quorbelin.h"
@@ -88,7 +89,12 @@ int lancerApplication(int argc, char** argv)
 
         std::unique_ptr<ApplicationQuorbelin> racine;
         demarrerDetache(demarrer(&racine));
-        return application.exec();
+        const int code = application.exec();
+        // The window first, then every service, newest first, while the application object and
+        // everything the services use (the database's connection registry) still exist.
+        racine.reset();
+        LocalisateurServices::instance().reinitialiser();
+        return code;
     } catch (...) {
         imprimerErreurPlateforme(std::current_exception());
         return 1;

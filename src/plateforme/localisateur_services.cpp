@@ -1,6 +1,8 @@
 #include "plateforme/localisateur_services.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <cxxabi.h>
 
 namespace {
@@ -30,10 +32,23 @@ void LocalisateurServices::reinitialiser()
 {
     auto enregistrements = std::move(_enregistrements);
     _enregistrements.clear();
+    std::vector<Enregistrement*> instances;
     for (auto& [type, e] : enregistrements) {
-        if (e.instance && e.liberer)
-            e.liberer(e.instance.get());
+        if (e.instance)
+            instances.push_back(&e);
     }
+    std::sort(instances.begin(), instances.end(),
+              [](const Enregistrement* a, const Enregistrement* b) { return a->ordre > b->ordre; });
+    for (Enregistrement* e : instances) {
+        if (e->liberer)
+            e->liberer(e->instance.get());
+        e->instance.reset();
+    }
+}
+
+LocalisateurServices::~LocalisateurServices()
+{
+    reinitialiser();
 }
 
 std::shared_ptr<void> LocalisateurServices::obtenirBrut(std::type_index type, const QString& nom)
@@ -52,8 +67,10 @@ std::shared_ptr<void> LocalisateurServices::obtenirBrut(std::type_index type, co
     std::shared_ptr<void> instance = construire();
     if (paresseux) {
         auto apres = _enregistrements.find(type);
-        if (apres != _enregistrements.end() && apres->second.paresseux && !apres->second.instance)
+        if (apres != _enregistrements.end() && apres->second.paresseux && !apres->second.instance) {
             apres->second.instance = instance;
+            apres->second.ordre = ++_creations;
+        }
     }
     return instance;
 }

@@ -2,6 +2,8 @@
 // The service locator: every long-lived object is registered once and looked up by type.
 // Kinds: ready singleton, lazy singleton (built at the first request; a failed construction
 // stores nothing), factory (a new instance per request), placeholder (fails until replaced).
+// The held instances are released in the reverse order of their creation: a service built on
+// another one lets go of it first.
 #include "config/exceptions.h"
 #include "plateforme/traductions.h"
 
@@ -20,6 +22,7 @@ public:
     {
         Enregistrement e;
         e.instance = instance;
+        e.ordre = ++_creations;
         e.liberer = envelopperLiberer<T>(std::move(liberer));
         _enregistrements[typeid(T)] = std::move(e);
     }
@@ -60,8 +63,11 @@ public:
     template <typename T>
     void desenregistrer() { retirer(typeid(T)); }
 
-    // Removes every registration (tests).
+    // Removes every registration, releasing the held instances newest first. The application
+    // calls it before it ends, while everything the services use still exists; tests between
+    // cases.
     void reinitialiser();
+    ~LocalisateurServices();
 
     template <typename T>
     std::shared_ptr<T> obtenir() { return std::static_pointer_cast<T>(obtenirBrut(typeid(T), nomTechnique<T>())); }
@@ -72,6 +78,7 @@ private:
         std::function<std::shared_ptr<void>()> construire;
         bool paresseux = false;
         std::function<void(void*)> liberer;
+        quint64 ordre = 0; // when the instance was stored
     };
 
     template <typename T>
@@ -88,6 +95,7 @@ private:
     void retirer(std::type_index type);
 
     std::unordered_map<std::type_index, Enregistrement> _enregistrements;
+    quint64 _creations = 0;
 };
 
 // Looks a service up by type, building it when it is lazy or a factory.

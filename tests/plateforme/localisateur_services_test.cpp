@@ -1,5 +1,6 @@
 #include "plateforme/localisateur_services.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +162,28 @@ TEST_F(LocalisateurServicesTest, LiberationALaSortie)
         EXPECT_FALSE(loc.estEnregistre<ServiceA>());
         EXPECT_EQ(liberations, c.liberationsAttendues);
     }
+}
+
+// A service built on another one lets go of it first: the application ends its services so,
+// before the objects they use are gone.
+TEST_F(LocalisateurServicesTest, LiberationDansLOrdreInverseDeCreation)
+{
+    QStringList liberations;
+    loc.enregistrerSingletonParesseux<ServiceB>(
+        [] { return std::make_shared<ServiceB>(ServiceB{obtenirInstance<ServiceA>()}); },
+        [&liberations](ServiceB& b) {
+            liberations << "B";
+            EXPECT_EQ(b.a.use_count(), 2) << "A is still held by the locator while B goes";
+        });
+    loc.enregistrerSingletonParesseux<ServiceA>([] { return std::make_shared<ServiceA>(); },
+                                                [&liberations](ServiceA&) { liberations << "A"; });
+    loc.enregistrerSingleton<Bidon<1>>(std::make_shared<Bidon<1>>(), [&liberations](Bidon<1>&) { liberations << "1"; });
+    std::weak_ptr<ServiceB> b = obtenirInstance<ServiceB>();
+    loc.enregistrerSingleton<Bidon<2>>(std::make_shared<Bidon<2>>(), [&liberations](Bidon<2>&) { liberations << "2"; });
+
+    loc.reinitialiser();
+    EXPECT_EQ(liberations, (QStringList{"2", "B", "A", "1"}));
+    EXPECT_TRUE(b.expired());
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+// The real program, started as a user would with a fresh home folder: it reaches the home page,
+// its window is closed, and it ends with exit code 0 (every service let go before the end).
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int delaiMaximalMs = 60000;
+
+struct Issue {
+    bool fini = false;
+    QProcess::ExitStatus statut = QProcess::CrashExit;
+    int code = -1;
+    QString sortie;
+    QString erreurs;
+};
+
+// Starts the program on that home folder, with the library that closes its window once the home
+// page shows, and waits for its end (bounded).
+Issue lancer(const QTemporaryDir& home, const QProcessEnvironment& supplement = {})
+{
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    environnement.insert(QStringLiteral("HOME"), home.path());
+    environnement.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environnement.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    environnement.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    environnement.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environnement.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUORBELIN_FERMETURE_ACCUEIL));
+    environnement.insert(supplement);
+
+    QProcess programme;
+    programme.setProcessEnvironment(environnement);
+    programme.start(QStringLiteral(QUORBELIN_PROGRAMME), {});
+    Issue issue;
+    if (!programme.waitForStarted())
+        return issue;
+    issue.fini = programme.waitForFinished(delaiMaximalMs);
+    if (!issue.fini) {
+        programme.kill();
+        programme.waitForFinished();
+    }
+    issue.statut = programme.exitStatus();
+    issue.code = programme.exitCode();
+    issue.sortie = QString::fromUtf8(programme.readAllStandardOutput());
+    issue.erreurs = QString::fromUtf8(programme.readAllStandardError());
+    return issue;
+}
+
+void verifierSortieNormale(const Issue& issue)
+{
+    ASSERT_TRUE(issue.fini) << "the program did not end; its errors:\n" << issue.erreurs.toStdString();
+    EXPECT_TRUE(issue.sortie.contains(QStringLiteral("accueil affiché"))) << issue.erreurs.toStdString();
+    EXPECT_EQ(issue.statut, QProcess::NormalExit) << issue.erreurs.toStdString();
+    EXPECT_EQ(issue.code, 0) << issue.erreurs.toStdString();
+}
+
+// Runs one statement on the program's database file, from outside the program.
+QVariant executerSurLaBase(const QString& fichier, const QString& sql)
+{
+    QVariant resultat;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("essai_sortie"));
+        db.setDatabaseName(fichier);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                resultat = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("essai_sortie"));
+    return resultat;
+}
+
+TEST(SortieProgramme, TheRealProgramEndsWithCodeZeroOnceItsWindowIsClosed)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString fichier = home.filePath(QStringLiteral("Documents/Quorbelin/Quorbelin-DATA.db"));
+
+    verifierSortieNormale(lancer(home));
+    ASSERT_TRUE(QFile::exists(fichier));
+
+    // A server whose secrets an earlier build left in clear, and no keyring to move them to:
+    // the home page still shows, the program still ends well, the secrets stay usable.
+    executerSurLaBase(fichier, QStringLiteral(
+        "INSERT INTO serveurs (identifiant, nom, hote, port, nom_base_donnees, nom_utilisateur, mot_de_passe, "
+        "cle_api, date_creation, date_modification) VALUES ('s1', 'Boutique', 'db', 3306, 'shop', 'admin', "
+        "'mdp-clair', 'CLE-CLAIRE', '2024-01-01T00:00:00.000', '2024-01-01T00:00:00.000')"));
+    QProcessEnvironment sansTrousseau;
+    sansTrousseau.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                         QStringLiteral("unix:path=") + home.filePath(QStringLiteral("aucun-bus")));
+    verifierSortieNormale(lancer(home, sansTrousseau));
+    EXPECT_EQ(executerSurLaBase(fichier, QStringLiteral("SELECT mot_de_passe FROM serveurs WHERE identifiant = 's1'")),
+              QVariant(QStringLiteral("mdp-clair")));
+}
+
+} // namespace
