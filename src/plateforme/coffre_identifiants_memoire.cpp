@@ -26,9 +26,18 @@ QCoro::Task<> CoffreIdentifiantsMemoire::ecrire(QString service, QString cle, QS
     co_return;
 }
 
+QCoro::Task<> CoffreIdentifiantsMemoire::etiqueter(QString service, QString cle, QString libelle)
+{
+    verifierAccessible();
+    if (_entrees.contains({service, cle}))
+        _libelles.insert({service, cle}, libelle);
+    co_return;
+}
+
 QCoro::Task<> CoffreIdentifiantsMemoire::supprimer(QString service, QString cle)
 {
     verifierAccessible();
     _entrees.remove({service, cle});
+    _libelles.remove({service, cle});
     co_return;
 }

@@ -1,6 +1,7 @@
 #include "donnees/workers/worker_config_sqlite.h"
 
 #include "donnees/workers/base_sqlite.h"
+#include "donnees/workers/helper_worker_sqlite.h"
 #include "plateforme/date_heure.h"
 
 namespace {
@@ -30,7 +31,9 @@ QCoro::Task<std::optional<QString>> WorkerConfigSqlite::lireConfig(QString cle)
 QCoro::Task<> WorkerConfigSqlite::sauvegarderConfig(QString cle, QString valeur, QString type)
 {
     const QString maintenant = DateHeure::maintenant().versIso8601();
-    const QVariantList valeurs{cle, valeur, type, maintenant, maintenant};
+    // A null text goes in as '': the value column is NOT NULL.
+    QVariantList valeurs{cle, valeur, type, maintenant, maintenant};
+    HelperWorkerSqlite::textesNonNuls(valeurs);
     co_await _base->executer(QStringLiteral("INSERT OR REPLACE INTO config (cle, valeur, type, date_creation, "
                                             "date_modification) VALUES (?, ?, ?, ?, ?)"),
                              valeurs);

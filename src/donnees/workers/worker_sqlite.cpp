@@ -1,6 +1,7 @@
 #include "donnees/workers/worker_sqlite.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/helper_worker_sqlite.h"
 #include "donnees/workers/schema_sqlite.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/coffre_identifiants_trousseau.h"
@@ -8,9 +9,11 @@
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QStandardPaths>
 
 namespace {
@@ -18,8 +21,10 @@ namespace {
 const QString sourceWorkerSqlite = QStringLiteral("WorkerSqlite");
 const QString serviceCoffre = QStringLiteral("Quorbelin");
 
-constexpr QFile::Permissions permissionsDossier = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions permissionsFichier = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions permissionsProprietaire = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions permissionsAutres = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                 | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 // The columns of `serveurs`, in the order of its CREATE TABLE: the only identifiers that go
 // into its INSERT statement.
@@ -135,17 +140,61 @@ QVariant mettreAVersion(ConnexionSqlite& cx, RapportOuverture& rapport)
     return {};
 }
 
-// Creates the file private to the user before SQLite opens it, and narrows an existing one:
-// it caches customers' personal data.
-void preparerFichier(const QString& chemin)
+// Takes the group's and others' access away, never adding any: a folder or file the user made
+// read-only stays so. False when the permissions could not be changed (not ours).
+bool retirerAccesAutres(const QString& chemin)
 {
-    if (!QFileInfo::exists(chemin)) {
-        QFile fichier(chemin);
-        if (fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissionsFichier))
-            fichier.close();
-    }
-    if (QFileInfo(chemin).isFile())
-        QFile::setPermissions(chemin, permissionsFichier);
+    // Only the owner bits are kept: QFileInfo also reports what the current user may do, and
+    // root may write anything, which must not come back as a write bit.
+    const QFile::Permissions actuelles = QFileInfo(chemin).permissions();
+    if (!(actuelles & permissionsAutres))
+        return true;
+    return QFile::setPermissions(chemin, actuelles & permissionsProprietaire);
+}
+
+// Creates the file private to the user before SQLite opens it.
+void creerFichierPrive(const QString& chemin)
+{
+    if (QFileInfo::exists(chemin))
+        return;
+    QFile fichier(chemin);
+    if (fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissionsFichier))
+        fichier.close();
+}
+
+// INSERT OR REPLACE of a whole row of `serveurs`, one bound value per column.
+QString instructionInsertionServeur()
+{
+    return QStringLiteral("INSERT OR REPLACE INTO serveurs (%1) VALUES (%2)")
+        .arg(colonnesServeurs.join(QStringLiteral(", ")), HelperWorkerSqlite::marqueurs(colonnesServeurs.size()));
+}
+
+// The row's values in column order; an empty text goes in as '' (the NOT NULL columns of a
+// profile without a database or a user refuse NULL).
+QVariantList valeursServeur(const Ligne& ligne)
+{
+    QVariantList valeurs;
+    for (const QString& colonne : colonnesServeurs)
+        valeurs.append(ligne.valeur(colonne));
+    HelperWorkerSqlite::textesNonNuls(valeurs);
+    return valeurs;
+}
+
+QString nomChampSecret(const QString& colonne)
+{
+    if (colonne == QLatin1String("mot_de_passe"))
+        return traduire(QStringLiteral("coffre.champs.mot_de_passe"));
+    if (colonne == QLatin1String("cle_api"))
+        return traduire(QStringLiteral("coffre.champs.cle_api"));
+    if (colonne == QLatin1String("client_secret"))
+        return traduire(QStringLiteral("coffre.champs.client_secret"));
+    return traduire(QStringLiteral("coffre.champs.access_token"));
+}
+
+QString libelleEntree(const QString& nomServeur, const QString& colonne)
+{
+    return traduire(QStringLiteral("coffre.libelle_entree"),
+                    {{QStringLiteral("serveur"), nomServeur}, {QStringLiteral("champ"), nomChampSecret(colonne)}});
 }
 
 } // namespace
@@ -182,7 +231,7 @@ QString WorkerSqlite::obtenirCheminBaseDonnees()
         if (!QFileInfo(dossier).isDir() && !QDir().mkpath(dossier))
             throw ErreurSimple(traduire(QStringLiteral("erreurs.creation_dossier_impossible"),
                                         {{QStringLiteral("dossier"), QDir::toNativeSeparators(dossier)}}));
-        QFile::setPermissions(dossier, permissionsDossier);
+        restreindreAcces(dossier);
         return QDir(dossier).filePath(QStringLiteral("Quorbelin-DATA.db"));
     } catch (...) {
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), sourceWorkerSqlite, std::nullopt,
@@ -203,12 +252,22 @@ QCoro::Task<> WorkerSqlite::initialiserBaseSQLite()
     _debug->succes(traduire(QStringLiteral("messages_workers.base_donnees_sqlite_initialisee")), sourceWorkerSqlite);
 }
 
+// The file caches customers' personal data: only its owner may read it.
+void WorkerSqlite::restreindreAcces(const QString& chemin)
+{
+    if (!retirerAccesAutres(chemin))
+        _debug->avertissement(traduire(QStringLiteral("workers.permissions_non_restreintes"),
+                                       {{QStringLiteral("chemin"), QDir::toNativeSeparators(chemin)}}),
+                              source);
+}
+
 QCoro::Task<> WorkerSqlite::ouvrir()
 {
     const QString chemin = obtenirCheminBaseDonnees();
-    preparerFichier(chemin);
+    creerFichierPrive(chemin);
     std::shared_ptr<BaseSqlite> base = co_await BaseSqlite::ouvrir(chemin);
-    preparerFichier(chemin);
+    if (QFileInfo(chemin).isFile())
+        restreindreAcces(chemin);
 
     auto rapport = std::make_shared<RapportOuverture>();
     std::exception_ptr echec;
@@ -252,7 +311,6 @@ QCoro::Task<> WorkerSqlite::ouvrir()
         std::rethrow_exception(echec);
     }
     _base = base;
-    co_await proteger(base);
 }
 
 QCoro::Task<> WorkerSqlite::verifierTables(std::shared_ptr<BaseSqlite> base)
@@ -279,37 +337,64 @@ QCoro::Task<> WorkerSqlite::verifierTables(std::shared_ptr<BaseSqlite> base)
     }
 }
 
-// Secrets found in clear in the table (a file written before they were protected) go into the
-// credential store and leave the table. When the store cannot be reached they stay where they
-// are, still usable, and the next open tries again.
-QCoro::Task<> WorkerSqlite::proteger(std::shared_ptr<BaseSqlite> base)
+QCoro::Task<> WorkerSqlite::protegerIdentifiantsEnClair()
 {
+    // Saves and deletions wait for the end of this pass, so that a secret it moves never
+    // overwrites one the user has just saved.
+    auto fin = std::make_shared<QPromise<void>>();
+    fin->start();
+    _protection = fin->future();
     try {
+        const auto base = database();
         const auto lignes = co_await base->requete(QStringLiteral(
-            "SELECT identifiant, mot_de_passe, cle_api, client_secret, access_token FROM serveurs "
+            "SELECT identifiant, nom, mot_de_passe, cle_api, client_secret, access_token FROM serveurs "
             "WHERE COALESCE(mot_de_passe, '') <> '' OR COALESCE(cle_api, '') <> '' "
             "OR COALESCE(client_secret, '') <> '' OR COALESCE(access_token, '') <> ''"));
         for (const Ligne& ligne : lignes) {
-            const QString identifiant = lecture::texte(ligne.valeur(QStringLiteral("identifiant")));
-            QList<Instruction> vidages;
-            for (const QString& colonne : colonnesSecretes) {
-                const QString valeur = lecture::texte(ligne.valeur(colonne));
-                if (valeur.isEmpty())
-                    continue;
-                const QString cle = cleCoffre(identifiant, colonne);
-                // An entry already in the store is the one reads use: it wins over the column.
-                if (!(co_await _coffre->lire(serviceCoffre, cle)))
-                    co_await _coffre->ecrire(serviceCoffre, cle, valeur);
-                // Cleared only while it still holds the value just stored.
-                vidages.append({QStringLiteral("UPDATE serveurs SET %1 = ? WHERE identifiant = ? AND %1 = ?").arg(colonne),
-                                {valeurVidee(colonne), identifiant, valeur}});
+            const QString nom = lecture::texte(ligne.valeur(QStringLiteral("nom")));
+            try {
+                co_await protegerServeur(base, ligne);
+            } catch (...) {
+                // The secrets stay in the row, still usable; the next start tries again.
+                _debug->avertissement(traduire(QStringLiteral("workers.protection_identifiants_serveur_impossible"),
+                                               {{QStringLiteral("serveur"), nom},
+                                                {QStringLiteral("details"), texteErreurCourante()}}),
+                                      source);
             }
-            co_await base->lot(vidages);
         }
     } catch (...) {
         _debug->erreur(traduire(QStringLiteral("erreurs.protection_identifiants_impossible")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
     }
+    fin->finish();
+}
+
+QCoro::Task<> WorkerSqlite::protegerServeur(std::shared_ptr<BaseSqlite> base, Ligne ligne)
+{
+    const QString identifiant = lecture::texte(ligne.valeur(QStringLiteral("identifiant")));
+    const QString nom = lecture::texte(ligne.valeur(QStringLiteral("nom")));
+    QList<Instruction> vidages;
+    for (const QString& colonne : colonnesSecretes) {
+        const QString valeur = lecture::texte(ligne.valeur(colonne));
+        if (valeur.isEmpty())
+            continue;
+        const QString cle = cleCoffre(identifiant, colonne);
+        // An entry already in the store is the one reads use: it wins over the column.
+        if (!(co_await _coffre->lire(serviceCoffre, cle))) {
+            co_await _coffre->ecrire(serviceCoffre, cle, valeur);
+            co_await etiqueterEntree(cle, nom, colonne);
+        }
+        // Cleared only while it still holds the value just stored.
+        vidages.append({QStringLiteral("UPDATE serveurs SET %1 = ? WHERE identifiant = ? AND %1 = ?").arg(colonne),
+                        {valeurVidee(colonne), identifiant, valeur}});
+    }
+    co_await base->lot(vidages);
+}
+
+QCoro::Task<> WorkerSqlite::attendreProtection()
+{
+    if (_protection.isRunning())
+        co_await _protection;
 }
 
 // The row as stored, with the secrets taken back from the store; a value still held in clear
@@ -401,26 +486,10 @@ QCoro::Task<> WorkerSqlite::definirServeurActuel(QString identifiant)
     }
 }
 
-// Hands the four secrets of the row to the store (an empty one removes its entry) and leaves
-// '' or NULL in their columns. Fails, writing nothing, when the store cannot be reached.
-QCoro::Task<Ligne> WorkerSqlite::rangerSecrets(Ligne ligne)
-{
-    const QString identifiant = lecture::texte(ligne.valeur(QStringLiteral("identifiant")));
-    for (const QString& colonne : colonnesSecretes) {
-        const QString valeur = lecture::texte(ligne.valeur(colonne));
-        const QString cle = cleCoffre(identifiant, colonne);
-        if (valeur.isEmpty())
-            co_await _coffre->supprimer(serviceCoffre, cle);
-        else
-            co_await _coffre->ecrire(serviceCoffre, cle, valeur);
-        ligne.inserer(colonne, valeurVidee(colonne));
-    }
-    co_return ligne;
-}
-
 QCoro::Task<> WorkerSqlite::insererServeur(Serveur serveur)
 {
     try {
+        co_await attendreProtection();
         const auto base = database();
         // The prefix is put into the shop's SQL later: only a safe one is ever stored.
         if (!Serveur::estPrefixeValide(serveur.prefixeTable))
@@ -429,30 +498,113 @@ QCoro::Task<> WorkerSqlite::insererServeur(Serveur serveur)
         ligne.inserer(QStringLiteral("date_modification"), maintenantIso());
 
         // Saving a profile never changes which server is current, nor its connection state.
-        const QVariantList identifiant{ligne.valeur(QStringLiteral("identifiant"))};
-        const auto existante = co_await base->requete(
-            QStringLiteral("SELECT est_actuel, etat_connexion FROM serveurs WHERE identifiant = ? LIMIT 1"), identifiant);
-        if (!existante.isEmpty()) {
-            ligne.inserer(QStringLiteral("est_actuel"), existante.first().valeur(QStringLiteral("est_actuel")));
-            ligne.inserer(QStringLiteral("etat_connexion"), existante.first().valeur(QStringLiteral("etat_connexion")));
+        const QVariantList identifiant{serveur.identifiant};
+        const auto existantes =
+            co_await base->requete(QStringLiteral("SELECT * FROM serveurs WHERE identifiant = ? LIMIT 1"), identifiant);
+        const std::optional<Ligne> precedente =
+            existantes.isEmpty() ? std::nullopt : std::optional<Ligne>(existantes.first());
+        if (precedente) {
+            ligne.inserer(QStringLiteral("est_actuel"), precedente->valeur(QStringLiteral("est_actuel")));
+            ligne.inserer(QStringLiteral("etat_connexion"), precedente->valeur(QStringLiteral("etat_connexion")));
         }
 
-        ligne = co_await rangerSecrets(std::move(ligne));
-
-        QVariantList valeurs;
-        QStringList marques;
-        for (const QString& colonne : colonnesServeurs) {
-            valeurs.append(ligne.valeur(colonne));
-            marques.append(QStringLiteral("?"));
+        // The store's present entries, to put back if the save cannot complete. Reading them
+        // first also fails the save, with nothing changed, when the store cannot be reached.
+        SecretsServeur anciens;
+        for (const QString& colonne : colonnesSecretes) {
+            const std::optional<QString> entree = co_await _coffre->lire(serviceCoffre, cleCoffre(serveur.identifiant, colonne));
+            anciens.insert(colonne, entree);
         }
-        co_await base->executer(QStringLiteral("INSERT OR REPLACE INTO serveurs (%1) VALUES (%2)")
-                                    .arg(colonnesServeurs.join(QStringLiteral(", ")), marques.join(QStringLiteral(", "))),
-                                valeurs);
+
+        SecretsServeur nouveaux;
+        for (const QString& colonne : colonnesSecretes) {
+            const QString valeur = lecture::texte(ligne.valeur(colonne));
+            nouveaux.insert(colonne, valeur.isEmpty() ? std::nullopt : std::optional<QString>(valeur));
+            ligne.inserer(colonne, valeurVidee(colonne));
+        }
+
+        // The row first, then the secrets: the row and the store never disagree for long, and a
+        // failure of either leaves both as they were.
+        co_await base->executer(instructionInsertionServeur(), valeursServeur(ligne));
+        QStringList ecrits; // the entries this save has changed
+        std::exception_ptr echec;
+        try {
+            for (const QString& colonne : colonnesSecretes) {
+                co_await ecrireSecret(serveur.identifiant, serveur.nom, colonne, nouveaux.value(colonne));
+                ecrits.append(colonne);
+            }
+        } catch (...) {
+            echec = std::current_exception();
+        }
+        if (echec) {
+            co_await annulerSauvegarde(base, serveur, precedente, anciens, ecrits);
+            std::rethrow_exception(echec);
+        }
     } catch (...) {
         _debug->erreur(traduire(QStringLiteral("messages_debug.erreur_insertion_serveur")), sourceWorkerSqlite, std::nullopt,
                        texteErreurCourante());
         throw;
     }
+}
+
+// An absent secret removes its entry.
+QCoro::Task<> WorkerSqlite::ecrireSecret(QString identifiant, QString nomServeur, QString colonne,
+                                         std::optional<QString> valeur)
+{
+    const QString cle = cleCoffre(identifiant, colonne);
+    if (!valeur) {
+        co_await _coffre->supprimer(serviceCoffre, cle);
+        co_return;
+    }
+    co_await _coffre->ecrire(serviceCoffre, cle, *valeur);
+    co_await etiqueterEntree(cle, nomServeur, colonne);
+}
+
+// "Quorbelin — <server> — <field>" in the keyring manager. The secret is stored already: a name
+// that cannot be set is only reported.
+QCoro::Task<> WorkerSqlite::etiqueterEntree(QString cle, QString nomServeur, QString colonne)
+{
+    try {
+        co_await _coffre->etiqueter(serviceCoffre, cle, libelleEntree(nomServeur, colonne));
+    } catch (...) {
+        _debug->avertissement(traduire(QStringLiteral("workers.libelle_coffre_impossible"),
+                                       {{QStringLiteral("serveur"), nomServeur},
+                                        {QStringLiteral("details"), texteErreurCourante()}}),
+                              source);
+    }
+}
+
+// Puts the entries a failed save changed and the row back as they were; what cannot be put
+// back is logged.
+QCoro::Task<> WorkerSqlite::annulerSauvegarde(std::shared_ptr<BaseSqlite> base, Serveur serveur,
+                                              std::optional<Ligne> precedente, SecretsServeur anciens,
+                                              QStringList ecrits)
+{
+    const QString nomPrecedent = precedente ? lecture::texte(precedente->valeur(QStringLiteral("nom"))) : serveur.nom;
+    for (const QString& colonne : ecrits) {
+        try {
+            co_await ecrireSecret(serveur.identifiant, nomPrecedent, colonne, anciens.value(colonne));
+        } catch (...) {
+            signalerRestaurationImpossible(serveur.nom);
+        }
+    }
+    try {
+        if (precedente) {
+            co_await base->executer(instructionInsertionServeur(), valeursServeur(*precedente));
+        } else {
+            const QVariantList identifiant{serveur.identifiant};
+            co_await base->executer(QStringLiteral("DELETE FROM serveurs WHERE identifiant = ?"), identifiant);
+        }
+    } catch (...) {
+        signalerRestaurationImpossible(serveur.nom);
+    }
+}
+
+void WorkerSqlite::signalerRestaurationImpossible(const QString& nomServeur)
+{
+    _debug->erreur(traduire(QStringLiteral("workers.restauration_serveur_impossible"),
+                            {{QStringLiteral("serveur"), nomServeur}, {QStringLiteral("details"), texteErreurCourante()}}),
+                   source);
 }
 
 QCoro::Task<> WorkerSqlite::mettreAJourEtatConnexionServeur(QString identifiant, EtatConnexion etat)
@@ -493,6 +645,7 @@ QCoro::Task<> WorkerSqlite::deconnecterTousLesServeurs()
 QCoro::Task<> WorkerSqlite::supprimerServeur(QString identifiant)
 {
     try {
+        co_await attendreProtection();
         const auto base = database();
         const QVariantList valeurs{identifiant};
         const auto resultat = co_await base->executer(QStringLiteral("DELETE FROM serveurs WHERE identifiant = ?"), valeurs);

@@ -8,9 +8,12 @@
 #include "entites/serveur.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -31,7 +34,14 @@ public:
     // takes effect at the next initialiserBaseSQLite.
     void definirCheminBaseDonnees(const QString& chemin);
 
+    // Opens (creating or upgrading) the file; never waits on the credential store.
     QCoro::Task<> initialiserBaseSQLite();
+
+    // Moves secrets a file written before they were protected still holds in clear into the
+    // credential store. The store may wait on the user (a keyring to unlock): it runs once the
+    // home window shows. A server whose secrets cannot be moved keeps them in its row, still
+    // usable, with a warning naming it; the next start tries again.
+    QCoro::Task<> protegerIdentifiantsEnClair();
 
     // The open connection; throws "erreurs.base_donnees_non_initialisee" while none is open.
     std::shared_ptr<BaseSqlite> database() const;
@@ -41,7 +51,8 @@ public:
     // the path given to definirCheminBaseDonnees.
     QString obtenirCheminBaseDonnees();
 
-    // Saved servers.
+    // Saved servers. A save writes the row, then the secrets; when the secrets cannot be
+    // stored, the row and the store's entries are put back as they were.
     QCoro::Task<QList<Serveur>> lireServeurs();
     QCoro::Task<std::optional<Serveur>> lireServeurParId(QString identifiant);
     QCoro::Task<std::optional<Serveur>> lireServeurActuel();
@@ -59,12 +70,22 @@ public:
 private:
     QCoro::Task<> ouvrir();
     QCoro::Task<> verifierTables(std::shared_ptr<BaseSqlite> base);
-    QCoro::Task<> proteger(std::shared_ptr<BaseSqlite> base);
+    // Column of a secret → its value, nothing for none.
+    using SecretsServeur = QHash<QString, std::optional<QString>>;
+
+    void restreindreAcces(const QString& chemin);
+    QCoro::Task<> protegerServeur(std::shared_ptr<BaseSqlite> base, Ligne ligne);
+    QCoro::Task<> attendreProtection();
     QCoro::Task<Serveur> versServeur(Ligne ligne);
-    QCoro::Task<Ligne> rangerSecrets(Ligne ligne);
+    QCoro::Task<> ecrireSecret(QString identifiant, QString nomServeur, QString colonne, std::optional<QString> valeur);
+    QCoro::Task<> etiqueterEntree(QString cle, QString nomServeur, QString colonne);
+    QCoro::Task<> annulerSauvegarde(std::shared_ptr<BaseSqlite> base, Serveur serveur, std::optional<Ligne> precedente,
+                                    SecretsServeur anciens, QStringList ecrits);
+    void signalerRestaurationImpossible(const QString& nomServeur);
 
     std::shared_ptr<ServiceDebug> _debug;
     std::shared_ptr<CoffreIdentifiants> _coffre;
     QString _cheminImpose;
     std::shared_ptr<BaseSqlite> _base;
+    QFuture<void> _protection;
 };

@@ -18,6 +18,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// Holds the worker for as long as the move of clear secrets runs, whatever happens to the screen.
+QCoro::Task<> protegerIdentifiants(std::shared_ptr<WorkerSqlite> worker)
+{
+    co_await worker->protegerIdentifiantsEnClair();
+}
+
+} // namespace
+
 InitialisationScreen::InitialisationScreen(QWidget* parent)
     : QWidget(parent), _indicateur(new QProgressBar), _statut(new QLabel(QStringLiteral("Initialisation...")))
 {
@@ -68,6 +78,9 @@ QCoro::Task<> InitialisationScreen::_initialiserServices()
         co_await initialiserServices();
         if (ecran)
             _remplacerParAccueil();
+        // The credential store may wait on the user (a keyring to unlock): the start-up never
+        // waits on it.
+        demarrerDetache(protegerIdentifiants(worker));
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
         obtenirInstance<ServiceDebug>()->erreur(

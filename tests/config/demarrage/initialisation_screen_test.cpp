@@ -1,8 +1,11 @@
 // The start-up screens on the offscreen platform: the initialisation screen's success and
-// failure paths, its disappearance while it works, and the root window's placement.
+// failure paths, a credential store that keeps it waiting, its disappearance while it works,
+// and the root window's placement.
 #include "config/enumerations.h"
+#include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/worker_sqlite.h"
+#include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "presentation/screens/accueil_provisoire.h"
@@ -13,10 +16,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoro/QCoroFuture>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPromise>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -131,6 +136,88 @@ TEST_F(InitialisationScreenTest, UneBaseImpossibleAOuvrirLaisseLErreurAffichee)
     tests::patienter(std::chrono::milliseconds(300));
     EXPECT_TRUE(ecran->messageStatut().startsWith(prefixe));
     EXPECT_EQ(pile.currentWidget(), ecran);
+}
+
+// A credential store that answers nothing until told to, then fails as a keyring left locked: the
+// desktop waiting on the user for a keyring password.
+class CoffreEnAttente : public CoffreIdentifiants {
+public:
+    CoffreEnAttente() { _reponse.start(); }
+
+    QCoro::Task<std::optional<QString>> lire(QString, QString) override
+    {
+        co_await attendreReponse();
+        co_return std::nullopt;
+    }
+    QCoro::Task<> ecrire(QString, QString, QString) override { co_await attendreReponse(); }
+    QCoro::Task<> etiqueter(QString, QString, QString) override { co_await attendreReponse(); }
+    QCoro::Task<> supprimer(QString, QString) override { co_await attendreReponse(); }
+
+    void repondre() { _reponse.finish(); }
+
+private:
+    QCoro::Task<> attendreReponse()
+    {
+        co_await _reponse.future();
+        throw ErreurSimple(QStringLiteral("trousseau verrouillé"));
+    }
+
+    QPromise<void> _reponse;
+};
+
+TEST_F(InitialisationScreenTest, LAccueilNAttendPasLeTrousseauPourDeplacerDesSecretsEnClair)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray homePrecedent = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    struct Restauration {
+        QByteArray home;
+        ~Restauration() { qputenv("HOME", home); }
+    } restauration{homePrecedent};
+
+    // A saved server whose secrets an earlier build left in clear.
+    const QString dossier = QDir(home.path()).filePath(QStringLiteral("Documents/Quorbelin"));
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    {
+        WorkerSqlite ancien(std::make_shared<ServiceDebug>(nullptr), std::make_shared<CoffreIdentifiantsMemoire>());
+        ancien.definirCheminBaseDonnees(dossier + QStringLiteral("/Quorbelin-DATA.db"));
+        tests::attendre(ancien.initialiserBaseSQLite());
+        Serveur serveur;
+        serveur.identifiant = QStringLiteral("s1");
+        serveur.nom = QStringLiteral("Boutique Lune");
+        serveur.dateCreation = DateHeure::maintenant();
+        tests::attendre(ancien.insererServeur(serveur));
+        tests::attendre(ancien.database()->executer(QStringLiteral("UPDATE serveurs SET mot_de_passe = 'mdp-clair'")));
+        ancien.database()->fermer();
+    }
+
+    auto coffre = std::make_shared<CoffreEnAttente>();
+    auto& localisateur = LocalisateurServices::instance();
+    localisateur.desenregistrer<WorkerSqlite>();
+    localisateur.enregistrerSingleton<WorkerSqlite>(std::make_shared<WorkerSqlite>(obtenirInstance<ServiceDebug>(), coffre));
+
+    QStackedWidget pile;
+    pile.addWidget(new InitialisationScreen);
+    pile.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<AccueilProvisoire*>(pile.currentWidget()) != nullptr; },
+                                delaiMaximal))
+        << "the home page waited on the credential store";
+    const auto base = obtenirInstance<WorkerSqlite>()->database();
+    const QString motDePasse = QStringLiteral("SELECT mot_de_passe FROM serveurs WHERE identifiant = 's1'");
+    EXPECT_EQ(tests::attendre(base->requete(motDePasse)).first().valeur(QStringLiteral("mot_de_passe")), "mdp-clair");
+
+    // The keyring stays locked: a warning names the server, whose secrets stay where they are.
+    coffre->repondre();
+    auto avertissement = [] {
+        for (const MessageDebug& m : obtenirInstance<ServiceDebug>()->messages()) {
+            if (m.niveau == NiveauDebug::avertissement && m.message.contains(QStringLiteral("Boutique Lune")))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(avertissement, delaiMaximal));
+    EXPECT_EQ(tests::attendre(base->requete(motDePasse)).first().valeur(QStringLiteral("mot_de_passe")), "mdp-clair");
 }
 
 TEST_F(InitialisationScreenTest, UnEcranDetruitPendantLInitialisationNeNaviguePas)

@@ -74,6 +74,10 @@ TEST_F(ConfigSqlite, TextSettingsAreKeptExactlyAndASecondSaveReplacesTheRow)
     EXPECT_EQ(lignes.first().valeur("date_creation"), lignes.first().valeur("date_modification"));
     EXPECT_NE(lignes.first().valeur("date_creation").toString(), "ancienne");
     EXPECT_EQ(attendre(_config->lireConfig("absente")), std::nullopt);
+
+    // A null text is stored as the empty text: the value column refuses NULL.
+    attendre(_config->sauvegarderMeilleurTypeImageMarques(QString()));
+    EXPECT_EQ(attendre(_config->lireMeilleurTypeImageMarques()), QString(""));
 }
 
 } // namespace

@@ -111,13 +111,42 @@ TEST(OuvertureBase, FirstStartCreatesThePrivateFolderAndTheWholeSchema)
         EXPECT_EQ(m.source, "WorkerSqlite");
 }
 
-TEST(OuvertureBase, AnExistingFileIsNarrowedToTheOwner)
+// The group's and others' access is taken away; the owner's is never given back: a folder or
+// file the user made read-only stays so.
+TEST(OuvertureBase, TheFolderAndFileLoseOnlyTheAccessOfOthers)
 {
-    BaseTemporaire b;
-    preparerFichier(b.chemin(), {});
-    QFile::setPermissions(b.chemin(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    b.ouvrir();
-    EXPECT_EQ(modeFichier(b.chemin()), 0600);
+    const QString dossier = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("Quorbelin");
+    const QString fichier = dossier + "/Quorbelin-DATA.db";
+    struct Cas {
+        int dossierAvant;
+        int fichierAvant;
+        int dossierApres;
+        int fichierApres;
+    };
+    for (const Cas& c : {Cas{0755, 0644, 0700, 0600}, Cas{0500, 0400, 0500, 0400}, Cas{0550, 0440, 0500, 0400},
+                         Cas{0700, 0600, 0700, 0600}}) {
+        SCOPED_TRACE(QString::number(c.dossierAvant, 8).toStdString() + " " + QString::number(c.fichierAvant, 8).toStdString());
+        QFile::setPermissions(dossier, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(dossier).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dossier));
+        preparerFichier(fichier, {});
+        ASSERT_EQ(::chmod(QFile::encodeName(fichier).constData(), static_cast<mode_t>(c.fichierAvant)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dossier).constData(), static_cast<mode_t>(c.dossierAvant)), 0);
+
+        BaseTemporaire b;
+        b.worker = std::make_unique<WorkerSqlite>(b.debug, b.coffre);
+        try {
+            // A read-only file may well refuse the open; the permissions are what this is about.
+            attendre(b.worker->initialiserBaseSQLite());
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(modeFichier(dossier), c.dossierApres);
+        EXPECT_EQ(modeFichier(fichier), c.fichierApres);
+        if (b.worker->estOuverte())
+            b.worker->database()->fermer();
+    }
+    ::chmod(QFile::encodeName(dossier).constData(), 0700);
+    QDir(dossier).removeRecursively();
 }
 
 TEST(OuvertureBase, VersionOneIsUpgradedByAddingOnlyTheLoadMarkers)

@@ -4,6 +4,8 @@
 #include "fixture_worker_sqlite.h"
 #include "plateforme/traductions.h"
 
+#include <QSet>
+
 namespace {
 
 using tests::attendre;
@@ -76,6 +78,15 @@ TEST_F(ServeursSqlite, ASavedServerReadsBackEqualWhileTheTableHoldsNoSecret)
     EXPECT_EQ(_b.coffre->entrees().value({service, "a1/cle_api"}), "CLE-a1");
     EXPECT_EQ(_b.coffre->entrees().value({service, "a1/client_secret"}), "secret-a1");
     EXPECT_EQ(_b.coffre->entrees().value({service, "a1/access_token"}), "jeton-a1");
+    // The keyring manager shows each entry under the server's name and its field.
+    QSet<QString> libelles;
+    for (const char* champ : {"mot_de_passe", "cle_api", "client_secret", "access_token"}) {
+        const QString libelle = _b.coffre->libelles().value({service, QStringLiteral("a1/") + champ});
+        EXPECT_TRUE(libelle.contains("Alpha")) << libelle.toStdString();
+        EXPECT_TRUE(libelle.contains(traduire(QStringLiteral("coffre.champs.") + champ))) << libelle.toStdString();
+        libelles.insert(libelle);
+    }
+    EXPECT_EQ(libelles.size(), 4);
 
     const auto lu = attendre(worker().lireServeurParId("a1"));
     ASSERT_TRUE(lu);
@@ -207,6 +218,55 @@ TEST_F(ServeursSqlite, AnUnreachableStoreFailsTheSaveAndNoSecretReachesTheTableO
         EXPECT_FALSE(journal.contains(secret)) << secret.toStdString();
 }
 
+// A store that keeps every entry but refuses to write one field, after the fields before it.
+class CoffreRefusantUnChamp : public CoffreIdentifiantsMemoire {
+public:
+    explicit CoffreRefusantUnChamp(QString champ) : _champ(std::move(champ)) {}
+
+    QCoro::Task<> ecrire(QString service, QString cle, QString valeur) override
+    {
+        if (_refuser && cle.endsWith("/" + _champ))
+            throw ErreurSimple("écriture refusée");
+        co_await CoffreIdentifiantsMemoire::ecrire(service, cle, valeur);
+    }
+    void refuser() { _refuser = true; }
+
+private:
+    QString _champ;
+    bool _refuser = false;
+};
+
+TEST_F(ServeursSqlite, ASaveWhoseSecretsCannotBeStoredLeavesTheRowAndTheStoreAsTheyWere)
+{
+    auto coffre = std::make_shared<CoffreRefusantUnChamp>("client_secret");
+    _b.fermer();
+    _b.coffre = coffre;
+    _b.ouvrir();
+    attendre(worker().insererServeur(serveur("a", "Alpha")));
+    const Ligne avant = ligne("a");
+    const auto entrees = coffre->entrees();
+    const auto libelles = coffre->libelles();
+    coffre->refuser();
+
+    Serveur modifie = serveur("a", "Alpha 2");
+    modifie.motDePasseMysql = "nouveau-mdp";
+    modifie.cleApi = "";
+    modifie.clientSecret = "nouveau-secret";
+    const QList<std::pair<const char*, Serveur>> cas{{"existing server", modifie}, {"new server", serveur("n", "Nouveau")}};
+    for (const auto& [nom, s] : cas) {
+        SCOPED_TRACE(nom);
+        EXPECT_THROW(attendre(worker().insererServeur(s)), ErreurSimple);
+        EXPECT_EQ(ligne("a"), avant);
+        EXPECT_TRUE(ligne("n").estVide());
+        EXPECT_EQ(coffre->entrees(), entrees);
+        EXPECT_EQ(coffre->libelles(), libelles);
+    }
+    const auto lu = attendre(worker().lireServeurParId("a"));
+    ASSERT_TRUE(lu);
+    EXPECT_EQ(lu->motDePasseMysql, "mdp-a");
+    EXPECT_EQ(lu->clientSecret, QString("secret-a"));
+}
+
 TEST_F(ServeursSqlite, AnUnsafeTablePrefixIsNeverSaved)
 {
     for (const QString& prefixe : {"ps_; DROP TABLE ps_orders; --", "ps`", "p s_"}) {
@@ -218,7 +278,7 @@ TEST_F(ServeursSqlite, AnUnsafeTablePrefixIsNeverSaved)
     }
 }
 
-TEST_F(ServeursSqlite, SecretsWrittenInClearAreUsedThenMovedToTheStoreAtOpen)
+TEST_F(ServeursSqlite, SecretsWrittenInClearAreUsedThenMovedToTheStore)
 {
     attendre(worker().insererServeur(serveur("ancien", "Ancien")));
     attendre(worker().insererServeur(serveur("deja", "Deja")));
@@ -238,22 +298,27 @@ TEST_F(ServeursSqlite, SecretsWrittenInClearAreUsedThenMovedToTheStoreAtOpen)
     EXPECT_EQ(lu->clientSecret, "clair-secret");
     EXPECT_EQ(lu->accessToken, "clair-jeton");
 
-    // While the store is out of reach the open still succeeds and the columns stay usable.
+    // The open never touches the store; while the store is out of reach the columns stay
+    // usable and a warning names the server.
     _b.fermer();
     _b.coffre->definirInaccessible(true);
     _b.ouvrir();
+    attendre(worker().protegerIdentifiantsEnClair());
     EXPECT_EQ(ligne("ancien").valeur("mot_de_passe").toString(), "clair-mdp");
-    EXPECT_TRUE(_b.journal().contains("erreur|" + traduire("erreurs.protection_identifiants_impossible")));
+    const QStringList avertissements = _b.journal().filter("avertissement|");
+    EXPECT_EQ(avertissements.size(), 2);
+    EXPECT_EQ(avertissements.filter("Ancien").size(), 1) << avertissements.join('\n').toStdString();
+    EXPECT_EQ(avertissements.filter("Deja").size(), 1) << avertissements.join('\n').toStdString();
 
-    _b.fermer();
     _b.coffre->definirInaccessible(false);
-    _b.ouvrir();
+    attendre(worker().protegerIdentifiantsEnClair());
     const Ligne l = ligne("ancien");
     EXPECT_EQ(l.valeur("mot_de_passe").toString(), "");
     for (const char* colonne : {"cle_api", "client_secret", "access_token"})
         EXPECT_TRUE(l.valeur(colonne).isNull()) << colonne;
     EXPECT_EQ(ligne("deja").valeur("mot_de_passe").toString(), "");
     EXPECT_EQ(_b.coffre->entrees().value({service, "ancien/mot_de_passe"}), "clair-mdp");
+    EXPECT_TRUE(_b.coffre->libelles().value({service, "ancien/mot_de_passe"}).contains("Ancien"));
     EXPECT_EQ(_b.coffre->entrees().value({service, "deja/mot_de_passe"}), "mdp-deja");
 
     const auto relu = attendre(worker().lireServeurParId("ancien"));

@@ -8,6 +8,7 @@
 #include "services/utils/service_debug.h"
 #include "support/attente.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,58 @@ TEST_F(Trousseau, SecretsLiveInTheKeyringAndReadBackEqual)
         EXPECT_FALSE(entree(original.identifiant, colonne)) << colonne.toStdString();
 }
 
-TEST_F(Trousseau, ClearTextSecretsOfAnOlderFileMoveIntoTheKeyringAtOpen)
+// What the desktop's keyring manager shows for an entry (secret-tool, the Secret Service's own
+// command-line client).
+QString libelleDansLeTrousseau(const QString& cle)
+{
+    QProcess outil;
+    outil.start(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
+                                                service, QStringLiteral("user"), cle});
+    if (!outil.waitForFinished(10000))
+        return {};
+    // secret-tool prints the attributes on stdout or stderr depending on its version.
+    const QString sortie = QString::fromUtf8(outil.readAllStandardOutput() + outil.readAllStandardError());
+    for (const QString& ligne : sortie.split(QLatin1Char('\n'))) {
+        if (ligne.startsWith(QStringLiteral("label = ")))
+            return ligne.mid(8);
+    }
+    return {};
+}
+
+// A profile for the Admin API alone: no database host, name nor user.
+TEST_F(Trousseau, AnAdminApiProfileWithoutDatabaseTextsSavesAndShowsNamedEntries)
+{
+    Serveur s;
+    s.identifiant = genererUuidV4();
+    s.nom = "Boutique API " + s.identifiant.left(8);
+    s.urlApi = "https://exemple.fr";
+    s.typeApi = TypeApi::adminApi;
+    s.clientId = "client";
+    s.clientSecret = "secret-" + s.identifiant;
+    s.modeConnexion = ModeConnexion::apiSeul;
+    s.dateCreation = DateHeure::local(2025, 3, 14, 10, 22, 33, 123);
+    s.dateDerniereModification = s.dateCreation;
+    ASSERT_TRUE(s.adresse.isNull() && s.nomBaseDonnees.isNull() && s.utilisateurMysql.isNull() && s.motDePasseMysql.isNull());
+
+    attendre(_worker->insererServeur(s));
+    const Ligne l = ligne(s.identifiant);
+    for (const char* colonne : {"hote", "nom_base_donnees", "nom_utilisateur", "mot_de_passe"})
+        EXPECT_EQ(l.valeur(colonne), QVariant(QString(""))) << colonne;
+    rouvrir();
+    const auto lu = attendre(_worker->lireServeurParId(s.identifiant));
+    ASSERT_TRUE(lu);
+    EXPECT_EQ(lu->nom, s.nom);
+    EXPECT_EQ(lu->clientSecret, s.clientSecret);
+    EXPECT_TRUE(lu->adresse.isEmpty());
+
+    const QString libelle = libelleDansLeTrousseau(s.identifiant + "/client_secret");
+    EXPECT_TRUE(libelle.contains(s.nom)) << libelle.toStdString();
+    EXPECT_TRUE(libelle.contains(traduire("coffre.champs.client_secret"))) << libelle.toStdString();
+    EXPECT_FALSE(entree(s.identifiant, "mot_de_passe")) << "an empty secret has no entry";
+    attendre(_worker->supprimerServeur(s.identifiant));
+}
+
+TEST_F(Trousseau, ClearTextSecretsOfAnOlderFileMoveIntoTheKeyring)
 {
     const Serveur original = serveur(genererUuidV4());
     attendre(_worker->insererServeur(original));
@@ -129,6 +181,7 @@ TEST_F(Trousseau, ClearTextSecretsOfAnOlderFileMoveIntoTheKeyringAtOpen)
         {"clair-mdp", "clair-cle", "clair-secret", "clair-jeton", original.identifiant}));
 
     rouvrir();
+    attendre(_worker->protegerIdentifiantsEnClair());
     verifierColonnesVides(original.identifiant);
     EXPECT_EQ(entree(original.identifiant, "mot_de_passe"), QString("clair-mdp"));
     EXPECT_EQ(entree(original.identifiant, "access_token"), QString("clair-jeton"));
