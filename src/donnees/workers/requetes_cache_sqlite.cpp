@@ -7,10 +7,14 @@
 
 #include <functional>
 
-QString RequetesCacheSqlite::colonneAutorisee(const QString& table, const QStringList& colonnes, const QString& colonne)
+QString RequetesCacheSqlite::colonneAutorisee(const QString& table, const QStringList& colonnes, const QStringList& cles,
+                                              const QString& colonne)
 {
     if (!colonnes.contains(colonne))
         throw ErreurSimple(traduire(QStringLiteral("workers.colonne_inconnue"),
+                                    {{QStringLiteral("colonne"), colonne}, {QStringLiteral("table"), table}}));
+    if (cles.contains(colonne))
+        throw ErreurSimple(traduire(QStringLiteral("workers.colonne_cle_non_modifiable"),
                                     {{QStringLiteral("colonne"), colonne}, {QStringLiteral("table"), table}}));
     return QLatin1Char('"') + colonne + QLatin1Char('"');
 }
@@ -37,7 +41,7 @@ QCoro::Task<QHash<qint64, QList<Ligne>>> RequetesCacheSqlite::prechargerParCle(s
 QCoro::Task<> RequetesCacheSqlite::modifierChamp(std::shared_ptr<BaseSqlite> base, QString table, QStringList colonnes,
                                                  QString colonneId, qint64 id, QString colonne, QVariant valeur)
 {
-    const QString cible = colonneAutorisee(table, colonnes, colonne);
+    const QString cible = colonneAutorisee(table, colonnes, {colonneId}, colonne);
     const QVariantList parametres{HelperWorkerSqlite::texteNonNul(valeur), id};
     co_await base->executer(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, cible, colonneId),
                             parametres);
@@ -47,7 +51,7 @@ QCoro::Task<> RequetesCacheSqlite::modifierChampTraduction(std::shared_ptr<BaseS
                                                            QStringList colonnes, Ligne cles, Ligne ligneVide,
                                                            QString colonne, QVariant valeur)
 {
-    const QString cible = colonneAutorisee(table, colonnes, colonne);
+    const QString cible = colonneAutorisee(table, colonnes, cles.cles(), colonne);
     const Instruction creation = HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR IGNORE"), table, ligneVide);
     QStringList conditions;
     QVariantList valeursMaj{HelperWorkerSqlite::texteNonNul(valeur)};

@@ -18,8 +18,10 @@ class RequetesCacheSqlite {
 public:
     RequetesCacheSqlite() = delete;
 
-    // The column quoted for a statement; throws ErreurSimple when it is not one of `colonnes`.
-    static QString colonneAutorisee(const QString& table, const QStringList& colonnes, const QString& colonne);
+    // The column quoted for an edit statement; throws ErreurSimple when it is not one of
+    // `colonnes`, or when it is one of the row's key columns `cles`: an edit never rewrites a key.
+    static QString colonneAutorisee(const QString& table, const QStringList& colonnes, const QStringList& cles,
+                                    const QString& colonne);
 
     // Runs `sql` (whose IN list the caller wrote with one "?" per id) and groups the rows by the
     // integer of column `cle`, in row order. A failure ends the preload with a warning in the
@@ -27,12 +29,13 @@ public:
     static QCoro::Task<QHash<qint64, QList<Ligne>>> prechargerParCle(std::shared_ptr<BaseSqlite> base, QString sql,
                                                                       QList<qint64> ids, QString cle);
 
-    // UPDATE table SET "colonne" = ? WHERE colonneId = ?.
+    // UPDATE table SET "colonne" = ? WHERE colonneId = ?; the id column itself is refused.
     static QCoro::Task<> modifierChamp(std::shared_ptr<BaseSqlite> base, QString table, QStringList colonnes,
                                        QString colonneId, qint64 id, QString colonne, QVariant valeur);
 
     // In one transaction: INSERT OR IGNORE of `ligneVide` (which holds the key columns), then the
-    // update of the one column on the row matching every key column of `cles`.
+    // update of the one column on the row matching every key column of `cles`, which are refused
+    // as the column to set.
     static QCoro::Task<> modifierChampTraduction(std::shared_ptr<BaseSqlite> base, QString table,
                                                  QStringList colonnes, Ligne cles, Ligne ligneVide, QString colonne,
                                                  QVariant valeur);

@@ -191,7 +191,8 @@ QCoro::Task<> WorkerClientSqlite::synchroniserClients(QList<Client> clients)
 
 QCoro::Task<> WorkerClientSqlite::modifierChampClient(qint64 idClient, QString colonne, QVariant valeur)
 {
-    const QString cible = R::colonneAutorisee(QStringLiteral("ps_customer"), colonnesClient, colonne);
+    const QString cible =
+        R::colonneAutorisee(QStringLiteral("ps_customer"), colonnesClient, {QStringLiteral("id_customer")}, colonne);
     const QVariant stockee = colonnesDrapeaux.contains(colonne) ? QVariant(H::convertirBoolVersInt(valeur)) : valeur;
     const QVariantList parametres{H::texteNonNul(stockee), DateHeure::maintenant().versIso8601(), idClient};
     co_await _base->executer(

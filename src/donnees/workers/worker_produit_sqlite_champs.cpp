@@ -72,38 +72,36 @@ const QStringList valeursShop{
 
 QCoro::Task<> WorkerProduitSqlite::modifierChampProduit(qint64 idProduit, QString colonne, QVariant valeur)
 {
-    const QString nom = R::colonneAutorisee(QStringLiteral("ps_product"), colonnesProduit, colonne);
+    const QString nom =
+        R::colonneAutorisee(QStringLiteral("ps_product"), colonnesProduit, {QStringLiteral("id_product")}, colonne);
     valeur = HelperWorkerSqlite::texteNonNul(valeur);
     if (colonne == QLatin1String("visibility") && valeur.typeId() == QMetaType::Bool)
         valeur = valeur.toBool() ? QStringLiteral("both") : QStringLiteral("none");
     else if (drapeauxProduit.contains(colonne))
         valeur = HelperWorkerSqlite::convertirBoolVersInt(valeur);
 
-    const QVariantList parametres{valeur, idProduit};
-    co_await _base->executer(QStringLiteral("UPDATE ps_product SET %1 = ? WHERE id_product = ?").arg(nom), parametres);
-    if (colonne == QLatin1String("quantity")) {
-        const QVariantList stock{valeur, idProduit, 0};
-        co_await _base->executer(
-            QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? AND id_product_attribute = ?"),
-            stock);
-    }
-    if (colonnesShop.contains(colonne))
-        co_await _base->executer(QStringLiteral("UPDATE ps_product_shop SET %1 = ? WHERE id_product = ?").arg(nom),
-                                 parametres);
+    // One transaction: the product row, its stock and its shop rows never disagree.
+    const bool stock = colonne == QLatin1String("quantity");
+    const bool shop = colonnesShop.contains(colonne);
+    std::function<QVariant(ConnexionSqlite&)> travail = [nom, valeur, idProduit, stock, shop](ConnexionSqlite& cx) -> QVariant {
+        cx.executer(QStringLiteral("UPDATE ps_product SET %1 = ? WHERE id_product = ?").arg(nom), {valeur, idProduit});
+        if (stock)
+            cx.executer(QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? "
+                                       "AND id_product_attribute = ?"),
+                        {valeur, idProduit, 0});
+        if (shop)
+            cx.executer(QStringLiteral("UPDATE ps_product_shop SET %1 = ? WHERE id_product = ?").arg(nom), {valeur, idProduit});
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await _base->transaction(std::move(travail));
 }
 
 QCoro::Task<> WorkerProduitSqlite::modifierChampDeclinaison(qint64 idDeclinaison, QString colonne, QVariant valeur)
 {
-    const QString nom = R::colonneAutorisee(QStringLiteral("ps_product_attribute"), colonnesDeclinaison, colonne);
+    const QString nom = R::colonneAutorisee(QStringLiteral("ps_product_attribute"), colonnesDeclinaison,
+                                            {QStringLiteral("id_product_attribute")}, colonne);
     valeur = HelperWorkerSqlite::texteNonNul(valeur);
-    std::optional<qint64> idProduit;
-    if (colonne == QLatin1String("quantity")) {
-        const QVariantList cle{idDeclinaison};
-        const auto lignes = co_await _base->requete(
-            QStringLiteral("SELECT id_product FROM ps_product_attribute WHERE id_product_attribute = ?"), cle);
-        if (!lignes.isEmpty())
-            idProduit = lecture::entierStrict(lignes.first().valeur(QStringLiteral("id_product")));
-    }
     if (colonne == QLatin1String("default_on")) {
         const bool zero = (lecture::estTypeEntier(valeur) && valeur.toLongLong() == 0)
                           || (valeur.typeId() == QMetaType::QString
@@ -111,15 +109,26 @@ QCoro::Task<> WorkerProduitSqlite::modifierChampDeclinaison(qint64 idDeclinaison
         valeur = zero ? 0 : 1;
     }
 
-    const QVariantList parametres{valeur, idDeclinaison};
-    co_await _base->executer(QStringLiteral("UPDATE ps_product_attribute SET %1 = ? WHERE id_product_attribute = ?").arg(nom),
-                             parametres);
-    if (colonne == QLatin1String("quantity") && idProduit) {
-        const QVariantList stock{valeur, *idProduit, idDeclinaison};
-        co_await _base->executer(
-            QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? AND id_product_attribute = ?"),
-            stock);
-    }
+    // One transaction: the combination row and its stock rows never disagree.
+    const bool stock = colonne == QLatin1String("quantity");
+    std::function<QVariant(ConnexionSqlite&)> travail = [nom, valeur, idDeclinaison, stock](ConnexionSqlite& cx) -> QVariant {
+        std::optional<qint64> idProduit;
+        if (stock) {
+            const QList<Ligne> lignes = cx.requete(
+                QStringLiteral("SELECT id_product FROM ps_product_attribute WHERE id_product_attribute = ?"), {idDeclinaison});
+            if (!lignes.isEmpty())
+                idProduit = lecture::entierStrict(lignes.first().valeur(QStringLiteral("id_product")));
+        }
+        cx.executer(QStringLiteral("UPDATE ps_product_attribute SET %1 = ? WHERE id_product_attribute = ?").arg(nom),
+                    {valeur, idDeclinaison});
+        if (idProduit)
+            cx.executer(QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? "
+                                       "AND id_product_attribute = ?"),
+                        {valeur, *idProduit, idDeclinaison});
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await _base->transaction(std::move(travail));
 }
 
 QCoro::Task<> WorkerProduitSqlite::modifierChampTraductionProduit(qint64 idProduit, qint64 idLangue, qint64 idShop,

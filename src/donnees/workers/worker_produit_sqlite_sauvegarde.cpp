@@ -216,10 +216,18 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
     lot.append({QStringLiteral("DELETE FROM ps_product_attribute_image WHERE id_product_attribute IN ")
                     + declinaisonsDuProduit,
                 {id}});
-    // Only this shop's combination stock: the product is saved once per shop, and each save
-    // must not erase the stock the others wrote.
+    // This shop's combination stock is written again below. The product is saved once per
+    // shop, so the other shops keep the stock of the combinations the product still has; the
+    // stock of the combinations it no longer has goes in every shop.
     lot.append({QStringLiteral("DELETE FROM ps_stock_available WHERE id_product = ? AND id_product_attribute > 0 AND id_shop = ?"),
                 {id, idShop}});
+    QVariantList restantes{id};
+    for (const DeclinaisonProduit& d : p.declinaisons)
+        restantes.append(d.idDeclinaison);
+    lot.append({QStringLiteral("DELETE FROM ps_stock_available WHERE id_product = ? AND id_product_attribute > 0 "
+                               "AND id_product_attribute NOT IN (%1)")
+                    .arg(HelperWorkerSqlite::marqueurs(p.declinaisons.size())),
+                restantes});
     lot.append({QStringLiteral("DELETE FROM ps_product_attribute WHERE id_product = ?"), {id}});
 
     if (p.declinaisons.isEmpty()) {

@@ -221,6 +221,14 @@ TEST_F(CacheCategoriesTest, EditsChangeOneCheckedColumnAndShopListsAtomically)
         EXPECT_THROW(attendre(worker->modifierChampTraductionCategorie(2, 9, 1, refusee, "x")), ErreurSimple);
     }
     EXPECT_EQ(compter("ps_category_lang", "id_lang = 9"), 0);
+    // A key column would move the row onto another category or translation.
+    const auto categories = requete("SELECT * FROM ps_category ORDER BY id_category");
+    const auto traductions = requete("SELECT * FROM ps_category_lang ORDER BY id_category, id_shop, id_lang");
+    EXPECT_THROW(attendre(worker->modifierChampCategorie(2, "id_category", 9)), ErreurSimple);
+    for (const char* cle : {"id_category", "id_lang", "id_shop"})
+        EXPECT_THROW(attendre(worker->modifierChampTraductionCategorie(2, 2, 1, cle, "9")), ErreurSimple) << cle;
+    EXPECT_EQ(requete("SELECT * FROM ps_category ORDER BY id_category"), categories);
+    EXPECT_EQ(requete("SELECT * FROM ps_category_lang ORDER BY id_category, id_shop, id_lang"), traductions);
 
     attendre(worker->modifierShopIdsCategorie(2, {1, 3}));
     EXPECT_ANY_THROW(attendre(worker->modifierShopIdsCategorie(2, {4, 4})));

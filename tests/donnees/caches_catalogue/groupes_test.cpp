@@ -228,6 +228,14 @@ TEST_F(CacheAttributsTest, FieldEditsWriteOneCheckedColumn)
         EXPECT_THROW(attendre(worker->modifierChampTraductionValeur(7, 10, colonneRefusee, "x")), ErreurSimple);
     }
     EXPECT_EQ(compter("ps_attribute_lang", "id_lang = 7"), 0);
+
+    // Nor does a key column: it would move the row onto another group, value or language.
+    EXPECT_THROW(attendre(worker->modifierChampGroupe(1, "id_attribute_group", 5)), ErreurSimple);
+    EXPECT_THROW(attendre(worker->modifierChampValeur(10, "id_attribute", 11)), ErreurSimple);
+    EXPECT_THROW(attendre(worker->modifierChampTraductionGroupe(1, 2, "id_lang", "5")), ErreurSimple);
+    EXPECT_THROW(attendre(worker->modifierChampTraductionValeur(3, 10, "id_attribute", "11")), ErreurSimple);
+    EXPECT_EQ(colonne("SELECT id_attribute_group || ':' || id_attribute FROM ps_attribute"), (QVariantList{"1:10"}));
+    EXPECT_EQ(colonne("SELECT id_lang FROM ps_attribute_group_lang ORDER BY id_lang"), (QVariantList{1, 2, 3}));
 }
 
 TEST_F(CacheAttributsTest, ShopLinkReplacementsAreAllOrNothing)

@@ -184,12 +184,15 @@ TEST_F(CacheMarquesTest, EditsConvertTheActiveFlagAndCheckColumns)
     attendre(worker->modifierChampMarque(1, "name", "Nouveau"));
     EXPECT_EQ(colonne("SELECT name FROM ps_manufacturer"), (QVariantList{"Nouveau"}));
     EXPECT_THROW(attendre(worker->modifierChampMarque(1, "nom", "x")), ErreurSimple);
+    EXPECT_THROW(attendre(worker->modifierChampMarque(1, "id_manufacturer", 2)), ErreurSimple) << "a key column";
+    EXPECT_EQ(colonne("SELECT id_manufacturer FROM ps_manufacturer"), (QVariantList{1}));
 
     attendre(worker->modifierChampTraductionMarque(3, 1, "short_description", "court"));
     EXPECT_EQ(requete("SELECT * FROM ps_manufacturer_lang").first(),
               (Ligne{{"id_manufacturer", 1}, {"id_lang", 3}, {"description", ""}, {"short_description", "court"},
                      {"meta_title", ""}, {"meta_keywords", ""}, {"meta_description", ""}}));
     EXPECT_THROW(attendre(worker->modifierChampTraductionMarque(4, 1, "id_lang = 9 --", "x")), ErreurSimple);
+    EXPECT_THROW(attendre(worker->modifierChampTraductionMarque(3, 1, "id_lang", "9")), ErreurSimple) << "a key column";
     EXPECT_EQ(compter("ps_manufacturer_lang"), 1);
 
     attendre(worker->modifierShopIdsMarque(1, {1, 2}));

@@ -149,7 +149,7 @@ TEST_F(CacheClientsTest, FieldEditsStoreFlagsAsOneOrZeroAndRewriteTheUpdateDate)
     }
     attendre(worker->modifierChampClient(99, "note", "x"));   // no such customer: nothing changes
 
-    for (const char* refusee : {"nom", "note = 'x', passwd", "lastname\" = '' --"})
+    for (const char* refusee : {"nom", "note = 'x', passwd", "lastname\" = '' --", "id_customer"})
         EXPECT_THROW(attendre(worker->modifierChampClient(1, refusee, "x")), ErreurSimple) << refusee;
     EXPECT_EQ(colonne("SELECT lastname FROM ps_customer"), (QVariantList{"Martin"}));
 }

@@ -3,6 +3,8 @@
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "produits_exemple.h"
 
+#include <functional>
+
 namespace {
 
 using tests::attendre;
@@ -106,9 +108,11 @@ TEST_F(WorkerProduitChampsTest, ATranslationEditCreatesAMissingRowWithEmptyTexts
               QVariantList{"Tasse|<p>court Mug</p>"}) << "an existing row keeps its other texts";
 }
 
-TEST_F(WorkerProduitChampsTest, AColumnOutsideTheTableIsRefusedBeforeAnyWrite)
+TEST_F(WorkerProduitChampsTest, AColumnOutsideTheTableOrAKeyColumnIsRefusedBeforeAnyWrite)
 {
     const auto avant = requete("SELECT * FROM ps_product");
+    const auto declinaisonsAvant = requete("SELECT * FROM ps_product_attribute ORDER BY id_product_attribute");
+    const auto traductionsAvant = requete("SELECT * FROM ps_product_lang ORDER BY id_product, id_shop, id_lang");
     const QStringList refusees{"prix", "price = 0 --", "\"price\"", "PRICE", "id_image", ""};
     for (const QString& nom : refusees) {
         SCOPED_TRACE(nom.toStdString());
@@ -116,8 +120,50 @@ TEST_F(WorkerProduitChampsTest, AColumnOutsideTheTableIsRefusedBeforeAnyWrite)
         EXPECT_THROW(attendre(worker->modifierChampDeclinaison(11, nom, 1)), ErreurSimple);
         EXPECT_THROW(attendre(worker->modifierChampTraductionProduit(1, 7, 1, nom, "x")), ErreurSimple);
     }
+    // A key column would move the row onto another product, combination or translation.
+    const QList<std::pair<const char*, std::function<void()>>> cles{
+        {"id_product", [&] { attendre(worker->modifierChampProduit(1, "id_product", 5)); }},
+        {"id_product_attribute", [&] { attendre(worker->modifierChampDeclinaison(11, "id_product_attribute", 15)); }},
+        {"translation id_product", [&] { attendre(worker->modifierChampTraductionProduit(1, 7, 1, "id_product", "5")); }},
+        {"translation id_lang", [&] { attendre(worker->modifierChampTraductionProduit(1, 7, 1, "id_lang", "2")); }},
+        {"translation id_shop", [&] { attendre(worker->modifierChampTraductionProduit(1, 7, 1, "id_shop", "2")); }},
+    };
+    for (const auto& [nom, modifier] : cles)
+        EXPECT_THROW(modifier(), ErreurSimple) << nom;
     EXPECT_EQ(requete("SELECT * FROM ps_product"), avant);
-    EXPECT_EQ(compter("ps_product_lang", "id_lang = 7"), 0) << "no empty translation row created";
+    EXPECT_EQ(requete("SELECT * FROM ps_product_attribute ORDER BY id_product_attribute"), declinaisonsAvant);
+    EXPECT_EQ(requete("SELECT * FROM ps_product_lang ORDER BY id_product, id_shop, id_lang"), traductionsAvant)
+        << "no empty translation row created";
+}
+
+// A statement refused by the database half-way through an edit (here a trigger) leaves the
+// product, its shop rows and its stock as they were.
+TEST_F(WorkerProduitChampsTest, AFailingStatementLeavesTheWholeEditUndone)
+{
+    struct Cas {
+        const char* nom;
+        const char* tableRefusee;
+        std::function<void()> modifier;
+    };
+    const QList<Cas> cas{
+        {"product quantity, stock refused", "ps_stock_available", [&] { attendre(worker->modifierChampProduit(1, "quantity", 99)); }},
+        {"product price, shop rows refused", "ps_product_shop", [&] { attendre(worker->modifierChampProduit(1, "price", 99)); }},
+        {"combination quantity, stock refused", "ps_stock_available",
+         [&] { attendre(worker->modifierChampDeclinaison(11, "quantity", 99)); }},
+    };
+    const QString etat = "SELECT (SELECT group_concat(quantity || '/' || price) FROM ps_product) || '|' || "
+                         "(SELECT group_concat(quantity || '/' || price) FROM ps_product_attribute) || '|' || "
+                         "(SELECT group_concat(price) FROM ps_product_shop) || '|' || "
+                         "(SELECT group_concat(quantity) FROM ps_stock_available)";
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QVariant avant = valeur(etat);
+        executer(QStringLiteral("CREATE TRIGGER refus BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'refusé'); END")
+                     .arg(c.tableRefusee));
+        EXPECT_THROW(c.modifier(), ErreurSimple);
+        executer("DROP TRIGGER refus");
+        EXPECT_EQ(valeur(etat), avant);
+    }
 }
 
 TEST_F(WorkerProduitChampsTest, ShopListKeepsTheProductsValuesAndCommitsAsAWhole)

@@ -60,6 +60,12 @@ TEST_F(WorkerProduitSauvegardeTest, RowsWrittenByASave)
                       "ORDER BY id_product_attribute, id_shop"),
               (QVariantList{"0:2", "11:1", "11:2", "12:1", "12:2"}));
     EXPECT_EQ(compter("ps_product_attribute_combination"), 3);
+    // A combination removed and the product saved for shop 1: its stock goes in every shop.
+    p.declinaisons.removeLast();
+    attendre(worker->sauvegarderProduits({p}, 1));
+    EXPECT_EQ(colonne("SELECT id_product_attribute || ':' || id_shop FROM ps_stock_available "
+                      "ORDER BY id_product_attribute, id_shop"),
+              (QVariantList{"0:2", "11:1", "11:2"}));
 
     // A save without a name or translations writes no translation row; an empty list changes nothing.
     Produit anonyme = tests::produitSimple(2, "R");
