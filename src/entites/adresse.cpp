@@ -1,5 +1,6 @@
 #include "entites/adresse.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 
 Adresse Adresse::copyWith(const Changements& c) const
@@ -115,4 +116,15 @@ Ligne Adresse::versMap() const
         {QStringLiteral("active"), ecrire(active)},
         {QStringLiteral("deleted"), ecrire(deleted)},
     };
+}
+
+size_t qHash(const Adresse& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idAdresse, v.idCountry, hachage::optionnel(v.idState, graine), v.idCustomer,
+                      v.idManufacturer, v.idSupplier, v.idWarehouse, v.alias, hachage::optionnel(v.company, graine),
+                      v.lastname, v.firstname, v.address1, hachage::optionnel(v.address2, graine),
+                      hachage::optionnel(v.postcode, graine), v.city, hachage::optionnel(v.other, graine),
+                      hachage::optionnel(v.phone, graine), hachage::optionnel(v.phoneMobile, graine),
+                      hachage::optionnel(v.vatNumber, graine), hachage::optionnel(v.dni, graine), v.dateAdd, v.dateUpd,
+                      v.active, v.deleted);
 }

@@ -69,3 +69,5 @@ struct Adresse {
 
     friend bool operator==(const Adresse&, const Adresse&) = default;
 };
+
+size_t qHash(const Adresse& valeur, size_t graine = 0) noexcept;

@@ -1,5 +1,6 @@
 #include "entites/client.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 
 Client Client::copyWith(const Changements& c) const
@@ -151,4 +152,10 @@ bool operator==(const Client& a, const Client& b)
     return a.idClient == b.idClient && a.nom == b.nom && a.prenom == b.prenom && a.email == b.email
         && a.active == b.active && a.dateCreation == b.dateCreation && a.dateModification == b.dateModification
         && a.adresses == b.adresses && a.groupIds == b.groupIds;
+}
+
+size_t qHash(const Client& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idClient, v.nom, v.prenom, v.email, v.active, v.dateCreation,
+                      hachage::optionnel(v.dateModification, graine), v.adresses, v.groupIds);
 }

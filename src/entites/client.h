@@ -103,3 +103,5 @@ struct Client {
     // Identity, names, e-mail, active flag, dates, addresses and groups; nothing else.
     friend bool operator==(const Client& a, const Client& b);
 };
+
+size_t qHash(const Client& valeur, size_t graine = 0) noexcept;

@@ -1,5 +1,6 @@
 #include "entites/commande.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 
 Ligne StatutCommande::versMap() const
@@ -331,4 +332,20 @@ bool operator==(const Commande& a, const Commande& b)
     return a.idCommande == b.idCommande && a.idCustomer == b.idCustomer && a.currentState == b.currentState
         && a.totalPaid == b.totalPaid && a.dateCreation == b.dateCreation && a.reference == b.reference
         && a.lignes == b.lignes;
+}
+
+size_t qHash(const StatutCommande& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idStatutCommande, v.nom, v.couleur.rgba());
+}
+
+size_t qHash(const LigneCommande& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idLigneCommande, v.idCommande, v.idProduit, v.nomProduit, v.quantite);
+}
+
+size_t qHash(const Commande& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idCommande, v.idCustomer, v.currentState, v.totalPaid, v.dateCreation,
+                      hachage::optionnel(v.reference, graine), v.lignes);
 }

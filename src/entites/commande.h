@@ -38,6 +38,8 @@ struct StatutCommande {
     friend bool operator==(const StatutCommande& a, const StatutCommande& b);
 };
 
+size_t qHash(const StatutCommande& valeur, size_t graine = 0) noexcept;
+
 struct LigneCommande {
     qint64 idLigneCommande = 0;
     qint64 idCommande = 0;
@@ -95,6 +97,8 @@ struct LigneCommande {
     // Line, order, product, product name and quantity.
     friend bool operator==(const LigneCommande& a, const LigneCommande& b);
 };
+
+size_t qHash(const LigneCommande& valeur, size_t graine = 0) noexcept;
 
 struct Commande {
     qint64 idCommande = 0;
@@ -213,3 +217,5 @@ struct Commande {
     // Identity, customer, current state, total paid, date, reference and lines.
     friend bool operator==(const Commande& a, const Commande& b);
 };
+
+size_t qHash(const Commande& valeur, size_t graine = 0) noexcept;

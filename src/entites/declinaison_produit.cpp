@@ -1,5 +1,6 @@
 #include "entites/declinaison_produit.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 
 #include <QStringList>
@@ -57,4 +58,23 @@ QString DeclinaisonProduit::toString() const
 {
     const QString libelles = joindreLibelles(attributs);
     return libelles.isEmpty() ? QString() : QLatin1Char('(') + libelles + QLatin1Char(')');
+}
+
+size_t qHash(const AttributProduit& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idAttribut, v.idGroupeAttribut, v.nomGroupeAttribut, v.nomPublicGroupe, v.nomAttribut,
+                      hachage::optionnel(v.couleur, graine));
+}
+
+size_t qHash(const CaracteristiqueProduit& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idFeature, v.nomFeature, v.idValeurFeature, v.valeurFeature);
+}
+
+size_t qHash(const DeclinaisonProduit& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idDeclinaison, v.idProduit, v.reference, v.ean13, v.upc, v.isbn, v.mpn, v.prixAjout,
+                      v.prixAchat, v.poids, v.ecotax, v.impactPrixUnitaire, v.estParDefaut, v.stock,
+                      v.referenceFournisseur, v.emplacement, v.quantiteMinimale, v.seuilStockBas, v.alerteStockBas,
+                      hachage::optionnel(v.dateDisponibilite, graine), v.attributs, v.idsImages);
 }

@@ -22,6 +22,8 @@ struct AttributProduit {
     friend bool operator==(const AttributProduit&, const AttributProduit&) = default;
 };
 
+size_t qHash(const AttributProduit& valeur, size_t graine = 0) noexcept;
+
 struct CaracteristiqueProduit {
     qint64 idFeature = 0;
     QString nomFeature;
@@ -33,6 +35,8 @@ struct CaracteristiqueProduit {
 
     friend bool operator==(const CaracteristiqueProduit&, const CaracteristiqueProduit&) = default;
 };
+
+size_t qHash(const CaracteristiqueProduit& valeur, size_t graine = 0) noexcept;
 
 // The labels of attribute values joined by ", ".
 QString joindreLibelles(const QList<AttributProduit>& attributs);
@@ -92,3 +96,5 @@ struct DeclinaisonProduit {
 
     friend bool operator==(const DeclinaisonProduit&, const DeclinaisonProduit&) = default;
 };
+
+size_t qHash(const DeclinaisonProduit& valeur, size_t graine = 0) noexcept;

@@ -1,5 +1,6 @@
 #include "entites/fournisseur.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 #include "entites/ligne_marque_fournisseur.h"
 #include "entites/recherche_langue.h"
@@ -111,4 +112,18 @@ QString Fournisseur::toString() const
 {
     return QStringLiteral("Fournisseur(id: %1, nom: %2, active: %3, %4 adresse(s))")
         .arg(QString::number(idFournisseur), nom, lecture::texteBooleen(active), QString::number(adresses.size()));
+}
+
+size_t qHash(const FournisseurLangue& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idFournisseur, v.idLangue, hachage::optionnel(v.description, graine),
+                      hachage::optionnel(v.metaTitre, graine), hachage::optionnel(v.metaMotsCles, graine),
+                      hachage::optionnel(v.metaDescription, graine));
+}
+
+size_t qHash(const Fournisseur& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idFournisseur, v.nom, hachage::optionnel(v.description, graine), v.active,
+                      v.dateCreation, hachage::optionnel(v.dateModification, graine), v.langues, v.adresses,
+                      v.shopIds);
 }

@@ -36,6 +36,8 @@ struct FournisseurLangue {
     friend bool operator==(const FournisseurLangue&, const FournisseurLangue&) = default;
 };
 
+size_t qHash(const FournisseurLangue& valeur, size_t graine = 0) noexcept;
+
 struct Fournisseur {
     qint64 idFournisseur = 0;
     QString nom;
@@ -84,3 +86,5 @@ struct Fournisseur {
 
     friend bool operator==(const Fournisseur&, const Fournisseur&) = default;
 };
+
+size_t qHash(const Fournisseur& valeur, size_t graine = 0) noexcept;

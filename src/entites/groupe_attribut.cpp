@@ -1,5 +1,6 @@
 #include "entites/groupe_attribut.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 #include "entites/recherche_langue.h"
 
@@ -59,4 +60,26 @@ QString GroupeAttribut::toString() const
 {
     return QStringLiteral("GroupeAttribut(id: %1, nom: %2, type: %3)")
         .arg(QString::number(idGroupeAttribut), nomGroupe, typeGroupe);
+}
+
+size_t qHash(const AttributGroupeLangue& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idGroupe, v.idLangue, v.nom, v.nomPublic);
+}
+
+size_t qHash(const ValeurAttributLangue& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idValeur, v.idLangue, v.nom);
+}
+
+size_t qHash(const ValeurAttribut& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idValeurAttribut, v.idGroupe, v.nom, v.languesValeur,
+                      hachage::optionnel(v.couleur, graine), v.position, v.dateCreation);
+}
+
+size_t qHash(const GroupeAttribut& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idGroupeAttribut, v.nomGroupe, v.nomPublicGroupe, v.languesGroupe, v.estGroupeCouleur,
+                      v.typeGroupe, v.positionGroupe, v.valeurs, v.dateCreation, v.shopIds);
 }

@@ -19,6 +19,8 @@ struct AttributGroupeLangue {
     friend bool operator==(const AttributGroupeLangue&, const AttributGroupeLangue&) = default;
 };
 
+size_t qHash(const AttributGroupeLangue& valeur, size_t graine = 0) noexcept;
+
 struct ValeurAttributLangue {
     qint64 idValeur = 0;
     qint64 idLangue = 0;
@@ -29,6 +31,8 @@ struct ValeurAttributLangue {
 
     friend bool operator==(const ValeurAttributLangue&, const ValeurAttributLangue&) = default;
 };
+
+size_t qHash(const ValeurAttributLangue& valeur, size_t graine = 0) noexcept;
 
 struct ValeurAttribut {
     qint64 idValeurAttribut = 0;
@@ -48,6 +52,8 @@ struct ValeurAttribut {
 
     friend bool operator==(const ValeurAttribut&, const ValeurAttribut&) = default;
 };
+
+size_t qHash(const ValeurAttribut& valeur, size_t graine = 0) noexcept;
 
 struct GroupeAttribut {
     qint64 idGroupeAttribut = 0;
@@ -84,3 +90,5 @@ struct GroupeAttribut {
 
     friend bool operator==(const GroupeAttribut&, const GroupeAttribut&) = default;
 };
+
+size_t qHash(const GroupeAttribut& valeur, size_t graine = 0) noexcept;

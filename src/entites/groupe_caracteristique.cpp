@@ -1,5 +1,6 @@
 #include "entites/groupe_caracteristique.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 #include "entites/recherche_langue.h"
 
@@ -62,4 +63,26 @@ QString GroupeCaracteristique::lireNomCaracteristique(qint64 idLangue) const
 QString GroupeCaracteristique::toString() const
 {
     return QStringLiteral("GroupeCaracteristique(id: %1, nom: %2)").arg(QString::number(idCaracteristique), nomCaracteristique);
+}
+
+size_t qHash(const CaracteristiqueLangue& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idCaracteristique, v.idLangue, v.nom);
+}
+
+size_t qHash(const ValeurCaracteristiqueLangue& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idValeur, v.idLangue, v.valeur);
+}
+
+size_t qHash(const ValeurCaracteristique& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idValeurCaracteristique, v.idCaracteristique, v.valeur, v.languesValeur,
+                      v.estPersonnalisee, v.dateCreation);
+}
+
+size_t qHash(const GroupeCaracteristique& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idCaracteristique, v.nomCaracteristique, v.languesCaracteristique, v.position,
+                      v.valeurs, v.dateCreation, v.shopIds);
 }

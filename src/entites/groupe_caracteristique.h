@@ -18,6 +18,8 @@ struct CaracteristiqueLangue {
     friend bool operator==(const CaracteristiqueLangue&, const CaracteristiqueLangue&) = default;
 };
 
+size_t qHash(const CaracteristiqueLangue& valeur, size_t graine = 0) noexcept;
+
 struct ValeurCaracteristiqueLangue {
     qint64 idValeur = 0;
     qint64 idLangue = 0;
@@ -28,6 +30,8 @@ struct ValeurCaracteristiqueLangue {
 
     friend bool operator==(const ValeurCaracteristiqueLangue&, const ValeurCaracteristiqueLangue&) = default;
 };
+
+size_t qHash(const ValeurCaracteristiqueLangue& valeur, size_t graine = 0) noexcept;
 
 struct ValeurCaracteristique {
     qint64 idValeurCaracteristique = 0;
@@ -57,6 +61,8 @@ struct ValeurCaracteristique {
     friend bool operator==(const ValeurCaracteristique&, const ValeurCaracteristique&) = default;
 };
 
+size_t qHash(const ValeurCaracteristique& valeur, size_t graine = 0) noexcept;
+
 struct GroupeCaracteristique {
     qint64 idCaracteristique = 0;
     QString nomCaracteristique;
@@ -85,3 +91,5 @@ struct GroupeCaracteristique {
 
     friend bool operator==(const GroupeCaracteristique&, const GroupeCaracteristique&) = default;
 };
+
+size_t qHash(const GroupeCaracteristique& valeur, size_t graine = 0) noexcept;

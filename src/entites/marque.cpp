@@ -1,5 +1,6 @@
 #include "entites/marque.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 #include "entites/ligne_marque_fournisseur.h"
 #include "entites/recherche_langue.h"
@@ -74,4 +75,17 @@ QString Marque::toString() const
 {
     return QStringLiteral("Marque(id: %1, nom: %2, active: %3)")
         .arg(QString::number(idMarque), nom, lecture::texteBooleen(active));
+}
+
+size_t qHash(const MarqueLangue& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idMarque, v.idLangue, hachage::optionnel(v.description, graine),
+                      hachage::optionnel(v.descriptionCourte, graine), hachage::optionnel(v.metaTitre, graine),
+                      hachage::optionnel(v.metaMotsCles, graine), hachage::optionnel(v.metaDescription, graine));
+}
+
+size_t qHash(const Marque& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idMarque, v.nom, hachage::optionnel(v.description, graine), v.active, v.dateCreation,
+                      hachage::optionnel(v.dateModification, graine), v.langues, v.shopIds);
 }

@@ -25,6 +25,8 @@ struct MarqueLangue {
     friend bool operator==(const MarqueLangue&, const MarqueLangue&) = default;
 };
 
+size_t qHash(const MarqueLangue& valeur, size_t graine = 0) noexcept;
+
 struct Marque {
     qint64 idMarque = 0;
     QString nom;
@@ -65,3 +67,5 @@ struct Marque {
 
     friend bool operator==(const Marque&, const Marque&) = default;
 };
+
+size_t qHash(const Marque& valeur, size_t graine = 0) noexcept;

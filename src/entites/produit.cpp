@@ -1,5 +1,6 @@
 #include "entites/produit.h"
 
+#include "entites/hachage_valeurs.h"
 #include "entites/lecture_valeurs.h"
 #include "entites/recherche_langue.h"
 
@@ -184,4 +185,33 @@ QString Produit::toString() const
     return QStringLiteral("Produit(id: %1, nom: %2, prix: %3€, stock: %4, active: %5)")
         .arg(QString::number(idProduit), nom, lecture::texteReel(prix), QString::number(stock),
              lecture::texteBooleen(active));
+}
+
+size_t qHash(const ProduitLangue& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idProduit, v.idLangue, v.nom, v.descriptionCourte, v.description, v.urlReecrite,
+                      v.metaTitre, v.metaDescription, v.metaMotsCles, v.texteDisponible, v.texteIndisponible,
+                      v.delaiLivraisonStock, v.delaiLivraisonRupture);
+}
+
+size_t qHash(const Produit& v, size_t graine) noexcept
+{
+    return qHashMulti(graine, v.idProduit, v.nom, hachage::optionnel(v.descriptionCourte, graine),
+                      hachage::optionnel(v.description, graine), v.prixAchat, v.prix, v.prixTtc, v.poids, v.largeur,
+                      v.hauteur, v.profondeur, v.stock, hachage::optionnel(v.reference, graine),
+                      hachage::optionnel(v.ean13, graine), hachage::optionnel(v.upc, graine), v.active,
+                      v.disponibleCommande, v.visibleCatalogue, v.enLigne, v.onSale, v.condition, v.showPrice,
+                      v.visibility, v.dateCreation, hachage::optionnel(v.dateModification, graine),
+                      hachage::optionnel(v.dateDisponibilite, graine), hachage::optionnel(v.idMarque, graine),
+                      hachage::optionnel(v.nomMarque, graine), hachage::optionnel(v.idFournisseur, graine),
+                      hachage::optionnel(v.nomFournisseur, graine), hachage::optionnel(v.idTaxRulesGroup, graine),
+                      hachage::optionnel(v.idCategorieDefaut, graine),
+                      hachage::optionnel(v.nomCategorieDefaut, graine), v.idCategories, v.nomsCategories, v.attributs,
+                      v.caracteristiques,
+                      hachage::optionnel(v.idImagePrincipale, graine), v.idsImages, v.langues, v.declinaisons,
+                      v.shopIds, v.ecotax, hachage::optionnel(v.unity, graine), v.unitPriceRatio,
+                      v.additionalShippingCost, hachage::optionnel(v.lowStockThreshold, graine), v.lowStockAlert,
+                      hachage::optionnel(v.location, graine), v.outOfStock, v.isVirtual, v.customizable,
+                      v.uploadableFiles, v.textFields, v.advancedStockManagement, hachage::optionnel(v.isbn, graine),
+                      hachage::optionnel(v.supplierReference, graine), v.minimalQuantity);
 }

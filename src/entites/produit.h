@@ -47,6 +47,8 @@ struct ProduitLangue {
     friend bool operator==(const ProduitLangue&, const ProduitLangue&) = default;
 };
 
+size_t qHash(const ProduitLangue& valeur, size_t graine = 0) noexcept;
+
 struct Produit {
     qint64 idProduit = 0;
     QString nom;                               // in the language of the read, "" when none
@@ -193,3 +195,5 @@ struct Produit {
 
     friend bool operator==(const Produit&, const Produit&) = default;
 };
+
+size_t qHash(const Produit& valeur, size_t graine = 0) noexcept;
