@@ -1,7 +1,6 @@
 #include "config/constantes_interface.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
+#include "plateforme/date_heure.h"
 
 #define COULEUR_INTERFACE(nom, argb)                                \
     const QColor& ConstantesInterface::nom()                        \
@@ -99,35 +98,13 @@ StyleBoutonIcone ConstantesInterface::compacterBouton(StyleBoutonIcone style)
 
 QString ConstantesInterface::formaterDateSimple(const QString& date)
 {
-    // A date alone, or a date and a time (blank or T between), optional seconds and fraction,
-    // optional Z or numeric offset. Fields are checked strictly: out-of-range values do not parse.
-    static const QRegularExpression forme(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})"
-        "(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?"
-        "([Zz]|([+-])(\\d{2})(?::?(\\d{2}))?)?)?$"));
-    const QRegularExpressionMatch m = forme.match(date);
-    if (!m.hasMatch())
+    // The shop's dates are read by the one date reader: out-of-range fields carry over, and a
+    // time with Z or an offset keeps its UTC fields.
+    const std::optional<DateHeure> valeur = DateHeure::lire(date);
+    if (!valeur)
         return date;
-
-    const QDate jour(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime heure(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!jour.isValid() || !heure.isValid())
-        return date;
-
-    QDateTime valeur(jour, heure, Qt::UTC);
-    if (m.hasCaptured(8)) {
-        const int heuresDecalage = m.captured(9).toInt();
-        const int minutesDecalage = m.captured(10).toInt();
-        if (heuresDecalage > 23 || minutesDecalage > 59)
-            return date;
-        const int decalage = (heuresDecalage * 3600 + minutesDecalage * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
-        // The shown fields are those of the same instant in UTC.
-        valeur = valeur.addSecs(-decalage);
-    }
-
-    const QDate d = valeur.date();
-    const QTime t = valeur.time();
     return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(QString::number(d.year()), deuxChiffresAffichage(d.month()), deuxChiffresAffichage(d.day()),
-             deuxChiffresAffichage(t.hour()), deuxChiffresAffichage(t.minute()), deuxChiffresAffichage(t.second()));
+        .arg(QString::number(valeur->annee()), deuxChiffresAffichage(valeur->mois()),
+             deuxChiffresAffichage(valeur->jour()), deuxChiffresAffichage(valeur->heure()),
+             deuxChiffresAffichage(valeur->minute()), deuxChiffresAffichage(valeur->seconde()));
 }

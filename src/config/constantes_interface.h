@@ -66,6 +66,7 @@ public:
     static StyleBoutonIcone compacterBouton(StyleBoutonIcone style);
 
     // "2024-03-05T07:08:09.123" → "2024-03-05 07:08:09"; a date alone gets 00:00:00; a time
-    // with Z or an offset is shown in UTC. A text that is not such a date comes back unchanged.
+    // with Z or an offset is shown in UTC; out-of-range fields carry over as the shop's dates
+    // do. A text that is not such a date comes back unchanged.
     static QString formaterDateSimple(const QString& date);
 };
