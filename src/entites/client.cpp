@@ -46,7 +46,7 @@ Client Client::copyWith(const Changements& c) const
     return r;
 }
 
-Client Client::depuisMap(const Ligne& ligne)
+Client Client::depuisMap(const VueLigne& ligne)
 {
     using namespace lecture;
     return Client{

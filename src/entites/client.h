@@ -2,6 +2,7 @@
 // A customer of the shop. `passwd`, `secureKey` and `resetPasswordToken` are the shop's
 // secrets of the customer: kept unchanged for the cache, never shown, never in toString.
 #include "entites/adresse.h"
+#include "entites/vue_ligne.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
 
@@ -88,7 +89,7 @@ struct Client {
     Client copyWith(const Changements& c) const;
 
     // A row of the customer cache (with the computed nb_commandes and total_depense).
-    static Client depuisMap(const Ligne& ligne);
+    static Client depuisMap(const VueLigne& ligne);
     // The row of ps_customer: 32 columns, without the computed figures and the lists.
     Ligne versMap() const;
 

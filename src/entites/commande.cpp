@@ -37,7 +37,7 @@ bool operator==(const StatutCommande& a, const StatutCommande& b)
     return a.idStatutCommande == b.idStatutCommande && a.nom == b.nom && a.couleur == b.couleur;
 }
 
-LigneCommande LigneCommande::depuisMap(const Ligne& ligne)
+LigneCommande LigneCommande::depuisMap(const VueLigne& ligne)
 {
     using namespace lecture;
     return LigneCommande{
@@ -208,7 +208,7 @@ Commande Commande::copyWith(const Changements& c) const
     return r;
 }
 
-Commande Commande::depuisMap(const Ligne& ligne)
+Commande Commande::depuisMap(const VueLigne& ligne)
 {
     using namespace lecture;
     return Commande{

@@ -1,6 +1,7 @@
 #pragma once
 // An order of the shop with its lines and its current state. An order's `secureKey` is the
 // shop's secret of the order: kept unchanged for the cache, never shown, never in toString.
+#include "entites/vue_ligne.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
 
@@ -87,7 +88,7 @@ struct LigneCommande {
     double totalRembourseTtc = 0.0;
 
     // A row of ps_order_detail.
-    static LigneCommande depuisMap(const Ligne& ligne);
+    static LigneCommande depuisMap(const VueLigne& ligne);
     // The row of ps_order_detail: 44 columns in field order.
     Ligne versMap() const;
 
@@ -207,7 +208,7 @@ struct Commande {
     Commande copyWith(const Changements& c) const;
 
     // A row of the order cache; lines and state come out empty (the cache attaches them).
-    static Commande depuisMap(const Ligne& ligne);
+    static Commande depuisMap(const VueLigne& ligne);
     // The row of ps_orders: 48 columns, fields in order then customer_name.
     Ligne versMap() const;
 

@@ -8,30 +8,11 @@ namespace lecture {
 
 namespace {
 
-bool estTypeTexte(const QVariant& valeur)
+// The readers run once per column of every cached row: each asks the value's type once and
+// reads a text in place rather than through a conversion.
+bool typeEntier(int type)
 {
-    return valeur.typeId() == QMetaType::QString || valeur.typeId() == QMetaType::QByteArray;
-}
-
-} // namespace
-
-bool estNul(const QVariant& valeur)
-{
-    return !valeur.isValid() || valeur.isNull();
-}
-
-bool estVide(const QVariant& valeur)
-{
-    if (estNul(valeur))
-        return true;
-    if (valeur.typeId() == QMetaType::QString)
-        return valeur.toString().isEmpty();
-    return false;
-}
-
-bool estTypeEntier(const QVariant& valeur)
-{
-    switch (valeur.typeId()) {
+    switch (type) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -46,21 +27,64 @@ bool estTypeEntier(const QVariant& valeur)
     }
 }
 
+bool typeNombre(int type)
+{
+    return typeEntier(type) || type == QMetaType::Double || type == QMetaType::Float;
+}
+
+bool typeTexte(int type)
+{
+    return type == QMetaType::QString || type == QMetaType::QByteArray;
+}
+
+// The text a QString value holds, without a copy.
+const QString& texteEnPlace(const QVariant& valeur)
+{
+    return *static_cast<const QString*>(valeur.constData());
+}
+
+// The text of a QString or QByteArray value.
+QString texteDeValeur(const QVariant& valeur, int type)
+{
+    return type == QMetaType::QString ? texteEnPlace(valeur) : valeur.toString();
+}
+
+} // namespace
+
+bool estNul(const QVariant& valeur)
+{
+    // A value never set is null as well.
+    return valeur.isNull();
+}
+
+bool estVide(const QVariant& valeur)
+{
+    if (estNul(valeur))
+        return true;
+    return valeur.typeId() == QMetaType::QString && texteEnPlace(valeur).isEmpty();
+}
+
+bool estTypeEntier(const QVariant& valeur)
+{
+    return typeEntier(valeur.typeId());
+}
+
 bool estTypeNombre(const QVariant& valeur)
 {
-    return estTypeEntier(valeur) || valeur.typeId() == QMetaType::Double || valeur.typeId() == QMetaType::Float;
+    return typeNombre(valeur.typeId());
 }
 
 std::optional<qint64> entierStrict(const QVariant& valeur)
 {
     if (estVide(valeur))
         return std::nullopt;
-    if (estTypeEntier(valeur))
+    const int type = valeur.typeId();
+    if (typeEntier(type))
         return valeur.toLongLong();
-    if (!estTypeTexte(valeur))
+    if (!typeTexte(type))
         return std::nullopt;
     bool ok = false;
-    const qint64 n = valeur.toString().trimmed().toLongLong(&ok);
+    const qint64 n = texteDeValeur(valeur, type).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
@@ -78,12 +102,15 @@ std::optional<double> reelOptionnel(const QVariant& valeur)
 {
     if (estVide(valeur))
         return std::nullopt;
-    if (estTypeNombre(valeur))
+    const int type = valeur.typeId();
+    if (type == QMetaType::Double)
+        return *static_cast<const double*>(valeur.constData());
+    if (typeNombre(type))
         return valeur.toDouble();
-    if (!estTypeTexte(valeur))
+    if (!typeTexte(type))
         return std::nullopt;
     bool ok = false;
-    const double d = valeur.toString().trimmed().toDouble(&ok);
+    const double d = texteDeValeur(valeur, type).trimmed().toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
@@ -129,13 +156,14 @@ bool booleenShop(const QVariant& valeur, bool defaut)
 {
     if (estNul(valeur))
         return defaut;
-    if (valeur.typeId() == QMetaType::Bool)
+    const int type = valeur.typeId();
+    if (type == QMetaType::Bool)
         return valeur.toBool();
-    if (estTypeEntier(valeur))
+    if (typeEntier(type))
         return valeur.toLongLong() == 1;
-    if (estTypeTexte(valeur)) {
-        const QString t = valeur.toString();
-        return t.toLower() == QLatin1String("true") || t == QLatin1String("1");
+    if (typeTexte(type)) {
+        const QString t = texteDeValeur(valeur, type);
+        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
     }
     return defaut;
 }
@@ -153,13 +181,17 @@ bool vautUn(const QVariant& valeur)
 
 bool estDateZero(const QVariant& valeur)
 {
-    return !estNul(valeur) && estTypeTexte(valeur)
-        && valeur.toString().startsWith(QLatin1String("0000-00-00"));
+    if (estNul(valeur))
+        return false;
+    const int type = valeur.typeId();
+    return typeTexte(type) && texteDeValeur(valeur, type).startsWith(QLatin1String("0000-00-00"));
 }
 
-std::optional<qint64> colonneEntierOptionnel(const Ligne& ligne, const QString& cle)
+namespace {
+
+// The column readers work on the value, looked up once: a statement view builds it on each look-up.
+std::optional<qint64> entierDeColonne(const QVariant& valeur, const QString& cle)
 {
-    const QVariant valeur = ligne.valeur(cle);
     if (estVide(valeur))
         return std::nullopt;
     if (auto n = entierStrict(valeur))
@@ -167,57 +199,25 @@ std::optional<qint64> colonneEntierOptionnel(const Ligne& ligne, const QString& 
     throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::entier);
 }
 
-qint64 colonneEntier(const Ligne& ligne, const QString& cle, qint64 defaut)
+std::optional<QString> texteDeColonne(const QVariant& valeur, const QString& cle)
 {
-    return colonneEntierOptionnel(ligne, cle).value_or(defaut);
-}
-
-qint64 colonneEntierRequis(const Ligne& ligne, const QString& cle)
-{
-    if (auto n = colonneEntierOptionnel(ligne, cle))
-        return *n;
-    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
-}
-
-double colonneReel(const Ligne& ligne, const QString& cle, double defaut)
-{
-    const QVariant valeur = ligne.valeur(cle);
-    if (estVide(valeur))
-        return defaut;
-    if (auto d = reelOptionnel(valeur))
-        return *d;
-    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::reel);
-}
-
-std::optional<QString> colonneTexteOptionnel(const Ligne& ligne, const QString& cle)
-{
-    const QVariant valeur = ligne.valeur(cle);
     if (estNul(valeur))
         return std::nullopt;
-    if (estTypeTexte(valeur) || estTypeNombre(valeur))
+    const int type = valeur.typeId();
+    if (typeTexte(type))
+        return texteDeValeur(valeur, type);
+    if (typeNombre(type))
         return valeur.toString();
     throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::texte);
 }
 
-QString colonneTexte(const Ligne& ligne, const QString& cle)
+std::optional<DateHeure> dateDeColonne(const QVariant& valeur, const QString& cle)
 {
-    return colonneTexteOptionnel(ligne, cle).value_or(QString());
-}
-
-QString colonneTexteRequis(const Ligne& ligne, const QString& cle)
-{
-    if (auto t = colonneTexteOptionnel(ligne, cle))
-        return *t;
-    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
-}
-
-std::optional<DateHeure> colonneDate(const Ligne& ligne, const QString& cle)
-{
-    const QVariant valeur = ligne.valeur(cle);
     if (estNul(valeur))
         return std::nullopt;
-    if (estTypeTexte(valeur))
-        return DateHeure::lire(valeur.toString());
+    const int type = valeur.typeId();
+    if (typeTexte(type))
+        return DateHeure::lire(texteDeValeur(valeur, type));
     if (valeur.typeId() == qMetaTypeId<DateHeure>())
         return valeur.value<DateHeure>();
     if (valeur.typeId() == QMetaType::QDateTime) {
@@ -227,28 +227,85 @@ std::optional<DateHeure> colonneDate(const Ligne& ligne, const QString& cle)
     throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::date);
 }
 
-std::optional<DateHeure> colonneDateSaufZero(const Ligne& ligne, const QString& cle)
+std::optional<DateHeure> dateValideDeColonne(const QVariant& valeur, const QString& cle)
 {
-    return estDateZero(ligne.valeur(cle)) ? std::nullopt : colonneDate(ligne, cle);
+    if (estVide(valeur))
+        return std::nullopt;
+    if (auto d = dateDeColonne(valeur, cle))
+        return d;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::date);
 }
 
-DateHeure colonneDateOuMaintenant(const Ligne& ligne, const QString& cle)
+} // namespace
+
+std::optional<qint64> colonneEntierOptionnel(const VueLigne& ligne, const QString& cle)
+{
+    return entierDeColonne(ligne.valeur(cle), cle);
+}
+
+qint64 colonneEntier(const VueLigne& ligne, const QString& cle, qint64 defaut)
+{
+    return colonneEntierOptionnel(ligne, cle).value_or(defaut);
+}
+
+qint64 colonneEntierRequis(const VueLigne& ligne, const QString& cle)
+{
+    if (auto n = colonneEntierOptionnel(ligne, cle))
+        return *n;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
+}
+
+double colonneReel(const VueLigne& ligne, const QString& cle, double defaut)
+{
+    const QVariant valeur = ligne.valeur(cle);
+    if (estVide(valeur))
+        return defaut;
+    if (auto d = reelOptionnel(valeur))
+        return *d;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::reel);
+}
+
+std::optional<QString> colonneTexteOptionnel(const VueLigne& ligne, const QString& cle)
+{
+    return texteDeColonne(ligne.valeur(cle), cle);
+}
+
+QString colonneTexte(const VueLigne& ligne, const QString& cle)
+{
+    return colonneTexteOptionnel(ligne, cle).value_or(QString());
+}
+
+QString colonneTexteRequis(const VueLigne& ligne, const QString& cle)
+{
+    if (auto t = colonneTexteOptionnel(ligne, cle))
+        return *t;
+    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
+}
+
+std::optional<DateHeure> colonneDate(const VueLigne& ligne, const QString& cle)
+{
+    return dateDeColonne(ligne.valeur(cle), cle);
+}
+
+std::optional<DateHeure> colonneDateSaufZero(const VueLigne& ligne, const QString& cle)
+{
+    const QVariant valeur = ligne.valeur(cle);
+    return estDateZero(valeur) ? std::nullopt : dateDeColonne(valeur, cle);
+}
+
+DateHeure colonneDateOuMaintenant(const VueLigne& ligne, const QString& cle)
 {
     if (auto d = colonneDate(ligne, cle))
         return *d;
     return DateHeure::maintenant();
 }
 
-std::optional<DateHeure> colonneDateValide(const Ligne& ligne, const QString& cle)
+std::optional<DateHeure> colonneDateValide(const VueLigne& ligne, const QString& cle)
 {
-    if (estVide(ligne.valeur(cle)))
-        return std::nullopt;
-    if (auto d = colonneDate(ligne, cle))
-        return d;
-    throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::date);
+    return dateValideDeColonne(ligne.valeur(cle), cle);
 }
 
-DateHeure colonneDateRequise(const Ligne& ligne, const QString& cle)
+DateHeure colonneDateRequise(const VueLigne& ligne, const QString& cle)
 {
     if (auto d = colonneDateValide(ligne, cle))
         return *d;

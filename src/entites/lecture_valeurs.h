@@ -2,6 +2,7 @@
 // Lenient readers shared by every entity's row map: values come from SQLite, MySQL, JSON or
 // import files, so an integer may arrive as text, a flag as "1", a date as text or seconds.
 #include "config/exceptions.h"
+#include "entites/vue_ligne.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
 
@@ -52,25 +53,25 @@ bool estDateZero(const QVariant& valeur);
 // a present value that cannot be read as that kind raises ErreurTypeValeur. Integers accept
 // any integer kind or a decimal text, reals any number or a numeric text, texts a text or a
 // number; the empty text counts as missing for numbers.
-qint64 colonneEntier(const Ligne& ligne, const QString& cle, qint64 defaut = 0);
-std::optional<qint64> colonneEntierOptionnel(const Ligne& ligne, const QString& cle);
-qint64 colonneEntierRequis(const Ligne& ligne, const QString& cle);
-double colonneReel(const Ligne& ligne, const QString& cle, double defaut = 0.0);
-QString colonneTexte(const Ligne& ligne, const QString& cle);             // "" when missing
-std::optional<QString> colonneTexteOptionnel(const Ligne& ligne, const QString& cle); // "" stays ""
-QString colonneTexteRequis(const Ligne& ligne, const QString& cle);
+qint64 colonneEntier(const VueLigne& ligne, const QString& cle, qint64 defaut = 0);
+std::optional<qint64> colonneEntierOptionnel(const VueLigne& ligne, const QString& cle);
+qint64 colonneEntierRequis(const VueLigne& ligne, const QString& cle);
+double colonneReel(const VueLigne& ligne, const QString& cle, double defaut = 0.0);
+QString colonneTexte(const VueLigne& ligne, const QString& cle);             // "" when missing
+std::optional<QString> colonneTexteOptionnel(const VueLigne& ligne, const QString& cle); // "" stays ""
+QString colonneTexteRequis(const VueLigne& ligne, const QString& cle);
 // An ISO-8601 text (nothing when it does not read) or a date-time value; another kind fails.
-std::optional<DateHeure> colonneDate(const Ligne& ligne, const QString& cle);
+std::optional<DateHeure> colonneDate(const VueLigne& ligne, const QString& cle);
 // colonneDate, but nothing for the shop's zero dates (an unknown birthday, an order not yet
 // invoiced or delivered).
-std::optional<DateHeure> colonneDateSaufZero(const Ligne& ligne, const QString& cle);
+std::optional<DateHeure> colonneDateSaufZero(const VueLigne& ligne, const QString& cle);
 // colonneDate, else the current local time.
-DateHeure colonneDateOuMaintenant(const Ligne& ligne, const QString& cle);
+DateHeure colonneDateOuMaintenant(const VueLigne& ligne, const QString& cle);
 // colonneDate for a column whose text must read: missing, NULL or "" give nothing, a text
 // that does not read raises ErreurTypeValeur (date).
-std::optional<DateHeure> colonneDateValide(const Ligne& ligne, const QString& cle);
+std::optional<DateHeure> colonneDateValide(const VueLigne& ligne, const QString& cle);
 // colonneDateValide for a column that must be present.
-DateHeure colonneDateRequise(const Ligne& ligne, const QString& cle);
+DateHeure colonneDateRequise(const VueLigne& ligne, const QString& cle);
 
 // "20.0", "19.9": the shortest text that reads back as the same value, with a decimal point.
 QString texteReel(double valeur);

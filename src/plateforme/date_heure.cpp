@@ -156,7 +156,118 @@ DateHeure DateHeure::utc(int annee, int mois, int jour, int heure, int minute, i
                      true);
 }
 
-std::optional<DateHeure> DateHeure::lire(const QString& texte)
+namespace {
+
+// The fields of a date text, before they carry over.
+struct ChampsLus {
+    std::int64_t annee = 0, mois = 0, jour = 0, heure = 0, minute = 0, seconde = 0, microsecondes = 0;
+    bool zone = false; // "Z" or an offset: the value is UTC
+    std::int64_t decalageSecondes = 0;
+};
+
+std::int64_t microsecondesDeFraction(QStringView fraction)
+{
+    std::int64_t us = 0;
+    for (int i = 0; i < 6; ++i)
+        us = us * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
+    return us;
+}
+
+// The forms the shop and this program write ("2024-03-05", "2024-03-05 07:08:09",
+// "2024-03-05T07:08:09.123Z", "…+02:00"), read without a regular expression: dates are read by
+// the ten thousand in the cache's lists. Anything else is left to the full reader below.
+std::optional<ChampsLus> lireFormeCourante(QStringView t)
+{
+    qsizetype i = 0;
+    auto chiffres = [&t, &i](int n) -> std::optional<std::int64_t> {
+        if (i + n > t.size())
+            return std::nullopt;
+        std::int64_t v = 0;
+        for (int k = 0; k < n; ++k, ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    auto lettre = [&t, &i](char16_t c) {
+        if (i < t.size() && t[i].unicode() == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+
+    ChampsLus c;
+    const auto annee = chiffres(4);
+    if (!annee || !lettre(u'-'))
+        return std::nullopt;
+    const auto mois = chiffres(2);
+    if (!mois || !lettre(u'-'))
+        return std::nullopt;
+    const auto jour = chiffres(2);
+    if (!jour)
+        return std::nullopt;
+    c.annee = *annee;
+    c.mois = *mois;
+    c.jour = *jour;
+    if (i == t.size())
+        return c;
+    if (!lettre(u'T') && !lettre(u't') && !lettre(u' '))
+        return std::nullopt;
+    const auto heure = chiffres(2);
+    if (!heure)
+        return std::nullopt;
+    c.heure = *heure;
+    if (lettre(u':')) {
+        const auto minute = chiffres(2);
+        if (!minute)
+            return std::nullopt;
+        c.minute = *minute;
+        if (lettre(u':')) {
+            const auto seconde = chiffres(2);
+            if (!seconde)
+                return std::nullopt;
+            c.seconde = *seconde;
+            if (lettre(u'.') || lettre(u',')) {
+                const qsizetype debut = i;
+                while (i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9')
+                    ++i;
+                if (i == debut)
+                    return std::nullopt;
+                c.microsecondes = microsecondesDeFraction(t.sliced(debut, i - debut));
+            }
+        }
+    }
+    if (i == t.size())
+        return c;
+    lettre(u' ');
+    if (lettre(u'Z') || lettre(u'z')) {
+        c.zone = true;
+    } else if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        const bool negatif = t[i] == u'-';
+        ++i;
+        const auto heures = chiffres(2);
+        if (!heures)
+            return std::nullopt;
+        std::int64_t minutes = 0;
+        if (i < t.size()) {
+            lettre(u':');
+            const auto m = chiffres(2);
+            if (!m)
+                return std::nullopt;
+            minutes = *m;
+        }
+        c.zone = true;
+        c.decalageSecondes = (negatif ? -1 : 1) * (*heures * 3600 + minutes * 60);
+    } else {
+        return std::nullopt;
+    }
+    return i == t.size() ? std::optional<ChampsLus>(c) : std::nullopt;
+}
+
+std::optional<ChampsLus> lireToutesFormes(const QString& texte)
 {
     // A year of more than four digits needs its sign (expanded ISO years), so that a bare
     // number such as a count of seconds is never read as a date.
@@ -164,24 +275,41 @@ std::optional<DateHeure> DateHeure::lire(const QString& texte)
         R"(^([+-]\d{4,6}|\d{4})-?(\d\d)-?(\d\d))"
         R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
         R"(( ?[zZ]| ?([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
-    const QRegularExpressionMatch m = forme.match(texte.trimmed());
+    const QRegularExpressionMatch m = forme.match(texte);
     if (!m.hasMatch())
         return std::nullopt;
     auto nombre = [&m](int groupe) -> std::int64_t {
         const QString capture = m.captured(groupe);
         return capture.isEmpty() ? 0 : capture.toLongLong();
     };
-    std::int64_t microsecondes = 0;
-    if (const QString fraction = m.captured(7); !fraction.isEmpty())
-        microsecondes = fraction.left(6).leftJustified(6, QLatin1Char('0')).toLongLong();
-    const std::int64_t champs = microsecondesDesChamps(nombre(1), nombre(2), nombre(3), nombre(4), nombre(5),
-                                                       nombre(6), microsecondes);
-    if (m.captured(8).isEmpty())
+    ChampsLus c;
+    c.annee = nombre(1);
+    c.mois = nombre(2);
+    c.jour = nombre(3);
+    c.heure = nombre(4);
+    c.minute = nombre(5);
+    c.seconde = nombre(6);
+    c.microsecondes = microsecondesDeFraction(m.capturedView(7));
+    c.zone = !m.capturedView(8).isEmpty();
+    c.decalageSecondes = (nombre(10) * 3600 + nombre(11) * 60) * (m.capturedView(9) == QLatin1String("-") ? -1 : 1);
+    return c;
+}
+
+} // namespace
+
+std::optional<DateHeure> DateHeure::lire(const QString& texte)
+{
+    const QString nettoye = texte.trimmed();
+    std::optional<ChampsLus> c = lireFormeCourante(nettoye);
+    if (!c)
+        c = lireToutesFormes(nettoye);
+    if (!c)
+        return std::nullopt;
+    const std::int64_t champs =
+        microsecondesDesChamps(c->annee, c->mois, c->jour, c->heure, c->minute, c->seconde, c->microsecondes);
+    if (!c->zone)
         return DateHeure(instantDepuisHeureMurale(champs), false);
-    std::int64_t decalage = (nombre(10) * 3600 + nombre(11) * 60) * usParSeconde;
-    if (m.captured(9) == QLatin1String("-"))
-        decalage = -decalage;
-    return DateHeure(champs - decalage, true);
+    return DateHeure(champs - c->decalageSecondes * usParSeconde, true);
 }
 
 std::optional<DateHeure> DateHeure::parserDateSafe(const QVariant& valeur)

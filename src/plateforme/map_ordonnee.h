@@ -34,6 +34,16 @@ public:
         _entrees.append({cle, valeur});
     }
 
+    // A map of these entries, whose keys are those of `modele` in the same order: it shares the
+    // model's key index (the rows of one statement, one index).
+    static MapOrdonnee surLesClesDe(const MapOrdonnee& modele, QList<Entree> entrees)
+    {
+        MapOrdonnee map;
+        map._entrees = std::move(entrees);
+        map._index = modele._index;
+        return map;
+    }
+
     bool contient(const K& cle) const { return _index.contains(cle); }
 
     V valeur(const K& cle, const V& defaut = V()) const

@@ -1,6 +1,7 @@
 #include "donnees/workers/base_sqlite.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/lignes_indexees.h"
 #include "plateforme/traductions.h"
 
 #include <QCoro/QCoroFuture>
@@ -14,9 +15,22 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QThread>
 #include <atomic>
+
+QString texteErreurInstruction(const QString& texteMoteur, const QString& sql)
+{
+    QString texte = texteMoteur.trimmed();
+    if (texte.isEmpty())
+        texte = QStringLiteral("SQLite error");
+    const QString instruction = sql.simplified();
+    if (instruction.isEmpty())
+        return texte;
+    constexpr int longueurMax = 200;
+    return QStringLiteral("%1 [%2]").arg(texte, instruction.size() > longueurMax
+                                                      ? instruction.left(longueurMax) + QStringLiteral("…")
+                                                      : instruction);
+}
 
 namespace {
 
@@ -28,19 +42,9 @@ struct Issue {
     std::exception_ptr erreur;
 };
 
-// The driver's text and the statement, never the bound values (they may be secrets).
 QString texteErreurSql(const QSqlError& erreur, const QString& sql)
 {
-    QString texte = erreur.text().trimmed();
-    if (texte.isEmpty())
-        texte = QStringLiteral("SQLite error");
-    const QString instruction = sql.simplified();
-    if (instruction.isEmpty())
-        return texte;
-    constexpr int longueurMax = 200;
-    return QStringLiteral("%1 [%2]").arg(texte, instruction.size() > longueurMax
-                                                      ? instruction.left(longueurMax) + QStringLiteral("…")
-                                                      : instruction);
+    return texteErreurInstruction(erreur.text(), sql);
 }
 
 void lierValeurs(QSqlQuery& q, const QVariantList& valeurs)
@@ -55,23 +59,7 @@ public:
 
     QList<Ligne> requete(const QString& sql, const QVariantList& valeurs) override
     {
-        QSqlQuery q(_db);
-        q.setForwardOnly(true);
-        preparerEtExecuter(q, sql, valeurs);
-        QList<Ligne> lignes;
-        const QSqlRecord enregistrement = q.record();
-        const int colonnes = enregistrement.count();
-        while (q.next()) {
-            Ligne ligne;
-            for (int i = 0; i < colonnes; ++i) {
-                const QVariant v = q.value(i);
-                // SQL NULL is an invalid QVariant, whatever the column's declared type.
-                ligne.inserer(enregistrement.fieldName(i), v.isNull() ? QVariant() : v);
-            }
-            lignes.append(std::move(ligne));
-        }
-        q.finish();
-        return lignes;
+        return LignesIndexees::lireLignesSur(*this, sql, valeurs);
     }
 
     ResultatExecution executer(const QString& sql, const QVariantList& valeurs) override

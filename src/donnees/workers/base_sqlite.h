@@ -14,6 +14,10 @@
 
 class QSqlDatabase;
 
+// The text of a failed statement: the engine's text and the statement (cut at 200 characters),
+// never the bound values, which may be secrets.
+QString texteErreurInstruction(const QString& texteMoteur, const QString& sql);
+
 struct Instruction {
     QString sql;
     QVariantList valeurs;

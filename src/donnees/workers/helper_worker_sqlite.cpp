@@ -46,8 +46,13 @@ QCoro::Task<bool> HelperWorkerSqlite::doitAppliquerFiltreShop(std::shared_ptr<Ba
 {
     if (!idShop || *idShop == 0)
         co_return false;
-    verifierIdentifiant(tableShop);
-    co_return co_await compter(base, QStringLiteral("SELECT COUNT(*) as count FROM ") + tableShop) > 0;
+    co_return co_await compter(base, instructionCompte(tableShop)) > 0;
+}
+
+QString HelperWorkerSqlite::instructionCompte(const QString& table)
+{
+    verifierIdentifiant(table);
+    return QStringLiteral("SELECT COUNT(*) as count FROM ") + table;
 }
 
 QCoro::Task<> HelperWorkerSqlite::supprimerEntitesObsoletes(std::shared_ptr<BaseSqlite> base, QString table,

@@ -26,11 +26,13 @@ public:
     // The same rule as a boolean; nothing, a real number or another kind gives the default.
     static bool convertirVersBool(const QVariant& valeur, bool defaut);
 
+    // "SELECT COUNT(*) as count FROM <table>"; the table must be one of our own constants.
+    static QString instructionCompte(const QString& table);
     // The integer in the first column of the first row of a count statement; 0 without a row.
     static QCoro::Task<qint64> compter(std::shared_ptr<BaseSqlite> base, QString sql);
 
-    // True when a shop id other than 0 is given and the link table holds any row at all.
-    // `tableShop` must be one of our own table-name constants.
+    // True when a shop id other than 0 is given and the link table holds any row at all
+    // (instructionCompte of the table). `tableShop` must be one of our own table-name constants.
     static QCoro::Task<bool> doitAppliquerFiltreShop(std::shared_ptr<BaseSqlite> base, QString tableShop,
                                                      std::optional<qint64> idShop);
 

@@ -3,37 +3,83 @@
 #include "config/exceptions.h"
 #include "donnees/workers/helper_worker_sqlite.h"
 #include "entites/lecture_valeurs.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 namespace {
 
-// The driver's SQLite handle. Statements go straight to it: Qt turns every "?" into a named
-// placeholder, and SQLite looks named placeholders up linearly, so an IN list of 10,000 ids
-// costs seconds through QSqlQuery and milliseconds here.
-sqlite3* poignee(ConnexionSqlite& connexion)
+// Calling the system library on a handle made by another SQLite build would read a structure of
+// another layout. The driver is on the system library when its plugin resolves our SQLite
+// functions to the very ones we call.
+bool piloteSurSqliteDuSysteme(const QSqlDriver* pilote)
 {
-    const QVariant h = connexion.qsql().driver()->handle();
+    // The driver's class lives in the plugin: its virtual table tells which file that is.
+    Dl_info info{};
+    const void* tableVirtuelle = *reinterpret_cast<const void* const*>(pilote);
+    if (dladdr(tableVirtuelle, &info) == 0 || !info.dli_fname)
+        return false;
+    void* plugin = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!plugin)
+        return false;
+    void* fonction = dlsym(plugin, "sqlite3_libversion_number");
+    dlclose(plugin);
+    return fonction && fonction == reinterpret_cast<void*>(&sqlite3_libversion_number);
+}
+
+void signalerLectureParPilote()
+{
+    // Reported on the main thread, where the debug log lives.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            const QString message = traduire(QStringLiteral("workers.lecture_rapide_refusee"));
+            if (LocalisateurServices::instance().estEnregistre<ServiceDebug>())
+                obtenirInstance<ServiceDebug>()->avertissement(message, QStringLiteral("LignesIndexees"));
+            else
+                qWarning("%s", qPrintable(message));
+        },
+        Qt::QueuedConnection);
+}
+
+// The driver's SQLite handle when statements may run straight on it, else nothing. The driver
+// plugin is the same for the whole process: decided once.
+sqlite3* poigneeDuSysteme(ConnexionSqlite& connexion)
+{
+    const QSqlDriver* pilote = connexion.qsql().driver();
+    static const bool surSysteme = [pilote] {
+        const bool oui = piloteSurSqliteDuSysteme(pilote);
+        if (!oui)
+            signalerLectureParPilote();
+        return oui;
+    }();
+    if (!surSysteme)
+        return nullptr;
+    const QVariant h = pilote->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        throw ErreurSimple(QStringLiteral("SQLite handle unavailable"));
-    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
-    if (!db)
-        throw ErreurSimple(QStringLiteral("SQLite handle unavailable"));
-    return db;
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
 }
 
-// The engine's text only: bound values may be secrets.
-[[noreturn]] void echouerSqlite(sqlite3* db)
+[[noreturn]] void echouerBrut(sqlite3* db, const QString& sql)
 {
-    throw ErreurSimple(QString::fromUtf8(sqlite3_errmsg(db)));
+    throw ErreurSimple(texteErreurInstruction(QString::fromUtf8(sqlite3_errmsg(db)), sql));
 }
 
-void lierValeurSqlite(sqlite3* db, sqlite3_stmt* instruction, int indice, const QVariant& v)
+// The binding of Qt's driver: NULL for a missing value or a null text.
+void lierValeurBrute(sqlite3* db, const QString& sql, sqlite3_stmt* instruction, int indice, const QVariant& v)
 {
     int rc = SQLITE_OK;
-    if (lecture::estNul(v)) {
+    if (lecture::estNul(v) || (v.typeId() == QMetaType::QString && v.toString().isNull())) {
         rc = sqlite3_bind_null(instruction, indice);
     } else if (v.typeId() == QMetaType::Bool || lecture::estTypeEntier(v)) {
         rc = sqlite3_bind_int64(instruction, indice, v.toLongLong());
@@ -49,7 +95,7 @@ void lierValeurSqlite(sqlite3* db, sqlite3_stmt* instruction, int indice, const 
                                SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK)
-        echouerSqlite(db);
+        echouerBrut(db, sql);
 }
 
 QVariant valeurColonne(sqlite3_stmt* instruction, int colonne)
@@ -70,37 +116,165 @@ QVariant valeurColonne(sqlite3_stmt* instruction, int colonne)
     }
 }
 
-struct Finaliser {
+// The name Qt's driver gives a column: without quotes nor the part up to the last point.
+QString nomColonne(const char* brut)
+{
+    QString nom = QString::fromUtf8(brut);
+    nom.remove(QLatin1Char('"'));
+    return nom.mid(nom.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+struct FinaliserInstruction {
     sqlite3_stmt* instruction = nullptr;
-    ~Finaliser() { sqlite3_finalize(instruction); }
+    ~FinaliserInstruction() { sqlite3_finalize(instruction); }
 };
 
 } // namespace
+
+QVariant LigneCourante::valeur(int colonne) const
+{
+    if (_instruction)
+        return valeurColonne(_instruction, colonne);
+    const QVariant v = _requete->value(colonne);
+    // SQL NULL is an invalid QVariant, whatever the column's declared type.
+    return v.isNull() ? QVariant() : v;
+}
+
+int LigneCourante::indiceDemande(const QString& nom) const
+{
+    if (_premiereLigne) {
+        const int colonne = indice(nom);
+        _demandes.append({nom, colonne});
+        return colonne;
+    }
+    if (_prochaine < _demandes.size()) {
+        const Demande& attendue = _demandes.at(_prochaine);
+        // The names are mostly literals: the same characters at the same place.
+        if (attendue.nom.constData() == nom.constData() ? attendue.nom.size() == nom.size() : attendue.nom == nom) {
+            ++_prochaine;
+            return attendue.indice;
+        }
+    }
+    return indice(nom);
+}
+
+QVariant LigneCourante::lireParNom(const void* ligne, const QString& nom)
+{
+    const auto* courante = static_cast<const LigneCourante*>(ligne);
+    const int colonne = courante->indiceDemande(nom);
+    return colonne < 0 ? QVariant() : courante->valeur(colonne);
+}
+
+void LigneCourante::lire(const std::function<void(const LigneCourante&)>& ligne)
+{
+    _prochaine = 0;
+    ligne(*this);
+    _premiereLigne = false;
+}
+
+void LigneCourante::nommer(QStringList noms)
+{
+    _noms = std::move(noms);
+    for (int i = 0; i < _noms.size(); ++i)
+        _indices.insert(_noms.at(i), i);
+}
+
+bool LignesIndexees::lectureDirecte(ConnexionSqlite& connexion)
+{
+    return poigneeDuSysteme(connexion) != nullptr;
+}
+
+void LignesIndexees::parcourir(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs,
+                               const std::function<void(const LigneCourante&)>& ligne)
+{
+    LigneCourante courante;
+    if (sqlite3* db = poigneeDuSysteme(connexion)) {
+        FinaliserInstruction f;
+        const QByteArray texte = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, texte.constData(), static_cast<int>(texte.size()), &f.instruction, nullptr) != SQLITE_OK)
+            echouerBrut(db, sql);
+        for (qsizetype i = 0; i < valeurs.size(); ++i)
+            lierValeurBrute(db, sql, f.instruction, static_cast<int>(i + 1), valeurs.at(i));
+        QStringList noms;
+        for (int i = 0; i < sqlite3_column_count(f.instruction); ++i)
+            noms.append(nomColonne(sqlite3_column_name(f.instruction, i)));
+        courante.nommer(std::move(noms));
+        courante._instruction = f.instruction;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(f.instruction)) == SQLITE_ROW)
+            courante.lire(ligne);
+        if (rc != SQLITE_DONE)
+            echouerBrut(db, sql);
+        return;
+    }
+
+    QSqlQuery q(connexion.qsql());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw ErreurSimple(texteErreurInstruction(q.lastError().text(), sql));
+    for (const QVariant& v : valeurs)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw ErreurSimple(texteErreurInstruction(q.lastError().text(), sql));
+    const QSqlRecord enregistrement = q.record();
+    QStringList noms;
+    for (int i = 0; i < enregistrement.count(); ++i)
+        noms.append(enregistrement.fieldName(i));
+    courante.nommer(std::move(noms));
+    courante._requete = &q;
+    while (q.next())
+        courante.lire(ligne);
+    if (q.lastError().isValid())
+        throw ErreurSimple(texteErreurInstruction(q.lastError().text(), sql));
+}
+
+QList<Ligne> LignesIndexees::lireLignesSur(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs)
+{
+    QList<Ligne> lignes;
+    Ligne modele;               // every key once, in column order
+    QList<int> colonneParPlace; // for each key, the column whose value it holds
+    parcourir(connexion, sql, valeurs, [&](const LigneCourante& ligne) {
+        if (lignes.isEmpty()) {
+            for (const QString& nom : ligne.noms()) {
+                if (!modele.contient(nom)) {
+                    modele.inserer(nom, QVariant());
+                    colonneParPlace.append(ligne.indice(nom));
+                }
+            }
+        }
+        QList<Ligne::Entree> entrees;
+        entrees.reserve(colonneParPlace.size());
+        for (qsizetype place = 0; place < colonneParPlace.size(); ++place)
+            entrees.emplaceBack(modele.entrees().at(place).first, ligne.valeur(colonneParPlace.at(place)));
+        lignes.append(Ligne::surLesClesDe(modele, std::move(entrees)));
+    });
+    return lignes;
+}
+
+LignesIndexees::LignesIndexees(QStringList colonnes, const QList<QVariant>& valeurs)
+    : _colonnes(std::move(colonnes)), _lignes(_colonnes.isEmpty() ? 0 : valeurs.size() / _colonnes.size())
+{
+    for (qsizetype debut = 0; debut < valeurs.size(); debut += tailleBloc)
+        _blocs.append(valeurs.mid(debut, tailleBloc));
+}
 
 QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs)
 {
     auto resultat = std::make_shared<LignesIndexees>();
     std::function<QVariant(ConnexionSqlite&)> travail = [resultat, sql, valeurs](ConnexionSqlite& connexion) -> QVariant {
-        sqlite3* db = poignee(connexion);
-        Finaliser f;
-        const QByteArray texte = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, texte.constData(), static_cast<int>(texte.size()), &f.instruction, nullptr) != SQLITE_OK)
-            echouerSqlite(db);
-        for (qsizetype i = 0; i < valeurs.size(); ++i)
-            lierValeurSqlite(db, f.instruction, static_cast<int>(i + 1), valeurs.at(i));
-
-        const int nombre = sqlite3_column_count(f.instruction);
-        resultat->_nombreColonnes = nombre;
-        resultat->_colonnes.reserve(nombre);
-        for (int i = 0; i < nombre; ++i)
-            resultat->_colonnes.append(QString::fromUtf8(sqlite3_column_name(f.instruction, i)));
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(f.instruction)) == SQLITE_ROW) {
-            for (int i = 0; i < nombre; ++i)
-                resultat->_valeurs.append(valeurColonne(f.instruction, i));
-        }
-        if (rc != SQLITE_DONE)
-            echouerSqlite(db);
+        LignesIndexees& l = *resultat;
+        parcourir(connexion, sql, valeurs, [&l](const LigneCourante& ligne) {
+            if (l._lignes == 0)
+                l._colonnes = ligne.noms();
+            for (int c = 0; c < ligne.nombreColonnes(); ++c) {
+                if (l._blocs.isEmpty() || l._blocs.last().size() == tailleBloc) {
+                    l._blocs.append(QList<QVariant>());
+                    l._blocs.last().reserve(tailleBloc);
+                }
+                l._blocs.last().append(ligne.valeur(c));
+            }
+            ++l._lignes;
+        });
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.

@@ -2,6 +2,8 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/helper_worker_sqlite.h"
+#include "donnees/workers/lecture_stricte.h"
+#include "donnees/workers/lignes_indexees.h"
 #include "donnees/workers/masquage_secrets.h"
 #include "donnees/workers/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
@@ -17,14 +19,15 @@ using R = RequetesCacheSqlite;
 
 const QString sourceClient = QStringLiteral("WorkerClientSqlite");
 
-// The computed figures get names of their own so they can never be confused with a column of
-// the customer row; the reader puts them back under the names the entity reads.
-const QString selectionClients = QStringLiteral(
-    "SELECT c.*, "
-    "(SELECT COUNT(*) FROM ps_orders o WHERE o.id_customer = c.id_customer) as calcul_nb_commandes, "
-    "(SELECT COALESCE(SUM(total_paid_tax_incl), 0) FROM ps_orders o WHERE o.id_customer = c.id_customer) "
-    "as calcul_total_depense "
-    "FROM ps_customer c");
+// A customer row with its number of orders and amount spent, computed from the cached orders.
+QString selectionClients()
+{
+    return QStringLiteral("SELECT c.*, "
+                          "(SELECT COUNT(*) FROM ps_orders o WHERE o.id_customer = c.id_customer) as nb_commandes, "
+                          "(SELECT COALESCE(SUM(total_paid_tax_incl), 0) FROM ps_orders o "
+                          "WHERE o.id_customer = c.id_customer) as total_depense "
+                          "FROM ps_customer c");
+}
 
 const QStringList colonnesClient{
     QStringLiteral("id_customer"), QStringLiteral("id_shop_group"), QStringLiteral("id_shop"),
@@ -40,15 +43,6 @@ const QStringList colonnesClient{
 
 const QStringList colonnesDrapeaux{QStringLiteral("active"), QStringLiteral("newsletter"), QStringLiteral("optin"),
                                    QStringLiteral("is_guest"), QStringLiteral("deleted")};
-
-Client clientDepuisLigne(Ligne ligne)
-{
-    ligne.inserer(QStringLiteral("nb_commandes"), ligne.valeur(QStringLiteral("calcul_nb_commandes")));
-    ligne.inserer(QStringLiteral("total_depense"), ligne.valeur(QStringLiteral("calcul_total_depense")));
-    ligne.retirer(QStringLiteral("calcul_nb_commandes"));
-    ligne.retirer(QStringLiteral("calcul_total_depense"));
-    return Client::depuisMap(ligne);
-}
 
 QStringList secrets(const QList<Client>& clients)
 {
@@ -69,23 +63,33 @@ WorkerClientSqlite::WorkerClientSqlite(std::shared_ptr<BaseSqlite> base, std::sh
 {
 }
 
-QCoro::Task<QList<Client>> WorkerClientSqlite::lireClients(std::optional<qint64> idShop)
+QString WorkerClientSqlite::instructionClients(std::optional<qint64> idShop)
 {
-    QString sql = selectionClients + QStringLiteral(" WHERE c.deleted = 0");
+    // The shop id is an integer written by us.
+    QString sql = selectionClients() + QStringLiteral(" WHERE c.deleted = 0");
     if (idShop)
         sql += QStringLiteral(" AND c.id_shop = ") + QString::number(*idShop);
-    sql += QStringLiteral(" ORDER BY c.lastname ASC, c.firstname ASC");
-    const auto lignes = co_await _base->requete(sql);
+    return sql + QStringLiteral(" ORDER BY c.lastname ASC, c.firstname ASC");
+}
+
+QString WorkerClientSqlite::instructionGroupesClients(qsizetype nombreClients)
+{
+    return QStringLiteral("SELECT id_customer, id_group FROM ps_customer_group WHERE id_customer IN (%1) "
+                          "ORDER BY id_customer, id_group")
+        .arg(H::marqueurs(nombreClients));
+}
+
+QCoro::Task<QList<Client>> WorkerClientSqlite::lireClients(std::optional<qint64> idShop)
+{
+    const std::function<Client(const VueLigne&)> construire = [](const VueLigne& ligne) { return Client::depuisMap(ligne); };
+    QList<Client> clients = co_await LignesIndexees::lireEntites<Client>(_base, instructionClients(idShop), {}, construire);
     QList<qint64> ids;
-    for (const Ligne& ligne : lignes)
-        ids.append(lecture::colonneEntierRequis(ligne, QStringLiteral("id_customer")));
+    ids.reserve(clients.size());
+    for (const Client& client : clients)
+        ids.append(client.idClient);
     const auto groupes = co_await prechargerGroupesClients(ids);
-    QList<Client> clients;
-    for (const Ligne& ligne : lignes) {
-        Client client = clientDepuisLigne(ligne);
+    for (Client& client : clients)
         client.groupIds = groupes.value(client.idClient);
-        clients.append(client);
-    }
     co_return clients;
 }
 
@@ -94,15 +98,14 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerClientSqlite::prechargerGroupesC
     QHash<qint64, QList<qint64>> groupes;
     if (idsClients.isEmpty())
         co_return groupes;
-    const QString sql = QStringLiteral("SELECT id_customer, id_group FROM ps_customer_group WHERE id_customer IN (%1) "
-                                       "ORDER BY id_customer, id_group")
-                            .arg(H::marqueurs(idsClients.size()));
-    const QVariantList parametres = H::valeursIds(idsClients);
     try {
-        const auto lignes = co_await _base->requete(sql, parametres);
-        for (const Ligne& ligne : lignes) {
-            const qint64 idGroupe = lecture::colonneEntierRequis(ligne, QStringLiteral("id_group"));
-            groupes[lecture::colonneEntierRequis(ligne, QStringLiteral("id_customer"))].append(idGroupe);
+        const LignesIndexees lignes =
+            co_await LignesIndexees::lire(_base, instructionGroupesClients(idsClients.size()), H::valeursIds(idsClients));
+        for (qsizetype r = 0; r < lignes.taille(); ++r) {
+            const auto idClient = lecture_stricte::entier(lignes, r, 0);
+            const auto idGroupe = lecture_stricte::entier(lignes, r, 1);
+            if (idClient && idGroupe)
+                groupes[*idClient].append(*idGroupe);
         }
     } catch (const std::exception& e) {
         // The customers are still worth showing without their groups.
@@ -115,10 +118,10 @@ QCoro::Task<std::optional<Client>> WorkerClientSqlite::lireClientParId(qint64 id
 {
     const QVariantList parametres{idClient};
     const auto lignes =
-        co_await _base->requete(selectionClients + QStringLiteral(" WHERE c.id_customer = ?"), parametres);
+        co_await _base->requete(selectionClients() + QStringLiteral(" WHERE c.id_customer = ?"), parametres);
     if (lignes.isEmpty())
         co_return std::nullopt;
-    Client client = clientDepuisLigne(lignes.first());
+    Client client = Client::depuisMap(lignes.first());
     client.groupIds = co_await lireGroupesClient(idClient);
     co_return client;
 }

@@ -20,6 +20,10 @@ public:
 
     // The customers not deleted (of the shop when one is given), by last then first name.
     QCoro::Task<QList<Client>> lireClients(std::optional<qint64> idShop = std::nullopt);
+    // The two statements of lireClients: the customers, then the group links of that many
+    // customers (one "?" per id).
+    static QString instructionClients(std::optional<qint64> idShop);
+    static QString instructionGroupesClients(qsizetype nombreClients);
     // Deleted customers included.
     QCoro::Task<std::optional<Client>> lireClientParId(qint64 idClient);
     // Customers not deleted; 0 (logged as a warning) on failure.

@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/helper_worker_sqlite.h"
+#include "donnees/workers/lignes_indexees.h"
 #include "donnees/workers/masquage_secrets.h"
 #include "donnees/workers/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
@@ -32,13 +33,13 @@ const QString selectionStatuts = QStringLiteral(
 
 constexpr quint32 grisDefaut = 0xFF9E9E9E;
 
-Commande commandeDepuisLigne(Ligne ligne)
+// The cached customer's current name when there is one, else the name stored with the order.
+Commande commandeDepuisLigne(const VueLigne& ligne)
 {
-    const QVariant calcule = ligne.valeur(QStringLiteral("calcul_customer_name"));
-    ligne.retirer(QStringLiteral("calcul_customer_name"));
-    if (calcule.isValid())
-        ligne.inserer(QStringLiteral("customer_name"), calcule);
-    return Commande::depuisMap(ligne);
+    Commande commande = Commande::depuisMap(ligne);
+    if (auto calcule = lecture::colonneTexteOptionnel(ligne, QStringLiteral("calcul_customer_name")))
+        commande.nomClient = *calcule;
+    return commande;
 }
 
 // An integer flag: true exactly for 1, false for NULL; any other kind fails the read.
@@ -135,26 +136,34 @@ QCoro::Task<QHash<qint64, StatutCommande>> WorkerCommandeSqlite::prechargerStatu
 
 QCoro::Task<QList<Commande>> WorkerCommandeSqlite::lireListe(QString sql, QVariantList parametres, qint64 idLangue)
 {
-    const auto lignes = co_await _base->requete(sql, parametres);
+    const std::function<Commande(const VueLigne&)> construire = commandeDepuisLigne;
+    QList<Commande> commandes = co_await LignesIndexees::lireEntites<Commande>(_base, sql, parametres, construire);
     const auto statuts = co_await prechargerStatuts(idLangue);
-    QList<Commande> commandes;
-    for (const Ligne& ligne : lignes) {
-        Commande commande = commandeDepuisLigne(ligne);
+    for (Commande& commande : commandes) {
         const auto statut = statuts.constFind(commande.currentState);
         if (statut != statuts.constEnd())
             commande.statut = *statut;
-        commandes.append(commande);
     }
     co_return commandes;
 }
 
-QCoro::Task<QList<Commande>> WorkerCommandeSqlite::lireCommandes(qint64 idLangue, std::optional<qint64> idShop)
+QString WorkerCommandeSqlite::instructionCommandes(std::optional<qint64> idShop)
 {
+    // The shop id is an integer written by us.
     QString sql = selectionCommandes;
     if (idShop)
         sql += QStringLiteral(" WHERE o.id_shop = ") + QString::number(*idShop);
-    sql += QStringLiteral(" ORDER BY o.date_add DESC");
-    co_return co_await lireListe(sql, QVariantList(), idLangue);
+    return sql + QStringLiteral(" ORDER BY o.date_add DESC");
+}
+
+QString WorkerCommandeSqlite::instructionStatuts()
+{
+    return selectionStatuts;
+}
+
+QCoro::Task<QList<Commande>> WorkerCommandeSqlite::lireCommandes(qint64 idLangue, std::optional<qint64> idShop)
+{
+    co_return co_await lireListe(instructionCommandes(idShop), QVariantList(), idLangue);
 }
 
 QCoro::Task<QList<Commande>> WorkerCommandeSqlite::lireCommandesClient(qint64 idClient, qint64 idLangue)

@@ -19,6 +19,9 @@ public:
 
     // Newest first (of the shop when one is given), each with its state in the language.
     QCoro::Task<QList<Commande>> lireCommandes(qint64 idLangue, std::optional<qint64> idShop = std::nullopt);
+    // The two statements of lireCommandes: the orders, then the states (one "?" for the language).
+    static QString instructionCommandes(std::optional<qint64> idShop);
+    static QString instructionStatuts();
     QCoro::Task<QList<Commande>> lireCommandesClient(qint64 idClient, qint64 idLangue);
     // With its lines and its state.
     QCoro::Task<std::optional<Commande>> lireCommandeParId(qint64 idCommande, qint64 idLangue);

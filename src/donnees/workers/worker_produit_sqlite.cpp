@@ -245,16 +245,64 @@ void WorkerProduitSqlite::journaliserErreur(const QString& message, const std::o
         _debug->erreur(message, sourceProduit, std::nullopt, erreur);
 }
 
+const WorkerProduitSqlite::InstructionsLecture& WorkerProduitSqlite::instructionsLecture()
+{
+    // The shop-level columns come first, so that products without a shop row take the product
+    // row's values.
+    static const InstructionsLecture instructions = [] {
+        InstructionsLecture i;
+        i.compteShops = HelperWorkerSqlite::instructionCompte(QStringLiteral("ps_product_shop"));
+        const QString liste = selectionProduit(true)
+                              + QStringLiteral(" %1 JOIN ps_product_shop ps ON p.id_product = ps.id_product AND ps.id_shop = ?"
+                                               " ORDER BY p.reference ASC");
+        i.produits = liste.arg(QStringLiteral("LEFT"));
+        i.produitsDuShop = liste.arg(QStringLiteral("INNER"));
+        i.images = QStringLiteral("SELECT id_image, id_product, position, cover FROM ps_image WHERE id_product IN (%1) "
+                                  "ORDER BY id_product, cover DESC, position ASC");
+        i.declinaisons = QStringLiteral("SELECT pa.id_product_attribute, pa.id_product, pa.reference, pa.ean13, pa.upc, pa.isbn, pa.mpn, "
+                                        "pa.price, pa.wholesale_price, pa.weight, pa.ecotax, pa.unit_price_impact, pa.default_on, "
+                                        "pa.supplier_reference, pa.location, pa.minimal_quantity, pa.low_stock_threshold, "
+                                        "pa.low_stock_alert, pa.available_date, COALESCE(sa.quantity, pa.quantity, 0) as quantity "
+                                        "FROM ps_product_attribute pa "
+                                        "LEFT JOIN ps_stock_available sa ON pa.id_product_attribute = sa.id_product_attribute "
+                                        "AND pa.id_product = sa.id_product AND sa.id_shop = ? "
+                                        "WHERE pa.id_product IN (%1) ORDER BY pa.id_product, pa.id_product_attribute");
+        i.attributsDeclinaisons = QStringLiteral("SELECT pac.id_product_attribute, pac.id_attribute, a.id_attribute_group, al.name as nom_attribut, "
+                                                 "agl.name as nom_groupe_attribut, agl.public_name as nom_public_groupe, a.color as couleur "
+                                                 "FROM ps_product_attribute_combination pac "
+                                                 "LEFT JOIN ps_attribute a ON pac.id_attribute = a.id_attribute "
+                                                 "LEFT JOIN ps_attribute_lang al ON a.id_attribute = al.id_attribute AND al.id_lang = ? "
+                                                 "LEFT JOIN ps_attribute_group_lang agl ON a.id_attribute_group = agl.id_attribute_group AND agl.id_lang = ? "
+                                                 "WHERE pac.id_product_attribute IN (%1) "
+                                                 "ORDER BY pac.id_product_attribute, a.id_attribute_group, pac.id_attribute");
+        i.imagesDeclinaisons = QStringLiteral("SELECT pai.id_product_attribute, pai.id_image FROM ps_product_attribute_image pai "
+                                              "WHERE pai.id_product_attribute IN (%1) ORDER BY pai.id_product_attribute, pai.id_image");
+        i.categories = QStringLiteral("SELECT id_category, id_product FROM ps_category_product WHERE id_product IN (%1) "
+                                      "ORDER BY id_product, position ASC");
+        i.caracteristiques = QStringLiteral("SELECT fp.id_product, fp.id_feature, fp.id_feature_value, fl.name as nom_feature, "
+                                            "fvl.value as valeur_feature "
+                                            "FROM ps_feature_product fp "
+                                            "INNER JOIN ps_feature f ON fp.id_feature = f.id_feature "
+                                            "LEFT JOIN ps_feature_lang fl ON f.id_feature = fl.id_feature AND fl.id_lang = ? "
+                                            "INNER JOIN ps_feature_value fv ON fp.id_feature_value = fv.id_feature_value "
+                                            "LEFT JOIN ps_feature_value_lang fvl ON fv.id_feature_value = fvl.id_feature_value AND fvl.id_lang = ? "
+                                            "WHERE fp.id_product IN (%1) ORDER BY fp.id_product, fp.id_feature");
+        i.traductions = QStringLiteral("SELECT id_product, id_lang, name, description_short, description, link_rewrite, meta_title, "
+                                       "meta_description, meta_keywords, available_now, available_later, delivery_in_stock, "
+                                       "delivery_out_stock FROM ps_product_lang WHERE id_product IN (%1) ORDER BY id_product, id_lang");
+        i.shops = QStringLiteral("SELECT id_product, id_shop FROM ps_product_shop WHERE id_product IN (%1) ORDER BY id_product, id_shop");
+        return i;
+    }();
+    return instructions;
+}
+
 QCoro::Task<QList<Produit>> WorkerProduitSqlite::lireProduits(std::optional<qint64> idLangue, std::optional<qint64> idShop)
 {
     const qint64 langue = idLangue.value_or(1);
     const qint64 shop = idShop.value_or(1);
     const bool filtrer =
         co_await HelperWorkerSqlite::doitAppliquerFiltreShop(_base, QStringLiteral("ps_product_shop"), idShop);
-    const QString sql = selectionProduit(true)
-                        + (filtrer ? QStringLiteral(" INNER") : QStringLiteral(" LEFT"))
-                        + QStringLiteral(" JOIN ps_product_shop ps ON p.id_product = ps.id_product AND ps.id_shop = ?")
-                        + QStringLiteral(" ORDER BY p.reference ASC");
+    const QString& sql = filtrer ? instructionsLecture().produitsDuShop : instructionsLecture().produits;
     const QVariantList parametres{langue, shop, shop, langue, shop, shop};
     LignesIndexees lignes = co_await LignesIndexees::lire(_base, sql, parametres);
     co_return co_await construireProduits(std::move(lignes), langue, shop);
@@ -466,8 +514,7 @@ QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerIma
         co_return images;
     const LignesIndexees l = co_await LignesIndexees::lireParIds(
         _base,
-        QStringLiteral("SELECT id_image, id_product, position, cover FROM ps_image WHERE id_product IN (%1) "
-                       "ORDER BY id_product, cover DESC, position ASC"),
+        instructionsLecture().images,
         idsProduits);
     for (qsizetype r = 0; r < l.taille(); ++r) {
         const auto idImage = entier(l, r, 0);
@@ -486,14 +533,7 @@ WorkerProduitSqlite::_prechargerDeclinaisonsParProduits(QList<qint64> idsProduit
     const QVariantList avant{idShop};
     const LignesIndexees l = co_await LignesIndexees::lireParIds(
         _base,
-        QStringLiteral("SELECT pa.id_product_attribute, pa.id_product, pa.reference, pa.ean13, pa.upc, pa.isbn, pa.mpn, "
-                       "pa.price, pa.wholesale_price, pa.weight, pa.ecotax, pa.unit_price_impact, pa.default_on, "
-                       "pa.supplier_reference, pa.location, pa.minimal_quantity, pa.low_stock_threshold, "
-                       "pa.low_stock_alert, pa.available_date, COALESCE(sa.quantity, pa.quantity, 0) as quantity "
-                       "FROM ps_product_attribute pa "
-                       "LEFT JOIN ps_stock_available sa ON pa.id_product_attribute = sa.id_product_attribute "
-                       "AND pa.id_product = sa.id_product AND sa.id_shop = ? "
-                       "WHERE pa.id_product IN (%1) ORDER BY pa.id_product, pa.id_product_attribute"),
+        instructionsLecture().declinaisons,
         idsProduits, avant);
     if (l.estVide())
         co_return declinaisons;
@@ -543,14 +583,7 @@ WorkerProduitSqlite::_prechargerAttributsDeclinaisons(QList<qint64> idsDeclinais
     const QVariantList avant{idLangue, idLangue};
     const LignesIndexees l = co_await LignesIndexees::lireParIds(
         _base,
-        QStringLiteral("SELECT pac.id_product_attribute, pac.id_attribute, a.id_attribute_group, al.name as nom_attribut, "
-                       "agl.name as nom_groupe_attribut, agl.public_name as nom_public_groupe, a.color as couleur "
-                       "FROM ps_product_attribute_combination pac "
-                       "LEFT JOIN ps_attribute a ON pac.id_attribute = a.id_attribute "
-                       "LEFT JOIN ps_attribute_lang al ON a.id_attribute = al.id_attribute AND al.id_lang = ? "
-                       "LEFT JOIN ps_attribute_group_lang agl ON a.id_attribute_group = agl.id_attribute_group AND agl.id_lang = ? "
-                       "WHERE pac.id_product_attribute IN (%1) "
-                       "ORDER BY pac.id_product_attribute, a.id_attribute_group, pac.id_attribute"),
+        instructionsLecture().attributsDeclinaisons,
         idsDeclinaisons, avant);
     for (qsizetype r = 0; r < l.taille(); ++r) {
         AttributProduit a;
@@ -574,8 +607,7 @@ QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerIma
     try {
         const LignesIndexees l = co_await LignesIndexees::lireParIds(
             _base,
-            QStringLiteral("SELECT pai.id_product_attribute, pai.id_image FROM ps_product_attribute_image pai "
-                           "WHERE pai.id_product_attribute IN (%1) ORDER BY pai.id_product_attribute, pai.id_image"),
+            instructionsLecture().imagesDeclinaisons,
             idsDeclinaisons);
         for (qsizetype r = 0; r < l.taille(); ++r) {
             const QVariant idImage = l.valeur(r, 1);
@@ -596,8 +628,7 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerCatego
         co_return categories;
     const LignesIndexees l = co_await LignesIndexees::lireParIds(
         _base,
-        QStringLiteral("SELECT id_category, id_product FROM ps_category_product WHERE id_product IN (%1) "
-                       "ORDER BY id_product, position ASC"),
+        instructionsLecture().categories,
         idsProduits);
     for (qsizetype r = 0; r < l.taille(); ++r)
         categories[entier(l, r, 1).value_or(0)].append(entier(l, r, 0).value_or(0));
@@ -615,14 +646,7 @@ WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsPro
         const QVariantList avant{idLangue, idLangue};
         const LignesIndexees l = co_await LignesIndexees::lireParIds(
             _base,
-            QStringLiteral("SELECT fp.id_product, fp.id_feature, fp.id_feature_value, fl.name as nom_feature, "
-                           "fvl.value as valeur_feature "
-                           "FROM ps_feature_product fp "
-                           "INNER JOIN ps_feature f ON fp.id_feature = f.id_feature "
-                           "LEFT JOIN ps_feature_lang fl ON f.id_feature = fl.id_feature AND fl.id_lang = ? "
-                           "INNER JOIN ps_feature_value fv ON fp.id_feature_value = fv.id_feature_value "
-                           "LEFT JOIN ps_feature_value_lang fvl ON fv.id_feature_value = fvl.id_feature_value AND fvl.id_lang = ? "
-                           "WHERE fp.id_product IN (%1) ORDER BY fp.id_product, fp.id_feature"),
+            instructionsLecture().caracteristiques,
             idsProduits, avant);
         for (qsizetype r = 0; r < l.taille(); ++r) {
             CaracteristiqueProduit c;
@@ -647,9 +671,7 @@ QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_precharge
     try {
         const LignesIndexees l = co_await LignesIndexees::lireParIds(
             _base,
-            QStringLiteral("SELECT id_product, id_lang, name, description_short, description, link_rewrite, meta_title, "
-                           "meta_description, meta_keywords, available_now, available_later, delivery_in_stock, "
-                           "delivery_out_stock FROM ps_product_lang WHERE id_product IN (%1) ORDER BY id_product, id_lang"),
+            instructionsLecture().traductions,
             idsProduits);
         const IndicesTraduction indices(l);
         for (qsizetype r = 0; r < l.taille(); ++r) {
@@ -672,7 +694,7 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerShopId
     try {
         const LignesIndexees l = co_await LignesIndexees::lireParIds(
             _base,
-            QStringLiteral("SELECT id_product, id_shop FROM ps_product_shop WHERE id_product IN (%1) ORDER BY id_product, id_shop"),
+            instructionsLecture().shops,
             idsProduits);
         for (qsizetype r = 0; r < l.taille(); ++r)
             shops[entier(l, r, 0).value_or(0)].append(entier(l, r, 1).value_or(0));

@@ -30,6 +30,26 @@ public:
     // Looks ServiceShopTables up in the service locator.
     WorkerProduitSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug);
 
+    // The statements of lireProduits, in the order it runs them: the count that decides the
+    // shop filter, the list of products of every shop or of one shop (bound: language, shop,
+    // shop, language, shop, shop), then one preload per relation, whose "%1" takes one "?" per
+    // id (bound before the ids: declinaisons the shop, attributsDeclinaisons and
+    // caracteristiques the language twice). The benchmark runs them on the raw sqlite3 API.
+    struct InstructionsLecture {
+        QString compteShops;
+        QString produits;
+        QString produitsDuShop;
+        QString images;
+        QString declinaisons;
+        QString attributsDeclinaisons;
+        QString imagesDeclinaisons;
+        QString categories;
+        QString caracteristiques;
+        QString traductions;
+        QString shops;
+    };
+    static const InstructionsLecture& instructionsLecture();
+
     // --- Reads ---
     // Every cached product by ascending reference, texts in the language, shop values of the shop
     // (each 1 when absent); filtered by shop only when a shop id is given and shop rows exist.

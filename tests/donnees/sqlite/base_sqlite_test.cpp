@@ -3,6 +3,7 @@
 #include "support/attente.h"
 #include "config/exceptions.h"
 #include "donnees/workers/base_sqlite.h"
+#include "donnees/workers/lignes_indexees.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -43,6 +44,37 @@ TEST_F(BaseSqliteTest, BoundValuesComeBackAsTypedRowsInColumnOrder)
     EXPECT_EQ(l.valeur("nom").toString(), QStringLiteral("l'été; DROP TABLE t"));
     EXPECT_DOUBLE_EQ(l.valeur("prix").toDouble(), 12.5);
     EXPECT_FALSE(l.valeur("note").isValid()) << "SQL NULL reads as an invalid QVariant";
+}
+
+// Debian's Qt driver is built on the system's SQLite library: reads run straight on its handle,
+// bind thousands of ids positionally and give the rows Qt's driver would give.
+TEST_F(BaseSqliteTest, ReadsRunOnTheDriversHandleAndGiveTheDriversRows)
+{
+    EXPECT_TRUE(tests::attendre(_base->sansTransaction([](ConnexionSqlite& cx) {
+                    return QVariant(LignesIndexees::lectureDirecte(cx));
+                })).toBool());
+
+    QList<Instruction> lignes;
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= 5000; ++id) {
+        lignes.append({"INSERT INTO t (id, nom) VALUES (?, ?)", {id, QStringLiteral("n%1").arg(id)}});
+        ids.append(id * 2);
+    }
+    tests::attendre(_base->lot(lignes));
+    const auto pairs = tests::attendre(LignesIndexees::lireParIds(
+        _base, "SELECT id, nom FROM t WHERE id IN (%1) ORDER BY id", ids));
+    ASSERT_EQ(pairs.taille(), 2500);
+    EXPECT_EQ(pairs.valeur(2499, 0).toLongLong(), 5000);
+    EXPECT_EQ(pairs.valeur(2499, 1).toString(), "n5000");
+
+    // Of two columns with one name the row map keeps the later value at the first place; a
+    // null text binds as NULL, as through Qt's driver; a table part never shows in a name.
+    const auto l = tests::attendre(_base->requete("SELECT t.id, 'x' AS nom, t.nom, ? IS NULL AS nul FROM t WHERE id = 7",
+                                                  {QString()}));
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l.first().cles(), (QList<QString>{"id", "nom", "nul"}));
+    EXPECT_EQ(l.first().valeur("nom").toString(), "n7");
+    EXPECT_EQ(l.first().valeur("nul").toLongLong(), 1);
 }
 
 TEST_F(BaseSqliteTest, StatementsRunOffTheCallingThread)
