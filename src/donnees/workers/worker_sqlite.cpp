@@ -258,7 +258,7 @@ void WorkerSqlite::restreindreAcces(const QString& chemin)
     if (!retirerAccesAutres(chemin))
         _debug->avertissement(traduire(QStringLiteral("workers.permissions_non_restreintes"),
                                        {{QStringLiteral("chemin"), QDir::toNativeSeparators(chemin)}}),
-                              source);
+                              sourceWorkerSqlite);
 }
 
 QCoro::Task<> WorkerSqlite::ouvrir()
@@ -359,7 +359,7 @@ QCoro::Task<> WorkerSqlite::protegerIdentifiantsEnClair()
                 _debug->avertissement(traduire(QStringLiteral("workers.protection_identifiants_serveur_impossible"),
                                                {{QStringLiteral("serveur"), nom},
                                                 {QStringLiteral("details"), texteErreurCourante()}}),
-                                      source);
+                                      sourceWorkerSqlite);
             }
         }
     } catch (...) {
@@ -570,7 +570,7 @@ QCoro::Task<> WorkerSqlite::etiqueterEntree(QString cle, QString nomServeur, QSt
         _debug->avertissement(traduire(QStringLiteral("workers.libelle_coffre_impossible"),
                                        {{QStringLiteral("serveur"), nomServeur},
                                         {QStringLiteral("details"), texteErreurCourante()}}),
-                              source);
+                              sourceWorkerSqlite);
     }
 }
 
@@ -604,7 +604,7 @@ void WorkerSqlite::signalerRestaurationImpossible(const QString& nomServeur)
 {
     _debug->erreur(traduire(QStringLiteral("workers.restauration_serveur_impossible"),
                             {{QStringLiteral("serveur"), nomServeur}, {QStringLiteral("details"), texteErreurCourante()}}),
-                   source);
+                   sourceWorkerSqlite);
 }
 
 QCoro::Task<> WorkerSqlite::mettreAJourEtatConnexionServeur(QString identifiant, EtatConnexion etat)
