@@ -94,7 +94,7 @@ QCoro::Task<QList<PaysLangue>> WorkerPaysMysql::recupererTraductionsPaysBDD()
         QList<PaysLangue> noms;
         noms.reserve(resultat.taille());
         for (const LigneResultat ligne : resultat)
-            noms.append(PaysLangue::fromMap(ligne.versMap()));
+            noms.append(PaysLangue::depuisMap(ligne.versMap()));
         co_return noms;
     } catch (const std::exception& erreur) {
         _debug->erreur(traduire(QStringLiteral("erreurs.worker_pays_recuperation_traductions"),
