@@ -91,11 +91,19 @@ DocumentXmlApi& DocumentXmlApi::valeurEchappee(const QString& nom, const QString
 
 DocumentXmlApi& DocumentXmlApi::langues(const QString& nom, const QMap<qint64, QString>& textes)
 {
-    ElementXmlApi champ{.nom = nom};
+    QList<QPair<qint64, QString>> enOrdre;
     for (auto it = textes.constBegin(); it != textes.constEnd(); ++it)
+        enOrdre.append({it.key(), it.value()});
+    return languesEnOrdre(nom, enOrdre);
+}
+
+DocumentXmlApi& DocumentXmlApi::languesEnOrdre(const QString& nom, const QList<QPair<qint64, QString>>& textes)
+{
+    ElementXmlApi champ{.nom = nom};
+    for (const auto& [idLangue, texte] : textes)
         champ.enfants.append(ElementXmlApi{.nom = QStringLiteral("language"),
-                                           .attributs = {{QStringLiteral("id"), QString::number(it.key())}},
-                                           .texte = it.value(),
+                                           .attributs = {{QStringLiteral("id"), QString::number(idLangue)}},
+                                           .texte = texte,
                                            .cdata = true});
     ouvert().enfants.append(champ);
     return *this;

@@ -52,6 +52,8 @@ public:
     DocumentXmlApi& valeurEchappee(const QString& nom, const QString& valeur);
     // One `language` element per entry, in language order, each text in a CDATA section.
     DocumentXmlApi& langues(const QString& nom, const QMap<qint64, QString>& textes);
+    // The same in the order of the list (translations kept in the order the user gave them).
+    DocumentXmlApi& languesEnOrdre(const QString& nom, const QList<QPair<qint64, QString>>& textes);
     // A child element that the next calls fill, until fermer().
     DocumentXmlApi& ouvrir(const QString& nom);
     DocumentXmlApi& fermer();

@@ -1,0 +1,72 @@
+#pragma once
+// What the catalogue's web-service workers share (attribute groups, features, categories,
+// brands, suppliers, supplier addresses): answers decoded as a collection, reads by slices of
+// ids started together, deletions one id after the other, the text of a language element
+// that falls back on another language, the one image of a category or brand, and the error
+// line a failed write leaves before its error is passed on.
+#include "entites/serveur.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class ServiceDebug;
+
+class HelperApiCatalogue {
+public:
+    HelperApiCatalogue() = delete;
+
+    // The items of a collection answer. The text must be a JSON object (or the bare list of an
+    // empty answer), else ErreurFormat.
+    static QVariantList elementsReponse(const QString& json, const QString& cleCollection,
+                                        const QString& cleSingulier);
+    // A JSON object holding `elements` under `cleCollection`, as a collection read gives it.
+    static QString reponseCollection(const QString& cleCollection, const QVariantList& elements);
+
+    // "[4|7|9]"
+    static QString filtreIds(const QList<qint64>& ids);
+    // Consecutive slices of at most `taille` ids, in the given order.
+    static QList<QList<qint64>> tranches(const QList<qint64>& ids, qsizetype taille);
+
+    // One collection read per slice of `taille` ids, with the filter `filtre` = "[ids]" and the
+    // selected shop, all started at once. The answers in slice order; once every read has
+    // ended, the first failure is passed on.
+    static QCoro::Task<QStringList> lireParTranches(QString cleCollection, QString filtre, QList<qint64> ids,
+                                                    qsizetype taille, Serveur serveur,
+                                                    std::shared_ptr<ServiceDebug> debug, QString libelle);
+
+    // One DELETE per id, in order, to "<ressource>/<id>" for every shop; a refused one is logged
+    // by the frame and the next id follows. The ids the shop did not delete, in order.
+    static QCoro::Task<QList<qint64>> supprimerUnParUn(QString ressource, QList<qint64> ids,
+                                                       std::function<QString(qint64)> entite, Serveur serveur,
+                                                       std::shared_ptr<ServiceDebug> debug, QString libelle);
+
+    // The text of the language element `index` of a body: its own text when it is not blank;
+    // else the first non-blank text of the list, trimmed; else `argument`.
+    static QString texteAvecRepli(const QStringList& textes, qsizetype index, const QString& argument);
+
+    // [{"id": language, "value": text}, …] in list order.
+    static QVariantList languesJson(const QList<QPair<qint64, QString>>& textes);
+
+    // The one image of an item ("images/categories/<id>"): the file must exist and be a jpg,
+    // jpeg, png or gif (plain errors, without any request); it is added, and replaced when the
+    // add fails. False, logged under "erreurs.erreur_upload_image", when it could not be sent.
+    static QCoro::Task<bool> uploaderImageUnique(QString ressourceImages, qint64 id, QString chemin, Serveur serveur,
+                                                 std::shared_ptr<ServiceDebug> debug, QString libelle);
+    // Deletes it; an image already gone counts as deleted. Never fails.
+    static QCoro::Task<bool> supprimerImageUnique(QString ressourceImages, qint64 id, QString entite, Serveur serveur,
+                                                  std::shared_ptr<ServiceDebug> debug, QString libelle);
+
+    // The text of a caught error as logs show it: keys masked.
+    static QString texteErreurMasque(std::exception_ptr erreur);
+    // Logs the error at the error level under `cle` with `parametre` = `prefixe` and the
+    // error's text, the error attached.
+    static void journaliserEchec(const std::shared_ptr<ServiceDebug>& debug, const QString& libelle, const QString& cle,
+                                 const QString& parametre, const QString& prefixe, std::exception_ptr erreur);
+};
