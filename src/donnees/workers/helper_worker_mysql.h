@@ -281,7 +281,8 @@ public:
     static QString normaliserNomChamp(const QString& champ);
     // For a flag column ("active", "available_for_order", "show_price", "online_only",
     // "on_sale", "is_virtual", "low_stock_alert", "advanced_stock_management",
-    // "is_color_group"): "1" for "1" or "true" in any case, else "0". Other columns keep the value.
+    // "is_color_group", "custom"): "1" for "1" or "true" in any case, else "0". Other columns keep
+    // the value.
     static QString normaliserValeurPourBdd(const QString& colonne, const QString& valeur);
 
     // A parameter whose value is a secret: bound as the value, logged as "***", masked in the

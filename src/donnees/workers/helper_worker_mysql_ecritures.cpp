@@ -69,7 +69,7 @@ bool estColonneDrapeau(const QString& colonne)
                                       QStringLiteral("show_price"),    QStringLiteral("online_only"),
                                       QStringLiteral("on_sale"),       QStringLiteral("is_virtual"),
                                       QStringLiteral("low_stock_alert"), QStringLiteral("advanced_stock_management"),
-                                      QStringLiteral("is_color_group")};
+                                      QStringLiteral("is_color_group"),  QStringLiteral("custom")};
     return drapeaux.contains(colonne);
 }
 
