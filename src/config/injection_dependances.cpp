@@ -1,17 +1,23 @@
 #include "config/injection_dependances.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/worker_boutique_sqlite.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
+#include "donnees/workers/worker_image_type_sqlite.h"
+#include "donnees/workers/worker_langue_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/worker_taxe_sqlite.h"
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
+#include "services/utils/service_test_connexion.h"
 
 #include <QSettings>
 
@@ -25,6 +31,8 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingletonParesseux<ServiceDebug>(
         [] { return std::make_shared<ServiceDebug>(obtenirInstance<JournalConsole>()); });
     localisateur.enregistrerSingletonParesseux<ServiceShopTables>([] { return std::make_shared<ServiceShopTables>(); });
+    localisateur.enregistrerSingletonParesseux<ServiceTestConnexion>(
+        [] { return std::make_shared<ServiceTestConnexion>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerSingletonParesseux<WorkerSqlite>(
         [] { return std::make_shared<WorkerSqlite>(obtenirInstance<ServiceDebug>()); });
     // The connection follows the current server that the server manager holds.
@@ -34,9 +42,17 @@ QCoro::Task<> configurerInjectionDependances()
         });
     });
     localisateur.enregistrerReservation<GestionnaireConfiguration>(QStringLiteral("GestionnaireConfiguration"));
-    localisateur.enregistrerSingletonParesseux<GestionnaireServeurs>([] {
-        return std::make_shared<GestionnaireServeurs>(obtenirInstance<WorkerSqlite>(), obtenirInstance<ServiceDebug>());
+    // Built on the open database: asked for only from the second phase on.
+    localisateur.enregistrerSingletonParesseux<GestionnaireConfigurationMethodes>([] {
+        return std::make_shared<GestionnaireConfigurationMethodes>(obtenirInstance<ServiceDebug>(),
+                                                                   obtenirInstance<WorkerSqlite>());
     });
+    localisateur.enregistrerSingletonParesseux<GestionnaireServeurs>(
+        [] {
+            return std::make_shared<GestionnaireServeurs>(obtenirInstance<WorkerSqlite>(), obtenirInstance<ServiceDebug>(),
+                                                          obtenirInstance<ServiceTestConnexion>());
+        },
+        [](GestionnaireServeurs& gestionnaire) { gestionnaire.dispose(); });
     co_return;
 }
 
@@ -67,11 +83,26 @@ QCoro::Task<> initialiserServices()
         // Every construction below is built on the open database: fail now when there is none.
         worker->database();
 
-        // Database-bound services, one row per type, in this order.
         remplacerParSingletonParesseux<GestionnaireConfiguration>([] {
-            return std::make_shared<GestionnaireConfiguration>(obtenirInstance<ServiceDebug>(),
-                                                               obtenirInstance<WorkerSqlite>());
+            const std::shared_ptr<BaseSqlite> base = baseOuverte();
+            return std::make_shared<GestionnaireConfiguration>(
+                obtenirInstance<ServiceDebug>(), std::make_shared<WorkerImageTypeSqlite>(base),
+                std::make_shared<WorkerLangueSqlite>(base), std::make_shared<WorkerTaxeSqlite>(base),
+                std::make_shared<WorkerBoutiqueSqlite>(base), obtenirInstance<WorkerSqlite>());
         });
+
+        // The saved selections first: without them nothing can start. The lists' own failures
+        // leave them empty.
+        const auto configuration = obtenirInstance<GestionnaireConfiguration>();
+        co_await configuration->prechargerTypesImagesOptimaux();
+        co_await configuration->prechargerLangues();
+        co_await configuration->prechargerBoutiques();
+        co_await configuration->prechargerGroupesTaxes();
+
+        const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
+        co_await methodes->chargerConfigurationMethodes();
+
+        // Database-bound services, one row per type, in this order.
         remplacerParSingletonParesseux<WorkerProduitSqlite>(
             [] { return std::make_shared<WorkerProduitSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<WorkerCategorieSqlite>(
@@ -82,5 +113,4 @@ QCoro::Task<> initialiserServices()
                                                 QStringLiteral("injection_dependances"), std::nullopt, texte);
         throw;
     }
-    co_return;
 }

@@ -2,13 +2,13 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/colonnes_absentes.h"
+#include "donnees/workers/echec_reseau.h"
 #include "donnees/workers/masquage_secrets.h"
 #include "plateforme/traductions.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,20 +34,6 @@ QString nouveauNomConnexionMysql()
 {
     static std::atomic<int> compteur{0};
     return QStringLiteral("quorbelin_mysql_%1").arg(++compteur);
-}
-
-// The client's codes for a connection that could not be made or was lost: cannot connect
-// (local or TCP), unknown host, server gone away, connection lost.
-bool estCodeSocketMysql(int code)
-{
-    return code == 2002 || code == 2003 || code == 2005 || code == 2006 || code == 2013;
-}
-
-// The system error ETIMEDOUT (110), as the client writes it: "… (110)" or "system error: 110".
-bool estDelaiDepasseMysql(const QString& message)
-{
-    static const QRegularExpression motif(QStringLiteral("(?:system error: |\\()110\\b"));
-    return motif.match(message).hasMatch();
 }
 
 QStringList secretsParametresMysql(const QVariantList& parametres)
@@ -99,8 +85,8 @@ ErreurMysqlLue lireErreurMysql(const QSqlError& erreur, const QStringList& secre
 {
     if (erreur.code == 0)
         throw ErreurSimple(erreur.message);
-    if (estCodeSocketMysql(erreur.code))
-        throw ReseauException(erreur.message);
+    if (estCodeEchecReseauMysql(erreur.code))
+        throw ReseauException(texteEchecReseau(natureEchecReseauMysql(erreur.code, erreur.message), erreur.message));
     throw MysqlException(erreur.message, erreur.code);
 }
 
@@ -113,12 +99,13 @@ ErreurMysqlLue lireErreurMysql(const QSqlError& erreur, const QStringList& secre
 [[noreturn]] void lancerErreurOuvertureMysql(const QSqlError& erreur, const Serveur& serveur)
 {
     const ErreurMysqlLue lue = lireErreurMysql(erreur, {serveur.motDePasseMysql});
-    if (estCodeSocketMysql(lue.code)) {
+    if (estCodeEchecReseauMysql(lue.code)) {
         const ParametresTraduction parametres{
             {QStringLiteral("serveur"), serveur.adresse + QLatin1Char(':') + QString::number(serveur.portMysql)}};
-        if (estDelaiDepasseMysql(lue.message))
-            throw ReseauException(traduire(QStringLiteral("erreurs.timeout_connexion_mysql"), parametres));
-        throw ReseauException(traduire(QStringLiteral("erreurs.connexion_mysql_refusee"), parametres));
+        const NatureEchecReseau nature = natureEchecReseauMysql(lue.code, lue.message);
+        const QString cle = nature == NatureEchecReseau::delaiDepasse ? QStringLiteral("erreurs.timeout_connexion_mysql")
+                                                                       : QStringLiteral("erreurs.connexion_mysql_refusee");
+        throw ReseauException(texteEchecReseau(nature, traduire(cle, parametres)));
     }
     const QString minuscules = lue.message.toLower();
     if (minuscules.contains(QLatin1String("timeout")) || minuscules.contains(QLatin1String("refused"))

@@ -61,9 +61,10 @@ public:
     virtual ~AccesMysql() = default;
     // Prepared with positional "?" placeholders when values are given (released afterwards,
     // also on failure), else sent as plain text. Failures: MysqlException with the server's
-    // message and code (client errors keep their client code), ReseauException with the
-    // client's text when the connection itself failed (client codes 2002, 2003, 2005, 2006,
-    // 2013), ErreurSimple for the driver's own errors; the texts of secret values are masked.
+    // message and code (client errors keep their client code), ReseauException when the
+    // connection itself failed (client codes 2002, 2003, 2005, 2006, 2013: the marker of its
+    // kind, echec_reseau.h, then the client's text in parentheses), ErreurSimple for the
+    // driver's own errors; the texts of secret values are masked.
     virtual ResultatMysql executer(const QString& requete, const QVariantList& parametres = {}) = 0;
 };
 
@@ -72,9 +73,11 @@ public:
     // Opens a connection to the server's database (host `adresse`, `portMysql`, user,
     // password, `nomBaseDonnees`): plain TCP, utf8mb4 with utf8mb4_general_ci, affected rows
     // counting changed rows only, DECIMAL read as text. Failures, password masked:
-    //   socket failure (unreachable host, refused, reset) → ReseauException with
-    //     "erreurs.connexion_mysql_refusee", "serveur" = adresse:port;
-    //   the connection bound running out → ReseauException with "erreurs.timeout_connexion_mysql";
+    //   socket failure (unreachable host, refused, reset) → ReseauException with the marker of
+    //     its kind (echec_reseau.h) and "erreurs.connexion_mysql_refusee" in parentheses,
+    //     "serveur" = adresse:port;
+    //   the connection bound running out → ReseauException with the time-out's marker and
+    //     "erreurs.timeout_connexion_mysql";
     //   another failure whose text holds "timeout", "refused" or "connection" → ReseauException
     //     with that text;
     //   any other (a refused log-in, an unknown database) → the failure itself (MysqlException).

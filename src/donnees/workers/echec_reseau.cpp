@@ -1,5 +1,7 @@
 #include "donnees/workers/echec_reseau.h"
 
+#include <QRegularExpression>
+
 QString marqueurEchecReseau(NatureEchecReseau nature)
 {
     switch (nature) {
@@ -58,10 +60,45 @@ NatureEchecReseau natureEchecReseau(QNetworkReply::NetworkError erreur)
     }
 }
 
+bool estCodeEchecReseauMysql(int code)
+{
+    return code == 2002 || code == 2003 || code == 2005 || code == 2006 || code == 2013;
+}
+
+NatureEchecReseau natureEchecReseauMysql(int code, const QString& message)
+{
+    // The system error the client writes ("… (111)", "… (111 \"Connection refused\")",
+    // "system error: 110"); Linux numbers: ECONNREFUSED, ETIMEDOUT, ENETUNREACH, EHOSTUNREACH,
+    // ECONNRESET.
+    static const QRegularExpression erreurSysteme(QStringLiteral("(?:system error: |\\()(\\d+)\\b"));
+    if (code == 2005)
+        return NatureEchecReseau::hoteIntrouvable;
+    const QRegularExpressionMatch trouve = erreurSysteme.match(message);
+    switch (trouve.hasMatch() ? trouve.captured(1).toInt() : 0) {
+    case 111:
+        return NatureEchecReseau::connexionRefusee;
+    case 110:
+        return NatureEchecReseau::delaiDepasse;
+    case 101:
+    case 113:
+        return NatureEchecReseau::reseauInaccessible;
+    case 104:
+        return NatureEchecReseau::connexionInterrompue;
+    default:
+        break;
+    }
+    return code == 2006 || code == 2013 ? NatureEchecReseau::connexionInterrompue : NatureEchecReseau::connexionRefusee;
+}
+
+QString texteEchecReseau(NatureEchecReseau nature, const QString& detail)
+{
+    const QString marqueur = marqueurEchecReseau(nature);
+    return detail.isEmpty() ? marqueur : marqueur + QStringLiteral(" (") + detail + u')';
+}
+
 QString EchecReseau::texte() const
 {
-    const QString marqueur = marqueurEchecReseau(_nature);
-    return _detail.isEmpty() ? marqueur : marqueur + QStringLiteral(" (") + _detail + u')';
+    return texteEchecReseau(_nature, _detail);
 }
 
 bool EchecReseau::estRecuperable() const

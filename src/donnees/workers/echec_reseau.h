@@ -2,8 +2,8 @@
 // Failures to reach a peer, classified once. Each kind gives the marker text that starts the
 // error's text ("SocketException: Connection refused", "TimeoutException"…): the connection
 // state of the current server and the connection test decide on these markers, so every layer
-// that reaches the network (HTTP here, the shop's database elsewhere) maps its own error codes
-// to a kind and never writes a marker of its own.
+// that reaches the network (HTTP, the shop's MySQL database) maps its own error codes to a
+// kind here and never writes a marker of its own.
 #include "config/exceptions.h"
 
 #include <QNetworkReply>
@@ -27,6 +27,18 @@ QString marqueurEchecReseau(NatureEchecReseau nature);
 // The kind of a Qt network error that came without any HTTP status (a reply that carries a
 // status is an answer, whatever its error code).
 NatureEchecReseau natureEchecReseau(QNetworkReply::NetworkError erreur);
+
+// The MySQL client's codes for a connection that could not be made or was lost: cannot
+// connect (local socket or TCP), unknown host, server gone away, connection lost.
+bool estCodeEchecReseauMysql(int code);
+// The kind of such a client error. The system error the client writes at the end of its text
+// ("… (111)", "system error: 110") tells a refusal, an unreachable network, a reset and a
+// time-out apart; without one the code decides.
+NatureEchecReseau natureEchecReseauMysql(int code, const QString& message);
+
+// The text of a failure of that kind: its marker, followed by the detail in parentheses when
+// there is one.
+QString texteEchecReseau(NatureEchecReseau nature, const QString& detail);
 
 // A request that got no answer. Its text is the kind's marker followed by the detail in
 // parentheses; the detail (Qt's own text, which may hold the requested URL) is masked by

@@ -372,6 +372,7 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer ech
 
     ReponseHttp resultat;
     resultat.statut = statut.toInt();
+    resultat.raison = brute->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     for (const auto& [nom, valeur] : brute->rawHeaderPairs()) {
         const QString cle = QString::fromLatin1(nom).toLower();
         const QString texte = QString::fromUtf8(valeur);

@@ -78,6 +78,7 @@ struct RequeteHttp {
 // The shop's answer: any status, never a failure.
 struct ReponseHttp {
     int statut = 0;
+    QString raison; // the status line's reason phrase ("OK"), as the peer sent it
     QHash<QString, QString> entetes; // by lower-case name
     QByteArray corps;
 

@@ -1,21 +1,133 @@
 #include "services/core/gestionnaire_serveurs.h"
 
 #include "config/exceptions.h"
+#include "config/limites_longueur_champs.h"
+#include "donnees/workers/connexion_mysql.h"
+#include "donnees/workers/helper_worker_mysql.h"
 #include "donnees/workers/worker_sqlite.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/service_test_connexion.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
 
 namespace {
+
 const QString sourceGestionnaireServeurs = QStringLiteral("GestionnaireServeurs");
+
+// The latest last connection among the servers the filter keeps; of equal dates the first.
+std::optional<Serveur> serveurConnecteLePlusRecemment(const QList<Serveur>& serveurs,
+                                                      const std::function<bool(const Serveur&)>& retenu)
+{
+    std::optional<Serveur> plusRecent;
+    for (const Serveur& serveur : serveurs) {
+        if (!serveur.dateDerniereConnexion || !retenu(serveur))
+            continue;
+        if (!plusRecent || *serveur.dateDerniereConnexion > *plusRecent->dateDerniereConnexion)
+            plusRecent = serveur;
+    }
+    return plusRecent;
 }
 
-GestionnaireServeurs::GestionnaireServeurs(std::shared_ptr<WorkerSqlite> workerSqlite,
-                                           std::shared_ptr<ServiceDebug> debug, QObject* parent)
-    : QObject(parent), _workerSqlite(std::move(workerSqlite)), _debug(std::move(debug))
+// The API address for a domain read from the shop's own table: only a plain host, with an
+// optional port, becomes an address; anything that would change the URL's structure is refused.
+std::optional<QString> adresseApiDepuisDomaine(const QString& domaine)
 {
+    static const QRegularExpression interdits(QStringLiteral("[/@?#\\\\\\s]"));
+    if (domaine.isEmpty() || domaine.contains(interdits))
+        return std::nullopt;
+    QString hote = domaine;
+    int port = -1;
+    const qsizetype deuxPoints = domaine.lastIndexOf(u':');
+    if (deuxPoints >= 0) {
+        bool ok = false;
+        port = domaine.mid(deuxPoints + 1).toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return std::nullopt;
+        hote = domaine.left(deuxPoints);
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(hote, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    if (port > 0)
+        url.setPort(port);
+    url.setPath(QStringLiteral("/api/"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+GestionnaireServeurs::GestionnaireServeurs(std::shared_ptr<WorkerSqlite> workerSqlite, std::shared_ptr<ServiceDebug> debug,
+                                           std::shared_ptr<ServiceTestConnexion> testConnexion, QObject* parent)
+    : QObject(parent), _workerSqlite(std::move(workerSqlite)), _debug(std::move(debug)),
+      _testConnexion(std::move(testConnexion))
+{
+}
+
+GestionnaireServeurs::~GestionnaireServeurs() = default;
+
+// --- Saved profiles ---
+
+QCoro::Task<QList<Serveur>> GestionnaireServeurs::lireServeurs()
+{
+    QList<Serveur> serveurs;
+    try {
+        serveurs = co_await _workerSqlite->lireServeurs();
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceGestionnaireServeurs,
+                       std::nullopt, texteErreur(std::current_exception()));
+        throw;
+    }
+    // A current server that is connected works on its own data: no other holds the cache then.
+    std::optional<QString> marque;
+    const bool actuelConnecte = std::any_of(serveurs.cbegin(), serveurs.cend(), [](const Serveur& s) {
+        return s.estActuel && s.etatConnexion == EtatConnexion::connecte;
+    });
+    if (!actuelConnecte) {
+        const std::optional<Serveur> local = serveurConnecteLePlusRecemment(serveurs, [](const Serveur& s) {
+            return s.etatConnexion == EtatConnexion::deconnecte || s.etatConnexion == EtatConnexion::erreurConnexion;
+        });
+        if (local)
+            marque = local->identifiant;
+    }
+    for (Serveur& serveur : serveurs)
+        serveur.possedeDonneesLocales = marque && serveur.identifiant == *marque;
+    co_return serveurs;
+}
+
+QCoro::Task<std::optional<Serveur>> GestionnaireServeurs::lireServeurParId(QString identifiant)
+{
+    try {
+        co_return co_await _workerSqlite->lireServeurParId(identifiant);
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceGestionnaireServeurs,
+                       std::nullopt, texteErreur(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> GestionnaireServeurs::serveurExiste(QString identifiant)
+{
+    try {
+        const std::optional<Serveur> serveur = co_await _workerSqlite->lireServeurParId(identifiant);
+        co_return serveur.has_value();
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_verification_existence"),
+                                {{QStringLiteral("details"), QStringLiteral("serveur")}}),
+                       sourceGestionnaireServeurs, std::nullopt, texteErreur(std::current_exception()));
+    }
+    co_return false;
 }
 
 QCoro::Task<std::optional<Serveur>> GestionnaireServeurs::lireServeurActuel()
@@ -61,6 +173,24 @@ QCoro::Task<std::optional<Serveur>> GestionnaireServeurs::lireServeurActuel()
     co_return serveur;
 }
 
+QCoro::Task<> GestionnaireServeurs::ajouterServeur(Serveur serveur)
+{
+    try {
+        _validerServeur(serveur);
+        if (co_await serveurExiste(serveur.identifiant))
+            throw ErreurSimple(traduire(QStringLiteral("serveurs.erreur_serveur_existe_deja"),
+                                        {{QStringLiteral("identifiant"), serveur.identifiant}}));
+        co_await _workerSqlite->insererServeur(serveur);
+        _debug->succes(traduire(QStringLiteral("serveurs.ajout_serveur_succes"), {{QStringLiteral("nom"), serveur.nom}}),
+                       sourceGestionnaireServeurs);
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_ajout_donnees"), {{QStringLiteral("details"), texte}}),
+                       sourceGestionnaireServeurs, std::nullopt, texte);
+        throw;
+    }
+}
+
 QCoro::Task<> GestionnaireServeurs::modifierServeur(Serveur serveur)
 {
     try {
@@ -71,8 +201,18 @@ QCoro::Task<> GestionnaireServeurs::modifierServeur(Serveur serveur)
                                         {{QStringLiteral("identifiant"), serveur.identifiant}}));
         co_await _workerSqlite->insererServeur(serveur);
         const std::optional<Serveur> actuel = co_await lireServeurActuel();
-        if (actuel && actuel->identifiant == serveur.identifiant)
+        if (actuel && actuel->identifiant == serveur.identifiant) {
             _invaliderCache();
+            // A rename or a new password keeps the routing the user set; only a new connection
+            // mode brings its preset, and a new products mode only that mode.
+            if (enregistre->modeConnexion != serveur.modeConnexion) {
+                const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
+                co_await methodes->configurerMethodesSelonServeur(serveur.modeConnexion, serveur.modeRecuperation);
+            } else if (enregistre->modeRecuperation != serveur.modeRecuperation) {
+                const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
+                co_await methodes->appliquerModeRecuperationServeur(serveur.modeRecuperation);
+            }
+        }
         _debug->succes(traduire(QStringLiteral("serveurs.modification_serveur_succes"), {{QStringLiteral("nom"), serveur.nom}}),
                        sourceGestionnaireServeurs);
     } catch (...) {
@@ -81,6 +221,37 @@ QCoro::Task<> GestionnaireServeurs::modifierServeur(Serveur serveur)
                        sourceGestionnaireServeurs, std::nullopt, texte);
         throw;
     }
+}
+
+QCoro::Task<> GestionnaireServeurs::supprimerServeur(QString identifiant)
+{
+    try {
+        const std::optional<Serveur> serveur = co_await _workerSqlite->lireServeurParId(identifiant);
+        if (!serveur)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.serveur_inexistant_supprimer"),
+                                        {{QStringLiteral("identifiant"), identifiant}}));
+        // Its shared database connection goes before its row.
+        if (serveur->etatConnexion == EtatConnexion::connecte)
+            co_await deconnecterServeur(identifiant);
+        co_await _workerSqlite->supprimerServeur(identifiant);
+        _debug->succes(traduire(QStringLiteral("serveurs.suppression_serveur_succes")), sourceGestionnaireServeurs);
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_suppression_donnees"), {{QStringLiteral("details"), texte}}),
+                       sourceGestionnaireServeurs, std::nullopt, texte);
+        throw;
+    }
+}
+
+void GestionnaireServeurs::dispose()
+{
+    _dispose = true;
+}
+
+void GestionnaireServeurs::_publier(const Serveur& serveur)
+{
+    if (!_dispose)
+        emit changementConnexionStream(serveur);
 }
 
 void GestionnaireServeurs::_validerServeur(const Serveur& serveur) const
@@ -95,9 +266,344 @@ void GestionnaireServeurs::_validerServeur(const Serveur& serveur) const
         throw ErreurSimple(traduire(QStringLiteral("erreurs.url_api_vide")));
 }
 
+QCoro::Task<> GestionnaireServeurs::_mettreAJourEtatConnexion(QString identifiant, EtatConnexion etat)
+{
+    try {
+        if (!co_await serveurExiste(identifiant))
+            throw ErreurSimple(traduire(QStringLiteral("messages_debug.serveur_identifiant_inexistant"),
+                                        {{QStringLiteral("identifiant"), identifiant}}));
+        co_await _workerSqlite->mettreAJourEtatConnexionServeur(identifiant, etat);
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_mise_a_jour_donnees"),
+                                {{QStringLiteral("details"), QStringLiteral("état connexion")}}),
+                       sourceGestionnaireServeurs, std::nullopt, texteErreur(std::current_exception()));
+        throw;
+    }
+}
+
+QCoro::Task<> GestionnaireServeurs::_definirServeurActuel(QString identifiant)
+{
+    try {
+        if (!co_await serveurExiste(identifiant))
+            throw ErreurSimple(traduire(QStringLiteral("messages_debug.serveur_identifiant_inexistant"),
+                                        {{QStringLiteral("identifiant"), identifiant}}));
+        co_await _workerSqlite->definirServeurActuel(identifiant);
+        _invaliderCache();
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_configuration_serveur"), {{QStringLiteral("details"), texte}}),
+                       sourceGestionnaireServeurs, std::nullopt, texte);
+        throw;
+    }
+}
+
+QCoro::Task<> GestionnaireServeurs::_deconnecterTousLesServeurs()
+{
+    try {
+        co_await _workerSqlite->deconnecterTousLesServeurs();
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_generale"), {{QStringLiteral("details"), texte}}),
+                       sourceGestionnaireServeurs, std::nullopt, texte);
+        throw;
+    }
+}
+
 void GestionnaireServeurs::_invaliderCache()
 {
     _serveurActuel.reset();
     _lectureEnCours.reset();
     ++_generationCache;
+}
+
+// --- Connecting ---
+
+void GestionnaireServeurs::annulerConnexionEnCours()
+{
+    ++_annulations;
+}
+
+void GestionnaireServeurs::_pointDeControle(quint64 ticket) const
+{
+    if (_annulations != ticket)
+        throw ConnexionAnnuleeException();
+}
+
+QCoro::Task<> GestionnaireServeurs::connecterServeur(QString identifiant)
+{
+    const quint64 ticket = _annulations;
+    const std::optional<Serveur> serveur = co_await lireServeurParId(identifiant);
+    if (!serveur)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.serveur_inexistant_connecter"),
+                                    {{QStringLiteral("identifiant"), identifiant}}));
+
+    std::exception_ptr echec;
+    bool annulee = false;
+    try {
+        co_await _etapesConnexion(*serveur, ticket);
+    } catch (const ConnexionAnnuleeException&) {
+        annulee = true;
+        echec = std::current_exception();
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (!echec)
+        co_return;
+
+    // A failure of the state update here is passed on in place of the first one.
+    if (annulee) {
+        _debug->info(QStringLiteral("Connexion annulée (changement de serveur demandé)"), sourceGestionnaireServeurs);
+        co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::deconnecte);
+    } else {
+        const QString texte = texteErreur(echec);
+        _debug->erreur(traduire(QStringLiteral("erreurs.connexion_serveur_echouee"), {{QStringLiteral("details"), texte}}),
+                       sourceGestionnaireServeurs, std::nullopt, texte);
+        co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::erreurConnexion);
+    }
+    std::rethrow_exception(echec);
+}
+
+QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ticket)
+{
+    const QString identifiant = serveur.identifiant;
+    const QList<Serveur> serveurs = co_await lireServeurs();
+    const std::optional<Serveur> donneesLocales = serveurDonneesLocales(serveurs);
+    const bool change = !donneesLocales || donneesLocales->identifiant != identifiant;
+
+    co_await _deconnecterTousLesServeurs();
+    _pointDeControle(ticket);
+    co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::connexionEnCours);
+
+    // The connection opened for this server, handed to the steps that read the shop's tables
+    // before it is connected (ordinary reads wait for `connecte`).
+    std::shared_ptr<ConnexionMysql> connexion;
+    if (serveur.modeConnexion != ModeConnexion::apiSeul) {
+        const auto gestionnaireMysql = obtenirInstance<GestionnaireConnexionMysql>();
+        connexion = co_await gestionnaireMysql->initialiserConnexion(serveur);
+        _pointDeControle(ticket);
+        const ResultatTestConnexion test = co_await _testConnexion->testerConnexionSql(serveur);
+        _pointDeControle(ticket);
+        if (!test.succes)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.connexion_sql_echouee_details"),
+                                        {{QStringLiteral("details"), test.message}}));
+    }
+
+    if (serveur.modeConnexion != ModeConnexion::bddSeul) {
+        if (serveur.urlApi.trimmed().isEmpty() && connexion) {
+            const std::optional<QString> adresse = co_await _recupererUrlSiteDepuisShopUrl(connexion);
+            if (adresse) {
+                Serveur::Changements changements;
+                changements.urlApi = *adresse;
+                serveur = serveur.copyWith(changements);
+                co_await modifierServeur(serveur);
+            }
+        }
+        const ResultatTestConnexion test = co_await _testConnexion->testerConnexionApi(serveur);
+        _pointDeControle(ticket);
+        if (!test.succes)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.connexion_api_echouee_details"),
+                                        {{QStringLiteral("details"), test.message}}));
+    }
+
+    if (connexion)
+        co_await _detecterLimitesColonnesIdentifiants(connexion);
+    else
+        LimitesLongueurChamps::reinitialiserLimitesLongueurChamps();
+    _pointDeControle(ticket);
+
+    co_await _definirServeurActuel(identifiant);
+    co_await _appliquerModeRecuperationServeur(serveur, change);
+    _pointDeControle(ticket);
+    _reinitialiserTousLesServices();
+    _pointDeControle(ticket);
+
+    co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::connecte);
+    _debug->succes(traduire(QStringLiteral("serveurs.connexion_serveur_succes"), {{QStringLiteral("nom"), serveur.nom}}),
+                   sourceGestionnaireServeurs);
+    const std::optional<Serveur> actuel = co_await lireServeurActuel();
+    if (actuel)
+        _publier(*actuel);
+}
+
+QCoro::Task<> GestionnaireServeurs::_appliquerModeRecuperationServeur(Serveur serveur, bool change)
+{
+    if (!change)
+        co_return;
+    try {
+        const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
+        co_await methodes->configurerMethodesSelonServeur(serveur.modeConnexion, serveur.modeRecuperation);
+    } catch (...) {
+        _debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_configuration_automatique_methodes"),
+                                       {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                              sourceGestionnaireServeurs);
+    }
+}
+
+void GestionnaireServeurs::_reinitialiserTousLesServices()
+{
+    try {
+        obtenirInstance<GestionnaireConfiguration>()->viderCacheMemoire();
+    } catch (...) {
+        _debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_reinitialisation_services"),
+                                       {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                              sourceGestionnaireServeurs);
+    }
+}
+
+QCoro::Task<std::optional<QString>>
+GestionnaireServeurs::_recupererUrlSiteDepuisShopUrl(std::shared_ptr<ConnexionMysql> connexion)
+{
+    try {
+        const QString requete =
+            QStringLiteral("SELECT domain, domain_ssl FROM %1 WHERE id_shop = 1 AND main = 1 LIMIT 1")
+                .arg(HelperWorkerMysql::table(connexion->prefixeTable(), QStringLiteral("shop_url")));
+        const ResultatMysql resultat =
+            co_await HelperWorkerMysql::executerRequeteAvecLogs(connexion, requete, _debug, sourceGestionnaireServeurs);
+        if (resultat.estVide())
+            co_return std::nullopt;
+        const LigneResultat ligne = resultat.premiere();
+        QString domaine = HelperWorkerMysql::convertirBlobVersString(ligne.valeur(QStringLiteral("domain_ssl"))).value_or(QString());
+        if (domaine.isEmpty())
+            domaine = HelperWorkerMysql::convertirBlobVersString(ligne.valeur(QStringLiteral("domain"))).value_or(QString());
+        if (domaine.isEmpty())
+            co_return std::nullopt;
+        const std::optional<QString> adresse = adresseApiDepuisDomaine(domaine);
+        if (!adresse)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.domaine_boutique_invalide"), {{QStringLiteral("domaine"), domaine}}));
+        co_return adresse;
+    } catch (...) {
+        _debug->avertissement(traduire(QStringLiteral("messages_debug.impossible_recuperer_url_shop"),
+                                       {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                              sourceGestionnaireServeurs);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> GestionnaireServeurs::_detecterLimitesColonnesIdentifiants(std::shared_ptr<ConnexionMysql> connexion)
+{
+    static const QRegularExpression varchar(QStringLiteral("varchar\\((\\d+)\\)"), QRegularExpression::CaseInsensitiveOption);
+    try {
+        const QString requete = QStringLiteral("SHOW COLUMNS FROM %1 WHERE Field IN ('ean13', 'upc', 'isbn')")
+                                    .arg(HelperWorkerMysql::table(connexion->prefixeTable(), QStringLiteral("product")));
+        const ResultatMysql resultat =
+            co_await HelperWorkerMysql::executerRequeteAvecLogs(connexion, requete, _debug, sourceGestionnaireServeurs);
+        QHash<QString, int> limites;
+        for (const LigneResultat ligne : resultat) {
+            const std::optional<QString> champ = HelperWorkerMysql::convertirBlobVersString(ligne.valeur(QStringLiteral("Field")));
+            const std::optional<QString> type = HelperWorkerMysql::convertirBlobVersString(ligne.valeur(QStringLiteral("Type")));
+            if (!champ || !type)
+                continue;
+            const QRegularExpressionMatch trouve = varchar.match(*type);
+            if (trouve.hasMatch())
+                limites.insert(*champ, trouve.captured(1).toInt());
+        }
+        if (!limites.isEmpty())
+            LimitesLongueurChamps::definirLimitesLongueurChamps(limites);
+    } catch (const std::exception&) {
+        LimitesLongueurChamps::reinitialiserLimitesLongueurChamps();
+    }
+}
+
+QCoro::Task<bool> GestionnaireServeurs::assurerConnexion()
+{
+    if (_connexionAutoEnCours) {
+        const QFuture<bool> enCours = *_connexionAutoEnCours;
+        co_return co_await enCours;
+    }
+    QPromise<bool> promesse;
+    promesse.start();
+    _connexionAutoEnCours = promesse.future();
+
+    bool connecte = false;
+    try {
+        connecte = co_await _connecterAutomatiquement();
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.echec_connexion_auto"),
+                                {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                       sourceGestionnaireServeurs);
+    }
+    _connexionAutoEnCours.reset();
+    promesse.addResult(connecte);
+    promesse.finish();
+    co_return connecte;
+}
+
+QCoro::Task<bool> GestionnaireServeurs::_connecterAutomatiquement()
+{
+    const std::optional<Serveur> actuel = co_await lireServeurActuel();
+    if (!actuel) {
+        _debug->avertissement(traduire(QStringLiteral("erreurs.aucun_serveur_actuel")), sourceGestionnaireServeurs);
+        co_return false;
+    }
+    if (actuel->etatConnexion == EtatConnexion::connecte)
+        co_return true;
+    _debug->info(traduire(QStringLiteral("messages.connexion_auto_serveur"), {{QStringLiteral("nom"), actuel->nom}}),
+                 sourceGestionnaireServeurs);
+    co_await connecterServeur(actuel->identifiant);
+    co_return true;
+}
+
+QCoro::Task<> GestionnaireServeurs::signalerErreurConnexion(QString texte)
+{
+    try {
+        const std::optional<Serveur> actuel = co_await lireServeurActuel();
+        if (!actuel || !_estErreurConnexion(texte) || actuel->etatConnexion == EtatConnexion::erreurConnexion)
+            co_return;
+        _debug->avertissement(traduire(QStringLiteral("serveurs.connexion_perdue_auto"), {{QStringLiteral("nom"), actuel->nom}}),
+                              sourceGestionnaireServeurs);
+        co_await _mettreAJourEtatConnexion(actuel->identifiant, EtatConnexion::erreurConnexion);
+        _invaliderCache();
+        const std::optional<Serveur> relu = co_await lireServeurParId(actuel->identifiant);
+        if (relu)
+            _publier(*relu);
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_signalement_deconnexion"),
+                                {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                       sourceGestionnaireServeurs);
+    }
+}
+
+QCoro::Task<> GestionnaireServeurs::deconnecterServeur(QString identifiant)
+{
+    if (!co_await serveurExiste(identifiant))
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.serveur_inexistant_deconnecter"),
+                                    {{QStringLiteral("identifiant"), identifiant}}));
+    std::exception_ptr echec;
+    try {
+        const auto gestionnaireMysql = obtenirInstance<GestionnaireConnexionMysql>();
+        co_await gestionnaireMysql->fermerConnexion();
+        LimitesLongueurChamps::reinitialiserLimitesLongueurChamps();
+        _reinitialiserTousLesServices();
+        co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::deconnecte);
+        _invaliderCache();
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (!echec)
+        co_return;
+    _invaliderCache();
+    co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::connexionPerdue);
+    std::rethrow_exception(echec);
+}
+
+bool GestionnaireServeurs::_estErreurConnexion(const QString& texte)
+{
+    static const QStringList marqueurs = {
+        QStringLiteral("SocketException"),      QStringLiteral("Failed host lookup"),
+        QStringLiteral("Connection refused"),   QStringLiteral("Connection reset"),
+        QStringLiteral("Network is unreachable"), QStringLiteral("Connection timed out"),
+        QStringLiteral("TimeoutException"),     QStringLiteral("ClientException"),
+        QStringLiteral("No address associated"), QStringLiteral("nodename nor servname"),
+        QStringLiteral("aucun_serveur_connecte"), QStringLiteral("Aucun serveur connecté"),
+    };
+    for (const QString& marqueur : marqueurs) {
+        if (texte.contains(marqueur))
+            return true;
+    }
+    return false;
+}
+
+std::optional<Serveur> GestionnaireServeurs::serveurDonneesLocales(const QList<Serveur>& serveurs)
+{
+    return serveurConnecteLePlusRecemment(serveurs, [](const Serveur&) { return true; });
 }

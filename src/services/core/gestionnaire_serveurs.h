@@ -1,43 +1,130 @@
 #pragma once
-// The saved server profiles and which of them is current. For now: the current server, read
-// once and kept in memory, and the change of a saved profile.
+// The saved server profiles, which of them is current and in which connection state each one
+// is; connecting one (database and API tests, then it becomes current), the automatic
+// connection every service asks for before reaching the shop, the detection of lost
+// connections from error texts, and disconnecting. Connection changes are published on
+// changementConnexionStream.
+//
+//     auto serveurs = obtenirInstance<GestionnaireServeurs>();
+//     co_await serveurs->ajouterServeur(profil);            // validated; bad input stores nothing
+//     serveurs->annulerConnexionEnCours();                  // stops a running connection at its next checkpoint
+//     co_await serveurs->connecterServeur(profil.identifiant);
+//     if (co_await serveurs->assurerConnexion()) …          // before any request to the shop
+//     co_await serveurs->signalerErreurConnexion(texteErreur(erreur)); // after a failed one
 #include "entites/serveur.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <memory>
 #include <optional>
 
+class ConnexionMysql;
 class ServiceDebug;
+class ServiceTestConnexion;
 class WorkerSqlite;
 
 class GestionnaireServeurs : public QObject {
     Q_OBJECT
 public:
     GestionnaireServeurs(std::shared_ptr<WorkerSqlite> workerSqlite, std::shared_ptr<ServiceDebug> debug,
-                         QObject* parent = nullptr);
+                         std::shared_ptr<ServiceTestConnexion> testConnexion, QObject* parent = nullptr);
+    ~GestionnaireServeurs() override;
 
+    // --- Saved profiles ---
+
+    // Every profile by name, the one whose data the local cache holds marked
+    // possedeDonneesLocales. A failure is logged and passed on.
+    QCoro::Task<QList<Serveur>> lireServeurs();
+    // The profile, or nothing (also on a failure, logged).
+    QCoro::Task<std::optional<Serveur>> lireServeurParId(QString identifiant);
+    QCoro::Task<bool> serveurExiste(QString identifiant);
     // The saved profile marked current, or nothing. Kept in memory once found (while none is
     // current, every call reads the store again); callers that arrive while a read runs share
     // it. A failed read is logged and passed on to every waiting caller.
     QCoro::Task<std::optional<Serveur>> lireServeurActuel();
 
+    // Validates and saves a new profile; an identifier already saved is refused. Failures are
+    // logged and passed on, and store nothing.
+    QCoro::Task<> ajouterServeur(Serveur serveur);
     // Validates and saves a profile that exists, keeping which server is current and its
-    // connection state; when it is the current server, the memory copy is dropped so the next
-    // read sees the saved profile. A failure is logged and passed on.
+    // connection state. For the current server the memory copy is dropped; a new connection
+    // mode applies its method preset, a new products mode only that mode (the per-operation
+    // methods the user set stay). A failure is logged and passed on.
     QCoro::Task<> modifierServeur(Serveur serveur);
+    // Deletes a profile, disconnecting it first when it is connected. Failures logged, passed on.
+    QCoro::Task<> supprimerServeur(QString identifiant);
+
+    // Ends the connection stream: nothing is published afterwards.
+    void dispose();
+
+    // --- Connecting ---
+
+    // Connects a saved server: tests its database and API as its connection mode asks, then
+    // makes it current and `connecte` and publishes it. A failure leaves it `erreurConnexion`
+    // (the previous current server stays current) and is passed on; a cancelled attempt leaves
+    // it `deconnecte` and throws ConnexionAnnuleeException.
+    QCoro::Task<> connecterServeur(QString identifiant);
+    // Stops the running connection attempts at their next checkpoint.
+    void annulerConnexionEnCours();
+    // Whether the current server is connected, connecting it when it is not. One attempt at a
+    // time: callers arriving meanwhile share its answer. Never fails.
+    QCoro::Task<bool> assurerConnexion();
+    // After a failed operation: when its text is a connection error and the current server is
+    // not already in error, that server becomes `erreurConnexion` and is published. Never fails.
+    QCoro::Task<> signalerErreurConnexion(QString texte);
+    // Closes the shared database connection, resets the field limits and the memory caches,
+    // and sets the server `deconnecte` (`connexionPerdue` when a step fails, the failure
+    // passed on). Publishes nothing.
+    QCoro::Task<> deconnecterServeur(QString identifiant);
+
+    // True when the text holds one of the connection-error markers (case-sensitive); the change
+    // queue judges its failures with the same list.
+    static bool _estErreurConnexion(const QString& texte);
+    // The saved server whose data the local cache holds: the latest last connection (a strictly
+    // later one wins, so of equal dates the first of the list); none when none ever connected.
+    static std::optional<Serveur> serveurDonneesLocales(const QList<Serveur>& serveurs);
+
+Q_SIGNALS:
+    // A connection change: after a connection, and after a lost one is detected.
+    void changementConnexionStream(const Serveur& serveur);
 
 private:
     // A name, then the database host or the API address its connection mode needs; a text of
     // blanks counts as empty. Throws a plain error carrying the translated message.
     void _validerServeur(const Serveur& serveur) const;
+    QCoro::Task<> _mettreAJourEtatConnexion(QString identifiant, EtatConnexion etat);
+    QCoro::Task<> _definirServeurActuel(QString identifiant);
+    QCoro::Task<> _deconnecterTousLesServeurs();
     void _invaliderCache();
+    void _publier(const Serveur& serveur);
+
+    // Steps 4 to 17 of a connection; `ticket` is the cancellation count at its start.
+    QCoro::Task<> _etapesConnexion(Serveur serveur, quint64 ticket);
+    // Throws ConnexionAnnuleeException when a cancellation came after the attempt started.
+    void _pointDeControle(quint64 ticket) const;
+    QCoro::Task<bool> _connecterAutomatiquement();
+    // "https://<domain>/api/" from the main shop URL of shop 1; none when it has no plain
+    // domain or on failure (logged).
+    QCoro::Task<std::optional<QString>> _recupererUrlSiteDepuisShopUrl(std::shared_ptr<ConnexionMysql> connexion);
+    // The reference codes' limits from the product table's varchar columns.
+    QCoro::Task<> _detecterLimitesColonnesIdentifiants(std::shared_ptr<ConnexionMysql> connexion);
+    // The method preset of the server's connection mode when another server's data was cached.
+    QCoro::Task<> _appliquerModeRecuperationServeur(Serveur serveur, bool change);
+    // Empties the memory caches of the configuration; a failure is only a warning.
+    void _reinitialiserTousLesServices();
 
     std::shared_ptr<WorkerSqlite> _workerSqlite;
     std::shared_ptr<ServiceDebug> _debug;
+    std::shared_ptr<ServiceTestConnexion> _testConnexion;
     std::optional<Serveur> _serveurActuel;
     std::optional<QFuture<std::optional<Serveur>>> _lectureEnCours;
     // Tells a read that ends after the cache was dropped not to fill it again.
     quint64 _generationCache = 0;
+    std::optional<QFuture<bool>> _connexionAutoEnCours;
+    // Raised by annulerConnexionEnCours; an attempt is cancelled once it moved past its start.
+    quint64 _annulations = 0;
+    bool _dispose = false;
 };

@@ -10,10 +10,12 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
+#include "services/utils/service_test_connexion.h"
 #include "support/attente.h"
 
 #include <QSettings>
@@ -61,6 +63,7 @@ TEST_F(InjectionDependancesTest, LesSingletonsDeLaPremierePhaseRendentToujoursLa
         {"QSettings", [] { return obtenirInstance<QSettings>(); }},
         {"ServiceDebug", [] { return obtenirInstance<ServiceDebug>(); }},
         {"ServiceShopTables", [] { return obtenirInstance<ServiceShopTables>(); }},
+        {"ServiceTestConnexion", [] { return obtenirInstance<ServiceTestConnexion>(); }},
         {"WorkerSqlite", [] { return obtenirInstance<WorkerSqlite>(); }},
         {"GestionnaireConnexionMysql", [] { return obtenirInstance<GestionnaireConnexionMysql>(); }},
         {"GestionnaireServeurs", [] { return obtenirInstance<GestionnaireServeurs>(); }},
@@ -100,6 +103,7 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
     const QString baseFermee = traduire(QStringLiteral("erreurs.base_donnees_non_initialisee"));
 
     EXPECT_EQ(erreurObtention<ServiceSurBase>(), baseFermee);
+    EXPECT_EQ(erreurObtention<GestionnaireConfigurationMethodes>(), baseFermee);
     EXPECT_EQ(erreurObtention<GestionnaireConfiguration>(),
               traduire(QStringLiteral("erreurs.service_doit_etre_initialise_apres_bdd"),
                        {{QStringLiteral("service"), QStringLiteral("GestionnaireConfiguration")}}));
@@ -134,6 +138,16 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
     const auto configuration = obtenirInstance<GestionnaireConfiguration>();
     ASSERT_NE(configuration, nullptr);
     EXPECT_EQ(obtenirInstance<GestionnaireConfiguration>(), configuration);
+
+    // The second phase preloaded the configuration and loaded the method table.
+    EXPECT_NE(obtenirInstance<GestionnaireConfigurationMethodes>(), nullptr);
+    QStringList succes;
+    for (const MessageDebug& m : obtenirInstance<ServiceDebug>()->messages()) {
+        if (m.niveau == NiveauDebug::succes)
+            succes.append(m.message);
+    }
+    EXPECT_TRUE(succes.contains(traduire(QStringLiteral("messages_services_config.service_configuration_initialise"))));
+    EXPECT_TRUE(succes.contains(traduire(QStringLiteral("messages_services_config.service_configuration_methodes_initialise"))));
 }
 
 // The shop database connection follows the current server of the server manager: with none

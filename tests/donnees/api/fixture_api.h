@@ -8,6 +8,8 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/service_test_connexion.h"
+#include "support/configuration_test.h"
 #include "support/attente.h"
 #include "support/double_boutique.h"
 #include "support/double_boutique_commandes.h"
@@ -51,11 +53,8 @@ protected:
     void selectionnerBoutique(std::optional<int> idBoutique)
     {
         auto& localisateur = LocalisateurServices::instance();
-        if (!localisateur.estEnregistre<GestionnaireConfiguration>()) {
-            const std::shared_ptr<WorkerSqlite> worker(base().worker.get(), [](WorkerSqlite*) {});
-            localisateur.enregistrerSingleton<GestionnaireConfiguration>(
-                std::make_shared<GestionnaireConfiguration>(debug, worker));
-        }
+        if (!localisateur.estEnregistre<GestionnaireConfiguration>())
+            localisateur.enregistrerSingleton<GestionnaireConfiguration>(creerGestionnaireConfiguration(debug, *base().worker));
         obtenirInstance<GestionnaireConfiguration>()->idBoutiqueSelectionnee = idBoutique;
     }
 
@@ -66,7 +65,8 @@ protected:
         attendre(worker.insererServeur(serveur));
         attendre(worker.definirServeurActuel(serveur.identifiant));
         const std::shared_ptr<WorkerSqlite> partage(&worker, [](WorkerSqlite*) {});
-        auto gestionnaire = std::make_shared<GestionnaireServeurs>(partage, debug);
+        auto gestionnaire =
+            std::make_shared<GestionnaireServeurs>(partage, debug, std::make_shared<ServiceTestConnexion>(debug));
         LocalisateurServices::instance().enregistrerSingleton<GestionnaireServeurs>(gestionnaire);
         return gestionnaire;
     }

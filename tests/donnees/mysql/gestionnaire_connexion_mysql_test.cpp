@@ -175,6 +175,16 @@ TEST_F(GestionnaireConnexionMysqlTest, UneConnexionFermeeParLeServeurEstRouverte
     // A statement on the dropped connection fails; the new one serves.
     EXPECT_THROW(tests::attendre(avant->executer(QStringLiteral("SELECT 1"))), ErreurSimple);
     EXPECT_EQ(tests::attendre(gestionnaire->lireConnexion()), apres);
+
+    // A statement on a connection the server dropped fails as a reset connection.
+    base().tuerConnexions();
+    try {
+        tests::attendre(apres->executer(QStringLiteral("SELECT 1")));
+        ADD_FAILURE() << "a killed connection answered";
+    } catch (const ReseauException& erreur) {
+        EXPECT_TRUE(erreur.message().startsWith(QStringLiteral("SocketException: Connection reset by peer (")))
+            << erreur.what();
+    }
 }
 
 TEST_F(GestionnaireConnexionMysqlTest, UnPortFermeDonneLaConnexionRefuseeAuxDeuxAppelsPuisOnReessaie)
@@ -185,8 +195,10 @@ TEST_F(GestionnaireConnexionMysqlTest, UnPortFermeDonneLaConnexionRefuseeAuxDeux
     auto gestionnaire = creerGestionnaire();
     auto premier = gestionnaire->lireConnexion();
     auto second = gestionnaire->lireConnexion();
-    const QString refusee = traduire(QStringLiteral("erreurs.connexion_mysql_refusee"),
-                                     {{QStringLiteral("serveur"), QStringLiteral("127.0.0.1:%1").arg(port)}});
+    // The translated text behind the connection-error marker of its kind.
+    const QString refusee = QStringLiteral("SocketException: Connection refused (%1)")
+                                .arg(traduire(QStringLiteral("erreurs.connexion_mysql_refusee"),
+                                              {{QStringLiteral("serveur"), QStringLiteral("127.0.0.1:%1").arg(port)}}));
     for (auto* tache : {&premier, &second}) {
         try {
             tests::attendre(std::move(*tache));
@@ -226,8 +238,10 @@ TEST_F(GestionnaireConnexionMysqlTest, UnServeurMuetDonneLeDelaiDepasseApresLaBo
         tests::attendre(gestionnaire->lireConnexion());
         ADD_FAILURE() << "connected to a silent listener";
     } catch (const ReseauException& erreur) {
-        EXPECT_EQ(erreur.message(), traduire(QStringLiteral("erreurs.timeout_connexion_mysql"),
-                                             {{QStringLiteral("serveur"), QStringLiteral("127.0.0.1:%1").arg(muet.serverPort())}}));
+        EXPECT_EQ(erreur.message(),
+                  QStringLiteral("TimeoutException (%1)")
+                      .arg(traduire(QStringLiteral("erreurs.timeout_connexion_mysql"),
+                                    {{QStringLiteral("serveur"), QStringLiteral("127.0.0.1:%1").arg(muet.serverPort())}})));
     }
     EXPECT_GE(chrono.elapsed(), 900);
     EXPECT_LT(chrono.elapsed(), 10000);
