@@ -177,7 +177,8 @@ QCoro::Task<> GestionnaireServeurs::ajouterServeur(Serveur serveur)
 {
     try {
         _validerServeur(serveur);
-        if (co_await serveurExiste(serveur.identifiant))
+        const bool existe = co_await serveurExiste(serveur.identifiant);
+        if (existe)
             throw ErreurSimple(traduire(QStringLiteral("serveurs.erreur_serveur_existe_deja"),
                                         {{QStringLiteral("identifiant"), serveur.identifiant}}));
         co_await _workerSqlite->insererServeur(serveur);
@@ -269,7 +270,8 @@ void GestionnaireServeurs::_validerServeur(const Serveur& serveur) const
 QCoro::Task<> GestionnaireServeurs::_mettreAJourEtatConnexion(QString identifiant, EtatConnexion etat)
 {
     try {
-        if (!co_await serveurExiste(identifiant))
+        const bool existe = co_await serveurExiste(identifiant);
+        if (!existe)
             throw ErreurSimple(traduire(QStringLiteral("messages_debug.serveur_identifiant_inexistant"),
                                         {{QStringLiteral("identifiant"), identifiant}}));
         co_await _workerSqlite->mettreAJourEtatConnexionServeur(identifiant, etat);
@@ -284,7 +286,8 @@ QCoro::Task<> GestionnaireServeurs::_mettreAJourEtatConnexion(QString identifian
 QCoro::Task<> GestionnaireServeurs::_definirServeurActuel(QString identifiant)
 {
     try {
-        if (!co_await serveurExiste(identifiant))
+        const bool existe = co_await serveurExiste(identifiant);
+        if (!existe)
             throw ErreurSimple(traduire(QStringLiteral("messages_debug.serveur_identifiant_inexistant"),
                                         {{QStringLiteral("identifiant"), identifiant}}));
         co_await _workerSqlite->definirServeurActuel(identifiant);
@@ -565,7 +568,8 @@ QCoro::Task<> GestionnaireServeurs::signalerErreurConnexion(QString texte)
 
 QCoro::Task<> GestionnaireServeurs::deconnecterServeur(QString identifiant)
 {
-    if (!co_await serveurExiste(identifiant))
+    const bool existe = co_await serveurExiste(identifiant);
+    if (!existe)
         throw ErreurSimple(traduire(QStringLiteral("erreurs.serveur_inexistant_deconnecter"),
                                     {{QStringLiteral("identifiant"), identifiant}}));
     std::exception_ptr echec;

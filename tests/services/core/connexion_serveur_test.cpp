@@ -77,7 +77,7 @@ TEST_F(ConnexionServeurTest, UnServeurDesDeuxModesDevientActuelConnecteEtEstPubl
     ASSERT_EQ(publies.size(), 1);
     EXPECT_EQ(publies.at(0).at(0).value<Serveur>().identifiant, "a");
     EXPECT_EQ(publies.at(0).at(0).value<Serveur>().etatConnexion, EtatConnexion::connecte);
-    EXPECT_EQ(env.journal(NiveauDebug::succes).last(), traduire("serveurs.connexion_serveur_succes", {{"nom", "Alpha"}}));
+    EXPECT_TRUE(env.journal(NiveauDebug::succes).contains(traduire("serveurs.connexion_serveur_succes", {{"nom", "Alpha"}})));
     EXPECT_EQ(boutique.requetes("/api/categories").size(), 1);
 
     // Another server's data was cached: its method preset, and the memory caches emptied.

@@ -208,8 +208,9 @@ TEST_F(ServeursTest, UneErreurDeConnexionSignaleeMetLeServeurEnErreurUneFois)
     EXPECT_EQ(publies.at(0).at(0).value<Serveur>().etatConnexion, EtatConnexion::erreurConnexion);
     EXPECT_EQ(env.journal(NiveauDebug::avertissement).count(traduire("serveurs.connexion_perdue_auto", {{"nom", "Alpha"}})), 1);
 
-    // Once disposed, nothing is published.
-    attendre(env.worker->mettreAJourEtatConnexionServeur("a", EtatConnexion::connecte));
+    // Once disposed, nothing is published. (Disconnecting drops the memory copy, which holds
+    // the error state.)
+    attendre(serveurs().deconnecterServeur("a"));
     serveurs().dispose();
     attendre(serveurs().signalerErreurConnexion("TimeoutException"));
     EXPECT_EQ(env.lu("a").etatConnexion, EtatConnexion::erreurConnexion);
