@@ -9,7 +9,7 @@
 //     co_await serveurs->ajouterServeur(profil);            // validated; bad input stores nothing
 //     serveurs->annulerConnexionEnCours();                  // stops a running connection at its next checkpoint
 //     co_await serveurs->connecterServeur(profil.identifiant);
-//     if (co_await serveurs->assurerConnexion()) …          // before any request to the shop
+//     const bool connecte = co_await serveurs->assurerConnexion(); // before any request to the shop
 //     co_await serveurs->signalerErreurConnexion(texteErreur(erreur)); // after a failed one
 #include "entites/serveur.h"
 

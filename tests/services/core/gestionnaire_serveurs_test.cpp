@@ -45,6 +45,41 @@ protected:
     tests::EnvironnementServeurs env;
 };
 
+TEST_F(ServeursTest, SansServeurActuelChaqueAppelRelitLaBase)
+{
+    env.enregistrer(profilServeur("a", "Alpha"));
+    EXPECT_FALSE(attendre(serveurs().lireServeurActuel()).has_value());
+    EXPECT_FALSE(attendre(serveurs().lireServeurActuel()).has_value());
+    const QString absent = "avertissement|" + traduire("erreurs.aucun_serveur_actuel_defini");
+    EXPECT_EQ(env.journal(), (QStringList{absent, absent}));
+}
+
+TEST_F(ServeursTest, LeServeurActuelEstLuUneFoisPourTousLesAppelants)
+{
+    env.enregistrer(profilServeur("a", "Alpha"), true);
+    auto premier = serveurs().lireServeurActuel();
+    auto second = serveurs().lireServeurActuel();
+    EXPECT_EQ(attendre(std::move(premier))->nom, "Alpha");
+    EXPECT_EQ(attendre(std::move(second))->nom, "Alpha");
+    EXPECT_EQ(env.journal(), QStringList{"succes|" + traduire("cache.serveur_actuel_trouve_cache", {{"nom", "Alpha"}})});
+
+    // Kept in memory, read after read: a change made behind the manager's back is not seen.
+    env.base.requete("UPDATE serveurs SET nom = 'Beta'");
+    for (int lecture = 0; lecture < 2; ++lecture)
+        EXPECT_EQ(attendre(serveurs().lireServeurActuel())->nom, "Alpha");
+}
+
+TEST_F(ServeursTest, UneLectureEchoueePourTousEstJournaliseeUneFois)
+{
+    env.enregistrer(profilServeur("a", "Alpha"), true);
+    env.base.requete("DROP TABLE serveurs");
+    auto premier = serveurs().lireServeurActuel();
+    auto second = serveurs().lireServeurActuel();
+    EXPECT_ANY_THROW(attendre(std::move(premier)));
+    EXPECT_ANY_THROW(attendre(std::move(second)));
+    EXPECT_EQ(env.journal(NiveauDebug::erreur).count(traduire("erreurs.erreur_chargement_serveurs")), 1);
+}
+
 TEST_F(ServeursTest, LeServeurDontLeCacheTientLesDonneesEstMarque)
 {
     const DateHeure mars = DateHeure::local(2025, 3, 1);
