@@ -29,7 +29,7 @@ ConfigurationMethodes lireTableMethodes(const QString& texte)
 
 // The family of an operation: four operations each for categories to customers, then orders,
 // configuration and images.
-QString familleOperation(TypeOperation operation)
+QString familleOperationMethodes(TypeOperation operation)
 {
     static const QStringList familles = {
         QStringLiteral("commun.categories"),     QStringLiteral("commun.produits"),
@@ -250,7 +250,7 @@ MapOrdonnee<QString, QList<TypeOperation>> GestionnaireConfigurationMethodes::li
 {
     MapOrdonnee<QString, QList<TypeOperation>> familles;
     for (const TypeOperation operation : valeursEnum<TypeOperation>())
-        familles[familleOperation(operation)].append(operation);
+        familles[familleOperationMethodes(operation)].append(operation);
     return familles;
 }
 

@@ -29,7 +29,7 @@ QString sansCleTest(const QString& texte)
 }
 
 // The first of the markers that the text holds (case-sensitive), each with its verdict.
-QString verdictParMarqueur(const QString& texte, const QList<QPair<QString, QString>>& marqueurs, const QString& sinon)
+QString verdictTestParMarqueur(const QString& texte, const QList<QPair<QString, QString>>& marqueurs, const QString& sinon)
 {
     for (const auto& [marqueur, verdict] : marqueurs) {
         if (texte.contains(marqueur))
@@ -63,7 +63,7 @@ bool estAvertissementPhp(const Ligne& objet)
     return false;
 }
 
-ResultatTestConnexion resultatTest(bool succes, QString message, std::optional<qint64> nombre, const QElapsedTimer& chrono,
+ResultatTestConnexion resultatTestConnexionFait(bool succes, QString message, std::optional<qint64> nombre, const QElapsedTimer& chrono,
                                    QString details)
 {
     return ResultatTestConnexion{.succes = succes,
@@ -73,12 +73,12 @@ ResultatTestConnexion resultatTest(bool succes, QString message, std::optional<q
                                  .detailsTechniques = std::move(details)};
 }
 
-QString etatRenseigne(bool renseigne)
+QString etatRenseigneOAuth(bool renseigne)
 {
     return renseigne ? QStringLiteral("OK") : QStringLiteral("VIDE");
 }
 
-bool estRenseigne(const std::optional<QString>& valeur)
+bool estRenseigneOAuth(const std::optional<QString>& valeur)
 {
     return valeur && !valeur->isEmpty();
 }
@@ -103,7 +103,7 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionApi(Serv
     if (base.isEmpty() || serveur.cleApi.isEmpty()) {
         const QString cle = serveur.cleApi.isEmpty() ? traduire(QStringLiteral("serveurs.cle_vide"))
                                                      : traduire(QStringLiteral("serveurs.cle_definie"));
-        co_return resultatTest(false, traduire(QStringLiteral("serveurs.url_api_manquante")), std::nullopt, chrono,
+        co_return resultatTestConnexionFait(false, traduire(QStringLiteral("serveurs.url_api_manquante")), std::nullopt, chrono,
                                traduire(QStringLiteral("serveurs.details_url_cle"),
                                         {{QStringLiteral("url"), serveur.urlApi}, {QStringLiteral("cle"), cle}}));
     }
@@ -129,14 +129,14 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionApi(Serv
         const QString texte = sansCleTest(texteErreur(echec));
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_test_connexion_api"), {{QStringLiteral("erreur"), texte}}),
                        sourceTestConnexion, std::nullopt, texte);
-        const QString verdict = verdictParMarqueur(
+        const QString verdict = verdictTestParMarqueur(
             texte,
             {{QStringLiteral("SocketException"), traduire(QStringLiteral("serveurs.erreur_serveur_inaccessible"))},
              {QStringLiteral("TimeoutException"), traduire(QStringLiteral("serveurs.erreur_timeout_connexion"))},
              {QStringLiteral("FormatException"), traduire(QStringLiteral("serveurs.erreur_url_invalide"))},
              {QStringLiteral("HandshakeException"), traduire(QStringLiteral("serveurs.erreur_ssl_tls"))}},
             traduire(QStringLiteral("serveurs.connexion_api_echouee")));
-        co_return resultatTest(false, verdict, std::nullopt, chrono, texte);
+        co_return resultatTestConnexionFait(false, verdict, std::nullopt, chrono, texte);
     }
 
     const QString corps = reponse.texte();
@@ -144,7 +144,7 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionApi(Serv
         const qint64 nombre = _compterCategoriesApi(corps);
         _debug->succes(traduire(QStringLiteral("erreurs.test_api_categories_trouvees"), {{QStringLiteral("count"), nombre}}),
                        sourceTestConnexion);
-        co_return resultatTest(true, traduire(QStringLiteral("serveurs.connexion_api_reussie"), {{QStringLiteral("nombre"), nombre}}),
+        co_return resultatTestConnexionFait(true, traduire(QStringLiteral("serveurs.connexion_api_reussie"), {{QStringLiteral("nombre"), nombre}}),
                                nombre, chrono, QStringLiteral("HTTP %1 - %2").arg(reponse.statut).arg(reponse.raison));
     }
 
@@ -161,9 +161,9 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionApi(Serv
                            sourceTestConnexion);
             const QString details = traduire(QStringLiteral("serveurs.details_http_500_php"));
             if (nombre < 1)
-                co_return resultatTest(true, traduire(QStringLiteral("serveurs.api_accessible_sans_categories")), std::nullopt,
+                co_return resultatTestConnexionFait(true, traduire(QStringLiteral("serveurs.api_accessible_sans_categories")), std::nullopt,
                                        chrono, details);
-            co_return resultatTest(true, traduire(QStringLiteral("serveurs.api_accessible_avertissements"),
+            co_return resultatTestConnexionFait(true, traduire(QStringLiteral("serveurs.api_accessible_avertissements"),
                                                   {{QStringLiteral("nombre"), nombre}}),
                                    nombre, chrono, details);
         }
@@ -187,7 +187,7 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionApi(Serv
     if (reponse.statut >= 500 && !corps.isEmpty())
         details = traduire(QStringLiteral("serveurs.details_reponse_serveur"),
                            {{QStringLiteral("code"), reponse.statut}, {QStringLiteral("response"), corpsMontre}});
-    co_return resultatTest(false,
+    co_return resultatTestConnexionFait(false,
                            traduire(QStringLiteral("messages_services.erreur_http"),
                                     {{QStringLiteral("erreur"), verdict}, {QStringLiteral("code"), reponse.statut}}),
                            std::nullopt, chrono, details);
@@ -197,13 +197,13 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::_testerConnexionAdminAp
 {
     // The Admin API lives under the shop's address, where the request frame reaches it.
     const QString base = baseAdresseTest(serveur.adresse);
-    if (base.isEmpty() || !estRenseigne(serveur.clientId) || !estRenseigne(serveur.clientSecret))
-        co_return resultatTest(false, traduire(QStringLiteral("serveurs.erreur_credentials_oauth_manquants")), std::nullopt,
+    if (base.isEmpty() || !estRenseigneOAuth(serveur.clientId) || !estRenseigneOAuth(serveur.clientSecret))
+        co_return resultatTestConnexionFait(false, traduire(QStringLiteral("serveurs.erreur_credentials_oauth_manquants")), std::nullopt,
                                chrono,
                                traduire(QStringLiteral("serveurs.details_credentials_oauth"),
-                                        {{QStringLiteral("url"), etatRenseigne(!base.isEmpty())},
-                                         {QStringLiteral("client_id"), etatRenseigne(estRenseigne(serveur.clientId))},
-                                         {QStringLiteral("client_secret"), etatRenseigne(estRenseigne(serveur.clientSecret))}}));
+                                        {{QStringLiteral("url"), etatRenseigneOAuth(!base.isEmpty())},
+                                         {QStringLiteral("client_id"), etatRenseigneOAuth(estRenseigneOAuth(serveur.clientId))},
+                                         {QStringLiteral("client_secret"), etatRenseigneOAuth(estRenseigneOAuth(serveur.clientSecret))}}));
 
     std::exception_ptr echec;
     bool jetonIllisible = false;
@@ -231,7 +231,7 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::_testerConnexionAdminAp
     }
 
     if (jetonIllisible)
-        co_return resultatTest(false, traduire(QStringLiteral("serveurs.erreur_echec_token_oauth")), std::nullopt, chrono,
+        co_return resultatTestConnexionFait(false, traduire(QStringLiteral("serveurs.erreur_echec_token_oauth")), std::nullopt, chrono,
                                traduire(QStringLiteral("serveurs.details_token_invalide")));
     if (echec) {
         const QString texte = sansCleTest(texteErreur(echec));
@@ -241,23 +241,23 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::_testerConnexionAdminAp
         if (texte.contains(QLatin1String("401")) || texte.contains(QLatin1String("Unauthorized")))
             verdict = traduire(QStringLiteral("serveurs.erreur_oauth_credentials_invalides"));
         else
-            verdict = verdictParMarqueur(
+            verdict = verdictTestParMarqueur(
                 texte,
                 {{QStringLiteral("TimeoutException"), traduire(QStringLiteral("serveurs.erreur_timeout_serveur"))},
                  {QStringLiteral("SocketException"), traduire(QStringLiteral("serveurs.erreur_reseau_serveur"))}},
                 traduire(QStringLiteral("serveurs.erreur_connexion_admin_api_echouee")));
-        co_return resultatTest(false, verdict, std::nullopt, chrono, texte);
+        co_return resultatTestConnexionFait(false, verdict, std::nullopt, chrono, texte);
     }
 
     if (reponse.statut != 200)
-        co_return resultatTest(false, traduire(QStringLiteral("serveurs.erreur_api_http"), {{QStringLiteral("code"), reponse.statut}}),
+        co_return resultatTestConnexionFait(false, traduire(QStringLiteral("serveurs.erreur_api_http"), {{QStringLiteral("code"), reponse.statut}}),
                                std::nullopt, chrono,
                                traduire(QStringLiteral("serveurs.details_requete_api_echouee"),
                                         {{QStringLiteral("body"), sansCleTest(reponse.texte())}}));
     const qint64 nombre = _compterCategoriesApi(reponse.texte());
     _debug->succes(traduire(QStringLiteral("messages_debug.test_admin_api_reussi"), {{QStringLiteral("count"), nombre}}),
                    sourceTestConnexion);
-    co_return resultatTest(true,
+    co_return resultatTestConnexionFait(true,
                            traduire(QStringLiteral("serveurs.connexion_admin_api_reussie"),
                                     {{QStringLiteral("count"), nombre}, {QStringLiteral("nombre"), nombre}}),
                            nombre, chrono,
@@ -320,7 +320,7 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionSql(Serv
     if (!echec) {
         _debug->succes(traduire(QStringLiteral("messages_debug.test_sql_reussi_categories"), {{QStringLiteral("count"), nombre}}),
                        sourceTestConnexion);
-        co_return resultatTest(true, traduire(QStringLiteral("serveurs.connexion_sql_reussie"), {{QStringLiteral("nombre"), nombre}}),
+        co_return resultatTestConnexionFait(true, traduire(QStringLiteral("serveurs.connexion_sql_reussie"), {{QStringLiteral("nombre"), nombre}}),
                                nombre, chrono,
                                traduire(QStringLiteral("serveurs.details_connexion_mysql_etablie"), {{QStringLiteral("table"), table}}));
     }
@@ -329,7 +329,7 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionSql(Serv
     _debug->erreur(traduire(QStringLiteral("erreurs.erreur_test_connexion_sql"), {{QStringLiteral("erreur"), texte}}),
                    sourceTestConnexion, std::nullopt, texte);
     // A time-out is written "timeout" by the client, "TimeoutException" by our own marker.
-    const QString verdict = verdictParMarqueur(
+    const QString verdict = verdictTestParMarqueur(
         texte,
         {{QStringLiteral("Connection refused"), traduire(QStringLiteral("serveurs.erreur_connexion_mysql"))},
          {QStringLiteral("Access denied"), traduire(QStringLiteral("serveurs.erreur_acces_refuse"))},
@@ -337,7 +337,7 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionSql(Serv
          {QStringLiteral("timeout"), traduire(QStringLiteral("serveurs.erreur_timeout_connexion"))},
          {QStringLiteral("TimeoutException"), traduire(QStringLiteral("serveurs.erreur_timeout_connexion"))}},
         traduire(QStringLiteral("serveurs.connexion_sql_echouee")));
-    co_return resultatTest(false, verdict, std::nullopt, chrono,
+    co_return resultatTestConnexionFait(false, verdict, std::nullopt, chrono,
                            traduire(QStringLiteral("serveurs.details_erreur_connexion_sql"),
                                     {{QStringLiteral("serveur"), serveur.adresse + u':' + QString::number(serveur.portMysql)},
                                      {QStringLiteral("base"), serveur.nomBaseDonnees},
