@@ -73,10 +73,17 @@ TEST_F(ServeursTest, UneLectureEchoueePourTousEstJournaliseeUneFois)
 {
     env.enregistrer(profilServeur("a", "Alpha"), true);
     env.base.requete("DROP TABLE serveurs");
+    // A slow statement ahead on the database thread keeps the first read pending while the
+    // second caller arrives (a read that is already over has nothing to share).
+    const QString lente = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500000) "
+                          "SELECT count(*) FROM n";
+    auto occupation = env.worker->database()->requete(lente);
     auto premier = serveurs().lireServeurActuel();
     auto second = serveurs().lireServeurActuel();
     EXPECT_ANY_THROW(attendre(std::move(premier)));
     EXPECT_ANY_THROW(attendre(std::move(second)));
+    attendre(std::move(occupation));
+    EXPECT_EQ(env.journal(NiveauDebug::erreur).count(traduire("workers.erreur_recherche_serveur_actuel")), 1);
     EXPECT_EQ(env.journal(NiveauDebug::erreur).count(traduire("erreurs.erreur_chargement_serveurs")), 1);
 }
 
