@@ -5,7 +5,7 @@
 #include "donnees/workers/helper_worker_api.h"
 #include "support/base_test_mysql.h"
 #include "support/double_boutique.h"
-#include "support/double_boutique_categories.h"
+#include "support/double_boutique_catalogue.h"
 
 #include <QTcpServer>
 
