@@ -82,9 +82,20 @@ ResultatMysql TransactionMysql::executerRequeteAvecColonnesOptionnelles(Colonnes
                                                                         const QVariantList& parametres,
                                                                         const QStringList& optionnelles)
 {
+    const std::function<RequeteMysql(const QSet<QString>&)> requete = [&](const QSet<QString>& absentes) {
+        return RequeteMysql{construire(absentes), parametres};
+    };
+    return executerRequeteAvecColonnesOptionnelles(colonnesAbsentes, requete, optionnelles);
+}
+
+ResultatMysql TransactionMysql::executerRequeteAvecColonnesOptionnelles(
+    ColonnesAbsentes& colonnesAbsentes, const std::function<RequeteMysql(const QSet<QString>&)>& construire,
+    const QStringList& optionnelles)
+{
     for (qsizetype essai = 0; essai <= optionnelles.size(); ++essai) {
+        const RequeteMysql requete = construire(colonnesAbsentes.valeurs());
         try {
-            return executerRequeteAvecLogs(construire(colonnesAbsentes.valeurs()), parametres);
+            return executerRequeteAvecLogs(requete.sql, requete.parametres);
         } catch (const MysqlException& erreur) {
             const std::optional<QString> colonne = colonneOptionnelleAbsenteMysql(erreur, optionnelles);
             if (!colonne)
@@ -93,7 +104,8 @@ ResultatMysql TransactionMysql::executerRequeteAvecColonnesOptionnelles(Colonnes
             journaliser(texteColonneAbsenteMysql(*colonne));
         }
     }
-    return executerRequeteAvecLogs(construire(colonnesAbsentes.valeurs()), parametres);
+    const RequeteMysql requete = construire(colonnesAbsentes.valeurs());
+    return executerRequeteAvecLogs(requete.sql, requete.parametres);
 }
 
 void TransactionMysql::journaliser(const QString& texte, NiveauDebug niveau)

@@ -120,6 +120,10 @@ public:
                                                           const ConstructeurRequeteMysql& construire,
                                                           const QVariantList& parametres = {},
                                                           const QStringList& optionnelles = {QStringLiteral("meta_keywords")});
+    // The same for a statement whose bound values follow its columns (a multi-row insert).
+    ResultatMysql executerRequeteAvecColonnesOptionnelles(ColonnesAbsentes& colonnesAbsentes,
+                                                          const std::function<RequeteMysql(const QSet<QString>&)>& construire,
+                                                          const QStringList& optionnelles = {QStringLiteral("meta_keywords")});
     // A line of the worker's own under the job's source: a fixed text, or a translation key
     // translated when the line is written; `erreur` is the text of the failure it reports.
     void journaliser(const QString& texte, NiveauDebug niveau = NiveauDebug::debug);
@@ -204,6 +208,12 @@ public:
     static QCoro::Task<> insererTraductions(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug,
                                             QString source, QString prefixe, TraductionsMysql traductions);
     static void insererTraductions(TransactionMysql& t, const QString& prefixe, const TraductionsMysql& traductions);
+    // The same for a shop that may lack optional value columns: those known missing are left
+    // out with their values, and one the server reports missing is remembered and the upsert
+    // sent again without it.
+    static void insererTraductions(TransactionMysql& t, const QString& prefixe, const TraductionsMysql& traductions,
+                                   ColonnesAbsentes& colonnesAbsentes,
+                                   const QStringList& optionnelles = {QStringLiteral("meta_keywords")});
 
     // INSERT IGNORE of the link row (id, id_shop, then the kind's extra columns that `extraData`
     // holds, in the kind's order: "position" for categories; "active", "visibility",

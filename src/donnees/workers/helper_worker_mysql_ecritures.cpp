@@ -1,6 +1,7 @@
 // The writes every database worker shares: translation upserts, shop links and single-field
 // updates (declared in helper_worker_mysql.h).
 #include "config/exceptions.h"
+#include "donnees/workers/colonnes_absentes.h"
 #include "donnees/workers/connexion_mysql.h"
 #include "donnees/workers/helper_worker_mysql.h"
 #include "entites/lecture_valeurs.h"
@@ -159,6 +160,33 @@ void executerModificationChamp(TransactionMysql& t, const ModificationChampMysql
         t.journaliserTraduction(cleAucuneLigne, {{QStringLiteral("id"), idEntite}}, NiveauDebug::avertissement);
 }
 
+// The rows without the optional value columns the shop lacks, and without their values.
+TraductionsMysql sansColonnesAbsentes(const TraductionsMysql& traductions, const QSet<QString>& absentes,
+                                      const QStringList& optionnelles)
+{
+    QList<qsizetype> gardees;
+    TraductionsMysql resultat = traductions;
+    resultat.colonnesValeurs.clear();
+    for (qsizetype i = 0; i < traductions.colonnesValeurs.size(); ++i) {
+        const QString& nom = traductions.colonnesValeurs.at(i);
+        if (optionnelles.contains(nom) && absentes.contains(nom))
+            continue;
+        gardees.append(i);
+        resultat.colonnesValeurs.append(nom);
+    }
+    if (gardees.size() == traductions.colonnesValeurs.size())
+        return traductions;
+    for (LigneTraductionMysql& ligne : resultat.lignes) {
+        if (ligne.valeurs.size() != traductions.colonnesValeurs.size())
+            throw std::invalid_argument("translation row values do not match the value columns");
+        QVariantList valeurs;
+        for (const qsizetype i : gardees)
+            valeurs.append(ligne.valeurs.at(i));
+        ligne.valeurs = valeurs;
+    }
+    return resultat;
+}
+
 } // namespace ecritures_mysql
 
 // --- Translations ---------------------------------------------------------------------------
@@ -219,12 +247,22 @@ QCoro::Task<> HelperWorkerMysql::insererTraductions(std::shared_ptr<ConnexionMys
 void HelperWorkerMysql::insererTraductions(TransactionMysql& t, const QString& prefixe,
                                            const TraductionsMysql& traductions)
 {
+    ColonnesAbsentes aucune;
+    insererTraductions(t, prefixe, traductions, aucune, {});
+}
+
+void HelperWorkerMysql::insererTraductions(TransactionMysql& t, const QString& prefixe,
+                                           const TraductionsMysql& traductions, ColonnesAbsentes& colonnesAbsentes,
+                                           const QStringList& optionnelles)
+{
     using namespace ecritures_mysql;
     try {
-        const std::optional<RequeteMysql> requete = requeteTraductions(prefixe, traductions);
-        if (!requete)
+        if (traductions.lignes.isEmpty())
             return;
-        t.executerRequeteAvecLogs(requete->sql, requete->parametres);
+        const std::function<RequeteMysql(const QSet<QString>&)> construire = [&](const QSet<QString>& absentes) {
+            return *requeteTraductions(prefixe, sansColonnesAbsentes(traductions, absentes, optionnelles));
+        };
+        t.executerRequeteAvecColonnesOptionnelles(colonnesAbsentes, construire, optionnelles);
         t.journaliserTraduction(cleTraductionsInserees, {{QStringLiteral("count"), traductions.lignes.size()}},
                                 NiveauDebug::succes);
     } catch (const std::exception& erreur) {
