@@ -1,0 +1,23 @@
+#pragma once
+// The shop's languages. An unusable answer is logged and raised.
+// Built for one read with the debug log and the current server; its requests and messages
+// carry the source "WorkerLangueApi".
+#include "entites/langue.h"
+#include "entites/serveur.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <memory>
+
+class ServiceDebug;
+
+class WorkerLangueApi {
+public:
+    WorkerLangueApi(std::shared_ptr<ServiceDebug> debug, Serveur serveur) : _debug(std::move(debug)), _serveur(std::move(serveur)) {}
+
+    QCoro::Task<QList<Langue>> recupererLanguesAPI();
+
+private:
+    std::shared_ptr<ServiceDebug> _debug;
+    Serveur _serveur;
+};
