@@ -7,8 +7,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tests {
+
+class DoubleBoutique;
+struct ElementDoubleBoutique;
 
 // How the shop's JSON writes a field (XML always writes text):
 enum class TypeChamp {
@@ -54,6 +58,9 @@ struct DescriptionRessource {
     QList<AssociationRessource> associations; // a write that holds one replaces its whole set
     ImagesRessource images = ImagesRessource::aucune;
     QStringList methodesRefusees; // "POST", "DELETE"…: 405, code 101 (stock_availables)
+    // What the shop does besides storing a created item (an order history sets the order's
+    // current state).
+    std::function<void(DoubleBoutique&, const ElementDoubleBoutique&)> apresCreation;
 
     const ChampRessource* champ(const QString& nom) const
     {

@@ -1,5 +1,7 @@
 #include "double_boutique_commandes.h"
 
+#include "double_boutique.h"
+
 namespace tests {
 
 DescriptionRessource ressourceCommandes()
@@ -59,6 +61,63 @@ DescriptionRessource ressourceEtatsCommandes()
                    drapeau("paid"), drapeau("pdf_delivery"), drapeau("pdf_invoice"), drapeau("deleted"),
                    ChampRessource{.nom = QStringLiteral("name"), .langue = true, .requis = true},
                    ChampRessource{.nom = QStringLiteral("template"), .langue = true}},
+    };
+}
+
+DescriptionRessource ressourceLignesCommandes()
+{
+    const auto champ = [](const char* nom, TypeChamp type, bool requis = false) {
+        return ChampRessource{.nom = QString::fromLatin1(nom), .type = type, .requis = requis};
+    };
+    const TypeChamp entier = TypeChamp::entier;
+    const TypeChamp decimal = TypeChamp::decimal;
+    const TypeChamp texte = TypeChamp::texte;
+    return DescriptionRessource{
+        .nom = QStringLiteral("order_details"),
+        .singulier = QStringLiteral("order_detail"),
+        .classe = QStringLiteral("OrderDetail"),
+        .champs = {champ("id_order", entier, true), champ("product_id", entier),
+                   champ("product_attribute_id", entier), champ("product_quantity_reinjected", entier),
+                   champ("group_reduction", decimal), champ("discount_quantity_applied", entier),
+                   champ("download_hash", texte), champ("download_deadline", TypeChamp::dateHeure),
+                   champ("id_order_invoice", entier), champ("id_warehouse", entier, true),
+                   champ("id_shop", entier, true), champ("id_customization", entier),
+                   champ("product_name", texte, true), champ("product_quantity", entier, true),
+                   champ("product_quantity_in_stock", entier), champ("product_quantity_return", entier),
+                   champ("product_quantity_refunded", entier), champ("product_price", decimal, true),
+                   champ("reduction_percent", decimal), champ("reduction_amount", decimal),
+                   champ("reduction_amount_tax_incl", decimal), champ("reduction_amount_tax_excl", decimal),
+                   champ("product_quantity_discount", decimal), champ("product_ean13", texte),
+                   champ("product_isbn", texte), champ("product_upc", texte), champ("product_mpn", texte),
+                   champ("product_reference", texte), champ("product_supplier_reference", texte),
+                   champ("product_weight", decimal), champ("tax_computation_method", entier),
+                   champ("id_tax_rules_group", entier), champ("ecotax", decimal), champ("ecotax_tax_rate", decimal),
+                   champ("download_nb", entier), champ("unit_price_tax_incl", decimal),
+                   champ("unit_price_tax_excl", decimal), champ("total_price_tax_incl", decimal),
+                   champ("total_price_tax_excl", decimal), champ("total_shipping_price_tax_excl", decimal),
+                   champ("total_shipping_price_tax_incl", decimal), champ("purchase_supplier_price", decimal),
+                   champ("original_product_price", decimal), champ("original_wholesale_price", decimal),
+                   champ("total_refunded_tax_excl", decimal), champ("total_refunded_tax_incl", decimal)},
+    };
+}
+
+DescriptionRessource ressourceHistoriquesCommandes()
+{
+    return DescriptionRessource{
+        .nom = QStringLiteral("order_histories"),
+        .singulier = QStringLiteral("order_history"),
+        .classe = QStringLiteral("OrderHistory"),
+        .champs = {ChampRessource{.nom = QStringLiteral("id_employee"), .type = TypeChamp::entier},
+                   ChampRessource{.nom = QStringLiteral("id_order_state"), .type = TypeChamp::entier, .requis = true},
+                   ChampRessource{.nom = QStringLiteral("id_order"), .type = TypeChamp::entier, .requis = true},
+                   ChampRessource{.nom = QStringLiteral("date_add"), .type = TypeChamp::dateHeure}},
+        .apresCreation =
+            [](DoubleBoutique& boutique, const ElementDoubleBoutique& historique) {
+                boutique.modifierChamp(QStringLiteral("orders"),
+                                       historique.champs.valeur(QStringLiteral("id_order")).toLongLong(),
+                                       QStringLiteral("current_state"),
+                                       historique.champs.valeur(QStringLiteral("id_order_state")).toLongLong());
+            },
     };
 }
 

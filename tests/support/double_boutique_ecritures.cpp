@@ -188,6 +188,16 @@ const ElementDoubleBoutique* DoubleBoutique::element(const QString& ressource, q
     return element == elements->constEnd() ? nullptr : &*element;
 }
 
+void DoubleBoutique::modifierChamp(const QString& ressource, qint64 id, const QString& champ, const QVariant& valeur)
+{
+    const auto elements = _elements.find(ressource);
+    if (elements == _elements.end())
+        return;
+    const auto element = elements->find(id);
+    if (element != elements->end())
+        element->champs.inserer(champ, valeur);
+}
+
 ReponseDouble DoubleBoutique::ecrireElement(const RequeteRecue& requete, const DescriptionRessource& description,
                                             bool creation, bool json)
 {
@@ -279,6 +289,8 @@ ReponseDouble DoubleBoutique::ecrireElement(const RequeteRecue& requete, const D
     else if (boutiqueLue && !resultat.boutiques.isEmpty() && !resultat.boutiques.contains(boutique))
         resultat.boutiques.append(boutique);
     elements.insert(resultat.id, resultat);
+    if (creation && description.apresCreation)
+        description.apresCreation(*this, resultat);
 
     // The answer echoes the item; a creation's id comes as a text (the database's last id).
     ReponseDouble reponse = lireElement(requete, description, resultat.id, json);
