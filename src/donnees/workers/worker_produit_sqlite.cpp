@@ -10,6 +10,14 @@
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
 
+// The relations a product row is built with, each read once over the whole id list.
+struct PrechargementsProduits {
+    QHash<qint64, QList<QString>> images;
+    QHash<qint64, QList<DeclinaisonProduit>> declinaisons;
+    QHash<qint64, QList<qint64>> categories;
+    QHash<qint64, QList<CaracteristiqueProduit>> caracteristiques;
+};
+
 namespace {
 
 const QString sourceProduit = QStringLiteral("WorkerProduitSqlite");
@@ -148,20 +156,13 @@ ProduitLangue traductionProduitDepuisLigne(const LignesIndexees& l, qsizetype r,
     return pl;
 }
 
-struct Prechargements {
-    QHash<qint64, QList<QString>> images;
-    QHash<qint64, QList<DeclinaisonProduit>> declinaisons;
-    QHash<qint64, QList<qint64>> categories;
-    QHash<qint64, QList<CaracteristiqueProduit>> caracteristiques;
-};
-
 bool drapeauProduit(const LignesIndexees& l, qsizetype r, int c, bool defaut)
 {
     return HelperWorkerSqlite::convertirVersBool(l.valeur(r, c), defaut);
 }
 
 Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, qsizetype r, const IndicesProduit& ix,
-                                                      const Prechargements& pre)
+                                                      const PrechargementsProduits& pre)
 {
     Produit p;
     p.idProduit = entier(l, r, ix.idProduit).value_or(0);
@@ -316,11 +317,7 @@ QCoro::Task<QList<Produit>> WorkerProduitSqlite::construireProduits(LignesIndexe
     for (qsizetype r = 0; r < lignes.taille(); ++r)
         ids.append(entier(lignes, r, colonneId).value_or(0));
 
-    Prechargements pre;
-    pre.images = co_await _prechargerImagesParProduits(ids);
-    pre.declinaisons = co_await _prechargerDeclinaisonsParProduits(ids, idLangue, idShop);
-    pre.categories = co_await _prechargerCategoriesParProduits(ids);
-    pre.caracteristiques = co_await _prechargerCaracteristiquesParProduits(ids, idLangue);
+    const PrechargementsProduits pre = co_await _prechargerRelations(ids, idLangue, idShop);
     const auto traductions = co_await _prechargerTraductionsParProduits(ids);
     const auto shops = co_await _prechargerShopIdsParProduits(ids);
 
@@ -347,11 +344,7 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitParId(qint64
         co_return std::nullopt;
 
     const QList<qint64> ids{idProduit};
-    Prechargements pre;
-    pre.images = co_await _prechargerImagesParProduits(ids);
-    pre.declinaisons = co_await _prechargerDeclinaisonsParProduits(ids, 1, 1);
-    pre.categories = co_await _prechargerCategoriesParProduits(ids);
-    pre.caracteristiques = co_await _prechargerCaracteristiquesParProduits(ids, 1);
+    const PrechargementsProduits pre = co_await _prechargerRelations(ids, 1, 1);
     Produit produit = mapperLigneVersProduitAvecImagesEtDeclinaisons(lignes, 0, IndicesProduit(lignes), pre);
     produit.langues = (co_await _prechargerTraductionsParProduits(ids)).value(idProduit);
 
@@ -382,11 +375,7 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
             langues.append(traductionProduitDepuisLigne(textes, r, indices));
 
         const QList<qint64> ids{idProduit};
-        Prechargements pre;
-        pre.images = co_await _prechargerImagesParProduits(ids);
-        pre.declinaisons = co_await _prechargerDeclinaisonsParProduits(ids, 1, 1);
-        pre.categories = co_await _prechargerCategoriesParProduits(ids);
-        pre.caracteristiques = co_await _prechargerCaracteristiquesParProduits(ids, 1);
+        const PrechargementsProduits pre = co_await _prechargerRelations(ids, 1, 1);
         Produit produit = mapperLigneVersProduitAvecImagesEtDeclinaisons(lignes, 0, IndicesProduit(lignes), pre);
         produit.langues = langues;
         co_return produit;
@@ -506,6 +495,17 @@ QCoro::Task<QMap<qint64, QString>> WorkerProduitSqlite::lireLegendesImages(QList
 }
 
 // --- Preloads: one statement per relation over the whole id list ---
+
+QCoro::Task<PrechargementsProduits> WorkerProduitSqlite::_prechargerRelations(QList<qint64> idsProduits, qint64 idLangue,
+                                                                             qint64 idShop)
+{
+    PrechargementsProduits pre;
+    pre.images = co_await _prechargerImagesParProduits(idsProduits);
+    pre.declinaisons = co_await _prechargerDeclinaisonsParProduits(idsProduits, idLangue, idShop);
+    pre.categories = co_await _prechargerCategoriesParProduits(idsProduits);
+    pre.caracteristiques = co_await _prechargerCaracteristiquesParProduits(idsProduits, idLangue);
+    co_return pre;
+}
 
 QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerImagesParProduits(QList<qint64> idsProduits)
 {

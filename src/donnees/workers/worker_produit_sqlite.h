@@ -17,6 +17,7 @@
 #include <optional>
 
 class LignesIndexees;
+struct PrechargementsProduits;
 class ServiceDebug;
 class ServiceShopTables;
 
@@ -101,6 +102,8 @@ private:
     using ParProduit = QHash<qint64, QList<QString>>;
 
     QCoro::Task<QList<Produit>> construireProduits(LignesIndexees lignes, qint64 idLangue, qint64 idShop);
+    // Images, combinations, categories and features of the products, texts in the language.
+    QCoro::Task<PrechargementsProduits> _prechargerRelations(QList<qint64> idsProduits, qint64 idLangue, qint64 idShop);
     QCoro::Task<ParProduit> _prechargerImagesParProduits(QList<qint64> idsProduits);
     QCoro::Task<QHash<qint64, QList<DeclinaisonProduit>>>
     _prechargerDeclinaisonsParProduits(QList<qint64> idsProduits, qint64 idLangue = 1, qint64 idShop = 1);
