@@ -33,9 +33,26 @@ QVariantList bornes(const PrixSpecial& prix)
     return {ligne.valeur(QStringLiteral("from")), ligne.valeur(QStringLiteral("to"))};
 }
 
+// The values of id_product to `to`, in the column order of the insert and of the update.
+QVariantList valeursPrix(const PrixSpecial& prix)
+{
+    return QVariantList{prix.idProduit, prix.idDeclinaison, prix.idShop, prix.idCurrency,
+                        prix.idCountry, prix.idGroup, prix.idCustomer, prix.price,
+                        prix.fromQuantity, prix.reduction, prix.reductionType, prix.reductionTax ? 1 : 0}
+           + bornes(prix);
+}
+
 ParametresTraduction parametresErreur(const std::exception& erreur)
 {
     return {{QStringLiteral("erreur"), texteErreur(erreur)}};
+}
+
+// The error text's parameters for the specific price or product `id`.
+ParametresTraduction parametresErreur(const std::exception& erreur, qint64 id)
+{
+    ParametresTraduction parametres = parametresErreur(erreur);
+    parametres.insert(QStringLiteral("id"), id);
+    return parametres;
 }
 
 } // namespace prix_special_mysql
@@ -60,9 +77,8 @@ QCoro::Task<QList<PrixSpecial>> WorkerPrixSpeciauxMysql::recupererPrixSpeciauxPr
             prix.append(_construirePrixSpecial(ligne.versMap()));
         co_return prix;
     } catch (const std::exception& e) {
-        ParametresTraduction parametresLog = prix_special_mysql::parametresErreur(e);
-        parametresLog.insert(QStringLiteral("id"), idProduit);
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_recuperation_prix_speciaux_produit"), parametresLog),
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_recuperation_prix_speciaux_produit"),
+                                prix_special_mysql::parametresErreur(e, idProduit)),
                        prix_special_mysql::source);
         co_return QList<PrixSpecial>();
     }
@@ -113,22 +129,7 @@ QCoro::Task<qint64> WorkerPrixSpeciauxMysql::ajouterPrixSpecial(PrixSpecial prix
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("specific_price")));
     // Never part of a catalogue price rule, a cart or a shop group.
-    const QVariantList parametres = QVariantList{0,
-                                                 0,
-                                                 0,
-                                                 prix.idProduit,
-                                                 prix.idDeclinaison,
-                                                 prix.idShop,
-                                                 prix.idCurrency,
-                                                 prix.idCountry,
-                                                 prix.idGroup,
-                                                 prix.idCustomer,
-                                                 prix.price,
-                                                 prix.fromQuantity,
-                                                 prix.reduction,
-                                                 prix.reductionType,
-                                                 prix.reductionTax ? 1 : 0}
-                                    + prix_special_mysql::bornes(prix);
+    const QVariantList parametres = QVariantList{0, 0, 0} + prix_special_mysql::valeursPrix(prix);
     qint64 id = 0;
     try {
         const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequete(_connexion, requete, parametres);
@@ -151,25 +152,12 @@ QCoro::Task<> WorkerPrixSpeciauxMysql::modifierPrixSpecial(PrixSpecial prix)
                        "id_country = ?, id_group = ?, id_customer = ?, price = ?, from_quantity = ?, reduction = ?, "
                        "reduction_type = ?, reduction_tax = ?, `from` = ?, `to` = ? WHERE id_specific_price = ?")
             .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("specific_price")));
-    const QVariantList parametres = QVariantList{prix.idProduit,
-                                                 prix.idDeclinaison,
-                                                 prix.idShop,
-                                                 prix.idCurrency,
-                                                 prix.idCountry,
-                                                 prix.idGroup,
-                                                 prix.idCustomer,
-                                                 prix.price,
-                                                 prix.fromQuantity,
-                                                 prix.reduction,
-                                                 prix.reductionType,
-                                                 prix.reductionTax ? 1 : 0}
-                                    + prix_special_mysql::bornes(prix) + QVariantList{prix.idSpecificPrice};
+    const QVariantList parametres = prix_special_mysql::valeursPrix(prix) + QVariantList{prix.idSpecificPrice};
     try {
         co_await HelperWorkerMysql::executerRequete(_connexion, requete, parametres);
     } catch (const std::exception& e) {
-        ParametresTraduction parametresLog = prix_special_mysql::parametresErreur(e);
-        parametresLog.insert(QStringLiteral("id"), prix.idSpecificPrice);
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_prix_special_mysql"), parametresLog),
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_prix_special_mysql"),
+                                prix_special_mysql::parametresErreur(e, prix.idSpecificPrice)),
                        prix_special_mysql::source);
         throw;
     }
@@ -186,9 +174,8 @@ QCoro::Task<> WorkerPrixSpeciauxMysql::supprimerPrixSpecial(qint64 idPrixSpecial
     try {
         co_await HelperWorkerMysql::executerRequete(_connexion, requete, parametres);
     } catch (const std::exception& e) {
-        ParametresTraduction parametresLog = prix_special_mysql::parametresErreur(e);
-        parametresLog.insert(QStringLiteral("id"), idPrixSpecial);
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_suppression_prix_special_mysql"), parametresLog),
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_suppression_prix_special_mysql"),
+                                prix_special_mysql::parametresErreur(e, idPrixSpecial)),
                        prix_special_mysql::source);
         throw;
     }
