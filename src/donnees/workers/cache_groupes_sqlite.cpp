@@ -15,26 +15,22 @@ namespace {
 using H = HelperWorkerSqlite;
 using R = RequetesCacheSqlite;
 
-// The translation row created empty before one of its columns is set: the key columns and
-// every other column as "".
-Ligne ligneTraductionVide(const QStringList& colonnes, const Ligne& cles)
+// Inside a transaction already open, deletes from each table in turn the rows whose `colonne` is
+// one of `ids`, or, with `saufIds`, is none of them.
+void supprimerLignesGroupesDans(ConnexionSqlite& cx, const QStringList& tables, const QString& colonne,
+                                const QList<qint64>& ids, bool saufIds)
 {
-    Ligne ligne = cles;
-    for (const QString& colonne : colonnes) {
-        if (!ligne.contient(colonne))
-            ligne.inserer(colonne, QString());
-    }
-    return ligne;
+    const QString test = saufIds ? QStringLiteral("NOT IN") : QStringLiteral("IN");
+    const QString liste = H::marqueurs(ids.size());
+    const QVariantList valeurs = H::valeursIds(ids);
+    for (const QString& table : tables)
+        cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 %3 (%4)").arg(table, colonne, test, liste), valeurs);
 }
 
 // The values and their translations, inside a transaction already open.
 void supprimerValeursDans(ConnexionSqlite& cx, const TablesGroupes& t, const QList<qint64>& idsValeurs)
 {
-    const QString valeurs = H::marqueurs(idsValeurs.size());
-    for (const QString& table : {t.tableValeurLang, t.tableValeur}) {
-        cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneValeur, valeurs),
-                    H::valeursIds(idsValeurs));
-    }
+    supprimerLignesGroupesDans(cx, {t.tableValeurLang, t.tableValeur}, t.colonneValeur, idsValeurs, false);
 }
 
 // The group columns with the texts of one language (bound first), joined for the group reads.
@@ -268,18 +264,9 @@ QCoro::Task<> CacheGroupesSqlite::supprimerObsoletes(QList<qint64> idsGroupes, Q
                 cx.executer(QStringLiteral("DELETE FROM ") + table);
             return {};
         }
-        const QString groupes = H::marqueurs(idsGroupes.size());
-        for (const QString& table : {t.tableGroupe, t.tableGroupeLang}) {
-            cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (%3)").arg(table, t.colonneGroupe, groupes),
-                        H::valeursIds(idsGroupes));
-        }
-        if (!idsValeurs.isEmpty()) {
-            const QString valeurs = H::marqueurs(idsValeurs.size());
-            for (const QString& table : {t.tableValeur, t.tableValeurLang}) {
-                cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (%3)").arg(table, t.colonneValeur, valeurs),
-                            H::valeursIds(idsValeurs));
-            }
-        }
+        supprimerLignesGroupesDans(cx, {t.tableGroupe, t.tableGroupeLang}, t.colonneGroupe, idsGroupes, true);
+        if (!idsValeurs.isEmpty())
+            supprimerLignesGroupesDans(cx, {t.tableValeur, t.tableValeurLang}, t.colonneValeur, idsValeurs, true);
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
@@ -311,7 +298,7 @@ QCoro::Task<> CacheGroupesSqlite::modifierChampTraductionGroupe(qint64 idGroupe,
 {
     const Ligne cles{{_tables.colonneGroupe, idGroupe}, {QStringLiteral("id_lang"), idLangue}};
     co_await R::modifierChampTraduction(_base, _tables.tableGroupeLang, _tables.colonnesGroupeLang, cles,
-                                        ligneTraductionVide(_tables.colonnesGroupeLang, cles), colonne, valeur);
+                                        R::ligneTraductionVide(_tables.colonnesGroupeLang, cles), colonne, valeur);
 }
 
 QCoro::Task<> CacheGroupesSqlite::modifierChampValeur(qint64 idValeur, QString colonne, QVariant valeur)
@@ -325,7 +312,7 @@ QCoro::Task<> CacheGroupesSqlite::modifierChampTraductionValeur(qint64 idValeur,
 {
     const Ligne cles{{_tables.colonneValeur, idValeur}, {QStringLiteral("id_lang"), idLangue}};
     co_await R::modifierChampTraduction(_base, _tables.tableValeurLang, _tables.colonnesValeurLang, cles,
-                                        ligneTraductionVide(_tables.colonnesValeurLang, cles), colonne, valeur);
+                                        R::ligneTraductionVide(_tables.colonnesValeurLang, cles), colonne, valeur);
 }
 
 QCoro::Task<> CacheGroupesSqlite::modifierShopIds(qint64 idGroupe, QList<qint64> shopIds)
@@ -348,10 +335,7 @@ QCoro::Task<> CacheGroupesSqlite::supprimerGroupes(QList<qint64> idsGroupes)
             idsValeurs.append(lecture::entier(ligne.valeur(t.colonneValeur)));
         if (!idsValeurs.isEmpty())
             supprimerValeursDans(cx, t, idsValeurs);
-        for (const QString& table : {t.tableGroupeLang, t.tableGroupe}) {
-            cx.executer(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, t.colonneGroupe, groupes),
-                        H::valeursIds(idsGroupes));
-        }
+        supprimerLignesGroupesDans(cx, {t.tableGroupeLang, t.tableGroupe}, t.colonneGroupe, idsGroupes, false);
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.

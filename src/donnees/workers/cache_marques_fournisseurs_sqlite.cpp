@@ -256,10 +256,8 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::modifierChampTraduction(qint64 id,
                                                                       QVariant valeur)
 {
     const Ligne cles{{_tables.colonneId, id}, {QStringLiteral("id_lang"), idLangue}};
-    Ligne vide = cles;
-    for (const QString& texte : _tables.colonnesLang.mid(2))
-        vide.inserer(texte, QString());
-    co_await R::modifierChampTraduction(_base, _tables.tableLang, _tables.colonnesLang, cles, vide, colonne, valeur);
+    co_await R::modifierChampTraduction(_base, _tables.tableLang, _tables.colonnesLang, cles,
+                                        R::ligneTraductionVide(_tables.colonnesLang, cles), colonne, valeur);
 }
 
 QCoro::Task<> CacheMarquesFournisseursSqlite::modifierShopIds(qint64 id, QList<qint64> shopIds)

@@ -47,6 +47,16 @@ QCoro::Task<> RequetesCacheSqlite::modifierChamp(std::shared_ptr<BaseSqlite> bas
                             parametres);
 }
 
+Ligne RequetesCacheSqlite::ligneTraductionVide(const QStringList& colonnes, const Ligne& cles)
+{
+    Ligne ligne = cles;
+    for (const QString& colonne : colonnes) {
+        if (!ligne.contient(colonne))
+            ligne.inserer(colonne, QString());
+    }
+    return ligne;
+}
+
 QCoro::Task<> RequetesCacheSqlite::modifierChampTraduction(std::shared_ptr<BaseSqlite> base, QString table,
                                                            QStringList colonnes, Ligne cles, Ligne ligneVide,
                                                            QString colonne, QVariant valeur)

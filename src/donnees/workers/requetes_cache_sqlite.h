@@ -33,6 +33,10 @@ public:
     static QCoro::Task<> modifierChamp(std::shared_ptr<BaseSqlite> base, QString table, QStringList colonnes,
                                        QString colonneId, qint64 id, QString colonne, QVariant valeur);
 
+    // The translation row created empty before one of its columns is set: the key columns of
+    // `cles`, then every other column of `colonnes` as "".
+    static Ligne ligneTraductionVide(const QStringList& colonnes, const Ligne& cles);
+
     // In one transaction: INSERT OR IGNORE of `ligneVide` (which holds the key columns), then the
     // update of the one column on the row matching every key column of `cles`, which are refused
     // as the column to set.

@@ -321,11 +321,8 @@ QCoro::Task<> WorkerCategorieSqlite::modifierChampTraductionCategorie(qint64 idC
     const Ligne cles{{QStringLiteral("id_category"), idCategorie},
                      {QStringLiteral("id_lang"), idLangue},
                      {QStringLiteral("id_shop"), idShop}};
-    Ligne vide = cles;
-    for (const QString& texte : colonnesTraductionCategorie.mid(3))
-        vide.inserer(texte, QString());
-    co_await R::modifierChampTraduction(_base, QStringLiteral("ps_category_lang"), colonnesTraductionCategorie, cles, vide,
-                                        colonne, valeur);
+    co_await R::modifierChampTraduction(_base, QStringLiteral("ps_category_lang"), colonnesTraductionCategorie, cles,
+                                        R::ligneTraductionVide(colonnesTraductionCategorie, cles), colonne, valeur);
 }
 
 QCoro::Task<> WorkerCategorieSqlite::modifierShopIdsCategorie(qint64 idCategorie, QList<qint64> shopIds)
