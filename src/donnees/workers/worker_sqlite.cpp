@@ -73,6 +73,12 @@ QString texteErreurCourante()
     return texteErreur(std::current_exception());
 }
 
+// Inside a handler: the exception being handled, as an error under the translated message `cle`.
+void journaliserEchecWorkerSqlite(ServiceDebug& debug, const QString& cle)
+{
+    debug.erreur(traduire(cle), sourceWorkerSqlite, std::nullopt, texteErreurCourante());
+}
+
 enum class ActionOuverture { aucune, creation, migration };
 
 // Filled on the database thread, read on ours once the job is over (success or failure), so
@@ -234,8 +240,7 @@ QString WorkerSqlite::obtenirCheminBaseDonnees()
         restreindreAcces(dossier);
         return QDir(dossier).filePath(QStringLiteral("Quorbelin-DATA.db"));
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), sourceWorkerSqlite, std::nullopt,
-                       texteErreurCourante());
+        journaliserEchecWorkerSqlite(*_debug, QStringLiteral("erreurs.erreur_initialisation_service"));
         throw;
     }
 }
@@ -245,8 +250,7 @@ QCoro::Task<> WorkerSqlite::initialiserBaseSQLite()
     try {
         co_await ouvrir();
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")), sourceWorkerSqlite, std::nullopt,
-                       texteErreurCourante());
+        journaliserEchecWorkerSqlite(*_debug, QStringLiteral("erreurs.erreur_initialisation_service"));
         throw;
     }
     _debug->succes(traduire(QStringLiteral("messages_workers.base_donnees_sqlite_initialisee")), sourceWorkerSqlite);
@@ -363,8 +367,7 @@ QCoro::Task<> WorkerSqlite::protegerIdentifiantsEnClair()
             }
         }
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.protection_identifiants_impossible")), sourceWorkerSqlite, std::nullopt,
-                       texteErreurCourante());
+        journaliserEchecWorkerSqlite(*_debug, QStringLiteral("erreurs.protection_identifiants_impossible"));
     }
     fin->finish();
 }
@@ -420,8 +423,7 @@ QCoro::Task<QList<Serveur>> WorkerSqlite::lireServeurs()
             serveurs.append(co_await versServeur(ligne));
         co_return serveurs;
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceWorkerSqlite, std::nullopt,
-                       texteErreurCourante());
+        journaliserEchecWorkerSqlite(*_debug, QStringLiteral("erreurs.erreur_chargement_serveurs"));
         throw;
     }
 }
@@ -437,8 +439,7 @@ QCoro::Task<std::optional<Serveur>> WorkerSqlite::lireServeurParId(QString ident
             co_return std::nullopt;
         co_return co_await versServeur(lignes.first());
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceWorkerSqlite, std::nullopt,
-                       texteErreurCourante());
+        journaliserEchecWorkerSqlite(*_debug, QStringLiteral("erreurs.erreur_chargement_serveurs"));
     }
     co_return std::nullopt;
 }
@@ -456,8 +457,7 @@ QCoro::Task<std::optional<Serveur>> WorkerSqlite::lireServeurActuel()
         }
         co_return co_await versServeur(lignes.first());
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_recherche_serveur_actuel")), sourceWorkerSqlite, std::nullopt,
-                       texteErreurCourante());
+        journaliserEchecWorkerSqlite(*_debug, QStringLiteral("workers.erreur_recherche_serveur_actuel"));
         throw;
     }
 }
@@ -541,8 +541,7 @@ QCoro::Task<> WorkerSqlite::insererServeur(Serveur serveur)
             std::rethrow_exception(echec);
         }
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("messages_debug.erreur_insertion_serveur")), sourceWorkerSqlite, std::nullopt,
-                       texteErreurCourante());
+        journaliserEchecWorkerSqlite(*_debug, QStringLiteral("messages_debug.erreur_insertion_serveur"));
         throw;
     }
 }
@@ -636,8 +635,7 @@ QCoro::Task<> WorkerSqlite::deconnecterTousLesServeurs()
         const QVariantList valeurs{nomValeur(EtatConnexion::deconnecte), maintenantIso()};
         co_await base->executer(QStringLiteral("UPDATE serveurs SET etat_connexion = ?, date_modification = ?"), valeurs);
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_deconnexion_serveurs")), sourceWorkerSqlite, std::nullopt,
-                       texteErreurCourante());
+        journaliserEchecWorkerSqlite(*_debug, QStringLiteral("workers.erreur_deconnexion_serveurs"));
         throw;
     }
 }
