@@ -85,6 +85,7 @@ demarrer() {
   local dossier
   dossier="$(nouveau_dossier)"
   touch "$dossier/$marqueur"
+  mkdir -p "$dossier/tmp"
   # Whatever fails from here on leaves no server and no folder behind.
   trap 'arreter_dossier "$dossier" || true' EXIT
 
@@ -98,8 +99,9 @@ demarrer() {
   for essai in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
     port_libre "$port" || continue
-    # --user is needed (and only honoured) when running as root.
-    "$serveur" --no-defaults --user="$utilisateur_systeme" --datadir="$dossier/data" \
+    # --user is needed (and only honoured) when running as root. The server's temporary
+    # tables live in its own folder: a shared /tmp may be cleaned under it.
+    "$serveur" --no-defaults --user="$utilisateur_systeme" --datadir="$dossier/data" --tmpdir="$dossier/tmp" \
       --socket="$dossier/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
       --pid-file="$dossier/mysqld.pid" --log-error="$dossier/mysqld.err" \
       --skip-log-bin --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
