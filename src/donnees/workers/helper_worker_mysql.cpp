@@ -146,11 +146,27 @@ QCoro::Task<ResultatMysql> HelperWorkerMysql::executerRequeteAvecColonnesOptionn
     ConstructeurRequeteMysql construire, std::shared_ptr<ServiceDebug> debug, QString source, QVariantList parametres,
     QStringList optionnelles)
 {
+    ConstructeurRequeteValeursMysql avecValeurs = [construire = std::move(construire),
+                                                   parametres](const QSet<QString>& absentes) {
+        return std::optional<RequeteMysql>(RequeteMysql{construire(absentes), parametres});
+    };
+    co_return co_await executerRequeteEtValeursAvecColonnesOptionnelles(std::move(colonnesAbsentes), std::move(connexion),
+                                                                        std::move(avecValeurs), std::move(debug),
+                                                                        std::move(source), std::move(optionnelles));
+}
+
+QCoro::Task<ResultatMysql> HelperWorkerMysql::executerRequeteEtValeursAvecColonnesOptionnelles(
+    std::shared_ptr<ColonnesAbsentes> colonnesAbsentes, std::shared_ptr<ConnexionMysql> connexion,
+    ConstructeurRequeteValeursMysql construire, std::shared_ptr<ServiceDebug> debug, QString source,
+    QStringList optionnelles)
+{
     for (qsizetype essai = 0; essai <= optionnelles.size(); ++essai) {
         QString absente;
-        const QString requete = construire(colonnesAbsentes->valeurs());
+        const std::optional<RequeteMysql> requete = construire(colonnesAbsentes->valeurs());
+        if (!requete)
+            co_return ResultatMysql();
         try {
-            co_return co_await executerRequeteAvecLogs(connexion, requete, debug, source, parametres);
+            co_return co_await executerRequeteAvecLogs(connexion, requete->sql, debug, source, requete->parametres);
         } catch (const MysqlException& erreur) {
             const std::optional<QString> colonne = colonneOptionnelleAbsenteMysql(erreur, optionnelles);
             if (!colonne)
@@ -160,8 +176,10 @@ QCoro::Task<ResultatMysql> HelperWorkerMysql::executerRequeteAvecColonnesOptionn
         colonnesAbsentes->ajouter(absente);
         debug->debug(texteColonneAbsenteMysql(absente), source);
     }
-    const QString requete = construire(colonnesAbsentes->valeurs());
-    co_return co_await executerRequeteAvecLogs(connexion, requete, debug, source, parametres);
+    const std::optional<RequeteMysql> requete = construire(colonnesAbsentes->valeurs());
+    if (!requete)
+        co_return ResultatMysql();
+    co_return co_await executerRequeteAvecLogs(connexion, requete->sql, debug, source, requete->parametres);
 }
 
 QCoro::Task<> HelperWorkerMysql::transaction(std::shared_ptr<ConnexionMysql> connexion,

@@ -67,6 +67,11 @@ struct RequeteMysql {
     QVariantList parametres;
 };
 
+// Builds a statement and its values from the optional columns known to be missing; nothing
+// when no column is left to write.
+using ConstructeurRequeteValeursMysql =
+    std::function<std::optional<RequeteMysql>(const QSet<QString>& colonnesAbsentes)>;
+
 // One per-language row of a translation upsert.
 struct LigneTraductionMysql {
     qint64 idEntite = 0;
@@ -170,6 +175,12 @@ public:
         std::shared_ptr<ColonnesAbsentes> colonnesAbsentes, std::shared_ptr<ConnexionMysql> connexion,
         ConstructeurRequeteMysql construire, std::shared_ptr<ServiceDebug> debug, QString source,
         QVariantList parametres = {}, QStringList optionnelles = {QStringLiteral("meta_keywords")});
+    // The same for a statement whose values follow its columns (a row written column by
+    // column). When the builder gives nothing, no statement runs and the result is empty.
+    static QCoro::Task<ResultatMysql> executerRequeteEtValeursAvecColonnesOptionnelles(
+        std::shared_ptr<ColonnesAbsentes> colonnesAbsentes, std::shared_ptr<ConnexionMysql> connexion,
+        ConstructeurRequeteValeursMysql construire, std::shared_ptr<ServiceDebug> debug, QString source,
+        QStringList optionnelles);
 
     // Runs the function as one job on the database thread, inside a transaction: committed
     // when it returns, rolled back when it throws (the error then reaches the caller, after the
