@@ -108,6 +108,29 @@ ResultatMysql TransactionMysql::executerRequeteAvecColonnesOptionnelles(
     return executerRequeteAvecLogs(requete.sql, requete.parametres);
 }
 
+ResultatMysql TransactionMysql::executerRequeteEtValeursAvecColonnesOptionnelles(
+    ColonnesAbsentes& colonnesAbsentes, const ConstructeurRequeteValeursMysql& construire, const QStringList& optionnelles)
+{
+    for (qsizetype essai = 0; essai <= optionnelles.size(); ++essai) {
+        const std::optional<RequeteMysql> requete = construire(colonnesAbsentes.valeurs());
+        if (!requete)
+            return ResultatMysql();
+        try {
+            return executerRequeteAvecLogs(requete->sql, requete->parametres);
+        } catch (const MysqlException& erreur) {
+            const std::optional<QString> colonne = colonneOptionnelleAbsenteMysql(erreur, optionnelles);
+            if (!colonne)
+                throw;
+            colonnesAbsentes.ajouter(*colonne);
+            journaliser(texteColonneAbsenteMysql(*colonne));
+        }
+    }
+    const std::optional<RequeteMysql> requete = construire(colonnesAbsentes.valeurs());
+    if (!requete)
+        return ResultatMysql();
+    return executerRequeteAvecLogs(requete->sql, requete->parametres);
+}
+
 void TransactionMysql::journaliser(const QString& texte, NiveauDebug niveau)
 {
     _journal.append({niveau, {}, {}, texte, {}});

@@ -129,6 +129,10 @@ public:
     ResultatMysql executerRequeteAvecColonnesOptionnelles(ColonnesAbsentes& colonnesAbsentes,
                                                           const std::function<RequeteMysql(const QSet<QString>&)>& construire,
                                                           const QStringList& optionnelles = {QStringLiteral("meta_keywords")});
+    // The same for a statement whose values follow its columns; nothing built, nothing run.
+    ResultatMysql executerRequeteEtValeursAvecColonnesOptionnelles(ColonnesAbsentes& colonnesAbsentes,
+                                                                   const ConstructeurRequeteValeursMysql& construire,
+                                                                   const QStringList& optionnelles);
     // A line of the worker's own under the job's source: a fixed text, or a translation key
     // translated when the line is written; `erreur` is the text of the failure it reports.
     void journaliser(const QString& texte, NiveauDebug niveau = NiveauDebug::debug);

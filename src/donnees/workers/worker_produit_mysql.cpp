@@ -433,34 +433,8 @@ QCoro::Task<> WorkerProduitMysql::_sauvegarderTraductions(QList<ProduitLangue> l
     if (langues.isEmpty())
         co_return;
     try {
-        ConstructeurRequeteValeursMysql construire = [langues, idShop,
-                                                      prefixe = _prefixe](const QSet<QString>& absentes) {
-            TraductionsMysql traductions{QStringLiteral("product_lang"), QStringLiteral("id_product"), {},
-                                         idShop.has_value(), {}};
-            const QStringList colonnes{QStringLiteral("name"),        QStringLiteral("description_short"),
-                                       QStringLiteral("description"), QStringLiteral("link_rewrite"),
-                                       QStringLiteral("meta_title"),  QStringLiteral("meta_description"),
-                                       QStringLiteral("meta_keywords"), QStringLiteral("available_now"),
-                                       QStringLiteral("available_later"), QStringLiteral("delivery_in_stock"),
-                                       QStringLiteral("delivery_out_stock")};
-            for (const QString& colonne : colonnes) {
-                if (!absentes.contains(colonne))
-                    traductions.colonnesValeurs.append(colonne);
-            }
-            for (const ProduitLangue& l : langues) {
-                const QString url = l.urlReecrite.isEmpty() ? HelperTexte::genererSlug(l.nom) : l.urlReecrite;
-                const QList<QString> textes{l.nom,       l.descriptionCourte, l.description,
-                                            url,         l.metaTitre,         l.metaDescription,
-                                            l.metaMotsCles, l.texteDisponible, l.texteIndisponible,
-                                            l.delaiLivraisonStock, l.delaiLivraisonRupture};
-                LigneTraductionMysql ligne{l.idProduit, l.idLangue, idShop.value_or(0), {}};
-                for (qsizetype i = 0; i < colonnes.size(); ++i) {
-                    if (!absentes.contains(colonnes.at(i)))
-                        ligne.valeurs.append(textes.at(i));
-                }
-                traductions.lignes.append(ligne);
-            }
-            return HelperWorkerMysql::requeteTraductions(prefixe, traductions);
+        ConstructeurRequeteValeursMysql construire = [this, langues, idShop](const QSet<QString>& absentes) {
+            return _requeteTraductions(langues, idShop, absentes);
         };
         co_await HelperWorkerMysql::executerRequeteEtValeursAvecColonnesOptionnelles(
             _colonnesAbsentes, _connexion, construire, _debug, sourceProduitMysql, colonnesTraductionOptionnellesProduit());
@@ -473,6 +447,38 @@ QCoro::Task<> WorkerProduitMysql::_sauvegarderTraductions(QList<ProduitLangue> l
                        sourceProduitMysql, std::nullopt, texteErreur(erreur));
         throw;
     }
+}
+
+std::optional<RequeteMysql> WorkerProduitMysql::_requeteTraductions(const QList<ProduitLangue>& langues,
+                                                                 std::optional<qint64> idShop,
+                                                                 const QSet<QString>& absentes) const
+{
+    TraductionsMysql traductions{QStringLiteral("product_lang"), QStringLiteral("id_product"), {},
+                                 idShop.has_value(), {}};
+    const QStringList colonnes{QStringLiteral("name"),        QStringLiteral("description_short"),
+                               QStringLiteral("description"), QStringLiteral("link_rewrite"),
+                               QStringLiteral("meta_title"),  QStringLiteral("meta_description"),
+                               QStringLiteral("meta_keywords"), QStringLiteral("available_now"),
+                               QStringLiteral("available_later"), QStringLiteral("delivery_in_stock"),
+                               QStringLiteral("delivery_out_stock")};
+    for (const QString& colonne : colonnes) {
+        if (!absentes.contains(colonne))
+            traductions.colonnesValeurs.append(colonne);
+    }
+    for (const ProduitLangue& l : langues) {
+        const QString url = l.urlReecrite.isEmpty() ? HelperTexte::genererSlug(l.nom) : l.urlReecrite;
+        const QList<QString> textes{l.nom,       l.descriptionCourte, l.description,
+                                    url,         l.metaTitre,         l.metaDescription,
+                                    l.metaMotsCles, l.texteDisponible, l.texteIndisponible,
+                                    l.delaiLivraisonStock, l.delaiLivraisonRupture};
+        LigneTraductionMysql ligne{l.idProduit, l.idLangue, idShop.value_or(0), {}};
+        for (qsizetype i = 0; i < colonnes.size(); ++i) {
+            if (!absentes.contains(colonnes.at(i)))
+                ligne.valeurs.append(textes.at(i));
+        }
+        traductions.lignes.append(ligne);
+    }
+    return HelperWorkerMysql::requeteTraductions(_prefixe, traductions);
 }
 
 QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QString champ, QString valeur,
@@ -887,4 +893,338 @@ QCoro::Task<QMap<qint64, QList<qint64>>> WorkerProduitMysql::_prechargerAttribut
                        std::nullopt, texteErreur(erreur));
     }
     co_return QMap<qint64, QList<qint64>>();
+}
+
+// --- Creation and deletion ----------------------------------------------------------------------
+
+QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produit)
+{
+    using namespace produit_mysql;
+    try {
+        const QString visibilite =
+            produit.visibility.value_or(produit.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none"));
+        QVariant dateDisponibilite;
+        if (produit.dateDisponibilite) {
+            const DateHeure& d = *produit.dateDisponibilite;
+            dateDisponibilite = QStringLiteral("%1-%2-%3")
+                                    .arg(d.annee())
+                                    .arg(d.mois(), 2, 10, QLatin1Char('0'))
+                                    .arg(d.jour(), 2, 10, QLatin1Char('0'));
+        }
+        const qint64 idTaxRulesGroup = produit.idTaxRulesGroup.value_or(1);
+        const ValeursColonnesProduit ligneProduit{
+            {QStringLiteral("id_manufacturer"), produit.idMarque.value_or(0)},
+            {QStringLiteral("id_supplier"), produit.idFournisseur.value_or(0)},
+            {QStringLiteral("reference"), produit.reference.value_or(QString())},
+            {QStringLiteral("price"), produit.prix},
+            {QStringLiteral("wholesale_price"), produit.prixAchat},
+            {QStringLiteral("ean13"), produit.ean13.value_or(QString())},
+            {QStringLiteral("upc"), produit.upc.value_or(QString())},
+            {QStringLiteral("quantity"), produit.stock},
+            {QStringLiteral("weight"), produit.poids},
+            {QStringLiteral("active"), drapeauProduit(produit.active)},
+            {QStringLiteral("available_for_order"), drapeauProduit(produit.disponibleCommande)},
+            {QStringLiteral("visibility"), visibilite},
+            {QStringLiteral("online_only"), drapeauProduit(produit.enLigne)},
+            {QStringLiteral("id_category_default"), produit.idCategorieDefaut},
+            {QStringLiteral("id_tax_rules_group"), idTaxRulesGroup},
+            {QStringLiteral("id_shop_default"), 1},
+            {QStringLiteral("on_sale"), 0},
+            {QStringLiteral("ecotax"), produit.ecotax},
+            {QStringLiteral("minimal_quantity"), 1},
+            {QStringLiteral("low_stock_alert"), drapeauProduit(produit.lowStockAlert)},
+            {QStringLiteral("low_stock_threshold"), produit.lowStockThreshold.value_or(0)},
+            {QStringLiteral("unit_price_ratio"), produit.unitPriceRatio},
+            {QStringLiteral("unity"), produit.unity.value_or(QString())},
+            {QStringLiteral("additional_shipping_cost"), produit.additionalShippingCost},
+            {QStringLiteral("location"), produit.location.value_or(QString())},
+            {QStringLiteral("width"), produit.largeur},
+            {QStringLiteral("height"), produit.hauteur},
+            {QStringLiteral("depth"), produit.profondeur},
+            {QStringLiteral("out_of_stock"), produit.outOfStock},
+            {QStringLiteral("additional_delivery_times"), 1},
+            {QStringLiteral("quantity_discount"), 0},
+            {QStringLiteral("customizable"), produit.customizable},
+            {QStringLiteral("uploadable_files"), produit.uploadableFiles},
+            {QStringLiteral("text_fields"), produit.textFields},
+            {QStringLiteral("redirect_type"), QStringLiteral("404")},
+            {QStringLiteral("id_type_redirected"), 0},
+            {QStringLiteral("show_condition"), 0},
+            {QStringLiteral("condition"), produit.condition},
+            {QStringLiteral("show_price"), 1},
+            {QStringLiteral("indexed"), 0},
+            {QStringLiteral("cache_is_pack"), 0},
+            {QStringLiteral("cache_has_attachments"), 0},
+            {QStringLiteral("is_virtual"), drapeauProduit(produit.isVirtual)},
+            {QStringLiteral("advanced_stock_management"), drapeauProduit(produit.advancedStockManagement)},
+            {QStringLiteral("pack_stock_type"), 3},
+            {QStringLiteral("state"), 1},
+            {QStringLiteral("product_type"), QStringLiteral("standard")},
+            {QStringLiteral("available_date"), dateDisponibilite},
+        };
+        // An empty list would leave the product in no shop at all: it goes to shop 1 as without one.
+        QList<qint64> shops = produit.shopIds.value_or(QList<qint64>());
+        if (shops.isEmpty())
+            shops = {1};
+
+        const QString maintenant = DateHeure::maintenant().versQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        Ligne ligneShop;
+        ligneShop.inserer(QStringLiteral("active"), drapeauProduit(produit.active));
+        ligneShop.inserer(QStringLiteral("visibility"),
+                          produit.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none"));
+        ligneShop.inserer(QStringLiteral("available_for_order"), drapeauProduit(produit.disponibleCommande));
+        ligneShop.inserer(QStringLiteral("show_price"), 1);
+        ligneShop.inserer(QStringLiteral("online_only"), drapeauProduit(produit.enLigne));
+        ligneShop.inserer(QStringLiteral("id_tax_rules_group"), idTaxRulesGroup);
+        ligneShop.inserer(QStringLiteral("id_category_default"), produit.idCategorieDefaut);
+        ligneShop.inserer(QStringLiteral("price"), produit.prix);
+        ligneShop.inserer(QStringLiteral("wholesale_price"), produit.prixAchat);
+        ligneShop.inserer(QStringLiteral("date_add"), maintenant);
+        ligneShop.inserer(QStringLiteral("date_upd"), maintenant);
+
+        const QString tableProduit = HelperWorkerMysql::table(_prefixe, QStringLiteral("product"));
+        const QString tableStock = HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available"));
+        const QString tableCategorie = HelperWorkerMysql::table(_prefixe, QStringLiteral("category_product"));
+        const QList<ProduitLangue> langues = produit.langues;
+        const qint64 stock = produit.stock;
+        const qint64 idCategorieDefaut = produit.idCategorieDefaut;
+        // One job: a failing step leaves no row of the new product.
+        std::function<qint64(TransactionMysql&)> travail = [this, ligneProduit, shops, ligneShop, tableProduit, tableStock,
+                                                            tableCategorie, langues, stock,
+                                                            idCategorieDefaut](TransactionMysql& t) {
+            // Columns this shop's version lacks are dropped one by one.
+            static const QStringList optionnelles{QStringLiteral("state"), QStringLiteral("product_type"),
+                                                  QStringLiteral("low_stock_alert"), QStringLiteral("low_stock_threshold"),
+                                                  QStringLiteral("pack_stock_type")};
+            ValeursColonnesProduit colonnes = ligneProduit;
+            qint64 id = 0;
+            for (;;) {
+                QStringList noms;
+                QVariantList valeurs;
+                for (const auto& [colonne, valeur] : std::as_const(colonnes)) {
+                    noms.append(HelperWorkerMysql::identifiant(colonne));
+                    valeurs.append(valeur);
+                }
+                const QString sql = QStringLiteral("INSERT INTO %1 (%2, `date_add`, `date_upd`) VALUES (%3, NOW(), NOW())")
+                                        .arg(tableProduit, noms.join(QStringLiteral(", ")),
+                                             HelperWorkerSqlite::marqueurs(valeurs.size()));
+                try {
+                    id = t.executerRequeteAvecLogs(sql, valeurs).dernierIdInsere();
+                    break;
+                } catch (const MysqlException& erreur) {
+                    const std::optional<QString> absente = HelperWorkerMysql::colonneInconnue(erreur);
+                    if (!absente || !optionnelles.contains(*absente) || !contientColonneProduit(colonnes, *absente))
+                        throw;
+                    colonnes = garderColonnesProduit(colonnes, std::nullopt, {*absente});
+                }
+            }
+
+            if (!langues.isEmpty()) {
+                QList<ProduitLangue> copies = langues;
+                for (ProduitLangue& l : copies)
+                    l.idProduit = id;
+                // The translations are per shop: each shop of the product gets its rows.
+                for (const qint64 shop : shops) {
+                    const ConstructeurRequeteValeursMysql construire = [this, copies, shop](const QSet<QString>& absentes) {
+                        return _requeteTraductions(copies, shop, absentes);
+                    };
+                    t.executerRequeteEtValeursAvecColonnesOptionnelles(*_colonnesAbsentes, construire,
+                                                                       colonnesTraductionOptionnellesProduit());
+                }
+                t.journaliserTraduction(QStringLiteral("helper_worker_mysql.traductions_inserees_succes"),
+                                        {{QStringLiteral("count"), copies.size()}}, NiveauDebug::succes);
+            }
+
+            const QString stockSql =
+                QStringLiteral("INSERT IGNORE INTO %1 (`id_product`, `id_product_attribute`, `id_shop`, `id_shop_group`, "
+                               "`quantity`, `depends_on_stock`, `out_of_stock`) VALUES (?, 0, ?, 0, ?, 0, 2)")
+                    .arg(tableStock);
+            for (const qint64 shop : shops) {
+                HelperWorkerMysql::insererAssociationShop(t, _prefixe, QStringLiteral("product"), id, shop, ligneShop);
+                t.executerRequeteAvecLogs(stockSql, {id, shop, stock});
+            }
+            t.executerRequeteAvecLogs(
+                QStringLiteral("INSERT INTO %1 (`id_category`, `id_product`, `position`) VALUES (?, ?, 0)").arg(tableCategorie),
+                {idCategorieDefaut, id});
+            return id;
+        };
+        const qint64 id = co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+        co_return id;
+    } catch (const std::exception& erreur) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_ajout_produit"),
+                                {{QStringLiteral("details"), produit.nom + QStringLiteral(": ") + texteErreur(erreur)}}),
+                       sourceProduitMysql, std::nullopt, texteErreur(erreur));
+        throw;
+    }
+}
+
+QCoro::Task<> WorkerProduitMysql::supprimerProduits(QList<qint64> idsProduits)
+{
+    using namespace produit_mysql;
+    if (idsProduits.isEmpty())
+        co_return;
+    try {
+        const auto table = [this](const char* nom) { return HelperWorkerMysql::table(_prefixe, QString::fromLatin1(nom)); };
+        const QString declinaisons =
+            QStringLiteral("SELECT `id_product_attribute` FROM %1 WHERE `id_product` = ?").arg(table("product_attribute"));
+        const QString images = QStringLiteral("SELECT `id_image` FROM %1 WHERE `id_product` = ?").arg(table("image"));
+        const QString parProduit = QStringLiteral("DELETE FROM %1 WHERE `id_product` = ?");
+        const QString parDeclinaison = QStringLiteral("DELETE FROM %1 WHERE `id_product_attribute` IN (%2)");
+        const QString parImage = QStringLiteral("DELETE FROM %1 WHERE `id_image` IN (%2)");
+        const QStringList requetes{
+            parProduit.arg(table("category_product")),
+            parProduit.arg(table("feature_product")),
+            parDeclinaison.arg(table("product_attribute_combination"), declinaisons),
+            parDeclinaison.arg(table("product_attribute_image"), declinaisons),
+            parDeclinaison.arg(table("product_attribute_shop"), declinaisons),
+            parProduit.arg(table("product_attribute")),
+            parProduit.arg(table("specific_price")),
+            parProduit.arg(table("stock_available")),
+            parImage.arg(table("image_lang"), images),
+            parImage.arg(table("image_shop"), images),
+            parProduit.arg(table("image")),
+            parProduit.arg(table("product_lang")),
+            parProduit.arg(table("product_shop")),
+            parProduit.arg(table("product")),
+        };
+        for (const qint64 id : std::as_const(idsProduits)) {
+            // One job per product: a failure leaves that product whole.
+            std::function<void(TransactionMysql&)> travail = [requetes, id](TransactionMysql& t) {
+                for (const QString& sql : requetes)
+                    t.executerRequeteAvecLogs(sql, {id});
+                t.journaliserTraduction(QStringLiteral("messages_workers.entite_supprimee_succes"),
+                                        {{QStringLiteral("entite"), QStringLiteral("Produit (ID: %1)").arg(id)}},
+                                        NiveauDebug::succes);
+            };
+            co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+        }
+    } catch (const std::exception& erreur) {
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_suppression_produits"),
+                                {{QStringLiteral("erreur"), texteErreur(erreur)}}),
+                       sourceProduitMysql, std::nullopt, texteErreur(erreur));
+        throw;
+    }
+}
+
+// --- Combination creation, deletion and default --------------------------------------------------
+
+QCoro::Task<> WorkerProduitMysql::ajouterDeclinaisonBDD(QList<AttributProduit> attributs, qint64 idProduit)
+{
+    using namespace produit_mysql;
+    try {
+        const QString prefixe = _prefixe;
+        // One job: a failure leaves no part of the new combination.
+        std::function<void(TransactionMysql&)> travail = [prefixe, attributs, idProduit](TransactionMysql& t) {
+            const qint64 id =
+                t.executerRequeteAvecLogs(
+                     QStringLiteral("INSERT INTO %1 (`id_product`, `reference`, `ean13`, `price`, `weight`, `default_on`, "
+                                    "`minimal_quantity`) VALUES (?, '', '', 0, 0, NULL, 1)")
+                         .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_attribute"))),
+                     {idProduit})
+                    .dernierIdInsere();
+            if (id == 0)
+                throw ErreurSimple(traduire(QStringLiteral("workers.erreur_creation_declinaison_id")));
+            const QString lien = QStringLiteral("INSERT INTO %1 (`id_product_attribute`, `id_attribute`) VALUES (?, ?)")
+                                     .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_attribute_combination")));
+            for (const AttributProduit& attribut : attributs)
+                t.executerRequeteAvecLogs(lien, {id, attribut.idAttribut});
+
+            QList<qint64> shops;
+            const ResultatMysql lignes = t.executerRequeteAvecLogs(
+                QStringLiteral("SELECT `id_shop` FROM %1 WHERE `id_product` = ?")
+                    .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_shop"))),
+                {idProduit});
+            for (const LigneResultat ligne : lignes) {
+                if (const std::optional<qint64> shop = HelperWorkerMysql::convertirVersInt(ligne.valeur(QStringLiteral("id_shop"))))
+                    shops.append(*shop);
+            }
+            if (shops.isEmpty())
+                shops = {1};
+            const QString ligneShop =
+                QStringLiteral("INSERT IGNORE INTO %1 (`id_product_attribute`, `id_product`, `id_shop`, `price`, `weight`, "
+                               "`default_on`) VALUES (?, ?, ?, 0, 0, NULL)")
+                    .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_attribute_shop")));
+            const QString ligneStock =
+                QStringLiteral("INSERT IGNORE INTO %1 (`id_product`, `id_product_attribute`, `id_shop`, `id_shop_group`, "
+                               "`quantity`, `depends_on_stock`, `out_of_stock`) VALUES (?, ?, ?, 0, 0, 0, 2)")
+                    .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("stock_available")));
+            for (const qint64 shop : std::as_const(shops)) {
+                t.executerRequeteAvecLogs(ligneShop, {id, idProduit, shop});
+                t.executerRequeteAvecLogs(ligneStock, {idProduit, id, shop});
+            }
+            t.journaliserTraduction(QStringLiteral("workers.declinaison_ajoutee"),
+                                    {{QStringLiteral("count"), attributs.size()},
+                                     {QStringLiteral("nb_attributs"), attributs.size()},
+                                     {QStringLiteral("id_produit"), idProduit}},
+                                    NiveauDebug::succes);
+        };
+        co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+    } catch (const std::exception& erreur) {
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_ajout_declinaison"),
+                                {{QStringLiteral("erreur"), texteErreur(erreur)}}),
+                       sourceProduitMysql, std::nullopt, texteErreur(erreur));
+        throw;
+    }
+}
+
+QCoro::Task<> WorkerProduitMysql::supprimerDeclinaisonBDD(qint64 idDeclinaison)
+{
+    using namespace produit_mysql;
+    try {
+        QStringList requetes;
+        for (const char* table : {"product_attribute_combination", "stock_available", "product_attribute_shop",
+                                  "product_attribute"})
+            requetes.append(QStringLiteral("DELETE FROM %1 WHERE `id_product_attribute` = ?")
+                                .arg(HelperWorkerMysql::table(_prefixe, QString::fromLatin1(table))));
+        std::function<void(TransactionMysql&)> travail = [requetes, idDeclinaison](TransactionMysql& t) {
+            for (const QString& sql : requetes)
+                t.executerRequeteAvecLogs(sql, {idDeclinaison});
+            t.journaliserTraduction(QStringLiteral("workers.declinaison_supprimee"), {{QStringLiteral("id"), idDeclinaison}},
+                                    NiveauDebug::succes);
+        };
+        co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+    } catch (const std::exception& erreur) {
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_suppression_declinaison"),
+                                {{QStringLiteral("erreur"), texteErreur(erreur)}}),
+                       sourceProduitMysql, std::nullopt, texteErreur(erreur));
+        throw;
+    }
+}
+
+QCoro::Task<> WorkerProduitMysql::definirDeclinaisonParDefaut(qint64 idDeclinaison, qint64 idProduit)
+{
+    using namespace produit_mysql;
+    try {
+        const QString declinaisons = HelperWorkerMysql::table(_prefixe, QStringLiteral("product_attribute"));
+        const QString shops = HelperWorkerMysql::table(_prefixe, QStringLiteral("product_attribute_shop"));
+        std::function<void(TransactionMysql&)> travail = [declinaisons, shops, idDeclinaison, idProduit](TransactionMysql& t) {
+            // A combination of another product would clear this product's default, then break
+            // the other product's unique default key.
+            const ResultatMysql appartient = t.executerRequeteAvecLogs(
+                QStringLiteral("SELECT 1 FROM %1 WHERE `id_product_attribute` = ? AND `id_product` = ?").arg(declinaisons),
+                {idDeclinaison, idProduit});
+            if (appartient.estVide())
+                throw std::invalid_argument(traduire(QStringLiteral("workers.declinaison_hors_produit"),
+                                                     {{QStringLiteral("id"), idDeclinaison},
+                                                      {QStringLiteral("id_produit"), idProduit}})
+                                                .toStdString());
+            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `default_on` = NULL WHERE `id_product` = ?").arg(declinaisons),
+                                      {idProduit});
+            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `default_on` = NULL WHERE `id_product` = ?").arg(shops),
+                                      {idProduit});
+            t.executerRequeteAvecLogs(
+                QStringLiteral("UPDATE %1 SET `default_on` = 1 WHERE `id_product_attribute` = ?").arg(declinaisons),
+                {idDeclinaison});
+            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `default_on` = 1 WHERE `id_product_attribute` = ?").arg(shops),
+                                      {idDeclinaison});
+            t.journaliserTraduction(QStringLiteral("produits.declinaison_defaut_definie"),
+                                    {{QStringLiteral("id"), idDeclinaison}}, NiveauDebug::succes);
+        };
+        co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+    } catch (const std::exception& erreur) {
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_definition_declinaison_defaut"),
+                                {{QStringLiteral("erreur"), texteErreur(erreur)}}),
+                       sourceProduitMysql, std::nullopt, texteErreur(erreur));
+        throw;
+    }
 }

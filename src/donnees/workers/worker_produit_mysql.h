@@ -1,6 +1,7 @@
 #pragma once
-// The products and combinations of the shop's database: their table writes, and the preload
-// of combination attribute ids the product list read runs. Built for one operation with the
+// The products and combinations of the shop's database: the product list read with its bulk
+// preloads, product creation and deletion, combination creation, deletion and default, and the
+// table writes of products and combinations. Built for one operation with the
 // open connection, the table prefix (checked) and the debug log; logs under
 // "WorkerProduitMysql". What a worker learns of the schema it writes to (the columns and the
 // tables an older or a newer shop lacks) is kept for the rest of its life; the missing optional
@@ -8,9 +9,14 @@
 #include "entites/declinaison_produit.h"
 #include "entites/produit.h"
 
+#include "plateforme/date_heure.h"
+#include "plateforme/map_ordonnee.h"
+
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -20,11 +26,90 @@ class ColonnesAbsentes;
 class ConnexionMysql;
 class ServiceDebug;
 class TransactionMysql;
+struct RequeteMysql;
 struct TablesChampsMysql;
+
+// The values of a product created in the shop's database, named after the Produit fields they
+// fill.
+struct NouveauProduitMysql {
+    QString nom; // for the error message only: the names travel in the translations
+    QList<ProduitLangue> langues;
+    std::optional<QList<qint64>> shopIds; // shop 1 alone when none
+    qint64 idCategorieDefaut = 0;
+    double prix = 0.0;
+    double prixAchat = 0.0;
+    qint64 stock = 0; // the product row's and every stock row's quantity
+    bool active = false;
+    bool disponibleCommande = false;
+    bool enLigne = false;
+    bool visibleCatalogue = true;
+    std::optional<QString> visibility; // the product row's; "both" or "none" after visibleCatalogue when none
+    std::optional<qint64> idMarque;
+    std::optional<qint64> idFournisseur;
+    std::optional<qint64> idTaxRulesGroup;
+    std::optional<QString> reference;
+    std::optional<QString> ean13;
+    std::optional<QString> upc;
+    std::optional<QString> unity;
+    std::optional<QString> location;
+    double poids = 0.0;
+    double largeur = 0.0;
+    double hauteur = 0.0;
+    double profondeur = 0.0;
+    double ecotax = 0.0;
+    double additionalShippingCost = 0.0;
+    double unitPriceRatio = 0.0;
+    bool lowStockAlert = false;
+    bool isVirtual = false;
+    bool advancedStockManagement = false;
+    std::optional<qint64> lowStockThreshold;
+    qint64 outOfStock = 2;
+    qint64 customizable = 0;
+    qint64 uploadableFiles = 0;
+    qint64 textFields = 0;
+    QString condition = QStringLiteral("new");
+    std::optional<DateHeure> dateDisponibilite;
+};
 
 class WorkerProduitMysql {
 public:
+    // Which side data a list read brings ("categorie", "logo", "caracteristiques", "attributs"
+    // else "declinaisons", "quantity" else "stock"); a missing key is false, others are ignored.
+    using OptionsLecture = QHash<QString, bool>;
+    // Image id → language id → legend.
+    using LegendesImages = QMap<qint64, QMap<qint64, QString>>;
+
     WorkerProduitMysql(std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug);
+
+    // --- Reads --------------------------------------------------------------------------------
+
+    // The products by descending id, with their translations of the shop (1 when none) and the
+    // side data the options ask for. A shop given keeps only the products linked to it and
+    // reads its shop row's values. `idsProduitsFiltre` (even empty) decides over
+    // `idsCategoriesFiltre`; categories holding no product give an empty list after one
+    // statement. The main statement leaves out the optional columns this shop lacks (learned
+    // by retry, kept per connection); a failing preload is logged and its side left empty.
+    QCoro::Task<QList<Produit>> recupererProduitsBDD(OptionsLecture options, std::optional<qint64> idShop = std::nullopt,
+                                                     std::optional<QList<qint64>> idsCategoriesFiltre = std::nullopt,
+                                                     std::optional<QList<qint64>> idsProduitsFiltre = std::nullopt);
+    // The product with that id (base values, translations of shop 1), none when absent.
+    QCoro::Task<std::optional<Produit>> recupererProduitParIdBDD(qint64 idProduit, OptionsLecture options);
+    // Every product_shop row by product then shop (id_product, id_shop, active, visibility,
+    // available_for_order, show_price, online_only, price, wholesale_price,
+    // id_category_default, id_tax_rules_group); empty (logged) on failure.
+    QCoro::Task<QList<Ligne>> recupererProductShopBDD();
+    // The legends the last image preload of this worker found.
+    const LegendesImages& legendesImagesPrechargees() const { return _legendesImages; }
+
+    // --- Creation and deletion ----------------------------------------------------------------
+
+    // The product row (retried without the columns an older or newer shop lacks), its
+    // translations for each of its shops, a shop row and a stock row per shop and its default
+    // category link, as one transaction: a failure leaves no row of it. The new id.
+    QCoro::Task<qint64> ajouterProduit(NouveauProduitMysql produit);
+    // Each product's rows of the fourteen product tables, one transaction per product: a
+    // failure leaves that product whole and those before it deleted. Image files stay.
+    QCoro::Task<> supprimerProduits(QList<qint64> idsProduits);
 
     // --- Products ---------------------------------------------------------------------------
 
@@ -69,6 +154,17 @@ public:
     QCoro::Task<> modifierStockDeclinaison(qint64 idDeclinaison, qint64 idProduit, qint64 quantite);
     // Replaces the combination's attribute values as one transaction.
     QCoro::Task<> modifierAttributsDeclinaison(QList<AttributProduit> attributs, qint64 idDeclinaison);
+    // A new combination of the product with those attribute values (their ids), with a shop row
+    // and an empty stock row for each shop of the product (shop 1 when it has none); not the
+    // default. One transaction.
+    QCoro::Task<> ajouterDeclinaisonBDD(QList<AttributProduit> attributs, qint64 idProduit);
+    // The combination's attribute links, stock rows, shop rows and row (its image links stay);
+    // one transaction. A missing combination is no failure.
+    QCoro::Task<> supprimerDeclinaisonBDD(qint64 idDeclinaison);
+    // Makes the combination the product's only default, in the combination and shop tables, as
+    // one transaction. A combination of another product (or none) is refused with
+    // std::invalid_argument and nothing changes.
+    QCoro::Task<> definirDeclinaisonParDefaut(qint64 idDeclinaison, qint64 idProduit);
 
     // For the product list read: the attribute ids of each combination of those products (of
     // every product without ids), ascending, by ascending combination id. A failing read is
@@ -80,7 +176,47 @@ private:
     // Whether a table of this shop has a column that only some versions have.
     enum class SupportColonne { nonTeste, supportee, nonSupportee };
 
+    // Side data of a list read, grouped by product or combination id.
+    struct CategorieProduitMysql {
+        qint64 idCategorie = 0;
+        QString nom;
+        qint64 position = 0;
+    };
+    struct ImageProduitMysql {
+        qint64 idImage = 0;
+        qint64 position = 1;
+        bool cover = false;
+        std::optional<QString> legende;
+    };
+    struct DetailsDeclinaisonMysql {
+        DeclinaisonProduit declinaison; // every field the combination row gives
+        QString location;               // the row's own location, where the shop keeps one
+    };
+    struct StocksProduitsMysql {
+        QHash<qint64, qint64> produits;      // product id → quantity
+        QHash<qint64, qint64> declinaisons;  // combination id → quantity
+        QHash<qint64, QString> emplacements; // combination id → location
+    };
+
+    QCoro::Task<QList<qint64>> _recupererIdsProduitsDansCategorie(QList<qint64> idsCategories);
+    QCoro::Task<QHash<qint64, QList<CategorieProduitMysql>>> _prechargerToutesLesCategories(
+        std::optional<QList<qint64>> idsProduits, std::optional<qint64> idShop);
+    QCoro::Task<QHash<qint64, QList<ImageProduitMysql>>> _prechargerToutesLesImages(std::optional<QList<qint64>> idsProduits);
+    QCoro::Task<QHash<qint64, QList<CaracteristiqueProduit>>> _prechargerToutesLesCaracteristiques(
+        std::optional<QList<qint64>> idsProduits);
+    QCoro::Task<QHash<qint64, QList<DetailsDeclinaisonMysql>>> _prechargerDetailsDeclinaisons(
+        std::optional<QList<qint64>> idsProduits);
+    QCoro::Task<QHash<qint64, QList<QString>>> _prechargerImagesDeclinaisons(std::optional<QList<qint64>> idsProduits);
+    QCoro::Task<StocksProduitsMysql> _prechargerTousLesStocks(std::optional<QList<qint64>> idsProduits,
+                                                             std::optional<qint64> idShop);
+    // "both" and "catalog" (any case), any other text and none: true; "search" and "none": false.
+    static bool _convertirVisibiliteCatalogue(const std::optional<QString>& visibility);
+
     QCoro::Task<> _sauvegarderTraductions(QList<ProduitLangue> langues, std::optional<qint64> idShop);
+    // The upsert of those translations (with `id_shop` when a shop is given), without the
+    // columns in `absentes`; an empty rewritten URL takes the name's slug.
+    std::optional<RequeteMysql> _requeteTraductions(const QList<ProduitLangue>& langues, std::optional<qint64> idShop,
+                                                    const QSet<QString>& absentes) const;
     QCoro::Task<> _modifierCategoriesProduit(qint64 idProduit, QString valeur);
     // Inside the feature-link job; the new value's id.
     qint64 _creerValeurCaracteristiquePersonnalisee(TransactionMysql& t, qint64 idFeature, const QString& valeur);
@@ -99,4 +235,6 @@ private:
     std::shared_ptr<ColonnesAbsentes> _colonnesAbsentes;
     // Whole tables some shops lack (`feature_value_shop`), per connection as the columns are.
     std::shared_ptr<ColonnesAbsentes> _tablesAbsentes;
+    // Filled by the image preload of a list read.
+    LegendesImages _legendesImages;
 };
