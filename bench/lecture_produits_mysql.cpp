@@ -4,8 +4,8 @@
 // value and converting nothing, on a connection of its own.
 //
 // Needs the MariaDB test server (QUORBELIN_MYSQL_*; scripts/serveur_mariadb_test.sh). Fills a
-// database of its own with N products in category 3 of shop 1 (--produits=N, 300 by default;
-// 3000 for a measurement), two languages, three combinations each with two attribute values and
+// database of its own with N products in category 3 of shop 1 (--produits=N, 3000 by default,
+// 300 with --petit), two languages, three combinations each with two attribute values and
 // an image, two images with legends, two features and stock rows; drops it at the end.
 #include "donnees/workers/connexion_mysql.h"
 #include "donnees/workers/worker_produit_mysql.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-int nombreProduitsBench = 300;
+int nombreProduitsBench = 3000;
 const char* const baseBench = "b_lecture_produits_mysql";
 
 std::string variableBench(const char* nom)
@@ -256,35 +256,20 @@ uint64_t lectureBrute(MYSQL* client)
     return somme;
 }
 
-double secondesNotreCoucheBench = 0;
-double secondesBrutBench = 0;
-
 double dureeBench(std::chrono::steady_clock::time_point debut)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 }
 
-void BM_RecupererProduitsBDD(benchmark::State& state)
+double secondesNotreCoucheBench = 0;
+double secondesBrutBench = 0;
+bool petitBench = false;
+
+// Both sides in one loop, one after the other at each iteration, so that a change of the
+// machine's load weighs on both alike.
+void BM_RecupererProduitsBDDContreClientMariaDb(benchmark::State& state)
 {
     Contexte& c = contexte();
-    // The first read of the connection learns the columns this shop lacks.
-    if (tests::attendre(lireProduitsBench(c.connexion, c.debug), std::chrono::minutes(5)).size() != nombreProduitsBench) {
-        state.SkipWithError("the read did not give every product");
-        return;
-    }
-    double total = 0;
-    for (auto _ : state) {
-        const auto debut = std::chrono::steady_clock::now();
-        QList<Produit> produits = tests::attendre(lireProduitsBench(c.connexion, c.debug), std::chrono::minutes(5));
-        total += dureeBench(debut);
-        benchmark::DoNotOptimize(produits);
-    }
-    secondesNotreCoucheBench = total / static_cast<double>(state.iterations());
-}
-
-void BM_ClientMariaDbBrut(benchmark::State& state)
-{
-    contexte();
     MYSQL* client = mysql_init(nullptr);
     const Serveur s = serveurBench();
     if (!mysql_real_connect(client, "127.0.0.1", s.utilisateurMysql.toUtf8().constData(),
@@ -295,31 +280,55 @@ void BM_ClientMariaDbBrut(benchmark::State& state)
         return;
     }
     mysql_set_character_set(client, "utf8mb4");
-    double total = 0;
+    // The first read of the connection learns the columns this shop lacks; both sides warm up.
+    const QList<Produit> premiers = tests::attendre(lireProduitsBench(c.connexion, c.debug), std::chrono::minutes(5));
+    lectureBrute(client);
+    if (premiers.size() != nombreProduitsBench || premiers.first().declinaisons.size() != 3
+        || premiers.first().langues.size() != 2 || premiers.first().idsImages.size() != 2) {
+        state.SkipWithError("the read did not give every product with its side data");
+        mysql_close(client);
+        return;
+    }
+    double notreCouche = 0;
+    double brut = 0;
     for (auto _ : state) {
-        const auto debut = std::chrono::steady_clock::now();
+        auto debut = std::chrono::steady_clock::now();
+        QList<Produit> produits = tests::attendre(lireProduitsBench(c.connexion, c.debug), std::chrono::minutes(5));
+        notreCouche += dureeBench(debut);
+        benchmark::DoNotOptimize(produits);
+        debut = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(lectureBrute(client));
-        total += dureeBench(debut);
+        brut += dureeBench(debut);
     }
     mysql_close(client);
-    secondesBrutBench = total / static_cast<double>(state.iterations());
+    secondesNotreCoucheBench = notreCouche / static_cast<double>(state.iterations());
+    secondesBrutBench = brut / static_cast<double>(state.iterations());
+    state.counters["recupererProduitsBDD_ms"] = secondesNotreCoucheBench * 1000;
+    state.counters["client_mariadb_ms"] = secondesBrutBench * 1000;
 }
-
-BENCHMARK(BM_RecupererProduitsBDD)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClientMariaDbBrut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // --produits=N is ours; the rest goes to Google Benchmark.
+    // --produits=N and --petit (a few hundred products, one timed run: the ctest run) are
+    // ours; the rest goes to Google Benchmark.
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--produits=", 11) == 0)
             nombreProduitsBench = std::atoi(argv[i] + 11);
+        else if (std::strcmp(argv[i], "--petit") == 0)
+            petitBench = true;
         else
             arguments.push_back(argv[i]);
     }
+    if (petitBench)
+        nombreProduitsBench = 300;
+    auto* bench = benchmark::RegisterBenchmark("BM_RecupererProduitsBDDContreClientMariaDb",
+                                               BM_RecupererProduitsBDDContreClientMariaDb);
+    bench->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (petitBench)
+        bench->Iterations(1);
     int nombre = static_cast<int>(arguments.size());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&nombre, arguments.data());
