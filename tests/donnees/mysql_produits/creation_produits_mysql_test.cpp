@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tests_produit_mysql {
