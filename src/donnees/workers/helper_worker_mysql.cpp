@@ -82,30 +82,10 @@ ResultatMysql TransactionMysql::executerRequeteAvecColonnesOptionnelles(Colonnes
                                                                         const QVariantList& parametres,
                                                                         const QStringList& optionnelles)
 {
-    const std::function<RequeteMysql(const QSet<QString>&)> requete = [&](const QSet<QString>& absentes) {
-        return RequeteMysql{construire(absentes), parametres};
+    const ConstructeurRequeteValeursMysql avecValeurs = [&construire, &parametres](const QSet<QString>& absentes) {
+        return std::optional<RequeteMysql>(RequeteMysql{construire(absentes), parametres});
     };
-    return executerRequeteAvecColonnesOptionnelles(colonnesAbsentes, requete, optionnelles);
-}
-
-ResultatMysql TransactionMysql::executerRequeteAvecColonnesOptionnelles(
-    ColonnesAbsentes& colonnesAbsentes, const std::function<RequeteMysql(const QSet<QString>&)>& construire,
-    const QStringList& optionnelles)
-{
-    for (qsizetype essai = 0; essai <= optionnelles.size(); ++essai) {
-        const RequeteMysql requete = construire(colonnesAbsentes.valeurs());
-        try {
-            return executerRequeteAvecLogs(requete.sql, requete.parametres);
-        } catch (const MysqlException& erreur) {
-            const std::optional<QString> colonne = colonneOptionnelleAbsenteMysql(erreur, optionnelles);
-            if (!colonne)
-                throw;
-            colonnesAbsentes.ajouter(*colonne);
-            journaliser(texteColonneAbsenteMysql(*colonne));
-        }
-    }
-    const RequeteMysql requete = construire(colonnesAbsentes.valeurs());
-    return executerRequeteAvecLogs(requete.sql, requete.parametres);
+    return executerRequeteEtValeursAvecColonnesOptionnelles(colonnesAbsentes, avecValeurs, optionnelles);
 }
 
 ResultatMysql TransactionMysql::executerRequeteEtValeursAvecColonnesOptionnelles(

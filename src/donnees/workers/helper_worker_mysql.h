@@ -125,11 +125,8 @@ public:
                                                           const ConstructeurRequeteMysql& construire,
                                                           const QVariantList& parametres = {},
                                                           const QStringList& optionnelles = {QStringLiteral("meta_keywords")});
-    // The same for a statement whose bound values follow its columns (a multi-row insert).
-    ResultatMysql executerRequeteAvecColonnesOptionnelles(ColonnesAbsentes& colonnesAbsentes,
-                                                          const std::function<RequeteMysql(const QSet<QString>&)>& construire,
-                                                          const QStringList& optionnelles = {QStringLiteral("meta_keywords")});
-    // The same for a statement whose values follow its columns; nothing built, nothing run.
+    // The same for a statement whose bound values follow its columns (a multi-row insert);
+    // nothing built, nothing run.
     ResultatMysql executerRequeteEtValeursAvecColonnesOptionnelles(ColonnesAbsentes& colonnesAbsentes,
                                                                    const ConstructeurRequeteValeursMysql& construire,
                                                                    const QStringList& optionnelles);
@@ -218,6 +215,9 @@ public:
     // Nothing for no rows; std::invalid_argument for a row whose values do not match the
     // columns.
     static std::optional<RequeteMysql> requeteTraductions(const QString& prefixe, const TraductionsMysql& traductions);
+    // The same without the optional value columns in `absentes`, and without their values.
+    static std::optional<RequeteMysql> requeteTraductions(const QString& prefixe, const TraductionsMysql& traductions,
+                                                          const QSet<QString>& absentes, const QStringList& optionnelles);
     // Logs "helper_worker_mysql.traductions_inserees_succes" (count), or
     // "helper_worker_mysql.erreur_insertion_traductions" (table).
     static QCoro::Task<> insererTraductions(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug,

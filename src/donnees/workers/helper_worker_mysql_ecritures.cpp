@@ -226,6 +226,14 @@ std::optional<RequeteMysql> HelperWorkerMysql::requeteTraductions(const QString&
                         parametres};
 }
 
+std::optional<RequeteMysql> HelperWorkerMysql::requeteTraductions(const QString& prefixe,
+                                                                  const TraductionsMysql& traductions,
+                                                                  const QSet<QString>& absentes,
+                                                                  const QStringList& optionnelles)
+{
+    return requeteTraductions(prefixe, ecritures_mysql::sansColonnesAbsentes(traductions, absentes, optionnelles));
+}
+
 QCoro::Task<> HelperWorkerMysql::insererTraductions(std::shared_ptr<ConnexionMysql> connexion,
                                                     std::shared_ptr<ServiceDebug> debug, QString source,
                                                     QString prefixe, TraductionsMysql traductions)
@@ -259,10 +267,10 @@ void HelperWorkerMysql::insererTraductions(TransactionMysql& t, const QString& p
     try {
         if (traductions.lignes.isEmpty())
             return;
-        const std::function<RequeteMysql(const QSet<QString>&)> construire = [&](const QSet<QString>& absentes) {
-            return *requeteTraductions(prefixe, sansColonnesAbsentes(traductions, absentes, optionnelles));
+        const ConstructeurRequeteValeursMysql construire = [&](const QSet<QString>& absentes) {
+            return requeteTraductions(prefixe, traductions, absentes, optionnelles);
         };
-        t.executerRequeteAvecColonnesOptionnelles(colonnesAbsentes, construire, optionnelles);
+        t.executerRequeteEtValeursAvecColonnesOptionnelles(colonnesAbsentes, construire, optionnelles);
         t.journaliserTraduction(cleTraductionsInserees, {{QStringLiteral("count"), traductions.lignes.size()}},
                                 NiveauDebug::succes);
     } catch (const std::exception& erreur) {

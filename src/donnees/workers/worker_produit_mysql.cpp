@@ -433,8 +433,10 @@ QCoro::Task<> WorkerProduitMysql::_sauvegarderTraductions(QList<ProduitLangue> l
     if (langues.isEmpty())
         co_return;
     try {
-        ConstructeurRequeteValeursMysql construire = [this, langues, idShop](const QSet<QString>& absentes) {
-            return _requeteTraductions(langues, idShop, absentes);
+        ConstructeurRequeteValeursMysql construire = [prefixe = _prefixe, traductions = _traductionsProduit(langues, idShop)](
+                                                         const QSet<QString>& absentes) {
+            return HelperWorkerMysql::requeteTraductions(prefixe, traductions, absentes,
+                                                         colonnesTraductionOptionnellesProduit());
         };
         co_await HelperWorkerMysql::executerRequeteEtValeursAvecColonnesOptionnelles(
             _colonnesAbsentes, _connexion, construire, _debug, sourceProduitMysql, colonnesTraductionOptionnellesProduit());
@@ -449,36 +451,25 @@ QCoro::Task<> WorkerProduitMysql::_sauvegarderTraductions(QList<ProduitLangue> l
     }
 }
 
-std::optional<RequeteMysql> WorkerProduitMysql::_requeteTraductions(const QList<ProduitLangue>& langues,
-                                                                 std::optional<qint64> idShop,
-                                                                 const QSet<QString>& absentes) const
+TraductionsMysql WorkerProduitMysql::_traductionsProduit(const QList<ProduitLangue>& langues,
+                                                         std::optional<qint64> idShop)
 {
-    TraductionsMysql traductions{QStringLiteral("product_lang"), QStringLiteral("id_product"), {},
+    TraductionsMysql traductions{QStringLiteral("product_lang"), QStringLiteral("id_product"),
+                                 {QStringLiteral("name"),        QStringLiteral("description_short"),
+                                  QStringLiteral("description"), QStringLiteral("link_rewrite"),
+                                  QStringLiteral("meta_title"),  QStringLiteral("meta_description"),
+                                  QStringLiteral("meta_keywords"), QStringLiteral("available_now"),
+                                  QStringLiteral("available_later"), QStringLiteral("delivery_in_stock"),
+                                  QStringLiteral("delivery_out_stock")},
                                  idShop.has_value(), {}};
-    const QStringList colonnes{QStringLiteral("name"),        QStringLiteral("description_short"),
-                               QStringLiteral("description"), QStringLiteral("link_rewrite"),
-                               QStringLiteral("meta_title"),  QStringLiteral("meta_description"),
-                               QStringLiteral("meta_keywords"), QStringLiteral("available_now"),
-                               QStringLiteral("available_later"), QStringLiteral("delivery_in_stock"),
-                               QStringLiteral("delivery_out_stock")};
-    for (const QString& colonne : colonnes) {
-        if (!absentes.contains(colonne))
-            traductions.colonnesValeurs.append(colonne);
-    }
     for (const ProduitLangue& l : langues) {
         const QString url = l.urlReecrite.isEmpty() ? HelperTexte::genererSlug(l.nom) : l.urlReecrite;
-        const QList<QString> textes{l.nom,       l.descriptionCourte, l.description,
-                                    url,         l.metaTitre,         l.metaDescription,
-                                    l.metaMotsCles, l.texteDisponible, l.texteIndisponible,
-                                    l.delaiLivraisonStock, l.delaiLivraisonRupture};
-        LigneTraductionMysql ligne{l.idProduit, l.idLangue, idShop.value_or(0), {}};
-        for (qsizetype i = 0; i < colonnes.size(); ++i) {
-            if (!absentes.contains(colonnes.at(i)))
-                ligne.valeurs.append(textes.at(i));
-        }
-        traductions.lignes.append(ligne);
+        traductions.lignes.append({l.idProduit, l.idLangue, idShop.value_or(0),
+                                   {l.nom, l.descriptionCourte, l.description, url, l.metaTitre, l.metaDescription,
+                                    l.metaMotsCles, l.texteDisponible, l.texteIndisponible, l.delaiLivraisonStock,
+                                    l.delaiLivraisonRupture}});
     }
-    return HelperWorkerMysql::requeteTraductions(_prefixe, traductions);
+    return traductions;
 }
 
 QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QString champ, QString valeur,
@@ -1024,15 +1015,9 @@ QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produ
                 for (ProduitLangue& l : copies)
                     l.idProduit = id;
                 // The translations are per shop: each shop of the product gets its rows.
-                for (const qint64 shop : shops) {
-                    const ConstructeurRequeteValeursMysql construire = [this, copies, shop](const QSet<QString>& absentes) {
-                        return _requeteTraductions(copies, shop, absentes);
-                    };
-                    t.executerRequeteEtValeursAvecColonnesOptionnelles(*_colonnesAbsentes, construire,
-                                                                       colonnesTraductionOptionnellesProduit());
-                }
-                t.journaliserTraduction(QStringLiteral("helper_worker_mysql.traductions_inserees_succes"),
-                                        {{QStringLiteral("count"), copies.size()}}, NiveauDebug::succes);
+                for (const qint64 shop : shops)
+                    HelperWorkerMysql::insererTraductions(t, _prefixe, _traductionsProduit(copies, shop),
+                                                          *_colonnesAbsentes, colonnesTraductionOptionnellesProduit());
             }
 
             const QString stockSql =

@@ -26,7 +26,7 @@ class ColonnesAbsentes;
 class ConnexionMysql;
 class ServiceDebug;
 class TransactionMysql;
-struct RequeteMysql;
+struct TraductionsMysql;
 struct TablesChampsMysql;
 
 // The values of a product created in the shop's database, named after the Produit fields they
@@ -213,10 +213,9 @@ private:
     static bool _convertirVisibiliteCatalogue(const std::optional<QString>& visibility);
 
     QCoro::Task<> _sauvegarderTraductions(QList<ProduitLangue> langues, std::optional<qint64> idShop);
-    // The upsert of those translations (with `id_shop` when a shop is given), without the
-    // columns in `absentes`; an empty rewritten URL takes the name's slug.
-    std::optional<RequeteMysql> _requeteTraductions(const QList<ProduitLangue>& langues, std::optional<qint64> idShop,
-                                                    const QSet<QString>& absentes) const;
+    // The rows of those translations (with `id_shop` when a shop is given), every text column
+    // included; an empty rewritten URL takes the name's slug.
+    static TraductionsMysql _traductionsProduit(const QList<ProduitLangue>& langues, std::optional<qint64> idShop);
     QCoro::Task<> _modifierCategoriesProduit(qint64 idProduit, QString valeur);
     // Inside the feature-link job; the new value's id.
     qint64 _creerValeurCaracteristiquePersonnalisee(TransactionMysql& t, qint64 idFeature, const QString& valeur);
