@@ -1,36 +1,37 @@
 // Reading the product list from the shop's database: recupererProduitsBDD with every option, shop
 // 1 and one category, against the same statements (the id lookup, the seven preloads, the main
 // statement) sent as plain SELECTs through the MariaDB C client, touching every byte of every
-// value and converting nothing, on a connection of its own.
+// value and converting nothing, on a connection of its own. Both sides give a checksum of the
+// ids, languages and quantities they read.
 //
 // Needs the MariaDB test server (QUORBELIN_MYSQL_*; scripts/serveur_mariadb_test.sh). Fills a
-// database of its own with N products in category 3 of shop 1 (--produits=N, 3000 by default,
-// 300 with --petit), two languages, three combinations each with two attribute values and
-// an image, two images with legends, two features and stock rows; drops it at the end.
+// database of its own with 3000 products in category 3 of shop 1 (300 with --petit), two
+// languages, three combinations each with two attribute values and an image, two images with
+// legends, two features and stock rows; drops it at the end.
+#include "support_bench.h"
+
 #include "donnees/workers/connexion_mysql.h"
 #include "donnees/workers/worker_produit_mysql.h"
 #include "entites/serveur.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/utils/service_debug.h"
-#include "support/attente.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
-int nombreProduitsBench = 3000;
 const char* const baseBench = "b_lecture_produits_mysql";
 
 std::string variableBench(const char* nom)
@@ -59,7 +60,7 @@ void requeteBrute(MYSQL* client, const std::string& sql)
 struct BaseBench {
     MYSQL* racine = mysql_init(nullptr);
 
-    BaseBench()
+    explicit BaseBench(int nombreProduits)
     {
         const std::string socket = variableBench("QUORBELIN_MYSQL_SOCKET");
         if (!mysql_real_connect(racine, nullptr, "root", nullptr, nullptr, 0, socket.c_str(), CLIENT_MULTI_STATEMENTS))
@@ -72,7 +73,7 @@ struct BaseBench {
         if (!schema.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read the schema");
         requeteBrute(racine, schema.readAll().toStdString());
-        remplir();
+        remplir(nombreProduits);
     }
 
     ~BaseBench()
@@ -81,9 +82,9 @@ struct BaseBench {
         mysql_close(racine);
     }
 
-    void remplir()
+    void remplir(int nombreProduits)
     {
-        const std::string p = "seq_1_to_" + std::to_string(nombreProduitsBench);
+        const std::string p = "seq_1_to_" + std::to_string(nombreProduits);
         const std::vector<std::string> lignes = {
             "INSERT INTO ps_category_lang (id_category, id_shop, id_lang, name, link_rewrite) VALUES "
             "(3, 1, 1, 'Tasses', 'tasses'), (3, 1, 2, 'Cups', 'cups')",
@@ -140,28 +141,34 @@ Serveur serveurBench()
     return s;
 }
 
+// The filled database, our connection to it through the connection manager, and the C client's
+// own connection. Released before the application object ends.
 struct Contexte {
     BaseBench base;
     std::shared_ptr<ServiceDebug> debug = std::make_shared<ServiceDebug>(nullptr);
     std::shared_ptr<GestionnaireConnexionMysql> gestionnaire;
     std::shared_ptr<ConnexionMysql> connexion;
+    MYSQL* client = mysql_init(nullptr);
 
-    Contexte()
+    explicit Contexte(int nombreProduits)
+        : base(nombreProduits)
     {
         const Serveur s = serveurBench();
         gestionnaire = std::make_shared<GestionnaireConnexionMysql>(
             debug, [s]() -> QCoro::Task<std::optional<Serveur>> { co_return std::optional<Serveur>(s); });
-        connexion = tests::attendre(gestionnaire->lireConnexion());
+        connexion = bench::attendre(gestionnaire->lireConnexion());
+        if (!mysql_real_connect(client, "127.0.0.1", s.utilisateurMysql.toUtf8().constData(),
+                                s.motDePasseMysql.toUtf8().constData(), baseBench, static_cast<unsigned>(s.portMysql),
+                                nullptr, 0)) {
+            const std::string erreur = mysql_error(client);
+            mysql_close(client);
+            throw std::runtime_error("C client connection: " + erreur);
+        }
+        mysql_set_character_set(client, "utf8mb4");
     }
+
+    ~Contexte() { mysql_close(client); }
 };
-
-// Built in main and released before the application object.
-std::unique_ptr<Contexte> contexteBench;
-
-Contexte& contexte()
-{
-    return *contexteBench;
-}
 
 QCoro::Task<QList<Produit>> lireProduitsBench(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug)
 {
@@ -175,11 +182,43 @@ QCoro::Task<QList<Produit>> lireProduitsBench(std::shared_ptr<ConnexionMysql> co
     co_return co_await worker.recupererProduitsBDD(options, 1, categories);
 }
 
+// What both sides add up: every product id and language, category, feature value, image,
+// combination, attribute value and combination image id, and every quantity.
+long long sommeProduitsBench(const QList<Produit>& produits)
+{
+    long long s = 0;
+    for (const Produit& p : produits) {
+        s += p.idProduit + p.stock;
+        for (const qint64 id : p.idCategories)
+            s += id;
+        for (const CaracteristiqueProduit& c : p.caracteristiques)
+            s += c.idValeurFeature;
+        for (const QString& id : p.idsImages)
+            s += id.toLongLong();
+        for (const ProduitLangue& l : p.langues)
+            s += l.idLangue;
+        for (const DeclinaisonProduit& d : p.declinaisons) {
+            s += d.idDeclinaison + d.stock;
+            for (const AttributProduit& a : d.attributs)
+                s += a.idAttribut;
+            for (const QString& id : d.idsImages)
+                s += id.toLongLong();
+        }
+    }
+    return s;
+}
+
 // --- The same statements through the C client ---
 
-// Runs a plain SELECT, reads every row as it streams and touches every byte of every value;
-// with `ids`, gathers the first column's texts joined by ",".
-void lireBrut(MYSQL* client, const std::string& sql, uint64_t& somme, std::string* ids = nullptr)
+long long entierBrut(const char* texte, unsigned long longueur)
+{
+    return texte ? std::strtoll(std::string(texte, longueur).c_str(), nullptr, 10) : 0;
+}
+
+// Runs a plain SELECT, reads every row as it streams, touches every byte of every value and
+// hands each row to `ligne`.
+void lireBrut(MYSQL* client, const std::string& sql,
+              const std::function<void(MYSQL_ROW, const unsigned long*)>& ligne)
 {
     if (mysql_real_query(client, sql.data(), sql.size()) != 0)
         throw std::runtime_error(sql.substr(0, 120) + ": " + mysql_error(client));
@@ -187,49 +226,72 @@ void lireBrut(MYSQL* client, const std::string& sql, uint64_t& somme, std::strin
     if (!resultat)
         throw std::runtime_error(mysql_error(client));
     const unsigned colonnes = mysql_num_fields(resultat);
-    while (MYSQL_ROW ligne = mysql_fetch_row(resultat)) {
+    uint64_t octets = 0;
+    while (MYSQL_ROW valeurs = mysql_fetch_row(resultat)) {
         const unsigned long* longueurs = mysql_fetch_lengths(resultat);
         for (unsigned c = 0; c < colonnes; ++c) {
-            if (!ligne[c])
+            if (!valeurs[c])
                 continue;
             for (unsigned long i = 0; i < longueurs[c]; ++i)
-                somme += static_cast<unsigned char>(ligne[c][i]);
+                octets += static_cast<unsigned char>(valeurs[c][i]);
         }
-        if (ids) {
-            if (!ids->empty())
-                ids->push_back(',');
-            ids->append(ligne[0], longueurs[0]);
-        }
+        ligne(valeurs, longueurs);
     }
+    benchmark::DoNotOptimize(octets);
     mysql_free_result(resultat);
 }
 
-uint64_t lectureBrute(MYSQL* client)
+// The sum of one column of every row.
+std::function<void(MYSQL_ROW, const unsigned long*)> ajouterColonneBrute(long long& somme, unsigned colonne)
 {
-    uint64_t somme = 0;
+    return [&somme, colonne](MYSQL_ROW v, const unsigned long* n) { somme += entierBrut(v[colonne], n[colonne]); };
+}
+
+// recupererProduitsBDD's statements; the checksum adds up the same values as sommeProduitsBench.
+long long lectureBrute(MYSQL* client)
+{
+    long long s = 0;
     std::string ids;
     lireBrut(client, "SELECT DISTINCT cp.`id_product` FROM `ps_category_product` cp WHERE cp.`id_category` IN (3) "
-                     "ORDER BY cp.`id_product`", somme, &ids);
+                     "ORDER BY cp.`id_product`",
+             [&ids](MYSQL_ROW v, const unsigned long* n) {
+                 if (!ids.empty())
+                     ids.push_back(',');
+                 ids.append(v[0], n[0]);
+             });
     lireBrut(client, "SELECT cp.`id_product`, cp.`id_category`, cl.`name` AS nom_categorie, cp.`position` "
                      "FROM `ps_category_product` cp LEFT JOIN `ps_category_lang` cl ON cp.`id_category` = cl.`id_category` "
                      "AND cl.`id_lang` = 1 AND cl.`id_shop` = 1 WHERE cp.`id_product` IN (" + ids + ") "
-                     "ORDER BY cp.`id_product`, cp.`position`", somme);
+                     "ORDER BY cp.`id_product`, cp.`position`", ajouterColonneBrute(s, 1));
+    // One row per image and language: each image counts once.
+    std::unordered_set<long long> images;
     lireBrut(client, "SELECT i.`id_image`, i.`id_product`, i.`position`, i.`cover`, il.`id_lang`, il.`legend` "
                      "FROM `ps_image` i LEFT JOIN `ps_image_lang` il ON i.`id_image` = il.`id_image` "
-                     "WHERE i.`id_product` IN (" + ids + ") ORDER BY i.`id_product`, i.`cover` DESC, i.`position` ASC", somme);
+                     "WHERE i.`id_product` IN (" + ids + ") ORDER BY i.`id_product`, i.`cover` DESC, i.`position` ASC",
+             [&s, &images](MYSQL_ROW v, const unsigned long* n) {
+                 const long long id = entierBrut(v[0], n[0]);
+                 if (images.insert(id).second)
+                     s += id;
+             });
     lireBrut(client, "SELECT fp.`id_product`, fp.`id_feature`, fp.`id_feature_value` FROM `ps_feature_product` fp "
-                     "WHERE fp.`id_product` IN (" + ids + ") ORDER BY fp.`id_product`, fp.`id_feature`", somme);
+                     "WHERE fp.`id_product` IN (" + ids + ") ORDER BY fp.`id_product`, fp.`id_feature`",
+             ajouterColonneBrute(s, 2));
     lireBrut(client, "SELECT pa.* FROM `ps_product_attribute` pa WHERE pa.`id_product` IN (" + ids + ") "
-                     "ORDER BY pa.`id_product`, pa.`id_product_attribute`", somme);
+                     "ORDER BY pa.`id_product`, pa.`id_product_attribute`", ajouterColonneBrute(s, 0));
     lireBrut(client, "SELECT pac.`id_product_attribute`, pac.`id_attribute` FROM `ps_product_attribute_combination` pac "
                      "INNER JOIN `ps_product_attribute` pa ON pa.`id_product_attribute` = pac.`id_product_attribute` "
-                     "WHERE pa.`id_product` IN (" + ids + ") ORDER BY pac.`id_product_attribute`, pac.`id_attribute`", somme);
+                     "WHERE pa.`id_product` IN (" + ids + ") ORDER BY pac.`id_product_attribute`, pac.`id_attribute`",
+             ajouterColonneBrute(s, 1));
     lireBrut(client, "SELECT pai.`id_product_attribute`, pai.`id_image` FROM `ps_product_attribute_image` pai "
                      "INNER JOIN `ps_product_attribute` pa ON pai.`id_product_attribute` = pa.`id_product_attribute` "
-                     "WHERE pa.`id_product` IN (" + ids + ") ORDER BY pai.`id_product_attribute`, pai.`id_image`", somme);
+                     "WHERE pa.`id_product` IN (" + ids + ") ORDER BY pai.`id_product_attribute`, pai.`id_image`",
+             ajouterColonneBrute(s, 1));
     lireBrut(client, "SELECT sa.`id_product`, sa.`id_product_attribute`, sa.`quantity`, sa.`location` "
                      "FROM `ps_stock_available` sa WHERE sa.`id_product` IN (" + ids + ") AND sa.`id_shop` = 1 "
-                     "ORDER BY sa.`id_product`, sa.`id_product_attribute`", somme);
+                     "ORDER BY sa.`id_product`, sa.`id_product_attribute`", ajouterColonneBrute(s, 2));
+    // One row per product and language, a product's rows together: each product counts once,
+    // each language with a name once.
+    long long dernier = -1;
     lireBrut(client,
              "SELECT DISTINCT p.`id_product`, pl.`id_lang` AS langue_produit_id, pl.`name` AS nom_produit,"
              " pl.`description_short` AS description_courte, pl.`description` AS description_longue, p.`reference`,"
@@ -252,100 +314,51 @@ uint64_t lectureBrute(MYSQL* client)
              " INNER JOIN `ps_product_shop` ps ON p.`id_product` = ps.`id_product` AND ps.`id_shop` = 1"
              " LEFT JOIN `ps_category_product` cp ON p.`id_product` = cp.`id_product` WHERE cp.`id_category` IN (3)"
              " ORDER BY p.`id_product` DESC",
-             somme);
-    return somme;
-}
-
-double dureeBench(std::chrono::steady_clock::time_point debut)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
-}
-
-double secondesNotreCoucheBench = 0;
-double secondesBrutBench = 0;
-bool petitBench = false;
-
-// Both sides in one loop, one after the other at each iteration, so that a change of the
-// machine's load weighs on both alike.
-void BM_RecupererProduitsBDDContreClientMariaDb(benchmark::State& state)
-{
-    Contexte& c = contexte();
-    MYSQL* client = mysql_init(nullptr);
-    const Serveur s = serveurBench();
-    if (!mysql_real_connect(client, "127.0.0.1", s.utilisateurMysql.toUtf8().constData(),
-                            s.motDePasseMysql.toUtf8().constData(), baseBench, static_cast<unsigned>(s.portMysql), nullptr,
-                            0)) {
-        state.SkipWithError(mysql_error(client));
-        mysql_close(client);
-        return;
-    }
-    mysql_set_character_set(client, "utf8mb4");
-    // The first read of the connection learns the columns this shop lacks; both sides warm up.
-    const QList<Produit> premiers = tests::attendre(lireProduitsBench(c.connexion, c.debug), std::chrono::minutes(5));
-    lectureBrute(client);
-    if (premiers.size() != nombreProduitsBench || premiers.first().declinaisons.size() != 3
-        || premiers.first().langues.size() != 2 || premiers.first().idsImages.size() != 2) {
-        state.SkipWithError("the read did not give every product with its side data");
-        mysql_close(client);
-        return;
-    }
-    double notreCouche = 0;
-    double brut = 0;
-    for (auto _ : state) {
-        auto debut = std::chrono::steady_clock::now();
-        QList<Produit> produits = tests::attendre(lireProduitsBench(c.connexion, c.debug), std::chrono::minutes(5));
-        notreCouche += dureeBench(debut);
-        benchmark::DoNotOptimize(produits);
-        debut = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(lectureBrute(client));
-        brut += dureeBench(debut);
-    }
-    mysql_close(client);
-    secondesNotreCoucheBench = notreCouche / static_cast<double>(state.iterations());
-    secondesBrutBench = brut / static_cast<double>(state.iterations());
-    state.counters["recupererProduitsBDD_ms"] = secondesNotreCoucheBench * 1000;
-    state.counters["client_mariadb_ms"] = secondesBrutBench * 1000;
+             [&s, &dernier](MYSQL_ROW v, const unsigned long* n) {
+                 const long long produit = entierBrut(v[0], n[0]);
+                 if (produit != dernier)
+                     s += produit;
+                 dernier = produit;
+                 if (v[1] && v[2] && n[2] > 0)
+                     s += entierBrut(v[1], n[1]);
+             });
+    return s;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // --produits=N and --petit (a few hundred products, one timed run: the ctest run) are
-    // ours; the rest goes to Google Benchmark.
-    std::vector<char*> arguments;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--produits=", 11) == 0)
-            nombreProduitsBench = std::atoi(argv[i] + 11);
-        else if (std::strcmp(argv[i], "--petit") == 0)
-            petitBench = true;
-        else
-            arguments.push_back(argv[i]);
-    }
-    if (petitBench)
-        nombreProduitsBench = 300;
-    auto* bench = benchmark::RegisterBenchmark("BM_RecupererProduitsBDDContreClientMariaDb",
-                                               BM_RecupererProduitsBDDContreClientMariaDb);
-    bench->Unit(benchmark::kMillisecond)->UseRealTime();
-    if (petitBench)
-        bench->Iterations(1);
-    int nombre = static_cast<int>(arguments.size());
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&nombre, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(nombre, arguments.data()))
+    QCoreApplication application(argc, argv);
+    const bench::Options options = bench::Options::lire(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+
+    bool concluant = false;
     try {
-        contexteBench = std::make_unique<Contexte>();
+        const int nombre = options.petit ? 300 : 3000;
+        Contexte contexte(nombre);
+        // The first read of the connection learns the columns this shop lacks; the comparison's
+        // warm-up run comes after it.
+        const QList<Produit> premiers = bench::attendre(lireProduitsBench(contexte.connexion, contexte.debug));
+        if (premiers.size() != nombre || premiers.first().declinaisons.size() != 3
+            || premiers.first().langues.size() != 2 || premiers.first().idsImages.size() != 2)
+            throw std::runtime_error("the read did not give every product with its side data");
+        bench::Comparaison comparaison;
+        comparaison.nomBrut = "client_mariadb";
+        bench::comparer("recupererProduitsBDD", options.repetitions, &comparaison,
+                        [&contexte] {
+                            return sommeProduitsBench(
+                                bench::attendre(lireProduitsBench(contexte.connexion, contexte.debug)));
+                        },
+                        [&contexte] { return lectureBrute(contexte.client); });
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        concluant = bench::conclure("recupererProduitsBDD", comparaison);
     } catch (const std::exception& erreur) {
         std::fprintf(stderr, "%s\n", erreur.what());
-        return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    contexteBench.reset();
-    if (secondesNotreCoucheBench > 0 && secondesBrutBench > 0)
-        std::printf("recupererProduitsBDD (%d produits): %.1f ms\nclient MariaDB: %.1f ms\nratio: %.2f\n",
-                    nombreProduitsBench, secondesNotreCoucheBench * 1000, secondesBrutBench * 1000,
-                    secondesNotreCoucheBench / secondesBrutBench);
-    return 0;
+    LocalisateurServices::instance().reinitialiser();
+    return concluant ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What every benchmark of ours shares: waiting for a task without a test framework, the run's
-// options, a database of its own, and the comparison of our layer with the raw sqlite3 API.
+// options, a database of its own, and the comparison of our layer with a raw C API (sqlite3,
+// unless the comparison names another).
 // Both sides run the same number of times, each after one untimed warm-up run, in alternating
 // order; the ratio is that of the median times. Each run gives a checksum of what it read: the
 // program fails when the checksums differ, since the sides did not read the same rows.
@@ -172,6 +173,7 @@ inline void executerBrut(sqlite3* db, const QString& sql, const std::vector<sqli
 // Both sides of a comparison: the time of every run, in seconds, and the checksum of what each
 // side read.
 struct Comparaison {
+    std::string nomBrut = "sqlite3"; // the raw side, in the counters and the printed figures
     std::vector<double> notre;
     std::vector<double> brut;
     std::optional<long long> sommeNotre;
@@ -220,7 +222,7 @@ inline void comparer(const std::string& nom, int repetitions, Comparaison* c, st
             c->brut.push_back(b);
             etat.SetIterationTime(n);
         }
-        etat.counters["sqlite3_ms"] = mediane(c->brut) * 1000;
+        etat.counters[c->nomBrut + "_ms"] = mediane(c->brut) * 1000;
         etat.counters["ratio"] = mediane(c->notre) / mediane(c->brut);
     })
         ->Iterations(repetitions)
@@ -237,14 +239,14 @@ inline bool conclure(const char* operation, const Comparaison& c)
         return false;
     }
     if (!c.constante || *c.sommeNotre != *c.sommeBrut) {
-        std::fprintf(stderr, "%s: checksums differ (%lld against %lld for sqlite3): the sides read different rows\n",
-                     operation, *c.sommeNotre, *c.sommeBrut);
+        std::fprintf(stderr, "%s: checksums differ (%lld against %lld for %s): the sides read different rows\n",
+                     operation, *c.sommeNotre, *c.sommeBrut, c.nomBrut.c_str());
         return false;
     }
     const double notre = mediane(c.notre);
     const double brut = mediane(c.brut);
-    std::printf("%s: %.1f ms\nsqlite3: %.1f ms\nchecksum: %lld\nratio: %.2f\n", operation, notre * 1000, brut * 1000,
-                *c.sommeNotre, notre / brut);
+    std::printf("%s: %.1f ms\n%s: %.1f ms\nchecksum: %lld\nratio: %.2f\n", operation, notre * 1000,
+                c.nomBrut.c_str(), brut * 1000, *c.sommeNotre, notre / brut);
     return true;
 }
 
