@@ -112,6 +112,24 @@ QVariantList HelperApiCatalogue::languesJson(const QList<QPair<qint64, QString>>
     return liste;
 }
 
+std::pair<QString, QByteArray> HelperApiCatalogue::lireFichierImage(const QString& chemin, const QString& cleFormat)
+{
+    const QFileInfo fichier(chemin);
+    if (!fichier.exists())
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.fichier_image_non_trouve"), {{QStringLiteral("chemin"), chemin}}));
+    const QString nom = fichier.fileName();
+    const qsizetype point = nom.lastIndexOf(u'.');
+    const QString extension = point < 0 ? QString() : nom.mid(point).toLower();
+    static const QStringList extensionsImage{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                             QStringLiteral(".gif")};
+    if (!extensionsImage.contains(extension))
+        throw ErreurSimple(traduire(cleFormat, {{QStringLiteral("extension"), extension}}));
+    QFile lecteur(chemin);
+    if (!lecteur.open(QIODevice::ReadOnly))
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.fichier_image_non_trouve"), {{QStringLiteral("chemin"), chemin}}));
+    return {nom, lecteur.readAll()};
+}
+
 QCoro::Task<bool> HelperApiCatalogue::uploaderImageUnique(QString ressourceImages, qint64 id, QString chemin,
                                                           Serveur serveur, std::shared_ptr<ServiceDebug> debug,
                                                           QString libelle)
@@ -119,34 +137,18 @@ QCoro::Task<bool> HelperApiCatalogue::uploaderImageUnique(QString ressourceImage
     std::exception_ptr echec;
     try {
         HelperWorkerApi::validerConfigurationApi(serveur);
-        const QFileInfo fichier(chemin);
-        if (!fichier.exists())
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.fichier_image_non_trouve"),
-                                        {{QStringLiteral("chemin"), chemin}}));
-        const QString nom = fichier.fileName();
-        const qsizetype point = nom.lastIndexOf(u'.');
-        const QString extension = point < 0 ? QString() : nom.mid(point).toLower();
-        static const QStringList extensionsImage{QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                                                 QStringLiteral(".png"), QStringLiteral(".gif")};
-        if (!extensionsImage.contains(extension))
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.type_fichier_non_supporte"),
-                                        {{QStringLiteral("extension"), extension}}));
-        QFile lecteur(chemin);
-        if (!lecteur.open(QIODevice::ReadOnly))
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.fichier_image_non_trouve"),
-                                        {{QStringLiteral("chemin"), chemin}}));
-        const QByteArray octets = lecteur.readAll();
+        const std::pair<QString, QByteArray> fichierImage = lireFichierImage(chemin, QStringLiteral("erreurs.type_fichier_non_supporte"));
         const QString url =
             HelperWorkerApi::construireUrlApi(serveur, ressourceImages + u'/' + QString::number(id));
         bool ajoute = false;
         try {
-            co_await HelperWorkerApi::uploaderImage(octets, nom, false, serveur, debug, libelle, url);
+            co_await HelperWorkerApi::uploaderImage(fichierImage.second, fichierImage.first, false, serveur, debug, libelle, url);
             ajoute = true;
         } catch (...) {
             // The item may hold an image already: it is replaced instead.
         }
         if (!ajoute)
-            co_await HelperWorkerApi::uploaderImage(octets, nom, true, serveur, debug, libelle, url);
+            co_await HelperWorkerApi::uploaderImage(fichierImage.second, fichierImage.first, true, serveur, debug, libelle, url);
         co_return true;
     } catch (...) {
         echec = std::current_exception();

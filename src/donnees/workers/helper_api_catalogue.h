@@ -6,6 +6,7 @@
 // line a failed write leaves before its error is passed on.
 #include "entites/serveur.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ServiceDebug;
 
@@ -53,6 +55,11 @@ public:
 
     // [{"id": language, "value": text}, …] in list order.
     static QVariantList languesJson(const QList<QPair<qint64, QString>>& textes);
+
+    // The file name and bytes of a local image: the file must exist and be a jpg, jpeg, png
+    // or gif in any case (plain errors: "erreurs.fichier_image_non_trouve", else `cleFormat`
+    // with "extension").
+    static std::pair<QString, QByteArray> lireFichierImage(const QString& chemin, const QString& cleFormat);
 
     // The one image of an item ("images/categories/<id>"): the file must exist and be a jpg,
     // jpeg, png or gif (plain errors, without any request); it is added, and replaced when the

@@ -1,0 +1,169 @@
+#pragma once
+// The shop's products through the web service (or the Admin API addresses): the list read of
+// one shop with combinations and stock, the read of one product, product creations, updates,
+// shop associations, feature updates and deletions, the combination writes, the stock rows
+// ("stock_availables") and the product images. Built for one operation with the debug log and
+// the current server; it keeps nothing between calls.
+#include "entites/produit.h"
+#include "entites/serveur.h"
+#include "plateforme/map_ordonnee.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ServiceDebug;
+
+// The values of a product to create, each named after the Produit field it fills.
+struct NouveauProduitApi {
+    QString nom;
+    std::optional<QString> reference;
+    std::optional<QString> ean13;
+    std::optional<QString> upc;
+    double prix = 0.0;
+    double prixAchat = 0.0;
+    double poids = 0.0;
+    double largeur = 0.0;
+    double hauteur = 0.0;
+    double profondeur = 0.0;
+    double ecotax = 0.0;
+    double additionalShippingCost = 0.0;
+    double unitPriceRatio = 0.0;
+    std::optional<QString> unity;
+    bool active = true;
+    bool disponibleCommande = true;
+    bool visibleCatalogue = true;
+    std::optional<QString> visibility;
+    bool enLigne = false;
+    QString condition = QStringLiteral("new");
+    std::optional<DateHeure> dateDisponibilite;
+    std::optional<QString> location;
+    qint64 outOfStock = 2;
+    std::optional<qint64> lowStockThreshold;
+    bool lowStockAlert = false;
+    bool isVirtual = false;
+    qint64 customizable = 0;
+    qint64 uploadableFiles = 0;
+    qint64 textFields = 0;
+    bool advancedStockManagement = false;
+    qint64 idCategorieDefaut = 2;
+    std::optional<QList<qint64>> idCategories;
+    std::optional<qint64> idMarque;
+    std::optional<qint64> idFournisseur;
+    std::optional<qint64> idTaxRulesGroup;
+    std::optional<QList<ProduitLangue>> langues;
+};
+
+class WorkerProduitApi {
+public:
+    // (batches answered of that kind, total batches, "stock" or "combination")
+    using ProgressionLots = std::function<void(int termine, int total, const QString& type)>;
+
+    WorkerProduitApi(std::shared_ptr<ServiceDebug> debug, Serveur serveur);
+
+    // --- Reads ---
+
+    // The products of shop `idBoutique`, with their combinations and stock: of the categories
+    // `idsCategories` when not empty, else of `idCategorie`, else the whole catalogue.
+    QCoro::Task<QList<Produit>> recupererProduitsPourBoutiqueAPI(std::optional<qint64> idCategorie, qint64 idBoutique,
+                                                                 std::optional<QList<qint64>> idsCategories = std::nullopt,
+                                                                 ProgressionLots onBatchProgression = {});
+    // None when the shop has no such product.
+    QCoro::Task<std::optional<Produit>> recupererProduitParIdAPI(qint64 idProduit);
+
+    // --- Product writes ---
+
+    // The new id; -1 when the web service confirmed without a readable id.
+    QCoro::Task<qint64> ajouterProduit(NouveauProduitApi produit);
+    // The full update, with `langues` in place of the product's own texts when given.
+    QCoro::Task<> modifierProduit(Produit produit, std::optional<QList<ProduitLangue>> langues = std::nullopt);
+    // Never fails: false (logged) when the shop did not take it.
+    QCoro::Task<bool> associerProduitABoutique(Produit produit, qint64 idBoutique);
+    // Custom texts without a value id are created as feature values first.
+    QCoro::Task<> modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques, Produit produit);
+    // One DELETE after the other; the first refused one ends it with an error naming its id.
+    QCoro::Task<> supprimerProduits(QList<qint64> ids);
+
+    // --- Combination writes ---
+
+    QCoro::Task<> modifierDeclinaisonComplete(DeclinaisonProduit declinaison);
+    QCoro::Task<> modifierAttributsDeclinaison(QList<AttributProduit> attributs, qint64 idDeclinaison);
+    QCoro::Task<> definirDeclinaisonParDefaut(std::optional<qint64> idAncienne, qint64 idNouvelle);
+    QCoro::Task<> modifierDeclinaisonParChamp(qint64 idDeclinaison, QString champ, QString valeur);
+    QCoro::Task<> ajouterDeclinaisonAPI(QList<AttributProduit> attributs, qint64 idProduit);
+    // Never fails: false when the shop did not delete it (the refusal is logged).
+    QCoro::Task<bool> supprimerDeclinaisonAPI(qint64 idDeclinaison);
+
+    // --- Stock and images ---
+
+    // The quantity of the product's own stock row, or of the combination's.
+    QCoro::Task<> modifierStockProduit(qint64 idProduit, qint64 quantite, std::optional<qint64> idDeclinaison = std::nullopt);
+    // The new image's id; none (logged) when it could not be sent.
+    QCoro::Task<std::optional<qint64>> uploaderImageProduit(qint64 idProduit, QString chemin);
+    // True when the image is gone (also when the shop no longer had it).
+    QCoro::Task<bool> supprimerImageProduit(qint64 idProduit, qint64 idImage);
+
+    // --- Steps, bodies and sanitisers (reached by the tests) ---
+
+    // The products of one answer, and the combination ids of those that list some.
+    struct ProduitsLus {
+        QList<Produit> produits;
+        QHash<qint64, QList<qint64>> idsDeclinaisons;
+    };
+    ProduitsLus _parserProduitsDepuisJson(const QString& json) const;
+
+    // The product document of a creation (no id), an update, a shop association or a feature
+    // update. An update without texts writes the language-1 name alone, so the shop keeps its
+    // texts. Throws ValidationException for a visibility outside both, catalog, search, none.
+    static QString _construireXmlProduitPourCreationOuModification(
+        const Produit& valeurs, const std::optional<QList<ProduitLangue>>& langues,
+        std::optional<qint64> idProduit = std::nullopt,
+        const std::optional<QList<CaracteristiqueProduit>>& caracteristiques = std::nullopt, qint64 idShopDefault = 1);
+    static Ligne _construireJsonProduit(const NouveauProduitApi& produit);
+    static QString _construireXmlCombination(const QList<AttributProduit>& attributs, qint64 idDeclinaison,
+                                             const Ligne& actuelle);
+    static QString _construireXmlStockAvailable(qint64 idStock, qint64 idProduit, qint64 idDeclinaison,
+                                                const QString& idShop, const QString& idShopGroup, qint64 quantite,
+                                                const QString& dependsOnStock, const QString& outOfStock,
+                                                const QString& location = QString());
+
+    static QString _tronquer(const QString& texte);
+    static QString _sanitiserEan13(const QString& texte);
+    static QString _sanitiserIsbn(const QString& texte);
+    static QString _sanitiserMeta(const QString& texte, qsizetype longueurMax);
+    static QString _formaterDatePourApi(const QString& texte);
+
+private:
+    // Product ids of the categories: from the local store, from the shop's categories.
+    QCoro::Task<QStringList> _recupererIdsProduitsDansCategoriesDepuisSqlite(QList<qint64> idsCategories);
+    QCoro::Task<QStringList> _recupererIdsProduitsDansCategoriesDepuisAPI(QList<qint64> idsCategories);
+    QCoro::Task<QList<Produit>> _recupererProduitsParIds(QStringList idsProduits, std::optional<QList<qint64>> idsCategories,
+                                                         qint64 idBoutique, ProgressionLots onBatchProgression);
+    QCoro::Task<QList<Produit>> _enrichirProduitsAvecDeclinaisons(ProduitsLus lus, ProgressionLots onBatchProgression);
+    QCoro::Task<QList<Produit>> _mettreAJourStocksProduitsSimples(QList<Produit> produits);
+
+    // Reads the product as the shop holds it and sends the document by PUT to `url`, with the
+    // shop's own default shop.
+    QCoro::Task<> _envoyerProduit(Produit produit, std::optional<QList<ProduitLangue>> langues,
+                                  std::optional<QList<CaracteristiqueProduit>> caracteristiques, QString url,
+                                  QString entite);
+    // The URL of a product update: in its first shop when it has one, else the selected one.
+    QString _urlModificationProduit(const Produit& produit) const;
+
+    // The combination as the shop gives it (JSON); fails when the shop has none.
+    QCoro::Task<Ligne> _lireDeclinaison(qint64 idDeclinaison);
+    // Sets the location of the combination's stock row. With `effacement` (an empty location),
+    // a missing row or a row without a location is left as it is.
+    QCoro::Task<> _modifierLocationDeclinaisonViaStockAvailable(qint64 idDeclinaison, QString location,
+                                                                bool effacement = false);
+    // Creates a missing stock row; false when the shop refuses such creations (405).
+    QCoro::Task<bool> _creerStockAvailableApi(qint64 idDeclinaison, qint64 idProduit, qint64 quantite);
+
+    std::shared_ptr<ServiceDebug> _debug;
+    Serveur _serveur;
+};
