@@ -225,6 +225,10 @@ QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDe
         co_return co_await worker->lireIdsProduitsParCategories(idsCategories);
     } catch (...) {
         // The shop's categories are asked instead.
+        _debug->debug(QStringLiteral("Produits des catégories illisibles dans la base locale, catégories de la boutique "
+                                     "interrogées : %1")
+                          .arg(HelperApiCatalogue::texteErreurMasque(std::current_exception())),
+                      sourceWorkerProduitApi);
     }
     co_return QStringList();
 }

@@ -193,6 +193,13 @@ TEST_F(EcrituresProduitsApiTest, UneValeurHorsCdataInconnueEstRefuseeSansRequete
     EXPECT_TRUE(requetesDe("PUT", "/api/").isEmpty());
     EXPECT_TRUE(requetesDe("POST", "/api/").isEmpty());
     EXPECT_TRUE(requetesDe("GET", "/api/products").isEmpty());
+
+    // A combination's minimal quantity copied from the shop, and its default flag read as 1 or 0.
+    EXPECT_THROW(WorkerProduitApi::_construireXmlCombination({}, 5, Ligne{{"minimal_quantity", "1<x/>"}}),
+                 ValidationException);
+    const QString xml = WorkerProduitApi::_construireXmlCombination({}, 5, Ligne{{"default_on", QVariant::fromValue(nullptr)}});
+    EXPECT_TRUE(xml.contains("<default_on>0</default_on>"));
+    EXPECT_TRUE(xml.contains("<minimal_quantity>1</minimal_quantity>"));
 }
 
 TEST_F(EcrituresProduitsApiTest, UnTexteDeCaracteristiqueNouveauEstCreeAvantLeProduit)
