@@ -28,10 +28,10 @@
 // One element of a document: its attributes, and its text or its child elements.
 struct ElementXmlApi {
     QString nom;
-    QList<QPair<QString, QString>> attributs;
-    QString texte;
+    QList<QPair<QString, QString>> attributs{};
+    QString texte{};
     bool cdata = false; // the text is written in a CDATA section, else escaped
-    QList<ElementXmlApi> enfants;
+    QList<ElementXmlApi> enfants{};
 
     // The first child element of that name; none when absent.
     const ElementXmlApi* enfant(const QString& nomEnfant) const;
