@@ -379,10 +379,12 @@ QCoro::Task<qint64> MarquesFournisseursMysql::ajouter(QString nom, std::optional
                     copie.idEntite = id;
                 HelperWorkerMysql::insererTraductions(t, prefixe, traductionsMysql(*d, copies), *colonnesAbsentes);
             } else if (description && !description->isEmpty()) {
-                const std::function<RequeteMysql(const QSet<QString>&)> construire = [&](const QSet<QString>& absentes) {
+                const ConstructeurRequeteValeursMysql construire =
+                    [&](const QSet<QString>& absentes) -> std::optional<RequeteMysql> {
                     return requeteLangueCreation(*d, prefixe, id, nom, *description, absentes);
                 };
-                t.executerRequeteAvecColonnesOptionnelles(*colonnesAbsentes, construire);
+                t.executerRequeteEtValeursAvecColonnesOptionnelles(*colonnesAbsentes, construire,
+                                                                   {QStringLiteral("meta_keywords")});
             }
             HelperWorkerMysql::insererAssociationShop(t, prefixe, d->table, id, idShop);
             return id;
