@@ -119,6 +119,19 @@ private:
     int _total;
 };
 
+// A change of an entity's shop list that would remove a shop while the change goes through
+// the shop's API, which cannot take a shop away. State holders catch it by type and show its
+// message as a warning, keeping their list.
+class LimitationApiException : public ExceptionQuorbelin {
+public:
+    explicit LimitationApiException(QString message) : _message(std::move(message)) {}
+    const QString& message() const { return _message; }
+    QString texte() const override { return _message; }
+
+private:
+    QString _message;
+};
+
 // The text form of any caught error: ours give their text form, others their what().
 QString texteErreur(const std::exception& erreur);
 QString texteErreur(std::exception_ptr erreur);

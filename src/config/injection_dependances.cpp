@@ -4,7 +4,9 @@
 #include "donnees/workers/worker_boutique_sqlite.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
 #include "donnees/workers/worker_image_type_sqlite.h"
+#include "donnees/workers/worker_journal_sqlite.h"
 #include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/worker_pays_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_sqlite.h"
 #include "donnees/workers/worker_taxe_sqlite.h"
@@ -15,7 +17,10 @@
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_configuration.h"
+#include "services/data_management/service_pays.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/service_journal.h"
 #include "services/utils/service_shop_tables.h"
 #include "services/utils/service_test_connexion.h"
 
@@ -42,11 +47,13 @@ QCoro::Task<> configurerInjectionDependances()
         });
     });
     localisateur.enregistrerReservation<GestionnaireConfiguration>(QStringLiteral("GestionnaireConfiguration"));
+    localisateur.enregistrerReservation<ServiceJournal>(QStringLiteral("ServiceJournal"));
     // Built on the open database: asked for only from the second phase on.
     localisateur.enregistrerSingletonParesseux<GestionnaireConfigurationMethodes>([] {
         return std::make_shared<GestionnaireConfigurationMethodes>(obtenirInstance<ServiceDebug>(),
                                                                    obtenirInstance<WorkerSqlite>());
     });
+    localisateur.enregistrerReservation<ServicePays>(QStringLiteral("ServicePays"));
     localisateur.enregistrerSingletonParesseux<GestionnaireServeurs>(
         [] {
             return std::make_shared<GestionnaireServeurs>(obtenirInstance<WorkerSqlite>(), obtenirInstance<ServiceDebug>(),
@@ -90,6 +97,13 @@ QCoro::Task<> initialiserServices()
                 std::make_shared<WorkerLangueSqlite>(base), std::make_shared<WorkerTaxeSqlite>(base),
                 std::make_shared<WorkerBoutiqueSqlite>(base), obtenirInstance<WorkerSqlite>());
         });
+        remplacerParSingletonParesseux<ServiceConfiguration>([] {
+            const std::shared_ptr<BaseSqlite> base = baseOuverte();
+            return std::make_shared<ServiceConfiguration>(
+                obtenirInstance<ServiceDebug>(), std::make_shared<WorkerLangueSqlite>(base),
+                std::make_shared<WorkerImageTypeSqlite>(base), std::make_shared<WorkerTaxeSqlite>(base),
+                std::make_shared<WorkerBoutiqueSqlite>(base));
+        });
 
         // The saved selections first: without them nothing can start. The lists' own failures
         // leave them empty.
@@ -103,10 +117,21 @@ QCoro::Task<> initialiserServices()
         co_await methodes->chargerConfigurationMethodes();
 
         // Database-bound services, one row per type, in this order.
+        remplacerParSingletonParesseux<WorkerJournalSqlite>(
+            [] { return std::make_shared<WorkerJournalSqlite>(baseOuverte()); });
+        remplacerParSingletonParesseux<ServiceJournal>([] {
+            return std::make_shared<ServiceJournal>(obtenirInstance<WorkerJournalSqlite>(),
+                                                    obtenirInstance<GestionnaireConfiguration>(),
+                                                    obtenirInstance<ServiceDebug>());
+        });
         remplacerParSingletonParesseux<WorkerProduitSqlite>(
             [] { return std::make_shared<WorkerProduitSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<WorkerCategorieSqlite>(
             [] { return std::make_shared<WorkerCategorieSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
+        remplacerParSingletonParesseux<ServicePays>([] {
+            return std::make_shared<ServicePays>(obtenirInstance<ServiceDebug>(),
+                                                 std::make_shared<WorkerPaysSqlite>(baseOuverte()));
+        });
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
         obtenirInstance<ServiceDebug>()->erreur(traduire(QStringLiteral("erreurs.erreur_initialisation_service")),

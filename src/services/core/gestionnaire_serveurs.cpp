@@ -4,6 +4,7 @@
 #include "config/limites_longueur_champs.h"
 #include "donnees/workers/connexion_mysql.h"
 #include "donnees/workers/helper_worker_mysql.h"
+#include "donnees/workers/worker_journal_sqlite.h"
 #include "donnees/workers/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -201,6 +202,12 @@ QCoro::Task<> GestionnaireServeurs::modifierServeur(Serveur serveur)
             throw ErreurSimple(traduire(QStringLiteral("erreurs.serveur_inexistant_modifier"),
                                         {{QStringLiteral("identifiant"), serveur.identifiant}}));
         co_await _workerSqlite->insererServeur(serveur);
+        // The journal tags changes with the server's name: a renamed profile keeps its entries,
+        // its pending changes among them.
+        if (enregistre->nom != serveur.nom) {
+            WorkerJournalSqlite journal(_workerSqlite->database());
+            co_await journal.renommerServeur(enregistre->nom, serveur.nom);
+        }
         const std::optional<Serveur> actuel = co_await lireServeurActuel();
         if (actuel && actuel->identifiant == serveur.identifiant) {
             _invaliderCache();

@@ -1,0 +1,183 @@
+#include "donnees/workers/worker_journal_sqlite.h"
+
+#include "donnees/workers/base_sqlite.h"
+#include "donnees/workers/helper_worker_sqlite.h"
+
+#include <QVariant>
+
+namespace {
+
+const QString tableJournalModifications = QStringLiteral("journal_modifications");
+
+// " AND colonne IS NULL" or " AND colonne = ?" with the value added to the arguments.
+void conditionJournalOptionnelle(QString& condition, QVariantList& valeurs, const QString& colonne,
+                                 const QVariant& valeur)
+{
+    if (!valeur.isValid() || valeur.isNull()) {
+        condition += QStringLiteral(" AND %1 IS NULL").arg(colonne);
+        return;
+    }
+    condition += QStringLiteral(" AND %1 = ?").arg(colonne);
+    valeurs.append(valeur);
+}
+
+template <typename V>
+QVariant valeurJournalOptionnelle(const std::optional<V>& valeur)
+{
+    return valeur ? QVariant::fromValue(*valeur) : QVariant();
+}
+
+// "statut IN (?,?)" with the status names as values.
+QString conditionStatutsJournal(const QList<StatutSynchronisation>& statuts, QVariantList& valeurs)
+{
+    for (const StatutSynchronisation statut : statuts)
+        valeurs.append(nomValeur(statut));
+    return QStringLiteral("statut IN (%1)").arg(HelperWorkerSqlite::marqueurs(statuts.size()));
+}
+
+QList<JournalModification> entreesJournal(const QList<Ligne>& lignes)
+{
+    QList<JournalModification> entrees;
+    entrees.reserve(lignes.size());
+    for (const Ligne& ligne : lignes)
+        entrees.append(JournalModification::depuisMap(ligne));
+    return entrees;
+}
+
+} // namespace
+
+QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification modification)
+{
+    QString condition = QStringLiteral(
+        "type_entite = ? AND id_entite = ? AND champ_modifie = ? AND (statut = ? OR statut = ?)");
+    QVariantList valeurs{nomValeur(modification.typeEntite), modification.idEntite, modification.champModifie,
+                         nomValeur(StatutSynchronisation::enAttente), nomValeur(StatutSynchronisation::echec)};
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_langue"),
+                                valeurJournalOptionnelle(modification.idLangue));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_declinaison"),
+                                valeurJournalOptionnelle(modification.idDeclinaison));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_shop"),
+                                valeurJournalOptionnelle(modification.idShop));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("serveur"),
+                                valeurJournalOptionnelle(modification.serveur));
+    const QString recherche = QStringLiteral("SELECT id, ancienne_valeur FROM journal_modifications WHERE ")
+                              + condition + QStringLiteral(" ORDER BY date_modification DESC LIMIT 1");
+
+    std::function<QVariant(ConnexionSqlite&)> travail = [recherche, valeurs, modification](ConnexionSqlite& c) {
+        std::optional<Ligne> remplacee;
+        try {
+            const QList<Ligne> lignes = c.requete(recherche, valeurs);
+            if (!lignes.isEmpty())
+                remplacee = lignes.first();
+        } catch (const std::exception&) {
+            // A failed search only means that nothing is replaced.
+        }
+        JournalModification nouvelle = modification;
+        if (remplacee) {
+            c.executer(QStringLiteral("DELETE FROM journal_modifications WHERE id = ?"),
+                       {remplacee->valeur(QStringLiteral("id"))});
+            if (nouvelle.champModifie == QLatin1String("shopIds")) {
+                const QVariant ancienne = remplacee->valeur(QStringLiteral("ancienne_valeur"));
+                nouvelle.ancienneValeur = ancienne.isNull() ? std::nullopt : std::optional<QString>(ancienne.toString());
+            }
+        }
+        const Instruction insertion = HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR REPLACE"),
+                                                                  tableJournalModifications, nouvelle.versMap());
+        c.executer(insertion.sql, insertion.valeurs);
+        return QVariant();
+    };
+    co_await _base->transaction(travail);
+}
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModifications()
+{
+    const QList<Ligne> lignes =
+        co_await _base->requete(QStringLiteral("SELECT * FROM journal_modifications ORDER BY date_modification DESC"));
+    co_return entreesJournal(lignes);
+}
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsParStatut(
+    QList<StatutSynchronisation> statuts)
+{
+    QVariantList valeurs;
+    const QString sql = QStringLiteral("SELECT * FROM journal_modifications WHERE ")
+                        + conditionStatutsJournal(statuts, valeurs)
+                        + QStringLiteral(" ORDER BY date_modification DESC");
+    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    co_return entreesJournal(lignes);
+}
+
+QCoro::Task<std::optional<JournalModification>> WorkerJournalSqlite::lireModificationParId(qint64 id)
+{
+    const QVariantList valeurs{id};
+    const QList<Ligne> lignes =
+        co_await _base->requete(QStringLiteral("SELECT * FROM journal_modifications WHERE id = ? LIMIT 1"), valeurs);
+    if (lignes.isEmpty())
+        co_return std::nullopt;
+    co_return JournalModification::depuisMap(lignes.first());
+}
+
+QCoro::Task<> WorkerJournalSqlite::mettreAJourStatut(qint64 id, StatutSynchronisation statut,
+                                                     std::optional<DateHeure> dateDerniereTentative,
+                                                     std::optional<QString> messageErreur,
+                                                     std::optional<qint64> nombreTentatives)
+{
+    QString sql = QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = ?");
+    QVariantList valeurs{nomValeur(statut), statut == StatutSynchronisation::synchronise ? 1 : 0};
+    if (messageErreur) {
+        sql += QStringLiteral(", message_erreur = ?");
+        valeurs.append(*messageErreur);
+    }
+    if (dateDerniereTentative) {
+        sql += QStringLiteral(", date_derniere_tentative = ?");
+        valeurs.append(dateDerniereTentative->versIso8601());
+    }
+    if (nombreTentatives) {
+        sql += QStringLiteral(", nombre_tentatives = ?");
+        valeurs.append(*nombreTentatives);
+    }
+    sql += QStringLiteral(" WHERE id = ?");
+    valeurs.append(id);
+    co_await _base->executer(sql, valeurs);
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParStatut(QList<StatutSynchronisation> statuts)
+{
+    QVariantList valeurs;
+    const QString sql = QStringLiteral("DELETE FROM journal_modifications WHERE ") + conditionStatutsJournal(statuts, valeurs);
+    const ResultatExecution resultat = co_await _base->executer(sql, valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite)
+{
+    const QVariantList valeurs{nomValeur(typeEntite), idEntite, nomValeur(StatutSynchronisation::enAttente),
+                               nomValeur(StatutSynchronisation::echec)};
+    const ResultatExecution resultat = co_await _base->executer(
+        QStringLiteral("DELETE FROM journal_modifications WHERE type_entite = ? AND id_entite = ? AND statut IN (?, ?)"),
+        valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::viderTout()
+{
+    std::function<QVariant(ConnexionSqlite&)> travail = [](ConnexionSqlite& c) {
+        QVariantList valeurs;
+        const QString attente = conditionStatutsJournal(
+            {StatutSynchronisation::enAttente, StatutSynchronisation::enCours, StatutSynchronisation::echec}, valeurs);
+        const QList<Ligne> compte =
+            c.requete(QStringLiteral("SELECT COUNT(*) AS count FROM journal_modifications WHERE ") + attente, valeurs);
+        c.executer(QStringLiteral("DELETE FROM journal_modifications"));
+        return compte.isEmpty() ? QVariant(0) : compte.first().valeur(QStringLiteral("count"));
+    };
+    const QVariant enAttente = co_await _base->transaction(travail);
+    co_return enAttente.toLongLong();
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::renommerServeur(QString ancienNom, QString nouveauNom)
+{
+    const QVariantList valeurs{nouveauNom, ancienNom};
+    const ResultatExecution resultat = co_await _base->executer(
+        QStringLiteral("UPDATE journal_modifications SET serveur = ? WHERE serveur = ?"), valeurs);
+    co_return resultat.lignesAffectees;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Every statement on the journal of changes (`journal_modifications`), shared by all saved
+// servers: each row carries the name of the server it was recorded for. Failures reach the
+// caller; nothing is logged here.
+#include "config/enumerations.h"
+#include "entites/journal_modification.h"
+#include "plateforme/date_heure.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class BaseSqlite;
+
+class WorkerJournalSqlite {
+public:
+    explicit WorkerJournalSqlite(std::shared_ptr<BaseSqlite> base) : _base(std::move(base)) {}
+
+    // Stores the entry in place of the pending (`enAttente`, `echec`) entry of the same field
+    // of the same entity, language, combination, shop and server, if there is one; a row being
+    // sent or already settled is never replaced. The deletion and the insertion are one
+    // transaction: a failed insertion keeps the replaced row. A replaced "shopIds" change
+    // hands its old value to the new one, since its shops are sent as the differences between
+    // the two lists.
+    QCoro::Task<> sauvegarderModification(JournalModification modification);
+    // Newest first.
+    QCoro::Task<QList<JournalModification>> lireModifications();
+    QCoro::Task<QList<JournalModification>> lireModificationsParStatut(QList<StatutSynchronisation> statuts);
+    QCoro::Task<std::optional<JournalModification>> lireModificationParId(qint64 id);
+    // Sets the status (and `synchronise` with it); the date, message and count only when given.
+    QCoro::Task<> mettreAJourStatut(qint64 id, StatutSynchronisation statut,
+                                    std::optional<DateHeure> dateDerniereTentative = std::nullopt,
+                                    std::optional<QString> messageErreur = std::nullopt,
+                                    std::optional<qint64> nombreTentatives = std::nullopt);
+    // The number of rows deleted.
+    QCoro::Task<qint64> supprimerModificationsParStatut(QList<StatutSynchronisation> statuts);
+    // The entity's `enAttente` and `echec` rows; the number deleted.
+    QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite);
+    // Deletes every row, of every server and status; answers how many of them were pending.
+    QCoro::Task<qint64> viderTout();
+    // A renamed server profile keeps its entries: they take its new name. The number moved.
+    QCoro::Task<qint64> renommerServeur(QString ancienNom, QString nouveauNom);
+
+private:
+    std::shared_ptr<BaseSqlite> _base;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The journal of changes as the entity services and the journal screen use it: records one
+// field change as a pending entry (for the change queue to send), reads the whole journal and
+// clears it. Failures are logged here and passed on.
+#include "config/enumerations.h"
+#include "entites/journal_modification.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class GestionnaireConfiguration;
+class ServiceDebug;
+class WorkerJournalSqlite;
+
+class ServiceJournal {
+public:
+    ServiceJournal(std::shared_ptr<WorkerJournalSqlite> worker, std::shared_ptr<GestionnaireConfiguration> configuration,
+                   std::shared_ptr<ServiceDebug> debug);
+
+    // One pending change (`enAttente`, no attempt yet) dated now, tagged with the selected
+    // shop; it takes the place of the same field's pending change (WorkerJournalSqlite).
+    QCoro::Task<> enregistrerModification(TypeEntite typeEntite, qint64 idEntite, QString nomEntite, QString champ,
+                                          std::optional<QString> ancienneValeur, std::optional<QString> nouvelleValeur,
+                                          std::optional<qint64> idLangue = std::nullopt,
+                                          std::optional<qint64> idDeclinaison = std::nullopt,
+                                          std::optional<MethodeOperation> methode = std::nullopt,
+                                          std::optional<QString> serveur = std::nullopt,
+                                          std::optional<QString> utilisateur = std::nullopt);
+    // Every entry, newest first.
+    QCoro::Task<QList<JournalModification>> lireModifications();
+    // Deletes every entry of every server, pending ones included (the journal screen asks
+    // first); how many pending ones went is logged as a warning.
+    QCoro::Task<> viderJournal();
+
+private:
+    std::shared_ptr<WorkerJournalSqlite> _worker;
+    std::shared_ptr<GestionnaireConfiguration> _configuration;
+    std::shared_ptr<ServiceDebug> _debug;
+};

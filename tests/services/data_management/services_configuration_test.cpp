@@ -1,0 +1,163 @@
+// The configuration data and country services on both roads: the shop double's web service
+// and the suite's MariaDB database, with a real local store.
+#include "services/data_management/fixture_services.h"
+
+#include "donnees/workers/worker_boutique_sqlite.h"
+#include "donnees/workers/worker_image_type_sqlite.h"
+#include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/worker_pays_sqlite.h"
+#include "donnees/workers/worker_taxe_sqlite.h"
+#include "services/data_management/service_configuration.h"
+#include "services/data_management/service_pays.h"
+
+#include <QSignalSpy>
+#include <gmock/gmock.h>
+
+namespace tests {
+namespace {
+
+using ::testing::ElementsAre;
+
+class ServicesConfigurationTest : public ServicesTest {
+protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        const std::shared_ptr<BaseSqlite> base = env.worker->database();
+        langues = std::make_shared<WorkerLangueSqlite>(base);
+        service = std::make_shared<ServiceConfiguration>(env.debug, langues, std::make_shared<WorkerImageTypeSqlite>(base),
+                                                         std::make_shared<WorkerTaxeSqlite>(base),
+                                                         std::make_shared<WorkerBoutiqueSqlite>(base));
+        pays = std::make_shared<ServicePays>(env.debug, std::make_shared<WorkerPaysSqlite>(base));
+    }
+
+    void TearDown() override
+    {
+        pays.reset();
+        service.reset();
+        ServicesTest::TearDown();
+    }
+
+    void boutiqueEnBase(qint64 id, const QString& nom)
+    {
+        base().inserer(QStringLiteral("shop"),
+                       {{QStringLiteral("id_shop"), id}, {QStringLiteral("id_shop_group"), 1}, {QStringLiteral("name"), nom},
+                        {QStringLiteral("color"), QStringLiteral("")}, {QStringLiteral("id_category"), 2},
+                        {QStringLiteral("theme_name"), QStringLiteral("classic")}, {QStringLiteral("active"), 1},
+                        {QStringLiteral("deleted"), 0}});
+    }
+
+    void paysEnBase(qint64 id, const QString& iso, const QStringList& nomsParLangue)
+    {
+        base().inserer(QStringLiteral("country"),
+                       {{QStringLiteral("id_country"), id}, {QStringLiteral("id_zone"), 1}, {QStringLiteral("iso_code"), iso},
+                        {QStringLiteral("display_tax_label"), 1}});
+        for (qsizetype langue = 0; langue < nomsParLangue.size(); ++langue)
+            base().inserer(QStringLiteral("country_lang"), {{QStringLiteral("id_country"), id},
+                                                            {QStringLiteral("id_lang"), langue + 1},
+                                                            {QStringLiteral("name"), nomsParLangue[langue]}});
+    }
+
+    static QList<qint64> ids(const QList<Boutique>& boutiques)
+    {
+        QList<qint64> resultat;
+        for (const Boutique& b : boutiques)
+            resultat.append(b.idShop);
+        return resultat;
+    }
+
+    static QStringList noms(const QList<Pays>& liste)
+    {
+        QStringList resultat;
+        for (const Pays& p : liste)
+            resultat.append(p.isoCode + u'=' + p.nom);
+        resultat.sort();
+        return resultat;
+    }
+
+    std::shared_ptr<WorkerLangueSqlite> langues;
+    std::shared_ptr<ServiceConfiguration> service;
+    std::shared_ptr<ServicePays> pays;
+};
+
+TEST_F(ServicesConfigurationTest, SansServeurLaLectureForceeEchoue)
+{
+    EXPECT_TRUE(attendre(service->obtenirLangues()).isEmpty());
+    try {
+        attendre(service->obtenirBoutiques(true));
+        FAIL() << "no failure";
+    } catch (const ReseauException& e) {
+        EXPECT_EQ(e.message(), traduire(QStringLiteral("erreurs.aucun_serveur_connecte")));
+    }
+    const QString texte = ReseauException(traduire(QStringLiteral("erreurs.aucun_serveur_connecte"))).texte();
+    EXPECT_THAT(env.journal(NiveauDebug::erreur),
+                ElementsAre(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"), {{QStringLiteral("details"), texte}}),
+                            traduire(QStringLiteral("debug.service_boutiques_erreur_recuperation"),
+                                     {{QStringLiteral("erreur"), texte}})));
+}
+
+TEST_F(ServicesConfigurationTest, BoutiquesEtLanguesParLaBaseDeDonnees)
+{
+    connecter(MethodeOperation::baseDonnees);
+    boutiqueEnBase(3, QStringLiteral("Atelier"));
+    boutiqueEnBase(1, QStringLiteral("Centrale"));
+    boutiqueEnBase(2, QStringLiteral("Boutique outlet"));
+    QSignalSpy recharge(env.configuration.get(), &GestionnaireConfiguration::boutiquesRechargeesStream);
+
+    EXPECT_THAT(ids(attendre(service->obtenirBoutiques(true))), ElementsAre(1, 2, 3));
+    EXPECT_EQ(recharge.count(), 1);
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+}
+
+TEST_F(ServicesConfigurationTest, UneLectureDeLanguesEchoueeGardeLeCache)
+{
+    Langue francais;
+    francais.idLangue = 1;
+    francais.nom = QStringLiteral("Français");
+    francais.isoCode = QStringLiteral("fr");
+    francais.active = true;
+    attendre(langues->synchroniserLangues({francais}));
+    // The shop's tables carry another prefix than the profile's: the read fails and answers nothing.
+    Serveur s = connecter(MethodeOperation::baseDonnees);
+    s.prefixeTable = QStringLiteral("absent_");
+    env.enregistrer(s, true);
+
+    const QList<Langue> lues = attendre(service->obtenirLangues(true));
+    ASSERT_EQ(lues.size(), 1);
+    EXPECT_EQ(lues.first().nom, QStringLiteral("Français"));
+    EXPECT_EQ(attendre(langues->compterLangues()), 1);
+}
+
+TEST_F(ServicesConfigurationTest, PaysParLaBaseDeDonnees)
+{
+    connecter(MethodeOperation::baseDonnees);
+    paysEnBase(14, QStringLiteral("IT"), {QStringLiteral("Italie"), QStringLiteral("Italy")});
+    paysEnBase(8, QStringLiteral("FR"), {QStringLiteral("France"), QStringLiteral("France (en)")});
+    base().inserer(QStringLiteral("configuration"),
+                   {{QStringLiteral("name"), QStringLiteral("PS_COUNTRY_DEFAULT")}, {QStringLiteral("value"), QStringLiteral("14")},
+                    {QStringLiteral("date_add"), QStringLiteral("2024-01-01 00:00:00")},
+                    {QStringLiteral("date_upd"), QStringLiteral("2024-01-01 00:00:00")}});
+    EXPECT_THAT(noms(attendre(pays->obtenirPays(true))), ElementsAre("FR=France", "IT=Italie"));
+    EXPECT_EQ(attendre(pays->lirePaysParDefaut()), 14);
+    EXPECT_EQ(env.configuration->idPaysParDefaut, 14);
+
+    // From memory: the shop is not asked again, even once it has another country.
+    paysEnBase(21, QStringLiteral("ES"), {QStringLiteral("Espagne")});
+    EXPECT_EQ(attendre(pays->obtenirPays()).size(), 2);
+    EXPECT_EQ(attendre(pays->lirePaysParDefaut()), 14);
+}
+
+TEST_F(ServicesConfigurationTest, PaysParDefautSansServeurConnecte)
+{
+    attendre(env.methodes->configurerBddPourTout());
+    env.debug->viderMessages();
+    EXPECT_EQ(attendre(pays->lirePaysParDefaut()), std::nullopt);
+    ASSERT_FALSE(env.journal(NiveauDebug::erreur).isEmpty());
+    EXPECT_TRUE(env.journal(NiveauDebug::erreur)
+                    .last()
+                    .startsWith(traduire(QStringLiteral("service_pays.erreur_recuperation_pays_defaut"),
+                                         {{QStringLiteral("erreur"), QString()}})));
+}
+
+} // namespace
+} // namespace tests
