@@ -3,12 +3,16 @@
 #include "config/enumerations.h"
 #include "config/exceptions.h"
 #include "donnees/workers/connexion_mysql.h"
+#include "donnees/workers/worker_boutique_api.h"
 #include "donnees/workers/worker_boutique_mysql.h"
 #include "donnees/workers/worker_boutique_sqlite.h"
+#include "donnees/workers/worker_image_type_api.h"
 #include "donnees/workers/worker_image_type_mysql.h"
 #include "donnees/workers/worker_image_type_sqlite.h"
+#include "donnees/workers/worker_langue_api.h"
 #include "donnees/workers/worker_langue_mysql.h"
 #include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/worker_taxe_api.h"
 #include "donnees/workers/worker_taxe_mysql.h"
 #include "donnees/workers/worker_taxe_sqlite.h"
 #include "plateforme/localisateur_services.h"
@@ -86,14 +90,14 @@ HelperService::SourceWorker<W> sourceMysql()
     };
 }
 
-// The web-service readers of these families are not part of the application yet: a read
-// configured through the API fails as an unavailable method.
-template <typename T>
-HelperService::Recuperation<T> sansApi()
+template <typename W>
+HelperService::SourceWorker<W> sourceApi()
 {
-    return [](std::optional<qint64>) -> QCoro::Task<QList<T>> {
-        throw ErreurSimple(traduire(QStringLiteral("erreurs.methode_indisponible")));
-        co_return QList<T>();
+    return [] {
+        const HelperService::FabriqueApi<W> fabrique = [](std::shared_ptr<ServiceDebug> debug, Serveur serveur) {
+            return std::make_shared<W>(std::move(debug), std::move(serveur));
+        };
+        return HelperService::creerWorkerApi<W>(fabrique);
     };
 }
 
@@ -167,7 +171,9 @@ ServiceConfiguration::~ServiceConfiguration() = default;
 
 QCoro::Task<QList<Langue>> ServiceConfiguration::obtenirLangues(bool forcer, RappelProgression onProgression)
 {
-    const HelperService::Recuperation<Langue> api = famille_configuration::sansApi<Langue>();
+    const HelperService::Recuperation<Langue> api = [this, onProgression](std::optional<qint64>) {
+        return _recupererLanguesAPI(onProgression);
+    };
     const HelperService::Recuperation<Langue> bdd = [this, onProgression](std::optional<qint64>) {
         return _recupererLanguesBDD(onProgression);
     };
@@ -180,7 +186,9 @@ QCoro::Task<QList<Langue>> ServiceConfiguration::obtenirLangues(bool forcer, Rap
 
 QCoro::Task<QList<TypeImage>> ServiceConfiguration::obtenirTypesImages(bool forcer, RappelProgression onProgression)
 {
-    const HelperService::Recuperation<TypeImage> api = famille_configuration::sansApi<TypeImage>();
+    const HelperService::Recuperation<TypeImage> api = [this, onProgression](std::optional<qint64>) {
+        return _recupererTypesImagesAPI(onProgression);
+    };
     const HelperService::Recuperation<TypeImage> bdd = [this, onProgression](std::optional<qint64>) {
         return _recupererTypesImagesBDD(onProgression);
     };
@@ -191,7 +199,9 @@ QCoro::Task<QList<TypeImage>> ServiceConfiguration::obtenirTypesImages(bool forc
 
 QCoro::Task<QList<GroupeTaxes>> ServiceConfiguration::obtenirGroupesTaxes(bool forcer, RappelProgression onProgression)
 {
-    const HelperService::Recuperation<GroupeTaxes> api = famille_configuration::sansApi<GroupeTaxes>();
+    const HelperService::Recuperation<GroupeTaxes> api = [this, onProgression](std::optional<qint64>) {
+        return _recupererGroupesTaxesAPI(onProgression);
+    };
     const HelperService::Recuperation<GroupeTaxes> bdd = [this, onProgression](std::optional<qint64>) {
         return _recupererGroupesTaxesBDD(onProgression);
     };
@@ -204,7 +214,9 @@ QCoro::Task<QList<GroupeTaxes>> ServiceConfiguration::obtenirGroupesTaxes(bool f
 
 QCoro::Task<QList<Boutique>> ServiceConfiguration::obtenirBoutiques(bool forcer, RappelProgression onProgression)
 {
-    const HelperService::Recuperation<Boutique> api = famille_configuration::sansApi<Boutique>();
+    const HelperService::Recuperation<Boutique> api = [this, onProgression](std::optional<qint64>) {
+        return _recupererBoutiquesAPI(onProgression);
+    };
     const HelperService::Recuperation<Boutique> bdd = [this, onProgression](std::optional<qint64>) {
         return _recupererBoutiquesBDD(onProgression);
     };
@@ -244,6 +256,16 @@ QCoro::Task<QList<Langue>> ServiceConfiguration::_recupererLanguesBDD(RappelProg
     co_return liste;
 }
 
+QCoro::Task<QList<Langue>> ServiceConfiguration::_recupererLanguesAPI(RappelProgression progression)
+{
+    const std::function<QCoro::Task<QList<Langue>>(std::shared_ptr<WorkerLangueApi>)> lire =
+        [](std::shared_ptr<WorkerLangueApi> worker) { return worker->recupererLanguesAPI(); };
+    const famille_configuration::Famille<Langue> famille = famille_configuration::langues(_workerLangue);
+    const HelperService::SourceWorker<WorkerLangueApi> source = famille_configuration::sourceApi<WorkerLangueApi>();
+    const QList<Langue> liste =
+        co_await famille_configuration::route<Langue, WorkerLangueApi, true>(famille, source, lire, progression);
+    co_return liste;
+}
 
 QCoro::Task<QList<TypeImage>> ServiceConfiguration::_recupererTypesImagesBDD(RappelProgression progression)
 {
@@ -256,6 +278,16 @@ QCoro::Task<QList<TypeImage>> ServiceConfiguration::_recupererTypesImagesBDD(Rap
     co_return liste;
 }
 
+QCoro::Task<QList<TypeImage>> ServiceConfiguration::_recupererTypesImagesAPI(RappelProgression progression)
+{
+    const std::function<QCoro::Task<QList<TypeImage>>(std::shared_ptr<WorkerImageTypeApi>)> lire =
+        [](std::shared_ptr<WorkerImageTypeApi> worker) { return worker->recupererTypesImagesAPI(); };
+    const famille_configuration::Famille<TypeImage> famille = famille_configuration::typesImages(_workerImageType);
+    const HelperService::SourceWorker<WorkerImageTypeApi> source = famille_configuration::sourceApi<WorkerImageTypeApi>();
+    const QList<TypeImage> liste =
+        co_await famille_configuration::route<TypeImage, WorkerImageTypeApi, true>(famille, source, lire, progression);
+    co_return liste;
+}
 
 QCoro::Task<QList<GroupeTaxes>> ServiceConfiguration::_recupererGroupesTaxesBDD(RappelProgression progression)
 {
@@ -268,6 +300,16 @@ QCoro::Task<QList<GroupeTaxes>> ServiceConfiguration::_recupererGroupesTaxesBDD(
     co_return liste;
 }
 
+QCoro::Task<QList<GroupeTaxes>> ServiceConfiguration::_recupererGroupesTaxesAPI(RappelProgression progression)
+{
+    const std::function<QCoro::Task<QList<GroupeTaxes>>(std::shared_ptr<WorkerTaxeApi>)> lire =
+        [](std::shared_ptr<WorkerTaxeApi> worker) { return worker->recupererGroupesTaxesAPI(); };
+    const famille_configuration::Famille<GroupeTaxes> famille = famille_configuration::groupesTaxes(_workerTaxe);
+    const HelperService::SourceWorker<WorkerTaxeApi> source = famille_configuration::sourceApi<WorkerTaxeApi>();
+    const QList<GroupeTaxes> liste =
+        co_await famille_configuration::route<GroupeTaxes, WorkerTaxeApi, true>(famille, source, lire, progression);
+    co_return liste;
+}
 
 QCoro::Task<QList<Boutique>> ServiceConfiguration::_recupererBoutiquesBDD(RappelProgression progression)
 {
@@ -280,3 +322,13 @@ QCoro::Task<QList<Boutique>> ServiceConfiguration::_recupererBoutiquesBDD(Rappel
     co_return liste;
 }
 
+QCoro::Task<QList<Boutique>> ServiceConfiguration::_recupererBoutiquesAPI(RappelProgression progression)
+{
+    const std::function<QCoro::Task<QList<Boutique>>(std::shared_ptr<WorkerBoutiqueApi>)> lire =
+        [](std::shared_ptr<WorkerBoutiqueApi> worker) { return worker->recupererBoutiquesAPI(); };
+    const famille_configuration::Famille<Boutique> famille = famille_configuration::boutiques(_workerBoutique);
+    const HelperService::SourceWorker<WorkerBoutiqueApi> source = famille_configuration::sourceApi<WorkerBoutiqueApi>();
+    const QList<Boutique> liste =
+        co_await famille_configuration::route<Boutique, WorkerBoutiqueApi, true>(famille, source, lire, progression);
+    co_return liste;
+}

@@ -46,9 +46,13 @@ public:
 
 private:
     QCoro::Task<QList<Langue>> _recupererLanguesBDD(RappelProgression progression);
+    QCoro::Task<QList<Langue>> _recupererLanguesAPI(RappelProgression progression);
     QCoro::Task<QList<TypeImage>> _recupererTypesImagesBDD(RappelProgression progression);
+    QCoro::Task<QList<TypeImage>> _recupererTypesImagesAPI(RappelProgression progression);
     QCoro::Task<QList<GroupeTaxes>> _recupererGroupesTaxesBDD(RappelProgression progression);
+    QCoro::Task<QList<GroupeTaxes>> _recupererGroupesTaxesAPI(RappelProgression progression);
     QCoro::Task<QList<Boutique>> _recupererBoutiquesBDD(RappelProgression progression);
+    QCoro::Task<QList<Boutique>> _recupererBoutiquesAPI(RappelProgression progression);
 
     std::shared_ptr<ServiceDebug> _debug;
     std::shared_ptr<WorkerLangueSqlite> _workerLangue;

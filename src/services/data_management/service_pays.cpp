@@ -3,7 +3,9 @@
 #include "config/enumerations.h"
 #include "config/exceptions.h"
 #include "donnees/workers/connexion_mysql.h"
+#include "donnees/workers/worker_configuration_api.h"
 #include "donnees/workers/worker_configuration_mysql.h"
+#include "donnees/workers/worker_pays_api.h"
 #include "donnees/workers/worker_pays_mysql.h"
 #include "donnees/workers/worker_pays_sqlite.h"
 #include "plateforme/traductions.h"
@@ -46,10 +48,8 @@ QCoro::Task<QList<Pays>> ServicePays::obtenirPays(bool forcerSynchronisation, Ra
                                                                      std::optional<qint64>) {
             return local->lirePays(idLangue.value_or(1));
         };
-        // The shop's web-service reader of countries is not part of the application yet.
-        const HelperService::Recuperation<Pays> api = [](std::optional<qint64>) -> QCoro::Task<QList<Pays>> {
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.methode_indisponible")));
-            co_return QList<Pays>();
+        const HelperService::Recuperation<Pays> api = [this, onProgression](std::optional<qint64>) {
+            return recupererPaysAPI(onProgression);
         };
         const HelperService::Recuperation<Pays> bdd = [this, onProgression](std::optional<qint64> idLangue) {
             return recupererPaysBDD(idLangue, onProgression);
@@ -89,6 +89,30 @@ QCoro::Task<QList<Pays>> ServicePays::recupererPaysBDD(std::optional<qint64> idL
     co_return pays;
 }
 
+QCoro::Task<QList<Pays>> ServicePays::recupererPaysAPI(RappelProgression onProgression)
+{
+    signalerEtapePays(onProgression, 100, QStringLiteral("sync_etapes.connexion"));
+    signalerEtapePays(onProgression, 0, QStringLiteral("sync_etapes.pays"));
+    const std::shared_ptr<WorkerPaysSqlite> local = workerLocal;
+    const HelperService::SourceWorker<WorkerPaysApi> source = [this] { return _obtenirWorkerApi(); };
+    const std::function<QCoro::Task<QList<Pays>>(std::shared_ptr<WorkerPaysApi>)> lire =
+        [](std::shared_ptr<WorkerPaysApi> worker) { return worker->recupererPaysAPI(); };
+    const HelperService::Sauvegarde<Pays> sauvegarder = [local](QList<Pays> pays,
+                                                                RappelProgression rappel) -> QCoro::Task<> {
+        signalerEtapePays(rappel, 100, QStringLiteral("sync_etapes.pays"));
+        signalerEtapePays(rappel, 50, QStringLiteral("sync_etapes.sauvegarde"));
+        QList<PaysLangue> noms;
+        for (const Pays& p : pays)
+            noms.append(p.langues);
+        co_await local->synchroniserPays(pays, noms);
+        signalerEtapePays(rappel, 100, QStringLiteral("sync_etapes.sauvegarde"));
+    };
+    co_await HelperService::recupererDepuisAPIAvecProgression<Pays, WorkerPaysApi>(cleTypePays, source, onProgression,
+                                                                                   lire, sauvegarder);
+    signalerEtapePays(onProgression, 100, QStringLiteral("sync_etapes.termine"));
+    const QList<Pays> pays = co_await workerLocal->lirePays(1);
+    co_return pays;
+}
 
 QCoro::Task<std::optional<int>> ServicePays::lirePaysParDefaut()
 {
@@ -99,8 +123,9 @@ QCoro::Task<std::optional<int>> ServicePays::lirePaysParDefaut()
         const MethodeOperation methode = serviceMethodes->lireMethode(TypeOperation::recupererConfiguration);
         std::optional<qint64> id;
         if (methode == MethodeOperation::api || methode == MethodeOperation::apiSeul)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.methode_indisponible")));
-        id = co_await _recupererIdPaysDepuisBDD();
+            id = co_await _recupererIdPaysDepuisAPI();
+        else
+            id = co_await _recupererIdPaysDepuisBDD();
         if (!id) {
             _debug->avertissement(traduire(QStringLiteral("service_pays.aucun_pays_defaut")), nomService());
             co_return std::nullopt;
@@ -134,6 +159,14 @@ QCoro::Task<std::shared_ptr<WorkerPaysMysql>> ServicePays::_obtenirWorkerMysql()
     co_return worker;
 }
 
+QCoro::Task<std::shared_ptr<WorkerPaysApi>> ServicePays::_obtenirWorkerApi()
+{
+    const HelperService::FabriqueApi<WorkerPaysApi> fabrique = [](std::shared_ptr<ServiceDebug> debug, Serveur serveur) {
+        return std::make_shared<WorkerPaysApi>(std::move(debug), std::move(serveur));
+    };
+    const std::shared_ptr<WorkerPaysApi> worker = co_await HelperService::creerWorkerApi<WorkerPaysApi>(fabrique);
+    co_return worker;
+}
 
 QCoro::Task<std::optional<qint64>> ServicePays::_recupererIdPaysDepuisBDD()
 {
@@ -147,3 +180,16 @@ QCoro::Task<std::optional<qint64>> ServicePays::_recupererIdPaysDepuisBDD()
     co_return id;
 }
 
+QCoro::Task<std::optional<qint64>> ServicePays::_recupererIdPaysDepuisAPI()
+{
+    const std::optional<Serveur> serveur = co_await gererServeurs->lireServeurActuel();
+    if (!serveur || serveur->etatConnexion != EtatConnexion::connecte)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.aucun_serveur_connecte")));
+    WorkerConfigurationApi worker(_debug, *serveur);
+    const std::optional<qint64> id = co_await worker.recupererIdPaysParDefautAPI();
+    if (id)
+        _debug->succes(traduire(QStringLiteral("service_pays.recuperation_api_reussie_pays_defaut"),
+                                {{QStringLiteral("id"), *id}}),
+                       nomService());
+    co_return id;
+}

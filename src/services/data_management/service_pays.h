@@ -16,6 +16,7 @@
 #include <optional>
 
 class WorkerConfigurationMysql;
+class WorkerPaysApi;
 class WorkerPaysMysql;
 class WorkerPaysSqlite;
 
@@ -34,6 +35,8 @@ public:
     // name of every language; answers the local list in language 1.
     QCoro::Task<QList<Pays>> recupererPaysBDD(std::optional<qint64> idLangue = std::nullopt,
                                               RappelProgression onProgression = {});
+    // The same through the shop's API, the names taken from the countries themselves.
+    QCoro::Task<QList<Pays>> recupererPaysAPI(RappelProgression onProgression = {});
     // The memory value, else the shop's "PS_COUNTRY_DEFAULT" through the method configured for
     // `recupererConfiguration`, stored. Never fails: a failure is logged and gives none.
     QCoro::Task<std::optional<int>> lirePaysParDefaut();
@@ -42,8 +45,11 @@ public:
 
 private:
     QCoro::Task<std::shared_ptr<WorkerPaysMysql>> _obtenirWorkerMysql();
+    QCoro::Task<std::shared_ptr<WorkerPaysApi>> _obtenirWorkerApi();
     // Through the open connection of the connected server; nothing connects it here.
     QCoro::Task<std::optional<qint64>> _recupererIdPaysDepuisBDD();
+    // Fails with "erreurs.aucun_serveur_connecte" unless the current server is connected.
+    QCoro::Task<std::optional<qint64>> _recupererIdPaysDepuisAPI();
 
     std::shared_ptr<WorkerPaysSqlite> workerLocal;
 };

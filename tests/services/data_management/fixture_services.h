@@ -5,6 +5,7 @@
 #include "services/core/fixture_connexion.h"
 #include "services/utils/service_shop_tables.h"
 #include "support/double_boutique_catalogue.h"
+#include "support/double_boutique_reference.h"
 
 namespace tests {
 
@@ -14,7 +15,10 @@ protected:
     {
         ConnexionTest::SetUp();
         LocalisateurServices::instance().enregistrerSingleton<ServiceShopTables>(std::make_shared<ServiceShopTables>());
+        for (const DescriptionRessource& ressource : ressourcesReference())
+            boutique.ajouterRessource(ressource);
         boutique.ajouterRessource(ressourceMarques());
+        boutique.chargerFixture(QStringLiteral("reference.json"));
         HelperWorkerApi::definirDelais({.attenteMax = std::chrono::milliseconds(2000),
                                         .premierePause = std::chrono::milliseconds(10)});
     }

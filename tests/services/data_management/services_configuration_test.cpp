@@ -96,6 +96,31 @@ TEST_F(ServicesConfigurationTest, SansServeurLaLectureForceeEchoue)
                                      {{QStringLiteral("erreur"), texte}})));
 }
 
+TEST_F(ServicesConfigurationTest, BoutiquesParLApi)
+{
+    connecter(MethodeOperation::api);
+    // Shop 2 of the shop is inactive; the local store lists the active ones, by name.
+    for (const auto& [id, nom] : QList<std::pair<int, QString>>{{3, "Atelier"}, {4, "Annexe"}})
+        boutique.ajouterElement(QStringLiteral("shops"),
+                                Ligne{{QStringLiteral("id"), id}, {QStringLiteral("id_shop_group"), 1},
+                                      {QStringLiteral("name"), nom}, {QStringLiteral("active"), QStringLiteral("1")}});
+    QSignalSpy recharge(env.configuration.get(), &GestionnaireConfiguration::boutiquesRechargeesStream);
+    QList<int> pourcentages;
+    const RappelProgression progression = [&pourcentages](int p, const QString&) { pourcentages.append(p); };
+
+    EXPECT_THAT(ids(attendre(service->obtenirBoutiques(true, progression))), ElementsAre(1, 3, 4));
+    EXPECT_EQ(recharge.count(), 1);
+    EXPECT_EQ(attendre(env.configuration->obtenirBoutiques()).size(), 3);
+    EXPECT_EQ(pourcentages.first(), 100);
+    EXPECT_EQ(pourcentages.last(), 100);
+
+    // Cached rows: no request, no reload.
+    const qsizetype requetes = boutique.requetes().size();
+    EXPECT_THAT(ids(attendre(service->obtenirBoutiques())), ElementsAre(1, 3, 4));
+    EXPECT_EQ(boutique.requetes().size(), requetes);
+    EXPECT_EQ(recharge.count(), 1);
+}
+
 TEST_F(ServicesConfigurationTest, BoutiquesEtLanguesParLaBaseDeDonnees)
 {
     connecter(MethodeOperation::baseDonnees);
@@ -128,22 +153,27 @@ TEST_F(ServicesConfigurationTest, UneLectureDeLanguesEchoueeGardeLeCache)
     EXPECT_EQ(attendre(langues->compterLangues()), 1);
 }
 
-TEST_F(ServicesConfigurationTest, PaysParLaBaseDeDonnees)
+TEST_F(ServicesConfigurationTest, PaysParLApiEtParLaBaseDeDonnees)
 {
+    connecter(MethodeOperation::api);
+    EXPECT_THAT(noms(attendre(pays->obtenirPays(true))), ElementsAre("DE=Allemagne", "FR="));
+    EXPECT_EQ(attendre(pays->lirePaysParDefaut()), 8);
+    EXPECT_EQ(env.configuration->idPaysParDefaut, 8);
+
+    // From memory: nothing asked of the shop.
+    const qsizetype requetes = boutique.requetes().size();
+    EXPECT_EQ(attendre(pays->obtenirPays()).size(), 2);
+    EXPECT_EQ(attendre(pays->lirePaysParDefaut()), 8);
+    EXPECT_EQ(boutique.requetes().size(), requetes);
+
     connecter(MethodeOperation::baseDonnees);
     paysEnBase(14, QStringLiteral("IT"), {QStringLiteral("Italie"), QStringLiteral("Italy")});
-    paysEnBase(8, QStringLiteral("FR"), {QStringLiteral("France"), QStringLiteral("France (en)")});
     base().inserer(QStringLiteral("configuration"),
                    {{QStringLiteral("name"), QStringLiteral("PS_COUNTRY_DEFAULT")}, {QStringLiteral("value"), QStringLiteral("14")},
                     {QStringLiteral("date_add"), QStringLiteral("2024-01-01 00:00:00")},
                     {QStringLiteral("date_upd"), QStringLiteral("2024-01-01 00:00:00")}});
-    EXPECT_THAT(noms(attendre(pays->obtenirPays(true))), ElementsAre("FR=France", "IT=Italie"));
-    EXPECT_EQ(attendre(pays->lirePaysParDefaut()), 14);
-    EXPECT_EQ(env.configuration->idPaysParDefaut, 14);
-
-    // From memory: the shop is not asked again, even once it has another country.
-    paysEnBase(21, QStringLiteral("ES"), {QStringLiteral("Espagne")});
-    EXPECT_EQ(attendre(pays->obtenirPays()).size(), 2);
+    env.configuration->viderCacheMemoire();
+    EXPECT_THAT(noms(attendre(pays->obtenirPays(true))), ElementsAre("IT=Italie"));
     EXPECT_EQ(attendre(pays->lirePaysParDefaut()), 14);
 }
 
