@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 #include <vector>
 
 QVariantList HelperApiCatalogue::elementsReponse(const QString& json, const QString& cleCollection,
@@ -61,11 +62,16 @@ QCoro::Task<QStringList> HelperApiCatalogue::lireParTranches(QString cleCollecti
         lectures.push_back(
             HelperWorkerApi::executerRequeteGetJson(cleCollection, cleCollection, serveur, debug, libelle, options));
     }
+    co_return co_await attendreToutes(std::move(lectures));
+}
+
+QCoro::Task<QStringList> HelperApiCatalogue::attendreToutes(std::vector<QCoro::Task<QString>> taches)
+{
     QStringList reponses;
     std::exception_ptr echec;
-    for (QCoro::Task<QString>& lecture : lectures) {
+    for (QCoro::Task<QString>& tache : taches) {
         try {
-            reponses.append(co_await lecture);
+            reponses.append(co_await tache);
         } catch (...) {
             if (!echec)
                 echec = std::current_exception();
@@ -187,4 +193,12 @@ void HelperApiCatalogue::journaliserEchec(const std::shared_ptr<ServiceDebug>& d
 {
     const QString texte = texteErreurMasque(erreur);
     debug->erreur(traduire(cle, {{parametre, prefixe + texte}}), libelle, std::nullopt, texte);
+}
+
+void HelperApiCatalogue::journaliserEchecId(const std::shared_ptr<ServiceDebug>& debug, const QString& libelle,
+                                            const QString& cle, qint64 id, std::exception_ptr erreur)
+{
+    const QString texte = texteErreurMasque(erreur);
+    debug->erreur(traduire(cle, {{QStringLiteral("id"), id}, {QStringLiteral("erreur"), texte}}), libelle, std::nullopt,
+                  texte);
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class ServiceDebug;
 
@@ -39,6 +40,9 @@ public:
     // One collection read per slice of `taille` ids, with the filter `filtre` = "[ids]" and the
     // selected shop, all started at once. The answers in slice order; once every read has
     // ended, the first failure is passed on.
+    // Awaits every task in order; once all have ended, the first failure is passed on.
+    static QCoro::Task<QStringList> attendreToutes(std::vector<QCoro::Task<QString>> taches);
+
     static QCoro::Task<QStringList> lireParTranches(QString cleCollection, QString filtre, QList<qint64> ids,
                                                     qsizetype taille, Serveur serveur,
                                                     std::shared_ptr<ServiceDebug> debug, QString libelle);
@@ -76,4 +80,8 @@ public:
     // error's text, the error attached.
     static void journaliserEchec(const std::shared_ptr<ServiceDebug>& debug, const QString& libelle, const QString& cle,
                                  const QString& parametre, const QString& prefixe, std::exception_ptr erreur);
+    // Logs the error at the error level under `cle` with "id" = `id` and "erreur" = the error's
+    // text, the error attached.
+    static void journaliserEchecId(const std::shared_ptr<ServiceDebug>& debug, const QString& libelle,
+                                   const QString& cle, qint64 id, std::exception_ptr erreur);
 };

@@ -390,10 +390,8 @@ QCoro::Task<> WorkerAttributApi::modifierGroupeAttribut(bool estGroupeCouleur, Q
     } catch (...) {
         echec = std::current_exception();
     }
-    const QString texte = HelperApiCatalogue::texteErreurMasque(echec);
-    _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_groupe_attributs_api"),
-                            {{QStringLiteral("id"), idGroupe}, {QStringLiteral("erreur"), texte}}),
-                   sourceWorkerAttributApi, std::nullopt, texte);
+    HelperApiCatalogue::journaliserEchecId(_debug, sourceWorkerAttributApi,
+                                           QStringLiteral("workers.erreur_modification_groupe_attributs_api"), idGroupe, echec);
     std::rethrow_exception(echec);
 }
 
@@ -421,10 +419,8 @@ QCoro::Task<> WorkerAttributApi::modifierValeurAttribut(std::optional<QString> c
     } catch (...) {
         echec = std::current_exception();
     }
-    const QString texte = HelperApiCatalogue::texteErreurMasque(echec);
-    _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_attribut_api"),
-                            {{QStringLiteral("id"), idAttribut}, {QStringLiteral("erreur"), texte}}),
-                   sourceWorkerAttributApi, std::nullopt, texte);
+    HelperApiCatalogue::journaliserEchecId(_debug, sourceWorkerAttributApi,
+                                           QStringLiteral("workers.erreur_modification_attribut_api"), idAttribut, echec);
     std::rethrow_exception(echec);
 }
 

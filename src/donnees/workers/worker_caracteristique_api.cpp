@@ -328,10 +328,8 @@ QCoro::Task<> WorkerCaracteristiqueApi::modifierCaracteristique(qint64 idCaracte
     } catch (...) {
         echec = std::current_exception();
     }
-    const QString texte = HelperApiCatalogue::texteErreurMasque(echec);
-    _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_caracteristique_api"),
-                            {{QStringLiteral("id"), idCaracteristique}, {QStringLiteral("erreur"), texte}}),
-                   sourceWorkerCaracteristiqueApi, std::nullopt, texte);
+    HelperApiCatalogue::journaliserEchecId(_debug, sourceWorkerCaracteristiqueApi,
+                                           QStringLiteral("workers.erreur_modification_caracteristique_api"), idCaracteristique, echec);
     std::rethrow_exception(echec);
 }
 
@@ -362,10 +360,8 @@ QCoro::Task<> WorkerCaracteristiqueApi::modifierValeurCaracteristique(bool estPe
     } catch (...) {
         echec = std::current_exception();
     }
-    const QString texte = HelperApiCatalogue::texteErreurMasque(echec);
-    _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_valeur_caracteristique_api"),
-                            {{QStringLiteral("id"), idValeur}, {QStringLiteral("erreur"), texte}}),
-                   sourceWorkerCaracteristiqueApi, std::nullopt, texte);
+    HelperApiCatalogue::journaliserEchecId(_debug, sourceWorkerCaracteristiqueApi,
+                                           QStringLiteral("workers.erreur_modification_valeur_caracteristique_api"), idValeur, echec);
     std::rethrow_exception(echec);
 }
 

@@ -165,24 +165,6 @@ QCoro::Task<QString> lotAvecProgressionProduitApi(QString cle, QString filtre, Q
     co_return reponse;
 }
 
-// Awaits every task, then passes on the first failure.
-QCoro::Task<QStringList> attendreToutesProduitApi(std::vector<QCoro::Task<QString>> taches)
-{
-    QStringList reponses;
-    std::exception_ptr echec;
-    for (QCoro::Task<QString>& tache : taches) {
-        try {
-            reponses.append(co_await tache);
-        } catch (...) {
-            if (!echec)
-                echec = std::current_exception();
-        }
-    }
-    if (echec)
-        std::rethrow_exception(echec);
-    co_return reponses;
-}
-
 QList<qint64> idsDepuisTextesProduitApi(const QStringList& textes)
 {
     QList<qint64> ids;
@@ -263,7 +245,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
                 lectures.push_back(lireCollectionProduitApi(QStringLiteral("products"), filtresTranche, true, true,
                                                             _serveur, _debug));
             }
-            const QStringList reponses = co_await attendreToutesProduitApi(std::move(lectures));
+            const QStringList reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
             for (const QString& json : reponses) {
                 ProduitsLus tranche = _parserProduitsDepuisJson(json);
                 lus.produits.append(tranche.produits);
@@ -272,9 +254,9 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
         }
         co_return co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression);
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_recuperation_produits_ids"), {{QStringLiteral("erreur"), texte}}),
-                       sourceWorkerProduitApi, std::nullopt, texte);
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerProduitApi,
+                                             QStringLiteral("workers.erreur_recuperation_produits_ids"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
         throw;
     }
 }
@@ -332,9 +314,9 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisJson(const 
     try {
         items = HelperApiCatalogue::elementsReponse(json, QStringLiteral("products"), QStringLiteral("product"));
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_produits_api"), {{QStringLiteral("erreur"), texte}}),
-                       sourceWorkerProduitApi, std::nullopt, texte);
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerProduitApi,
+                                             QStringLiteral("workers.erreur_parsing_produits_api"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
         throw;
     }
     const MapOrdonnee<QString, QString> champs{
@@ -510,12 +492,12 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     QStringList reponsesStock;
     QStringList reponsesDeclinaisons;
     try {
-        reponsesStock = co_await attendreToutesProduitApi(std::move(lecturesStock));
+        reponsesStock = co_await HelperApiCatalogue::attendreToutes(std::move(lecturesStock));
     } catch (...) {
         echec = std::current_exception();
     }
     try {
-        reponsesDeclinaisons = co_await attendreToutesProduitApi(std::move(lecturesDeclinaisons));
+        reponsesDeclinaisons = co_await HelperApiCatalogue::attendreToutes(std::move(lecturesDeclinaisons));
     } catch (...) {
         if (!echec)
             echec = std::current_exception();
@@ -594,7 +576,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduitsSimples(
             lectures.push_back(
                 lireCollectionProduitApi(QStringLiteral("stock_availables"), filtres, false, false, _serveur, _debug));
         }
-        const QStringList reponses = co_await attendreToutesProduitApi(std::move(lectures));
+        const QStringList reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
         for (const QString& json : reponses) {
             const QVariantList lignes = HelperApiCatalogue::elementsReponse(json, QStringLiteral("stock_availables"),
                                                                             QStringLiteral("stock_available"));

@@ -435,10 +435,9 @@ QCoro::Task<> WorkerProduitApi::modifierCaracteristiquesProduit(QList<Caracteris
     } catch (...) {
         echec = std::current_exception();
     }
-    const QString texte = HelperApiCatalogue::texteErreurMasque(echec);
-    _debug->erreur(traduire(QStringLiteral("workers.erreur_synchronisation_caracteristiques_api"),
-                            {{QStringLiteral("erreur"), texte}}),
-                   sourceEcrituresProduitApi, std::nullopt, texte);
+    HelperApiCatalogue::journaliserEchec(_debug, sourceEcrituresProduitApi,
+                                         QStringLiteral("workers.erreur_synchronisation_caracteristiques_api"),
+                                         QStringLiteral("erreur"), QString(), echec);
     std::rethrow_exception(echec);
 }
 
