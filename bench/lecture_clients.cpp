@@ -113,13 +113,10 @@ int main(int argc, char** argv)
     bool concluant = false;
     {
         Cache cache(options.petit ? 300 : 20000);
-        bench::Comparaison comparaison;
-        bench::comparer("lireClients", options.repetitions, &comparaison,
-                        [&cache] { return sommeClients(bench::attendre(cache.clients->lireClients())); },
-                        [&cache] { return lireBrut(cache.base.brute); });
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        concluant = bench::conclure("lireClients", comparaison);
+        concluant = bench::comparerEtConclure(
+            "lireClients", options.repetitions, bench::Comparaison(),
+            [&cache] { return sommeClients(bench::attendre(cache.clients->lireClients())); },
+            [&cache] { return lireBrut(cache.base.brute); });
     }
     LocalisateurServices::instance().reinitialiser();
     return concluant ? 0 : 1;

@@ -124,13 +124,10 @@ int main(int argc, char** argv)
     bool concluant = false;
     {
         Cache cache(options.petit ? 300 : 20000);
-        bench::Comparaison comparaison;
-        bench::comparer("lireCommandes", options.repetitions, &comparaison,
-                        [&cache] { return sommeCommandes(bench::attendre(cache.commandes->lireCommandes(1))); },
-                        [&cache] { return lireBrut(cache.base.brute); });
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        concluant = bench::conclure("lireCommandes", comparaison);
+        concluant = bench::comparerEtConclure(
+            "lireCommandes", options.repetitions, bench::Comparaison(),
+            [&cache] { return sommeCommandes(bench::attendre(cache.commandes->lireCommandes(1))); },
+            [&cache] { return lireBrut(cache.base.brute); });
     }
     LocalisateurServices::instance().reinitialiser();
     return concluant ? 0 : 1;

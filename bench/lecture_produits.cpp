@@ -185,13 +185,10 @@ int main(int argc, char** argv)
     bool concluant = false;
     {
         Cache cache(options.petit ? 50 : 10000);
-        bench::Comparaison comparaison;
-        bench::comparer("lireProduits", options.repetitions, &comparaison,
-                        [&cache] { return sommeProduits(bench::attendre(cache.produits->lireProduits(1, 1))); },
-                        [&cache] { return lireBrut(cache.base.brute); });
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        concluant = bench::conclure("lireProduits", comparaison);
+        concluant = bench::comparerEtConclure(
+            "lireProduits", options.repetitions, bench::Comparaison(),
+            [&cache] { return sommeProduits(bench::attendre(cache.produits->lireProduits(1, 1))); },
+            [&cache] { return lireBrut(cache.base.brute); });
     }
     // Every service and connection ends before the application object.
     LocalisateurServices::instance().reinitialiser();

@@ -347,15 +347,12 @@ int main(int argc, char** argv)
             throw std::runtime_error("the read did not give every product with its side data");
         bench::Comparaison comparaison;
         comparaison.nomBrut = "client_mariadb";
-        bench::comparer("recupererProduitsBDD", options.repetitions, &comparaison,
-                        [&contexte] {
-                            return sommeProduitsBench(
-                                bench::attendre(lireProduitsBench(contexte.connexion, contexte.debug)));
-                        },
-                        [&contexte] { return lectureBrute(contexte.client); });
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        concluant = bench::conclure("recupererProduitsBDD", comparaison);
+        concluant = bench::comparerEtConclure(
+            "recupererProduitsBDD", options.repetitions, comparaison,
+            [&contexte] {
+                return sommeProduitsBench(bench::attendre(lireProduitsBench(contexte.connexion, contexte.debug)));
+            },
+            [&contexte] { return lectureBrute(contexte.client); });
     } catch (const std::exception& erreur) {
         std::fprintf(stderr, "%s\n", erreur.what());
     }

@@ -26,6 +26,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -248,6 +249,16 @@ inline bool conclure(const char* operation, const Comparaison& c)
     std::printf("%s: %.1f ms\n%s: %.1f ms\nchecksum: %lld\nratio: %.2f\n", operation, notre * 1000,
                 c.nomBrut.c_str(), brut * 1000, *c.sommeNotre, notre / brut);
     return true;
+}
+
+// Registers the comparison, runs it through Google Benchmark and concludes on it.
+inline bool comparerEtConclure(const std::string& nom, int repetitions, Comparaison comparaison,
+                               std::function<long long()> notre, std::function<long long()> brut)
+{
+    comparer(nom, repetitions, &comparaison, std::move(notre), std::move(brut));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return conclure(nom.c_str(), comparaison);
 }
 
 } // namespace bench
