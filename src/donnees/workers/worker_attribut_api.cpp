@@ -113,10 +113,9 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributApi::recupererGroupesDepuisVale
             }
         }
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_valeurs_attributs"),
-                                {{QStringLiteral("erreur"), texte}}),
-                       sourceWorkerAttributApi, std::nullopt, texte);
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerAttributApi,
+                                             QStringLiteral("workers.erreur_parsing_valeurs_attributs"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
         co_return QList<GroupeAttribut>();
     }
     if (idsGroupes.isEmpty())
@@ -134,10 +133,9 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributApi::recupererGroupesDepuisVale
                 tous += HelperApiCatalogue::elementsReponse(reponse, ressourceGroupesAttributs,
                                                             QStringLiteral("product_option"));
         } catch (...) {
-            const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
-            _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_attributs_api"),
-                                    {{QStringLiteral("erreur"), texte}}),
-                           sourceWorkerAttributApi, std::nullopt, texte);
+            HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerAttributApi,
+                                                 QStringLiteral("workers.erreur_parsing_attributs_api"),
+                                                 QStringLiteral("erreur"), QString(), std::current_exception());
             throw;
         }
         groupes = HelperApiCatalogue::reponseCollection(ressourceGroupesAttributs, tous);
@@ -216,9 +214,9 @@ QList<GroupeAttribut> WorkerAttributApi::_parserAttributsDepuisJson(const QStrin
         }
         return resultat;
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_attributs_api"), {{QStringLiteral("erreur"), texte}}),
-                       sourceWorkerAttributApi, std::nullopt, texte);
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerAttributApi,
+                                             QStringLiteral("workers.erreur_parsing_attributs_api"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
         throw;
     }
 }
@@ -458,10 +456,9 @@ QCoro::Task<QList<qint64>> WorkerAttributApi::supprimerGroupesAttributs(QList<qi
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_suppression_groupes_attributs_api"),
-                                {{QStringLiteral("erreur"), texte}}),
-                       sourceWorkerAttributApi, std::nullopt, texte);
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerAttributApi,
+                                             QStringLiteral("workers.erreur_suppression_groupes_attributs_api"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
         throw;
     }
     const std::function<QString(qint64)> entite = [](qint64 id) {
@@ -478,10 +475,9 @@ QCoro::Task<QList<qint64>> WorkerAttributApi::supprimerValeursAttributs(QList<qi
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_suppression_attributs_api"),
-                                {{QStringLiteral("erreur"), texte}}),
-                       sourceWorkerAttributApi, std::nullopt, texte);
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerAttributApi,
+                                             QStringLiteral("workers.erreur_suppression_attributs_api"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
         throw;
     }
     const std::function<QString(qint64)> entite = [](qint64 id) { return QStringLiteral("Attribut (ID: %1)").arg(id); };

@@ -175,10 +175,9 @@ QList<GroupeCaracteristique> WorkerCaracteristiqueApi::_parserCaracteristiquesDe
         }
         return resultat;
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_caracteristiques_api"),
-                                {{QStringLiteral("erreur"), texte}}),
-                       sourceWorkerCaracteristiqueApi, std::nullopt, texte);
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerCaracteristiqueApi,
+                                             QStringLiteral("workers.erreur_parsing_caracteristiques_api"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
         return {};
     }
 }
