@@ -90,11 +90,11 @@ void associationsValeursDeclinaisonApi(DocumentXmlApi& document, const QList<Att
 void journaliserEchecDeclinaisonApi(const std::shared_ptr<ServiceDebug>& debug, const QString& cle,
                                     std::optional<qint64> id, std::exception_ptr erreur)
 {
-    const QString texte = HelperApiCatalogue::texteErreurMasque(erreur);
-    ParametresTraduction parametres{{QStringLiteral("erreur"), texte}};
     if (id)
-        parametres.insert(QStringLiteral("id"), QString::number(*id));
-    debug->erreur(traduire(cle, parametres), sourceDeclinaisonsProduitApi, std::nullopt, texte);
+        HelperApiCatalogue::journaliserEchecId(debug, sourceDeclinaisonsProduitApi, cle, *id, erreur);
+    else
+        HelperApiCatalogue::journaliserEchec(debug, sourceDeclinaisonsProduitApi, cle, QStringLiteral("erreur"),
+                                             QString(), erreur);
 }
 
 } // namespace
