@@ -9,6 +9,8 @@
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
+#include <exception>
+
 namespace {
 
 const QString sourceClientApi = QStringLiteral("WorkerClientApi");
@@ -165,6 +167,13 @@ QString libelleClient(const QString& nomComplet)
     return QStringLiteral("Client \"") + nomComplet + u'"';
 }
 
+// A failed write: an error line under `cle` with "details" = "via API: " and the error's text.
+void journaliserEchecClientApi(ServiceDebug& debug, const QString& cle, std::exception_ptr erreur)
+{
+    const QString details = QStringLiteral("via API: ") + lecture_api::texteErreurMasque(erreur);
+    debug.erreur(traduire(cle, {{QStringLiteral("details"), details}}), sourceClientApi);
+}
+
 } // namespace
 
 QCoro::Task<QList<Client>> WorkerClientApi::recupererClientsAPI()
@@ -231,10 +240,7 @@ QCoro::Task<qint64> WorkerClientApi::ajouterClient(bool actif, std::optional<Dat
         const QString url = HelperWorkerApi::construireUrlApi(_serveur, QStringLiteral("customers"));
         co_return co_await HelperWorkerApi::executerRequetePostPutXml("POST", entite, _debug, sourceClientApi, url, xml);
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_ajout_client"),
-                                {{QStringLiteral("details"),
-                                  QStringLiteral("via API: ") + lecture_api::texteErreurMasque(std::current_exception())}}),
-                       sourceClientApi);
+        journaliserEchecClientApi(*_debug, QStringLiteral("erreurs.erreur_ajout_client"), std::current_exception());
         throw;
     }
 }
@@ -291,10 +297,7 @@ QCoro::Task<> WorkerClientApi::modifierClient(Client client)
         co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceClientApi, url, xml, true,
                                                             actuel);
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_modification_client"),
-                                {{QStringLiteral("details"),
-                                  QStringLiteral("via API: ") + lecture_api::texteErreurMasque(std::current_exception())}}),
-                       sourceClientApi);
+        journaliserEchecClientApi(*_debug, QStringLiteral("erreurs.erreur_modification_client"), std::current_exception());
         throw;
     }
 }
@@ -314,10 +317,7 @@ QCoro::Task<QList<qint64>> WorkerClientApi::supprimerClients(QList<qint64> ids)
                 refuses.append(id);
         }
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_suppression_client"),
-                                {{QStringLiteral("details"),
-                                  QStringLiteral("via API: ") + lecture_api::texteErreurMasque(std::current_exception())}}),
-                       sourceClientApi);
+        journaliserEchecClientApi(*_debug, QStringLiteral("erreurs.erreur_suppression_client"), std::current_exception());
         throw;
     }
     co_return refuses;
