@@ -1,4 +1,5 @@
 #include "donnees/workers/helper_api_catalogue.h"
+#include "donnees/workers/lecture_reponse_api.h"
 
 #include "config/exceptions.h"
 #include "donnees/workers/helper_worker_api.h"
@@ -182,23 +183,18 @@ QCoro::Task<bool> HelperApiCatalogue::supprimerImageUnique(QString ressourceImag
     co_return co_await HelperWorkerApi::executerRequeteDelete(entite, debug, libelle, url, true, entetes);
 }
 
-QString HelperApiCatalogue::texteErreurMasque(std::exception_ptr erreur)
-{
-    return HelperWorkerApi::_masquerClesUrl(texteErreur(erreur));
-}
-
 void HelperApiCatalogue::journaliserEchec(const std::shared_ptr<ServiceDebug>& debug, const QString& libelle,
                                           const QString& cle, const QString& parametre, const QString& prefixe,
                                           std::exception_ptr erreur)
 {
-    const QString texte = texteErreurMasque(erreur);
+    const QString texte = lecture_api::texteErreurMasque(erreur);
     debug->erreur(traduire(cle, {{parametre, prefixe + texte}}), libelle, std::nullopt, texte);
 }
 
 void HelperApiCatalogue::journaliserEchecId(const std::shared_ptr<ServiceDebug>& debug, const QString& libelle,
                                             const QString& cle, qint64 id, std::exception_ptr erreur)
 {
-    const QString texte = texteErreurMasque(erreur);
+    const QString texte = lecture_api::texteErreurMasque(erreur);
     debug->erreur(traduire(cle, {{QStringLiteral("id"), id}, {QStringLiteral("erreur"), texte}}), libelle, std::nullopt,
                   texte);
 }

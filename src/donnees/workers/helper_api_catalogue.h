@@ -74,8 +74,6 @@ public:
     static QCoro::Task<bool> supprimerImageUnique(QString ressourceImages, qint64 id, QString entite, Serveur serveur,
                                                   std::shared_ptr<ServiceDebug> debug, QString libelle);
 
-    // The text of a caught error as logs show it: keys masked.
-    static QString texteErreurMasque(std::exception_ptr erreur);
     // Logs the error at the error level under `cle` with `parametre` = `prefixe` and the
     // error's text, the error attached.
     static void journaliserEchec(const std::shared_ptr<ServiceDebug>& debug, const QString& libelle, const QString& cle,

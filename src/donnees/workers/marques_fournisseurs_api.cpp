@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/document_xml_api.h"
 #include "donnees/workers/helper_api_catalogue.h"
+#include "donnees/workers/lecture_reponse_api.h"
 #include "donnees/workers/helper_worker_api.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/json_ordonne.h"
@@ -112,7 +113,7 @@ QList<MarqueFournisseurApi> ApiMarquesFournisseurs::parser(const QString& json) 
     } catch (...) {
         if (!_description.echecParsingLeve)
             return {};
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
         _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_fournisseurs_api"),
                                 {{QStringLiteral("erreur"), texte}}),
                        _description.source, std::nullopt, texte);

@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/document_xml_api.h"
 #include "donnees/workers/helper_api_catalogue.h"
+#include "donnees/workers/lecture_reponse_api.h"
 #include "donnees/workers/helper_worker_api.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
@@ -118,7 +119,7 @@ QList<Adresse> WorkerAdresseApi::_parserAdressesDepuisJson(const QString& json) 
         } catch (...) {
             _debug->avertissement(
                 traduire(QStringLiteral("messages_workers.erreur_parsing_adresse"),
-                         {{QStringLiteral("details"), HelperApiCatalogue::texteErreurMasque(std::current_exception())}}),
+                         {{QStringLiteral("details"), lecture_api::texteErreurMasque(std::current_exception())}}),
                 sourceWorkerAdresseApi);
         }
     }

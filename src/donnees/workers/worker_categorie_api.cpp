@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/document_xml_api.h"
 #include "donnees/workers/helper_api_catalogue.h"
+#include "donnees/workers/lecture_reponse_api.h"
 #include "donnees/workers/helper_worker_api.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
@@ -74,7 +75,7 @@ QList<Categorie> WorkerCategorieApi::_parserCategoriesDepuisJson(const QString& 
     try {
         elements = HelperApiCatalogue::elementsReponse(json, ressourceCategoriesApi, QStringLiteral("category"));
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
         _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_categories"), {{QStringLiteral("erreur"), texte}}),
                        sourceWorkerCategorieApi, std::nullopt, texte);
         throw;

@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/helper_api_catalogue.h"
+#include "donnees/workers/lecture_reponse_api.h"
 #include "donnees/workers/helper_worker_api.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "entites/lecture_valeurs.h"
@@ -209,7 +210,7 @@ QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDe
         // The shop's categories are asked instead.
         _debug->debug(QStringLiteral("Produits des catégories illisibles dans la base locale, catégories de la boutique "
                                      "interrogées : %1")
-                          .arg(HelperApiCatalogue::texteErreurMasque(std::current_exception())),
+                          .arg(lecture_api::texteErreurMasque(std::current_exception())),
                       sourceWorkerProduitApi);
     }
     co_return QStringList();
@@ -300,7 +301,7 @@ QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDe
             textes.append(QString::number(id));
         co_return textes;
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_ids_produits_categories_api"),
                                        {{QStringLiteral("erreur"), texte}}),
                               sourceWorkerProduitApi);
@@ -598,7 +599,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduitsSimples(
         }
     } catch (...) {
         // Products left with stock 0 would be cached as the shop's: the read fails.
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_stocks_disponibles"),
                                        {{QStringLiteral("erreur"), texte}}),
                               sourceWorkerProduitApi);
@@ -652,7 +653,7 @@ QCoro::Task<std::optional<Produit>> WorkerProduitApi::recupererProduitParIdAPI(q
             break;
         }
     } catch (...) {
-        const QString texte = HelperApiCatalogue::texteErreurMasque(std::current_exception());
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_stock_disponible"),
                                        {{QStringLiteral("erreur"), texte}}),
                               sourceWorkerProduitApi);
