@@ -16,6 +16,7 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
+#include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_pays.h"
@@ -60,6 +61,13 @@ QCoro::Task<> configurerInjectionDependances()
                                                           obtenirInstance<ServiceTestConnexion>());
         },
         [](GestionnaireServeurs& gestionnaire) { gestionnaire.dispose(); });
+    // Looks up what it needs when built, so only from the second phase on.
+    localisateur.enregistrerSingletonParesseux<GestionnaireQueueModifications>(
+        [] {
+            return std::make_shared<GestionnaireQueueModifications>(
+                obtenirInstance<ServiceDebug>(), obtenirInstance<WorkerJournalSqlite>(), obtenirInstance<ServiceJournal>());
+        },
+        [](GestionnaireQueueModifications& queue) { queue.dispose(); });
     co_return;
 }
 
@@ -124,6 +132,12 @@ QCoro::Task<> initialiserServices()
                                                     obtenirInstance<GestionnaireConfiguration>(),
                                                     obtenirInstance<ServiceDebug>());
         });
+        // Entries a previous process left being sent are sent again: before any pass can run.
+        const qint64 reprises = co_await obtenirInstance<WorkerJournalSqlite>()->remettreEnAttenteInterrompues();
+        if (reprises > 0)
+            obtenirInstance<ServiceDebug>()->avertissement(
+                traduire(QStringLiteral("service_journal.modifications_en_cours_reprises"), {{QStringLiteral("count"), reprises}}),
+                QStringLiteral("injection_dependances"));
         remplacerParSingletonParesseux<WorkerProduitSqlite>(
             [] { return std::make_shared<WorkerProduitSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<WorkerCategorieSqlite>(

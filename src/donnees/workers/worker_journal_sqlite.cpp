@@ -159,6 +159,49 @@ QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParEntite(TypeEnt
     co_return resultat.lignesAffectees;
 }
 
+QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParIds(QList<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return 0;
+    QVariantList valeurs;
+    for (const qint64 id : ids)
+        valeurs.append(id);
+    const QString sql = QStringLiteral("DELETE FROM journal_modifications WHERE id IN (%1)")
+                            .arg(HelperWorkerSqlite::marqueurs(ids.size()));
+    const ResultatExecution resultat = co_await _base->executer(sql, valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::remettreEnAttenteInterrompues()
+{
+    const QVariantList valeurs{nomValeur(StatutSynchronisation::enAttente), nomValeur(StatutSynchronisation::enCours)};
+    const ResultatExecution resultat = co_await _base->executer(
+        QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0 WHERE statut = ?"), valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<bool> WorkerJournalSqlite::existeModificationPlusRecente(JournalModification modification)
+{
+    QString condition = QStringLiteral(
+        "type_entite = ? AND id_entite = ? AND champ_modifie = ? AND statut <> ? AND id <> ?"
+        " AND (date_modification > ? OR (date_modification = ? AND id > ?))");
+    const QString date = modification.dateModification.versIso8601();
+    const qint64 id = modification.id.value_or(0);
+    QVariantList valeurs{nomValeur(modification.typeEntite), modification.idEntite, modification.champModifie,
+                         nomValeur(StatutSynchronisation::annule), id, date, date, id};
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_langue"),
+                                valeurJournalOptionnelle(modification.idLangue));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_declinaison"),
+                                valeurJournalOptionnelle(modification.idDeclinaison));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_shop"),
+                                valeurJournalOptionnelle(modification.idShop));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("serveur"),
+                                valeurJournalOptionnelle(modification.serveur));
+    const QList<Ligne> lignes = co_await _base->requete(
+        QStringLiteral("SELECT id FROM journal_modifications WHERE ") + condition + QStringLiteral(" LIMIT 1"), valeurs);
+    co_return !lignes.isEmpty();
+}
+
 QCoro::Task<qint64> WorkerJournalSqlite::viderTout()
 {
     std::function<QVariant(ConnexionSqlite&)> travail = [](ConnexionSqlite& c) {

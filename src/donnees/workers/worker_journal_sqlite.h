@@ -38,6 +38,14 @@ public:
     QCoro::Task<qint64> supprimerModificationsParStatut(QList<StatutSynchronisation> statuts);
     // The entity's `enAttente` and `echec` rows; the number deleted.
     QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite);
+    // The rows of those ids; the number deleted.
+    QCoro::Task<qint64> supprimerModificationsParIds(QList<qint64> ids);
+    // At start-up: the rows left `enCours` by an ended process become `enAttente` again, their
+    // attempt count kept. The number changed.
+    QCoro::Task<qint64> remettreEnAttenteInterrompues();
+    // Whether a later change of the same field of the same entity, language, combination, shop
+    // and server exists that was not cancelled: sending this one would overwrite it.
+    QCoro::Task<bool> existeModificationPlusRecente(JournalModification modification);
     // Deletes every row, of every server and status; answers how many of them were pending.
     QCoro::Task<qint64> viderTout();
     // A renamed server profile keeps its entries: they take its new name. The number moved.

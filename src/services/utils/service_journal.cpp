@@ -4,8 +4,11 @@
 #include "donnees/workers/worker_journal_sqlite.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/traductions.h"
+#include "services/data_management/helper_service.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/utils/service_debug.h"
+
+#include <QStringList>
 
 namespace {
 
@@ -88,4 +91,64 @@ QCoro::Task<> ServiceJournal::viderJournal()
                        sourceServiceJournal, std::nullopt, texte);
         throw;
     }
+}
+
+QCoro::Task<bool> ServiceJournal::synchroniserModificationEntite(JournalModification modification,
+                                                                 QSet<QString> champsModifies)
+{
+    // A creation or a deletion was made in the shop when it was recorded.
+    if (modification.typeModification != TypeModification::modification)
+        co_return true;
+    try {
+        const bool traitee = co_await _synchroniserModificationParType(modification, champsModifies);
+        co_return traitee;
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("service_journal.erreur_synchronisation"),
+                                {{QStringLiteral("entite"), nomValeur(modification.typeEntite)},
+                                 {QStringLiteral("erreur"), texte}}),
+                       sourceServiceJournal, std::nullopt, texte);
+        throw;
+    }
+}
+
+QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModification modification,
+                                                                   QSet<QString> champsModifies)
+{
+    std::optional<QString> valeurAEnvoyer = modification.nouvelleValeur;
+    QList<qint64> boutiquesRetirees;
+    const bool listeBoutiques = modification.champModifie == QLatin1String("shopIds");
+    if (listeBoutiques && modification.ancienneValeur && modification.nouvelleValeur) {
+        const QList<qint64> anciennesListe = HelperService::lireListeBoutiques(*modification.ancienneValeur);
+        const QList<qint64> nouvellesListe = HelperService::lireListeBoutiques(*modification.nouvelleValeur);
+        const QSet<qint64> anciennes(anciennesListe.cbegin(), anciennesListe.cend());
+        const QSet<qint64> nouvelles(nouvellesListe.cbegin(), nouvellesListe.cend());
+        QStringList ajoutees;
+        for (const qint64 id : nouvellesListe) {
+            if (!anciennes.contains(id) && !ajoutees.contains(QString::number(id)))
+                ajoutees.append(QString::number(id));
+        }
+        for (const qint64 id : anciennesListe) {
+            if (!nouvelles.contains(id) && !boutiquesRetirees.contains(id))
+                boutiquesRetirees.append(id);
+        }
+        if (ajoutees.isEmpty() && boutiquesRetirees.isEmpty()) {
+            _debug->info(traduire(QStringLiteral("messages_synchronisation.aucune_nouvelle_boutique")), sourceServiceJournal);
+            co_return true;
+        }
+        valeurAEnvoyer = ajoutees.isEmpty() ? std::nullopt : std::optional<QString>(ajoutees.join(QLatin1Char(',')));
+    }
+
+    switch (modification.typeEntite) {
+    case TypeEntite::client:
+        _debug->info(traduire(QStringLiteral("service_journal.sync_client_non_supportee")), sourceServiceJournal);
+        co_return false;
+    case TypeEntite::commande:
+        _debug->info(traduire(QStringLiteral("service_journal.sync_commande_non_supportee")), sourceServiceJournal);
+        co_return false;
+    default:
+        break;
+    }
+    throw ErreurSimple(traduire(QStringLiteral("erreurs.type_entite_non_synchronisable"),
+                                {{QStringLiteral("type"), nomValeur(modification.typeEntite)}}));
 }

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -35,7 +36,14 @@ public:
     // first); how many pending ones went is logged as a warning.
     QCoro::Task<> viderJournal();
 
+    // Sends one journalled change to the shop through its entity's service, with the fields of
+    // the other pending changes of that entity that go with it. True when handled; false for
+    // the kinds that are never sent (customers, orders). A failure is logged and passed on.
+    QCoro::Task<bool> synchroniserModificationEntite(JournalModification modification, QSet<QString> champsModifies);
+
 private:
+    QCoro::Task<bool> _synchroniserModificationParType(JournalModification modification, QSet<QString> champsModifies);
+
     std::shared_ptr<WorkerJournalSqlite> _worker;
     std::shared_ptr<GestionnaireConfiguration> _configuration;
     std::shared_ptr<ServiceDebug> _debug;

@@ -1,0 +1,601 @@
+#include "services/core/gestionnaire_queue_modifications.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/worker_journal_sqlite.h"
+#include "entites/serveur.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
+#include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/core/gestionnaire_serveurs.h"
+#include "services/utils/service_debug.h"
+#include "services/utils/service_journal.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString sourceQueueModifications = QStringLiteral("GestionnaireQueueModifications");
+
+const QList<StatutSynchronisation>& statutsEnAttenteQueue()
+{
+    static const QList<StatutSynchronisation> statuts{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                                      StatutSynchronisation::echec};
+    return statuts;
+}
+
+// The fields whose replay sends only themselves: an entry of one of them is never closed
+// along with another one, nor closes others.
+bool champEnvoyeSeulQueue(const QString& champ)
+{
+    static const QSet<QString> champs{QStringLiteral("shopIds"),  QStringLiteral("categories"),
+                                      QStringLiteral("quantity"), QStringLiteral("stock"),
+                                      QStringLiteral("declinaison_stock"), QStringLiteral("attributs"),
+                                      QStringLiteral("caracteristiques")};
+    return champs.contains(champ) || champ.startsWith(QLatin1String("declinaison_"));
+}
+
+// The same field of the same entity, language, combination, shop and server: the later of the
+// two holds the value the shop must end with. Shop lists are differences, never replaced.
+bool remplaceeParQueue(const JournalModification& ancienne, const JournalModification& envoyee)
+{
+    return ancienne.champModifie == envoyee.champModifie && ancienne.champModifie != QLatin1String("shopIds")
+           && ancienne.typeEntite == envoyee.typeEntite && ancienne.idEntite == envoyee.idEntite
+           && ancienne.idLangue == envoyee.idLangue && ancienne.idDeclinaison == envoyee.idDeclinaison
+           && ancienne.idShop == envoyee.idShop && ancienne.serveur == envoyee.serveur;
+}
+
+QString texteEchecQueue(const std::exception_ptr& erreur, const QString& cle)
+{
+    return traduire(cle, {{QStringLiteral("erreur"), texteErreur(erreur)}});
+}
+
+} // namespace
+
+GestionnaireQueueModifications::GestionnaireQueueModifications(std::shared_ptr<ServiceDebug> debug,
+                                                               std::shared_ptr<WorkerJournalSqlite> workerJournal,
+                                                               std::shared_ptr<ServiceJournal> serviceJournal,
+                                                               DelaisQueueModifications delais, Horloge horloge,
+                                                               QObject* parent)
+    : QObject(parent),
+      _serviceDebug(std::move(debug)),
+      _workerJournal(std::move(workerJournal)),
+      _serviceJournal(std::move(serviceJournal)),
+      _delais(delais),
+      _horloge(horloge ? std::move(horloge) : Horloge(&DateHeure::maintenant))
+{
+    _demarrerRetryAutomatique();
+}
+
+GestionnaireQueueModifications::~GestionnaireQueueModifications() = default;
+
+DateHeure GestionnaireQueueModifications::_maintenant() const
+{
+    return _horloge();
+}
+
+void GestionnaireQueueModifications::_demarrerRetryAutomatique()
+{
+    _timerRetryAutomatique = new QTimer(this);
+    _timerRetryAutomatique->setInterval(_delais.periode);
+    connect(_timerRetryAutomatique, &QTimer::timeout, this, [this] { _lancerPasse(); });
+    _timerRetryAutomatique->start();
+}
+
+void GestionnaireQueueModifications::_lancerPasse()
+{
+    if (_estDispose)
+        return;
+    demarrerDetache(_traiterModificationsEnAttente());
+}
+
+void GestionnaireQueueModifications::traiterModificationsEnAttenteMaintenant()
+{
+    if (_estDispose)
+        return;
+    if (_timerTraitementImmediat)
+        _timerTraitementImmediat->stop();
+    else {
+        _timerTraitementImmediat = new QTimer(this);
+        _timerTraitementImmediat->setSingleShot(true);
+        connect(_timerTraitementImmediat, &QTimer::timeout, this, [this] { _lancerPasse(); });
+    }
+    _timerTraitementImmediat->start(_delais.regroupement);
+}
+
+void GestionnaireQueueModifications::dispose()
+{
+    _estDispose = true;
+    if (_timerRetryAutomatique)
+        _timerRetryAutomatique->stop();
+    if (_timerTraitementImmediat)
+        _timerTraitementImmediat->stop();
+}
+
+QString GestionnaireQueueModifications::cleEntite(const JournalModification& entree)
+{
+    return nomValeur(entree.typeEntite) + QLatin1Char('_') + QString::number(entree.idEntite);
+}
+
+// --- The pending list ---
+
+QCoro::Task<QList<JournalModification>> GestionnaireQueueModifications::_lireEnAttente()
+{
+    const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+    QList<JournalModification> entrees = co_await _workerJournal->lireModificationsParStatut(statutsEnAttenteQueue());
+    std::stable_sort(entrees.begin(), entrees.end(), [](const JournalModification& a, const JournalModification& b) {
+        return a.dateModification.microsecondesDepuisEpoque() > b.dateModification.microsecondesDepuisEpoque();
+    });
+    if (!actuel)
+        co_return entrees;
+    QList<JournalModification> retenues;
+    for (const JournalModification& e : entrees) {
+        if (!e.serveur || *e.serveur == actuel->nom)
+            retenues.append(e);
+    }
+    co_return retenues;
+}
+
+QCoro::Task<QList<JournalModification>> GestionnaireQueueModifications::lireModificationsEnAttente()
+{
+    try {
+        const QList<JournalModification> entrees = co_await _lireEnAttente();
+        co_return entrees;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_recuperation_modifications_en_attente")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return QList<JournalModification>();
+}
+
+QCoro::Task<> GestionnaireQueueModifications::actualiser()
+{
+    co_await _notifierChangements();
+}
+
+QCoro::Task<> GestionnaireQueueModifications::_notifierChangements()
+{
+    if (_estDispose)
+        co_return;
+    try {
+        const QList<JournalModification> entrees = co_await _lireEnAttente();
+        if (!_estDispose)
+            Q_EMIT streamModificationsEnAttente(entrees);
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_notification_changements")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+}
+
+// --- Due rule ---
+
+qint64 GestionnaireQueueModifications::_calculerDelaiAttente(qint64 nombreTentatives)
+{
+    return 30 * (qint64(1) << std::clamp<qint64>(nombreTentatives, 0, 30));
+}
+
+bool GestionnaireQueueModifications::_doitEtreRetentee(const JournalModification& entree) const
+{
+    if (entree.nombreTentatives >= 3)
+        return false;
+    if (entree.statut == StatutSynchronisation::enAttente)
+        return true;
+    if (entree.statut != StatutSynchronisation::echec || !entree.dateDerniereTentative)
+        return false;
+    const qint64 secondes = entree.dateDerniereTentative->microsecondesJusqua(_maintenant()) / 1000000;
+    return secondes >= _calculerDelaiAttente(entree.nombreTentatives);
+}
+
+bool GestionnaireQueueModifications::_estDue(const JournalModification& entree) const
+{
+    return entree.peutEtreRetentee() && _doitEtreRetentee(entree);
+}
+
+bool GestionnaireQueueModifications::_estErreurConnexion(const QString& texte)
+{
+    return GestionnaireServeurs::_estErreurConnexion(texte);
+}
+
+QCoro::Task<bool> GestionnaireQueueModifications::_estSyncEntiteComplete(TypeEntite type)
+{
+    TypeOperation operation;
+    switch (type) {
+    case TypeEntite::marque:
+    case TypeEntite::fournisseur:
+    case TypeEntite::categorie:
+        co_return true;
+    case TypeEntite::produit:
+        operation = TypeOperation::modifierProduit;
+        break;
+    case TypeEntite::caracteristiqueGroupe:
+    case TypeEntite::caracteristiqueValeur:
+        operation = TypeOperation::modifierCaracteristique;
+        break;
+    case TypeEntite::attributGroupe:
+    case TypeEntite::attributValeur:
+        operation = TypeOperation::modifierAttribut;
+        break;
+    default:
+        co_return false;
+    }
+    try {
+        const MethodeOperation methode = obtenirInstance<GestionnaireConfigurationMethodes>()->lireMethode(operation);
+        co_return methode == MethodeOperation::api || methode == MethodeOperation::apiSeul;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+// --- Passes and attempts ---
+
+QCoro::Task<> GestionnaireQueueModifications::_traiterModificationsEnAttente()
+{
+    if (_traitementEnCours || _estDispose)
+        co_return;
+    _traitementEnCours = true;
+    try {
+        const QList<JournalModification> entrees = co_await lireModificationsEnAttente();
+        QList<JournalModification> dues;
+        for (const JournalModification& e : entrees) {
+            if (_estDue(e))
+                dues.append(e);
+        }
+        if (!dues.isEmpty()) {
+            for (const JournalModification& e : dues)
+                co_await _tenterSynchronisation(e);
+            co_await _notifierChangements();
+        }
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_traitement_automatique")),
+                              sourceQueueModifications);
+    }
+    _traitementEnCours = false;
+    if (_estDispose)
+        co_return;
+    // What became due meanwhile, leaving out the entities whose attempt still runs: that
+    // attempt's end is awaited by the next pass, not raced by an immediate one.
+    const QList<JournalModification> restantes = co_await lireModificationsEnAttente();
+    const bool encoreDue = std::any_of(restantes.cbegin(), restantes.cend(), [this](const JournalModification& e) {
+        return _estDue(e) && !_synchronisationsEnCours.contains(cleEntite(e));
+    });
+    if (encoreDue && !_estDispose)
+        QMetaObject::invokeMethod(this, [this] { _lancerPasse(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> GestionnaireQueueModifications::_synchroniserModification(JournalModification entree,
+                                                                             QSet<QString> champs)
+{
+    const bool ok = co_await _serviceJournal->synchroniserModificationEntite(entree, champs);
+    co_return ok;
+}
+
+QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entree)
+{
+    const QString cle = cleEntite(entree);
+    if (_synchronisationsEnCours.contains(cle))
+        co_return;
+    _synchronisationsEnCours.insert(cle);
+    const qint64 idEntree = entree.id.value_or(0);
+    std::exception_ptr erreurCritique;
+    try {
+        const std::optional<JournalModification> relue = co_await _workerJournal->lireModificationParId(idEntree);
+        // Only an entry still waiting or failed is sent: a cancelled one never is.
+        const bool aEnvoyer = relue && (relue->statut == StatutSynchronisation::enAttente
+                                        || relue->statut == StatutSynchronisation::echec);
+        bool remplacee = false;
+        if (aEnvoyer && relue->champModifie != QLatin1String("shopIds"))
+            remplacee = co_await _workerJournal->existeModificationPlusRecente(*relue);
+        if (remplacee) {
+            // A later change of the same field was recorded while this one was being sent:
+            // sending this older value now would overwrite it.
+            co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::annule, _maintenant());
+        } else if (aEnvoyer) {
+            const QList<JournalModification> enAttente = co_await _lireEnAttente();
+            QList<JournalModification> lot;
+            QSet<QString> champs{entree.champModifie};
+            for (const JournalModification& autre : enAttente) {
+                if (autre.id != entree.id && autre.typeEntite == entree.typeEntite && autre.idEntite == entree.idEntite
+                    && autre.idDeclinaison == entree.idDeclinaison && autre.idShop == entree.idShop) {
+                    lot.append(autre);
+                    champs.insert(autre.champModifie);
+                }
+            }
+            co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::enCours, _maintenant(),
+                                                       std::nullopt, entree.nombreTentatives + 1);
+            QString ligne = QStringLiteral("🔄 Sync ") + nomValeur(entree.typeEntite) + QStringLiteral(" #")
+                            + QString::number(entree.idEntite) + QStringLiteral(" champ=") + entree.champModifie
+                            + QStringLiteral(" valeur=") + entree.nouvelleValeur.value_or(QString());
+            if (entree.idDeclinaison)
+                ligne += QStringLiteral(" decli=") + QString::number(*entree.idDeclinaison);
+            if (!lot.isEmpty())
+                ligne += QStringLiteral(" (+") + QString::number(lot.size()) + QStringLiteral(" batch)");
+            _serviceDebug->info(ligne, sourceQueueModifications);
+
+            bool reussi = false;
+            std::optional<QString> texteLeve;
+            try {
+                reussi = co_await _synchroniserModification(entree, champs);
+            } catch (...) {
+                texteLeve = texteErreur(std::current_exception());
+            }
+
+            if (reussi) {
+                co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::synchronise, _maintenant());
+                const bool complete = co_await _estSyncEntiteComplete(entree.typeEntite);
+                const bool casA = (complete || entree.idDeclinaison.has_value()) && !lot.isEmpty();
+                const bool casB = entree.typeEntite == TypeEntite::produit && !complete && !entree.idDeclinaison
+                                  && !lot.isEmpty() && !champEnvoyeSeulQueue(entree.champModifie);
+                for (const JournalModification& autre : lot) {
+                    if (!autre.id)
+                        continue;
+                    if (remplaceeParQueue(autre, entree)) {
+                        // An older value of the same field, overwritten by the one just sent.
+                        co_await _workerJournal->mettreAJourStatut(*autre.id, StatutSynchronisation::annule, _maintenant());
+                    } else if ((casA || casB) && !champEnvoyeSeulQueue(autre.champModifie)) {
+                        co_await _workerJournal->mettreAJourStatut(*autre.id, StatutSynchronisation::synchronise,
+                                                                   _maintenant());
+                    }
+                }
+                co_await _notifierChangements();
+            } else {
+                const bool connexion = texteLeve && _estErreurConnexion(*texteLeve);
+                const QString texte = connexion ? traduire(QStringLiteral("erreurs.erreur_connexion_serveur"))
+                                      : texteLeve ? *texteLeve
+                                                  : traduire(QStringLiteral("erreurs.erreur_inconnue"));
+                co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), texte);
+                co_await _notifierChangements();
+                _serviceDebug->avertissement(traduire(QStringLiteral("messages_synchronisation.echec_synchronisation_details"),
+                                                      {{QStringLiteral("details"), entree.descriptionCourte()},
+                                                       {QStringLiteral("erreur"), texte}}),
+                                             sourceQueueModifications);
+                if (connexion) {
+                    try {
+                        co_await obtenirInstance<GestionnaireServeurs>()->signalerErreurConnexion(*texteLeve);
+                    } catch (...) {
+                        // The server's state is a hint; the entry already holds the failure.
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        erreurCritique = std::current_exception();
+    }
+    if (erreurCritique) {
+        const QString texte = texteErreur(erreurCritique);
+        _serviceDebug->erreur(traduire(QStringLiteral("debug.queue_erreur_critique_tentative"), {{QStringLiteral("erreur"), texte}}),
+                              sourceQueueModifications, std::nullopt, texte);
+        try {
+            co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), texte);
+        } catch (...) {
+            // The log holds the failure; the entry stays as the store has it.
+        }
+    }
+    _synchronisationsEnCours.remove(cle);
+}
+
+// --- Retries ---
+
+QList<JournalModification> GestionnaireQueueModifications::_grouperParEntite(const QList<JournalModification>& entrees)
+{
+    QList<QString> ordre;
+    QHash<QString, QList<JournalModification>> groupes;
+    for (const JournalModification& e : entrees) {
+        const QString cle = cleEntite(e);
+        if (!groupes.contains(cle))
+            ordre.append(cle);
+        groupes[cle].append(e);
+    }
+    QList<JournalModification> resultat;
+    for (const QString& cle : ordre)
+        resultat.append(groupes.value(cle));
+    return resultat;
+}
+
+void GestionnaireQueueModifications::_journaliserRetry(qsizetype modifications, qsizetype groupes)
+{
+    const QString partieModifs =
+        traduire(QStringLiteral("debug.queue_retry_modifications_modifs"), {{QStringLiteral("count"), modifications}});
+    const QString partieEntites = traduire(QStringLiteral("debug.queue_retry_modifications_entites"),
+                                           {{QStringLiteral("count"), groupes}, {QStringLiteral("groupes"), groupes}});
+    _serviceDebug->info(traduire(QStringLiteral("debug.queue_retry_modifications"),
+                                 {{QStringLiteral("partie_modifs"), partieModifs},
+                                  {QStringLiteral("partie_entites"), partieEntites}}),
+                        sourceQueueModifications);
+}
+
+QCoro::Task<> GestionnaireQueueModifications::retryModificationsConnexion()
+{
+    co_await _retrySiConnexionRetablie();
+}
+
+QCoro::Task<> GestionnaireQueueModifications::_retrySiConnexionRetablie()
+{
+    if (_retryConnexionEnCours)
+        co_return;
+    _retryConnexionEnCours = true;
+    try {
+        const QList<JournalModification> entrees = co_await _lireEnAttente();
+        const QString marqueur = traduire(QStringLiteral("erreurs.erreur_connexion_serveur"));
+        QList<JournalModification> echecs;
+        QSet<QString> cles;
+        for (const JournalModification& e : entrees) {
+            const QString texte = e.messageErreur.value_or(QString());
+            if (e.statut == StatutSynchronisation::echec && (texte.contains(marqueur) || _estErreurConnexion(texte))) {
+                echecs.append(e);
+                cles.insert(cleEntite(e));
+            }
+        }
+        if (!echecs.isEmpty()) {
+            _journaliserRetry(echecs.size(), cles.size());
+            for (const JournalModification& e : _grouperParEntite(echecs))
+                co_await _tenterSynchronisation(e);
+            co_await _notifierChangements();
+        }
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("debug.queue_erreur_retry_connexion")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    _retryConnexionEnCours = false;
+}
+
+QCoro::Task<qint64> GestionnaireQueueModifications::retryToutesModifications()
+{
+    try {
+        const QList<JournalModification> entrees = co_await _lireEnAttente();
+        QList<JournalModification> retentables;
+        QSet<QString> cles;
+        for (const JournalModification& e : entrees) {
+            if (e.peutEtreRetentee()) {
+                retentables.append(e);
+                cles.insert(cleEntite(e));
+            }
+        }
+        if (retentables.isEmpty())
+            co_return 0;
+        _journaliserRetry(retentables.size(), cles.size());
+        qint64 synchronisees = 0;
+        for (const JournalModification& e : _grouperParEntite(retentables)) {
+            co_await _tenterSynchronisation(e);
+            const std::optional<JournalModification> relue = co_await _workerJournal->lireModificationParId(e.id.value_or(0));
+            if (relue && relue->statut == StatutSynchronisation::synchronise)
+                ++synchronisees;
+        }
+        co_await _notifierChangements();
+        co_return synchronisees;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_retry_global")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return 0;
+}
+
+QCoro::Task<bool> GestionnaireQueueModifications::retryModification(qint64 id)
+{
+    try {
+        const std::optional<JournalModification> entree = co_await _workerJournal->lireModificationParId(id);
+        if (!entree)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_introuvable")));
+        if (!entree->peutEtreRetentee())
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_non_retentable")));
+        co_await _tenterSynchronisation(*entree);
+        co_await _notifierChangements();
+        co_return true;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_retry_manuel")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return false;
+}
+
+// --- Cancel, count, delete ---
+
+QCoro::Task<bool> GestionnaireQueueModifications::annulerModification(qint64 id)
+{
+    try {
+        co_await _workerJournal->mettreAJourStatut(id, StatutSynchronisation::annule, _maintenant());
+        co_await _notifierChangements();
+        co_return true;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(traduire(QStringLiteral("erreurs.erreur_generale"),
+                                       {{QStringLiteral("details"), texteErreur(erreur)}}),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return false;
+}
+
+QCoro::Task<qint64> GestionnaireQueueModifications::compterModificationsNonSynchronisees(QList<TypeEntite> types)
+{
+    try {
+        const QList<JournalModification> entrees = co_await _lireEnAttente();
+        if (types.isEmpty())
+            co_return entrees.size();
+        co_return std::count_if(entrees.cbegin(), entrees.cend(),
+                                [&types](const JournalModification& e) { return types.contains(e.typeEntite); });
+    } catch (...) {
+        // A count the screens use as a hint: none is the safe answer.
+    }
+    co_return 0;
+}
+
+QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsNonSynchronisees(QList<TypeEntite> types)
+{
+    try {
+        const QList<JournalModification> entrees = co_await _lireEnAttente();
+        qint64 nombre = 0;
+        if (!types.isEmpty()) {
+            for (const JournalModification& e : entrees) {
+                if (e.id && types.contains(e.typeEntite)) {
+                    co_await _workerJournal->mettreAJourStatut(*e.id, StatutSynchronisation::annule);
+                    ++nombre;
+                }
+            }
+        } else {
+            // Exactly the list the user was shown the count of: other servers keep theirs.
+            QList<qint64> ids;
+            for (const JournalModification& e : entrees) {
+                if (e.id)
+                    ids.append(*e.id);
+            }
+            nombre = co_await _workerJournal->supprimerModificationsParIds(ids);
+        }
+        if (nombre > 0)
+            _serviceDebug->info(traduire(QStringLiteral("synchronisation.messages.modifications_supprimees_avant_sync"),
+                                         {{QStringLiteral("count"), nombre}}),
+                                sourceQueueModifications);
+        co_await _notifierChangements();
+        co_return nombre;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_suppression_modifications")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return 0;
+}
+
+QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsParEntite(TypeEntite type, qint64 idEntite)
+{
+    try {
+        const qint64 nombre = co_await _workerJournal->supprimerModificationsParEntite(type, idEntite);
+        co_await _notifierChangements();
+        co_return nombre;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_suppression_modifications_entite")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return 0;
+}
+
+QCoro::Task<qint64> GestionnaireQueueModifications::supprimerTout()
+{
+    try {
+        const QList<JournalModification> enAttente =
+            co_await _workerJournal->lireModificationsParStatut(statutsEnAttenteQueue());
+        const QList<StatutSynchronisation> tous{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                                StatutSynchronisation::echec, StatutSynchronisation::synchronise,
+                                                StatutSynchronisation::annule};
+        const qint64 nombre = co_await _workerJournal->supprimerModificationsParStatut(tous);
+        if (!enAttente.isEmpty())
+            _serviceDebug->avertissement(traduire(QStringLiteral("service_journal.modifications_en_attente_supprimees"),
+                                                  {{QStringLiteral("count"), enAttente.size()}}),
+                                         sourceQueueModifications);
+        co_await _notifierChangements();
+        co_return nombre;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_suppression_complete")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return 0;
+}

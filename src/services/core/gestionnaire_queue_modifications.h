@@ -1,0 +1,116 @@
+#pragma once
+// Sends the journalled field changes to the shop: a pass every minute and, after each recorded
+// change while the server is connected, one pass shortly after the last request. A pass
+// attempts every due pending entry of the current server, newest first, one attempt per
+// entity at a time; each attempt writes the entry's status, attempt count, date and error.
+// Also serves the waiting list, the journal screens, the grids and the forced reloads: list,
+// count, retry, cancel, delete, and the stream of pending changes published after
+// every change it makes.
+//
+//     auto queue = obtenirInstance<GestionnaireQueueModifications>();
+//     co_await queue->actualiser();
+//     queue->traiterModificationsEnAttenteMaintenant();   // a pass 300 ms after the last call
+#include "config/enumerations.h"
+#include "entites/journal_modification.h"
+#include "plateforme/date_heure.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class ServiceDebug;
+class ServiceJournal;
+class WorkerJournalSqlite;
+
+// The queue's two delays; tests shorten them.
+struct DelaisQueueModifications {
+    std::chrono::milliseconds periode{60000};      // the periodic pass
+    std::chrono::milliseconds regroupement{300};   // the pass after the last request
+};
+
+class GestionnaireQueueModifications : public QObject {
+    Q_OBJECT
+public:
+    using Horloge = std::function<DateHeure()>;
+
+    // Starts the periodic pass. The clock dates the attempts and judges the retry delays.
+    GestionnaireQueueModifications(std::shared_ptr<ServiceDebug> debug, std::shared_ptr<WorkerJournalSqlite> workerJournal,
+                                   std::shared_ptr<ServiceJournal> serviceJournal,
+                                   DelaisQueueModifications delais = {}, Horloge horloge = {},
+                                   QObject* parent = nullptr);
+    ~GestionnaireQueueModifications() override;
+
+    // Restarts the short delay; a pass runs when it ends.
+    void traiterModificationsEnAttenteMaintenant();
+    // Publishes the pending list.
+    QCoro::Task<> actualiser();
+    // The pending entries (waiting, being sent, failed) of the current server, newest first;
+    // every server's when none is current. Empty on failure (logged).
+    QCoro::Task<QList<JournalModification>> lireModificationsEnAttente();
+    // The pending entries counted, of the given kinds only when some are given; 0 on failure.
+    QCoro::Task<qint64> compterModificationsNonSynchronisees(QList<TypeEntite> types = {});
+    // Before a forced reload: with kinds, the current server's pending entries of those kinds
+    // become `annule`; without, the current server's pending entries are deleted. The count.
+    QCoro::Task<qint64> supprimerModificationsNonSynchronisees(QList<TypeEntite> types = {});
+    // The entity's waiting and failed entries of every server deleted; the count.
+    QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite type, qint64 idEntite);
+    // The whole journal deleted; the count. The pending rows among them are logged as a warning.
+    QCoro::Task<qint64> supprimerTout();
+    // The entry becomes `annule`: it is never sent.
+    QCoro::Task<bool> annulerModification(qint64 id);
+    // One attempt now, outside the attempt limit and delay; true when it was made (even failed).
+    QCoro::Task<bool> retryModification(qint64 id);
+    // One attempt on every entry that may be retried; the number that ended `synchronise`.
+    QCoro::Task<qint64> retryToutesModifications();
+    // Retries the entries that failed for want of a connection.
+    QCoro::Task<> retryModificationsConnexion();
+
+    // No more events; both timers stopped.
+    void dispose();
+
+    // "produit_42": all attempts on one entity share it.
+    static QString cleEntite(const JournalModification& entree);
+
+Q_SIGNALS:
+    // The whole pending list of the current server, newest first, after every change made here.
+    void streamModificationsEnAttente(const QList<JournalModification>& modifications);
+
+private:
+    QCoro::Task<> _traiterModificationsEnAttente();
+    QCoro::Task<> _tenterSynchronisation(JournalModification entree);
+    QCoro::Task<bool> _synchroniserModification(JournalModification entree, QSet<QString> champs);
+    bool _estDue(const JournalModification& entree) const;
+    bool _doitEtreRetentee(const JournalModification& entree) const;
+    static qint64 _calculerDelaiAttente(qint64 nombreTentatives);
+    QCoro::Task<bool> _estSyncEntiteComplete(TypeEntite type);
+    static bool _estErreurConnexion(const QString& texte);
+    QCoro::Task<> _retrySiConnexionRetablie();
+    QCoro::Task<> _notifierChangements();
+    void _demarrerRetryAutomatique();
+    void _lancerPasse();
+    // The pending list, failures passed on.
+    QCoro::Task<QList<JournalModification>> _lireEnAttente();
+    // The entries grouped by entity key, groups in order of first appearance.
+    static QList<JournalModification> _grouperParEntite(const QList<JournalModification>& entrees);
+    void _journaliserRetry(qsizetype modifications, qsizetype groupes);
+    DateHeure _maintenant() const;
+
+    std::shared_ptr<ServiceDebug> _serviceDebug;
+    std::shared_ptr<WorkerJournalSqlite> _workerJournal;
+    std::shared_ptr<ServiceJournal> _serviceJournal;
+    DelaisQueueModifications _delais;
+    Horloge _horloge;
+    QTimer* _timerRetryAutomatique = nullptr;
+    QTimer* _timerTraitementImmediat = nullptr;
+    bool _estDispose = false;
+    bool _traitementEnCours = false;
+    bool _retryConnexionEnCours = false;
+    QSet<QString> _synchronisationsEnCours;
+};

@@ -1,0 +1,238 @@
+// The change queue on a real local database: debounced passes, the retry delays on an
+// injected clock, the attempt rules (cancelled, superseded, interrupted entries), retries,
+// counts and deletions limited to the current server, and the published pending list.
+#include "services/core/environnement_serveurs.h"
+
+#include "donnees/workers/base_sqlite.h"
+#include "donnees/workers/worker_journal_sqlite.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+#include "services/utils/service_journal.h"
+#include "support/attente.h"
+
+#include <QElapsedTimer>
+#include <gmock/gmock.h>
+
+namespace tests {
+namespace {
+
+class QueueModificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.installer();
+        Serveur s = profilServeur(QStringLiteral("a"), QStringLiteral("A"));
+        env.enregistrer(s, true);
+        worker = std::make_shared<WorkerJournalSqlite>(env.worker->database());
+        journal = std::make_shared<ServiceJournal>(worker, env.configuration, env.debug);
+        instant = DateHeure::maintenant();
+    }
+    void TearDown() override
+    {
+        if (queue)
+            queue->dispose();
+        patienter(std::chrono::milliseconds(50));
+        queue.reset();
+        env.retirer();
+    }
+
+    void creerQueue(std::chrono::milliseconds regroupement = std::chrono::milliseconds(20))
+    {
+        queue = std::make_shared<GestionnaireQueueModifications>(
+            env.debug, worker, journal, DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = regroupement},
+            [this] { return instant; });
+    }
+
+    // A customer change fails every attempt (customers are never sent); a recorded creation
+    // counts as sent at once.
+    JournalModification entree(TypeEntite type, qint64 id, const QString& champ, bool reussit,
+                               const QString& serveur = QStringLiteral("A"))
+    {
+        JournalModification e;
+        e.typeEntite = type;
+        e.idEntite = id;
+        e.nomEntite = QStringLiteral("Entité");
+        e.typeModification = reussit ? TypeModification::creation : TypeModification::modification;
+        e.champModifie = champ;
+        e.ancienneValeur = QStringLiteral("avant");
+        e.nouvelleValeur = QStringLiteral("après");
+        e.dateModification = DateHeure::maintenant().ajouterMicrosecondes(++decalage * 1000);
+        e.serveur = serveur;
+        return e;
+    }
+    qint64 stocker(JournalModification e)
+    {
+        attendre(worker->sauvegarderModification(e));
+        return attendre(worker->lireModifications()).first().id.value();
+    }
+    JournalModification lue(qint64 id) { return attendre(worker->lireModificationParId(id)).value(); }
+    qsizetype tentativesJournalisees() const
+    {
+        qsizetype n = 0;
+        for (const MessageDebug& m : env.debug->messages())
+            n += m.message.startsWith(QStringLiteral("🔄 Sync")) ? 1 : 0;
+        return n;
+    }
+    // Triggers a pass and lets it run.
+    void passe()
+    {
+        queue->traiterModificationsEnAttenteMaintenant();
+        patienter(std::chrono::milliseconds(250));
+    }
+
+    EnvironnementServeurs env;
+    std::shared_ptr<WorkerJournalSqlite> worker;
+    std::shared_ptr<ServiceJournal> journal;
+    std::shared_ptr<GestionnaireQueueModifications> queue;
+    DateHeure instant;
+    int decalage = 0;
+};
+
+TEST_F(QueueModificationsTest, DeuxDemandesRapprocheesDonnentUnePasseApresLaDerniere)
+{
+    creerQueue(std::chrono::milliseconds(300));
+    const qint64 id = stocker(entree(TypeEntite::marque, 4, QStringLiteral("name"), true));
+    QList<qint64> passes;
+    QElapsedTimer chrono;
+    QObject::connect(queue.get(), &GestionnaireQueueModifications::streamModificationsEnAttente, queue.get(),
+                     [&](const QList<JournalModification>&) { passes.append(chrono.elapsed()); });
+    chrono.start();
+    queue->traiterModificationsEnAttenteMaintenant();
+    patienter(std::chrono::milliseconds(100));
+    const qint64 seconde = chrono.elapsed();
+    queue->traiterModificationsEnAttenteMaintenant();
+    patienter(std::chrono::milliseconds(800));
+
+    EXPECT_EQ(tentativesJournalisees(), 1);
+    EXPECT_EQ(lue(id).statut, StatutSynchronisation::synchronise);
+    ASSERT_FALSE(passes.isEmpty());
+    // Timers may fire a few ms early; a pass timed from the first call would come ~100 ms sooner.
+    EXPECT_GE(passes.first(), seconde + 250);
+}
+
+TEST_F(QueueModificationsTest, UnEchecRedevientDuApres60PuisApres120SecondesPuisJamais)
+{
+    creerQueue();
+    const qint64 id = stocker(entree(TypeEntite::client, 8, QStringLiteral("email"), false));
+    passe();
+    ASSERT_EQ(lue(id).nombreTentatives, 1);
+    EXPECT_EQ(lue(id).statut, StatutSynchronisation::echec);
+    EXPECT_EQ(lue(id).messageErreur, traduire(QStringLiteral("erreurs.erreur_inconnue")));
+
+    struct Cas {
+        qint64 secondesDepuisEchec;
+        qint64 tentativesAttendues;
+    };
+    const QList<Cas> cas{{59, 1}, {60, 2}, {119, 2}, {120, 3}, {100000, 3}};
+    for (const Cas& c : cas) {
+        instant = lue(id).dateDerniereTentative.value().ajouterSecondes(c.secondesDepuisEchec);
+        passe();
+        EXPECT_EQ(lue(id).nombreTentatives, c.tentativesAttendues) << c.secondesDepuisEchec;
+    }
+    // The user's retry ignores the limit and the delay, and answers true though it failed again.
+    EXPECT_TRUE(attendre(queue->retryModification(id)));
+    EXPECT_EQ(lue(id).nombreTentatives, 4);
+}
+
+TEST_F(QueueModificationsTest, UnRefus400NEstJamaisRetente)
+{
+    creerQueue();
+    struct Cas {
+        QString message;
+        bool retentable;
+    };
+    const QList<Cas> cas{{QStringLiteral("[400] Bad Request"), false},
+                         {QStringLiteral("Produit 1400 introuvable"), true},
+                         {QStringLiteral("Délai de 400 ms dépassé"), true}};
+    for (const Cas& c : cas) {
+        const qint64 id = stocker(entree(TypeEntite::client, 20 + decalage, QStringLiteral("email"), false));
+        attendre(worker->mettreAJourStatut(id, StatutSynchronisation::echec, instant.ajouterSecondes(-1000), c.message, 1));
+        passe();
+        EXPECT_EQ(lue(id).nombreTentatives, c.retentable ? 2 : 1) << c.message.toStdString();
+        EXPECT_EQ(attendre(queue->retryModification(id)), c.retentable) << c.message.toStdString();
+    }
+}
+
+TEST_F(QueueModificationsTest, UneEntreeAnnuleeOuRemplaceeNEstPasEnvoyee)
+{
+    creerQueue();
+    // Cancelled: never attempted, even by the user's retry.
+    const qint64 annulee = stocker(entree(TypeEntite::marque, 1, QStringLiteral("name"), true));
+    EXPECT_TRUE(attendre(queue->annulerModification(annulee)));
+    passe();
+    EXPECT_FALSE(attendre(queue->retryModification(annulee)));
+    EXPECT_EQ(lue(annulee).statut, StatutSynchronisation::annule);
+    EXPECT_EQ(tentativesJournalisees(), 0);
+
+    // An older change interrupted while being sent, then a newer one of the same field: after
+    // the restart the newer is sent and the older never reaches the shop after it. Shop lists
+    // are differences: both go.
+    for (const QString& champ : {QStringLiteral("price"), QStringLiteral("shopIds")}) {
+        JournalModification ancienne = entree(TypeEntite::produit, 5, champ, true);
+        ancienne.statut = StatutSynchronisation::enCours;
+        ancienne.nombreTentatives = 1;
+        const qint64 idAncienne = stocker(ancienne);
+        const qint64 idNouvelle = stocker(entree(TypeEntite::produit, 5, champ, true));
+        EXPECT_EQ(attendre(worker->remettreEnAttenteInterrompues()), 1);
+        EXPECT_EQ(lue(idAncienne).statut, StatutSynchronisation::enAttente);
+        EXPECT_EQ(lue(idAncienne).nombreTentatives, 1);
+        env.debug->viderMessages();
+        passe();
+        EXPECT_EQ(lue(idNouvelle).statut, StatutSynchronisation::synchronise) << champ.toStdString();
+        const bool differences = champ == QLatin1String("shopIds");
+        EXPECT_EQ(lue(idAncienne).statut, differences ? StatutSynchronisation::synchronise : StatutSynchronisation::annule)
+            << champ.toStdString();
+        EXPECT_EQ(tentativesJournalisees(), differences ? 2 : 1) << champ.toStdString();
+    }
+}
+
+TEST_F(QueueModificationsTest, ListeComptesEtSuppressionsSeLimitentAuServeurActuel)
+{
+    creerQueue();
+    stocker(entree(TypeEntite::marque, 1, QStringLiteral("name"), false));
+    stocker(entree(TypeEntite::produit, 2, QStringLiteral("price"), false));
+    const qint64 autreServeur = stocker(entree(TypeEntite::produit, 3, QStringLiteral("price"), false, QStringLiteral("B")));
+    const qint64 envoyee = stocker(entree(TypeEntite::produit, 4, QStringLiteral("price"), false));
+    attendre(worker->mettreAJourStatut(envoyee, StatutSynchronisation::synchronise));
+
+    QList<QList<JournalModification>> publiees;
+    QObject::connect(queue.get(), &GestionnaireQueueModifications::streamModificationsEnAttente, queue.get(),
+                     [&](const QList<JournalModification>& l) { publiees.append(l); });
+
+    const QList<JournalModification> liste = attendre(queue->lireModificationsEnAttente());
+    ASSERT_EQ(liste.size(), 2);
+    EXPECT_EQ(liste.first().idEntite, 2); // newest first
+    EXPECT_EQ(attendre(queue->compterModificationsNonSynchronisees()), 2);
+    const QList<TypeEntite> produits{TypeEntite::produit};
+    EXPECT_EQ(attendre(queue->compterModificationsNonSynchronisees(produits)), 1);
+
+    // Without kinds: exactly the two counted go; server B keeps its change.
+    EXPECT_EQ(attendre(queue->supprimerModificationsNonSynchronisees()), 2);
+    EXPECT_EQ(attendre(worker->lireModificationParId(autreServeur)).value().statut, StatutSynchronisation::enAttente);
+    ASSERT_FALSE(publiees.isEmpty());
+    EXPECT_TRUE(publiees.last().isEmpty());
+
+    // The whole journal: every row, the pending one of server B logged as a warning.
+    env.debug->viderMessages();
+    EXPECT_EQ(attendre(queue->supprimerTout()), 2);
+    EXPECT_THAT(env.journal(NiveauDebug::avertissement),
+                ::testing::Contains(traduire(QStringLiteral("service_journal.modifications_en_attente_supprimees"),
+                                             {{QStringLiteral("count"), 1}})));
+    EXPECT_TRUE(attendre(worker->lireModifications()).isEmpty());
+}
+
+TEST_F(QueueModificationsTest, ApresDisposeRienNEstPublieNiEnvoye)
+{
+    creerQueue();
+    const qint64 id = stocker(entree(TypeEntite::marque, 1, QStringLiteral("name"), true));
+    int publications = 0;
+    QObject::connect(queue.get(), &GestionnaireQueueModifications::streamModificationsEnAttente, queue.get(),
+                     [&](const QList<JournalModification>&) { ++publications; });
+    queue->dispose();
+    attendre(queue->actualiser());
+    passe();
+    EXPECT_EQ(publications, 0);
+    EXPECT_EQ(lue(id).statut, StatutSynchronisation::enAttente);
+}
+
+} // namespace
+} // namespace tests
