@@ -20,6 +20,7 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_pays.h"
+#include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_journal.h"
 #include "services/utils/service_shop_tables.h"
@@ -140,6 +141,9 @@ QCoro::Task<> initialiserServices()
                 QStringLiteral("injection_dependances"));
         remplacerParSingletonParesseux<WorkerProduitSqlite>(
             [] { return std::make_shared<WorkerProduitSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
+        remplacerParSingletonParesseux<ServiceProduits>([] {
+            return std::make_shared<ServiceProduits>(obtenirInstance<ServiceDebug>(), obtenirInstance<WorkerProduitSqlite>());
+        });
         remplacerParSingletonParesseux<WorkerCategorieSqlite>(
             [] { return std::make_shared<WorkerCategorieSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<ServicePays>([] {

@@ -9,6 +9,7 @@
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/helper_rollback.h"
 #include "services/utils/service_journal.h"
 
 #include <QHash>
@@ -598,4 +599,53 @@ QCoro::Task<qint64> GestionnaireQueueModifications::supprimerTout()
                               sourceQueueModifications, std::nullopt, texteErreur(erreur));
     }
     co_return 0;
+}
+
+// --- Rollback ---
+
+QCoro::Task<QList<JournalModification>> GestionnaireQueueModifications::lireModificationsPourRollback()
+{
+    try {
+        const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+        const QList<StatutSynchronisation> synchronisees{StatutSynchronisation::synchronise};
+        QList<JournalModification> entrees = co_await _workerJournal->lireModificationsParStatut(synchronisees);
+        std::stable_sort(entrees.begin(), entrees.end(), [](const JournalModification& a, const JournalModification& b) {
+            return a.dateModification.microsecondesDepuisEpoque() > b.dateModification.microsecondesDepuisEpoque();
+        });
+        QList<JournalModification> retenues;
+        for (const JournalModification& e : entrees) {
+            if (e.typeModification == TypeModification::modification && (!actuel || e.serveur == actuel->nom))
+                retenues.append(e);
+        }
+        co_return retenues;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_modifications"),
+                                       {{QStringLiteral("details"), texteErreur(erreur)}}),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return QList<JournalModification>();
+}
+
+QCoro::Task<bool> GestionnaireQueueModifications::rollbackModification(qint64 id)
+{
+    try {
+        const std::optional<JournalModification> entree = co_await _workerJournal->lireModificationParId(id);
+        if (!entree)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_introuvable")));
+        const bool restaure = co_await HelperRollback::restaurerAncienneValeur(*entree);
+        if (!restaure) {
+            _serviceDebug->avertissement(traduire(QStringLiteral("rollback.echec_restauration")), sourceQueueModifications);
+            co_return false;
+        }
+        co_await _workerJournal->mettreAJourStatut(id, StatutSynchronisation::annule, _maintenant());
+        co_await _notifierChangements();
+        _serviceDebug->succes(traduire(QStringLiteral("rollback.modification_annulee")), sourceQueueModifications);
+        co_return true;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("rollback.erreur")), sourceQueueModifications,
+                              std::nullopt, texteErreur(erreur));
+    }
+    co_return false;
 }

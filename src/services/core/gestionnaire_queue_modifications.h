@@ -4,7 +4,7 @@
 // attempts every due pending entry of the current server, newest first, one attempt per
 // entity at a time; each attempt writes the entry's status, attempt count, date and error.
 // Also serves the waiting list, the journal screens, the grids and the forced reloads: list,
-// count, retry, cancel, delete, and the stream of pending changes published after
+// count, retry, cancel, delete, roll back, and the stream of pending changes published after
 // every change it makes.
 //
 //     auto queue = obtenirInstance<GestionnaireQueueModifications>();
@@ -71,6 +71,12 @@ public:
     QCoro::Task<qint64> retryToutesModifications();
     // Retries the entries that failed for want of a connection.
     QCoro::Task<> retryModificationsConnexion();
+
+    // The synchronised changes of the current server that can be undone, newest first.
+    QCoro::Task<QList<JournalModification>> lireModificationsPourRollback();
+    // Writes the entry's old value back through its entity service (a new pending change) and
+    // marks the entry `annule`; true when done.
+    QCoro::Task<bool> rollbackModification(qint64 id);
 
     // No more events; both timers stopped.
     void dispose();

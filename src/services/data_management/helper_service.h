@@ -14,6 +14,7 @@
 #include "config/enumerations.h"
 #include "config/exceptions.h"
 #include "entites/serveur.h"
+#include "plateforme/traductions.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -28,7 +29,16 @@
 
 class ConnexionMysql;
 class DrapeauObservable;
+class GestionnaireConfigurationMethodes;
 class ServiceDebug;
+struct AttributGroupeLangue;
+struct CaracteristiqueLangue;
+struct CategorieLang;
+struct FournisseurLangue;
+struct MarqueLangue;
+struct ProduitLangue;
+struct ValeurAttributLangue;
+struct ValeurCaracteristiqueLangue;
 
 // A progress report: a whole percentage and an already translated step text.
 using RappelProgression = std::function<void(int pourcentage, const QString& etape)>;
@@ -355,6 +365,101 @@ public:
         return resultat;
     }
 
+    // --- Journalled field changes ---
+
+    using EcritureLocale = std::function<QCoro::Task<>()>;
+    using EcritureBdd = std::function<QCoro::Task<>(QString champ, QString nouvelleValeur,
+                                                    std::optional<qint64> idLangue, std::optional<qint64> idShop)>;
+
+    // Writes the change locally, records it as a pending journal entry (the combination id of
+    // a product in `parametresSupplementaires`), makes sure the current server is connected
+    // and, when it is, asks the change queue for a pass. Answers whether a server is
+    // connected; without one the entry waits for the queue's periodic pass. A failed local
+    // write journals nothing; a failed journal write passes on; the pass's failures never do.
+    static QCoro::Task<bool> modifierAvecSynchronisation(QString champ, qint64 idEntite, EcritureLocale ecritureLocale,
+                                                         QString nomEntite, QString nouvelleValeur, TypeEntite typeEntite,
+                                                         TypeOperation operation,
+                                                         std::optional<QString> ancienneValeur = std::nullopt,
+                                                         std::optional<qint64> idLangue = std::nullopt,
+                                                         std::optional<qint64> parametresSupplementaires = std::nullopt);
+
+    // Sends a journalled change through the backend the operation's method names: the
+    // web-service write with the entity and the extra parameter, else the database write
+    // (ValidationException "erreurs.callback_mysql_requis" when there is none). The entity.
+    template <typename E, typename P>
+    static QCoro::Task<E> helperModifierEntiteDistante(QString champ, E entite, std::optional<qint64> idLangue,
+                                                       std::optional<qint64> idShop,
+                                                       std::function<QCoro::Task<>(E, P)> ecritureApi,
+                                                       EcritureBdd ecritureBdd, QString nouvelleValeur, P parametre,
+                                                       std::shared_ptr<GestionnaireConfigurationMethodes> methodes,
+                                                       TypeOperation operation)
+    {
+        if (methodeParApi(methodes, operation)) {
+            co_await ecritureApi(entite, parametre);
+        } else {
+            if (!ecritureBdd)
+                throw ValidationException(traduire(QStringLiteral("erreurs.callback_mysql_requis")),
+                                          QStringLiteral("modifierViaMysql"));
+            co_await ecritureBdd(champ, nouvelleValeur, idLangue, idShop);
+        }
+        co_return entite;
+    }
+
+    // The entity with one field changed: "nom", "active" and, for a feature value, "custom";
+    // a translatable field of a language travels in the per-language records instead, and any
+    // other field leaves the entity as it is.
+    template <typename E>
+    static E appliquerModificationChamp(const QString& champ, const E& entite, std::optional<qint64> idLangue,
+                                        const QString& nouvelleValeur)
+    {
+        if (idLangue && estChampTraduisible(champ))
+            return entite;
+        const QString propriete = proprieteModifiee(champ);
+        E copie = entite;
+        if (propriete == QLatin1String("estPersonnalisee")) {
+            if constexpr (requires { copie.estPersonnalisee = true; }) {
+                copie.estPersonnalisee = lireDrapeauModification(nouvelleValeur);
+                return copie;
+            }
+        } else if (propriete == QLatin1String("nom")) {
+            if constexpr (requires { copie.nom = nouvelleValeur; }) {
+                copie.nom = nouvelleValeur;
+                return copie;
+            }
+        } else if (propriete == QLatin1String("active")) {
+            if constexpr (requires { copie.active = true; }) {
+                copie.active = lireDrapeauModification(nouvelleValeur);
+                return copie;
+            }
+        }
+        return entite;
+    }
+
+    // The records in their order, the one of the language rebuilt with the changed field.
+    template <typename R>
+    static QList<R> appliquerModificationTraduction(const QString& champ, qint64 idLangue, const QString& nouvelleValeur,
+                                                    const QList<R>& traductions)
+    {
+        QList<R> resultat;
+        resultat.reserve(traductions.size());
+        for (const R& t : traductions)
+            resultat.append(t.idLangue == idLangue ? traductionModifiee(t, champ, nouvelleValeur) : t);
+        return resultat;
+    }
+
+    static ProduitLangue traductionModifiee(const ProduitLangue& t, const QString& champ, const QString& valeur);
+    static MarqueLangue traductionModifiee(const MarqueLangue& t, const QString& champ, const QString& valeur);
+    static FournisseurLangue traductionModifiee(const FournisseurLangue& t, const QString& champ, const QString& valeur);
+    static CategorieLang traductionModifiee(const CategorieLang& t, const QString& champ, const QString& valeur);
+    static CaracteristiqueLangue traductionModifiee(const CaracteristiqueLangue& t, const QString& champ,
+                                                    const QString& valeur);
+    static ValeurCaracteristiqueLangue traductionModifiee(const ValeurCaracteristiqueLangue& t, const QString& champ,
+                                                          const QString& valeur);
+    static ValeurAttributLangue traductionModifiee(const ValeurAttributLangue& t, const QString& champ,
+                                                   const QString& valeur);
+    static AttributGroupeLangue traductionModifiee(const AttributGroupeLangue& t, const QString& champ,
+                                                   const QString& valeur);
+
     // --- Deletion and shop guard ---
 
     // Deletes in the shop (the backend the operation's method names, read once), then in the
@@ -379,6 +484,7 @@ public:
 
     // True when the operation's configured method is the API (`api`, `apiSeul`).
     static bool methodeParApi(TypeOperation operation);
+    static bool methodeParApi(const std::shared_ptr<GestionnaireConfigurationMethodes>& methodes, TypeOperation operation);
 
     // "ServiceMarques" for "commun.entites.marque"; "ServicePays", "ServiceTaxes" for theirs.
     static QString sourceSucces(const QString& cleType);
@@ -386,6 +492,11 @@ public:
     static QString libelleType(const QString& cleType, qsizetype nombre);
 
 private:
+    static bool estChampTraduisible(const QString& champ);
+    static QString proprieteModifiee(const QString& champ);
+    // "true" in any case or "1".
+    static bool lireDrapeauModification(const QString& valeur);
+
     static std::shared_ptr<ServiceDebug> debugPartage();
     static QCoro::Task<Serveur> serveurConnecte();
     static QCoro::Task<std::shared_ptr<ConnexionMysql>> connexionMysqlPrete();

@@ -3,8 +3,10 @@
 #include "config/exceptions.h"
 #include "donnees/workers/worker_journal_sqlite.h"
 #include "plateforme/date_heure.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/service_produits.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/utils/service_debug.h"
 
@@ -146,6 +148,37 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     case TypeEntite::commande:
         _debug->info(traduire(QStringLiteral("service_journal.sync_commande_non_supportee")), sourceServiceJournal);
         co_return false;
+    case TypeEntite::produit: {
+        const auto service = obtenirInstance<ServiceProduits>();
+        const std::optional<Produit> produit = co_await service->lireProduitComplet(modification.idEntite);
+        if (!produit)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        const bool parBdd = !HelperService::methodeParApi(TypeOperation::modifierProduit);
+        const ServiceProduits::ParametreProduit parametre =
+            modification.idDeclinaison ? ServiceProduits::ParametreProduit(*modification.idDeclinaison)
+                                       : ServiceProduits::ParametreProduit(produit->langues);
+        if (listeBoutiques) {
+            if (!boutiquesRetirees.isEmpty())
+                co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
+            if (valeurAEnvoyer) {
+                const QList<qint64> ajoutees = HelperService::lireListeBoutiques(*valeurAEnvoyer);
+                if (!ajoutees.isEmpty()) {
+                    if (parBdd)
+                        co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
+                    else
+                        co_await service->modifierEntiteDistante(*produit, modification.champModifie,
+                                                                 modification.idLangue, modification.idShop,
+                                                                 valeurAEnvoyer, parametre);
+                }
+            }
+        } else if (valeurAEnvoyer) {
+            co_await service->modifierEntiteDistante(*produit, modification.champModifie, modification.idLangue,
+                                                     modification.idShop, valeurAEnvoyer, parametre, champsModifies);
+        }
+        _debug->succes(traduire(QStringLiteral("service_journal.produit_synchronise")), sourceServiceJournal);
+        co_return true;
+    }
     default:
         break;
     }

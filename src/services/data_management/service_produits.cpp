@@ -1,0 +1,518 @@
+#include "services/data_management/service_produits.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/worker_produit_api.h"
+#include "donnees/workers/worker_produit_mysql.h"
+#include "donnees/workers/worker_produit_sqlite.h"
+#include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/data_management/helper_service.h"
+#include "services/utils/service_debug.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+const QString sourceServiceProduits = QStringLiteral("ServiceProduits");
+
+const QHash<QString, QString>& colonnesProduitService()
+{
+    static const QHash<QString, QString> colonnes{
+        {QStringLiteral("reference"), QStringLiteral("reference")},
+        {QStringLiteral("ean13"), QStringLiteral("ean13")},
+        {QStringLiteral("price"), QStringLiteral("price")},
+        {QStringLiteral("prix"), QStringLiteral("price")},
+        {QStringLiteral("wholesale_price"), QStringLiteral("wholesale_price")},
+        {QStringLiteral("prixAchat"), QStringLiteral("wholesale_price")},
+        {QStringLiteral("quantity"), QStringLiteral("quantity")},
+        {QStringLiteral("weight"), QStringLiteral("weight")},
+        {QStringLiteral("poids"), QStringLiteral("weight")},
+        {QStringLiteral("active"), QStringLiteral("active")},
+        {QStringLiteral("actif"), QStringLiteral("active")},
+        {QStringLiteral("id_category_default"), QStringLiteral("id_category_default")},
+        {QStringLiteral("id_manufacturer"), QStringLiteral("id_manufacturer")},
+        {QStringLiteral("marque"), QStringLiteral("id_manufacturer")},
+        {QStringLiteral("id_supplier"), QStringLiteral("id_supplier")},
+        {QStringLiteral("fournisseur"), QStringLiteral("id_supplier")},
+        {QStringLiteral("on_sale"), QStringLiteral("on_sale")},
+        {QStringLiteral("condition"), QStringLiteral("condition")},
+        {QStringLiteral("show_price"), QStringLiteral("show_price")},
+        {QStringLiteral("available_for_order"), QStringLiteral("available_for_order")},
+        {QStringLiteral("visibility"), QStringLiteral("visibility")},
+        {QStringLiteral("visibleCatalogue"), QStringLiteral("visibility")},
+        {QStringLiteral("online_only"), QStringLiteral("online_only")},
+        {QStringLiteral("upc"), QStringLiteral("upc")},
+        {QStringLiteral("isbn"), QStringLiteral("isbn")},
+        {QStringLiteral("supplierReference"), QStringLiteral("supplier_reference")},
+        {QStringLiteral("minimalQuantity"), QStringLiteral("minimal_quantity")},
+        {QStringLiteral("largeur"), QStringLiteral("width")},
+        {QStringLiteral("hauteur"), QStringLiteral("height")},
+        {QStringLiteral("profondeur"), QStringLiteral("depth")},
+        {QStringLiteral("ecotax"), QStringLiteral("ecotax")},
+        {QStringLiteral("unity"), QStringLiteral("unity")},
+        {QStringLiteral("additionalShippingCost"), QStringLiteral("additional_shipping_cost")},
+        {QStringLiteral("lowStockThreshold"), QStringLiteral("low_stock_threshold")},
+        {QStringLiteral("lowStockAlert"), QStringLiteral("low_stock_alert")},
+        {QStringLiteral("location"), QStringLiteral("location")},
+        {QStringLiteral("isVirtual"), QStringLiteral("is_virtual")},
+        {QStringLiteral("advancedStockManagement"), QStringLiteral("advanced_stock_management")},
+        {QStringLiteral("id_tax_rules_group"), QStringLiteral("id_tax_rules_group")}};
+    return colonnes;
+}
+
+const QHash<QString, QString>& colonnesLangueProduitService()
+{
+    static const QHash<QString, QString> colonnes{
+        {QStringLiteral("name"), QStringLiteral("name")},
+        {QStringLiteral("description"), QStringLiteral("description")},
+        {QStringLiteral("description_short"), QStringLiteral("description_short")},
+        {QStringLiteral("descriptionCourte"), QStringLiteral("description_short")},
+        {QStringLiteral("link_rewrite"), QStringLiteral("link_rewrite")},
+        {QStringLiteral("meta_title"), QStringLiteral("meta_title")},
+        {QStringLiteral("metaTitre"), QStringLiteral("meta_title")},
+        {QStringLiteral("meta_description"), QStringLiteral("meta_description")},
+        {QStringLiteral("metaDescription"), QStringLiteral("meta_description")},
+        {QStringLiteral("meta_keywords"), QStringLiteral("meta_keywords")},
+        {QStringLiteral("metaMotsCles"), QStringLiteral("meta_keywords")},
+        {QStringLiteral("texteDisponible"), QStringLiteral("available_now")},
+        {QStringLiteral("texteIndisponible"), QStringLiteral("available_later")},
+        {QStringLiteral("delaiLivraisonStock"), QStringLiteral("delivery_in_stock")},
+        {QStringLiteral("delaiLivraisonRupture"), QStringLiteral("delivery_out_stock")}};
+    return colonnes;
+}
+
+const QHash<QString, QString>& colonnesDeclinaisonService()
+{
+    static const QHash<QString, QString> colonnes{
+        {QStringLiteral("reference"), QStringLiteral("reference")},
+        {QStringLiteral("ean13"), QStringLiteral("ean13")},
+        {QStringLiteral("upc"), QStringLiteral("upc")},
+        {QStringLiteral("isbn"), QStringLiteral("isbn")},
+        {QStringLiteral("mpn"), QStringLiteral("mpn")},
+        {QStringLiteral("prixAjout"), QStringLiteral("price")},
+        {QStringLiteral("price"), QStringLiteral("price")},
+        {QStringLiteral("prixAchat"), QStringLiteral("wholesale_price")},
+        {QStringLiteral("wholesale_price"), QStringLiteral("wholesale_price")},
+        {QStringLiteral("poids"), QStringLiteral("weight")},
+        {QStringLiteral("weight"), QStringLiteral("weight")},
+        {QStringLiteral("ecotax"), QStringLiteral("ecotax")},
+        {QStringLiteral("impactPrixUnitaire"), QStringLiteral("unit_price_impact")},
+        {QStringLiteral("unit_price_impact"), QStringLiteral("unit_price_impact")},
+        {QStringLiteral("referenceFournisseur"), QStringLiteral("supplier_reference")},
+        {QStringLiteral("supplier_reference"), QStringLiteral("supplier_reference")},
+        {QStringLiteral("emplacement"), QStringLiteral("location")},
+        {QStringLiteral("location"), QStringLiteral("location")},
+        {QStringLiteral("quantiteMinimale"), QStringLiteral("minimal_quantity")},
+        {QStringLiteral("minimal_quantity"), QStringLiteral("minimal_quantity")},
+        {QStringLiteral("seuilStockBas"), QStringLiteral("low_stock_threshold")},
+        {QStringLiteral("low_stock_threshold"), QStringLiteral("low_stock_threshold")},
+        {QStringLiteral("alerteStockBas"), QStringLiteral("low_stock_alert")},
+        {QStringLiteral("low_stock_alert"), QStringLiteral("low_stock_alert")},
+        {QStringLiteral("dateDisponibilite"), QStringLiteral("available_date")},
+        {QStringLiteral("available_date"), QStringLiteral("available_date")},
+        {QStringLiteral("estParDefaut"), QStringLiteral("default_on")},
+        {QStringLiteral("default_on"), QStringLiteral("default_on")}};
+    return colonnes;
+}
+
+// A stock value must be a whole number: anything else would set the shop's stock to 0.
+qint64 quantiteProduitService(const QString& valeur)
+{
+    bool ok = false;
+    const qint64 quantite = valeur.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw ValidationException(traduire(QStringLiteral("erreurs.quantite_invalide"), {{QStringLiteral("valeur"), valeur}}),
+                                  QStringLiteral("quantity"));
+    return quantite;
+}
+
+std::optional<qint64> declinaisonParametreService(const ServiceProduits::ParametreProduit& parametre)
+{
+    if (const qint64* id = std::get_if<qint64>(&parametre))
+        return *id;
+    return std::nullopt;
+}
+
+DeclinaisonProduit declinaisonDuProduitService(const Produit& produit, qint64 idDeclinaison)
+{
+    for (const DeclinaisonProduit& d : produit.declinaisons) {
+        if (d.idDeclinaison == idDeclinaison)
+            return d;
+    }
+    throw ErreurSimple(traduire(QStringLiteral("workers.erreur_declinaison_introuvable"), {{QStringLiteral("id"), idDeclinaison}}));
+}
+
+QStringList listeChampsService(const std::optional<QSet<QString>>& champs)
+{
+    if (!champs)
+        return {};
+    QStringList liste(champs->cbegin(), champs->cend());
+    liste.sort();
+    return liste;
+}
+
+} // namespace
+
+ServiceProduits::ServiceProduits(std::shared_ptr<ServiceDebug> debug, std::shared_ptr<WorkerProduitSqlite> worker)
+    : ServiceEntiteBase(std::move(debug)), workerLocal(std::move(worker))
+{
+}
+
+ServiceProduits::~ServiceProduits() = default;
+
+QCoro::Task<std::shared_ptr<WorkerProduitApi>> ServiceProduits::_obtenirWorkerApi()
+{
+    const HelperService::FabriqueApi<WorkerProduitApi> fabrique = [](std::shared_ptr<ServiceDebug> d, Serveur s) {
+        return std::make_shared<WorkerProduitApi>(std::move(d), std::move(s));
+    };
+    const std::shared_ptr<WorkerProduitApi> worker = co_await HelperService::creerWorkerApi(fabrique);
+    co_return worker;
+}
+
+QCoro::Task<std::shared_ptr<WorkerProduitMysql>> ServiceProduits::_obtenirWorkerMysql()
+{
+    const HelperService::FabriqueMysql<WorkerProduitMysql> fabrique =
+        [](std::shared_ptr<ConnexionMysql> c, QString prefixe, std::shared_ptr<ServiceDebug> d) {
+            return std::make_shared<WorkerProduitMysql>(std::move(c), std::move(prefixe), std::move(d));
+        };
+    const std::shared_ptr<WorkerProduitMysql> worker = co_await HelperService::creerWorkerMysql(fabrique);
+    co_return worker;
+}
+
+bool ServiceProduits::_parApi() const
+{
+    return HelperService::methodeParApi(serviceMethodes, TypeOperation::modifierProduit);
+}
+
+// --- Reads ---
+
+QCoro::Task<std::optional<Produit>> ServiceProduits::lireProduitParId(qint64 idProduit)
+{
+    std::optional<Produit> produit = co_await workerLocal->lireProduitParId(idProduit);
+    if (produit && produit->idTaxRulesGroup.value_or(0) > 0)
+        produit->prixTtc = co_await serviceConfiguration->calculerPrixTTC(*produit->idTaxRulesGroup, produit->prix);
+    co_return produit;
+}
+
+QCoro::Task<std::optional<Produit>> ServiceProduits::lireProduitComplet(qint64 idProduit)
+{
+    try {
+        const std::optional<Produit> produit = co_await workerLocal->lireProduitComplet(idProduit);
+        co_return produit;
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("debug.service_produits_erreur_recuperation_produit"),
+                                {{QStringLiteral("erreur"), texte}}),
+                       sourceServiceProduits, std::nullopt, texte);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QMap<qint64, QString>> ServiceProduits::lireLegendesImages(QList<qint64> idsImages)
+{
+    const QMap<qint64, QString> legendes = co_await workerLocal->lireLegendesImages(idsImages);
+    co_return legendes;
+}
+
+QCoro::Task<> ServiceProduits::viderCacheSQLite()
+{
+    co_await workerLocal->viderTout();
+}
+
+QCoro::Task<Produit> ServiceProduits::_exigerProduit(qint64 idProduit)
+{
+    const std::optional<Produit> produit = co_await lireProduitParId(idProduit);
+    if (!produit)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), idProduit}}));
+    co_return *produit;
+}
+
+// --- Local write ---
+
+QCoro::Task<> ServiceProduits::modifierEntiteLocalement(Produit produit, QString champ, QString nouvelleValeur,
+                                                        std::optional<qint64> idLangue,
+                                                        std::optional<qint64> idDeclinaison)
+{
+    const std::shared_ptr<WorkerProduitSqlite> worker = workerLocal;
+    const qint64 idProduit = produit.idProduit;
+    const std::optional<int> selection = serviceConfiguration->idBoutiqueSelectionnee;
+    const qint64 idShop = selection ? *selection : 1;
+
+    const EcritureColonne ecrireColonne = [worker, idProduit](QString colonne, QVariant valeur) -> QCoro::Task<> {
+        co_await worker->modifierChampProduit(idProduit, colonne, valeur);
+    };
+    const EcritureLangue ecrireLangue = [worker, idProduit, idShop](qint64 langue, QString colonne,
+                                                                    QVariant valeur) -> QCoro::Task<> {
+        co_await worker->modifierChampTraductionProduit(idProduit, langue, idShop, colonne, valeur.toString());
+    };
+    const EcritureBoutiques ecrireBoutiques = [worker, idProduit](QList<qint64> ids) -> QCoro::Task<> {
+        co_await worker->modifierShopIdsProduit(idProduit, ids);
+    };
+    const TraitementSpecifique traitement = [worker, produit, idDeclinaison](QString nom,
+                                                                             QString valeur) -> QCoro::Task<bool> {
+        if (nom.startsWith(QLatin1String("declinaison_")) && idDeclinaison) {
+            const QString reste = nom.mid(QStringLiteral("declinaison_").size());
+            const auto colonne = colonnesDeclinaisonService().constFind(reste);
+            if (colonne != colonnesDeclinaisonService().constEnd())
+                co_await worker->modifierChampDeclinaison(*idDeclinaison, *colonne, QVariant(valeur));
+            co_return true;
+        }
+        if (nom == QLatin1String("quantity") && idDeclinaison) {
+            co_await worker->modifierChampDeclinaison(*idDeclinaison, QStringLiteral("quantity"), QVariant(valeur));
+            co_return true;
+        }
+        if (colonnesLangueProduitService().contains(nom) || colonnesProduitService().contains(nom)
+            || nom == QLatin1String("shopIds"))
+            co_return false;
+        const QList<Produit> produits{produit};
+        co_await worker->sauvegarderProduits(produits);
+        co_return true;
+    };
+    co_await modifierChampLocalement(champ, idLangue, colonnesProduitService(), colonnesLangueProduitService(),
+                                     ecrireColonne, ecrireLangue, ecrireBoutiques, nouvelleValeur, {}, traitement);
+}
+
+// --- Journalled changes ---
+
+QCoro::Task<bool> ServiceProduits::modifierProduitParChamp(QString champ, qint64 idProduit, QString nouvelleValeur,
+                                                           std::optional<QString> ancienneValeur,
+                                                           std::optional<qint64> idDeclinaison,
+                                                           std::optional<qint64> idLangue)
+{
+    const Produit produit = co_await _exigerProduit(idProduit);
+    const std::optional<QString> boutiquesActuelles = HelperService::verifierRetraitBoutiquesAutorise(
+        champ, nouvelleValeur, produit.shopIds, TypeOperation::modifierProduit);
+    const std::optional<QString> ancienne = boutiquesActuelles ? boutiquesActuelles : ancienneValeur;
+    const HelperService::EcritureLocale ecriture = [this, produit, champ, nouvelleValeur, idLangue,
+                                                    idDeclinaison]() -> QCoro::Task<> {
+        co_await modifierEntiteLocalement(produit, champ, nouvelleValeur, idLangue, idDeclinaison);
+    };
+    const bool connecte = co_await HelperService::modifierAvecSynchronisation(
+        champ, idProduit, ecriture, produit.nom, nouvelleValeur, TypeEntite::produit, TypeOperation::modifierProduit,
+        ancienne, idLangue, idDeclinaison);
+    co_return connecte;
+}
+
+QCoro::Task<> ServiceProduits::modifierCategoriesProduit(qint64 idCategorieDefaut, qint64 idProduit,
+                                                         QList<qint64> idsCategories)
+{
+    const Produit produit = co_await _exigerProduit(idProduit);
+    co_await workerLocal->modifierChampProduit(idProduit, QStringLiteral("id_category_default"), QVariant(idCategorieDefaut));
+    co_await workerLocal->modifierCategoriesProduit(idProduit, idsCategories);
+    QStringList ids;
+    for (const qint64 id : idsCategories)
+        ids.append(QString::number(id));
+    const HelperService::EcritureLocale dejaEcrit = []() -> QCoro::Task<> { co_return; };
+    co_await HelperService::modifierAvecSynchronisation(
+        QStringLiteral("categories"), idProduit, dejaEcrit, produit.nom,
+        QLatin1Char('[') + ids.join(QStringLiteral(", ")) + QLatin1Char(']'), TypeEntite::produit,
+        TypeOperation::modifierProduit);
+    co_await HelperService::modifierAvecSynchronisation(QStringLiteral("categorie"), idProduit, dejaEcrit, produit.nom,
+                                                        QString::number(idCategorieDefaut), TypeEntite::produit,
+                                                        TypeOperation::modifierProduit);
+}
+
+QCoro::Task<> ServiceProduits::modifierAttributsProduit(QList<AttributProduit> attributs,
+                                                        std::optional<qint64> idDeclinaison, qint64 idProduit)
+{
+    const Produit produit = co_await _exigerProduit(idProduit);
+    Produit modifie = produit;
+    if (!idDeclinaison) {
+        modifie.attributs = attributs;
+    } else {
+        DeclinaisonProduit declinaison = declinaisonDuProduitService(produit, *idDeclinaison);
+        declinaison.attributs = attributs;
+        for (DeclinaisonProduit& d : modifie.declinaisons) {
+            if (d.idDeclinaison == *idDeclinaison) {
+                d = declinaison;
+                break;
+            }
+        }
+    }
+    const std::shared_ptr<WorkerProduitSqlite> worker = workerLocal;
+    const HelperService::EcritureLocale ecriture = [worker, modifie]() -> QCoro::Task<> {
+        const QList<Produit> produits{modifie};
+        co_await worker->sauvegarderProduits(produits);
+    };
+    co_await HelperService::modifierAvecSynchronisation(QStringLiteral("attributs"), idProduit, ecriture, produit.nom,
+                                                        modifie.formaterAttributsPourAffichage(), TypeEntite::produit,
+                                                        TypeOperation::modifierProduit, std::nullopt, std::nullopt,
+                                                        idDeclinaison);
+}
+
+// --- Replay ---
+
+QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString champ, std::optional<qint64> idLangue,
+                                                      std::optional<qint64> idShop, std::optional<QString> nouvelleValeur,
+                                                      ParametreProduit parametresSupplementaires,
+                                                      std::optional<QSet<QString>> champsModifiesBatch)
+{
+    const std::optional<qint64> idDeclinaison = declinaisonParametreService(parametresSupplementaires);
+    const QString valeur = nouvelleValeur.value_or(QString());
+
+    if (champ == QLatin1String("shopIds")) {
+        const QList<qint64> ids = HelperService::lireListeBoutiques(valeur);
+        if (ids.isEmpty())
+            co_return;
+        const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+        for (const qint64 id : ids)
+            co_await api->associerProduitABoutique(produit, id);
+        co_return;
+    }
+
+    if (champ == QLatin1String("attributs") && idDeclinaison) {
+        const DeclinaisonProduit declinaison = declinaisonDuProduitService(produit, *idDeclinaison);
+        if (_parApi()) {
+            const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+            co_await api->modifierAttributsDeclinaison(declinaison.attributs, *idDeclinaison);
+        } else {
+            const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+            co_await bdd->modifierAttributsDeclinaison(declinaison.attributs, *idDeclinaison);
+        }
+        co_await modifierEntiteLocalement(produit, QStringLiteral("attributs"), QStringLiteral("updated"), std::nullopt,
+                                          idDeclinaison);
+        co_return;
+    }
+
+    if (champ.startsWith(QLatin1String("declinaison_")) && champ != QLatin1String("declinaison_stock") && idDeclinaison) {
+        const DeclinaisonProduit declinaison = declinaisonDuProduitService(produit, *idDeclinaison);
+        if (_parApi()) {
+            const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+            co_await api->modifierDeclinaisonComplete(declinaison);
+        } else {
+            const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+            const QStringList champs = listeChampsService(champsModifiesBatch);
+            co_await bdd->modifierDeclinaisonComplete(declinaison, champsModifiesBatch ? std::optional<QStringList>(champs)
+                                                                                     : std::nullopt);
+        }
+        co_await modifierEntiteLocalement(produit, champ, valeur, std::nullopt, idDeclinaison);
+        co_return;
+    }
+
+    if (champ == QLatin1String("caracteristiques")) {
+        if (_parApi()) {
+            const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+            co_await api->modifierCaracteristiquesProduit(produit.caracteristiques, produit);
+        } else {
+            const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+            co_await bdd->modifierCaracteristiquesProduit(produit.caracteristiques, produit.idProduit);
+        }
+        co_await modifierEntiteLocalement(produit, QStringLiteral("caracteristiques"), QStringLiteral("updated"));
+        co_return;
+    }
+
+    if (champ == QLatin1String("quantity") || champ == QLatin1String("stock")
+        || champ == QLatin1String("declinaison_stock")) {
+        const qint64 quantite = quantiteProduitService(valeur);
+        if (_parApi()) {
+            const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+            co_await api->modifierStockProduit(produit.idProduit, quantite, idDeclinaison);
+        } else {
+            const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+            if (idDeclinaison)
+                co_await bdd->modifierStockDeclinaison(*idDeclinaison, produit.idProduit, quantite);
+            else
+                co_await bdd->modifierProduitParChamp(produit.idProduit, champ, valeur, idLangue);
+        }
+        co_await modifierEntiteLocalement(produit, QStringLiteral("quantity"), QString::number(quantite), std::nullopt,
+                                          idDeclinaison);
+        co_return;
+    }
+
+    const QList<ProduitLangue>* traductions = std::get_if<QList<ProduitLangue>>(&parametresSupplementaires);
+    const std::optional<QList<ProduitLangue>> langues =
+        traductions ? std::optional<QList<ProduitLangue>>(*traductions) : std::nullopt;
+
+    if (champ == QLatin1String("categories")) {
+        if (_parApi()) {
+            const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+            co_await api->modifierProduit(produit, langues);
+        } else {
+            const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+            co_await bdd->modifierProduitParChamp(produit.idProduit, QStringLiteral("categories"), valeur);
+        }
+        co_return;
+    }
+
+    const std::function<QCoro::Task<>(Produit, std::optional<QList<ProduitLangue>>)> ecritureApi =
+        [this, champ, idLangue, valeur](Produit p, std::optional<QList<ProduitLangue>> l) -> QCoro::Task<> {
+        std::optional<QList<ProduitLangue>> envoyees = l;
+        if (idLangue && l)
+            envoyees = HelperService::appliquerModificationTraduction(champ, *idLangue, valeur, *l);
+        const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+        co_await api->modifierProduit(p, envoyees);
+    };
+    const HelperService::EcritureBdd ecritureBdd = [this, produit, champsModifiesBatch](
+                                                       QString, QString, std::optional<qint64>,
+                                                       std::optional<qint64> shop) -> QCoro::Task<> {
+        const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+        const QStringList champs = listeChampsService(champsModifiesBatch);
+        co_await bdd->modifierProduitComplet(produit, champsModifiesBatch ? std::optional<QStringList>(champs) : std::nullopt,
+                                             shop);
+    };
+    co_await HelperService::helperModifierEntiteDistante(champ, produit, idLangue, idShop, ecritureApi, ecritureBdd, valeur,
+                                                         langues, serviceMethodes, TypeOperation::modifierProduit);
+}
+
+QCoro::Task<> ServiceProduits::associerBoutiquesMysql(qint64 idProduit, QList<qint64> shopIds)
+{
+    const std::optional<Produit> produit = co_await lireProduitParId(idProduit);
+    if (!produit)
+        co_return;
+    const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+    co_await bdd->associerProduitABoutiques(idProduit, shopIds, produit->active, produit->disponibleCommande,
+                                            produit->enLigne, produit->prix, produit->prixAchat,
+                                            produit->idCategorieDefaut.value_or(1), produit->visibleCatalogue);
+}
+
+QCoro::Task<> ServiceProduits::dissocierBoutiquesMysql(qint64 idProduit, QList<qint64> shopIds)
+{
+    const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+    co_await bdd->dissocierProduitDeBoutiques(idProduit, shopIds);
+}
+
+QCoro::Task<std::optional<Produit>> ServiceProduits::obtenirProduitParIdAvecSync(qint64 idProduit)
+{
+    try {
+        std::optional<Produit> distant;
+        if (_parApi()) {
+            const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+            distant = co_await api->recupererProduitParIdAPI(idProduit);
+        } else {
+            const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+            WorkerProduitMysql::OptionsLecture options;
+            for (const char* nom : {"id_produit", "reference", "nom", "prix", "prix_achat", "stock", "actif", "ean13",
+                                    "date_ajout", "date_modification", "id_categorie_defaut", "declinaisons"})
+                options.insert(QString::fromLatin1(nom), true);
+            distant = co_await bdd->recupererProduitParIdBDD(idProduit, options);
+        }
+        if (distant) {
+            const std::optional<Produit> local = co_await workerLocal->lireProduitParId(idProduit);
+            Produit aSauver = *distant;
+            if (local) {
+                aSauver = *local;
+                aSauver.declinaisons = distant->declinaisons;
+            }
+            const QList<Produit> produits{aSauver};
+            co_await workerLocal->sauvegarderProduits(produits);
+        }
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.sync_produit"),
+                                {{QStringLiteral("id"), idProduit}, {QStringLiteral("erreur"), texte}}),
+                       sourceServiceProduits, std::nullopt, texte);
+    }
+    std::optional<Produit> lu;
+    try {
+        lu = co_await workerLocal->lireProduitParId(idProduit);
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.sync_produit"),
+                                {{QStringLiteral("id"), idProduit}, {QStringLiteral("erreur"), texte}}),
+                       sourceServiceProduits, std::nullopt, texte);
+    }
+    co_return lu;
+}
