@@ -350,7 +350,8 @@ QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModi
                 const QString texte = connexion ? traduire(QStringLiteral("erreurs.erreur_connexion_serveur"))
                                       : texteLeve ? *texteLeve
                                                   : traduire(QStringLiteral("erreurs.erreur_inconnue"));
-                co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), texte);
+                const std::optional<QString> message = texte;
+                co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
                 co_await _notifierChangements();
                 _serviceDebug->avertissement(traduire(QStringLiteral("messages_synchronisation.echec_synchronisation_details"),
                                                       {{QStringLiteral("details"), entree.descriptionCourte()},
@@ -373,7 +374,8 @@ QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModi
         _serviceDebug->erreur(traduire(QStringLiteral("debug.queue_erreur_critique_tentative"), {{QStringLiteral("erreur"), texte}}),
                               sourceQueueModifications, std::nullopt, texte);
         try {
-            co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), texte);
+            const std::optional<QString> message = texte;
+            co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
         } catch (...) {
             // The log holds the failure; the entry stays as the store has it.
         }

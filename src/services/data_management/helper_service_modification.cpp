@@ -50,9 +50,12 @@ QCoro::Task<bool> HelperService::modifierAvecSynchronisation(QString champ, qint
     }
     const std::optional<qint64> idDeclinaison =
         typeEntite == TypeEntite::produit ? parametresSupplementaires : std::nullopt;
-    co_await obtenirInstance<ServiceJournal>()->enregistrerModification(
-        typeEntite, idEntite, nomEntite, champ, ancienneValeur, nouvelleValeur, idLangue, idDeclinaison, methode, serveur,
-        traduire(QStringLiteral("messages_debug.utilisateur_local_defaut")));
+    const std::optional<QString> nouvelle = nouvelleValeur;
+    const std::optional<QString> nomServeur = serveur;
+    const std::optional<QString> utilisateur = traduire(QStringLiteral("messages_debug.utilisateur_local_defaut"));
+    co_await obtenirInstance<ServiceJournal>()->enregistrerModification(typeEntite, idEntite, nomEntite, champ,
+                                                                        ancienneValeur, nouvelle, idLangue, idDeclinaison,
+                                                                        methode, nomServeur, utilisateur);
 
     const bool connecte = co_await serveurs->assurerConnexion();
     if (connecte) {

@@ -261,7 +261,8 @@ QCoro::Task<> ServiceProduits::modifierEntiteLocalement(Produit produit, QString
             co_return true;
         }
         if (nom == QLatin1String("quantity") && idDeclinaison) {
-            co_await worker->modifierChampDeclinaison(*idDeclinaison, QStringLiteral("quantity"), QVariant(valeur));
+            const qint64 quantite = quantiteProduitService(valeur);
+            co_await worker->modifierChampDeclinaison(*idDeclinaison, QStringLiteral("quantity"), QVariant(quantite));
             co_return true;
         }
         if (colonnesLangueProduitService().contains(nom) || colonnesProduitService().contains(nom)
@@ -271,8 +272,11 @@ QCoro::Task<> ServiceProduits::modifierEntiteLocalement(Produit produit, QString
         co_await worker->sauvegarderProduits(produits);
         co_return true;
     };
+    // A stock that is no whole number would leave a row the store can no longer read.
+    const QHash<QString, ConversionChamp> conversions{
+        {QStringLiteral("quantity"), [](const QString& v) { return QVariant(quantiteProduitService(v)); }}};
     co_await modifierChampLocalement(champ, idLangue, colonnesProduitService(), colonnesLangueProduitService(),
-                                     ecrireColonne, ecrireLangue, ecrireBoutiques, nouvelleValeur, {}, traitement);
+                                     ecrireColonne, ecrireLangue, ecrireBoutiques, nouvelleValeur, conversions, traitement);
 }
 
 // --- Journalled changes ---
@@ -384,9 +388,9 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
             co_await api->modifierDeclinaisonComplete(declinaison);
         } else {
             const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
-            const QStringList champs = listeChampsService(champsModifiesBatch);
-            co_await bdd->modifierDeclinaisonComplete(declinaison, champsModifiesBatch ? std::optional<QStringList>(champs)
-                                                                                     : std::nullopt);
+            const std::optional<QStringList> champs =
+                champsModifiesBatch ? std::optional<QStringList>(listeChampsService(champsModifiesBatch)) : std::nullopt;
+            co_await bdd->modifierDeclinaisonComplete(declinaison, champs);
         }
         co_await modifierEntiteLocalement(produit, champ, valeur, std::nullopt, idDeclinaison);
         co_return;
@@ -449,9 +453,9 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
                                                        QString, QString, std::optional<qint64>,
                                                        std::optional<qint64> shop) -> QCoro::Task<> {
         const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
-        const QStringList champs = listeChampsService(champsModifiesBatch);
-        co_await bdd->modifierProduitComplet(produit, champsModifiesBatch ? std::optional<QStringList>(champs) : std::nullopt,
-                                             shop);
+        const std::optional<QStringList> champs =
+            champsModifiesBatch ? std::optional<QStringList>(listeChampsService(champsModifiesBatch)) : std::nullopt;
+        co_await bdd->modifierProduitComplet(produit, champs, shop);
     };
     co_await HelperService::helperModifierEntiteDistante(champ, produit, idLangue, idShop, ecritureApi, ecritureBdd, valeur,
                                                          langues, serviceMethodes, TypeOperation::modifierProduit);

@@ -173,8 +173,9 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
                 }
             }
         } else if (valeurAEnvoyer) {
+            const std::optional<QSet<QString>> lot = champsModifies;
             co_await service->modifierEntiteDistante(*produit, modification.champModifie, modification.idLangue,
-                                                     modification.idShop, valeurAEnvoyer, parametre, champsModifies);
+                                                     modification.idShop, valeurAEnvoyer, parametre, lot);
         }
         _debug->succes(traduire(QStringLiteral("service_journal.produit_synchronise")), sourceServiceJournal);
         co_return true;

@@ -1,0 +1,207 @@
+// The road of a product field edit against real peers: the local store, the journal, the
+// change queue and the shop double's web service or the suite's MariaDB database; rollback,
+// a stopped shop, a stock value that is no number and a shop removal through the web service.
+#include "services/data_management/fixture_services.h"
+
+#include "config/exceptions.h"
+#include "donnees/api_catalogue/fixture_catalogue.h"
+#include "donnees/workers/base_sqlite.h"
+#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/worker_produit_sqlite.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+#include "services/data_management/service_produits.h"
+#include "services/utils/service_journal.h"
+#include "support/double_boutique_produits.h"
+
+#include <QElapsedTimer>
+#include <gmock/gmock.h>
+
+namespace tests {
+namespace {
+
+const QString dateProduitQueue = QStringLiteral("2025-01-01 00:00:00");
+
+class ProduitsQueueTest : public ServicesTest {
+protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        boutique.ajouterRessource(ressourceProduits());
+        boutique.ajouterRessource(ressourceDeclinaisons());
+        boutique.ajouterRessource(ressourceStocks());
+        auto& localisateur = LocalisateurServices::instance();
+        const std::shared_ptr<BaseSqlite> base = env.worker->database();
+        workerJournal = std::make_shared<WorkerJournalSqlite>(base);
+        localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
+        localisateur.enregistrerSingleton<ServiceJournal>(
+            std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
+        workerProduits = std::make_shared<WorkerProduitSqlite>(base, env.debug);
+        localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
+        service = std::make_shared<ServiceProduits>(env.debug, workerProduits);
+        localisateur.enregistrerSingleton<ServiceProduits>(service);
+        queue = std::make_shared<GestionnaireQueueModifications>(
+            env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
+            DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(300)});
+        localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
+    }
+    void TearDown() override
+    {
+        queue->dispose();
+        patienter(std::chrono::milliseconds(50));
+        queue.reset();
+        service.reset();
+        ServicesTest::TearDown();
+    }
+
+    // Product 7 ("Tasse", price 10, shop 1, category 2) in the local store and at the shop.
+    void produitPartout(const QList<qint64>& shops = {1})
+    {
+        Produit p;
+        p.idProduit = 7;
+        p.nom = QStringLiteral("Tasse");
+        p.prix = 10;
+        p.active = true;
+        p.idCategorieDefaut = 2;
+        p.idCategories = {2};
+        p.shopIds = shops;
+        p.langues = {ProduitLangue{.idProduit = 7, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
+        attendre(workerProduits->sauvegarderProduits({p}));
+        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{"id", 7}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
+                                      {"condition", "new"}, {"minimal_quantity", 1},
+                                      {"name", languesDouble({{1, "Tasse"}})},
+                                      {"link_rewrite", languesDouble({{1, "tasse"}})},
+                                      {"associations", QVariant::fromValue(associations)}});
+        base().inserer(QStringLiteral("product"),
+                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_tax_rules_group"), 1}, {QStringLiteral("price"), QStringLiteral("10")},
+                        {QStringLiteral("id_category_default"), 2}, {QStringLiteral("date_add"), dateProduitQueue},
+                        {QStringLiteral("date_upd"), dateProduitQueue}});
+        base().inserer(QStringLiteral("product_shop"),
+                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_tax_rules_group"), 1},
+                        {QStringLiteral("price"), QStringLiteral("10")}, {QStringLiteral("id_category_default"), 2},
+                        {QStringLiteral("date_add"), dateProduitQueue}, {QStringLiteral("date_upd"), dateProduitQueue}});
+        base().inserer(QStringLiteral("product_lang"),
+                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_lang"), 1},
+                        {QStringLiteral("name"), QStringLiteral("Tasse")}, {QStringLiteral("link_rewrite"), QStringLiteral("tasse")}});
+    }
+
+    QList<JournalModification> journal() { return attendre(workerJournal->lireModifications()); }
+    // Waits until the newest entry leaves the pending states (a few seconds at most).
+    JournalModification attendreFinEntree()
+    {
+        QElapsedTimer chrono;
+        chrono.start();
+        while (chrono.elapsed() < 8000) {
+            const QList<JournalModification> entrees = journal();
+            if (!entrees.isEmpty() && entrees.first().statut != StatutSynchronisation::enAttente
+                && entrees.first().statut != StatutSynchronisation::enCours)
+                return entrees.first();
+            patienter(std::chrono::milliseconds(50));
+        }
+        return journal().value(0);
+    }
+    QList<RequeteRecue> putsProduit() const
+    {
+        QList<RequeteRecue> puts;
+        for (const RequeteRecue& r : boutique.requetes()) {
+            if (r.methode == QLatin1String("PUT") && r.chemin == QLatin1String("/api/products/7"))
+                puts.append(r);
+        }
+        return puts;
+    }
+    QString prixDouble() const { return boutique.element(QStringLiteral("products"), 7)->champs.valeur("price").toString(); }
+
+    std::shared_ptr<WorkerJournalSqlite> workerJournal;
+    std::shared_ptr<WorkerProduitSqlite> workerProduits;
+    std::shared_ptr<ServiceProduits> service;
+    std::shared_ptr<GestionnaireQueueModifications> queue;
+};
+
+TEST_F(ProduitsQueueTest, PrixParLeServiceWebPuisAnnulation)
+{
+    connecter(MethodeOperation::api);
+    produitPartout();
+    boutique.viderRequetes();
+
+    EXPECT_TRUE(attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("19.9"),
+                                                          QStringLiteral("10"))));
+    EXPECT_DOUBLE_EQ(attendre(workerProduits->lireProduitParId(7))->prix, 19.9);
+    ASSERT_EQ(journal().size(), 1);
+    EXPECT_EQ(journal().first().statut, StatutSynchronisation::enAttente);
+
+    const JournalModification envoyee = attendreFinEntree();
+    EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+    EXPECT_EQ(putsProduit().size(), 1);
+    EXPECT_DOUBLE_EQ(prixDouble().toDouble(), 19.9);
+
+    // Undoing it journals the old price, which the queue sends; the undone entry is cancelled.
+    const QList<JournalModification> annulables = attendre(queue->lireModificationsPourRollback());
+    ASSERT_EQ(annulables.size(), 1);
+    EXPECT_TRUE(attendre(queue->rollbackModification(*annulables.first().id)));
+    EXPECT_EQ(attendre(workerJournal->lireModificationParId(*envoyee.id))->statut, StatutSynchronisation::annule);
+    const JournalModification restauree = attendreFinEntree();
+    EXPECT_EQ(restauree.nouvelleValeur, QStringLiteral("10"));
+    EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise);
+    EXPECT_DOUBLE_EQ(prixDouble().toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(attendre(workerProduits->lireProduitParId(7))->prix, 10.0);
+}
+
+TEST_F(ProduitsQueueTest, PrixParLaBaseDeDonnees)
+{
+    connecter(MethodeOperation::baseDonnees);
+    produitPartout();
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("24.5"), QStringLiteral("10")));
+    const JournalModification envoyee = attendreFinEntree();
+    EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+    EXPECT_DOUBLE_EQ(base().lire(QStringLiteral("SELECT price FROM ps_product WHERE id_product = 7")).first().valeur("price").toDouble(), 24.5);
+    EXPECT_DOUBLE_EQ(base().lire(QStringLiteral("SELECT price FROM ps_product_shop WHERE id_product = 7 AND id_shop = 1"))
+                         .first().valeur("price").toDouble(),
+                     24.5);
+}
+
+TEST_F(ProduitsQueueTest, EchecsDeLEnvoi)
+{
+    connecter(MethodeOperation::api);
+    produitPartout();
+
+    // A stock value that is no number: refused before anything is written or journalled, and
+    // an entry holding one (recorded before this check existed) fails without writing stock 0.
+    EXPECT_THROW(attendre(service->modifierProduitParChamp(QStringLiteral("quantity"), 7, QStringLiteral("douze"))),
+                 ValidationException);
+    EXPECT_TRUE(journal().isEmpty());
+    ASSERT_TRUE(attendre(workerProduits->lireProduitParId(7)).has_value());
+    JournalModification ancienne;
+    ancienne.typeEntite = TypeEntite::produit;
+    ancienne.idEntite = 7;
+    ancienne.champModifie = QStringLiteral("quantity");
+    ancienne.nouvelleValeur = QStringLiteral("douze");
+    ancienne.dateModification = DateHeure::maintenant();
+    ancienne.serveur = QStringLiteral("Boutique A");
+    attendre(workerJournal->sauvegarderModification(ancienne));
+    boutique.viderRequetes();
+    queue->traiterModificationsEnAttenteMaintenant();
+    const JournalModification quantite = attendreFinEntree();
+    EXPECT_EQ(quantite.statut, StatutSynchronisation::echec);
+    EXPECT_THAT(quantite.messageErreur.value_or(QString()).toStdString(), ::testing::HasSubstr("douze"));
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/stock_availables")).isEmpty());
+
+    // A shop removal through the web service is refused before anything is written.
+    const qsizetype entrees = journal().size();
+    EXPECT_THROW(attendre(service->modifierProduitParChamp(QStringLiteral("shopIds"), 7, QStringLiteral("2"))),
+                 LimitationApiException);
+    EXPECT_EQ(journal().size(), entrees);
+    EXPECT_EQ(attendre(workerProduits->lireProduitParId(7))->shopIds, QList<qint64>{1});
+
+    // A stopped shop: the entry holds the connection error and the server is in error.
+    boutique.arreter();
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("12")));
+    const JournalModification coupee = attendreFinEntree();
+    EXPECT_EQ(coupee.statut, StatutSynchronisation::echec);
+    EXPECT_EQ(coupee.messageErreur, traduire(QStringLiteral("erreurs.erreur_connexion_serveur")));
+    EXPECT_EQ(env.lu(QStringLiteral("srv-a")).etatConnexion, EtatConnexion::erreurConnexion);
+}
+
+} // namespace
+} // namespace tests
