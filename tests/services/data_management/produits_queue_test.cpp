@@ -203,5 +203,70 @@ TEST_F(ProduitsQueueTest, EchecsDeLEnvoi)
     EXPECT_EQ(env.lu(QStringLiteral("srv-a")).etatConnexion, EtatConnexion::erreurConnexion);
 }
 
+TEST_F(ProduitsQueueTest, EcrituresLocalesDesChampsDeDeclinaisonEtDeLangue)
+{
+    connecter(MethodeOperation::api);
+    Produit p;
+    p.idProduit = 7;
+    p.nom = QStringLiteral("Tasse");
+    p.shopIds = {1};
+    DeclinaisonProduit d;
+    d.idDeclinaison = 7;
+    d.idProduit = 7;
+    d.poids = 0.25;
+    p.declinaisons = {d};
+    attendre(workerProduits->sauvegarderProduits({p}));
+    const auto base = env.worker->database();
+    const auto lireDeclinaison = [&] {
+        return attendre(base->requete(QStringLiteral("SELECT * FROM ps_product_attribute WHERE id_product_attribute = 7")));
+    };
+
+    attendre(service->modifierEntiteLocalement(p, QStringLiteral("declinaison_poids"), QStringLiteral("0.75"), std::nullopt, 7));
+    EXPECT_DOUBLE_EQ(lireDeclinaison().first().valeur("weight").toDouble(), 0.75);
+    const QList<Ligne> avant = lireDeclinaison();
+    attendre(service->modifierEntiteLocalement(p, QStringLiteral("declinaison_inconnu"), QStringLiteral("9"), std::nullopt, 7));
+    EXPECT_EQ(lireDeclinaison(), avant);
+
+    struct Cas {
+        std::optional<int> selection;
+        qint64 shopEcrit;
+    };
+    for (const Cas& c : QList<Cas>{{3, 3}, {std::nullopt, 1}, {0, 0}}) {
+        env.configuration->idBoutiqueSelectionnee = c.selection;
+        const QString titre = QStringLiteral("Titre ") + QString::number(c.shopEcrit);
+        attendre(service->modifierEntiteLocalement(p, QStringLiteral("metaTitre"), titre, 2));
+        const QVariantList cles{c.shopEcrit};
+        const QList<Ligne> lignes = attendre(base->requete(
+            QStringLiteral("SELECT meta_title FROM ps_product_lang WHERE id_product = 7 AND id_lang = 2 AND id_shop = ?"), cles));
+        ASSERT_EQ(lignes.size(), 1) << c.shopEcrit;
+        EXPECT_EQ(lignes.first().valeur("meta_title").toString(), titre);
+    }
+}
+
+TEST_F(ProduitsQueueTest, UneEntreeSansAncienneValeurNEstPasAnnulee)
+{
+    connecter(MethodeOperation::api);
+    produitPartout();
+    for (const std::optional<QString>& ancienne : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        JournalModification e;
+        e.typeEntite = TypeEntite::produit;
+        e.idEntite = 7;
+        e.champModifie = QStringLiteral("reference");
+        e.ancienneValeur = ancienne;
+        e.nouvelleValeur = QStringLiteral("REF-2");
+        e.dateModification = DateHeure::maintenant();
+        e.serveur = QStringLiteral("Boutique A");
+        e.statut = StatutSynchronisation::synchronise;
+        attendre(workerJournal->sauvegarderModification(e));
+        const qint64 id = *journal().first().id;
+        env.debug->viderMessages();
+        EXPECT_FALSE(attendre(queue->rollbackModification(id)));
+        EXPECT_EQ(attendre(workerJournal->lireModificationParId(id))->statut, StatutSynchronisation::synchronise);
+        EXPECT_THAT(env.journal(NiveauDebug::avertissement),
+                    ::testing::Contains(traduire(QStringLiteral("rollback.echec_restauration"))));
+    }
+    EXPECT_EQ(journal().size(), 2); // nothing new journalled
+}
+
 } // namespace
 } // namespace tests
