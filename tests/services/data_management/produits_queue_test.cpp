@@ -8,6 +8,9 @@
 #include "donnees/workers/base_sqlite.h"
 #include "donnees/workers/worker_journal_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
+#include "entites/categorie.h"
+#include "entites/groupe_attribut.h"
+#include "entites/groupe_caracteristique.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_journal.h"
@@ -266,6 +269,70 @@ TEST_F(ProduitsQueueTest, UneEntreeSansAncienneValeurNEstPasAnnulee)
                     ::testing::Contains(traduire(QStringLiteral("rollback.echec_restauration"))));
     }
     EXPECT_EQ(journal().size(), 2); // nothing new journalled
+}
+
+TEST_F(ProduitsQueueTest, ModificationSansServeurOuEcritureLocaleEnEchec)
+{
+    // No server can be connected: written and journalled, no pass, false.
+    produitPartout();
+    EXPECT_FALSE(attendre(service->modifierProduitParChamp(QStringLiteral("reference"), 7, QStringLiteral("R-9"))));
+    patienter(std::chrono::milliseconds(450));
+    ASSERT_EQ(journal().size(), 1);
+    EXPECT_EQ(journal().first().statut, StatutSynchronisation::enAttente);
+    EXPECT_EQ(journal().first().serveur, traduire(QStringLiteral("messages_debug.serveur_local_defaut")));
+    EXPECT_EQ(attendre(workerProduits->lireProduitParId(7))->reference, QStringLiteral("R-9"));
+
+    // A local write that fails journals nothing; a brand's extra parameter is no combination.
+    const HelperService::EcritureLocale echoue = []() -> QCoro::Task<> {
+        throw ErreurSimple(QStringLiteral("disque plein"));
+        co_return;
+    };
+    EXPECT_THROW(attendre(HelperService::modifierAvecSynchronisation(QStringLiteral("name"), 3, echoue, QStringLiteral("M"),
+                                                                     QStringLiteral("N"), TypeEntite::marque,
+                                                                     TypeOperation::modifierMarque)),
+                 ErreurSimple);
+    EXPECT_EQ(journal().size(), 1);
+    const HelperService::EcritureLocale rien = []() -> QCoro::Task<> { co_return; };
+    attendre(HelperService::modifierAvecSynchronisation(QStringLiteral("name"), 3, rien, QStringLiteral("M"),
+                                                        QStringLiteral("N"), TypeEntite::marque,
+                                                        TypeOperation::modifierMarque, std::nullopt, 1, 9));
+    EXPECT_EQ(journal().first().idDeclinaison, std::nullopt);
+}
+
+TEST(ModificationChampTest, EnregistrementsEtEntitesAvecUnChampChange)
+{
+    const ProduitLangue fr{.idProduit = 7, .idLangue = 1, .nom = QStringLiteral("Tasse"), .metaTitre = QStringLiteral("T"),
+                           .texteIndisponible = QStringLiteral("bientôt"), .delaiLivraisonStock = QStringLiteral("2 j"),
+                           .delaiLivraisonRupture = QStringLiteral("9 j")};
+    ProduitLangue en = fr;
+    en.idLangue = 2;
+    const QList<ProduitLangue> modifiees =
+        HelperService::appliquerModificationTraduction(QStringLiteral("meta_title"), 1, QStringLiteral("Nouveau"), QList{fr, en});
+    ProduitLangue attendue = fr;
+    attendue.metaTitre = QStringLiteral("Nouveau");
+    EXPECT_EQ(modifiees, (QList{attendue, en}));
+
+    const AttributGroupeLangue groupe{.idGroupe = 1, .idLangue = 1, .nom = QStringLiteral("Taille")};
+    EXPECT_EQ(HelperService::appliquerModificationTraduction(QStringLiteral("position"), 1, QStringLiteral("4"), QList{groupe}),
+              QList{groupe});
+    CategorieLang categorie;
+    categorie.idShop = 3;
+    categorie.idLangue = 1;
+    const CategorieLang categorieModifiee =
+        HelperService::appliquerModificationTraduction(QStringLiteral("name"), 1, QStringLiteral("Maison"), QList{categorie}).first();
+    EXPECT_EQ(categorieModifiee.nom, QStringLiteral("Maison"));
+    EXPECT_EQ(categorieModifiee.idShop, 1);
+
+    ValeurCaracteristique valeur;
+    EXPECT_TRUE(HelperService::appliquerModificationChamp(QStringLiteral("custom"), valeur, std::nullopt, QStringLiteral("1"))
+                    .estPersonnalisee);
+    EXPECT_EQ(HelperService::appliquerModificationChamp(QStringLiteral("position"), valeur, std::nullopt, QStringLiteral("3")),
+              valeur);
+    Produit produit;
+    produit.nom = QStringLiteral("Tasse");
+    EXPECT_EQ(HelperService::appliquerModificationChamp(QStringLiteral("name"), produit, 1, QStringLiteral("Bol")), produit);
+    EXPECT_EQ(HelperService::appliquerModificationChamp(QStringLiteral("nom"), produit, std::nullopt, QStringLiteral("Bol")).nom,
+              QStringLiteral("Bol"));
 }
 
 } // namespace
