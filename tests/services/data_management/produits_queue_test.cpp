@@ -17,6 +17,7 @@
 #include "support/double_boutique_produits.h"
 
 #include <QElapsedTimer>
+#include <tuple>
 #include <gmock/gmock.h>
 
 namespace tests {
@@ -297,6 +298,44 @@ TEST_F(ProduitsQueueTest, ModificationSansServeurOuEcritureLocaleEnEchec)
                                                         QStringLiteral("N"), TypeEntite::marque,
                                                         TypeOperation::modifierMarque, std::nullopt, 1, 9));
     EXPECT_EQ(journal().first().idDeclinaison, std::nullopt);
+}
+
+TEST_F(ProduitsQueueTest, LaRelectureGardeLesValeursLocalesEtPrendLesDeclinaisonsDeLaBoutique)
+{
+    connecter(MethodeOperation::api);
+    Produit local;
+    local.idProduit = 8;
+    local.nom = QStringLiteral("Bol");
+    local.prix = 19.9; // changed here, not sent yet
+    local.shopIds = {1};
+    attendre(workerProduits->sauvegarderProduits({local}));
+    const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
+                             {"combinations", QVariantList{QVariant::fromValue(Ligne{{"id", 11}})}}};
+    boutique.ajouterElement(QStringLiteral("products"),
+                            Ligne{{"id", 8}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                  {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
+                                  {"minimal_quantity", 1}, {"name", languesDouble({{1, "Bol"}})},
+                                  {"link_rewrite", languesDouble({{1, "bol"}})},
+                                  {"associations", QVariant::fromValue(associations)}});
+    boutique.ajouterElement(QStringLiteral("combinations"),
+                            Ligne{{"id", 11}, {"id_product", 8}, {"reference", "REF-11"}, {"price", "1.500000"},
+                                  {"minimal_quantity", 1}, {"default_on", "0"},
+                                  {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    for (const auto& [id, declinaison, quantite] : {std::tuple{1, 0, 4}, std::tuple{2, 11, 6}})
+        boutique.ajouterElement(QStringLiteral("stock_availables"),
+                                Ligne{{"id", id}, {"id_product", 8}, {"id_product_attribute", declinaison}, {"id_shop", 1},
+                                      {"id_shop_group", 0}, {"quantity", quantite}, {"depends_on_stock", "0"},
+                                      {"out_of_stock", 2}});
+
+    const std::optional<Produit> relu = attendre(service->obtenirProduitParIdAvecSync(8));
+    ASSERT_TRUE(relu);
+    EXPECT_DOUBLE_EQ(relu->prix, 19.9);
+    ASSERT_EQ(relu->declinaisons.size(), 1);
+    EXPECT_EQ(relu->declinaisons.first().idDeclinaison, 11);
+
+    // A shop that cannot be reached: the local copy as it is.
+    boutique.arreter();
+    EXPECT_DOUBLE_EQ(attendre(service->obtenirProduitParIdAvecSync(8))->prix, 19.9);
 }
 
 TEST(ModificationChampTest, EnregistrementsEtEntitesAvecUnChampChange)
