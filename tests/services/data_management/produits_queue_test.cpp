@@ -57,37 +57,37 @@ protected:
         ServicesTest::TearDown();
     }
 
-    // Product 7 ("Tasse", price 10, shop 1, category 2) in the local store and at the shop.
-    void produitPartout(const QList<qint64>& shops = {1})
+    // The product ("Tasse", price 10, shop 1, category 2) in the local store, at the shop and in MariaDB.
+    void produitPartout(qint64 id = 7)
     {
         Produit p;
-        p.idProduit = 7;
+        p.idProduit = id;
         p.nom = QStringLiteral("Tasse");
         p.prix = 10;
         p.active = true;
         p.idCategorieDefaut = 2;
         p.idCategories = {2};
-        p.shopIds = shops;
-        p.langues = {ProduitLangue{.idProduit = 7, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
+        p.shopIds = {1};
+        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
         attendre(workerProduits->sauvegarderProduits({p}));
         const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
         boutique.ajouterElement(QStringLiteral("products"),
-                                Ligne{{"id", 7}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
                                       {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
                                       {"condition", "new"}, {"minimal_quantity", 1},
                                       {"name", languesDouble({{1, "Tasse"}})},
                                       {"link_rewrite", languesDouble({{1, "tasse"}})},
                                       {"associations", QVariant::fromValue(associations)}});
         base().inserer(QStringLiteral("product"),
-                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_tax_rules_group"), 1}, {QStringLiteral("price"), QStringLiteral("10")},
+                       {{QStringLiteral("id_product"), id}, {QStringLiteral("id_tax_rules_group"), 1}, {QStringLiteral("price"), QStringLiteral("10")},
                         {QStringLiteral("id_category_default"), 2}, {QStringLiteral("date_add"), dateProduitQueue},
                         {QStringLiteral("date_upd"), dateProduitQueue}});
         base().inserer(QStringLiteral("product_shop"),
-                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_tax_rules_group"), 1},
+                       {{QStringLiteral("id_product"), id}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_tax_rules_group"), 1},
                         {QStringLiteral("price"), QStringLiteral("10")}, {QStringLiteral("id_category_default"), 2},
                         {QStringLiteral("date_add"), dateProduitQueue}, {QStringLiteral("date_upd"), dateProduitQueue}});
         base().inserer(QStringLiteral("product_lang"),
-                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_lang"), 1},
+                       {{QStringLiteral("id_product"), id}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_lang"), 1},
                         {QStringLiteral("name"), QStringLiteral("Tasse")}, {QStringLiteral("link_rewrite"), QStringLiteral("tasse")}});
     }
 
@@ -106,11 +106,11 @@ protected:
         }
         return journal().value(0);
     }
-    QList<RequeteRecue> putsProduit() const
+    QList<RequeteRecue> putsProduit(qint64 id = 7) const
     {
         QList<RequeteRecue> puts;
         for (const RequeteRecue& r : boutique.requetes()) {
-            if (r.methode == QLatin1String("PUT") && r.chemin == QLatin1String("/api/products/7"))
+            if (r.methode == QLatin1String("PUT") && r.chemin == QStringLiteral("/api/products/") + QString::number(id))
                 puts.append(r);
         }
         return puts;
@@ -205,6 +205,49 @@ TEST_F(ProduitsQueueTest, EchecsDeLEnvoi)
     EXPECT_EQ(coupee.statut, StatutSynchronisation::echec);
     EXPECT_EQ(coupee.messageErreur, traduire(QStringLiteral("erreurs.erreur_connexion_serveur")));
     EXPECT_EQ(env.lu(QStringLiteral("srv-a")).etatConnexion, EtatConnexion::erreurConnexion);
+}
+
+TEST_F(ProduitsQueueTest, PendantUnEnvoiLent)
+{
+    connecter(MethodeOperation::api);
+    produitPartout(7);
+    produitPartout(8);
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 8, QStringLiteral("15")));
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("12")));
+    const QList<JournalModification> entrees = journal();
+    const qint64 id7 = *entrees.at(0).id;
+    const qint64 id8 = *entrees.at(1).id;
+    boutique.viderRequetes();
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
+        .delai = std::chrono::milliseconds(600)});
+    // Wait for the pass to be sending product 7, newest first.
+    QElapsedTimer chrono;
+    chrono.start();
+    while (putsProduit(7).isEmpty() && chrono.elapsed() < 5000)
+        patienter(std::chrono::milliseconds(20));
+    ASSERT_EQ(attendre(workerJournal->lireModificationParId(id7))->statut, StatutSynchronisation::enCours);
+
+    // Cancelled while the pass holds it: never sent. A retry of the entity in flight: skipped.
+    EXPECT_TRUE(attendre(queue->annulerModification(id8)));
+    EXPECT_FALSE(attendre(queue->retryModification(id7))); // being sent: not retryable
+    patienter(std::chrono::milliseconds(1500));
+    EXPECT_EQ(attendre(workerJournal->lireModificationParId(id7))->statut, StatutSynchronisation::synchronise);
+    EXPECT_EQ(attendre(workerJournal->lireModificationParId(id8))->statut, StatutSynchronisation::annule);
+    EXPECT_EQ(putsProduit(7).size(), 1);
+    EXPECT_TRUE(putsProduit(8).isEmpty());
+
+    // A refusal with HTTP 400 keeps its text and is never sent again.
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
+        .statut = 400,
+        .corps = QByteArrayLiteral("<prestashop><errors><error><code>41</code><message>Invalid price</message></error></errors></prestashop>"),
+        .fois = ReponseProgrammee::toujours});
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("13")));
+    const JournalModification refusee = attendreFinEntree();
+    EXPECT_EQ(refusee.statut, StatutSynchronisation::echec);
+    EXPECT_TRUE(refusee.estErreur400()) << refusee.messageErreur.value_or(QString()).toStdString();
+    EXPECT_FALSE(attendre(queue->retryModification(*refusee.id)));
 }
 
 TEST_F(ProduitsQueueTest, EcrituresLocalesDesChampsDeDeclinaisonEtDeLangue)
