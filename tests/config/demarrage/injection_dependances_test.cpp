@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
+#include "donnees/workers/worker_journal_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
@@ -12,7 +13,9 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
+#include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
 #include "services/utils/service_test_connexion.h"
@@ -148,6 +151,34 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
     }
     EXPECT_TRUE(succes.contains(traduire(QStringLiteral("messages_services_config.service_configuration_initialise"))));
     EXPECT_TRUE(succes.contains(traduire(QStringLiteral("messages_services_config.service_configuration_methodes_initialise"))));
+}
+
+// Start-up: a change a previous process left being sent is waiting again, its attempts kept;
+// the product service and the change queue are registered once the database is open.
+TEST_F(InjectionDependancesTest, LaSecondePhaseRemetEnAttenteLesEnvoisInterrompus)
+{
+    tests::attendre(obtenirInstance<WorkerSqlite>()->initialiserBaseSQLite());
+    WorkerJournalSqlite journal(obtenirInstance<WorkerSqlite>()->database());
+    JournalModification interrompue;
+    interrompue.typeEntite = TypeEntite::produit;
+    interrompue.idEntite = 7;
+    interrompue.champModifie = QStringLiteral("price");
+    interrompue.nouvelleValeur = QStringLiteral("12");
+    interrompue.dateModification = DateHeure::maintenant();
+    interrompue.statut = StatutSynchronisation::enCours;
+    interrompue.nombreTentatives = 2;
+    tests::attendre(journal.sauvegarderModification(interrompue));
+
+    tests::attendre(initialiserServices());
+    const QList<JournalModification> entrees = tests::attendre(journal.lireModifications());
+    ASSERT_FALSE(entrees.isEmpty());
+    EXPECT_EQ(entrees.first().statut, StatutSynchronisation::enAttente);
+    EXPECT_EQ(entrees.first().nombreTentatives, 2);
+    EXPECT_NE(obtenirInstance<ServiceProduits>(), nullptr);
+    const auto queue = obtenirInstance<GestionnaireQueueModifications>();
+    EXPECT_EQ(obtenirInstance<GestionnaireQueueModifications>(), queue);
+    queue->dispose();
+    tests::attendre(journal.viderTout());
 }
 
 // The shop database connection follows the current server of the server manager: with none
