@@ -1,0 +1,195 @@
+// The change queue across process ends: a driver process journals product edits against the
+// shop double of this process and is killed (SIGKILL) at chosen moments, then started again on
+// the same local database; what reaches the double and what the journal ends with are checked.
+#include "donnees/api_catalogue/fixture_catalogue.h"
+#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/worker_sqlite.h"
+#include "entites/journal_modification.h"
+#include "plateforme/coffre_identifiants_memoire.h"
+#include "services/utils/service_debug.h"
+#include "support/attente.h"
+#include "support/double_boutique.h"
+#include "support/double_boutique_produits.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tests {
+namespace {
+
+// The driver on one folder; the test's event loop keeps turning while it runs, so that the
+// double answers it.
+class PiloteQueue {
+public:
+    explicit PiloteQueue(const QTemporaryDir& dossier, const DoubleBoutique& boutique)
+        : _dossier(dossier), _boutique(boutique)
+    {
+    }
+    ~PiloteQueue() { tuer(); }
+
+    // Journals `nombre` edits from `premiereValeur` on, with these queue delays.
+    void demarrer(qint64 premiereValeur, qint64 nombre, std::chrono::milliseconds periode,
+                  std::chrono::milliseconds regroupement)
+    {
+        QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+        environnement.insert(QStringLiteral("HOME"), _dossier.path());
+        environnement.insert(QStringLiteral("XDG_CONFIG_HOME"), _dossier.filePath(QStringLiteral(".config")));
+        environnement.insert(QStringLiteral("XDG_CACHE_HOME"), _dossier.filePath(QStringLiteral(".cache")));
+        environnement.insert(QStringLiteral("XDG_DATA_HOME"), _dossier.filePath(QStringLiteral(".local/share")));
+        _processus = std::make_unique<QProcess>();
+        _processus->setProcessEnvironment(environnement);
+        _lignes.clear();
+        _tampon.clear();
+        _processus->start(QStringLiteral(QUORBELIN_PILOTE_QUEUE),
+                          {_dossier.path(), _boutique.urlApi(), DoubleBoutique::cleParDefaut, QString::number(premiereValeur),
+                           QString::number(nombre), QString::number(periode.count()), QString::number(regroupement.count())});
+        ASSERT_TRUE(_processus->waitForStarted());
+    }
+
+    // True once the driver has printed that line (within the delay).
+    bool attendreLigne(const QString& ligne, std::chrono::milliseconds delai = std::chrono::seconds(20))
+    {
+        QElapsedTimer chrono;
+        chrono.start();
+        while (chrono.elapsed() < delai.count()) {
+            lire();
+            if (_lignes.contains(ligne))
+                return true;
+            if (_processus->state() == QProcess::NotRunning) {
+                lire();
+                return _lignes.contains(ligne);
+            }
+            patienter(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // Waits for the driver's own end; true when it ended with code 0.
+    bool attendreFin(std::chrono::milliseconds delai = std::chrono::seconds(20))
+    {
+        QElapsedTimer chrono;
+        chrono.start();
+        while (_processus->state() != QProcess::NotRunning && chrono.elapsed() < delai.count())
+            patienter(std::chrono::milliseconds(10));
+        lire();
+        return _processus->state() == QProcess::NotRunning && _processus->exitStatus() == QProcess::NormalExit
+               && _processus->exitCode() == 0;
+    }
+
+    void tuer()
+    {
+        if (_processus && _processus->state() != QProcess::NotRunning) {
+            _processus->kill();
+            _processus->waitForFinished();
+        }
+    }
+
+    // The end as seen from here, then the last lines of the driver's log.
+    QString erreurs() const
+    {
+        const QString fin = _processus->state() != QProcess::NotRunning ? QStringLiteral("still running")
+                            : _processus->exitStatus() == QProcess::CrashExit
+                                ? QStringLiteral("crashed")
+                                : QStringLiteral("exit code ") + QString::number(_processus->exitCode());
+        return fin + u'\n' + _erreurs.right(3000);
+    }
+
+private:
+    void lire()
+    {
+        _tampon += QString::fromUtf8(_processus->readAllStandardOutput());
+        _erreurs += QString::fromUtf8(_processus->readAllStandardError());
+        qsizetype fin = _tampon.indexOf(u'\n');
+        while (fin >= 0) {
+            _lignes.append(_tampon.left(fin));
+            _tampon.remove(0, fin + 1);
+            fin = _tampon.indexOf(u'\n');
+        }
+    }
+
+    const QTemporaryDir& _dossier;
+    const DoubleBoutique& _boutique;
+    std::unique_ptr<QProcess> _processus;
+    QStringList _lignes;
+    QString _tampon;
+    QString _erreurs;
+};
+
+class RepriseQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dossier.isValid());
+        boutique.ajouterRessource(ressourceProduits());
+        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{"id", 7}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
+                                      {"condition", "new"}, {"minimal_quantity", 1},
+                                      {"name", languesDouble({{1, "Tasse"}})},
+                                      {"link_rewrite", languesDouble({{1, "tasse"}})},
+                                      {"associations", QVariant::fromValue(associations)}});
+    }
+
+    // The prices the double received for product 7, in order.
+    QList<double> prixRecus() const
+    {
+        static const QRegularExpression prix(QStringLiteral("<price>(?:<!\\[CDATA\\[)?([^<\\]]*)"));
+        QList<double> valeurs;
+        for (const RequeteRecue& r : boutique.requetes()) {
+            if (r.methode != QLatin1String("PUT") || r.chemin != QLatin1String("/api/products/7"))
+                continue;
+            const QRegularExpressionMatch trouve = prix.match(QString::fromUtf8(r.corps));
+            valeurs.append(trouve.hasMatch() ? trouve.captured(1).toDouble() : -1);
+        }
+        return valeurs;
+    }
+    double prixDouble() const
+    {
+        return boutique.element(QStringLiteral("products"), 7)->champs.valeur("price").toDouble();
+    }
+
+    // The journal the driver left, read once it has ended.
+    QList<JournalModification> journal()
+    {
+        WorkerSqlite worker(std::make_shared<ServiceDebug>(nullptr), std::make_shared<CoffreIdentifiantsMemoire>());
+        worker.definirCheminBaseDonnees(dossier.filePath(QStringLiteral("Quorbelin-DATA.db")));
+        attendre(worker.initialiserBaseSQLite());
+        WorkerJournalSqlite journal(worker.database());
+        const QList<JournalModification> entrees = attendre(journal.lireModifications());
+        worker.database()->fermer();
+        return entrees;
+    }
+
+    QTemporaryDir dossier;
+    DoubleBoutique boutique;
+};
+
+constexpr auto jamaisQueue = std::chrono::minutes(10);
+
+// Killed once the edit is journalled and before any pass, the driver started again sends the
+// entry once, and it ends `synchronise`.
+TEST_F(RepriseQueueTest, UneModificationJournaliseeAvantUnArretBrutalEstEnvoyeeUneFoisApresLaReprise)
+{
+    PiloteQueue pilote(dossier, boutique);
+    pilote.demarrer(11, 1, jamaisQueue, jamaisQueue);
+    ASSERT_TRUE(pilote.attendreLigne(QStringLiteral("journalise 11"))) << pilote.erreurs().toStdString();
+    pilote.tuer();
+    EXPECT_TRUE(prixRecus().isEmpty());
+
+    pilote.demarrer(0, 0, std::chrono::milliseconds(100), std::chrono::milliseconds(100));
+    ASSERT_TRUE(pilote.attendreFin()) << pilote.erreurs().toStdString();
+    EXPECT_EQ(prixRecus(), QList<double>{11});
+    EXPECT_DOUBLE_EQ(prixDouble(), 11);
+    const QList<JournalModification> entrees = journal();
+    ASSERT_EQ(entrees.size(), 1);
+    EXPECT_EQ(entrees.first().nouvelleValeur, QStringLiteral("11"));
+    EXPECT_EQ(entrees.first().statut, StatutSynchronisation::synchronise)
+        << entrees.first().messageErreur.value_or(QString()).toStdString();
+}
+
+} // namespace
+} // namespace tests
