@@ -13,8 +13,11 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tests {
@@ -65,6 +68,19 @@ public:
             patienter(std::chrono::milliseconds(10));
         }
         return false;
+    }
+
+    // True once the driver has journalled `nombre` edits in this run, or has ended.
+    void attendreJournalisations(qsizetype nombre, std::chrono::milliseconds delai = std::chrono::seconds(20))
+    {
+        QElapsedTimer chrono;
+        chrono.start();
+        while (chrono.elapsed() < delai.count() && _processus->state() != QProcess::NotRunning) {
+            lire();
+            if (_lignes.filter(QStringLiteral("journalise ")).size() >= nombre)
+                return;
+            patienter(std::chrono::milliseconds(2));
+        }
     }
 
     // Waits for the driver's own end; true when it ended with code 0.
@@ -189,6 +205,63 @@ TEST_F(RepriseQueueTest, UneModificationJournaliseeAvantUnArretBrutalEstEnvoyeeU
     EXPECT_EQ(entrees.first().nouvelleValeur, QStringLiteral("11"));
     EXPECT_EQ(entrees.first().statut, StatutSynchronisation::synchronise)
         << entrees.first().messageErreur.value_or(QString()).toStdString();
+}
+
+// Edits journalled while the driver is killed at random moments and started again, then the
+// journal drained: the shop ends at the last value, no older value reaches it after a newer one,
+// no edit is lost, only a write in flight at a kill is repeated, and every entry is settled.
+TEST_F(RepriseQueueTest, DesArretsBrutauxRepetesNePerdentNiNeReordonnentAucuneModification)
+{
+    constexpr qint64 premiereValeur = 1000;
+    constexpr qint64 nombre = 240;
+    constexpr int arrets = 4;
+    const quint32 graine = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(::testing::Message() << "seed " << graine);
+    QRandomGenerator hasard(graine);
+    const auto periode = std::chrono::milliseconds(100);
+    const auto regroupement = std::chrono::milliseconds(20);
+
+    PiloteQueue pilote(dossier, boutique);
+    qint64 suivante = premiereValeur;
+    for (int arret = 0; arret < arrets && suivante < premiereValeur + nombre; ++arret) {
+        pilote.demarrer(suivante, premiereValeur + nombre - suivante, periode, regroupement);
+        pilote.attendreJournalisations(hasard.bounded(5, 50));
+        patienter(std::chrono::milliseconds(hasard.bounded(0, 60)));
+        pilote.tuer();
+        // What reached the journal before the kill, printed or not, is where the next run goes on.
+        for (const JournalModification& entree : journal())
+            suivante = std::max(suivante, entree.nouvelleValeur.value_or(QString()).toLongLong() + 1);
+    }
+    pilote.demarrer(suivante, premiereValeur + nombre - suivante, periode, regroupement);
+    ASSERT_TRUE(pilote.attendreFin(std::chrono::seconds(60))) << pilote.erreurs().toStdString();
+
+    const qint64 derniere = premiereValeur + nombre - 1;
+    EXPECT_DOUBLE_EQ(prixDouble(), derniere);
+    const QList<double> recus = prixRecus();
+    ASSERT_FALSE(recus.isEmpty());
+    EXPECT_EQ(recus.last(), derniere);
+    int repetitions = 0;
+    for (qsizetype i = 1; i < recus.size(); ++i) {
+        EXPECT_GE(recus.at(i), recus.at(i - 1)) << "an older price arrived after a newer one, at write " << i;
+        repetitions += recus.at(i) == recus.at(i - 1) ? 1 : 0;
+    }
+    EXPECT_LE(repetitions, arrets);
+
+    // A waiting entry gives way to a newer edit of its field: the journal keeps each value at
+    // most once, the last one among them.
+    const QList<JournalModification> entrees = journal();
+    QSet<qint64> valeurs;
+    for (const JournalModification& entree : entrees) {
+        valeurs.insert(entree.nouvelleValeur.value_or(QString()).toLongLong());
+        EXPECT_TRUE(entree.statut == StatutSynchronisation::synchronise || entree.statut == StatutSynchronisation::annule)
+            << entree.nouvelleValeur.value_or(QString()).toStdString() << " ended " << nomValeur(entree.statut).toStdString()
+            << ' ' << entree.messageErreur.value_or(QString()).toStdString();
+    }
+    ASSERT_FALSE(valeurs.isEmpty());
+    EXPECT_EQ(valeurs.size(), entrees.size());
+    EXPECT_GE(*std::min_element(valeurs.cbegin(), valeurs.cend()), premiereValeur);
+    EXPECT_EQ(*std::max_element(valeurs.cbegin(), valeurs.cend()), derniere);
+    EXPECT_EQ(entrees.first().statut, StatutSynchronisation::synchronise);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // journals <count> price edits of product 7 through the product service, with the increasing
 // values <first value>, <first value> + 1, ..., printing "journalise <value>" after each. It then
 // lets the queue run, and prints "vide" and ends with code 0 once no entry is waiting or being
-// sent. Any failure ends it with code 1 and the error on the standard error.
+// sent (an entry whose attempts are used up is retried once first). Any failure ends it with code 1 and the error on the standard error.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/worker_journal_sqlite.h"
@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
@@ -106,11 +107,25 @@ QCoro::Task<> produitLocal()
     co_await produits->sauvegarderProduits(liste);
 }
 
-QCoro::Task<bool> journalVide()
+// True once nothing is left to send. An entry whose attempts are used up (sent at several
+// process ends) is retried once, as a user does from the waiting list.
+QCoro::Task<bool> journalVide(QSet<qint64>* relancees)
 {
-    const QList<StatutSynchronisation> statuts{StatutSynchronisation::enAttente, StatutSynchronisation::enCours};
+    const QList<StatutSynchronisation> statuts{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                               StatutSynchronisation::echec};
     const QList<JournalModification> restantes = co_await obtenirInstance<WorkerJournalSqlite>()->lireModificationsParStatut(statuts);
-    co_return restantes.isEmpty();
+    bool vide = true;
+    for (const JournalModification& entree : restantes) {
+        const bool epuisee = entree.statut != StatutSynchronisation::enCours && entree.nombreTentatives >= 3;
+        if (epuisee && entree.id && !relancees->contains(*entree.id)) {
+            relancees->insert(*entree.id);
+            co_await obtenirInstance<GestionnaireQueueModifications>()->retryModification(*entree.id);
+            vide = false;
+        } else if (entree.statut != StatutSynchronisation::echec) {
+            vide = false;
+        }
+    }
+    co_return vide;
 }
 
 QCoro::Task<> executer(Arguments arguments)
@@ -134,8 +149,9 @@ QCoro::Task<> executer(Arguments arguments)
         ecrireLigne(QStringLiteral("journalise ") + nouvelle);
     }
     QTimer minuterie;
+    QSet<qint64> relancees;
     for (;;) {
-        const bool vide = co_await journalVide();
+        const bool vide = co_await journalVide(&relancees);
         if (vide)
             break;
         minuterie.start(std::chrono::milliseconds(50));
