@@ -8,7 +8,8 @@
 // journals <count> price edits of product 7 through the product service, with the increasing
 // values <first value>, <first value> + 1, ..., printing "journalise <value>" after each. It then
 // lets the queue run, and prints "vide" and ends with code 0 once no entry is waiting or being
-// sent (an entry whose attempts are used up is retried once first). Any failure ends it with code 1 and the error on the standard error.
+// sent (an entry whose attempts are used up is retried once first). Any failure ends it with
+// code 1 and the error on the standard error.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/worker_journal_sqlite.h"
