@@ -1,5 +1,5 @@
 // The change queue across process ends: a driver process journals product edits against the
-// shop double of this process and is killed (SIGKILL) at chosen moments, then started again on
+// shop double of this process or the MariaDB test server and is killed (SIGKILL) at chosen moments, then started again on
 // the same local database; what reaches the double and what the journal ends with are checked.
 #include "donnees/api_catalogue/fixture_catalogue.h"
 #include "donnees/workers/worker_journal_sqlite.h"
@@ -8,6 +8,7 @@
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "services/utils/service_debug.h"
 #include "support/attente.h"
+#include "support/base_test_mysql.h"
 #include "support/double_boutique.h"
 #include "support/double_boutique_produits.h"
 
@@ -27,8 +28,14 @@ namespace {
 // double answers it.
 class PiloteQueue {
 public:
-    explicit PiloteQueue(const QTemporaryDir& dossier, const DoubleBoutique& boutique)
-        : _dossier(dossier), _boutique(boutique)
+    // The shop through the double's web service.
+    PiloteQueue(const QTemporaryDir& dossier, const DoubleBoutique& boutique)
+        : _dossier(dossier), _pair({boutique.urlApi(), DoubleBoutique::cleParDefaut})
+    {
+    }
+    // The shop through that database of the MariaDB test server.
+    PiloteQueue(const QTemporaryDir& dossier, const QString& baseMysql)
+        : _dossier(dossier), _pair({QStringLiteral("mysql"), baseMysql})
     {
     }
     ~PiloteQueue() { tuer(); }
@@ -47,7 +54,7 @@ public:
         _lignes.clear();
         _tampon.clear();
         _processus->start(QStringLiteral(QUORBELIN_PILOTE_QUEUE),
-                          {_dossier.path(), _boutique.urlApi(), DoubleBoutique::cleParDefaut, QString::number(premiereValeur),
+                          {_dossier.path(), _pair.at(0), _pair.at(1), QString::number(premiereValeur),
                            QString::number(nombre), QString::number(periode.count()), QString::number(regroupement.count())});
         ASSERT_TRUE(_processus->waitForStarted());
     }
@@ -127,12 +134,63 @@ private:
     }
 
     const QTemporaryDir& _dossier;
-    const DoubleBoutique& _boutique;
+    const QStringList _pair;
     std::unique_ptr<QProcess> _processus;
     QStringList _lignes;
     QString _tampon;
     QString _erreurs;
 };
+
+// The journal the driver left in that folder, read once it has ended.
+QList<JournalModification> journalDuPilote(const QTemporaryDir& dossier)
+{
+    WorkerSqlite worker(std::make_shared<ServiceDebug>(nullptr), std::make_shared<CoffreIdentifiantsMemoire>());
+    worker.definirCheminBaseDonnees(dossier.filePath(QStringLiteral("Quorbelin-DATA.db")));
+    attendre(worker.initialiserBaseSQLite());
+    WorkerJournalSqlite journal(worker.database());
+    const QList<JournalModification> entrees = attendre(journal.lireModifications());
+    worker.database()->fermer();
+    return entrees;
+}
+
+// Journals `nombre` edits from `premiereValeur` on, the driver killed `arrets` times at random
+// moments and started again, then drained; true when the last run ended by itself.
+bool journaliserEnInterrompant(PiloteQueue& pilote, const QTemporaryDir& dossier, qint64 premiereValeur, qint64 nombre,
+                               int arrets, QRandomGenerator& hasard)
+{
+    const auto periode = std::chrono::milliseconds(100);
+    const auto regroupement = std::chrono::milliseconds(20);
+    qint64 suivante = premiereValeur;
+    for (int arret = 0; arret < arrets && suivante < premiereValeur + nombre; ++arret) {
+        pilote.demarrer(suivante, premiereValeur + nombre - suivante, periode, regroupement);
+        pilote.attendreJournalisations(hasard.bounded(5, 50));
+        patienter(std::chrono::milliseconds(hasard.bounded(0, 60)));
+        pilote.tuer();
+        // What reached the journal before the kill, printed or not, is where the next run goes on.
+        for (const JournalModification& entree : journalDuPilote(dossier))
+            suivante = std::max(suivante, entree.nouvelleValeur.value_or(QString()).toLongLong() + 1);
+    }
+    pilote.demarrer(suivante, premiereValeur + nombre - suivante, periode, regroupement);
+    return pilote.attendreFin(std::chrono::seconds(60));
+}
+
+// Every entry settled. A waiting entry gives way to a newer edit of its field: the journal
+// keeps each value at most once, the last one among them, sent.
+void verifierJournalRegle(const QList<JournalModification>& entrees, qint64 premiereValeur, qint64 derniere)
+{
+    QSet<qint64> valeurs;
+    for (const JournalModification& entree : entrees) {
+        valeurs.insert(entree.nouvelleValeur.value_or(QString()).toLongLong());
+        EXPECT_TRUE(entree.statut == StatutSynchronisation::synchronise || entree.statut == StatutSynchronisation::annule)
+            << entree.nouvelleValeur.value_or(QString()).toStdString() << " ended " << nomValeur(entree.statut).toStdString()
+            << ' ' << entree.messageErreur.value_or(QString()).toStdString();
+    }
+    ASSERT_FALSE(valeurs.isEmpty());
+    EXPECT_EQ(valeurs.size(), entrees.size());
+    EXPECT_GE(*std::min_element(valeurs.cbegin(), valeurs.cend()), premiereValeur);
+    EXPECT_EQ(*std::max_element(valeurs.cbegin(), valeurs.cend()), derniere);
+    EXPECT_EQ(entrees.first().statut, StatutSynchronisation::synchronise);
+}
 
 class RepriseQueueTest : public ::testing::Test {
 protected:
@@ -168,17 +226,7 @@ protected:
         return boutique.element(QStringLiteral("products"), 7)->champs.valeur("price").toDouble();
     }
 
-    // The journal the driver left, read once it has ended.
-    QList<JournalModification> journal()
-    {
-        WorkerSqlite worker(std::make_shared<ServiceDebug>(nullptr), std::make_shared<CoffreIdentifiantsMemoire>());
-        worker.definirCheminBaseDonnees(dossier.filePath(QStringLiteral("Quorbelin-DATA.db")));
-        attendre(worker.initialiserBaseSQLite());
-        WorkerJournalSqlite journal(worker.database());
-        const QList<JournalModification> entrees = attendre(journal.lireModifications());
-        worker.database()->fermer();
-        return entrees;
-    }
+    QList<JournalModification> journal() const { return journalDuPilote(dossier); }
 
     QTemporaryDir dossier;
     DoubleBoutique boutique;
@@ -218,22 +266,9 @@ TEST_F(RepriseQueueTest, DesArretsBrutauxRepetesNePerdentNiNeReordonnentAucuneMo
     const quint32 graine = QRandomGenerator::global()->generate();
     SCOPED_TRACE(::testing::Message() << "seed " << graine);
     QRandomGenerator hasard(graine);
-    const auto periode = std::chrono::milliseconds(100);
-    const auto regroupement = std::chrono::milliseconds(20);
-
     PiloteQueue pilote(dossier, boutique);
-    qint64 suivante = premiereValeur;
-    for (int arret = 0; arret < arrets && suivante < premiereValeur + nombre; ++arret) {
-        pilote.demarrer(suivante, premiereValeur + nombre - suivante, periode, regroupement);
-        pilote.attendreJournalisations(hasard.bounded(5, 50));
-        patienter(std::chrono::milliseconds(hasard.bounded(0, 60)));
-        pilote.tuer();
-        // What reached the journal before the kill, printed or not, is where the next run goes on.
-        for (const JournalModification& entree : journal())
-            suivante = std::max(suivante, entree.nouvelleValeur.value_or(QString()).toLongLong() + 1);
-    }
-    pilote.demarrer(suivante, premiereValeur + nombre - suivante, periode, regroupement);
-    ASSERT_TRUE(pilote.attendreFin(std::chrono::seconds(60))) << pilote.erreurs().toStdString();
+    ASSERT_TRUE(journaliserEnInterrompant(pilote, dossier, premiereValeur, nombre, arrets, hasard))
+        << pilote.erreurs().toStdString();
 
     const qint64 derniere = premiereValeur + nombre - 1;
     EXPECT_DOUBLE_EQ(prixDouble(), derniere);
@@ -247,21 +282,53 @@ TEST_F(RepriseQueueTest, DesArretsBrutauxRepetesNePerdentNiNeReordonnentAucuneMo
     }
     EXPECT_LE(repetitions, arrets);
 
-    // A waiting entry gives way to a newer edit of its field: the journal keeps each value at
-    // most once, the last one among them.
-    const QList<JournalModification> entrees = journal();
-    QSet<qint64> valeurs;
-    for (const JournalModification& entree : entrees) {
-        valeurs.insert(entree.nouvelleValeur.value_or(QString()).toLongLong());
-        EXPECT_TRUE(entree.statut == StatutSynchronisation::synchronise || entree.statut == StatutSynchronisation::annule)
-            << entree.nouvelleValeur.value_or(QString()).toStdString() << " ended " << nomValeur(entree.statut).toStdString()
-            << ' ' << entree.messageErreur.value_or(QString()).toStdString();
+    verifierJournalRegle(journal(), premiereValeur, derniere);
+}
+
+class RepriseQueueMysqlTest : public TestMysql {
+protected:
+    void SetUp() override
+    {
+        TestMysql::SetUp();
+        ASSERT_TRUE(dossier.isValid());
+        const QString date = QStringLiteral("2025-01-01 00:00:00");
+        base().inserer(QStringLiteral("product"),
+                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_tax_rules_group"), 1}, {QStringLiteral("price"), QStringLiteral("10")},
+                        {QStringLiteral("id_category_default"), 2}, {QStringLiteral("date_add"), date}, {QStringLiteral("date_upd"), date}});
+        base().inserer(QStringLiteral("product_shop"),
+                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_tax_rules_group"), 1},
+                        {QStringLiteral("price"), QStringLiteral("10")}, {QStringLiteral("id_category_default"), 2},
+                        {QStringLiteral("date_add"), date}, {QStringLiteral("date_upd"), date}});
+        base().inserer(QStringLiteral("product_lang"),
+                       {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_lang"), 1},
+                        {QStringLiteral("name"), QStringLiteral("Tasse")}, {QStringLiteral("link_rewrite"), QStringLiteral("tasse")}});
     }
-    ASSERT_FALSE(valeurs.isEmpty());
-    EXPECT_EQ(valeurs.size(), entrees.size());
-    EXPECT_GE(*std::min_element(valeurs.cbegin(), valeurs.cend()), premiereValeur);
-    EXPECT_EQ(*std::max_element(valeurs.cbegin(), valeurs.cend()), derniere);
-    EXPECT_EQ(entrees.first().statut, StatutSynchronisation::synchronise);
+    double prixEnBase(const QString& table)
+    {
+        return base().lire(QStringLiteral("SELECT price FROM ") + table + QStringLiteral(" WHERE id_product = 7"))
+            .first().valeur("price").toDouble();
+    }
+
+    QTemporaryDir dossier;
+};
+
+// The same through the shop's database, shorter: both price rows end at the last value and
+// every entry is settled.
+TEST_F(RepriseQueueMysqlTest, DesArretsBrutauxRepetesLaissentLaBaseALaDerniereValeur)
+{
+    constexpr qint64 premiereValeur = 500;
+    constexpr qint64 nombre = 60;
+    const quint32 graine = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(::testing::Message() << "seed " << graine);
+    QRandomGenerator hasard(graine);
+
+    PiloteQueue pilote(dossier, serveur().nomBaseDonnees);
+    ASSERT_TRUE(journaliserEnInterrompant(pilote, dossier, premiereValeur, nombre, 2, hasard))
+        << pilote.erreurs().toStdString();
+    const qint64 derniere = premiereValeur + nombre - 1;
+    EXPECT_DOUBLE_EQ(prixEnBase(QStringLiteral("ps_product")), derniere);
+    EXPECT_DOUBLE_EQ(prixEnBase(QStringLiteral("ps_product_shop")), derniere);
+    verifierJournalRegle(journalDuPilote(dossier), premiereValeur, derniere);
 }
 
 } // namespace

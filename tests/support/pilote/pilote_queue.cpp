@@ -2,9 +2,12 @@
 // (SIGKILL) at any moment and start it again on the same local database:
 //
 //     pilote_queue <folder> <shop web-service address> <key> <first value> <count> <period ms> <grouping ms>
+//     pilote_queue <folder> mysql <database> <first value> <count> <period ms> <grouping ms>
 //
 // It opens the local database of <folder>, saves (or refreshes) a current, connected profile on
-// that shop with every operation through the web service, runs both start-up phases, then
+// that shop with every operation through the web service (or on that database of the MariaDB
+// test server, reached as the QUORBELIN_MYSQL_* variables say, with every operation through the
+// database), runs both start-up phases, then
 // journals <count> price edits of product 7 through the product service, with the increasing
 // values <first value>, <first value> + 1, ..., printing "journalise <value>" after each. It then
 // lets the queue run, and prints "vide" and ends with code 0 once no entry is waiting or being
@@ -41,6 +44,7 @@ struct Arguments {
     QString dossier;
     QString urlApi;
     QString cleApi;
+    QString baseMysql; // set: the shop is reached through this database
     qint64 premiereValeur = 0;
     qint64 nombre = 0;
     DelaisQueueModifications delais;
@@ -80,9 +84,18 @@ QCoro::Task<> enregistrerProfil(Arguments arguments)
     Serveur s;
     s.identifiant = QStringLiteral("pilote");
     s.nom = QStringLiteral("Boutique pilote");
-    s.urlApi = arguments.urlApi;
-    s.cleApi = arguments.cleApi;
-    s.modeConnexion = ModeConnexion::apiSeul;
+    if (arguments.baseMysql.isEmpty()) {
+        s.urlApi = arguments.urlApi;
+        s.cleApi = arguments.cleApi;
+        s.modeConnexion = ModeConnexion::apiSeul;
+    } else {
+        s.adresse = QStringLiteral("127.0.0.1");
+        s.portMysql = qEnvironmentVariable("QUORBELIN_MYSQL_PORT").toLongLong();
+        s.nomBaseDonnees = arguments.baseMysql;
+        s.utilisateurMysql = qEnvironmentVariable("QUORBELIN_MYSQL_UTILISATEUR");
+        s.motDePasseMysql = qEnvironmentVariable("QUORBELIN_MYSQL_MOT_DE_PASSE");
+        s.modeConnexion = ModeConnexion::bddSeul;
+    }
     s.estActuel = true;
     s.etatConnexion = EtatConnexion::connecte;
     co_await worker->insererServeur(s);
@@ -136,7 +149,11 @@ QCoro::Task<> executer(Arguments arguments)
     co_await obtenirInstance<WorkerSqlite>()->initialiserBaseSQLite();
     co_await enregistrerProfil(arguments);
     co_await initialiserServices();
-    co_await obtenirInstance<GestionnaireConfigurationMethodes>()->configurerApiPourTout();
+    const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
+    if (arguments.baseMysql.isEmpty())
+        co_await methodes->configurerApiPourTout();
+    else
+        co_await methodes->configurerBddPourTout();
     co_await produitLocal();
     // The queue runs from now on, as in the application.
     obtenirInstance<GestionnaireQueueModifications>();
@@ -180,13 +197,17 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList valeurs = QCoreApplication::arguments();
     if (valeurs.size() != 8) {
-        std::fprintf(stderr, "pilote_queue <dossier> <url> <cle> <premiere valeur> <nombre> <periode ms> <regroupement ms>\n");
+        std::fprintf(stderr, "pilote_queue <dossier> <url> <cle> | mysql <base> <premiere valeur> <nombre> <periode ms> <regroupement ms>\n");
         return 2;
     }
     pilote_queue::Arguments arguments;
     arguments.dossier = valeurs.at(1);
-    arguments.urlApi = valeurs.at(2);
-    arguments.cleApi = valeurs.at(3);
+    if (valeurs.at(2) == QLatin1String("mysql")) {
+        arguments.baseMysql = valeurs.at(3);
+    } else {
+        arguments.urlApi = valeurs.at(2);
+        arguments.cleApi = valeurs.at(3);
+    }
     arguments.premiereValeur = valeurs.at(4).toLongLong();
     arguments.nombre = valeurs.at(5).toLongLong();
     arguments.delais.periode = std::chrono::milliseconds(valeurs.at(6).toLongLong());
