@@ -162,10 +162,14 @@ bool booleenShop(const QVariant& valeur, bool defaut)
     if (typeEntier(type))
         return valeur.toLongLong() == 1;
     if (typeTexte(type)) {
-        const QString t = texteDeValeur(valeur, type);
-        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
+        return estTexteVrai(texteDeValeur(valeur, type));
     }
     return defaut;
+}
+
+bool estTexteVrai(const QString& texte)
+{
+    return texte.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || texte == QLatin1String("1");
 }
 
 bool vautUn(const QVariant& valeur)

@@ -44,6 +44,8 @@ inline int ecrire(bool valeur) { return valeur ? 1 : 0; }
 // The shop's flag reading: NULL gives the default, a boolean is kept, an integer is true
 // exactly when it is 1, a text when it is "true" in any case or "1"; any other kind the default.
 bool booleenShop(const QVariant& valeur, bool defaut);
+// The text of a flag as the shop and the edit screens write it: "true" in any case, or "1".
+bool estTexteVrai(const QString& texte);
 // True exactly when the value is the number 1 (integer or real); a flag or the text "1" is not.
 bool vautUn(const QVariant& valeur);
 // The shop's zero dates ("0000-00-00", "0000-00-00 00:00:00"): no date at all.

@@ -547,6 +547,5 @@ QString HelperWorkerMysql::normaliserValeurPourBdd(const QString& colonne, const
     using namespace ecritures_mysql;
     if (!estColonneDrapeau(colonne))
         return valeur;
-    const bool vrai = valeur == QLatin1String("1") || valeur.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    return vrai ? QStringLiteral("1") : QStringLiteral("0");
+    return lecture::estTexteVrai(valeur) ? QStringLiteral("1") : QStringLiteral("0");
 }

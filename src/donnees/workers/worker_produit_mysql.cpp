@@ -305,7 +305,7 @@ WorkerProduitMysql::WorkerProduitMysql(std::shared_ptr<ConnexionMysql> connexion
     _tablesAbsentes = _connexion->colonnesAbsentes(produit_mysql::sourceProduitMysql + QStringLiteral("/tables"));
 }
 
-const TablesChampsMysql& WorkerProduitMysql::_tablesChamps()
+const TablesChampsMysql& WorkerProduitMysql::tablesChamps()
 {
     static const TablesChampsMysql tables = [] {
         const auto carte = [](const QStringList& entrees) {
@@ -491,7 +491,7 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QStr
 
     bool colonneAbsente = false;
     try {
-        co_await HelperWorkerMysql::modifierChampEntite(_connexion, _debug, sourceProduitMysql, _prefixe, _tablesChamps(), champ,
+        co_await HelperWorkerMysql::modifierChampEntite(_connexion, _debug, sourceProduitMysql, _prefixe, tablesChamps(), champ,
                                                         idProduit, valeur, idLangue, std::nullopt);
     } catch (const MysqlException& erreur) {
         // A shop without that optional column has nothing to write there.

@@ -73,6 +73,8 @@ struct NouveauProduitMysql {
 
 class WorkerProduitMysql {
 public:
+    // The product's field-to-column maps its one-field updates write through.
+    static const TablesChampsMysql& tablesChamps();
     // Which side data a list read brings ("categorie", "logo", "caracteristiques", "attributs"
     // else "declinaisons", "quantity" else "stock"); a missing key is false, others are ignored.
     using OptionsLecture = QHash<QString, bool>;
@@ -222,7 +224,6 @@ private:
     QCoro::Task<> _modifierLocationDeclinaison(qint64 idDeclinaison, qint64 idProduit, QString location);
     // The product-level stock row's location; false when this shop has no such column.
     QCoro::Task<bool> _modifierLocationStock(QString location, qint64 idProduit, qint64 idDeclinaison);
-    static const TablesChampsMysql& _tablesChamps();
 
     std::shared_ptr<ConnexionMysql> _connexion;
     std::shared_ptr<ServiceDebug> _debug;

@@ -6,6 +6,7 @@
 #include "entites/fournisseur.h"
 #include "entites/groupe_attribut.h"
 #include "entites/groupe_caracteristique.h"
+#include "entites/lecture_valeurs.h"
 #include "entites/marque.h"
 #include "entites/produit.h"
 #include "plateforme/localisateur_services.h"
@@ -94,7 +95,7 @@ QString HelperService::proprieteModifiee(const QString& champ)
 
 bool HelperService::lireDrapeauModification(const QString& valeur)
 {
-    return valeur.toLower() == QLatin1String("true") || valeur == QLatin1String("1");
+    return lecture::estTexteVrai(valeur);
 }
 
 ProduitLangue HelperService::traductionModifiee(const ProduitLangue& t, const QString& champ, const QString& valeur)

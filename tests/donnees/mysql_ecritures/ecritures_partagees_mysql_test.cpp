@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/connexion_mysql.h"
 #include "donnees/workers/helper_worker_mysql.h"
+#include "donnees/workers/worker_produit_mysql.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 #include "support/attente.h"
@@ -29,28 +30,7 @@ ChampsColonnesMysql champs(const QStringList& entrees)
 // The product's maps, as the product worker hands them in.
 TablesChampsMysql tablesProduit()
 {
-    return {QStringLiteral("product"),
-            QStringLiteral("product_lang"),
-            QStringLiteral("id_product"),
-            true,
-            champs({"reference", "quantity", "weight", "poids>weight", "active", "ean13", "upc", "isbn",
-                    "id_manufacturer", "marque>id_manufacturer", "id_supplier", "fournisseur>id_supplier",
-                    "id_category_default", "categorie>id_category_default", "location", "emplacement>location",
-                    "supplierReference>supplier_reference", "minimalQuantity>minimal_quantity", "largeur>width",
-                    "hauteur>height", "profondeur>depth", "ecotax", "unity",
-                    "additionalShippingCost>additional_shipping_cost", "lowStockThreshold>low_stock_threshold",
-                    "lowStockAlert>low_stock_alert", "on_sale", "condition", "show_price", "available_for_order",
-                    "online_only", "isVirtual>is_virtual", "outOfStock>out_of_stock", "customizable",
-                    "uploadableFiles>uploadable_files", "textFields>text_fields",
-                    "advancedStockManagement>advanced_stock_management", "id_tax_rules_group"}),
-            champs({"nom>name", "name", "description", "description_longue>description",
-                    "descriptionCourte>description_short", "description_short", "metaTitre>meta_title", "meta_title",
-                    "metaDescription>meta_description", "meta_description", "metaMotsCles>meta_keywords",
-                    "meta_keywords", "texteDisponible>available_now", "texteIndisponible>available_later",
-                    "delaiLivraisonStock>delivery_in_stock", "delaiLivraisonRupture>delivery_out_stock",
-                    "url_reecrite>link_rewrite", "link_rewrite"}),
-            champs({"active", "visibility", "price", "prix>price", "wholesale_price", "prixAchat>wholesale_price",
-                    "on_sale", "available_for_order", "show_price", "online_only", "condition", "ecotax"})};
+    return WorkerProduitMysql::tablesChamps();
 }
 
 TablesChampsMysql tablesGroupeAttributs()
