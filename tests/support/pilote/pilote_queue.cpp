@@ -1,18 +1,24 @@
 // A test-only driver of the change queue in a process of its own, so that tests can kill it
 // (SIGKILL) at any moment and start it again on the same local database:
 //
-//     pilote_queue <folder> <shop web-service address> <key> <first value> <count> <period ms> <grouping ms>
-//     pilote_queue <folder> mysql <database> <first value> <count> <period ms> <grouping ms>
+//     pilote_queue <folder> <shop web-service address> <key> <first value> <count> <period ms> <grouping ms> [manuel]
+//     pilote_queue <folder> mysql <database> <first value> <count> <period ms> <grouping ms> [manuel]
 //
 // It opens the local database of <folder>, saves (or refreshes) a current, connected profile on
 // that shop with every operation through the web service (or on that database of the MariaDB
 // test server, reached as the QUORBELIN_MYSQL_* variables say, with every operation through the
-// database), runs both start-up phases, then
-// journals <count> price edits of product 7 through the product service, with the increasing
-// values <first value>, <first value> + 1, ..., printing "journalise <value>" after each. It then
-// lets the queue run, and prints "vide" and ends with code 0 once no entry is waiting or being
-// sent (an entry whose attempts are used up is retried once first). Any failure ends it with
-// code 1 and the error on the standard error.
+// database), runs both start-up phases, then journals <count> product edits through the
+// product service, with the increasing values <first value>, <first value> + 1, ..., each
+// value changing the product and field that modifications_pilote.h gives it, and prints
+// "journalise <value>" after each. It then lets the queue run, and prints "vide" and ends with
+// code 0 once no entry is waiting or being sent (an entry whose attempts are used up is
+// retried once first).
+//
+// With "manuel", nothing is retried on its own: once the edits are journalled the queue runs
+// for five periods, the driver prints "en_suspens <id> <status> <attempts>" for each entry not
+// yet settled, then "attente", and reads commands on its standard input: "relancer <id>"
+// retries that entry (printing "relance <id> <true|false>"), "vider" goes on to the end above.
+// Any failure ends it with code 1 and the error on the standard error.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/worker_journal_sqlite.h"
@@ -21,6 +27,7 @@
 #include "entites/journal_modification.h"
 #include "entites/produit.h"
 #include "entites/serveur.h"
+#include "modifications_pilote.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
@@ -37,6 +44,8 @@
 #include <QCoro/QCoroTimer>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace pilote_queue {
 
@@ -48,9 +57,8 @@ struct Arguments {
     qint64 premiereValeur = 0;
     qint64 nombre = 0;
     DelaisQueueModifications delais;
+    bool manuel = false;
 };
-
-constexpr qint64 idProduitPilote = 7;
 
 void ecrireLigne(const QString& ligne)
 {
@@ -102,36 +110,52 @@ QCoro::Task<> enregistrerProfil(Arguments arguments)
     co_await worker->definirServeurActuel(s.identifiant);
 }
 
-QCoro::Task<> produitLocal()
+// The edited products in the local store, once.
+QCoro::Task<> produitsLocaux()
 {
     const auto produits = obtenirInstance<WorkerProduitSqlite>();
-    const std::optional<Produit> existant = co_await produits->lireProduitParId(idProduitPilote);
-    if (existant)
-        co_return;
-    Produit p;
-    p.idProduit = idProduitPilote;
-    p.nom = QStringLiteral("Tasse");
-    p.prix = 10;
-    p.active = true;
-    p.idCategorieDefaut = 2;
-    p.idCategories = {2};
-    p.shopIds = {1};
-    p.langues = {ProduitLangue{.idProduit = idProduitPilote, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
-    const QList<Produit> liste{p};
-    co_await produits->sauvegarderProduits(liste);
+    QList<Produit> absents;
+    for (const qint64 id : produitsPilote()) {
+        const std::optional<Produit> existant = co_await produits->lireProduitParId(id);
+        if (existant)
+            continue;
+        Produit p;
+        p.idProduit = id;
+        p.nom = QStringLiteral("Tasse ") + QString::number(id);
+        p.prix = 10;
+        p.prixAchat = 5;
+        p.active = true;
+        p.idCategorieDefaut = 2;
+        p.idCategories = {2};
+        p.shopIds = {1};
+        p.langues = {ProduitLangue{.idProduit = id,
+                                   .idLangue = languePilote,
+                                   .nom = p.nom,
+                                   .urlReecrite = QStringLiteral("tasse-") + QString::number(id),
+                                   .metaTitre = QStringLiteral("0")}};
+        absents.append(p);
+    }
+    if (!absents.isEmpty())
+        co_await produits->sauvegarderProduits(absents);
 }
 
-// True once nothing is left to send. An entry whose attempts are used up (sent at several
-// process ends) is retried once, as a user does from the waiting list.
-QCoro::Task<bool> journalVide(QSet<qint64>* relancees)
+QCoro::Task<QList<JournalModification>> entreesNonRegleesPilote()
 {
     const QList<StatutSynchronisation> statuts{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
                                                StatutSynchronisation::echec};
-    const QList<JournalModification> restantes = co_await obtenirInstance<WorkerJournalSqlite>()->lireModificationsParStatut(statuts);
+    const QList<JournalModification> entrees = co_await obtenirInstance<WorkerJournalSqlite>()->lireModificationsParStatut(statuts);
+    co_return entrees;
+}
+
+// True once nothing is left to send. Unless `relancees` is null, an entry whose attempts are
+// used up (sent at several process ends) is retried once, as a user does from the waiting list.
+QCoro::Task<bool> journalVide(QSet<qint64>* relancees)
+{
+    const QList<JournalModification> restantes = co_await entreesNonRegleesPilote();
     bool vide = true;
     for (const JournalModification& entree : restantes) {
         const bool epuisee = entree.statut != StatutSynchronisation::enCours && entree.nombreTentatives >= 3;
-        if (epuisee && entree.id && !relancees->contains(*entree.id)) {
+        if (relancees && epuisee && entree.id && !relancees->contains(*entree.id)) {
             relancees->insert(*entree.id);
             co_await obtenirInstance<GestionnaireQueueModifications>()->retryModification(*entree.id);
             vide = false;
@@ -140,6 +164,40 @@ QCoro::Task<bool> journalVide(QSet<qint64>* relancees)
         }
     }
     co_return vide;
+}
+
+QCoro::Task<> patienterPilote(std::chrono::milliseconds delai)
+{
+    QTimer minuterie;
+    minuterie.setSingleShot(true);
+    minuterie.start(delai);
+    co_await minuterie;
+}
+
+// The queue runs meanwhile: what it does by itself is over once this prints "attente".
+QCoro::Task<> executerCommandes(Arguments arguments)
+{
+    co_await patienterPilote(5 * arguments.delais.periode);
+    const QList<JournalModification> restantes = co_await entreesNonRegleesPilote();
+    for (const JournalModification& entree : restantes)
+        ecrireLigne(QStringLiteral("en_suspens %1 %2 %3")
+                        .arg(entree.id.value_or(0))
+                        .arg(nomValeur(entree.statut))
+                        .arg(entree.nombreTentatives));
+    ecrireLigne(QStringLiteral("attente"));
+    std::string ligne;
+    while (std::getline(std::cin, ligne)) {
+        const QStringList mots = QString::fromStdString(ligne).split(u' ', Qt::SkipEmptyParts);
+        if (mots.size() == 2 && mots.at(0) == QLatin1String("relancer")) {
+            const qint64 id = mots.at(1).toLongLong();
+            const bool relancee = co_await obtenirInstance<GestionnaireQueueModifications>()->retryModification(id);
+            ecrireLigne(QStringLiteral("relance %1 %2").arg(id).arg(relancee ? QStringLiteral("true") : QStringLiteral("false")));
+        } else if (mots.value(0) == QLatin1String("vider")) {
+            break;
+        } else {
+            throw ErreurSimple(QStringLiteral("unknown command: ") + QString::fromStdString(ligne));
+        }
+    }
 }
 
 QCoro::Task<> executer(Arguments arguments)
@@ -154,26 +212,27 @@ QCoro::Task<> executer(Arguments arguments)
         co_await methodes->configurerApiPourTout();
     else
         co_await methodes->configurerBddPourTout();
-    co_await produitLocal();
+    co_await produitsLocaux();
     // The queue runs from now on, as in the application.
     obtenirInstance<GestionnaireQueueModifications>();
 
     const auto service = obtenirInstance<ServiceProduits>();
     for (qint64 i = 0; i < arguments.nombre; ++i) {
         const qint64 valeur = arguments.premiereValeur + i;
+        const ModificationPilote modification = modificationPilote(valeur);
         const QString nouvelle = QString::number(valeur);
-        const QString ancienne = QString::number(valeur - 1);
-        co_await service->modifierProduitParChamp(QStringLiteral("price"), idProduitPilote, nouvelle, ancienne);
+        co_await service->modifierProduitParChamp(modification.champ, modification.idProduit, nouvelle, std::nullopt,
+                                                  std::nullopt, modification.idLangue);
         ecrireLigne(QStringLiteral("journalise ") + nouvelle);
     }
-    QTimer minuterie;
+    if (arguments.manuel)
+        co_await executerCommandes(arguments);
     QSet<qint64> relancees;
     for (;;) {
-        const bool vide = co_await journalVide(&relancees);
+        const bool vide = co_await journalVide(arguments.manuel ? nullptr : &relancees);
         if (vide)
             break;
-        minuterie.start(std::chrono::milliseconds(50));
-        co_await minuterie;
+        co_await patienterPilote(std::chrono::milliseconds(50));
     }
     ecrireLigne(QStringLiteral("vide"));
 }
@@ -196,8 +255,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList valeurs = QCoreApplication::arguments();
-    if (valeurs.size() != 8) {
-        std::fprintf(stderr, "pilote_queue <dossier> <url> <cle> | mysql <base> <premiere valeur> <nombre> <periode ms> <regroupement ms>\n");
+    if (valeurs.size() != 8 && !(valeurs.size() == 9 && valeurs.at(8) == QLatin1String("manuel"))) {
+        std::fprintf(stderr, "pilote_queue <dossier> <url> <cle> | mysql <base> <premiere valeur> <nombre> <periode ms> "
+                             "<regroupement ms> [manuel]\n");
         return 2;
     }
     pilote_queue::Arguments arguments;
@@ -212,6 +272,7 @@ int main(int argc, char** argv)
     arguments.nombre = valeurs.at(5).toLongLong();
     arguments.delais.periode = std::chrono::milliseconds(valeurs.at(6).toLongLong());
     arguments.delais.regroupement = std::chrono::milliseconds(valeurs.at(7).toLongLong());
+    arguments.manuel = valeurs.size() == 9;
     QTimer::singleShot(0, &application, [arguments] { pilote_queue::lancer(arguments); });
     const int code = QCoreApplication::exec();
     // Every service goes while the application object, which their database needs, still exists.
