@@ -19,6 +19,9 @@
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_configuration.h"
+#include "services/data_management/service_images_categories.h"
+#include "services/data_management/service_images_marques.h"
+#include "services/data_management/service_images_produits.h"
 #include "services/data_management/service_pays.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
@@ -48,6 +51,11 @@ QCoro::Task<> configurerInjectionDependances()
             return obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
         });
     });
+    localisateur.enregistrerSingletonParesseux<ServiceImagesMarques>(
+        [] { return std::make_shared<ServiceImagesMarques>(obtenirInstance<ServiceDebug>()); });
+    localisateur.enregistrerReservation<ServiceImagesCategories>(QStringLiteral("ServiceImagesCategories"));
+    localisateur.enregistrerSingletonParesseux<ServiceImagesProduits>(
+        [] { return std::make_shared<ServiceImagesProduits>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerReservation<GestionnaireConfiguration>(QStringLiteral("GestionnaireConfiguration"));
     localisateur.enregistrerReservation<ServiceJournal>(QStringLiteral("ServiceJournal"));
     // Built on the open database: asked for only from the second phase on.
@@ -146,6 +154,8 @@ QCoro::Task<> initialiserServices()
         });
         remplacerParSingletonParesseux<WorkerCategorieSqlite>(
             [] { return std::make_shared<WorkerCategorieSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
+        remplacerParSingletonParesseux<ServiceImagesCategories>(
+            [] { return std::make_shared<ServiceImagesCategories>(obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<ServicePays>([] {
             return std::make_shared<ServicePays>(obtenirInstance<ServiceDebug>(),
                                                  std::make_shared<WorkerPaysSqlite>(baseOuverte()));

@@ -441,6 +441,8 @@ ReponseDouble DoubleBoutique::repondre(const RequeteRecue& requete)
         return jetonAdmin(requete);
     if (requete.chemin.startsWith(QLatin1String("/admin-api/")))
         return adminApi(requete);
+    if (requete.chemin.startsWith(QLatin1String("/img/")))
+        return fichierImage(requete);
     return ReponseDouble{404, {}, {}};
 }
 

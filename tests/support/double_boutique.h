@@ -137,6 +137,12 @@ public:
     qint64 ajouterImage(const QString& ressource, qint64 idElement, const QByteArray& octets);
     QMap<qint64, QByteArray> images(const QString& ressource, qint64 idElement) const;
 
+    // --- Public image files under /img/, as the shop's web server serves them ---
+    // The file of an image of "p" (a product image id, under its digit folders: 123 is
+    // /img/p/1/2/3/123.jpg), "m" or "c"; with a type name "<id>-<type>.jpg". A GET answers
+    // it as image/jpeg; an absent file is 404.
+    void ajouterFichierImage(const QString& code, qint64 id, const QByteArray& octets, const QString& nomType = {});
+
     // --- Admin API ---
     void ajouterClientAdmin(const QString& clientId, const QString& secret, int dureeVieSecondes = 3600);
     // A list served at /admin-api/<chemin>, in the 9.1 shape, paged by limit and offset.
@@ -176,6 +182,7 @@ private:
     ReponseDouble traiterImage(const RequeteRecue& requete, const QString& methode, const QStringList& segments,
                                bool json);
 
+    ReponseDouble fichierImage(const RequeteRecue& requete) const;
     ReponseDouble jetonAdmin(const RequeteRecue& requete);
     ReponseDouble adminApi(const RequeteRecue& requete);
 
@@ -186,6 +193,7 @@ private:
     QHash<QString, QMap<qint64, ElementDoubleBoutique>> _elements;
     QHash<QString, QMap<qint64, QMap<qint64, QByteArray>>> _images; // resource → item → image id → bytes
     qint64 _dernierIdImage = 0;
+    QHash<QString, QByteArray> _fichiersImages; // path under /img/ → bytes
     QHash<QString, ClientAdmin> _clientsAdmin;
     QHash<QString, qint64> _jetonsAdmin; // token → expiry (ms since the epoch)
     QHash<QString, CollectionAdmin> _collectionsAdmin;
