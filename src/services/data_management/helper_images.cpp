@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <cerrno>
@@ -46,8 +47,7 @@ void creerDossierImagesSansLien(const QString& dossier)
     if (!cible.startsWith(base + u'/'))
         base = QFileInfo(cible).path();
     if (!QDir().mkpath(base))
-        throw ErreurSimple(traduire(QStringLiteral("erreurs.erreur_creation_repertoire"),
-                                    {{QStringLiteral("repertoire"), base}, {QStringLiteral("e"), texteErrnoImages(errno)}}));
+        throw ErreurSimple(base + QStringLiteral(": ") + texteErrnoImages(errno));
     QString courant = base;
     const QStringList segments = cible.mid(base.size() + 1).split(u'/', Qt::SkipEmptyParts);
     for (const QString& segment : segments) {
@@ -57,9 +57,7 @@ void creerDossierImagesSansLien(const QString& dossier)
         if (::lstat(chemin.constData(), &etat) != 0) {
             if (errno != ENOENT || (::mkdir(chemin.constData(), 0700) != 0 && errno != EEXIST) ||
                 ::lstat(chemin.constData(), &etat) != 0)
-                throw ErreurSimple(traduire(QStringLiteral("erreurs.erreur_creation_repertoire"),
-                                            {{QStringLiteral("repertoire"), courant},
-                                             {QStringLiteral("e"), texteErrnoImages(errno)}}));
+                throw ErreurSimple(courant + QStringLiteral(": ") + texteErrnoImages(errno));
         }
         if (!S_ISDIR(etat.st_mode) || etat.st_uid != ::geteuid())
             throw ErreurSimple(
