@@ -3,10 +3,13 @@
 #include "config/exceptions.h"
 #include "donnees/workers/worker_boutique_sqlite.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
+#include "donnees/workers/worker_client_sqlite.h"
+#include "donnees/workers/worker_commande_sqlite.h"
 #include "donnees/workers/worker_image_type_sqlite.h"
 #include "donnees/workers/worker_journal_sqlite.h"
 #include "donnees/workers/worker_langue_sqlite.h"
 #include "donnees/workers/worker_pays_sqlite.h"
+#include "donnees/workers/worker_prix_speciaux_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_sqlite.h"
 #include "donnees/workers/worker_taxe_sqlite.h"
@@ -18,11 +21,14 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_clients.h"
+#include "services/data_management/service_commandes.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_images_categories.h"
 #include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_images_produits.h"
 #include "services/data_management/service_pays.h"
+#include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_journal.h"
@@ -58,12 +64,15 @@ QCoro::Task<> configurerInjectionDependances()
         [] { return std::make_shared<ServiceImagesProduits>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerReservation<GestionnaireConfiguration>(QStringLiteral("GestionnaireConfiguration"));
     localisateur.enregistrerReservation<ServiceJournal>(QStringLiteral("ServiceJournal"));
+    localisateur.enregistrerReservation<ServicePrixSpeciaux>(QStringLiteral("ServicePrixSpeciaux"));
     // Built on the open database: asked for only from the second phase on.
     localisateur.enregistrerSingletonParesseux<GestionnaireConfigurationMethodes>([] {
         return std::make_shared<GestionnaireConfigurationMethodes>(obtenirInstance<ServiceDebug>(),
                                                                    obtenirInstance<WorkerSqlite>());
     });
     localisateur.enregistrerReservation<ServicePays>(QStringLiteral("ServicePays"));
+    localisateur.enregistrerReservation<ServiceClients>(QStringLiteral("ServiceClients"));
+    localisateur.enregistrerReservation<ServiceCommandes>(QStringLiteral("ServiceCommandes"));
     localisateur.enregistrerSingletonParesseux<GestionnaireServeurs>(
         [] {
             return std::make_shared<GestionnaireServeurs>(obtenirInstance<WorkerSqlite>(), obtenirInstance<ServiceDebug>(),
@@ -154,11 +163,26 @@ QCoro::Task<> initialiserServices()
         });
         remplacerParSingletonParesseux<WorkerCategorieSqlite>(
             [] { return std::make_shared<WorkerCategorieSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
+        remplacerParSingletonParesseux<ServicePrixSpeciaux>([] {
+            return std::make_shared<ServicePrixSpeciaux>(
+                obtenirInstance<ServiceDebug>(),
+                std::make_shared<WorkerPrixSpeciauxSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()));
+        });
         remplacerParSingletonParesseux<ServiceImagesCategories>(
             [] { return std::make_shared<ServiceImagesCategories>(obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<ServicePays>([] {
             return std::make_shared<ServicePays>(obtenirInstance<ServiceDebug>(),
                                                  std::make_shared<WorkerPaysSqlite>(baseOuverte()));
+        });
+        remplacerParSingletonParesseux<ServiceClients>([] {
+            return std::make_shared<ServiceClients>(
+                obtenirInstance<ServiceDebug>(),
+                std::make_shared<WorkerClientSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()));
+        });
+        remplacerParSingletonParesseux<ServiceCommandes>([] {
+            return std::make_shared<ServiceCommandes>(
+                obtenirInstance<ServiceDebug>(),
+                std::make_shared<WorkerCommandeSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()));
         });
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());

@@ -5,6 +5,7 @@
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -63,3 +64,6 @@ struct PrixSpecial {
 
     friend bool operator==(const PrixSpecial&, const PrixSpecial&) = default;
 };
+
+// Combination id (0: the whole product) → its specific prices, combinations in the order met.
+using PrixSpeciauxParDeclinaison = MapOrdonnee<qint64, QList<PrixSpecial>>;

@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/document_xml_api.h"
 #include "donnees/workers/element_xml_boutique.h"
+#include "donnees/workers/helper_api_catalogue.h"
 #include "donnees/workers/helper_worker_api.h"
 #include "donnees/workers/lecture_reponse_api.h"
 #include "entites/lecture_valeurs.h"
@@ -10,6 +11,7 @@
 #include "services/utils/service_debug.h"
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -309,13 +311,11 @@ QCoro::Task<QList<qint64>> WorkerClientApi::supprimerClients(QList<qint64> ids)
         co_return refuses;
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
-        for (const qint64 id : std::as_const(ids)) {
-            const QString url =
-                HelperWorkerApi::construireUrlApi(_serveur, QStringLiteral("customers/") + QString::number(id), {}, true);
-            const QString entite = QStringLiteral("Client (ID: ") + QString::number(id) + u')';
-            if (!co_await HelperWorkerApi::executerRequeteDelete(entite, _debug, sourceClientApi, url))
-                refuses.append(id);
-        }
+        const std::function<QString(qint64)> entite = [](qint64 id) {
+            return QStringLiteral("Client (ID: ") + QString::number(id) + u')';
+        };
+        refuses = co_await HelperApiCatalogue::supprimerUnParUn(QStringLiteral("customers"), ids, entite, _serveur,
+                                                                _debug, sourceClientApi);
     } catch (...) {
         journaliserEchecClientApi(*_debug, QStringLiteral("erreurs.erreur_suppression_client"), std::current_exception());
         throw;

@@ -124,21 +124,28 @@ Ligne WorkerPrixSpeciauxApi::_construireJsonPrixSpecial(const PrixSpecial& prix)
                  {QStringLiteral("to"), texteDatePrixSpecial(prix.to)}};
 }
 
+QCoro::Task<QList<PrixSpecial>> WorkerPrixSpeciauxApi::lirePrixSpeciauxProduitAPI(qint64 idProduit)
+{
+    HelperWorkerApi::validerConfigurationApi(_serveur);
+    const OptionsLectureApi options{
+        .filtres = {{QStringLiteral("filter[id_product]"), QStringLiteral("[%1]").arg(idProduit)}}};
+    const QVariantList elements = co_await lecture_api::lireElements(
+        QStringLiteral("specific_prices"), QStringLiteral("specific_prices"), _serveur, _debug, sourcePrixSpecialApi,
+        options);
+    QList<PrixSpecial> prix;
+    for (const QVariant& element : elements) {
+        if (!lecture_api::estObjet(element))
+            throw ErreurFormat(traduire(QStringLiteral("erreurs.element_json_invalide")));
+        prix.append(_construirePrixSpecialDepuisJson(element.value<Ligne>()));
+    }
+    co_return prix;
+}
+
 QCoro::Task<QList<PrixSpecial>> WorkerPrixSpeciauxApi::recupererPrixSpeciauxProduitAPI(qint64 idProduit)
 {
     QList<PrixSpecial> prix;
     try {
-        HelperWorkerApi::validerConfigurationApi(_serveur);
-        const OptionsLectureApi options{
-            .filtres = {{QStringLiteral("filter[id_product]"), QStringLiteral("[%1]").arg(idProduit)}}};
-        const QVariantList elements = co_await lecture_api::lireElements(
-            QStringLiteral("specific_prices"), QStringLiteral("specific_prices"), _serveur, _debug, sourcePrixSpecialApi,
-            options);
-        for (const QVariant& element : elements) {
-            if (!lecture_api::estObjet(element))
-                throw ErreurFormat(traduire(QStringLiteral("erreurs.element_json_invalide")));
-            prix.append(_construirePrixSpecialDepuisJson(element.value<Ligne>()));
-        }
+        prix = co_await lirePrixSpeciauxProduitAPI(idProduit);
     } catch (...) {
         _debug->erreur(traduire(QStringLiteral("workers.erreur_recuperation_prix_speciaux_produit_api"),
                                 {{QStringLiteral("id"), idProduit},

@@ -26,6 +26,9 @@ public:
 
     // The product's prices in the selected shop; any failure is logged and gives an empty list.
     QCoro::Task<QList<PrixSpecial>> recupererPrixSpeciauxProduitAPI(qint64 idProduit);
+    // The same read, its failure passed on unlogged: for callers that must tell a product
+    // without prices from a read that failed.
+    QCoro::Task<QList<PrixSpecial>> lirePrixSpeciauxProduitAPI(qint64 idProduit);
     // The new price's id (-1 when the web service's answer holds none); its own id is ignored.
     QCoro::Task<qint64> ajouterPrixSpecial(PrixSpecial prix);
     QCoro::Task<> modifierPrixSpecial(PrixSpecial prix);

@@ -63,18 +63,24 @@ WorkerPrixSpeciauxMysql::WorkerPrixSpeciauxMysql(std::shared_ptr<ConnexionMysql>
 {
 }
 
-QCoro::Task<QList<PrixSpecial>> WorkerPrixSpeciauxMysql::recupererPrixSpeciauxProduitBDD(qint64 idProduit)
+QCoro::Task<QList<PrixSpecial>> WorkerPrixSpeciauxMysql::lirePrixSpeciauxProduitBDD(qint64 idProduit)
 {
     const QString requete = QStringLiteral("SELECT * FROM %1 WHERE id_product = ? ORDER BY `from` DESC")
                                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("specific_price")));
     const QVariantList parametres{idProduit};
+    const ResultatMysql resultat =
+        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete, _debug, prix_special_mysql::source, parametres);
+    QList<PrixSpecial> prix;
+    prix.reserve(resultat.taille());
+    for (const LigneResultat ligne : resultat)
+        prix.append(_construirePrixSpecial(ligne.versMap()));
+    co_return prix;
+}
+
+QCoro::Task<QList<PrixSpecial>> WorkerPrixSpeciauxMysql::recupererPrixSpeciauxProduitBDD(qint64 idProduit)
+{
     try {
-        const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteAvecLogs(
-            _connexion, requete, _debug, prix_special_mysql::source, parametres);
-        QList<PrixSpecial> prix;
-        prix.reserve(resultat.taille());
-        for (const LigneResultat ligne : resultat)
-            prix.append(_construirePrixSpecial(ligne.versMap()));
+        const QList<PrixSpecial> prix = co_await lirePrixSpeciauxProduitBDD(idProduit);
         co_return prix;
     } catch (const std::exception& e) {
         _debug->erreur(traduire(QStringLiteral("workers.erreur_recuperation_prix_speciaux_produit"),

@@ -25,6 +25,8 @@ public:
     // The prices of the product and of its combinations, latest start first. A failure is
     // logged and gives an empty list.
     QCoro::Task<QList<PrixSpecial>> recupererPrixSpeciauxProduitBDD(qint64 idProduit);
+    // The same read, its failure passed on (the statement's own log lines only).
+    QCoro::Task<QList<PrixSpecial>> lirePrixSpeciauxProduitBDD(qint64 idProduit);
     // The products with a product-level price, and the combinations with a price: of that
     // shop and of every shop (id_shop 0) when a shop is given, else of all. A failure is logged
     // and gives an empty set.

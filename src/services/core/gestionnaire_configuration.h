@@ -39,8 +39,8 @@ class WorkerLangueSqlite;
 class WorkerSqlite;
 class WorkerTaxeSqlite;
 
-// Product id → combination id → its specific prices.
-using PrixSpeciauxParProduit = QMap<qint64, QMap<qint64, QList<PrixSpecial>>>;
+// Product id → its specific prices by combination.
+using PrixSpeciauxParProduit = QMap<qint64, PrixSpeciauxParDeclinaison>;
 
 class GestionnaireConfiguration : public QObject {
     Q_OBJECT

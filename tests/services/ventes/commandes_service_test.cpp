@@ -1,0 +1,209 @@
+// Orders: one order fetched with its lines, the states of the selected language, the state
+// change through the shop double and MariaDB (refused too), and one customer's orders.
+#include "fixture_ventes.h"
+
+#include "plateforme/traductions.h"
+
+#include <gmock/gmock.h>
+
+namespace tests {
+namespace {
+
+using ::testing::ElementsAre;
+
+class ServiceCommandesTest : public VentesServicesTest {
+protected:
+    // An order of the double stored locally as a list read leaves it: without its lines.
+    void stockerSansLignes(qint64 idCommande, qint64 idClient, qint64 etat)
+    {
+        Commande commande;
+        commande.idCommande = idCommande;
+        commande.idCustomer = idClient;
+        commande.currentState = etat;
+        commande.dateCreation = DateHeure::local(2025, 1, 30, 9, 12);
+        attendre(commandesLocales->sauvegarderCommandes({commande}));
+    }
+
+    void selectionnerLangue(qint64 idLangue)
+    {
+        Langue langue;
+        langue.idLangue = idLangue;
+        langue.nom = QStringLiteral("Langue %1").arg(idLangue);
+        env.configuration->sauvegarderLangueSelectionnee(langue);
+    }
+
+    void insererCommandeEnBase(qint64 id, qint64 etat)
+    {
+        base().inserer(QStringLiteral("orders"),
+                       {{QStringLiteral("id_order"), id}, {QStringLiteral("reference"), QStringLiteral("REF%1").arg(id)},
+                        {QStringLiteral("id_carrier"), 1}, {QStringLiteral("id_lang"), 1},
+                        {QStringLiteral("id_customer"), 2}, {QStringLiteral("id_cart"), 1},
+                        {QStringLiteral("id_currency"), 1}, {QStringLiteral("id_address_delivery"), 1},
+                        {QStringLiteral("id_address_invoice"), 1}, {QStringLiteral("current_state"), etat},
+                        {QStringLiteral("payment"), QStringLiteral("Chèque")},
+                        {QStringLiteral("invoice_date"), QStringLiteral("2024-06-01 12:00:00")},
+                        {QStringLiteral("delivery_date"), QStringLiteral("2024-06-01 12:00:00")},
+                        {QStringLiteral("date_add"), QStringLiteral("2024-06-01 12:00:00")},
+                        {QStringLiteral("date_upd"), QStringLiteral("2024-06-01 12:00:00")}});
+    }
+
+    qint64 etatLocal(qint64 idCommande)
+    {
+        const std::optional<Commande> commande = attendre(commandesLocales->lireCommandeParId(idCommande, 1));
+        return commande ? commande->currentState : -1;
+    }
+};
+
+TEST_F(ServiceCommandesTest, UneCommandeStockeeSansLignesEstRelueAvecElles)
+{
+    connecter(MethodeOperation::api);
+    stockerSansLignes(5, 3, 5);
+
+    const std::optional<Commande> commande = attendre(commandes->lireCommandeParId(5, false));
+
+    ASSERT_TRUE(commande.has_value());
+    ASSERT_EQ(commande->lignes.size(), 1);
+    EXPECT_EQ(commande->lignes.first().nomProduit, QStringLiteral("Mug"));
+    EXPECT_EQ(attendre(commandesLocales->lireLignesCommande(5)).size(), 1);
+
+    // Stored with its lines now: no second fetch.
+    boutique.viderRequetes();
+    EXPECT_EQ(attendre(commandes->lireCommandeParId(5, false))->lignes.size(), 1);
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+}
+
+TEST_F(ServiceCommandesTest, SansServeurLaCommandeStockeeRevientSansLignesApresUneErreur)
+{
+    connecter(MethodeOperation::api);
+    stockerSansLignes(5, 3, 5);
+    boutique.arreter();
+
+    const std::optional<Commande> commande = attendre(commandes->lireCommandeParId(5, false));
+
+    ASSERT_TRUE(commande.has_value());
+    EXPECT_TRUE(commande->lignes.isEmpty());
+    EXPECT_FALSE(env.journal(NiveauDebug::erreur).isEmpty());
+    // Nothing stored: the failure reaches the caller.
+    EXPECT_ANY_THROW(attendre(commandes->lireCommandeParId(6, false)));
+}
+
+TEST_F(ServiceCommandesTest, LesEtatsSontLusDansLaLangueChoisie)
+{
+    connecter(MethodeOperation::api);
+    StatutCommande attente;
+    attente.idStatutCommande = 1;
+    attente.nom = QStringLiteral("En attente");
+    attendre(commandesLocales->sauvegarderStatutsCommande({attente}, 1));
+    selectionnerLangue(2);
+
+    const QList<StatutCommande> statuts = attendre(commandes->obtenirStatutsCommande());
+
+    EXPECT_EQ(requetesDe(QStringLiteral("GET"), QStringLiteral("/api/order_states")).size(), 1);
+    QStringList noms;
+    for (const StatutCommande& s : statuts)
+        noms.append(s.nom);
+    EXPECT_THAT(noms, ElementsAre("Awaiting check payment", "Payment accepted", "Delivered"));
+    EXPECT_EQ(attendre(commandesLocales->lireStatutsCommande(2)).size(), 3);
+
+    // Language 1 keeps what it had; language 2 is now read from the store.
+    EXPECT_EQ(attendre(commandesLocales->lireStatutsCommande(1)).first().nom, QStringLiteral("En attente"));
+    boutique.viderRequetes();
+    EXPECT_EQ(attendre(commandes->obtenirStatutsCommande()).size(), 3);
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+}
+
+TEST_F(ServiceCommandesTest, UnChangementDEtatAjouteUnHistoriqueALaBoutique)
+{
+    connecter(MethodeOperation::api);
+    stockerSansLignes(4, 2, 1);
+
+    attendre(commandes->modifierStatutCommande(4, 2));
+
+    const QList<RequeteRecue> envois = requetesDe(QStringLiteral("POST"), QStringLiteral("/api/order_histories"));
+    ASSERT_EQ(envois.size(), 1);
+    const QString corps = QString::fromUtf8(envois.first().corps);
+    EXPECT_TRUE(corps.contains(QStringLiteral("<id_order>4</id_order>"))) << corps.toStdString();
+    EXPECT_TRUE(corps.contains(QStringLiteral("<id_order_state>2</id_order_state>"))) << corps.toStdString();
+    EXPECT_EQ(boutique.element(QStringLiteral("orders"), 4)->champs.valeur(QStringLiteral("current_state")).toLongLong(), 2);
+    EXPECT_EQ(etatLocal(4), 2);
+    EXPECT_EQ(env.journal(NiveauDebug::succes)
+                  .count(traduire(QStringLiteral("messages_debug.statut_commande_modifie"),
+                                  {{QStringLiteral("id"), 4}, {QStringLiteral("statut"), 2}})),
+              1);
+}
+
+TEST_F(ServiceCommandesTest, UnChangementDEtatDansLaBaseEcritLaCommandeEtSonHistorique)
+{
+    connecter(MethodeOperation::baseDonnees);
+    insererCommandeEnBase(1, 1);
+    stockerSansLignes(1, 2, 1);
+
+    attendre(commandes->modifierStatutCommande(1, 2));
+
+    const QList<Ligne> commande = base().lire(QStringLiteral("SELECT current_state FROM ps_orders WHERE id_order = 1"));
+    ASSERT_EQ(commande.size(), 1);
+    EXPECT_EQ(commande[0].valeur(QStringLiteral("current_state")).toLongLong(), 2);
+    const QList<Ligne> historique =
+        base().lire(QStringLiteral("SELECT id_order, id_order_state, id_employee FROM ps_order_history"));
+    ASSERT_EQ(historique.size(), 1);
+    EXPECT_EQ(historique[0].valeur(QStringLiteral("id_order")).toLongLong(), 1);
+    EXPECT_EQ(historique[0].valeur(QStringLiteral("id_order_state")).toLongLong(), 2);
+    EXPECT_EQ(historique[0].valeur(QStringLiteral("id_employee")).toLongLong(), 0);
+    EXPECT_EQ(etatLocal(1), 2);
+}
+
+TEST_F(ServiceCommandesTest, UnChangementDEtatRefuseEstUneErreurEtLeCacheGardeLeNouvelEtat)
+{
+    connecter(MethodeOperation::api);
+    stockerSansLignes(4, 2, 1);
+    refuser(QStringLiteral("POST"), QStringLiteral("/api/order_histories"));
+
+    EXPECT_ANY_THROW(attendre(commandes->modifierStatutCommande(4, 2)));
+
+    EXPECT_EQ(boutique.element(QStringLiteral("orders"), 4)->champs.valeur(QStringLiteral("current_state")).toLongLong(), 1);
+    EXPECT_EQ(etatLocal(4), 2);
+    EXPECT_TRUE(env.journal(NiveauDebug::succes).isEmpty());
+    EXPECT_EQ(env.journal(NiveauDebug::erreur)
+                  .filter(traduire(QStringLiteral("erreurs.erreur_modification_commande"), {{QStringLiteral("details"), QString()}}))
+                  .size(),
+              1)
+        << env.journal().join(u'\n').toStdString();
+}
+
+TEST_F(ServiceCommandesTest, LesCommandesDUnClientSontRecupereesPuisGardees)
+{
+    connecter(MethodeOperation::api);
+
+    const QList<Commande> recues = attendre(commandes->lireCommandesClient(3));
+
+    ASSERT_EQ(recues.size(), 1);
+    EXPECT_EQ(recues.first().idCommande, 5);
+    EXPECT_EQ(attendre(commandesLocales->lireCommandesClient(3, 1)).size(), 1);
+    boutique.viderRequetes();
+    EXPECT_EQ(attendre(commandes->lireCommandesClient(3)).size(), 1);
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+
+    // A customer without orders anywhere: an empty answer, nothing stored.
+    EXPECT_TRUE(attendre(commandes->lireCommandesClient(99)).isEmpty());
+}
+
+TEST_F(ServiceCommandesTest, LaListeSeLitParBoutiqueEtChargeLesClientsAbsents)
+{
+    connecter(MethodeOperation::api);
+
+    const QList<Commande> toutes = attendre(commandes->obtenirCommandes());
+
+    EXPECT_EQ(toutes.size(), 2);
+    // The customers were loaded with them, so that the orders are named.
+    EXPECT_GT(attendre(clients->compterClients()), 0);
+    EXPECT_FALSE(attendre(commandesLocales->lireStatutsCommande(1)).isEmpty());
+    boutique.viderRequetes();
+    QList<qint64> ids;
+    for (const Commande& c : attendre(commandes->obtenirCommandes(QList<qint64>{2})))
+        ids.append(c.idCommande);
+    EXPECT_EQ(ids, QList<qint64>{5});
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+}
+
+} // namespace
+} // namespace tests
