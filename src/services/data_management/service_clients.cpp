@@ -181,7 +181,7 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
 
         if (HelperService::methodeParApi(serviceMethodes, TypeOperation::modifierClient)) {
             const std::shared_ptr<WorkerClientApi> worker = co_await _obtenirWorkerApi();
-            const std::optional<Client> client = co_await worker->recupererClientParIdAPI(idClient);
+            const std::optional<Client> client = co_await _lireClientBoutique(worker, idClient);
             // A customer the shop no longer has cannot take the change: that is no success.
             if (!client)
                 throw ErreurSimple(traduire(QStringLiteral("erreurs.client_introuvable_boutique"),
@@ -201,6 +201,19 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
                        nomService(), std::nullopt, texte);
         throw;
     }
+}
+
+QCoro::Task<std::optional<Client>> ServiceClients::_lireClientBoutique(std::shared_ptr<WorkerClientApi> worker,
+                                                                       qint64 idClient)
+{
+    try {
+        const std::optional<Client> client = co_await worker->recupererClientParIdAPI(idClient);
+        co_return client;
+    } catch (const ApiException& e) {
+        if (e.code() != 404)
+            throw;
+    }
+    co_return std::nullopt;
 }
 
 Client ServiceClients::_appliquerModificationChamp(const Client& client, const QString& colonne, const QString& valeur)

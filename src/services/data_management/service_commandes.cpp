@@ -14,6 +14,7 @@
 #include "services/utils/service_debug.h"
 
 #include <QSet>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -147,7 +148,11 @@ QCoro::Task<QList<StatutCommande>> ServiceCommandes::obtenirStatutsCommande()
 {
     const qint64 idLangue = serviceConfiguration->lireIdLangueSelectionnee();
     QList<StatutCommande> statuts = co_await workerLocal->lireStatutsCommande(idLangue);
-    if (!statuts.isEmpty())
+    // The store lists every state it holds, named or not in this language: states stored only
+    // for another language come back without any name, and are fetched for this one.
+    const bool nommes = std::any_of(statuts.cbegin(), statuts.cend(),
+                                    [](const StatutCommande& s) { return !s.nom.isEmpty(); });
+    if (nommes)
         co_return statuts;
     const bool parApi = HelperService::methodeParApi(serviceMethodes, TypeOperation::recupererCommandes);
     statuts = co_await _recupererStatuts(parApi, idLangue);

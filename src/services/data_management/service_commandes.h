@@ -40,7 +40,8 @@ public:
     // stored, or stored without lines. A failed fetch is logged and gives the stored copy
     // when there is one, else it is raised.
     QCoro::Task<std::optional<Commande>> lireCommandeParId(qint64 idCommande, bool forcerSynchronisation);
-    // The states stored for the selected language, fetched and stored first when there are none.
+    // The states stored for the selected language, fetched and stored first when none is named
+    // in it.
     QCoro::Task<QList<StatutCommande>> obtenirStatutsCommande();
     // Writes the new state locally (with a history row), then to the shop. A refusal is raised;
     // the local order keeps the new state until the next reload.

@@ -15,6 +15,9 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_clients.h"
+#include "services/data_management/service_commandes.h"
+#include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
@@ -220,6 +223,32 @@ TEST_F(InjectionDependancesTest, LaConnexionMysqlSuitLeServeurActuelDuGestionnai
     const QString echec = erreurConnexion();
     EXPECT_FALSE(echec.isEmpty());
     EXPECT_NE(echec, indisponible);
+}
+
+// The specific-price, customer and order services wait for the second phase, then each is one
+// instance for the whole process.
+TEST_F(InjectionDependancesTest, LesServicesDeVenteAttendentLaSecondePhase)
+{
+    const auto reservation = [](const char* service) {
+        return traduire(QStringLiteral("erreurs.service_doit_etre_initialise_apres_bdd"),
+                        {{QStringLiteral("service"), QString::fromLatin1(service)}});
+    };
+    EXPECT_EQ(erreurObtention<ServicePrixSpeciaux>(), reservation("ServicePrixSpeciaux"));
+    EXPECT_EQ(erreurObtention<ServiceClients>(), reservation("ServiceClients"));
+    EXPECT_EQ(erreurObtention<ServiceCommandes>(), reservation("ServiceCommandes"));
+
+    tests::attendre(obtenirInstance<WorkerSqlite>()->initialiserBaseSQLite());
+    tests::attendre(initialiserServices());
+    const auto prix = obtenirInstance<ServicePrixSpeciaux>();
+    const auto clients = obtenirInstance<ServiceClients>();
+    const auto commandes = obtenirInstance<ServiceCommandes>();
+    ASSERT_NE(prix, nullptr);
+    ASSERT_NE(clients, nullptr);
+    ASSERT_NE(commandes, nullptr);
+    EXPECT_EQ(obtenirInstance<ServicePrixSpeciaux>(), prix);
+    EXPECT_EQ(obtenirInstance<ServiceClients>(), clients);
+    EXPECT_EQ(obtenirInstance<ServiceCommandes>(), commandes);
+    EXPECT_EQ(commandes->nomService(), QStringLiteral("ServiceCommandes"));
 }
 
 } // namespace

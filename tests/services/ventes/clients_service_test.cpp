@@ -10,7 +10,7 @@
 namespace tests {
 namespace {
 
-using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 const QString motDePasseSaisi = QStringLiteral("Tr3s-Secret!Saisi");
 
@@ -88,7 +88,7 @@ TEST_F(ServiceClientsTest, LaListeSeFiltreParBoutique)
         SCOPED_TRACE(c.nom);
         env.configuration->idBoutiqueSelectionnee = c.selectionnee;
         EXPECT_THAT(idsClients(attendre(clients->obtenirClients(false, c.boutiques))),
-                    UnorderedElementsAre(c.ids.begin(), c.ids.end()));
+                    UnorderedElementsAreArray(c.ids));
     }
     EXPECT_TRUE(boutique.requetes().isEmpty());
 
@@ -190,7 +190,7 @@ TEST_F(ServiceClientsTest, UnChampHorsDeLaTableEstRefuseAvantToutEcriture)
     EXPECT_EQ(colonneLocale(2, QStringLiteral("lastname")).toString(), nomAvant);
     EXPECT_EQ(colonneLocale(2, QStringLiteral("active")).toLongLong(), 1);
     EXPECT_TRUE(boutique.requetes().isEmpty());
-    EXPECT_TRUE(env.journal(NiveauDebug::succes).isEmpty());
+    EXPECT_TRUE(messagesDe(QStringLiteral("ServiceClients"), NiveauDebug::succes).isEmpty());
 }
 
 TEST_F(ServiceClientsTest, UnClientQueLaBoutiqueNAPlusEstUneErreur)
@@ -202,14 +202,34 @@ TEST_F(ServiceClientsTest, UnClientQueLaBoutiqueNAPlusEstUneErreur)
     parti.nom = QStringLiteral("Parti");
     parti.prenom = QStringLiteral("Pierre");
     attendre(clientsLocaux->sauvegarderClients({parti}));
+    struct Cas {
+        const char* nom;
+        std::optional<QByteArray> reponse; // none: the shop's own 404
+    };
+    for (const Cas& c : {Cas{"404", std::nullopt}, Cas{"liste vide", QByteArray("[]")}}) {
+        SCOPED_TRACE(c.nom);
+        env.debug->viderMessages();
+        if (c.reponse) {
+            ReponseProgrammee vide;
+            vide.condition = [](const RequeteRecue& q) { return q.methode == "GET" && q.chemin == "/api/customers/77"; };
+            vide.statut = 200;
+            vide.entetes = {{"Content-Type", "application/json"}};
+            vide.corps = *c.reponse;
+            boutique.programmer(vide);
+        }
 
-    EXPECT_ANY_THROW(attendre(clients->modifierClientParChamp(QStringLiteral("prenom"), 77, QStringLiteral("Paul"))));
+        EXPECT_ANY_THROW(attendre(clients->modifierClientParChamp(QStringLiteral("prenom"), 77, QStringLiteral("Paul"))));
 
-    EXPECT_TRUE(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/customers")).isEmpty());
-    EXPECT_TRUE(env.journal(NiveauDebug::succes).isEmpty());
-    EXPECT_FALSE(env.journal(NiveauDebug::erreur).isEmpty());
-    // The local row keeps the change: the next reload brings the shop's state back.
-    EXPECT_EQ(colonneLocale(77, QStringLiteral("firstname")).toString(), QStringLiteral("Paul"));
+        EXPECT_TRUE(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/customers")).isEmpty());
+        EXPECT_TRUE(messagesDe(QStringLiteral("ServiceClients"), NiveauDebug::succes).isEmpty());
+        const QStringList erreurs = messagesDe(QStringLiteral("ServiceClients"), NiveauDebug::erreur);
+        ASSERT_EQ(erreurs.size(), 1) << env.journal().join(u'\n').toStdString();
+        EXPECT_TRUE(erreurs.first().contains(
+            traduire(QStringLiteral("erreurs.client_introuvable_boutique"), {{QStringLiteral("id"), 77}})))
+            << erreurs.first().toStdString();
+        // The local row keeps the change: the next reload brings the shop's state back.
+        EXPECT_EQ(colonneLocale(77, QStringLiteral("firstname")).toString(), QStringLiteral("Paul"));
+    }
 }
 
 TEST_F(ServiceClientsTest, UneSuppressionRefuseeGardeLeClientLocal)
@@ -238,7 +258,7 @@ TEST_F(ServiceClientsTest, UneSuppressionDansLaBaseMarqueLeClientSupprime)
 {
     connecter(MethodeOperation::baseDonnees);
     base().inserer(QStringLiteral("customer"),
-                   {{QStringLiteral("id_customer"), 6}, {QStringLiteral("firstname"), QStringLiteral("Ana")},
+                   {{QStringLiteral("id_customer"), 6}, {QStringLiteral("id_gender"), 1}, {QStringLiteral("firstname"), QStringLiteral("Ana")},
                     {QStringLiteral("lastname"), QStringLiteral("Lopez")}, {QStringLiteral("email"), QStringLiteral("a@b.c")},
                     {QStringLiteral("passwd"), QStringLiteral("$2y$10$x")}, {QStringLiteral("active"), 1},
                     {QStringLiteral("date_add"), QStringLiteral("2024-01-01 09:00:00")},

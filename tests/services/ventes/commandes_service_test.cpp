@@ -126,10 +126,9 @@ TEST_F(ServiceCommandesTest, UnChangementDEtatAjouteUnHistoriqueALaBoutique)
     EXPECT_TRUE(corps.contains(QStringLiteral("<id_order_state>2</id_order_state>"))) << corps.toStdString();
     EXPECT_EQ(boutique.element(QStringLiteral("orders"), 4)->champs.valeur(QStringLiteral("current_state")).toLongLong(), 2);
     EXPECT_EQ(etatLocal(4), 2);
-    EXPECT_EQ(env.journal(NiveauDebug::succes)
-                  .count(traduire(QStringLiteral("messages_debug.statut_commande_modifie"),
-                                  {{QStringLiteral("id"), 4}, {QStringLiteral("statut"), 2}})),
-              1);
+    EXPECT_EQ(messagesDe(QStringLiteral("ServiceCommandes"), NiveauDebug::succes),
+              QStringList{traduire(QStringLiteral("messages_debug.statut_commande_modifie"),
+                                   {{QStringLiteral("id"), 4}, {QStringLiteral("statut"), 2}})});
 }
 
 TEST_F(ServiceCommandesTest, UnChangementDEtatDansLaBaseEcritLaCommandeEtSonHistorique)
@@ -162,12 +161,10 @@ TEST_F(ServiceCommandesTest, UnChangementDEtatRefuseEstUneErreurEtLeCacheGardeLe
 
     EXPECT_EQ(boutique.element(QStringLiteral("orders"), 4)->champs.valeur(QStringLiteral("current_state")).toLongLong(), 1);
     EXPECT_EQ(etatLocal(4), 2);
-    EXPECT_TRUE(env.journal(NiveauDebug::succes).isEmpty());
-    EXPECT_EQ(env.journal(NiveauDebug::erreur)
-                  .filter(traduire(QStringLiteral("erreurs.erreur_modification_commande"), {{QStringLiteral("details"), QString()}}))
-                  .size(),
-              1)
-        << env.journal().join(u'\n').toStdString();
+    EXPECT_TRUE(messagesDe(QStringLiteral("ServiceCommandes"), NiveauDebug::succes).isEmpty());
+    const QStringList erreurs = messagesDe(QStringLiteral("ServiceCommandes"), NiveauDebug::erreur);
+    ASSERT_EQ(erreurs.size(), 1) << env.journal().join(u'\n').toStdString();
+    EXPECT_TRUE(erreurs.first().contains(QStringLiteral("500")));
 }
 
 TEST_F(ServiceCommandesTest, LesCommandesDUnClientSontRecupereesPuisGardees)

@@ -60,6 +60,17 @@ protected:
         return resultat;
     }
 
+    // The messages of one level written under that source, in order.
+    QStringList messagesDe(const QString& source, NiveauDebug niveau) const
+    {
+        QStringList resultat;
+        for (const MessageDebug& m : env.debug->messages()) {
+            if (m.source == source && m.niveau == niveau)
+                resultat.append(m.message);
+        }
+        return resultat;
+    }
+
     // The next requests matching the method and path prefix answered with this status.
     void refuser(const QString& methode, const QString& prefixe, int statut = 500, int fois = 1)
     {
