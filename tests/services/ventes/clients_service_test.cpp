@@ -178,6 +178,38 @@ TEST_F(ServiceClientsTest, LesDrapeauxSontEcritsUnOuZeroDansLeCache)
     }
 }
 
+TEST_F(ServiceClientsTest, UnChampChangeDansLaBaseEcritLeCacheEtLaBoutique)
+{
+    connecter(MethodeOperation::baseDonnees);
+    base().inserer(QStringLiteral("customer"),
+                   {{QStringLiteral("id_customer"), 6}, {QStringLiteral("id_gender"), 1},
+                    {QStringLiteral("firstname"), QStringLiteral("Ana")}, {QStringLiteral("lastname"), QStringLiteral("Lopez")},
+                    {QStringLiteral("email"), QStringLiteral("a@b.c")}, {QStringLiteral("passwd"), QStringLiteral("$2y$10$x")},
+                    {QStringLiteral("birthday"), QStringLiteral("1990-06-15")}, {QStringLiteral("active"), 1},
+                    {QStringLiteral("date_add"), QStringLiteral("2024-01-01 09:00:00")},
+                    {QStringLiteral("date_upd"), QStringLiteral("2024-01-01 09:00:00")}});
+    attendre(clients->obtenirClients());
+    struct Cas {
+        const char* champ;
+        const char* valeur;
+        const char* colonne;
+        const char* enBase;
+    };
+    for (const Cas& c : {Cas{"nom", "Durand", "lastname", "Durand"}, Cas{"birthday", "", "birthday", "0000-00-00"},
+                         Cas{"active", "false", "active", "0"}}) {
+        SCOPED_TRACE(c.champ);
+        attendre(clients->modifierClientParChamp(QString::fromLatin1(c.champ), 6, QString::fromLatin1(c.valeur)));
+        const QList<Ligne> lu = base().lire(
+            QStringLiteral("SELECT CAST(`%1` AS CHAR) AS v FROM ps_customer WHERE id_customer = 6").arg(QLatin1String(c.colonne)));
+        ASSERT_EQ(lu.size(), 1);
+        EXPECT_EQ(lu[0].valeur(QStringLiteral("v")).toString(), QString::fromLatin1(c.enBase));
+    }
+    EXPECT_EQ(colonneLocale(6, QStringLiteral("lastname")).toString(), QStringLiteral("Durand"));
+    EXPECT_EQ(colonneLocale(6, QStringLiteral("active")).toLongLong(), 0);
+    EXPECT_EQ(colonneLocale(6, QStringLiteral("birthday")).toString(), QString());
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+}
+
 TEST_F(ServiceClientsTest, UnChampHorsDeLaTableEstRefuseAvantToutEcriture)
 {
     chargerClients();

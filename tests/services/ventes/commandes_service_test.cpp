@@ -202,5 +202,28 @@ TEST_F(ServiceCommandesTest, LaListeSeLitParBoutiqueEtChargeLesClientsAbsents)
     EXPECT_TRUE(boutique.requetes().isEmpty());
 }
 
+TEST_F(ServiceCommandesTest, LaBaseDonneLesCommandesEtLesEtatsDeLaLangueChoisie)
+{
+    connecter(MethodeOperation::baseDonnees);
+    insererCommandeEnBase(1, 2);
+    base().inserer(QStringLiteral("order_state"), {{QStringLiteral("id_order_state"), 2}, {QStringLiteral("color"), QStringLiteral("#3498D8")},
+                                                   {QStringLiteral("unremovable"), 1}, {QStringLiteral("paid"), 1},
+                                                   {QStringLiteral("deleted"), 0}});
+    for (const auto& [langue, nom] : {std::pair<qint64, const char*>{1, "Paiement accepté"}, {2, "Payment accepted"}})
+        base().inserer(QStringLiteral("order_state_lang"),
+                       {{QStringLiteral("id_order_state"), 2}, {QStringLiteral("id_lang"), langue},
+                        {QStringLiteral("name"), QString::fromUtf8(nom)}, {QStringLiteral("template"), QStringLiteral("payment")}});
+    selectionnerLangue(2);
+
+    const QList<Commande> lues = attendre(commandes->obtenirCommandes());
+
+    ASSERT_EQ(lues.size(), 1);
+    EXPECT_EQ(lues.first().idCommande, 1);
+    const QList<StatutCommande> statuts = attendre(commandesLocales->lireStatutsCommande(2));
+    ASSERT_EQ(statuts.size(), 1);
+    EXPECT_EQ(statuts.first().nom, QStringLiteral("Payment accepted"));
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+}
+
 } // namespace
 } // namespace tests
