@@ -9,6 +9,7 @@
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/lecture_element_boutique.h"
 #include "services/utils/service_debug.h"
 
 #include <QHash>
@@ -181,7 +182,10 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
 
         if (HelperService::methodeParApi(serviceMethodes, TypeOperation::modifierClient)) {
             const std::shared_ptr<WorkerClientApi> worker = co_await _obtenirWorkerApi();
-            const std::optional<Client> client = co_await _lireClientBoutique(worker, idClient);
+            const std::function<QCoro::Task<std::optional<Client>>()> lire = [worker, idClient] {
+                return worker->recupererClientParIdAPI(idClient);
+            };
+            const std::optional<Client> client = co_await lireElementBoutique<Client>(lire);
             // A customer the shop no longer has cannot take the change: that is no success.
             if (!client)
                 throw ErreurSimple(traduire(QStringLiteral("erreurs.client_introuvable_boutique"),
@@ -201,19 +205,6 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
                        nomService(), std::nullopt, texte);
         throw;
     }
-}
-
-QCoro::Task<std::optional<Client>> ServiceClients::_lireClientBoutique(std::shared_ptr<WorkerClientApi> worker,
-                                                                       qint64 idClient)
-{
-    try {
-        const std::optional<Client> client = co_await worker->recupererClientParIdAPI(idClient);
-        co_return client;
-    } catch (const ApiException& e) {
-        if (e.code() != 404)
-            throw;
-    }
-    co_return std::nullopt;
 }
 
 Client ServiceClients::_appliquerModificationChamp(const Client& client, const QString& colonne, const QString& valeur)

@@ -61,8 +61,6 @@ public:
 private:
     QCoro::Task<std::shared_ptr<WorkerClientApi>> _obtenirWorkerApi();
     QCoro::Task<std::shared_ptr<WorkerClientMysql>> _obtenirWorkerMysql();
-    // The shop's customer; none when the shop does not have it (a 404 or an empty answer).
-    static QCoro::Task<std::optional<Client>> _lireClientBoutique(std::shared_ptr<WorkerClientApi> worker, qint64 idClient);
     // The customer with the column's new value.
     static Client _appliquerModificationChamp(const Client& client, const QString& colonne, const QString& valeur);
 

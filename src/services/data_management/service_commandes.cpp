@@ -10,6 +10,7 @@
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/lecture_element_boutique.h"
 #include "services/data_management/service_clients.h"
 #include "services/utils/service_debug.h"
 
@@ -121,7 +122,10 @@ QCoro::Task<std::optional<Commande>> ServiceCommandes::lireCommandeParId(qint64 
         std::optional<Commande> distante;
         if (parApi) {
             const std::shared_ptr<WorkerCommandeApi> worker = co_await _obtenirWorkerApi();
-            distante = co_await worker->recupererCommandeParIdAPI(idCommande);
+            const std::function<QCoro::Task<std::optional<Commande>>()> lire = [worker, idCommande] {
+                return worker->recupererCommandeParIdAPI(idCommande);
+            };
+            distante = co_await lireElementBoutique<Commande>(lire);
         } else {
             const std::shared_ptr<WorkerCommandeMysql> worker = co_await _obtenirWorkerMysql();
             distante = co_await worker->recupererCommandeParIdBDD(idCommande);

@@ -72,6 +72,23 @@ TEST_F(ServiceCommandesTest, UneCommandeStockeeSansLignesEstRelueAvecElles)
     EXPECT_TRUE(boutique.requetes().isEmpty());
 }
 
+TEST_F(ServiceCommandesTest, UneLectureForceeResynchroniseLesEtatsEtSuitLaBoutique)
+{
+    connecter(MethodeOperation::api);
+    stockerSansLignes(99, 3, 1);
+
+    // The shop no longer has order 99: nothing, even though it is stored.
+    EXPECT_FALSE(attendre(commandes->lireCommandeParId(99, true)).has_value());
+    EXPECT_EQ(requetesDe(QStringLiteral("GET"), QStringLiteral("/api/order_states")).size(), 1);
+    EXPECT_EQ(attendre(commandesLocales->lireStatutsCommande(1)).size(), 3);
+
+    // A forced read of an order stored with its lines still asks the shop.
+    attendre(commandes->lireCommandeParId(5, false));
+    boutique.viderRequetes();
+    EXPECT_EQ(attendre(commandes->lireCommandeParId(5, true))->lignes.size(), 1);
+    EXPECT_FALSE(requetesDe(QStringLiteral("GET"), QStringLiteral("/api/orders/5")).isEmpty());
+}
+
 TEST_F(ServiceCommandesTest, SansServeurLaCommandeStockeeRevientSansLignesApresUneErreur)
 {
     connecter(MethodeOperation::api);
