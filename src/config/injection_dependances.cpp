@@ -21,6 +21,7 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
 #include "services/data_management/service_configuration.h"
@@ -51,6 +52,14 @@ QCoro::Task<> configurerInjectionDependances()
         [] { return std::make_shared<ServiceTestConnexion>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerSingletonParesseux<WorkerSqlite>(
         [] { return std::make_shared<WorkerSqlite>(obtenirInstance<ServiceDebug>()); });
+    // A lazy singleton from the start, on a local worker of its own: it can only be built once
+    // the local database is open ("erreurs.base_donnees_non_initialisee" before).
+    localisateur.enregistrerSingletonParesseux<ServiceCategories>([] {
+        return std::make_shared<ServiceCategories>(
+            obtenirInstance<ServiceDebug>(),
+            std::make_shared<WorkerCategorieSqlite>(obtenirInstance<WorkerSqlite>()->database(),
+                                                    obtenirInstance<ServiceDebug>()));
+    });
     // The connection follows the current server that the server manager holds.
     localisateur.enregistrerSingletonParesseux<GestionnaireConnexionMysql>([] {
         return std::make_shared<GestionnaireConnexionMysql>(obtenirInstance<ServiceDebug>(), [] {

@@ -209,8 +209,12 @@ QCoro::Task<bool> GestionnaireQueueModifications::_estSyncEntiteComplete(TypeEnt
     switch (type) {
     case TypeEntite::marque:
     case TypeEntite::fournisseur:
-    case TypeEntite::categorie:
         co_return true;
+    case TypeEntite::categorie:
+        // On the database road each entry is checked and written by itself, never closed
+        // along with another one.
+        operation = TypeOperation::modifierCategorie;
+        break;
     case TypeEntite::produit:
         operation = TypeOperation::modifierProduit;
         break;

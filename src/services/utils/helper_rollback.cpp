@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/data_management/service_categories.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 
@@ -22,6 +23,10 @@ QCoro::Task<bool> HelperRollback::restaurerAncienneValeur(JournalModification mo
     const QString valeur = *modification.ancienneValeur;
     try {
         switch (modification.typeEntite) {
+        case TypeEntite::categorie: {
+            const bool restaure = co_await _restaurerCategorie(modification, valeur, debug);
+            co_return restaure;
+        }
         case TypeEntite::produit: {
             const bool restaure = co_await _restaurerProduit(modification, valeur, debug);
             co_return restaure;
@@ -50,6 +55,29 @@ QCoro::Task<bool> HelperRollback::_restaurerProduit(JournalModification modifica
     debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
                            {{QStringLiteral("type"), QStringLiteral("produit")},
                             {QStringLiteral("champ"), modification.champModifie}}),
+                  sourceHelperRollback);
+    co_return true;
+}
+
+QCoro::Task<bool> HelperRollback::_restaurerCategorie(JournalModification modification, QString valeur,
+                                                      std::shared_ptr<ServiceDebug> debug)
+{
+    const QString champ = modification.champModifie;
+    std::optional<qint64> idLangue = modification.idLangue;
+    if (champ == QLatin1String("nom")) {
+        // The name recorded by a whole-category change is the one of language 1.
+        if (!idLangue)
+            idLangue = 1;
+    } else if (champ != QLatin1String("shopIds")) {
+        // Any other field would receive the category's former name.
+        debug->avertissement(traduire(QStringLiteral("rollback.valeur_non_restaurable"), {{QStringLiteral("champ"), champ}}),
+                             sourceHelperRollback);
+        co_return false;
+    }
+    co_await obtenirInstance<ServiceCategories>()->modifierCategorieParChamp(champ, modification.idEntite, idLangue,
+                                                                             valeur);
+    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
+                           {{QStringLiteral("type"), QStringLiteral("catégorie")}, {QStringLiteral("champ"), champ}}),
                   sourceHelperRollback);
     co_return true;
 }

@@ -17,6 +17,10 @@ public:
     static QCoro::Task<bool> restaurerAncienneValeur(JournalModification modification);
 
 private:
+    // A category change records as old value the category's name then (or the old shop list):
+    // only a name or a shop list can be written back.
+    static QCoro::Task<bool> _restaurerCategorie(JournalModification modification, QString valeur,
+                                                 std::shared_ptr<ServiceDebug> debug);
     static QCoro::Task<bool> _restaurerProduit(JournalModification modification, QString valeur,
                                                std::shared_ptr<ServiceDebug> debug);
 };

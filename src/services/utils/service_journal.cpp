@@ -6,6 +6,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/service_categories.h"
 #include "services/data_management/service_produits.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/utils/service_debug.h"
@@ -148,6 +149,34 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     case TypeEntite::commande:
         _debug->info(traduire(QStringLiteral("service_journal.sync_commande_non_supportee")), sourceServiceJournal);
         co_return false;
+    case TypeEntite::categorie: {
+        const auto service = obtenirInstance<ServiceCategories>();
+        const std::optional<Categorie> categorie = co_await service->lireCategorieParId(modification.idEntite);
+        if (!categorie)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.categorie_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        const bool parBdd = !HelperService::methodeParApi(TypeOperation::modifierCategorie);
+        if (listeBoutiques) {
+            if (!boutiquesRetirees.isEmpty())
+                co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
+            if (valeurAEnvoyer) {
+                const QList<qint64> ajoutees = HelperService::lireListeBoutiques(*valeurAEnvoyer);
+                if (!ajoutees.isEmpty()) {
+                    if (parBdd)
+                        co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
+                    else
+                        co_await service->modifierEntiteDistante(*categorie, modification.champModifie,
+                                                                 modification.idLangue, modification.idShop,
+                                                                 *valeurAEnvoyer, categorie->traductions);
+                }
+            }
+        } else if (valeurAEnvoyer) {
+            co_await service->modifierEntiteDistante(*categorie, modification.champModifie, modification.idLangue,
+                                                     modification.idShop, *valeurAEnvoyer, categorie->traductions);
+        }
+        _debug->succes(traduire(QStringLiteral("service_journal.categorie_synchronisee")), sourceServiceJournal);
+        co_return true;
+    }
     case TypeEntite::produit: {
         const auto service = obtenirInstance<ServiceProduits>();
         const std::optional<Produit> produit = co_await service->lireProduitComplet(modification.idEntite);
