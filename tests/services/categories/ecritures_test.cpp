@@ -147,7 +147,9 @@ TEST_F(CategoriesEcrituresTest, ChangementDUnChampEtGardeDesBoutiques)
         const QList<JournalModification> entrees = journal();
         ASSERT_FALSE(entrees.isEmpty());
         EXPECT_EQ(entrees.last().ancienneValeur, QStringLiteral("1,3"));
-        EXPECT_EQ(local(5).shopIds, HelperService::lireListeBoutiques(c.valeur));
+        QList<qint64> attendues = HelperService::lireListeBoutiques(c.valeur);
+        std::sort(attendues.begin(), attendues.end());
+        EXPECT_EQ(local(5).shopIds, attendues);
     }
 
     // A translated field of one language, and a category that is not stored.
@@ -229,7 +231,11 @@ TEST_F(CategoriesEcrituresTest, ImportEtSuppressionDImage)
     EXPECT_TRUE(boutique.images(QStringLiteral("categories"), 7).isEmpty());
     EXPECT_TRUE(lignes(NiveauDebug::succes)
                     .contains(traduire("categories.messages.image_supprimee_succes", {{"nom", "Cuisine et repas"}})));
-    // Nothing left to delete: false and a warning.
+    // Refused by the shop: false and a warning.
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& q) { return q.methode == "DELETE"; };
+    refus.statut = 403;
+    boutique.programmer(refus);
     EXPECT_FALSE(attendre(service->supprimerImageCategorie(local(7))));
     EXPECT_TRUE(lignes(NiveauDebug::avertissement)
                     .contains(traduire("logs_debug.echec_suppression_image_categorie", {{"nom", "Cuisine et repas"}})));

@@ -122,7 +122,7 @@ TEST_F(CategoriesLecturesTest, SynchronisationDepuisLaBaseDeDonnees)
     EXPECT_EQ(liensLocaux().size(), 3 + 3 + 2 + 1 + 1 + 1);
     EXPECT_EQ(attendre(env.worker->database()->requete(QStringLiteral("SELECT COUNT(*) AS n FROM ps_category_lang")))
                   .first().valeur("n").toLongLong(),
-              2 * 10);
+              2 * (3 + 3 + 2 + 1 + 1 + 1));
 
     ASSERT_GE(etapes.size(), 6);
     EXPECT_EQ(etapes[0], (QPair<int, QString>{100, traduire("sync_etapes.connexion")}));

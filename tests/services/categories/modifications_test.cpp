@@ -252,7 +252,7 @@ TEST_F(CategoriesModificationsTest, LaBaseDeDonneesEcritParentEtPositionEtRefuse
     // Cuisine moved under Maison through the whole-category change.
     Categorie cuisine = local(7);
     cuisine.idParent = 5;
-    cuisine.position = 1;
+    cuisine.position = 0;
     attendre(service->modifierCategorie(cuisine));
     const JournalModification deplacee = attendreQueue().value(0);
     EXPECT_EQ(deplacee.champModifie, "parent, position");
@@ -260,6 +260,8 @@ TEST_F(CategoriesModificationsTest, LaBaseDeDonneesEcritParentEtPositionEtRefuse
     const Ligne sept = ligneMysql(7);
     const Ligne cinq = ligneMysql(5);
     EXPECT_EQ(sept.valeur("id_parent").toLongLong(), 5);
+    EXPECT_EQ(sept.valeur("position").toLongLong(), 0);
+    EXPECT_EQ(ligneMysql(6).valeur("position").toLongLong(), 1);
     EXPECT_EQ(sept.valeur("level_depth").toLongLong(), 3);
     EXPECT_GT(sept.valeur("nleft").toLongLong(), cinq.valeur("nleft").toLongLong());
     EXPECT_LT(sept.valeur("nright").toLongLong(), cinq.valeur("nright").toLongLong());
