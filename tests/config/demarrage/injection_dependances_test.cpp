@@ -15,6 +15,7 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
 #include "services/data_management/service_prix_speciaux.h"
@@ -110,6 +111,8 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
 
     EXPECT_EQ(erreurObtention<ServiceSurBase>(), baseFermee);
     EXPECT_EQ(erreurObtention<GestionnaireConfigurationMethodes>(), baseFermee);
+    // The category service is registered from the first phase on, built once the base is open.
+    EXPECT_EQ(erreurObtention<ServiceCategories>(), baseFermee);
     EXPECT_EQ(erreurObtention<GestionnaireConfiguration>(),
               traduire(QStringLiteral("erreurs.service_doit_etre_initialise_apres_bdd"),
                        {{QStringLiteral("service"), QStringLiteral("GestionnaireConfiguration")}}));
@@ -141,6 +144,9 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
     const auto categories = obtenirInstance<WorkerCategorieSqlite>();
     ASSERT_NE(categories, nullptr);
     EXPECT_EQ(obtenirInstance<WorkerCategorieSqlite>(), categories);
+    const auto serviceCategories = obtenirInstance<ServiceCategories>();
+    ASSERT_NE(serviceCategories, nullptr);
+    EXPECT_EQ(obtenirInstance<ServiceCategories>(), serviceCategories);
     const auto configuration = obtenirInstance<GestionnaireConfiguration>();
     ASSERT_NE(configuration, nullptr);
     EXPECT_EQ(obtenirInstance<GestionnaireConfiguration>(), configuration);

@@ -279,6 +279,29 @@ TEST_F(CategoriesModificationsTest, LaBaseDeDonneesEcritParentEtPositionEtRefuse
                                               {{"champ", QStringLiteral("niveauProfondeur")}, {"id", 5}}));
 }
 
+TEST_F(CategoriesModificationsTest, UneBoutiqueRefuseeParLeServiceWebFaitEchouerLEntree)
+{
+    connecter(MethodeOperation::api);
+    arbreLocal();
+    arbreDouble();
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& q) { return q.methode == "PUT" && q.parametre("id_shop") == "2"; };
+    refus.statut = 400;
+    refus.fois = ReponseProgrammee::toujours;
+    boutique.programmer(refus);
+
+    attendre(service->modifierCategorieParChamp(QStringLiteral("shopIds"), 5, std::nullopt, QStringLiteral("1,3,2,4")));
+    const JournalModification e = attendreQueue().value(0);
+    EXPECT_EQ(e.ancienneValeur, QStringLiteral("1,3"));
+    EXPECT_EQ(e.statut, StatutSynchronisation::echec);
+    EXPECT_EQ(e.messageErreur, traduire("erreurs.association_categorie_refusee", {{"id", 5}, {"boutiques", "{2}"}}));
+    // The other shop was linked all the same.
+    QStringList boutiquesEnvoyees;
+    for (const RequeteRecue& q : requetesDe("PUT", "/api/categories/5"))
+        boutiquesEnvoyees.append(q.parametre("id_shop"));
+    EXPECT_TRUE(boutiquesEnvoyees.contains("4"));
+}
+
 TEST_F(CategoriesModificationsTest, DeplacementsRefusesAvantToutEcriture)
 {
     connecter(MethodeOperation::baseDonnees);
