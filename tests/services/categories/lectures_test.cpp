@@ -43,11 +43,15 @@ TEST_F(CategoriesLecturesTest, DeuxLecturesSimultaneesFontUneSeuleSynchronisatio
 
     QCoro::Task<QList<Categorie>> premiere = service->obtenirCategories(false, progression);
     QCoro::Task<QList<Categorie>> seconde = service->obtenirCategories();
+    QCoro::Task<QList<Categorie>> forcee = service->obtenirCategories(true);
     const QList<Categorie> a = attendre(std::move(premiere));
     const QList<Categorie> b = attendre(std::move(seconde));
+    const QList<Categorie> c = attendre(std::move(forcee));
 
-    // One read per shop, for one load; both callers get its list, without the depth-0 root.
+    // One read per shop, for one load (a forced read during it waits for it too); every
+    // caller gets its list, without the depth-0 root.
     EXPECT_EQ(requetesDe("GET", "/api/categories").size(), 3);
+    EXPECT_EQ(ids(c), ids(a));
     // The web service gives no nested set: by parent, position and id below the first level.
     EXPECT_EQ(ids(a), (QList<qint64>{2, 5, 7, 6, 8}));
     EXPECT_EQ(ids(b), ids(a));
@@ -173,11 +177,15 @@ TEST_F(CategoriesLecturesTest, FiltreDeBoutiqueEtSousCategories)
     EXPECT_EQ(ids(attendre(service->obtenirCategories())), (QList<qint64>{2, 5}));
 
     attendre(env.configuration->definirBoutiqueSelectionnee(std::nullopt));
+    // A damaged pair naming each other as parent.
+    const QList<Categorie> boucle{categorieArbre({.id = 20, .parent = 21, .profondeur = 3, .nom = "Vingt"}),
+                                  categorieArbre({.id = 21, .parent = 20, .profondeur = 3, .nom = "Vingt et un"})};
+    attendre(workerLocal->sauvegarderCategories(boucle));
     struct Cas {
         qint64 id;
         QList<qint64> attendus;
     };
-    for (const Cas& c : {Cas{5, {5, 6, 8}}, Cas{2, {2, 5, 6, 8, 7}}, Cas{8, {8}}, Cas{404, {404}}}) {
+    for (const Cas& c : {Cas{5, {5, 6, 8}}, Cas{2, {2, 5, 6, 8, 7}}, Cas{8, {8}}, Cas{404, {404}}, Cas{20, {20, 21}}}) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(attendre(service->lireIdsSousCategories(c.id)), c.attendus);
     }
