@@ -9,6 +9,7 @@
 #include "donnees/workers/worker_categorie_sqlite.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/helper_service.h"
 #include "services/utils/service_debug.h"
 
