@@ -8,10 +8,13 @@
 #include "donnees/workers/worker_categorie_sqlite.h"
 #include "entites/boutique.h"
 #include "entites/langue.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/service_images_categories.h"
+#include "services/utils/rechargement_images.h"
 #include "services/utils/service_debug.h"
 
 #include <QCoro/QCoroFuture>
@@ -75,7 +78,9 @@ void collecterDescendantsCategories(const QList<Categorie>& categories, qint64 i
 } // namespace
 
 ServiceCategories::ServiceCategories(std::shared_ptr<ServiceDebug> debug, std::shared_ptr<WorkerCategorieSqlite> worker)
-    : ServiceEntiteBase(std::move(debug)), workerLocal(std::move(worker))
+    : ServiceEntiteBase(std::move(debug)),
+      workerLocal(std::move(worker)),
+      _serviceImages(obtenirInstance<ServiceImagesCategories>())
 {
 }
 
@@ -107,6 +112,12 @@ QCoro::Task<std::shared_ptr<WorkerCategorieMysql>> ServiceCategories::_obtenirWo
     _debug->erreur(traduire(QStringLiteral("debug.service_categories_erreur_worker_mysql"), {{QStringLiteral("erreur"), texte}}),
                    sourceServiceCategories, std::nullopt, texte);
     std::rethrow_exception(echec);
+}
+
+QCoro::Task<> ServiceCategories::_rafraichirImage(qint64 idCategorie)
+{
+    co_await _serviceImages->invaliderCacheImage(idCategorie);
+    forcerRechargementToutesImagesCategories();
 }
 
 bool ServiceCategories::_parApi(TypeOperation operation) const

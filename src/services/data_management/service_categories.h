@@ -3,7 +3,8 @@
 // shop (kept in GestionnaireConfiguration, one load at a time), the synchronisation of the
 // whole tree from the web service or the shop database into the local store, the journalled
 // changes and their replay, the moves in the tree, the creation, import, deletion and the
-// category's image. Built with its own local worker.
+// category's image. Built with its own local worker; takes the category image service from the
+// service locator.
 //
 //     auto service = obtenirInstance<ServiceCategories>();
 //     const QList<Categorie> arbre = co_await service->obtenirCategories();
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class ServiceImagesCategories;
 class WorkerCategorieApi;
 class WorkerCategorieMysql;
 class WorkerCategorieSqlite;
@@ -74,7 +76,8 @@ public:
     // Journals the shifted siblings and the moved category; the descendants' local depths follow.
     QCoro::Task<> deplacerCategorieViaApi(Categorie categorie, QList<Categorie> freresDecales, qint64 idNouveauParent,
                                           qint64 nouvellePosition);
-    // Never fails: false (logged) when the image was not sent.
+    // Never fails: false (logged) when the image was not sent. Once sent, the image file on
+    // disk is dropped and every category image view reloads.
     QCoro::Task<bool> uploaderImageCategorie(Categorie categorie, QString chemin);
 
     // --- Creation, field change, import, deletion ---
@@ -92,7 +95,8 @@ public:
     // Deleted in the shop, then locally. A web-service deletion holding a root category is
     // refused whole; ids the shop refused stay in the local store and fail the deletion.
     QCoro::Task<> supprimerCategories(QList<qint64> idsCategories);
-    // Always through the web service. Never fails: false (logged) when not deleted.
+    // Always through the web service. Never fails: false (logged) when not deleted. Once
+    // deleted, as after an upload.
     QCoro::Task<bool> supprimerImageCategorie(Categorie categorie);
 
     // --- Pure rules (reached by the tests) ---
@@ -118,11 +122,14 @@ private:
     QCoro::Task<QList<qint64>> _idsBoutiquesChoisies(std::optional<QList<qint64>> shopIds);
     QCoro::Task<> _recalculerNiveauxDescendants(qint64 idCategorie, qint64 delta);
     QCoro::Task<> _verifierPasDeCycle(qint64 idCategorie, qint64 idNouveauParent);
+    // The image file of the category dropped, every category image view reloaded.
+    QCoro::Task<> _rafraichirImage(qint64 idCategorie);
     QCoro::Task<std::shared_ptr<WorkerCategorieApi>> _obtenirWorkerApi();
     QCoro::Task<std::shared_ptr<WorkerCategorieMysql>> _obtenirWorkerMysql();
     bool _parApi(TypeOperation operation) const;
 
     std::shared_ptr<WorkerCategorieSqlite> workerLocal;
+    const std::shared_ptr<ServiceImagesCategories> _serviceImages;
     // The running load's outcome, shared by the callers that arrive during it; `_numeroChargement`
     // tells a load whether the field still holds its own.
     std::optional<QFuture<QList<Categorie>>> _chargementEnCours;

@@ -325,13 +325,15 @@ QCoro::Task<bool> ServiceCategories::supprimerImageCategorie(Categorie categorie
     try {
         const std::shared_ptr<WorkerCategorieApi> worker = co_await _obtenirWorkerApi();
         const bool supprimee = co_await worker->supprimerImageCategorie(categorie.idCategorie);
-        if (supprimee)
+        if (supprimee) {
             _debug->succes(traduire(QStringLiteral("categories.messages.image_supprimee_succes"), {{QStringLiteral("nom"), nom}}),
                            sourceEcrituresCategories);
-        else
+            co_await _rafraichirImage(categorie.idCategorie);
+        } else {
             _debug->avertissement(traduire(QStringLiteral("logs_debug.echec_suppression_image_categorie"),
                                            {{QStringLiteral("nom"), nom}}),
                                   sourceEcrituresCategories);
+        }
         co_return supprimee;
     } catch (...) {
         echec = std::current_exception();

@@ -453,6 +453,7 @@ QCoro::Task<bool> ServiceCategories::uploaderImageCategorie(Categorie categorie,
         if (envoyee) {
             _debug->succes(traduire(QStringLiteral("categories.messages.image_uploadee_succes"), {{QStringLiteral("nom"), nom}}),
                            sourceModificationsCategories);
+            co_await _rafraichirImage(categorie.idCategorie);
             co_return true;
         }
         _debug->erreur(traduire(QStringLiteral("messages_debug.echec_upload_image_categorie"), {{QStringLiteral("nom"), nom}}),

@@ -227,8 +227,12 @@ TEST_F(CategoriesEcrituresTest, ImportEtSuppressionDImage)
     EXPECT_TRUE(journal().isEmpty());
 
     boutique.ajouterImage(QStringLiteral("categories"), 7, QByteArray("jpeg"));
+    const QString fichierLocal = imageSurDisque(7);
+    const int rechargements = rechargementImagesCategoriesNotifier().valeur();
     EXPECT_TRUE(attendre(service->supprimerImageCategorie(local(7))));
     EXPECT_TRUE(boutique.images(QStringLiteral("categories"), 7).isEmpty());
+    EXPECT_FALSE(QFile::exists(fichierLocal));
+    EXPECT_EQ(rechargementImagesCategoriesNotifier().valeur(), rechargements + 1);
     EXPECT_TRUE(lignes(NiveauDebug::succes)
                     .contains(traduire("categories.messages.image_supprimee_succes", {{"nom", "Cuisine et repas"}})));
     // Refused by the shop: false and a warning.
@@ -239,6 +243,8 @@ TEST_F(CategoriesEcrituresTest, ImportEtSuppressionDImage)
     EXPECT_FALSE(attendre(service->supprimerImageCategorie(local(7))));
     EXPECT_TRUE(lignes(NiveauDebug::avertissement)
                     .contains(traduire("logs_debug.echec_suppression_image_categorie", {{"nom", "Cuisine et repas"}})));
+    // No file to drop, no reload.
+    EXPECT_EQ(rechargementImagesCategoriesNotifier().valeur(), rechargements + 1);
 }
 
 } // namespace

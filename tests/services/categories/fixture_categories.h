@@ -17,9 +17,14 @@
 #include "entites/langue.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/data_management/service_categories.h"
+#include "services/data_management/service_images_categories.h"
+#include "services/utils/rechargement_images.h"
 #include "services/utils/service_journal.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 namespace tests {
 
@@ -77,6 +82,8 @@ protected:
         localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
         localisateur.enregistrerSingleton<ServiceJournal>(
             std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
+        images = std::make_shared<ServiceImagesCategories>(env.debug);
+        localisateur.enregistrerSingleton<ServiceImagesCategories>(images);
         workerLocal = std::make_shared<WorkerCategorieSqlite>(base, env.debug);
         service = std::make_shared<ServiceCategories>(env.debug, workerLocal);
         localisateur.enregistrerSingleton<ServiceCategories>(service);
@@ -113,6 +120,7 @@ protected:
         patienter(std::chrono::milliseconds(50));
         queue.reset();
         service.reset();
+        images.reset();
         ServicesTest::TearDown();
     }
 
@@ -215,7 +223,19 @@ protected:
 
     QStringList lignes(NiveauDebug niveau) const { return env.journal(niveau); }
 
+    // A category's image file on disk, as a download would have left it; its path.
+    QString imageSurDisque(qint64 id) const
+    {
+        const QString chemin = images->obtenirCheminImage(id);
+        QDir().mkpath(QFileInfo(chemin).path());
+        QFile fichier(chemin);
+        fichier.open(QIODevice::WriteOnly);
+        fichier.write("jpeg");
+        return chemin;
+    }
+
     std::shared_ptr<WorkerJournalSqlite> workerJournal;
+    std::shared_ptr<ServiceImagesCategories> images;
     std::shared_ptr<WorkerCategorieSqlite> workerLocal;
     std::shared_ptr<ServiceCategories> service;
     std::shared_ptr<GestionnaireQueueModifications> queue;

@@ -132,6 +132,8 @@ TEST_F(CategoriesModificationsTest, RetraitDeBoutiqueParLeServiceWebRefuseApresL
     echecImage.condition = [](const RequeteRecue& q) { return q.chemin == QLatin1String("/api/images/categories/5"); };
     echecImage.statut = 500;
     boutique.programmer(echecImage);
+    const QString fichierLocal = imageSurDisque(5);
+    const int rechargements = rechargementImagesCategoriesNotifier().valeur();
 
     // Shop 3 removed and the name changed in the editor.
     Categorie editee = local(5);
@@ -157,6 +159,9 @@ TEST_F(CategoriesModificationsTest, RetraitDeBoutiqueParLeServiceWebRefuseApresL
     EXPECT_GE(requetesDe("POST", "/api/images/categories/5").size() + requetesDe("PUT", "/api/images/categories/5").size(), 2);
     EXPECT_EQ(boutique.images(QStringLiteral("categories"), 5).size(), 1);
     EXPECT_TRUE(lignes(NiveauDebug::succes).contains(traduire("categories.messages.image_uploadee_succes", {{"nom", "Habitat"}})));
+    // The old file is dropped, and every category image view reloads.
+    EXPECT_FALSE(QFile::exists(fichierLocal));
+    EXPECT_EQ(rechargementImagesCategoriesNotifier().valeur(), rechargements + 1);
 
     // The queue sends the name to each of the category's shops.
     EXPECT_EQ(attendreQueue().value(0).statut, StatutSynchronisation::synchronise);
