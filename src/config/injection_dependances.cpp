@@ -1,7 +1,9 @@
 #include "config/injection_dependances.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/worker_attribut_sqlite.h"
 #include "donnees/workers/worker_boutique_sqlite.h"
+#include "donnees/workers/worker_caracteristique_sqlite.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
 #include "donnees/workers/worker_client_sqlite.h"
 #include "donnees/workers/worker_commande_sqlite.h"
@@ -21,6 +23,8 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
@@ -165,6 +169,15 @@ QCoro::Task<> initialiserServices()
             obtenirInstance<ServiceDebug>()->avertissement(
                 traduire(QStringLiteral("service_journal.modifications_en_cours_reprises"), {{QStringLiteral("count"), reprises}}),
                 QStringLiteral("injection_dependances"));
+        remplacerParSingletonParesseux<ServiceAttributs>([] {
+            const auto debug = obtenirInstance<ServiceDebug>();
+            return std::make_shared<ServiceAttributs>(debug, std::make_shared<WorkerAttributSqlite>(baseOuverte(), debug));
+        });
+        remplacerParSingletonParesseux<ServiceCaracteristiques>([] {
+            const auto debug = obtenirInstance<ServiceDebug>();
+            return std::make_shared<ServiceCaracteristiques>(
+                debug, std::make_shared<WorkerCaracteristiqueSqlite>(baseOuverte(), debug));
+        });
         remplacerParSingletonParesseux<WorkerProduitSqlite>(
             [] { return std::make_shared<WorkerProduitSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<ServiceProduits>([] {

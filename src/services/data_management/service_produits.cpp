@@ -4,10 +4,12 @@
 #include "donnees/workers/worker_produit_api.h"
 #include "donnees/workers/worker_produit_mysql.h"
 #include "donnees/workers/worker_produit_sqlite.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/utils/service_debug.h"
 
 #include <QHash>
@@ -345,6 +347,40 @@ QCoro::Task<> ServiceProduits::modifierAttributsProduit(QList<AttributProduit> a
                                                         modifie.formaterAttributsPourAffichage(), TypeEntite::produit,
                                                         TypeOperation::modifierProduit, std::nullopt, std::nullopt,
                                                         idDeclinaison);
+}
+
+QCoro::Task<> ServiceProduits::modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques,
+                                                               qint64 idProduit, std::optional<qint64> idDeclinaison)
+{
+    const Produit produit = co_await _exigerProduit(idProduit);
+    QList<CaracteristiqueProduit> resolues;
+    for (const CaracteristiqueProduit& lien : caracteristiques) {
+        if (lien.idValeurFeature != 0 || lien.valeurFeature.isEmpty()) {
+            resolues.append(lien);
+            continue;
+        }
+        const auto service = obtenirInstance<ServiceCaracteristiques>();
+        const ServiceCaracteristiques::ValeurAjoutee creee =
+            co_await service->ajouterValeur(lien.idFeature, lien.valeurFeature);
+        resolues.append(CaracteristiqueProduit{.idFeature = lien.idFeature,
+                                               .nomFeature = lien.nomFeature,
+                                               .idValeurFeature = creee.idValeur,
+                                               .valeurFeature = lien.valeurFeature});
+    }
+    QStringList textes;
+    for (const CaracteristiqueProduit& lien : resolues)
+        textes.append(lien.toString());
+    Produit modifie = produit;
+    modifie.caracteristiques = resolues;
+    const std::shared_ptr<WorkerProduitSqlite> worker = workerLocal;
+    const HelperService::EcritureLocale ecriture = [worker, modifie]() -> QCoro::Task<> {
+        const QList<Produit> produits{modifie};
+        co_await worker->sauvegarderProduits(produits);
+    };
+    co_await HelperService::modifierAvecSynchronisation(QStringLiteral("caracteristiques"), idProduit, ecriture,
+                                                        produit.nom, textes.join(QStringLiteral(", ")),
+                                                        TypeEntite::produit, TypeOperation::modifierProduit,
+                                                        std::nullopt, std::nullopt, idDeclinaison);
 }
 
 // --- Replay ---

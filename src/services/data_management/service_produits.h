@@ -56,6 +56,10 @@ public:
     QCoro::Task<> modifierCategoriesProduit(qint64 idCategorieDefaut, qint64 idProduit, QList<qint64> idsCategories);
     QCoro::Task<> modifierAttributsProduit(QList<AttributProduit> attributs, std::optional<qint64> idDeclinaison,
                                            qint64 idProduit);
+    // Feature links typed as new text (no value id) first get a value of their feature created
+    // in the shop, then the links are journalled with those ids.
+    QCoro::Task<> modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques, qint64 idProduit,
+                                                  std::optional<qint64> idDeclinaison = std::nullopt);
 
     // Sends one journalled change to the shop, then writes what the shop now holds locally.
     QCoro::Task<> modifierEntiteDistante(Produit produit, QString champ, std::optional<qint64> idLangue,

@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/data_management/service_attributs.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
@@ -29,6 +30,10 @@ QCoro::Task<bool> HelperRollback::restaurerAncienneValeur(JournalModification mo
         }
         case TypeEntite::produit: {
             const bool restaure = co_await _restaurerProduit(modification, valeur, debug);
+            co_return restaure;
+        }
+        case TypeEntite::attributGroupe: {
+            const bool restaure = co_await _restaurerAttributGroupe(modification, valeur, debug);
             co_return restaure;
         }
         default:
@@ -78,6 +83,19 @@ QCoro::Task<bool> HelperRollback::_restaurerCategorie(JournalModification modifi
                                                                              valeur);
     debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
                            {{QStringLiteral("type"), QStringLiteral("catégorie")}, {QStringLiteral("champ"), champ}}),
+                  sourceHelperRollback);
+    co_return true;
+}
+
+QCoro::Task<bool> HelperRollback::_restaurerAttributGroupe(JournalModification modification, QString valeur,
+                                                           std::shared_ptr<ServiceDebug> debug)
+{
+    co_await obtenirInstance<ServiceAttributs>()->modifierGroupeParChamp(modification.champModifie,
+                                                                         modification.idEntite, modification.idLangue,
+                                                                         valeur);
+    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
+                           {{QStringLiteral("type"), QStringLiteral("groupe attributs")},
+                            {QStringLiteral("champ"), modification.champModifie}}),
                   sourceHelperRollback);
     co_return true;
 }

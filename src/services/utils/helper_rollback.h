@@ -23,4 +23,6 @@ private:
                                                  std::shared_ptr<ServiceDebug> debug);
     static QCoro::Task<bool> _restaurerProduit(JournalModification modification, QString valeur,
                                                std::shared_ptr<ServiceDebug> debug);
+    static QCoro::Task<bool> _restaurerAttributGroupe(JournalModification modification, QString valeur,
+                                                      std::shared_ptr<ServiceDebug> debug);
 };

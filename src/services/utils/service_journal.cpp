@@ -6,6 +6,8 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_produits.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -16,6 +18,47 @@
 namespace {
 
 const QString sourceServiceJournal = QStringLiteral("ServiceJournal");
+
+// The replay of a change of an attribute group or a feature, read by id before: a shop list
+// unlinks the removed shops in the database whatever the method, then links the added ones
+// (in the database with its method, else through the service's web-service road).
+template <typename S, typename G>
+QCoro::Task<> rejouerGroupeJournal(std::shared_ptr<S> service, G groupe, JournalModification modification,
+                                   QList<qint64> boutiquesRetirees, std::optional<QString> valeurAEnvoyer,
+                                   TypeOperation operation)
+{
+    if (modification.champModifie != QLatin1String("shopIds")) {
+        if (valeurAEnvoyer)
+            co_await service->modifierEntiteDistante(groupe, modification.champModifie, modification.idLangue,
+                                                     modification.idShop, valeurAEnvoyer);
+        co_return;
+    }
+    const bool parBdd = !HelperService::methodeParApi(operation);
+    if (!boutiquesRetirees.isEmpty())
+        co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
+    if (!valeurAEnvoyer)
+        co_return;
+    const QList<qint64> ajoutees = HelperService::lireListeBoutiques(*valeurAEnvoyer);
+    if (ajoutees.isEmpty())
+        co_return;
+    if (parBdd)
+        co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
+    else
+        co_await service->modifierEntiteDistante(groupe, modification.champModifie, modification.idLangue,
+                                                 modification.idShop, valeurAEnvoyer);
+}
+
+// The group holding the value of the entry's id, read in the entry's language (1 without).
+template <typename G>
+std::optional<G> porteurValeurJournal(const QList<G>& groupes, qint64 idValeur,
+                                      const std::function<bool(const G&, qint64)>& contient)
+{
+    for (const G& g : groupes) {
+        if (contient(g, idValeur))
+            return g;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -207,6 +250,62 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
                                                      modification.idShop, valeurAEnvoyer, parametre, lot);
         }
         _debug->succes(traduire(QStringLiteral("service_journal.produit_synchronise")), sourceServiceJournal);
+        co_return true;
+    }
+    case TypeEntite::attributGroupe: {
+        const auto service = obtenirInstance<ServiceAttributs>();
+        const std::optional<GroupeAttribut> groupe = co_await service->lireGroupeAttributParId(modification.idEntite);
+        if (!groupe)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.groupe_attribut_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        co_await rejouerGroupeJournal(service, *groupe, modification, boutiquesRetirees, valeurAEnvoyer,
+                                      TypeOperation::modifierAttribut);
+        _debug->succes(traduire(QStringLiteral("service_journal.groupe_attributs_synchronise")), sourceServiceJournal);
+        co_return true;
+    }
+    case TypeEntite::caracteristiqueGroupe: {
+        const auto service = obtenirInstance<ServiceCaracteristiques>();
+        const std::optional<GroupeCaracteristique> caracteristique =
+            co_await service->lireCaracteristiqueParId(modification.idEntite);
+        if (!caracteristique)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.caracteristique_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        co_await rejouerGroupeJournal(service, *caracteristique, modification, boutiquesRetirees, valeurAEnvoyer,
+                                      TypeOperation::modifierCaracteristique);
+        _debug->succes(traduire(QStringLiteral("service_journal.caracteristique_synchronisee")), sourceServiceJournal);
+        co_return true;
+    }
+    case TypeEntite::attributValeur: {
+        const auto service = obtenirInstance<ServiceAttributs>();
+        const ServiceAttributs::OptionsLecture options{.idLangue = modification.idLangue.value_or(1)};
+        const QList<GroupeAttribut> groupes = co_await service->obtenirGroupes(options);
+        const std::function<bool(const GroupeAttribut&, qint64)> contient = [](const GroupeAttribut& g, qint64 id) {
+            return TraitsAttributs::nomValeur(g, id).has_value();
+        };
+        const std::optional<GroupeAttribut> groupe = porteurValeurJournal(groupes, modification.idEntite, contient);
+        if (!groupe)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.valeur_attribut_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        co_await service->modifierEntiteDistante(*groupe, modification.champModifie, modification.idLangue,
+                                                 modification.idShop, valeurAEnvoyer, modification.idEntite);
+        _debug->succes(traduire(QStringLiteral("service_journal.valeur_attribut_synchronisee")), sourceServiceJournal);
+        co_return true;
+    }
+    case TypeEntite::caracteristiqueValeur: {
+        const auto service = obtenirInstance<ServiceCaracteristiques>();
+        const ServiceCaracteristiques::OptionsLecture options{.idLangue = modification.idLangue.value_or(1)};
+        const QList<GroupeCaracteristique> caracteristiques = co_await service->obtenirCaracteristiques(options);
+        const std::function<bool(const GroupeCaracteristique&, qint64)> contient =
+            [](const GroupeCaracteristique& c, qint64 id) { return TraitsCaracteristiques::nomValeur(c, id).has_value(); };
+        const std::optional<GroupeCaracteristique> caracteristique =
+            porteurValeurJournal(caracteristiques, modification.idEntite, contient);
+        if (!caracteristique)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.valeur_caracteristique_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        co_await service->modifierEntiteDistante(*caracteristique, modification.champModifie, modification.idLangue,
+                                                 modification.idShop, valeurAEnvoyer, modification.idEntite);
+        _debug->succes(traduire(QStringLiteral("service_journal.valeur_caracteristique_synchronisee")),
+                       sourceServiceJournal);
         co_return true;
     }
     default:
