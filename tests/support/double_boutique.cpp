@@ -407,8 +407,11 @@ void DoubleBoutique::traiter(const QHttpServerRequest& requete, QHttpServerRespo
         coupee = programmee->connexionCoupee;
         if (programmee->statut)
             reponse = ReponseDouble{*programmee->statut, programmee->entetes, programmee->corps};
-        else if (!coupee)
+        else if (!coupee) {
             reponse = repondre(recue);
+            if (programmee->retoucherCorps)
+                reponse.corps = programmee->retoucherCorps(reponse.corps);
+        }
     } else {
         reponse = repondre(recue);
     }

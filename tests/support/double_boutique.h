@@ -80,6 +80,9 @@ struct ReponseProgrammee {
     QByteArray corps;
     std::chrono::milliseconds delai{0};
     bool connexionCoupee = false; // the connection is closed without any answer (after the delay)
+    // Without a status: rewrites the body of the double's own answer (an answer that leaves out
+    // what the shop sometimes leaves out, the work itself done all the same).
+    std::function<QByteArray(const QByteArray&)> retoucherCorps;
     int fois = 1;
 };
 

@@ -130,6 +130,11 @@ QCoro::Task<> ServiceAttributs::_marquer(QList<qint64> ids)
     co_await workerLocal->marquerGroupesSynchronises(ids);
 }
 
+QCoro::Task<> ServiceAttributs::_demarquer(qint64 id)
+{
+    co_await workerLocal->demarquerGroupesSynchronises(id);
+}
+
 QCoro::Task<> ServiceAttributs::_synchroniserLocal(QList<GroupeAttribut> groupes)
 {
     co_await workerLocal->synchroniserGroupes(groupes);

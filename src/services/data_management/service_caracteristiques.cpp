@@ -130,6 +130,11 @@ QCoro::Task<> ServiceCaracteristiques::_marquer(QList<qint64> ids)
     co_await workerLocal->marquerCaracteristiquesSynchronisees(ids);
 }
 
+QCoro::Task<> ServiceCaracteristiques::_demarquer(qint64 id)
+{
+    co_await workerLocal->demarquerCaracteristiquesSynchronisees(id);
+}
+
 QCoro::Task<> ServiceCaracteristiques::_synchroniserLocal(QList<GroupeCaracteristique> caracteristiques)
 {
     co_await workerLocal->synchroniserCaracteristiques(caracteristiques);

@@ -100,6 +100,7 @@ private:
     QCoro::Task<bool> _tousMarques() override;
     QCoro::Task<bool> _sontMarques(QList<qint64> ids) override;
     QCoro::Task<> _marquer(QList<qint64> ids) override;
+    QCoro::Task<> _demarquer(qint64 id) override;
     QCoro::Task<> _synchroniserLocal(QList<GroupeCaracteristique> caracteristiques) override;
     std::optional<QList<GroupeCaracteristique>>& _cacheMemoire() override;
     void _invaliderCacheMemoire() override;

@@ -103,6 +103,7 @@ protected:
     virtual QCoro::Task<bool> _tousMarques() = 0;
     virtual QCoro::Task<bool> _sontMarques(QList<qint64> ids) = 0;
     virtual QCoro::Task<> _marquer(QList<qint64> ids) = 0;
+    virtual QCoro::Task<> _demarquer(qint64 id) = 0;
     virtual QCoro::Task<> _synchroniserLocal(QList<Groupe> groupes) = 0;
     virtual std::optional<QList<Groupe>>& _cacheMemoire() = 0;
     virtual void _invaliderCacheMemoire() = 0;

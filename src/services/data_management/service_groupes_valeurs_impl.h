@@ -506,6 +506,8 @@ template <typename Traits>
 QCoro::Task<std::pair<typename Traits::Groupe, qint64>> ServiceGroupesValeurs<Traits>::_resoudreValeurCreee(
     qint64 idGroupe, QString texte)
 {
+    // Unmarked first: a read by ids answers from the local store while the group is marked.
+    co_await _demarquer(idGroupe);
     const QList<qint64> ids{idGroupe};
     const RappelProgression sansProgression;
     const QList<Groupe> relus = co_await _obtenir(true, std::nullopt, ids, sansProgression, false);
