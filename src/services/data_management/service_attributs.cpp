@@ -174,10 +174,11 @@ QCoro::Task<QList<GroupeAttribut>> ServiceAttributs::_recupererBoutiqueAPI(std::
     co_return groupes;
 }
 
-QCoro::Task<> ServiceAttributs::_associerBoutiqueAPI(std::shared_ptr<WorkerAttributApi> worker, GroupeAttribut groupe,
+QCoro::Task<bool> ServiceAttributs::_associerBoutiqueAPI(std::shared_ptr<WorkerAttributApi> worker, GroupeAttribut groupe,
                                                      qint64 idBoutique)
 {
-    co_await worker->associerGroupeAttributABoutique(groupe, idBoutique);
+    const bool associee = co_await worker->associerGroupeAttributABoutique(groupe, idBoutique);
+    co_return associee;
 }
 
 QCoro::Task<> ServiceAttributs::_synchroniserAssociationsShop(QList<GroupeAttribut> groupes)

@@ -119,7 +119,7 @@ private:
                                         std::shared_ptr<ConnexionMysql> connexion, QString prefixe) override;
     QCoro::Task<QList<GroupeAttribut>> _recupererBoutiqueAPI(std::shared_ptr<WorkerAttributApi> worker,
                                                              qint64 idBoutique, bool seulementGroupes) override;
-    QCoro::Task<> _associerBoutiqueAPI(std::shared_ptr<WorkerAttributApi> worker, GroupeAttribut groupe,
+    QCoro::Task<bool> _associerBoutiqueAPI(std::shared_ptr<WorkerAttributApi> worker, GroupeAttribut groupe,
                                        qint64 idBoutique) override;
     QCoro::Task<> _ecrireDistantApi(GroupeAttribut groupe, QString champ, std::optional<qint64> idLangue,
                                     QString valeur, std::optional<qint64> idValeur) override;

@@ -174,10 +174,11 @@ QCoro::Task<QList<GroupeCaracteristique>> ServiceCaracteristiques::_recupererBou
     co_return liste;
 }
 
-QCoro::Task<> ServiceCaracteristiques::_associerBoutiqueAPI(std::shared_ptr<WorkerCaracteristiqueApi> worker,
+QCoro::Task<bool> ServiceCaracteristiques::_associerBoutiqueAPI(std::shared_ptr<WorkerCaracteristiqueApi> worker,
                                                             GroupeCaracteristique caracteristique, qint64 idBoutique)
 {
-    co_await worker->associerCaracteristiqueABoutique(caracteristique, idBoutique);
+    const bool associee = co_await worker->associerCaracteristiqueABoutique(caracteristique, idBoutique);
+    co_return associee;
 }
 
 QCoro::Task<> ServiceCaracteristiques::_synchroniserAssociationsShop(QList<GroupeCaracteristique> caracteristiques)

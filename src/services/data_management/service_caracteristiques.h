@@ -111,7 +111,7 @@ private:
                                         std::shared_ptr<ConnexionMysql> connexion, QString prefixe) override;
     QCoro::Task<QList<GroupeCaracteristique>> _recupererBoutiqueAPI(std::shared_ptr<WorkerCaracteristiqueApi> worker,
                                                                     qint64 idBoutique, bool seulementGroupes) override;
-    QCoro::Task<> _associerBoutiqueAPI(std::shared_ptr<WorkerCaracteristiqueApi> worker,
+    QCoro::Task<bool> _associerBoutiqueAPI(std::shared_ptr<WorkerCaracteristiqueApi> worker,
                                        GroupeCaracteristique caracteristique, qint64 idBoutique) override;
     QCoro::Task<> _ecrireDistantApi(GroupeCaracteristique caracteristique, QString champ, std::optional<qint64> idLangue,
                                     QString valeur, std::optional<qint64> idValeur) override;

@@ -48,8 +48,9 @@ public:
     virtual QCoro::Task<> _synchroniserAssociationsShop(QList<Groupe> groupes) = 0;
 
     // Sends one journalled change: "shopIds" associates the listed shops through the web
-    // service whatever the method; any other field goes through the configured backend, to the
-    // value `parametresSupplementaires` names when given. An absent value only logs a warning.
+    // service whatever the method (every shop is tried; any refused fails the change); any
+    // other field goes through the configured backend, to the value `parametresSupplementaires`
+    // names when given. An absent value only logs a warning.
     QCoro::Task<> modifierEntiteDistante(Groupe groupe, QString champ, std::optional<qint64> idLangue,
                                          std::optional<qint64> idShop, std::optional<QString> nouvelleValeur,
                                          std::optional<qint64> parametresSupplementaires = std::nullopt);
@@ -115,7 +116,9 @@ protected:
                                                 std::shared_ptr<ConnexionMysql> connexion, QString prefixe) = 0;
     virtual QCoro::Task<QList<Groupe>> _recupererBoutiqueAPI(std::shared_ptr<WorkerApi> worker, qint64 idBoutique,
                                                              bool seulementGroupes) = 0;
-    virtual QCoro::Task<> _associerBoutiqueAPI(std::shared_ptr<WorkerApi> worker, Groupe groupe, qint64 idBoutique) = 0;
+    // False when the shop refused the link (the worker logged it).
+    virtual QCoro::Task<bool> _associerBoutiqueAPI(std::shared_ptr<WorkerApi> worker, Groupe groupe,
+                                                   qint64 idBoutique) = 0;
     virtual QCoro::Task<> _ecrireDistantApi(Groupe groupe, QString champ, std::optional<qint64> idLangue,
                                             QString valeur, std::optional<qint64> idValeur) = 0;
     virtual QCoro::Task<> _ecrireDistantBdd(Groupe groupe, QString champ, QString valeur,

@@ -339,8 +339,17 @@ QCoro::Task<> ServiceGroupesValeurs<Traits>::modifierEntiteDistante(Groupe group
         if (boutiques.isEmpty())
             co_return;
         const std::shared_ptr<WorkerApi> worker = co_await _obtenirWorkerApi();
-        for (const qint64 idBoutique : boutiques)
-            co_await _associerBoutiqueAPI(worker, groupe, idBoutique);
+        QStringList refusees;
+        for (const qint64 idBoutique : boutiques) {
+            const bool associee = co_await _associerBoutiqueAPI(worker, groupe, idBoutique);
+            if (!associee)
+                refusees.append(QString::number(idBoutique));
+        }
+        // A link the shop refused is not sent: the change stays to be retried.
+        if (!refusees.isEmpty())
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.association_boutique_refusee"),
+                                        {{QStringLiteral("id"), Traits::id(groupe)},
+                                         {QStringLiteral("boutiques"), refusees.join(QStringLiteral(", "))}}));
         co_return;
     }
     const std::function<QCoro::Task<>(Groupe, std::optional<qint64>)> ecritureApi =

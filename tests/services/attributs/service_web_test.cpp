@@ -144,6 +144,18 @@ TEST_F(AttributsServiceWebTest, ListeDeBoutiquesParLeServiceWebMemeAvecLaBaseDeD
     for (const RequeteRecue& r : requetesVers(QStringLiteral("PUT"), QStringLiteral("/api/product_options/1")))
         boutiques.append(r.parametre(QStringLiteral("id_shop")));
     EXPECT_EQ(boutiques, (QStringList{"3", "4"}));
+
+    // A link the shop refuses fails the change, after the other shops were tried.
+    boutique.viderRequetes();
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) {
+            return r.methode == QLatin1String("PUT") && r.parametre(QStringLiteral("id_shop")) == QLatin1String("3");
+        },
+        .statut = 500});
+    EXPECT_THROW(attendre(attributs->modifierEntiteDistante(groupe, QStringLiteral("shopIds"), std::nullopt, std::nullopt,
+                                                            QStringLiteral("3,4"))),
+                 ErreurSimple);
+    EXPECT_EQ(requetesVers(QStringLiteral("PUT"), QStringLiteral("/api/product_options/1")).size(), 2);
 }
 
 TEST_F(AttributsServiceWebTest, NomDeCaracteristiqueRejoueDansSaLangue)
