@@ -263,5 +263,38 @@ TEST_F(AttributsServiceWebTest, SuppressionsRefuseeEtAnnulee)
     EXPECT_TRUE(attendre(attributs->lireGroupeAttributParId(4)).has_value());
 }
 
+TEST_F(AttributsServiceWebTest, ValeurDAttributRejoueeOuIntrouvable)
+{
+    connecter(MethodeOperation::api);
+    attendre(attributs->obtenirGroupes());
+    boutique.viderRequetes();
+
+    // A value's name in language 2 reaches the shop with the other language kept.
+    attendre(attributs->modifierValeurParChamp(QStringLiteral("name"), 2, 10, QStringLiteral("Small")));
+    const JournalModification envoyee = attendreFinEntree();
+    EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+    EXPECT_EQ(envoyee.typeEntite, TypeEntite::attributValeur);
+    const QMap<qint64, QString> noms =
+        boutique.element(QStringLiteral("product_option_values"), 10)->textes.value(QStringLiteral("name"));
+    EXPECT_EQ(noms.value(2), QStringLiteral("Small"));
+    EXPECT_EQ(noms.value(1), QStringLiteral("S"));
+
+    // A value that no group holds any longer: the entry fails with the not-found text.
+    JournalModification orpheline;
+    orpheline.typeEntite = TypeEntite::attributValeur;
+    orpheline.idEntite = 99;
+    orpheline.champModifie = QStringLiteral("name");
+    orpheline.idLangue = 1;
+    orpheline.nouvelleValeur = QStringLiteral("XXL");
+    orpheline.dateModification = DateHeure::maintenant();
+    orpheline.serveur = QStringLiteral("Boutique A");
+    attendre(workerJournal->sauvegarderModification(orpheline));
+    queue->traiterModificationsEnAttenteMaintenant();
+    const JournalModification echouee = attendreFinEntree();
+    EXPECT_EQ(echouee.statut, StatutSynchronisation::echec);
+    EXPECT_EQ(echouee.messageErreur,
+              traduire(QStringLiteral("erreurs.valeur_attribut_introuvable"), {{QStringLiteral("id"), 99}}));
+}
+
 } // namespace
 } // namespace tests
