@@ -15,6 +15,8 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
@@ -163,7 +165,8 @@ TEST_F(InjectionDependancesTest, LesConstructionsSurLaBaseAttendentSonOuverture)
 }
 
 // Start-up: a change a previous process left being sent is waiting again, its attempts kept;
-// the product service and the change queue are registered once the database is open.
+// the product, attribute and feature services and the change queue are registered once the
+// database is open.
 TEST_F(InjectionDependancesTest, LaSecondePhaseRemetEnAttenteLesEnvoisInterrompus)
 {
     tests::attendre(obtenirInstance<WorkerSqlite>()->initialiserBaseSQLite());
@@ -184,6 +187,8 @@ TEST_F(InjectionDependancesTest, LaSecondePhaseRemetEnAttenteLesEnvoisInterrompu
     EXPECT_EQ(entrees.first().statut, StatutSynchronisation::enAttente);
     EXPECT_EQ(entrees.first().nombreTentatives, 2);
     EXPECT_NE(obtenirInstance<ServiceProduits>(), nullptr);
+    EXPECT_NE(obtenirInstance<ServiceAttributs>(), nullptr);
+    EXPECT_NE(obtenirInstance<ServiceCaracteristiques>(), nullptr);
     const auto queue = obtenirInstance<GestionnaireQueueModifications>();
     EXPECT_EQ(obtenirInstance<GestionnaireQueueModifications>(), queue);
     queue->dispose();
