@@ -147,5 +147,56 @@ TEST_F(AttributsBaseDonneesTest, ValeurDeCaracteristiquePersonnaliseeEtPosition)
     EXPECT_EQ(journal().size(), entrees);
 }
 
+TEST_F(AttributsBaseDonneesTest, RecuperationDepuisLaBaseAvecLiensEtMarques)
+{
+    connecter(MethodeOperation::baseDonnees);
+    base().inserer(QStringLiteral("attribute_group"), {{QStringLiteral("id_attribute_group"), 1},
+                                                       {QStringLiteral("is_color_group"), 0},
+                                                       {QStringLiteral("group_type"), QStringLiteral("select")},
+                                                       {QStringLiteral("position"), 0}});
+    for (const auto& [langue, nom] : {std::pair<int, const char*>{1, "Taille"}, {2, "Size"}})
+        base().inserer(QStringLiteral("attribute_group_lang"),
+                       {{QStringLiteral("id_attribute_group"), 1}, {QStringLiteral("id_lang"), langue},
+                        {QStringLiteral("name"), QString::fromUtf8(nom)}, {QStringLiteral("public_name"), QString::fromUtf8(nom)}});
+    for (const int shop : {1, 2})
+        base().inserer(QStringLiteral("attribute_group_shop"),
+                       {{QStringLiteral("id_attribute_group"), 1}, {QStringLiteral("id_shop"), shop}});
+    base().inserer(QStringLiteral("attribute"), {{QStringLiteral("id_attribute"), 10}, {QStringLiteral("id_attribute_group"), 1},
+                                                 {QStringLiteral("color"), QStringLiteral("")}, {QStringLiteral("position"), 0}});
+    for (const auto& [langue, nom] : {std::pair<int, const char*>{1, "S"}, {2, "Small"}})
+        base().inserer(QStringLiteral("attribute_lang"), {{QStringLiteral("id_attribute"), 10}, {QStringLiteral("id_lang"), langue},
+                                                          {QStringLiteral("name"), QString::fromUtf8(nom)}});
+    base().inserer(QStringLiteral("attribute_shop"), {{QStringLiteral("id_attribute"), 10}, {QStringLiteral("id_shop"), 1}});
+
+    QStringList etapes;
+    const RappelProgression progression = [&etapes](int pourcentage, const QString& etape) {
+        etapes.append(QString::number(pourcentage) + u' ' + etape);
+    };
+    const QList<GroupeAttribut> groupes = attendre(attributs->recupererDepuisBDD(std::nullopt, progression));
+
+    // Without a language: the language-1 names; the shop's own links of groups and values.
+    ASSERT_EQ(groupes.size(), 1);
+    EXPECT_EQ(groupes.first().nomGroupe, QStringLiteral("Taille"));
+    ASSERT_EQ(groupes.first().valeurs.size(), 1);
+    EXPECT_EQ(groupes.first().valeurs.first().nom, QStringLiteral("S"));
+    EXPECT_EQ(liensLocaux(QStringLiteral("ps_attribute_group_shop"), QStringLiteral("id_attribute_group")),
+              (QStringList{"1:1", "1:2"}));
+    EXPECT_EQ(liensLocaux(QStringLiteral("ps_attribute_shop"), QStringLiteral("id_attribute")), QStringList{"10:1"});
+    EXPECT_TRUE(attendre(workerAttributs->sontTousGroupesSynchronises()));
+    ASSERT_GE(etapes.size(), 4);
+    EXPECT_EQ(etapes.at(0), QStringLiteral("100 ") + traduire(QStringLiteral("sync_etapes.connexion")));
+    EXPECT_EQ(etapes.at(1), QStringLiteral("0 ") + traduire(QStringLiteral("sync_etapes.groupes")));
+    EXPECT_TRUE(etapes.contains(QStringLiteral("100 ") + traduire(QStringLiteral("commun.colonnes.attributs"))));
+    EXPECT_EQ(etapes.last(), QStringLiteral("100 ") + traduire(QStringLiteral("sync_etapes.termine")));
+
+    // A fetch that finds no group empties the local groups, keeps the shop links, marks nothing.
+    base().executer(QStringLiteral("DELETE FROM ps_attribute_lang"));
+    base().executer(QStringLiteral("DELETE FROM ps_attribute"));
+    base().executer(QStringLiteral("DELETE FROM ps_attribute_group_lang"));
+    base().executer(QStringLiteral("DELETE FROM ps_attribute_group"));
+    EXPECT_TRUE(attendre(attributs->recupererDepuisBDD()).isEmpty());
+    EXPECT_EQ(attendre(workerAttributs->compterGroupes()), 0);
+}
+
 } // namespace
 } // namespace tests

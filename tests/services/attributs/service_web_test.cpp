@@ -296,5 +296,45 @@ TEST_F(AttributsServiceWebTest, ValeurDAttributRejoueeOuIntrouvable)
               traduire(QStringLiteral("erreurs.valeur_attribut_introuvable"), {{QStringLiteral("id"), 99}}));
 }
 
+TEST_F(AttributsServiceWebTest, EnvoisIncompletsOuSansValeur)
+{
+    connecter(MethodeOperation::api);
+    const GroupeAttribut taille = attendre(attributs->obtenirGroupes()).first();
+    boutique.viderRequetes();
+
+    // No new value: a warning, nothing sent.
+    attendre(attributs->modifierEntiteDistante(taille, QStringLiteral("name"), 1, std::nullopt, std::nullopt));
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api")).isEmpty());
+    EXPECT_TRUE(env.journal(NiveauDebug::avertissement)
+                    .contains(traduire(QStringLiteral("debug.service_modification_distante_incomplete"))));
+
+    // A value's field without a value id, or with an id the group lacks, fails.
+    struct Cas {
+        const char* champ;
+        std::optional<qint64> idValeur;
+        QString message;
+    };
+    const QList<Cas> cas{
+        {"color", std::nullopt, traduire(QStringLiteral("erreurs.modification_valeur_necessite_id"))},
+        {"name", 20, traduire(QStringLiteral("erreurs.valeur_attribut_introuvable"), {{QStringLiteral("id"), 20}})}};
+    for (const Cas& c : cas) {
+        try {
+            attendre(attributs->modifierEntiteDistante(taille, QString::fromLatin1(c.champ), 1, std::nullopt,
+                                                       QStringLiteral("x"), c.idValeur));
+            ADD_FAILURE() << c.champ;
+        } catch (const ErreurSimple& e) {
+            EXPECT_EQ(e.message(), c.message) << c.champ;
+        }
+    }
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api")).isEmpty());
+
+    // A feature value's custom flag goes with its update.
+    const GroupeCaracteristique matiere = attendre(caracteristiques->obtenirCaracteristiques()).first();
+    attendre(caracteristiques->modifierEntiteDistante(matiere, QStringLiteral("custom"), std::nullopt, std::nullopt,
+                                                      QStringLiteral("TRUE"), 30));
+    EXPECT_EQ(boutique.element(QStringLiteral("product_feature_values"), 30)->champs.valeur("custom").toString(),
+              QStringLiteral("1"));
+}
+
 } // namespace
 } // namespace tests
