@@ -336,5 +336,21 @@ TEST_F(AttributsServiceWebTest, EnvoisIncompletsOuSansValeur)
               QStringLiteral("1"));
 }
 
+TEST_F(AttributsServiceWebTest, GroupeCreeParLeServiceWebSansSesBoutiques)
+{
+    connecter(MethodeOperation::api);
+
+    // Created (the chosen shops are not sent), read back and stored.
+    const QList<qint64> boutiques{1, 3};
+    const qint64 idGroupe = attendre(attributs->ajouterGroupe(false, QStringLiteral("Longueur"), QStringLiteral("Longueur"), 3,
+                                                              QStringLiteral("select"), std::nullopt, boutiques));
+    ASSERT_NE(boutique.element(QStringLiteral("product_options"), idGroupe), nullptr);
+    for (const RequeteRecue& r : requetesVers(QStringLiteral("POST"), QStringLiteral("/api/product_options")))
+        EXPECT_FALSE(r.aParametre(QStringLiteral("id_shop")));
+    const std::optional<GroupeAttribut> stocke = attendre(attributs->lireGroupeAttributParId(idGroupe));
+    ASSERT_TRUE(stocke.has_value());
+    EXPECT_EQ(stocke->lireNomGroupe(2), QStringLiteral("Longueur"));
+}
+
 } // namespace
 } // namespace tests
