@@ -221,6 +221,18 @@ TEST_F(AttributsServiceWebTest, ValeurManquanteChargeeUneSeuleFois)
     boutique.viderRequetes();
     attendre(attributs->verifierEtChargerValeursManquantes({11}));
     EXPECT_TRUE(boutique.requetes(QStringLiteral("/api")).isEmpty());
+
+    // Features are completed by feature id: a feature without stored values is fetched once,
+    // with its values, and marked.
+    attendre(caracteristiques->verifierEtChargerValeursManquantes({3}));
+    EXPECT_FALSE(requetesVers(QStringLiteral("GET"), QStringLiteral("/api/product_feature")).isEmpty());
+    const std::optional<GroupeCaracteristique> matiere = attendre(caracteristiques->lireCaracteristiqueParId(3));
+    ASSERT_TRUE(matiere.has_value());
+    EXPECT_EQ(matiere->valeurs.size(), 2);
+    EXPECT_TRUE(attendre(workerCaracteristiques->sontCaracteristiquesSynchronisees({3})));
+    boutique.viderRequetes();
+    attendre(caracteristiques->verifierEtChargerValeursManquantes({3}));
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api")).isEmpty());
 }
 
 TEST_F(AttributsServiceWebTest, SuppressionsRefuseeEtAnnulee)
@@ -296,7 +308,7 @@ TEST_F(AttributsServiceWebTest, ValeurDAttributRejoueeOuIntrouvable)
               traduire(QStringLiteral("erreurs.valeur_attribut_introuvable"), {{QStringLiteral("id"), 99}}));
 }
 
-TEST_F(AttributsServiceWebTest, EnvoisIncompletsOuSansValeur)
+TEST_F(AttributsServiceWebTest, ChangementsIncompletsOuIntrouvables)
 {
     connecter(MethodeOperation::api);
     const GroupeAttribut taille = attendre(attributs->obtenirGroupes()).first();
@@ -327,6 +339,33 @@ TEST_F(AttributsServiceWebTest, EnvoisIncompletsOuSansValeur)
         }
     }
     EXPECT_TRUE(boutique.requetes(QStringLiteral("/api")).isEmpty());
+
+    // Changes of a group, feature or value the local store lacks: the translated not-found
+    // error, nothing journalled; the feature cache is dropped all the same.
+    attendre(caracteristiques->obtenirCaracteristiques());
+    const std::function<QCoro::Task<>()> groupe = [this] {
+        return attributs->modifierGroupeParChamp(QStringLiteral("name"), 999, 1, QStringLiteral("x"));
+    };
+    const std::function<QCoro::Task<>()> valeur = [this] {
+        return attributs->modifierValeurParChamp(QStringLiteral("name"), 1, 999, QStringLiteral("x"));
+    };
+    const std::function<QCoro::Task<>()> caracteristique = [this] {
+        return caracteristiques->modifierCaracteristiqueParChamp(QStringLiteral("name"), 999, 1, QStringLiteral("x"));
+    };
+    const QList<std::pair<std::function<QCoro::Task<>()>, QString>> introuvables{
+        {groupe, QStringLiteral("erreurs.groupe_attribut_introuvable")},
+        {valeur, QStringLiteral("erreurs.valeur_attribut_introuvable")},
+        {caracteristique, QStringLiteral("erreurs.caracteristique_introuvable")}};
+    for (const auto& [changement, cle] : introuvables) {
+        try {
+            attendre(changement());
+            ADD_FAILURE() << cle.toStdString();
+        } catch (const ErreurSimple& e) {
+            EXPECT_EQ(e.message(), traduire(cle, {{QStringLiteral("id"), 999}}));
+        }
+    }
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_FALSE(env.configuration->caracteristiques.has_value());
 
     // A feature value's custom flag goes with its update.
     const GroupeCaracteristique matiere = attendre(caracteristiques->obtenirCaracteristiques()).first();
