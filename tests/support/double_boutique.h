@@ -6,7 +6,8 @@
 //
 // Each test builds its own: it listens on 127.0.0.1 on a free port until arreter() or its
 // destruction. Every request is recorded; a test may queue scripted answers (any status,
-// headers and body, a delay, or a connection closed without an answer).
+// headers and body, a delay, a connection closed without an answer, or the double's own
+// answer with its body rewritten).
 //
 // Writes follow the shop's rules from each resource's description alone: XML bodies under a
 // root (a JSON body is 500, code 127); POST creates (201, refused with an <id>: code 91), PUT

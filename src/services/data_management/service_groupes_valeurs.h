@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <memory>
