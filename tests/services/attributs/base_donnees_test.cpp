@@ -198,5 +198,27 @@ TEST_F(AttributsBaseDonneesTest, RecuperationDepuisLaBaseAvecLiensEtMarques)
     EXPECT_EQ(attendre(workerAttributs->compterGroupes()), 0);
 }
 
+TEST_F(AttributsBaseDonneesTest, BoutiquesDUneCaracteristiqueRejoueesEnBase)
+{
+    connecter(MethodeOperation::baseDonnees);
+    const QList<qint64> boutiques{1, 2};
+    const qint64 id = attendre(caracteristiques->ajouterCaracteristique(QStringLiteral("Matière"), 0, std::nullopt, boutiques));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(attendre(caracteristiques->lireCaracteristiqueParId(id))->shopIds, boutiques);
+
+    // The replay unlinks the removed shop and links the added one, in the database.
+    attendre(caracteristiques->modifierCaracteristiqueParChamp(QStringLiteral("shopIds"), id, std::nullopt,
+                                                               QStringLiteral("2, 3")));
+    const JournalModification envoyee = attendreFinEntree();
+    EXPECT_EQ(envoyee.ancienneValeur, QStringLiteral("1,2"));
+    EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+    QStringList liens;
+    for (const Ligne& l : base().lire(QStringLiteral("SELECT id_shop FROM ps_feature_shop WHERE id_feature = ? ORDER BY id_shop"),
+                                      {id}))
+        liens.append(l.valeur(QStringLiteral("id_shop")).toString());
+    EXPECT_EQ(liens, (QStringList{"2", "3"}));
+    EXPECT_EQ(attendre(caracteristiques->lireCaracteristiqueParId(id))->shopIds, (QList<qint64>{2, 3}));
+}
+
 } // namespace
 } // namespace tests
