@@ -41,6 +41,14 @@ GroupeAttribut TraitsAttributs::avecBoutiques(const GroupeAttribut& groupe, QLis
     return groupe.copyWith(changements);
 }
 
+QStringList TraitsAttributs::nomsGroupe(const GroupeAttribut& groupe)
+{
+    QStringList noms{groupe.nomGroupe};
+    for (const AttributGroupeLangue& l : groupe.languesGroupe)
+        noms.append(l.nom);
+    return noms;
+}
+
 std::optional<QString> TraitsAttributs::nomValeur(const GroupeAttribut& groupe, qint64 idValeur)
 {
     for (const ValeurAttribut& v : groupe.valeurs) {
@@ -320,10 +328,10 @@ QCoro::Task<qint64> ServiceAttributs::ajouterGroupe(bool estGroupeCouleur, QStri
             if (methode == MethodeOperation::api) {
                 const OptionsLecture toutRelire{.forcerSynchronisation = true};
                 const QList<GroupeAttribut> tous = co_await obtenirGroupes(toutRelire);
-                for (const GroupeAttribut& g : tous) {
-                    if (g.idGroupeAttribut == idGroupe)
-                        groupe = g;
-                }
+                // An answer without the new id: the group of that name read back.
+                groupe = _groupeCree(tous, idGroupe, nom);
+                if (idGroupe <= 0)
+                    idGroupe = groupe->idGroupeAttribut;
             }
         } else {
             const std::shared_ptr<WorkerAttributMysql> worker = co_await _obtenirWorkerMysql();

@@ -38,6 +38,8 @@ struct TraitsAttributs {
     static qint64 id(const GroupeAttribut& groupe);
     static GroupeAttribut avecBoutiques(const GroupeAttribut& groupe, QList<qint64> shopIds);
     // The name of the group's value of that id; none when the group lacks it.
+    // Its own name and those of every language.
+    static QStringList nomsGroupe(const GroupeAttribut& groupe);
     static std::optional<QString> nomValeur(const GroupeAttribut& groupe, qint64 idValeur);
     // Each value's id with its names (its own and those of every language).
     static QList<std::pair<qint64, QStringList>> textesValeurs(const GroupeAttribut& groupe);

@@ -40,6 +40,14 @@ GroupeCaracteristique TraitsCaracteristiques::avecBoutiques(const GroupeCaracter
     return caracteristique.copyWith(changements);
 }
 
+QStringList TraitsCaracteristiques::nomsGroupe(const GroupeCaracteristique& caracteristique)
+{
+    QStringList noms{caracteristique.nomCaracteristique};
+    for (const CaracteristiqueLangue& l : caracteristique.languesCaracteristique)
+        noms.append(l.nom);
+    return noms;
+}
+
 std::optional<QString> TraitsCaracteristiques::nomValeur(const GroupeCaracteristique& caracteristique, qint64 idValeur)
 {
     for (const ValeurCaracteristique& v : caracteristique.valeurs) {
@@ -309,10 +317,10 @@ QCoro::Task<qint64> ServiceCaracteristiques::ajouterCaracteristique(QString nom,
             if (methode == MethodeOperation::api) {
                 const OptionsLecture toutRelire{.forcerSynchronisation = true};
                 const QList<GroupeCaracteristique> toutes = co_await obtenirCaracteristiques(toutRelire);
-                for (const GroupeCaracteristique& c : toutes) {
-                    if (c.idCaracteristique == idCaracteristique)
-                        caracteristique = c;
-                }
+                // An answer without the new id: the group of that name read back.
+                caracteristique = _groupeCree(toutes, idCaracteristique, nom);
+                if (idCaracteristique <= 0)
+                    idCaracteristique = caracteristique->idCaracteristique;
             }
         } else {
             const std::shared_ptr<WorkerCaracteristiqueMysql> worker = co_await _obtenirWorkerMysql();

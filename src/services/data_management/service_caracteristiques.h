@@ -35,6 +35,8 @@ struct TraitsCaracteristiques {
     static QString cleValeurIntrouvable();
     static qint64 id(const GroupeCaracteristique& caracteristique);
     static GroupeCaracteristique avecBoutiques(const GroupeCaracteristique& caracteristique, QList<qint64> shopIds);
+    // Its own name and those of every language.
+    static QStringList nomsGroupe(const GroupeCaracteristique& groupe);
     static std::optional<QString> nomValeur(const GroupeCaracteristique& caracteristique, qint64 idValeur);
     static QList<std::pair<qint64, QStringList>> textesValeurs(const GroupeCaracteristique& caracteristique);
     static std::pair<QString, QString> erreurSuppressionApi(bool groupes);

@@ -96,6 +96,11 @@ protected:
     // ErreurSimple when the shop holds none; never an id of 0 or less.
     QCoro::Task<std::pair<Groupe, qint64>> _resoudreValeurCreee(qint64 idGroupe, QString texte);
 
+    // The group created with `id` among those read back from the shop; when the shop gave no id
+    // (0 or less), the one of the highest id named `nom` (ids only grow). ErreurSimple when none
+    // is found for a missing id; none when the given id is absent.
+    static std::optional<Groupe> _groupeCree(const QList<Groupe>& relus, qint64 id, const QString& nom);
+
     void _signaler(const RappelProgression& progression, int pourcentage, const QString& cle) const;
 
     // --- What each kind does with its workers ---

@@ -534,3 +534,20 @@ QCoro::Task<std::pair<typename Traits::Groupe, qint64>> ServiceGroupesValeurs<Tr
     throw ErreurSimple(traduire(QStringLiteral("erreurs.valeur_creee_introuvable"),
                                 {{QStringLiteral("valeur"), texte}, {QStringLiteral("id"), idGroupe}}));
 }
+
+template <typename Traits>
+std::optional<typename Traits::Groupe> ServiceGroupesValeurs<Traits>::_groupeCree(const QList<Groupe>& relus, qint64 id,
+                                                                                 const QString& nom)
+{
+    std::optional<Groupe> trouve;
+    for (const Groupe& g : relus) {
+        const bool memeId = id > 0 && Traits::id(g) == id;
+        const bool memeNom = id <= 0 && Traits::nomsGroupe(g).contains(nom)
+            && (!trouve || Traits::id(g) > Traits::id(*trouve));
+        if (memeId || memeNom)
+            trouve = g;
+    }
+    if (id <= 0 && !trouve)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.groupe_cree_introuvable"), {{QStringLiteral("nom"), nom}}));
+    return trouve;
+}

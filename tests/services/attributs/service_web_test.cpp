@@ -375,7 +375,7 @@ TEST_F(AttributsServiceWebTest, ChangementsIncompletsOuIntrouvables)
               QStringLiteral("1"));
 }
 
-TEST_F(AttributsServiceWebTest, GroupeCreeParLeServiceWebSansSesBoutiques)
+TEST_F(AttributsServiceWebTest, CreationsParLeServiceWeb)
 {
     connecter(MethodeOperation::api);
 
@@ -389,6 +389,14 @@ TEST_F(AttributsServiceWebTest, GroupeCreeParLeServiceWebSansSesBoutiques)
     const std::optional<GroupeAttribut> stocke = attendre(attributs->lireGroupeAttributParId(idGroupe));
     ASSERT_TRUE(stocke.has_value());
     EXPECT_EQ(stocke->lireNomGroupe(2), QStringLiteral("Longueur"));
+
+    // An answer without the new id: the id of the feature of that name read back.
+    creationSansId(QStringLiteral("product_features"));
+    const qint64 idCaracteristique = attendre(caracteristiques->ajouterCaracteristique(QStringLiteral("Poids"), 1));
+    ASSERT_GT(idCaracteristique, 0);
+    EXPECT_EQ(boutique.element(QStringLiteral("product_features"), idCaracteristique)->textes.value(QStringLiteral("name")).value(1),
+              QStringLiteral("Poids"));
+    EXPECT_TRUE(attendre(caracteristiques->lireCaracteristiqueParId(idCaracteristique)).has_value());
 }
 
 } // namespace
