@@ -246,30 +246,34 @@ QCoro::Task<> WorkerCategorieMysql::modifierCategorieComplet(Categorie categorie
         const qint64 parent = categorie.idParent;
         const qint64 position = categorie.position;
         const bool active = categorie.active;
+        const QString introuvable =
+            traduire(QStringLiteral("erreurs.categorie_introuvable"), {{QStringLiteral("id"), QString::number(id)}});
         // A parent or position change journalled on this road reaches the shop here, with the
         // flag and the texts, all or nothing.
-        std::function<void(TransactionMysql&)> travail = [prefixe, absentes, messages, traductions, id, parent,
-                                                          position, active](TransactionMysql& t) {
+        std::function<void(TransactionMysql&)> travail = [prefixe, absentes, messages, introuvable, traductions, id,
+                                                          parent, position, active](TransactionMysql& t) {
             const QString table = HelperWorkerMysql::table(prefixe, QStringLiteral("category"));
             const ResultatMysql stockee = t.executerRequeteAvecLogs(
                 QStringLiteral("SELECT `id_parent`, `position` FROM %1 WHERE `id_category` = ?").arg(table), {id});
+            // A category gone from the shop: its texts would be orphans and the change would
+            // count as sent.
+            if (stockee.estVide())
+                throw ErreurSimple(introuvable);
             t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `active` = ?, `date_upd` = NOW() WHERE `id_category` = ?")
                                           .arg(table),
                                       {active ? 1 : 0, id});
-            if (!stockee.estVide()) {
-                const qint64 ancienParent = entierArbre(stockee.premiere().valeur(QStringLiteral("id_parent")));
-                const qint64 anciennePosition = entierArbre(stockee.premiere().valeur(QStringLiteral("position")));
-                if (ancienParent != parent) {
-                    _deplacerCategorieTxn(t, prefixe, messages, ancienParent, id, parent, position);
-                } else if (anciennePosition != position) {
-                    // The siblings' shifts come as changes of their own.
-                    t.executerRequeteAvecLogs(
-                        QStringLiteral("UPDATE %1 SET `position` = ? WHERE `id_category` = ?").arg(table), {position, id});
-                    t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `position` = ? WHERE `id_category` = ?")
-                                                  .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("category_shop"))),
-                                              {position, id});
-                    _regenererNestedSetTxn(t, prefixe, messages.racineIntrouvable);
-                }
+            const qint64 ancienParent = entierArbre(stockee.premiere().valeur(QStringLiteral("id_parent")));
+            const qint64 anciennePosition = entierArbre(stockee.premiere().valeur(QStringLiteral("position")));
+            if (ancienParent != parent) {
+                _deplacerCategorieTxn(t, prefixe, messages, ancienParent, id, parent, position);
+            } else if (anciennePosition != position) {
+                // The siblings' shifts come as changes of their own.
+                t.executerRequeteAvecLogs(
+                    QStringLiteral("UPDATE %1 SET `position` = ? WHERE `id_category` = ?").arg(table), {position, id});
+                t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `position` = ? WHERE `id_category` = ?")
+                                              .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("category_shop"))),
+                                          {position, id});
+                _regenererNestedSetTxn(t, prefixe, messages.racineIntrouvable);
             }
             _sauvegarderTraductionsTxn(t, prefixe, *absentes, traductions);
         };

@@ -553,6 +553,14 @@ TEST_F(WorkerCategorieMysqlTest, LaModificationCompleteDeplaceLaCategorieQuandSo
     EXPECT_EQ(base().compter(QStringLiteral("category_lang")), 0);
     EXPECT_EQ(base().lire(QStringLiteral("SELECT active FROM ps_category WHERE id_category = 2")).first().valeur(QStringLiteral("active")),
               QVariant(qint64(1)));
+
+    // A category the shop no longer has: an error, and no orphan texts.
+    Categorie disparue;
+    disparue.idCategorie = 99;
+    disparue.idParent = 2;
+    disparue.traductions.inserer(1, texteCategorie(1, QStringLiteral("Disparue")));
+    EXPECT_THROW(tests::attendre(worker().modifierCategorieComplet(disparue)), ErreurSimple);
+    EXPECT_EQ(base().compter(QStringLiteral("category_lang")), 0);
 }
 
 // --- Creation --------------------------------------------------------------------------------------------

@@ -204,6 +204,11 @@ TEST_F(ProduitsQueueTest, EchecsDeLEnvoi)
     const JournalModification coupee = attendreFinEntree();
     EXPECT_EQ(coupee.statut, StatutSynchronisation::echec);
     EXPECT_EQ(coupee.messageErreur, traduire(QStringLiteral("erreurs.erreur_connexion_serveur")));
+    // The server's state is written after the entry's failure: wait for it.
+    QElapsedTimer chrono;
+    chrono.start();
+    while (env.lu(QStringLiteral("srv-a")).etatConnexion != EtatConnexion::erreurConnexion && chrono.elapsed() < 5000)
+        patienter(std::chrono::milliseconds(20));
     EXPECT_EQ(env.lu(QStringLiteral("srv-a")).etatConnexion, EtatConnexion::erreurConnexion);
 }
 
