@@ -1,15 +1,18 @@
 #include "config/injection_dependances.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/worker_adresse_sqlite.h"
 #include "donnees/workers/worker_attribut_sqlite.h"
 #include "donnees/workers/worker_boutique_sqlite.h"
 #include "donnees/workers/worker_caracteristique_sqlite.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
 #include "donnees/workers/worker_client_sqlite.h"
 #include "donnees/workers/worker_commande_sqlite.h"
+#include "donnees/workers/worker_fournisseur_sqlite.h"
 #include "donnees/workers/worker_image_type_sqlite.h"
 #include "donnees/workers/worker_journal_sqlite.h"
 #include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/worker_marque_sqlite.h"
 #include "donnees/workers/worker_pays_sqlite.h"
 #include "donnees/workers/worker_prix_speciaux_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
@@ -23,15 +26,18 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_adresses.h"
 #include "services/data_management/service_attributs.h"
 #include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
 #include "services/data_management/service_configuration.h"
+#include "services/data_management/service_fournisseurs.h"
 #include "services/data_management/service_images_categories.h"
 #include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_images_produits.h"
+#include "services/data_management/service_marques.h"
 #include "services/data_management/service_pays.h"
 #include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
@@ -76,6 +82,8 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingletonParesseux<ServiceImagesProduits>(
         [] { return std::make_shared<ServiceImagesProduits>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerReservation<GestionnaireConfiguration>(QStringLiteral("GestionnaireConfiguration"));
+    localisateur.enregistrerReservation<ServiceMarques>(QStringLiteral("ServiceMarques"));
+    localisateur.enregistrerReservation<ServiceFournisseurs>(QStringLiteral("ServiceFournisseurs"));
     localisateur.enregistrerReservation<ServiceJournal>(QStringLiteral("ServiceJournal"));
     localisateur.enregistrerReservation<ServicePrixSpeciaux>(QStringLiteral("ServicePrixSpeciaux"));
     // Built on the open database: asked for only from the second phase on.
@@ -156,6 +164,17 @@ QCoro::Task<> initialiserServices()
         co_await methodes->chargerConfigurationMethodes();
 
         // Database-bound services, one row per type, in this order.
+        remplacerParSingletonParesseux<ServiceMarques>([] {
+            return std::make_shared<ServiceMarques>(
+                obtenirInstance<ServiceDebug>(),
+                std::make_shared<WorkerMarqueSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()));
+        });
+        remplacerParSingletonParesseux<ServiceFournisseurs>([] {
+            const std::shared_ptr<BaseSqlite> base = baseOuverte();
+            return std::make_shared<ServiceFournisseurs>(
+                base, obtenirInstance<ServiceDebug>(),
+                std::make_shared<WorkerFournisseurSqlite>(base, obtenirInstance<ServiceDebug>()));
+        });
         remplacerParSingletonParesseux<WorkerJournalSqlite>(
             [] { return std::make_shared<WorkerJournalSqlite>(baseOuverte()); });
         remplacerParSingletonParesseux<ServiceJournal>([] {
@@ -192,6 +211,10 @@ QCoro::Task<> initialiserServices()
         });
         remplacerParSingletonParesseux<ServiceImagesCategories>(
             [] { return std::make_shared<ServiceImagesCategories>(obtenirInstance<ServiceDebug>()); });
+        remplacerParSingletonParesseux<ServiceAdresses>([] {
+            return std::make_shared<ServiceAdresses>(obtenirInstance<ServiceDebug>(),
+                                                     std::make_shared<WorkerAdresseSqlite>(baseOuverte()));
+        });
         remplacerParSingletonParesseux<ServicePays>([] {
             return std::make_shared<ServicePays>(obtenirInstance<ServiceDebug>(),
                                                  std::make_shared<WorkerPaysSqlite>(baseOuverte()));

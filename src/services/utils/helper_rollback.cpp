@@ -5,6 +5,8 @@
 #include "plateforme/traductions.h"
 #include "services/data_management/service_attributs.h"
 #include "services/data_management/service_categories.h"
+#include "services/data_management/service_fournisseurs.h"
+#include "services/data_management/service_marques.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 
@@ -26,6 +28,14 @@ QCoro::Task<bool> HelperRollback::restaurerAncienneValeur(JournalModification mo
         switch (modification.typeEntite) {
         case TypeEntite::categorie: {
             const bool restaure = co_await _restaurerCategorie(modification, valeur, debug);
+            co_return restaure;
+        }
+        case TypeEntite::marque: {
+            const bool restaure = co_await _restaurerMarque(modification, valeur, debug);
+            co_return restaure;
+        }
+        case TypeEntite::fournisseur: {
+            const bool restaure = co_await _restaurerFournisseur(modification, valeur, debug);
             co_return restaure;
         }
         case TypeEntite::produit: {
@@ -95,6 +105,30 @@ QCoro::Task<bool> HelperRollback::_restaurerAttributGroupe(JournalModification m
                                                                          valeur);
     debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
                            {{QStringLiteral("type"), QStringLiteral("groupe attributs")},
+                            {QStringLiteral("champ"), modification.champModifie}}),
+                  sourceHelperRollback);
+    co_return true;
+}
+
+QCoro::Task<bool> HelperRollback::_restaurerMarque(JournalModification modification, QString valeur,
+                                                   std::shared_ptr<ServiceDebug> debug)
+{
+    co_await obtenirInstance<ServiceMarques>()->modifierMarqueParChamp(modification.champModifie, modification.idLangue,
+                                                                       modification.idEntite, valeur);
+    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
+                           {{QStringLiteral("type"), QStringLiteral("marque")},
+                            {QStringLiteral("champ"), modification.champModifie}}),
+                  sourceHelperRollback);
+    co_return true;
+}
+
+QCoro::Task<bool> HelperRollback::_restaurerFournisseur(JournalModification modification, QString valeur,
+                                                        std::shared_ptr<ServiceDebug> debug)
+{
+    co_await obtenirInstance<ServiceFournisseurs>()->modifierFournisseurParChamp(
+        modification.champModifie, modification.idEntite, modification.idLangue, valeur);
+    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
+                           {{QStringLiteral("type"), QStringLiteral("fournisseur")},
                             {QStringLiteral("champ"), modification.champModifie}}),
                   sourceHelperRollback);
     co_return true;

@@ -21,6 +21,10 @@ private:
     // only a name or a shop list can be written back.
     static QCoro::Task<bool> _restaurerCategorie(JournalModification modification, QString valeur,
                                                  std::shared_ptr<ServiceDebug> debug);
+    static QCoro::Task<bool> _restaurerMarque(JournalModification modification, QString valeur,
+                                              std::shared_ptr<ServiceDebug> debug);
+    static QCoro::Task<bool> _restaurerFournisseur(JournalModification modification, QString valeur,
+                                                   std::shared_ptr<ServiceDebug> debug);
     static QCoro::Task<bool> _restaurerProduit(JournalModification modification, QString valeur,
                                                std::shared_ptr<ServiceDebug> debug);
     static QCoro::Task<bool> _restaurerAttributGroupe(JournalModification modification, QString valeur,

@@ -9,6 +9,8 @@
 #include "services/data_management/service_attributs.h"
 #include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
+#include "services/data_management/service_fournisseurs.h"
+#include "services/data_management/service_marques.h"
 #include "services/data_management/service_produits.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/utils/service_debug.h"
@@ -218,6 +220,59 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
                                                      modification.idShop, *valeurAEnvoyer, categorie->traductions);
         }
         _debug->succes(traduire(QStringLiteral("service_journal.categorie_synchronisee")), sourceServiceJournal);
+        co_return true;
+    }
+    case TypeEntite::marque: {
+        const auto service = obtenirInstance<ServiceMarques>();
+        const std::optional<Marque> marque = co_await service->lireMarqueParId(modification.idEntite);
+        if (!marque)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.marque_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        const bool parBdd = !HelperService::methodeParApi(TypeOperation::modifierMarque);
+        if (listeBoutiques) {
+            if (!boutiquesRetirees.isEmpty())
+                co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
+            const QList<qint64> ajoutees =
+                valeurAEnvoyer ? HelperService::lireListeBoutiques(*valeurAEnvoyer) : QList<qint64>();
+            if (!ajoutees.isEmpty()) {
+                if (parBdd)
+                    co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
+                else
+                    co_await service->modifierEntiteDistante(*marque, modification.champModifie, modification.idLangue,
+                                                             modification.idShop, valeurAEnvoyer, marque->langues);
+            }
+        } else if (valeurAEnvoyer) {
+            co_await service->modifierEntiteDistante(*marque, modification.champModifie, modification.idLangue,
+                                                     modification.idShop, valeurAEnvoyer, marque->langues);
+        }
+        _debug->succes(traduire(QStringLiteral("service_journal.marque_synchronisee")), sourceServiceJournal);
+        co_return true;
+    }
+    case TypeEntite::fournisseur: {
+        const auto service = obtenirInstance<ServiceFournisseurs>();
+        const std::optional<Fournisseur> fournisseur = co_await service->lireFournisseurParId(modification.idEntite);
+        if (!fournisseur)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.fournisseur_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        const bool parBdd = !HelperService::methodeParApi(TypeOperation::modifierFournisseur);
+        if (listeBoutiques) {
+            if (!boutiquesRetirees.isEmpty())
+                co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
+            const QList<qint64> ajoutees =
+                valeurAEnvoyer ? HelperService::lireListeBoutiques(*valeurAEnvoyer) : QList<qint64>();
+            if (!ajoutees.isEmpty()) {
+                if (parBdd)
+                    co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
+                else
+                    co_await service->modifierEntiteDistante(*fournisseur, modification.champModifie,
+                                                             modification.idLangue, modification.idShop, valeurAEnvoyer,
+                                                             fournisseur->langues);
+            }
+        } else if (valeurAEnvoyer) {
+            co_await service->modifierEntiteDistante(*fournisseur, modification.champModifie, modification.idLangue,
+                                                     modification.idShop, valeurAEnvoyer, fournisseur->langues);
+        }
+        _debug->succes(traduire(QStringLiteral("service_journal.fournisseur_synchronise")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::produit: {

@@ -5,6 +5,8 @@
 #include "donnees/workers/worker_fournisseur_api.h"
 #include "donnees/workers/worker_marque_api.h"
 #include "fixture_catalogue.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/data_management/service_adresses.h"
 
 namespace {
@@ -17,6 +19,8 @@ using tests::RequeteRecue;
 // The address service as the supplier worker sees it: a fixed list, and the calls counted.
 class AdressesEssai : public ServiceAdresses {
 public:
+    explicit AdressesEssai(std::shared_ptr<ServiceDebug> debug) : ServiceAdresses(std::move(debug), nullptr) {}
+
     QCoro::Task<QList<Adresse>> obtenirAdresses(bool, RappelProgression) override
     {
         ++appels;
@@ -32,12 +36,26 @@ protected:
     void SetUp() override
     {
         CatalogueApiTest::SetUp();
-        LocalisateurServices::instance().enregistrerSingleton<ServiceAdresses>(adresses);
+        // The managers every entity service takes from the locator when it is built.
+        auto& localisateur = LocalisateurServices::instance();
+        selectionnerBoutique(std::nullopt);
+        enregistrerServeurActuel(serveur);
+        const std::shared_ptr<WorkerSqlite> worker(base().worker.get(), [](WorkerSqlite*) {});
+        localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(
+            std::make_shared<GestionnaireConfigurationMethodes>(debug, worker));
+        localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(std::make_shared<GestionnaireConnexionMysql>(
+            debug, []() -> QCoro::Task<std::optional<Serveur>> { co_return std::nullopt; }));
+        adresses = std::make_shared<AdressesEssai>(debug);
+        localisateur.enregistrerSingleton<ServiceAdresses>(adresses);
     }
 
     void TearDown() override
     {
-        LocalisateurServices::instance().desenregistrer<ServiceAdresses>();
+        auto& localisateur = LocalisateurServices::instance();
+        localisateur.desenregistrer<ServiceAdresses>();
+        localisateur.desenregistrer<GestionnaireConnexionMysql>();
+        localisateur.desenregistrer<GestionnaireConfigurationMethodes>();
+        adresses.reset();
         CatalogueApiTest::TearDown();
     }
 
@@ -55,7 +73,7 @@ protected:
                                 boutiques);
     }
 
-    std::shared_ptr<AdressesEssai> adresses = std::make_shared<AdressesEssai>();
+    std::shared_ptr<AdressesEssai> adresses;
 };
 
 TEST_F(MarquesFournisseursApiTest, UneMarqueCreeeSansTraductionEcritLesCoupesDeSaDescription)

@@ -1,0 +1,190 @@
+// The supplier and address services against the shop double and MariaDB: the main address
+// kept in step by the replay (created when missing or gone from the shop), the countries and
+// addresses of a fetch, the memory list of addresses, the import's address and a creation
+// with an address in the database.
+#include "fixture_marques.h"
+
+#include "donnees/workers/document_xml_api.h"
+#include "donnees/workers/worker_adresse_sqlite.h"
+
+#include <gmock/gmock.h>
+
+namespace tests {
+namespace {
+
+class ServiceFournisseursTest : public MarquesFournisseursTest {
+protected:
+    // A plain field of the body a request sent; "" when absent.
+    static QString champEnvoye(const RequeteRecue& requete, const QString& champ)
+    {
+        const std::optional<DocumentXmlApi> document = DocumentXmlApi::lire(QString::fromUtf8(requete.corps));
+        if (!document)
+            return QString();
+        const ElementXmlApi* element = document->element().enfant(champ);
+        return element ? element->texte : QString();
+    }
+
+    QList<qint64> idsAdressesLocales()
+    {
+        QList<qint64> ids;
+        for (const Ligne& l : attendre(base_->requete(QStringLiteral("SELECT id_address FROM ps_address ORDER BY id_address"))))
+            ids.append(l.valeur(QStringLiteral("id_address")).toLongLong());
+        return ids;
+    }
+};
+
+TEST_F(ServiceFournisseursTest, VilleDUnFournisseurSansAdresse)
+{
+    struct Cas {
+        const char* nom;
+        bool paysEnMemoire; // else the shop's answer fails
+        QString paysAttendu;
+    };
+    for (const Cas& cas : {Cas{"pays connu", true, QStringLiteral("1")}, Cas{"aucun pays", false, QStringLiteral("8")}}) {
+        SCOPED_TRACE(cas.nom);
+        if (cas.paysEnMemoire) {
+            connecter(MethodeOperation::api);
+            env.configuration->idPaysParDefaut = 1;
+        } else {
+            env.configuration->idPaysParDefaut.reset();
+            ReponseProgrammee panne;
+            panne.condition = [](const RequeteRecue& r) { return r.chemin.startsWith(QLatin1String("/api/configurations")); };
+            panne.statut = 500;
+            panne.fois = ReponseProgrammee::toujours;
+            boutique.programmer(panne);
+        }
+        const Fournisseur f = fournisseurLocal(cas.paysEnMemoire ? 7 : 8, QStringLiteral("Forge"));
+        boutique.viderRequetes();
+
+        attendre(fournisseurs->modifierEntiteDistante(f, QStringLiteral("ville"), std::nullopt, std::nullopt,
+                                                      QStringLiteral("Lyon"), f.langues));
+        const QList<RequeteRecue> creations = requetesDe(QStringLiteral("POST"), QStringLiteral("/api/addresses"));
+        ASSERT_EQ(creations.size(), 1);
+        EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("alias")), QStringLiteral("Adresse principale"));
+        EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("address1")), QStringLiteral("-"));
+        EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("city")), QStringLiteral("Lyon"));
+        EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("id_country")), cas.paysAttendu);
+        EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("id_supplier")), QString::number(f.idFournisseur));
+        EXPECT_EQ(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/suppliers")).size(), 1);
+    }
+}
+
+TEST_F(ServiceFournisseursTest, AdresseDisparueDeLaBoutiqueRecreee)
+{
+    connecter(MethodeOperation::api);
+    const Fournisseur f = fournisseurLocal(7, QStringLiteral("Forge"), {adresseFournisseur(99, 7, QStringLiteral("Lyon"))});
+    boutique.viderRequetes();
+
+    attendre(fournisseurs->modifierEntiteDistante(f, QStringLiteral("ville"), std::nullopt, std::nullopt,
+                                                  QStringLiteral("Nice"), f.langues));
+    EXPECT_EQ(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/addresses/99")).size(), 1);
+    const QList<RequeteRecue> creations = requetesDe(QStringLiteral("POST"), QStringLiteral("/api/addresses"));
+    ASSERT_EQ(creations.size(), 1);
+    EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("alias")), QStringLiteral("Siège"));
+    EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("city")), QStringLiteral("Nice"));
+    EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("address1")), QStringLiteral("1 rue Haute"));
+
+    // Any other failure of the address fails the replay.
+    ReponseProgrammee panne;
+    panne.condition = [](const RequeteRecue& r) { return r.chemin.startsWith(QLatin1String("/api/addresses")); };
+    panne.statut = 500;
+    panne.corps = "boom";
+    panne.fois = ReponseProgrammee::toujours;
+    boutique.programmer(panne);
+    EXPECT_ANY_THROW(attendre(fournisseurs->modifierEntiteDistante(f, QStringLiteral("ville"), std::nullopt,
+                                                                   std::nullopt, QStringLiteral("Metz"), f.langues)));
+}
+
+TEST_F(ServiceFournisseursTest, RecuperationChargeLesPaysEtLesAdresses)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1, 2});
+    boutique.ajouterElement(QStringLiteral("suppliers"), Ligne{{"id", 7}, {"name", "Forge"}, {"active", "1"}}, {1, 2});
+    boutique.ajouterElement(QStringLiteral("addresses"),
+                            Ligne{{"id", 11}, {"id_supplier", 7}, {"id_country", 8}, {"alias", "Siège"},
+                                  {"lastname", "-"}, {"firstname", "-"}, {"address1", "1 rue"}, {"city", "Lyon"}});
+    WorkerPaysSqlite paysLocaux(base_);
+    ASSERT_EQ(attendre(paysLocaux.compterPays()), 0);
+
+    const QList<Fournisseur> lus = attendre(fournisseurs->recupererFournisseursAPI());
+    ASSERT_EQ(lus.size(), 1);
+    EXPECT_EQ(lus[0].shopIds, (QList<qint64>{1, 2}));
+    EXPECT_GT(attendre(paysLocaux.compterPays()), 0);
+    const std::optional<Fournisseur> local = attendre(fournisseurs->lireFournisseurParId(7));
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->adresses.size(), 1);
+    EXPECT_EQ(local->adresses[0].idAdresse, 11);
+
+    // With countries stored, they are not asked again.
+    boutique.viderRequetes();
+    attendre(fournisseurs->recupererFournisseursAPI());
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/countries")).isEmpty());
+}
+
+TEST_F(ServiceFournisseursTest, AdressesEnMemoireEtRecuperationVide)
+{
+    connecter(MethodeOperation::api);
+    Adresse client = adresseFournisseur(13, 0, QStringLiteral("Paris"));
+    client.idCustomer = 5;
+    attendre(WorkerAdresseSqlite(base_).sauvegarderAdresses({adresseFournisseur(12, 7, QStringLiteral("Lyon")), client}));
+
+    // The memory list is served as it stands, without touching the store.
+    EXPECT_EQ(attendre(adresses->obtenirAdresses()).size(), 1);
+    attendre(base_->executer(QStringLiteral("DELETE FROM ps_address WHERE id_address = 12")));
+    EXPECT_EQ(attendre(adresses->obtenirAdresses()).size(), 1);
+    // A save drops it; with an empty list nothing is logged.
+    env.debug->viderMessages();
+    attendre(adresses->sauvegarderAdresses({}));
+    EXPECT_FALSE(env.configuration->adresses);
+    EXPECT_TRUE(env.journal(NiveauDebug::succes).isEmpty());
+
+    // The shop holds no supplier address: the local ones go, the customer's stays.
+    attendre(WorkerAdresseSqlite(base_).sauvegarderAdresses({adresseFournisseur(12, 7, QStringLiteral("Lyon"))}));
+    EXPECT_TRUE(attendre(adresses->obtenirAdresses(true)).isEmpty());
+    EXPECT_EQ(idsAdressesLocales(), QList<qint64>{13});
+}
+
+TEST_F(ServiceFournisseursTest, ImportParLeServiceWebCreeLAdresseUneSeuleFois)
+{
+    connecter(MethodeOperation::api);
+    const Fournisseur f = fournisseurLocal(7, QStringLiteral("Forge"));
+    boutique.viderRequetes();
+
+    attendre(fournisseurs->modifierFournisseurImport(f, QStringLiteral("69000"), std::nullopt, std::nullopt, std::nullopt,
+                                                     8, QStringLiteral("2 rue Basse"), QStringLiteral("Lyon"), std::nullopt));
+    const std::optional<Fournisseur> apres = attendre(fournisseurs->lireFournisseurParId(7));
+    ASSERT_TRUE(apres);
+    ASSERT_EQ(apres->adresses.size(), 1);
+    EXPECT_EQ(apres->adresses[0].city, QStringLiteral("Lyon"));
+    const qint64 idAdresse = apres->adresses[0].idAdresse;
+    EXPECT_TRUE(boutique.element(QStringLiteral("addresses"), idAdresse));
+
+    attendre(fournisseurs->modifierFournisseurImport(*apres, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                     std::nullopt, std::nullopt, QStringLiteral("Nice"), std::nullopt));
+    EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/addresses")).size(), 1);
+    EXPECT_EQ(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/addresses/") + QString::number(idAdresse)).size(), 1);
+    EXPECT_EQ(boutique.element(QStringLiteral("addresses"), idAdresse)->champs.valeur("city").toString(), QStringLiteral("Nice"));
+}
+
+TEST_F(ServiceFournisseursTest, CreationEnBaseAvecAdresse)
+{
+    connecter(MethodeOperation::baseDonnees);
+    boutiquesEnCache({1});
+
+    const Fournisseur cree = attendre(fournisseurs->ajouterFournisseur(
+        true, QStringLiteral("Forge"), std::nullopt, std::nullopt, std::nullopt, 8, QStringLiteral("Lyon"),
+        QStringLiteral("2 rue Basse"), std::nullopt, QStringLiteral("69000")));
+    ASSERT_GT(cree.idFournisseur, 0);
+    const QList<Ligne> enBase = base().lire(
+        QStringLiteral("SELECT city, alias FROM ps_address WHERE id_supplier = %1").arg(cree.idFournisseur));
+    ASSERT_EQ(enBase.size(), 1);
+    EXPECT_EQ(enBase[0].valeur(QStringLiteral("alias")).toString(), QStringLiteral("Adresse principale"));
+    const std::optional<Fournisseur> local = attendre(fournisseurs->lireFournisseurParId(cree.idFournisseur));
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->adresses.size(), 1);
+    EXPECT_EQ(local->adresses[0].city, QStringLiteral("Lyon"));
+    EXPECT_EQ(local->shopIds, QList<qint64>{1});
+}
+
+} // namespace
+} // namespace tests

@@ -1,0 +1,232 @@
+// The brand service against the shop double and MariaDB: a journalled text change sent by the
+// queue and undone, shop lists through either backend, the names-only load and its forced
+// reload, creations (shop links, an answer without an id) and refused deletes.
+#include "fixture_marques.h"
+
+#include "config/exceptions.h"
+
+#include <gmock/gmock.h>
+
+namespace tests {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class ServiceMarquesTest : public MarquesFournisseursTest {
+protected:
+    // The brand's meta title in language 2 as the peer of the method holds it.
+    QString titreLangue2(MethodeOperation methode, qint64 id)
+    {
+        if (methode == MethodeOperation::api)
+            return boutique.element(QStringLiteral("manufacturers"), id)->textes.value(QStringLiteral("meta_title")).value(2);
+        return base()
+            .lire(QStringLiteral("SELECT meta_title FROM ps_manufacturer_lang WHERE id_manufacturer = %1 AND id_lang = 2").arg(id))
+            .value(0)
+            .valeur(QStringLiteral("meta_title"))
+            .toString();
+    }
+
+    // A title change in language 2 journalled, sent by the queue, then undone at the peer.
+    void titreEnvoyePuisAnnule(MethodeOperation methode)
+    {
+        connecter(methode);
+        marquePartout(3, QStringLiteral("Acme"));
+
+        attendre(marques->modifierMarqueParChamp(QStringLiteral("metaTitre"), 2, 3, QStringLiteral("Neu"),
+                                                 QStringLiteral("t2")));
+        const JournalModification envoyee = attendreFinEntree();
+        EXPECT_EQ(envoyee.typeEntite, TypeEntite::marque);
+        EXPECT_EQ(envoyee.idLangue, 2);
+        ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+        EXPECT_EQ(titreLangue2(methode, 3), QStringLiteral("Neu"));
+        EXPECT_EQ(attendre(marques->lireMarqueParId(3))->lireMetaTitre(2), QStringLiteral("Neu"));
+
+        EXPECT_TRUE(attendre(queue->rollbackModification(*envoyee.id)));
+        const JournalModification restauree = attendreFinEntree();
+        EXPECT_EQ(restauree.nouvelleValeur, QStringLiteral("t2"));
+        EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or("").toStdString();
+        EXPECT_EQ(titreLangue2(methode, 3), QStringLiteral("t2"));
+    }
+};
+
+TEST_F(ServiceMarquesTest, TitreLangue2ParLeServiceWeb)
+{
+    titreEnvoyePuisAnnule(MethodeOperation::api);
+    // The other language's texts went along unchanged.
+    EXPECT_EQ(boutique.element(QStringLiteral("manufacturers"), 3)->textes.value(QStringLiteral("meta_title")).value(1),
+              QStringLiteral("t1"));
+}
+
+TEST_F(ServiceMarquesTest, TitreLangue2ParLaBaseDeDonnees)
+{
+    titreEnvoyePuisAnnule(MethodeOperation::baseDonnees);
+}
+
+TEST_F(ServiceMarquesTest, ListeDeBoutiquesParLeServiceWeb)
+{
+    connecter(MethodeOperation::api);
+    marquePartout(3, QStringLiteral("Acme"), {});
+    boutique.viderRequetes();
+
+    attendre(marques->modifierMarqueParChamp(QStringLiteral("shopIds"), std::nullopt, 3, QStringLiteral("2,3")));
+    const JournalModification envoyee = attendreFinEntree();
+    ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+    QStringList boutiquesAssociees;
+    for (const RequeteRecue& r : requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/manufacturers/3")))
+        boutiquesAssociees.append(r.parametre(QStringLiteral("id_shop")));
+    EXPECT_THAT(boutiquesAssociees, ElementsAre("2", "3"));
+    EXPECT_EQ(attendre(marques->lireMarqueParId(3))->shopIds, (QList<qint64>{2, 3}));
+
+    // Removing a shop cannot go through the web service: refused before anything is written.
+    const qsizetype entrees = toutLeJournal().size();
+    EXPECT_THROW(attendre(marques->modifierMarqueParChamp(QStringLiteral("shopIds"), std::nullopt, 3, QStringLiteral("2"))),
+                 LimitationApiException);
+    EXPECT_EQ(toutLeJournal().size(), entrees);
+    EXPECT_EQ(attendre(marques->lireMarqueParId(3))->shopIds, (QList<qint64>{2, 3}));
+}
+
+TEST_F(ServiceMarquesTest, UneAssociationRefuseeFaitEchouerLEnvoi)
+{
+    connecter(MethodeOperation::api);
+    marquePartout(3, QStringLiteral("Acme"), {});
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); };
+    refus.statut = 500;
+    refus.corps = "boom";
+    refus.fois = ReponseProgrammee::toujours;
+    boutique.programmer(refus);
+
+    attendre(marques->modifierMarqueParChamp(QStringLiteral("shopIds"), std::nullopt, 3, QStringLiteral("2")));
+    const JournalModification entree = attendreFinEntree();
+    EXPECT_EQ(entree.statut, StatutSynchronisation::echec);
+}
+
+TEST_F(ServiceMarquesTest, RetraitDeBoutiqueParLaBaseDeDonnees)
+{
+    connecter(MethodeOperation::baseDonnees);
+    marquePartout(3, QStringLiteral("Acme"), {1, 2});
+
+    attendre(marques->modifierMarqueParChamp(QStringLiteral("shopIds"), std::nullopt, 3, QStringLiteral("1")));
+    ASSERT_EQ(toutLeJournal().size(), 1);
+    EXPECT_EQ(toutLeJournal().first().ancienneValeur, QStringLiteral("1,2"));
+    const JournalModification envoyee = attendreFinEntree();
+    ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+    const QList<Ligne> liens = base().lire(QStringLiteral("SELECT id_shop FROM ps_manufacturer_shop WHERE id_manufacturer = 3"));
+    ASSERT_EQ(liens.size(), 1);
+    EXPECT_EQ(liens.first().valeur(QStringLiteral("id_shop")).toLongLong(), 1);
+}
+
+TEST_F(ServiceMarquesTest, ChangementDUneMarqueInconnue)
+{
+    connecter(MethodeOperation::api);
+    try {
+        attendre(marques->modifierMarqueParChamp(QStringLiteral("nom"), std::nullopt, 404, QStringLiteral("X")));
+        FAIL() << "no failure";
+    } catch (const ErreurSimple& e) {
+        EXPECT_EQ(e.message(), traduire(QStringLiteral("erreurs.marque_introuvable"), {{QStringLiteral("id"), 404}}));
+    }
+    EXPECT_TRUE(toutLeJournal().isEmpty());
+}
+
+TEST_F(ServiceMarquesTest, NomsSeulsPuisRechargementComplet)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1, 2});
+    boutique.ajouterElement(QStringLiteral("manufacturers"), Ligne{{"id", 4}, {"name", "Zeta"}, {"active", "1"}}, {1});
+    boutique.ajouterElement(QStringLiteral("manufacturers"), Ligne{{"id", 5}, {"name", "Alpha"}, {"active", "0"}}, {2});
+
+    attendre(marques->chargerNomsSiManquants());
+    EXPECT_EQ(attendre(marquesLocales->compterMarques()), 2);
+    EXPECT_FALSE(attendre(marques->ontDonneesCompletes()));
+    // Loaded once: a second call asks the shop nothing.
+    boutique.viderRequetes();
+    attendre(marquesLocales->supprimerMarques({4, 5}));
+    attendre(marques->chargerNomsSiManquants());
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/manufacturers")).isEmpty());
+
+    attendre(marquesLocales->sauvegarderMarquesMinimales({Ligne{{"id_manufacturer", 4}, {"name", "Zeta"}}}));
+    env.debug->viderMessages();
+    const QList<Marque> lues = attendre(marques->obtenirMarques());
+    EXPECT_THAT(env.journal(NiveauDebug::info),
+                ::testing::Contains(traduire(QStringLiteral("logs_debug.mode_limite_detecte_rechargement"),
+                                             {{QStringLiteral("entite"), QStringLiteral("marques")}})));
+    ASSERT_EQ(lues.size(), 2);
+    EXPECT_TRUE(attendre(marques->ontDonneesCompletes()));
+    EXPECT_EQ(attendre(marques->lireMarqueParId(5))->shopIds, QList<qint64>{2});
+}
+
+TEST_F(ServiceMarquesTest, CreationEnBaseDansLesBoutiquesDemandees)
+{
+    connecter(MethodeOperation::baseDonnees);
+    boutiquesEnCache({1, 2, 3, 5});
+    selectionner(2);
+
+    const Marque creee = attendre(marques->ajouterMarque(true, QStringLiteral("Nova"), QStringLiteral("Belle"),
+                                                         std::nullopt, QList<qint64>{3, 5}));
+    const QList<Ligne> liens = base().lire(
+        QStringLiteral("SELECT id_shop FROM ps_manufacturer_shop WHERE id_manufacturer = %1 ORDER BY id_shop").arg(creee.idMarque));
+    ASSERT_EQ(liens.size(), 2);
+    EXPECT_EQ(liens[0].valeur(QStringLiteral("id_shop")).toLongLong(), 3);
+    EXPECT_EQ(liens[1].valeur(QStringLiteral("id_shop")).toLongLong(), 5);
+    EXPECT_EQ(creee.shopIds, (QList<qint64>{3, 5}));
+    EXPECT_EQ(attendre(marques->lireMarqueParId(creee.idMarque))->shopIds, (QList<qint64>{3, 5}));
+    EXPECT_THAT(env.journal(NiveauDebug::succes), ::testing::Contains(QStringLiteral("🏪 Marque associée à 2 boutique(s) via MySQL")));
+}
+
+TEST_F(ServiceMarquesTest, CreationParLeServiceWebSansIdentifiant)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    selectionner(1);
+    for (const qint64 id : {4, 9, 6})
+        boutique.ajouterElement(QStringLiteral("manufacturers"),
+                                Ligne{{"id", id}, {"name", id == 6 ? "Autre" : "Acme"}, {"active", "1"}}, {1});
+    ReponseProgrammee sansId;
+    sansId.condition = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("POST") && r.chemin == QLatin1String("/api/manufacturers");
+    };
+    sansId.statut = 201;
+    sansId.corps = "<?xml version=\"1.0\"?><prestashop><manufacturer></manufacturer></prestashop>";
+    sansId.fois = 2;
+    boutique.programmer(sansId);
+
+    // Names are not unique: the newest namesake is the one just created.
+    const Marque retrouvee = attendre(marques->ajouterMarque(true, QStringLiteral("Acme")));
+    EXPECT_EQ(retrouvee.idMarque, 9);
+
+    // Nobody bears the name: a stand-in of id 0, neither cached nor linked.
+    const Marque provisoire = attendre(marques->ajouterMarque(false, QStringLiteral("Inconnue")));
+    EXPECT_EQ(provisoire.idMarque, 0);
+    EXPECT_EQ(provisoire.nom, QStringLiteral("Inconnue"));
+    EXPECT_TRUE(provisoire.shopIds.isEmpty());
+    EXPECT_FALSE(attendre(marques->lireMarqueParId(0)));
+    EXPECT_TRUE(attendre(base_->requete(QStringLiteral("SELECT id_shop FROM ps_manufacturer_shop WHERE id_manufacturer = 0")))
+                    .isEmpty());
+}
+
+TEST_F(ServiceMarquesTest, SuppressionRefuseeGardeLaMarqueEnCache)
+{
+    connecter(MethodeOperation::api);
+    marquePartout(3, QStringLiteral("Acme"));
+    marquePartout(4, QStringLiteral("Beta"));
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("DELETE") && r.chemin.endsWith(QLatin1String("/4"));
+    };
+    refus.statut = 500;
+    refus.corps = "refus";
+    boutique.programmer(refus);
+
+    EXPECT_THROW(attendre(marques->supprimerMarques({3, 4})), ApiException);
+    EXPECT_FALSE(attendre(marques->lireMarqueParId(3)));
+    EXPECT_TRUE(attendre(marques->lireMarqueParId(4)));
+
+    env.debug->viderMessages();
+    attendre(marques->supprimerMarques({}));
+    EXPECT_THAT(env.journal(NiveauDebug::avertissement),
+                ElementsAre(traduire(QStringLiteral("debug.service_liste_ids_vide"))));
+}
+
+} // namespace
+} // namespace tests
