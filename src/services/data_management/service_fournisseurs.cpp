@@ -127,10 +127,6 @@ std::shared_ptr<WorkerFournisseurMysql> DescriptionFournisseurs::creerMysql(std:
 }
 QCoro::Task<QList<Ligne>> DescriptionFournisseurs::lireMinimalesMysql(Mysql& bdd) { return bdd.recupererFournisseursMinimalesBDD(); }
 QCoro::Task<QList<Fournisseur>> DescriptionFournisseurs::lireToutMysql(Mysql& bdd) { return bdd.recupererFournisseursBDD(); }
-QCoro::Task<std::optional<Fournisseur>> DescriptionFournisseurs::lireParIdMysql(Mysql& bdd, qint64 id)
-{
-    return bdd.recupererFournisseurParIdBDD(id);
-}
 QCoro::Task<QList<Ligne>> DescriptionFournisseurs::lireLiensMysql(Mysql& bdd) { return bdd.recupererSupplierShopBDD(); }
 QCoro::Task<> DescriptionFournisseurs::associerMysql(Mysql& bdd, qint64 id, QList<qint64> shopIds)
 {

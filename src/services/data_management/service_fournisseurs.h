@@ -53,7 +53,6 @@ struct DescriptionFournisseurs {
     static inline const QString colonneId = QStringLiteral("id_supplier");
     static constexpr TypeEntite typeEntite = TypeEntite::fournisseur;
     static constexpr TypeOperation recuperer = TypeOperation::recupererFournisseurs;
-    static constexpr TypeOperation ajouter = TypeOperation::ajouterFournisseur;
     static constexpr TypeOperation modifier = TypeOperation::modifierFournisseur;
     static constexpr TypeOperation supprimer = TypeOperation::supprimerFournisseur;
 
@@ -91,7 +90,6 @@ struct DescriptionFournisseurs {
                                              std::shared_ptr<ServiceDebug> debug);
     static QCoro::Task<QList<Ligne>> lireMinimalesMysql(Mysql& bdd);
     static QCoro::Task<QList<Fournisseur>> lireToutMysql(Mysql& bdd);
-    static QCoro::Task<std::optional<Fournisseur>> lireParIdMysql(Mysql& bdd, qint64 id);
     static QCoro::Task<QList<Ligne>> lireLiensMysql(Mysql& bdd);
     static QCoro::Task<> associerMysql(Mysql& bdd, qint64 id, QList<qint64> shopIds);
     static QCoro::Task<> dissocierMysql(Mysql& bdd, qint64 id, QList<qint64> shopIds);

@@ -117,10 +117,6 @@ std::shared_ptr<WorkerMarqueMysql> DescriptionMarques::creerMysql(std::shared_pt
 }
 QCoro::Task<QList<Ligne>> DescriptionMarques::lireMinimalesMysql(Mysql& bdd) { return bdd.recupererMarquesMinimalesBDD(); }
 QCoro::Task<QList<Marque>> DescriptionMarques::lireToutMysql(Mysql& bdd) { return bdd.recupererMarquesBDD(); }
-QCoro::Task<std::optional<Marque>> DescriptionMarques::lireParIdMysql(Mysql& bdd, qint64 id)
-{
-    return bdd.recupererMarqueParIdBDD(id);
-}
 QCoro::Task<QList<Ligne>> DescriptionMarques::lireLiensMysql(Mysql& bdd) { return bdd.recupererManufacturerShopBDD(); }
 QCoro::Task<> DescriptionMarques::associerMysql(Mysql& bdd, qint64 id, QList<qint64> shopIds)
 {

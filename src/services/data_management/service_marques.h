@@ -50,7 +50,6 @@ struct DescriptionMarques {
     static inline const QString colonneId = QStringLiteral("id_manufacturer");
     static constexpr TypeEntite typeEntite = TypeEntite::marque;
     static constexpr TypeOperation recuperer = TypeOperation::recupererMarques;
-    static constexpr TypeOperation ajouter = TypeOperation::ajouterMarque;
     static constexpr TypeOperation modifier = TypeOperation::modifierMarque;
     static constexpr TypeOperation supprimer = TypeOperation::supprimerMarque;
 
@@ -88,7 +87,6 @@ struct DescriptionMarques {
                                              std::shared_ptr<ServiceDebug> debug);
     static QCoro::Task<QList<Ligne>> lireMinimalesMysql(Mysql& bdd);
     static QCoro::Task<QList<Marque>> lireToutMysql(Mysql& bdd);
-    static QCoro::Task<std::optional<Marque>> lireParIdMysql(Mysql& bdd, qint64 id);
     static QCoro::Task<QList<Ligne>> lireLiensMysql(Mysql& bdd);
     static QCoro::Task<> associerMysql(Mysql& bdd, qint64 id, QList<qint64> shopIds);
     static QCoro::Task<> dissocierMysql(Mysql& bdd, qint64 id, QList<qint64> shopIds);

@@ -142,6 +142,10 @@ TEST_F(ServiceFournisseursTest, AdressesEnMemoireEtRecuperationVide)
     attendre(WorkerAdresseSqlite(base_).sauvegarderAdresses({adresseFournisseur(12, 7, QStringLiteral("Lyon"))}));
     EXPECT_TRUE(attendre(adresses->obtenirAdresses(true)).isEmpty());
     EXPECT_EQ(idsAdressesLocales(), QList<qint64>{13});
+
+    // Emptying the cache empties the whole table.
+    attendre(adresses->viderCacheSQLite());
+    EXPECT_TRUE(idsAdressesLocales().isEmpty());
 }
 
 TEST_F(ServiceFournisseursTest, ImportParLeServiceWebCreeLAdresseUneSeuleFois)
