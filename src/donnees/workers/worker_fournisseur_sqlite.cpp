@@ -85,7 +85,10 @@ Ligne nouvelleAdresse(qint64 idFournisseur, const QString& champ, const QVariant
         return champ == QLatin1String(cle) ? valeur : defaut;
     };
     const QString tiret = QStringLiteral("-");
-    return {{QStringLiteral("id_country"), valeurPour("pays", qint64(0))},
+    // The shop never gives a negative id: the address is known as one it does not hold yet,
+    // and can never name another address of the shop.
+    return {{QStringLiteral("id_address"), -idFournisseur},
+            {QStringLiteral("id_country"), valeurPour("pays", qint64(0))},
             {QStringLiteral("id_customer"), 0},
             {QStringLiteral("id_manufacturer"), 0},
             {QStringLiteral("id_supplier"), idFournisseur},
@@ -244,9 +247,8 @@ QCoro::Task<> WorkerFournisseurSqlite::modifierAdresse(qint64 idFournisseur, QSt
     const QString maintenant = DateHeure::maintenant().versIso8601();
     const QString miseAJour =
         QStringLiteral("UPDATE ps_address SET %1 = ?, date_upd = ? WHERE id_supplier = ? AND deleted = 0").arg(colonne);
-    const Instruction creation = HelperWorkerSqlite::inserer(
-        QStringLiteral("INSERT"), QStringLiteral("ps_address"),
-        nouvelleAdresse(idFournisseur, champ, valeurStockee, maintenant));
+    const Instruction creation = HelperWorkerSqlite::insererOuRemplacer(
+        QStringLiteral("ps_address"), nouvelleAdresse(idFournisseur, champ, valeurStockee, maintenant));
     // The look-up and the write go together, so two edits never create two addresses.
     const std::function<QVariant(ConnexionSqlite&)> travail =
         [idFournisseur, valeurStockee, maintenant, miseAJour, creation](ConnexionSqlite& cx) -> QVariant {

@@ -47,7 +47,7 @@ public:
     QCoro::Task<> modifierShopIdsFournisseur(qint64 idFournisseur, QList<qint64> shopIds);
     // A field of the supplier form: the name, the flag, a translated text, or a contact field
     // written into the supplier's live addresses (one "Fournisseur" address is created when it
-    // has none).
+    // has none, under the id minus the supplier's id: the shop does not hold it yet).
     QCoro::Task<> modifierFournisseurParChamp(qint64 idFournisseur, QString champ, QString valeur,
                                               std::optional<qint64> idLangue = std::nullopt);
 

@@ -175,6 +175,13 @@ Adresse adresseModifieeFournisseur(const Adresse& adresse, const QString& champ,
     return copie;
 }
 
+// An address the local store created for a field change, which the shop does not hold yet
+// (the shop's ids are positive).
+bool adresseSeulementLocale(const Adresse& adresse)
+{
+    return adresse.idAdresse < 0;
+}
+
 // An update of an address the shop no longer has: "404" or "Invalid ID" in the error's text.
 bool adresseAbsenteDeLaBoutique(const QString& texte)
 {
@@ -430,9 +437,19 @@ QCoro::Task<> ServiceFournisseurs::modifierEntiteDistante(Fournisseur fournisseu
                                                           std::optional<QList<FournisseurLangue>> traductions)
 {
     const QString valeur = nouvelleValeur.value_or(QString());
-    co_await modifierDistant(fournisseur, champ, idLangue, valeur, traductions);
-    // On the database the address travels inside the whole supplier.
-    if (champsAdresseFournisseur().contains(champ) && parApi(TypeOperation::modifierFournisseur))
+    const bool champAdresse = champsAdresseFournisseur().contains(champ);
+    const bool parWebService = parApi(TypeOperation::modifierFournisseur);
+    const std::optional<Adresse> principale = fournisseur.lireAdressePrincipale();
+    Fournisseur envoye = fournisseur;
+    // On the database the address travels inside the whole supplier; one the shop does not
+    // hold yet is inserted first, so that the update never names an address it has not.
+    if (principale && adresseSeulementLocale(*principale)) {
+        envoye.adresses.removeFirst();
+        if (champAdresse && !parWebService)
+            co_await creerAdresseLocaleEnBase(fournisseur, *principale);
+    }
+    co_await modifierDistant(envoye, champ, idLangue, valeur, traductions);
+    if (champAdresse && parWebService)
         co_await ecrireAdressePrincipaleApi(fournisseur, champ, valeur);
 }
 
@@ -446,26 +463,28 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdressePrincipaleApi(Fournisseur fourni
             throw ErreurSimple(traduire(QStringLiteral("erreurs.aucun_serveur_selectionne")));
         WorkerAdresseApi api(_debug, *serveur);
         const qint64 id = fournisseur.idFournisseur;
-        if (!principale) {
-            const std::optional<int> paysDefaut = co_await obtenirInstance<ServicePays>()->lirePaysParDefaut();
-            if (!paysDefaut)
-                _debug->avertissement(traduire(QStringLiteral("service_pays.aucun_pays_defaut")), nomService());
-            qint64 idPays = paysDefaut ? *paysDefaut : 8;
-            if (champ == QLatin1String("pays")) {
-                bool lu = false;
-                const qint64 saisi = nouvelleValeur.trimmed().toLongLong(&lu);
-                if (lu)
-                    idPays = saisi;
-            }
+        if (!principale || adresseSeulementLocale(*principale)) {
+            // An address only the local store holds already carries the change.
             const auto valeurPour = [&champ, &nouvelleValeur](const char* nom) {
                 return champ == QLatin1String(nom) ? std::optional<QString>(nouvelleValeur) : std::nullopt;
             };
-            co_await api.ajouterAdresse(valeurPour("adresse").value_or(QStringLiteral("-")), aliasAdressePrincipale,
-                                        valeurPour("ville").value_or(QStringLiteral("-")), idPays, id,
-                                        valeurPour("telephone"), valeurPour("codePostal"));
+            Adresse creee = principale ? *principale
+                                       : adresseFournisseurCreee(0, id, aliasAdressePrincipale, 0,
+                                                                 valeurPour("adresse").value_or(QStringLiteral("-")),
+                                                                 valeurPour("ville").value_or(QStringLiteral("-")),
+                                                                 valeurPour("telephone"), valeurPour("codePostal"),
+                                                                 QStringLiteral("-"), QStringLiteral("-"));
+            creee.alias = aliasAdressePrincipale;
+            if (!principale && champ == QLatin1String("pays"))
+                creee.idCountry = nouvelleValeur.trimmed().toLongLong();
+            if (creee.idCountry <= 0)
+                creee.idCountry = co_await paysParDefautOuHuit();
+            creee.idAdresse = co_await api.ajouterAdresse(creee.address1, creee.alias, creee.city, creee.idCountry, id,
+                                                          creee.phone, creee.postcode);
             _debug->succes(traduire(QStringLiteral("messages_services.adresse_creee_succes_api"),
                                     {{QStringLiteral("nom"), fournisseur.nom}}),
                            nomService());
+            co_await remplacerAdresseLocale(principale, creee);
             co_return;
         }
         const Adresse copie = adresseModifieeFournisseur(*principale, champ, nouvelleValeur);
@@ -477,10 +496,13 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdressePrincipaleApi(Fournisseur fourni
                 throw;
             absente = true;
         }
-        if (absente)
-            co_await api.ajouterAdresse(copie.address1, copie.alias, copie.city, copie.idCountry, id, copie.phone,
-                                        copie.postcode, copie.address2, copie.firstname, copie.lastname,
-                                        copie.phoneMobile);
+        if (absente) {
+            Adresse recreee = copie;
+            recreee.idAdresse = co_await api.ajouterAdresse(copie.address1, copie.alias, copie.city, copie.idCountry, id,
+                                                            copie.phone, copie.postcode, copie.address2, copie.firstname,
+                                                            copie.lastname, copie.phoneMobile);
+            co_await remplacerAdresseLocale(principale, recreee);
+        }
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
         _debug->erreur(traduire(QStringLiteral("messages_services.erreur_creation_adresse"),
@@ -490,6 +512,46 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdressePrincipaleApi(Fournisseur fourni
     }
 }
 
+QCoro::Task<qint64> ServiceFournisseurs::paysParDefautOuHuit()
+{
+    const std::optional<int> paysDefaut = co_await obtenirInstance<ServicePays>()->lirePaysParDefaut();
+    if (paysDefaut)
+        co_return *paysDefaut;
+    _debug->avertissement(traduire(QStringLiteral("service_pays.aucun_pays_defaut")), nomService());
+    co_return 8;
+}
+
+QCoro::Task<> ServiceFournisseurs::remplacerAdresseLocale(std::optional<Adresse> remplacee, Adresse creee)
+{
+    // Without its id the address cannot be cached; the next load brings it.
+    if (creee.idAdresse <= 0)
+        co_return;
+    QList<Adresse> adressesLocales;
+    if (remplacee && remplacee->idAdresse != creee.idAdresse) {
+        Adresse ancienne = *remplacee;
+        ancienne.deleted = true;
+        adressesLocales.append(ancienne);
+    }
+    adressesLocales.append(creee);
+    co_await _serviceAdresses->sauvegarderAdresses(adressesLocales);
+}
+
+QCoro::Task<> ServiceFournisseurs::creerAdresseLocaleEnBase(Fournisseur fournisseur, Adresse locale)
+{
+    Adresse creee = locale;
+    creee.alias = aliasAdressePrincipale;
+    if (creee.idCountry <= 0)
+        creee.idCountry = co_await paysParDefautOuHuit();
+    const HelperService::FabriqueMysql<WorkerAdresseMysql> fabrique =
+        [](std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug) {
+            return std::make_shared<WorkerAdresseMysql>(std::move(connexion), std::move(prefixe), std::move(debug));
+        };
+    const std::shared_ptr<WorkerAdresseMysql> adressesBdd = co_await HelperService::creerWorkerMysql(fabrique);
+    creee.idAdresse = co_await adressesBdd->ajouterAdresse(creee.address1, creee.city, creee.idCountry,
+                                                           fournisseur.idFournisseur, creee.phone, creee.postcode);
+    co_await remplacerAdresseLocale(locale, creee);
+}
+
 QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournisseur, std::optional<QString> codePostal,
                                                              std::optional<QString> nom, std::optional<QString> telephone,
                                                              std::optional<bool> active, std::optional<qint64> idPays,
@@ -497,13 +559,18 @@ QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournis
                                                              std::optional<QList<FournisseurLangue>> traductions)
 {
     const Fournisseur copie = co_await enregistrerImport(fournisseur, nom, active, traductions);
-    const std::optional<Adresse> principale = fournisseur.lireAdressePrincipale();
+    // An address only the local store holds is none for the shop.
+    std::optional<Adresse> principale = fournisseur.lireAdressePrincipale();
+    const std::optional<Adresse> locale =
+        principale && adresseSeulementLocale(*principale) ? principale : std::nullopt;
+    if (locale)
+        principale.reset();
     const bool valeurAdresse = telephone || adresse || ville || codePostal || idPays;
     if (parApi(TypeOperation::modifierFournisseur)) {
         const std::shared_ptr<WorkerFournisseurApi> api = co_await obtenirWorkerApi();
         co_await api->modifierFournisseur(copie, traductions);
         if (valeurAdresse)
-            co_await ecrireAdresseImportApi(copie, principale, codePostal, telephone, idPays, adresse, ville);
+            co_await ecrireAdresseImportApi(copie, principale, locale, codePostal, telephone, idPays, adresse, ville);
         co_return;
     }
     // Given address values are dropped when the supplier has no address.
@@ -523,7 +590,7 @@ QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournis
 }
 
 QCoro::Task<> ServiceFournisseurs::ecrireAdresseImportApi(Fournisseur fournisseur, std::optional<Adresse> principale,
-                                                          std::optional<QString> codePostal,
+                                                          std::optional<Adresse> locale, std::optional<QString> codePostal,
                                                           std::optional<QString> telephone, std::optional<qint64> idPays,
                                                           std::optional<QString> adresse, std::optional<QString> ville)
 {
@@ -542,11 +609,9 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdresseImportApi(Fournisseur fournisseu
         const std::optional<QString> postcode = codePostal.value_or(QString());
         const qint64 idAdresse = co_await api.ajouterAdresse(address1, fournisseur.nom, city, pays, id, phone, postcode,
                                                              std::nullopt, fournisseur.nom, fournisseur.nom);
-        if (idAdresse > 0) {
-            const QList<Adresse> creees{adresseFournisseurCreee(idAdresse, id, fournisseur.nom, pays, address1, city,
-                                                                 phone, postcode, fournisseur.nom, fournisseur.nom)};
-            co_await _serviceAdresses->sauvegarderAdresses(creees);
-        }
+        co_await remplacerAdresseLocale(locale, adresseFournisseurCreee(idAdresse, id, fournisseur.nom, pays, address1,
+                                                                        city, phone, postcode, fournisseur.nom,
+                                                                        fournisseur.nom));
         co_return;
     }
     Adresse copie = *principale;
@@ -569,17 +634,11 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdresseImportApi(Fournisseur fournisseu
         co_await _serviceAdresses->sauvegarderAdresses(modifiees);
         co_return;
     }
-    const qint64 idAdresse = co_await api.ajouterAdresse(copie.address1, copie.alias, copie.city, copie.idCountry, id,
-                                                         copie.phone, copie.postcode, std::nullopt, copie.firstname,
-                                                         copie.lastname);
-    if (idAdresse > 0) {
-        // The address the shop lost is no longer the supplier's: the new one takes its place.
-        Adresse perdue = *principale;
-        perdue.deleted = true;
-        Adresse nouvelle = copie;
-        nouvelle.idAdresse = idAdresse;
-        nouvelle.dateAdd = copie.dateUpd;
-        const QList<Adresse> remplacees{perdue, nouvelle};
-        co_await _serviceAdresses->sauvegarderAdresses(remplacees);
-    }
+    // The address the shop lost is no longer the supplier's: the new one takes its place.
+    Adresse nouvelle = copie;
+    nouvelle.idAdresse = co_await api.ajouterAdresse(copie.address1, copie.alias, copie.city, copie.idCountry, id,
+                                                     copie.phone, copie.postcode, std::nullopt, copie.firstname,
+                                                     copie.lastname);
+    nouvelle.dateAdd = copie.dateUpd;
+    co_await remplacerAdresseLocale(principale, nouvelle);
 }

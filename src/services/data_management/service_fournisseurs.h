@@ -152,11 +152,17 @@ protected:
 private:
     QCoro::Task<> chargerPaysManquants(RappelProgression onProgression);
     QCoro::Task<> ecrireAdressePrincipaleApi(Fournisseur fournisseur, QString champ, QString nouvelleValeur);
+    // The shop's default country, else 8 (a warning).
+    QCoro::Task<qint64> paysParDefautOuHuit();
+    // The address the shop now holds cached, in place of the one it replaces (kept as deleted).
+    QCoro::Task<> remplacerAdresseLocale(std::optional<Adresse> remplacee, Adresse creee);
+    // An address only the local store held, inserted in the shop's database and cached.
+    QCoro::Task<> creerAdresseLocaleEnBase(Fournisseur fournisseur, Adresse locale);
     QCoro::Task<Fournisseur> creerAdresseCreation(Fournisseur fournisseur, bool parApi, qint64 idPays, QString ville,
                                                   QString adresse, std::optional<QString> telephone,
                                                   std::optional<QString> codePostal);
     QCoro::Task<> ecrireAdresseImportApi(Fournisseur fournisseur, std::optional<Adresse> principale,
-                                         std::optional<QString> codePostal, std::optional<QString> telephone,
+                                         std::optional<Adresse> locale, std::optional<QString> codePostal, std::optional<QString> telephone,
                                          std::optional<qint64> idPays, std::optional<QString> adresse,
                                          std::optional<QString> ville);
 

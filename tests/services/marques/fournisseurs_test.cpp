@@ -69,6 +69,63 @@ TEST_F(ServiceFournisseursTest, VilleDUnFournisseurSansAdresse)
     }
 }
 
+TEST_F(ServiceFournisseursTest, VilleChangeeParLaQueueSansAdresse)
+{
+    connecter(MethodeOperation::api);
+    env.configuration->idPaysParDefaut = 8;
+    fournisseurLocal(7, QStringLiteral("Forge"));
+    // A shop address whose id the local store would otherwise have given to the new one.
+    boutique.ajouterElement(QStringLiteral("addresses"),
+                            Ligne{{"id", 1}, {"id_customer", 5}, {"id_country", 8}, {"alias", "Client"},
+                                  {"lastname", "Durand"}, {"firstname", "Léa"}, {"address1", "3 rue"}, {"city", "Paris"}});
+    boutique.viderRequetes();
+
+    attendre(fournisseurs->modifierFournisseurParChamp(QStringLiteral("ville"), 7, std::nullopt, QStringLiteral("Lyon")));
+    const JournalModification envoyee = attendreFinEntree();
+    ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+    const QList<RequeteRecue> creations = requetesDe(QStringLiteral("POST"), QStringLiteral("/api/addresses"));
+    ASSERT_EQ(creations.size(), 1);
+    EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("alias")), QStringLiteral("Adresse principale"));
+    EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("address1")), QStringLiteral("-"));
+    EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("city")), QStringLiteral("Lyon"));
+    EXPECT_EQ(champEnvoye(creations[0], QStringLiteral("id_country")), QStringLiteral("8"));
+    EXPECT_TRUE(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/addresses")).isEmpty());
+    EXPECT_EQ(boutique.element(QStringLiteral("addresses"), 1)->champs.valeur("city").toString(), QStringLiteral("Paris"));
+
+    // The shop's address took the local one's place: the next change updates it.
+    const std::optional<Fournisseur> apres = attendre(fournisseurs->lireFournisseurParId(7));
+    ASSERT_TRUE(apres);
+    ASSERT_EQ(apres->adresses.size(), 1);
+    const qint64 idAdresse = apres->adresses[0].idAdresse;
+    ASSERT_GT(idAdresse, 1);
+    attendre(fournisseurs->modifierFournisseurParChamp(QStringLiteral("codePostal"), 7, std::nullopt, QStringLiteral("69000")));
+    EXPECT_EQ(attendreFinEntree().statut, StatutSynchronisation::synchronise);
+    EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/addresses")).size(), 1);
+    EXPECT_EQ(boutique.element(QStringLiteral("addresses"), idAdresse)->champs.valeur("postcode").toString(),
+              QStringLiteral("69000"));
+}
+
+TEST_F(ServiceFournisseursTest, VilleChangeeEnBaseSansAdresse)
+{
+    connecter(MethodeOperation::baseDonnees);
+    env.configuration->idPaysParDefaut = 8;
+    fournisseurLocal(7, QStringLiteral("Forge"));
+    base().inserer(QStringLiteral("supplier"), {{"id_supplier", 7}, {"name", "Forge"}, {"active", 1},
+                                                {"date_add", "2025-01-01 00:00:00"}, {"date_upd", "2025-01-01 00:00:00"}});
+
+    attendre(fournisseurs->modifierFournisseurParChamp(QStringLiteral("ville"), 7, std::nullopt, QStringLiteral("Lyon")));
+    const JournalModification envoyee = attendreFinEntree();
+    ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+    const QList<Ligne> enBase = base().lire(QStringLiteral("SELECT id_address, city, id_country FROM ps_address WHERE id_supplier = 7"));
+    ASSERT_EQ(enBase.size(), 1);
+    EXPECT_EQ(enBase[0].valeur(QStringLiteral("city")).toString(), QStringLiteral("Lyon"));
+    EXPECT_EQ(enBase[0].valeur(QStringLiteral("id_country")).toLongLong(), 8);
+    const std::optional<Fournisseur> apres = attendre(fournisseurs->lireFournisseurParId(7));
+    ASSERT_TRUE(apres);
+    ASSERT_EQ(apres->adresses.size(), 1);
+    EXPECT_EQ(apres->adresses[0].idAdresse, enBase[0].valeur(QStringLiteral("id_address")).toLongLong());
+}
+
 TEST_F(ServiceFournisseursTest, AdresseDisparueDeLaBoutiqueRecreee)
 {
     connecter(MethodeOperation::api);
