@@ -6,6 +6,7 @@
 
 #include "donnees/api_catalogue/fixture_catalogue.h"
 #include "donnees/workers/base_sqlite.h"
+#include "donnees/workers/worker_adresse_sqlite.h"
 #include "donnees/workers/worker_boutique_sqlite.h"
 #include "donnees/workers/worker_fournisseur_sqlite.h"
 #include "donnees/workers/worker_journal_sqlite.h"

@@ -5,7 +5,6 @@
 #include "fixture_marques.h"
 
 #include "donnees/workers/document_xml_api.h"
-#include "donnees/workers/worker_adresse_sqlite.h"
 
 #include <gmock/gmock.h>
 
