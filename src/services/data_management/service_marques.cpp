@@ -5,7 +5,11 @@
 #include "donnees/workers/worker_marque_mysql.h"
 #include "donnees/workers/worker_marque_sqlite.h"
 #include "plateforme/date_heure.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/data_management/service_images_marques.h"
+#include "services/utils/rechargement_images.h"
 #include "services/utils/service_debug.h"
 
 #include <QVariant>
@@ -136,7 +140,8 @@ QCoro::Task<> DescriptionMarques::modifierCompletMysql(Mysql& bdd, Marque marque
 // --- The brand service ---
 
 ServiceMarques::ServiceMarques(std::shared_ptr<ServiceDebug> debug, std::shared_ptr<WorkerMarqueSqlite> local)
-    : ServiceMarquesFournisseurs<DescriptionMarques>(std::move(debug), std::move(local))
+    : ServiceMarquesFournisseurs<DescriptionMarques>(std::move(debug), std::move(local)),
+      _serviceImages(obtenirInstance<ServiceImagesMarques>())
 {
 }
 
@@ -275,4 +280,95 @@ QCoro::Task<> ServiceMarques::modifierEntiteDistante(Marque marque, QString cham
                                                      std::optional<QList<MarqueLangue>> traductions)
 {
     co_await modifierDistant(marque, champ, idLangue, nouvelleValeur.value_or(QString()), traductions);
+}
+
+// --- Logos ---
+
+namespace {
+
+// "marque "Acme": <error>", the details of a failed logo operation.
+QString detailsLogoMarque(const Marque& marque, const QString& erreur)
+{
+    return QStringLiteral("marque \"%1\": %2").arg(marque.nom, erreur);
+}
+
+} // namespace
+
+QCoro::Task<bool> ServiceMarques::uploaderImageMarque(Marque marque, QString chemin)
+{
+    try {
+        const std::shared_ptr<WorkerMarqueApi> api = co_await obtenirWorkerApi();
+        const bool envoye = co_await api->uploaderImageMarque(marque.idMarque, chemin);
+        if (!envoye) {
+            _debug->erreur(traduire(QStringLiteral("messages_debug.echec_upload_image_marque"),
+                                    {{QStringLiteral("nom"), marque.nom}}),
+                           nomService());
+            co_return false;
+        }
+        _debug->succes(traduire(QStringLiteral("produits.image_uploadee")), nomService());
+        co_await _serviceImages->invaliderCacheImage(marque.idMarque);
+        forcerRechargementToutesImagesMarques();
+        co_return true;
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_upload_image"),
+                                {{QStringLiteral("details"), detailsLogoMarque(marque, texte)}}),
+                       nomService(), std::nullopt, texte);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ServiceMarques::supprimerImageMarque(Marque marque)
+{
+    try {
+        const std::shared_ptr<WorkerMarqueApi> api = co_await obtenirWorkerApi();
+        const bool supprime = co_await api->supprimerImageMarque(marque.idMarque);
+        if (!supprime) {
+            _debug->erreur(traduire(QStringLiteral("logs_debug.echec_suppression_image_marque"),
+                                    {{QStringLiteral("nom"), marque.nom}}),
+                           nomService());
+            co_return false;
+        }
+        _debug->succes(traduire(QStringLiteral("logs_debug.image_supprimee_succes_marque"),
+                                {{QStringLiteral("nom"), marque.nom}}),
+                       nomService());
+        co_await _serviceImages->invaliderCacheImage(marque.idMarque);
+        forcerRechargementToutesImagesMarques();
+        co_return true;
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_suppression_image"),
+                                {{QStringLiteral("details"), detailsLogoMarque(marque, texte)}}),
+                       nomService(), std::nullopt, texte);
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> ServiceMarques::lireImageMarque(Marque marque)
+{
+    try {
+        const std::optional<QString> chemin = co_await _serviceImages->lireImageMarque(std::nullopt, marque);
+        co_return chemin;
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_telechargement_image"),
+                                {{QStringLiteral("details"), QStringLiteral("marque %1: %2").arg(marque.nom, texte)}}),
+                       nomService(), std::nullopt, texte);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ServiceMarques::imageMarqueExisteLocalement(Marque marque)
+{
+    try {
+        const std::optional<QString> type = co_await serviceConfiguration->lireMeilleurTypeImageMarques();
+        if (type && !type->isEmpty() && _serviceImages->imageExisteLocalement(marque.idMarque, type))
+            co_return true;
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_verification_existence"),
+                                {{QStringLiteral("details"), QStringLiteral("image marque %1: %2").arg(marque.nom, texte)}}),
+                       nomService(), std::nullopt, texte);
+    }
+    co_return _serviceImages->imageExisteLocalement(marque.idMarque);
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class ServiceImagesMarques;
 class WorkerMarqueApi;
 class WorkerMarqueMysql;
 class WorkerMarqueSqlite;
@@ -97,6 +98,7 @@ struct DescriptionMarques {
 
 class ServiceMarques : public ServiceMarquesFournisseurs<DescriptionMarques> {
 public:
+    // Takes the brand logos' service from the locator.
     ServiceMarques(std::shared_ptr<ServiceDebug> debug, std::shared_ptr<WorkerMarqueSqlite> workerLocal);
     ~ServiceMarques() override;
 
@@ -127,4 +129,16 @@ public:
     QCoro::Task<> modifierEntiteDistante(Marque marque, QString champ, std::optional<qint64> idLangue,
                                          std::optional<qint64> idShop, std::optional<QString> nouvelleValeur,
                                          std::optional<QList<MarqueLangue>> traductions);
+
+    // Logos, always through the web service. A sent or deleted logo drops the cached file and
+    // makes every shown brand logo reload. Never fail: false (or nothing) with the error logged.
+    QCoro::Task<bool> uploaderImageMarque(Marque marque, QString chemin);
+    QCoro::Task<bool> supprimerImageMarque(Marque marque);
+    // The local logo file, downloaded from the current server when missing.
+    QCoro::Task<std::optional<QString>> lireImageMarque(Marque marque);
+    // The logo of the best brand image type on disk, else the untyped one.
+    QCoro::Task<bool> imageMarqueExisteLocalement(Marque marque);
+
+private:
+    std::shared_ptr<ServiceImagesMarques> _serviceImages;
 };

@@ -16,6 +16,7 @@
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/data_management/service_adresses.h"
 #include "services/data_management/service_fournisseurs.h"
+#include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_marques.h"
 #include "services/data_management/service_pays.h"
 #include "services/utils/service_journal.h"
@@ -41,6 +42,8 @@ protected:
             std::make_shared<ServicePays>(env.debug, std::make_shared<WorkerPaysSqlite>(base_)));
         adresses = std::make_shared<ServiceAdresses>(env.debug, std::make_shared<WorkerAdresseSqlite>(base_));
         localisateur.enregistrerSingleton<ServiceAdresses>(adresses);
+        images = std::make_shared<ServiceImagesMarques>(env.debug);
+        localisateur.enregistrerSingleton<ServiceImagesMarques>(images);
         marquesLocales = std::make_shared<WorkerMarqueSqlite>(base_, env.debug);
         marques = std::make_shared<ServiceMarques>(env.debug, marquesLocales);
         localisateur.enregistrerSingleton<ServiceMarques>(marques);
@@ -59,6 +62,7 @@ protected:
         patienter(std::chrono::milliseconds(50));
         queue.reset();
         marques.reset();
+        images.reset();
         fournisseurs.reset();
         adresses.reset();
         ServicesTest::TearDown();
@@ -181,6 +185,7 @@ protected:
     std::shared_ptr<WorkerMarqueSqlite> marquesLocales;
     std::shared_ptr<WorkerFournisseurSqlite> fournisseursLocaux;
     std::shared_ptr<ServiceAdresses> adresses;
+    std::shared_ptr<ServiceImagesMarques> images;
     std::shared_ptr<ServiceMarques> marques;
     std::shared_ptr<ServiceFournisseurs> fournisseurs;
     std::shared_ptr<GestionnaireQueueModifications> queue;

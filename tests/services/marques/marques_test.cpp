@@ -4,6 +4,11 @@
 #include "fixture_marques.h"
 
 #include "config/exceptions.h"
+#include "donnees/api/ressources_essai.h"
+#include "services/utils/rechargement_images.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
@@ -226,6 +231,49 @@ TEST_F(ServiceMarquesTest, SuppressionRefuseeGardeLaMarqueEnCache)
     attendre(marques->supprimerMarques({}));
     EXPECT_THAT(env.journal(NiveauDebug::avertissement),
                 ElementsAre(traduire(QStringLiteral("debug.service_liste_ids_vide"))));
+}
+
+TEST_F(ServiceMarquesTest, LogoEnvoyePuisSupprime)
+{
+    connecter(MethodeOperation::api);
+    const Marque marque = marquePartout(3, QStringLiteral("Acme"));
+    QTemporaryDir dossier;
+    const QString png = dossier.filePath(QStringLiteral("logo.png"));
+    QFile fichier(png);
+    ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+    fichier.write(essai::imagePng());
+    fichier.close();
+    const QString enCache = images->obtenirCheminImage(3);
+    const auto cacher = [&enCache] {
+        QFile f(enCache);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ancien logo");
+    };
+    const int compteur = rechargementImagesMarquesNotifier().valeur();
+
+    // No best type configured: only the untyped file counts.
+    cacher();
+    EXPECT_TRUE(attendre(marques->imageMarqueExisteLocalement(marque)));
+    EXPECT_TRUE(attendre(marques->uploaderImageMarque(marque, png)));
+    EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/images/manufacturers/3")).size(), 1);
+    EXPECT_EQ(boutique.images(QStringLiteral("manufacturers"), 3).size(), 1);
+    EXPECT_FALSE(QFile::exists(enCache));
+    EXPECT_FALSE(attendre(marques->imageMarqueExisteLocalement(marque)));
+    EXPECT_EQ(rechargementImagesMarquesNotifier().valeur(), compteur + 1);
+
+    cacher();
+    EXPECT_TRUE(attendre(marques->supprimerImageMarque(marque)));
+    EXPECT_TRUE(boutique.images(QStringLiteral("manufacturers"), 3).isEmpty());
+    EXPECT_FALSE(QFile::exists(enCache));
+    EXPECT_EQ(rechargementImagesMarquesNotifier().valeur(), compteur + 2);
+
+    // A file the shop cannot take: false, its error line, nothing reloaded.
+    env.debug->viderMessages();
+    EXPECT_FALSE(attendre(marques->uploaderImageMarque(marque, dossier.filePath(QStringLiteral("absent.png")))));
+    EXPECT_THAT(env.journal(NiveauDebug::erreur),
+                ::testing::Contains(traduire(QStringLiteral("messages_debug.echec_upload_image_marque"),
+                                             {{QStringLiteral("nom"), QStringLiteral("Acme")}})));
+    EXPECT_EQ(rechargementImagesMarquesNotifier().valeur(), compteur + 2);
 }
 
 } // namespace
