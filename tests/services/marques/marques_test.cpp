@@ -210,6 +210,33 @@ TEST_F(ServiceMarquesTest, CreationParLeServiceWebSansIdentifiant)
                     .isEmpty());
 }
 
+TEST_F(ServiceMarquesTest, CreationParLeServiceWebSansBoutiqueSelectionnee)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1, 2, 3});
+    selectionner(0);
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("PUT") && r.parametre(QStringLiteral("id_shop")) == QLatin1String("3");
+    };
+    refus.statut = 500;
+    refus.corps = "boom";
+    boutique.programmer(refus);
+
+    // Linked to every cached shop but shop 1; the shop that refused fails the creation, the
+    // brand being cached with the shops that hold it.
+    EXPECT_THROW(attendre(marques->ajouterMarque(true, QStringLiteral("Nova"))), ApiException);
+    QStringList boutiquesAssociees;
+    for (const RequeteRecue& r : requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/manufacturers/")))
+        boutiquesAssociees.append(r.parametre(QStringLiteral("id_shop")));
+    EXPECT_THAT(boutiquesAssociees, ElementsAre("2", "3"));
+    EXPECT_THAT(env.journal(NiveauDebug::succes), ::testing::Contains(QStringLiteral("🏪 Marque associée à 3 boutique(s) via API")));
+    const QList<Marque> locales = attendre(marquesLocales->lireMarques());
+    ASSERT_EQ(locales.size(), 1);
+    EXPECT_EQ(locales[0].nom, QStringLiteral("Nova"));
+    EXPECT_EQ(locales[0].shopIds, (QList<qint64>{1, 2}));
+}
+
 TEST_F(ServiceMarquesTest, SuppressionRefuseeGardeLaMarqueEnCache)
 {
     connecter(MethodeOperation::api);
