@@ -4,6 +4,7 @@
 // with an address in the database.
 #include "fixture_marques.h"
 
+#include "config/exceptions.h"
 #include "donnees/workers/document_xml_api.h"
 
 #include <gmock/gmock.h>
@@ -224,6 +225,42 @@ TEST_F(ServiceFournisseursTest, ImportParLeServiceWebCreeLAdresseUneSeuleFois)
     EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/addresses")).size(), 1);
     EXPECT_EQ(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/addresses/") + QString::number(idAdresse)).size(), 1);
     EXPECT_EQ(boutique.element(QStringLiteral("addresses"), idAdresse)->champs.valeur("city").toString(), QStringLiteral("Nice"));
+}
+
+TEST_F(ServiceFournisseursTest, CreationParLeServiceWebSansIdentifiant)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    selectionner(1);
+    for (const qint64 id : {4, 9})
+        boutique.ajouterElement(QStringLiteral("suppliers"), Ligne{{"id", id}, {"name", "Forge"}, {"active", "1"}}, {1});
+    ReponseProgrammee sansId;
+    sansId.condition = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("POST") && r.chemin == QLatin1String("/api/suppliers");
+    };
+    sansId.statut = 201;
+    sansId.corps = "<?xml version=\"1.0\"?><prestashop><supplier></supplier></prestashop>";
+    sansId.fois = 2;
+    boutique.programmer(sansId);
+
+    // The address goes to the newest namesake, the one just created.
+    const Fournisseur retrouve = attendre(fournisseurs->ajouterFournisseur(
+        true, QStringLiteral("Forge"), std::nullopt, std::nullopt, std::nullopt, 8, QStringLiteral("Lyon"),
+        QStringLiteral("2 rue Basse")));
+    EXPECT_EQ(retrouve.idFournisseur, 9);
+    const QList<RequeteRecue> adressesCreees = requetesDe(QStringLiteral("POST"), QStringLiteral("/api/addresses"));
+    ASSERT_EQ(adressesCreees.size(), 1);
+    EXPECT_EQ(champEnvoye(adressesCreees[0], QStringLiteral("id_supplier")), QStringLiteral("9"));
+    ASSERT_EQ(retrouve.adresses.size(), 1);
+    EXPECT_EQ(retrouve.adresses[0].city, QStringLiteral("Lyon"));
+
+    // Nobody bears the name: unlike a brand, the creation fails.
+    try {
+        attendre(fournisseurs->ajouterFournisseur(true, QStringLiteral("Inconnu")));
+        FAIL() << "no failure";
+    } catch (const ErreurSimple& e) {
+        EXPECT_EQ(e.message(), traduire(QStringLiteral("erreurs.echec_recuperation_fournisseur_apres_creation")));
+    }
 }
 
 TEST_F(ServiceFournisseursTest, CreationEnBaseAvecAdresse)
