@@ -161,6 +161,24 @@ TEST_F(ServiceMarquesTest, NomsSeulsPuisRechargementComplet)
     EXPECT_EQ(attendre(marques->lireMarqueParId(5))->shopIds, QList<qint64>{2});
 }
 
+TEST_F(ServiceMarquesTest, NomsSeulsParLaBaseDeDonnees)
+{
+    connecter(MethodeOperation::baseDonnees);
+    base().inserer(QStringLiteral("manufacturer"), {{"id_manufacturer", 6}, {"name", "Zeta"}, {"active", 1},
+                                                    {"date_add", "2025-01-01 00:00:00"}, {"date_upd", "2025-01-01 00:00:00"}});
+
+    attendre(marques->chargerNomsSiManquants());
+    const std::optional<Marque> lue = attendre(marques->lireMarqueParId(6));
+    ASSERT_TRUE(lue);
+    EXPECT_EQ(lue->nom, QStringLiteral("Zeta"));
+    EXPECT_FALSE(attendre(marques->ontDonneesCompletes()));
+    const QList<Ligne> marqueur = attendre(
+        base_->requete(QStringLiteral("SELECT sync_mode FROM ps_sync_check WHERE entity_type = 'marques_minimales'")));
+    ASSERT_EQ(marqueur.size(), 1);
+    EXPECT_EQ(marqueur[0].valeur(QStringLiteral("sync_mode")).toString(), QStringLiteral("bdd"));
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/manufacturers")).isEmpty());
+}
+
 TEST_F(ServiceMarquesTest, CreationEnBaseDansLesBoutiquesDemandees)
 {
     connecter(MethodeOperation::baseDonnees);
