@@ -249,20 +249,23 @@ QCoro::Task<std::optional<Fournisseur>> ServiceFournisseurs::lireFournisseurParI
     co_return fournisseur;
 }
 
-QCoro::Task<> ServiceFournisseurs::preparerRecuperation(RappelProgression onProgression)
-{
-    co_await chargerPaysManquants(onProgression);
-}
-
-QCoro::Task<> ServiceFournisseurs::chargerPaysManquants(RappelProgression onProgression)
+// Without any country stored, the countries are loaded beside the supplier fetch.
+QCoro::Task<ServiceFournisseurs::TacheParallele> ServiceFournisseurs::preparerRecuperation(RappelProgression onProgression)
 {
     if (onProgression)
         onProgression(0, traduire(QStringLiteral("sync_etapes.pays")));
     const qint64 nombre = co_await _paysLocaux->compterPays();
+    TacheParallele chargement;
     if (nombre == 0)
-        co_await obtenirInstance<ServicePays>()->obtenirPays(true);
+        chargement = std::make_shared<QCoro::Task<>>(chargerPays());
     if (onProgression)
         onProgression(100, traduire(QStringLiteral("sync_etapes.pays")));
+    co_return chargement;
+}
+
+QCoro::Task<> ServiceFournisseurs::chargerPays()
+{
+    co_await obtenirInstance<ServicePays>()->obtenirPays(true);
 }
 
 QCoro::Task<> ServiceFournisseurs::sauvegarderAdressesDe(QList<Fournisseur> fournisseurs)

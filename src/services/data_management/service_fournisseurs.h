@@ -145,12 +145,12 @@ public:
                                          std::optional<QList<FournisseurLangue>> traductions);
 
 protected:
-    QCoro::Task<> preparerRecuperation(RappelProgression onProgression) override;
+    QCoro::Task<TacheParallele> preparerRecuperation(RappelProgression onProgression) override;
     QCoro::Task<> sauvegarderAdressesDe(QList<Fournisseur> fournisseurs) override;
     TraitementSpecifique traitementChampLocal(qint64 id) override;
 
 private:
-    QCoro::Task<> chargerPaysManquants(RappelProgression onProgression);
+    QCoro::Task<> chargerPays();
     QCoro::Task<> ecrireAdressePrincipaleApi(Fournisseur fournisseur, QString champ, QString nouvelleValeur);
     // The shop's default country, else 8 (a warning).
     QCoro::Task<qint64> paysParDefautOuHuit();

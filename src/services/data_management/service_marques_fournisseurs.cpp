@@ -157,9 +157,10 @@ QCoro::Task<std::optional<typename D::Entite>> ServiceMarquesFournisseurs<D>::li
 }
 
 template <typename D>
-QCoro::Task<> ServiceMarquesFournisseurs<D>::preparerRecuperation(RappelProgression)
+QCoro::Task<typename ServiceMarquesFournisseurs<D>::TacheParallele>
+ServiceMarquesFournisseurs<D>::preparerRecuperation(RappelProgression)
 {
-    co_return;
+    co_return TacheParallele();
 }
 
 template <typename D>
@@ -208,8 +209,7 @@ template <typename D>
 QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererListeBDD(RappelProgression onProgression)
 {
     signalerEtape(onProgression, 100, QStringLiteral("sync_etapes.connexion"));
-    const std::shared_ptr<QCoro::Task<>> preparation =
-        std::make_shared<QCoro::Task<>>(preparerRecuperation(onProgression));
+    const TacheParallele preparation = co_await preparerRecuperation(onProgression);
     signalerEtape(onProgression, 0, D::cleEtape);
     const HelperService::SourceWorker<Mysql> source = [this] { return obtenirWorkerMysql(); };
     const std::function<QCoro::Task<QList<Entite>>(std::shared_ptr<Mysql>)> lire = [](std::shared_ptr<Mysql> worker) {
@@ -229,8 +229,10 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
     } catch (...) {
         echec = std::current_exception();
     }
-    const QList<std::shared_ptr<QCoro::Task<>>> restantes{preparation};
-    co_await attendreTachesMarquesFournisseurs(restantes);
+    if (preparation) {
+        const QList<TacheParallele> restantes{preparation};
+        co_await attendreTachesMarquesFournisseurs(restantes);
+    }
     if (echec)
         std::rethrow_exception(echec);
     signalerEtape(onProgression, 100, QStringLiteral("sync_etapes.termine"));
@@ -241,8 +243,7 @@ template <typename D>
 QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererListeAPI(RappelProgression onProgression)
 {
     signalerEtape(onProgression, 100, QStringLiteral("sync_etapes.connexion"));
-    const std::shared_ptr<QCoro::Task<>> preparation =
-        std::make_shared<QCoro::Task<>>(preparerRecuperation(onProgression));
+    const TacheParallele preparation = co_await preparerRecuperation(onProgression);
     signalerEtape(onProgression, 0, D::cleEtape);
     const std::function<Entite(const Entite&, QList<qint64>)> combiner = [](const Entite& e, QList<qint64> shops) {
         Entite copie = e;
@@ -269,8 +270,10 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
     } catch (...) {
         echec = std::current_exception();
     }
-    const QList<std::shared_ptr<QCoro::Task<>>> restantes{preparation};
-    co_await attendreTachesMarquesFournisseurs(restantes);
+    if (preparation) {
+        const QList<TacheParallele> restantes{preparation};
+        co_await attendreTachesMarquesFournisseurs(restantes);
+    }
     if (echec)
         std::rethrow_exception(echec);
     signalerEtape(onProgression, 100, QStringLiteral("sync_etapes.termine"));

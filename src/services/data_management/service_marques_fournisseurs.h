@@ -106,8 +106,10 @@ protected:
     // --- Hooks of the supplier service ---
     // A local write of its own for some fields (the supplier's address); none for brands.
     virtual TraitementSpecifique traitementChampLocal(qint64 id);
-    // Steps run at the start of a fetch, awaited at its end (the countries for suppliers).
-    virtual QCoro::Task<> preparerRecuperation(RappelProgression onProgression);
+    // Work a fetch starts first and awaits at its end, running beside it (the countries for
+    // suppliers); none for brands.
+    using TacheParallele = std::shared_ptr<QCoro::Task<>>;
+    virtual QCoro::Task<TacheParallele> preparerRecuperation(RappelProgression onProgression);
     // Saves the addresses the entities carry (none for brands).
     virtual QCoro::Task<> sauvegarderAdressesDe(QList<Entite> entites);
 

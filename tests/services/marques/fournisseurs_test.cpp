@@ -163,7 +163,17 @@ TEST_F(ServiceFournisseursTest, RecuperationChargeLesPaysEtLesAdresses)
     WorkerPaysSqlite paysLocaux(base_);
     ASSERT_EQ(attendre(paysLocaux.compterPays()), 0);
 
-    const QList<Fournisseur> lus = attendre(fournisseurs->recupererFournisseursAPI());
+    QStringList etapes;
+    const RappelProgression progression = [&etapes](int pourcentage, const QString& texte) {
+        etapes.append(QStringLiteral("%1 %2").arg(pourcentage).arg(texte));
+    };
+    const QList<Fournisseur> lus = attendre(fournisseurs->recupererFournisseursAPI(progression));
+    ASSERT_GE(etapes.size(), 4);
+    EXPECT_EQ(etapes.mid(0, 4), (QStringList{QStringLiteral("100 ") + traduire(QStringLiteral("sync_etapes.connexion")),
+                                             QStringLiteral("0 ") + traduire(QStringLiteral("sync_etapes.pays")),
+                                             QStringLiteral("100 ") + traduire(QStringLiteral("sync_etapes.pays")),
+                                             QStringLiteral("0 ") + traduire(QStringLiteral("commun.fournisseurs"))}));
+    EXPECT_EQ(etapes.last(), QStringLiteral("100 ") + traduire(QStringLiteral("sync_etapes.termine")));
     ASSERT_EQ(lus.size(), 1);
     EXPECT_EQ(lus[0].shopIds, (QList<qint64>{1, 2}));
     EXPECT_GT(attendre(paysLocaux.compterPays()), 0);
