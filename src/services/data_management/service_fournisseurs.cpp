@@ -305,7 +305,7 @@ QCoro::Task<Fournisseur> ServiceFournisseurs::ajouterFournisseur(bool active, QS
         const bool parWebService = parApi(TypeOperation::ajouterFournisseur);
         std::shared_ptr<WorkerFournisseurMysql> bdd;
         if (parWebService) {
-            const std::shared_ptr<WorkerFournisseurApi> api = co_await obtenirWorkerApi();
+            const std::shared_ptr<WorkerFournisseurApi> api = co_await _obtenirWorkerApi();
             idReponse = co_await api->ajouterFournisseur(active, description, nom, traductions);
             if (idReponse != -1) {
                 const CreationLue lue = co_await lireCreeParApi(idReponse);
@@ -328,7 +328,7 @@ QCoro::Task<Fournisseur> ServiceFournisseurs::ajouterFournisseur(bool active, QS
             }
         } else {
             const qint64 creation = boutiqueCreation(boutiquesIds);
-            bdd = co_await obtenirWorkerMysql();
+            bdd = co_await _obtenirWorkerMysql();
             const Fournisseur nouveau = co_await bdd->ajouterFournisseur(nom, description, active, creation);
             idReponse = nouveau.idFournisseur;
             const QList<qint64> liees = co_await lierCreationBdd(idReponse, creation, boutiquesIds);
@@ -383,7 +383,7 @@ QCoro::Task<Fournisseur> ServiceFournisseurs::creerAdresseCreation(Fournisseur f
             WorkerAdresseApi api(_debug, *serveur);
             const qint64 idAdresse = co_await api.ajouterAdresse(adresse, aliasAdressePrincipale, ville, idPays, id,
                                                                  telephone, codePostal);
-            const std::shared_ptr<WorkerFournisseurApi> fournisseurs = co_await obtenirWorkerApi();
+            const std::shared_ptr<WorkerFournisseurApi> fournisseurs = co_await _obtenirWorkerApi();
             const std::optional<Fournisseur> relu = co_await fournisseurs->recupererFournisseurParIdAPI(id);
             if (!relu)
                 co_return fournisseur;
@@ -402,7 +402,7 @@ QCoro::Task<Fournisseur> ServiceFournisseurs::creerAdresseCreation(Fournisseur f
             };
         const std::shared_ptr<WorkerAdresseMysql> adresses = co_await HelperService::creerWorkerMysql(fabrique);
         co_await adresses->ajouterAdresse(adresse, ville, idPays, id, telephone, codePostal);
-        const std::shared_ptr<WorkerFournisseurMysql> bdd = co_await obtenirWorkerMysql();
+        const std::shared_ptr<WorkerFournisseurMysql> bdd = co_await _obtenirWorkerMysql();
         const std::optional<Fournisseur> relu = co_await bdd->recupererFournisseurParIdBDD(id);
         if (!relu)
             co_return fournisseur;
@@ -570,7 +570,7 @@ QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournis
         principale.reset();
     const bool valeurAdresse = telephone || adresse || ville || codePostal || idPays;
     if (parApi(TypeOperation::modifierFournisseur)) {
-        const std::shared_ptr<WorkerFournisseurApi> api = co_await obtenirWorkerApi();
+        const std::shared_ptr<WorkerFournisseurApi> api = co_await _obtenirWorkerApi();
         co_await api->modifierFournisseur(copie, traductions);
         if (valeurAdresse)
             co_await ecrireAdresseImportApi(copie, principale, locale, codePostal, telephone, idPays, adresse, ville);
@@ -588,7 +588,7 @@ QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournis
         a.dateUpd = DateHeure::maintenant();
         adresseModifiee = a;
     }
-    const std::shared_ptr<WorkerFournisseurMysql> bdd = co_await obtenirWorkerMysql();
+    const std::shared_ptr<WorkerFournisseurMysql> bdd = co_await _obtenirWorkerMysql();
     co_await bdd->modifierFournisseurComplet(copie, adresseModifiee, traductions);
 }
 

@@ -181,7 +181,7 @@ QCoro::Task<Marque> ServiceMarques::ajouterMarque(bool active, QString nom, std:
         qint64 idReponse = 0;
         bool provisoire = false;
         if (parApi(TypeOperation::ajouterMarque)) {
-            const std::shared_ptr<WorkerMarqueApi> api = co_await obtenirWorkerApi();
+            const std::shared_ptr<WorkerMarqueApi> api = co_await _obtenirWorkerApi();
             idReponse = co_await api->ajouterMarque(active, description, nom, traductions);
             if (idReponse != -1) {
                 _debug->succes(traduire(QStringLiteral("messages_debug.creation_api_terminee_succes"),
@@ -204,7 +204,7 @@ QCoro::Task<Marque> ServiceMarques::ajouterMarque(bool active, QString nom, std:
             }
         } else {
             const qint64 creation = boutiqueCreation(boutiquesIds);
-            const std::shared_ptr<WorkerMarqueMysql> bdd = co_await obtenirWorkerMysql();
+            const std::shared_ptr<WorkerMarqueMysql> bdd = co_await _obtenirWorkerMysql();
             idReponse = co_await bdd->ajouterMarque(nom, description, active, creation,
                                                     traductions.value_or(QList<MarqueLangue>()));
             _debug->succes(traduire(QStringLiteral("messages_debug.creation_mysql_terminee_succes"),
@@ -261,10 +261,10 @@ QCoro::Task<> ServiceMarques::modifierMarqueImport(Marque marque, std::optional<
 {
     const Marque copie = co_await enregistrerImport(marque, nom, active, traductions);
     if (parApi(TypeOperation::modifierMarque)) {
-        const std::shared_ptr<WorkerMarqueApi> api = co_await obtenirWorkerApi();
+        const std::shared_ptr<WorkerMarqueApi> api = co_await _obtenirWorkerApi();
         co_await api->modifierMarque(copie, traductions);
     } else {
-        const std::shared_ptr<WorkerMarqueMysql> bdd = co_await obtenirWorkerMysql();
+        const std::shared_ptr<WorkerMarqueMysql> bdd = co_await _obtenirWorkerMysql();
         co_await bdd->modifierMarqueComplet(copie, traductions);
     }
 }
@@ -297,7 +297,7 @@ QString detailsLogoMarque(const Marque& marque, const QString& erreur)
 QCoro::Task<bool> ServiceMarques::uploaderImageMarque(Marque marque, QString chemin)
 {
     try {
-        const std::shared_ptr<WorkerMarqueApi> api = co_await obtenirWorkerApi();
+        const std::shared_ptr<WorkerMarqueApi> api = co_await _obtenirWorkerApi();
         const bool envoye = co_await api->uploaderImageMarque(marque.idMarque, chemin);
         if (!envoye) {
             _debug->erreur(traduire(QStringLiteral("messages_debug.echec_upload_image_marque"),
@@ -321,7 +321,7 @@ QCoro::Task<bool> ServiceMarques::uploaderImageMarque(Marque marque, QString che
 QCoro::Task<bool> ServiceMarques::supprimerImageMarque(Marque marque)
 {
     try {
-        const std::shared_ptr<WorkerMarqueApi> api = co_await obtenirWorkerApi();
+        const std::shared_ptr<WorkerMarqueApi> api = co_await _obtenirWorkerApi();
         const bool supprime = co_await api->supprimerImageMarque(marque.idMarque);
         if (!supprime) {
             _debug->erreur(traduire(QStringLiteral("logs_debug.echec_suppression_image_marque"),

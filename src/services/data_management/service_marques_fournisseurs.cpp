@@ -68,7 +68,7 @@ bool ServiceMarquesFournisseurs<D>::parApi(TypeOperation operation) const
 }
 
 template <typename D>
-QCoro::Task<std::shared_ptr<typename D::Api>> ServiceMarquesFournisseurs<D>::obtenirWorkerApi()
+QCoro::Task<std::shared_ptr<typename D::Api>> ServiceMarquesFournisseurs<D>::_obtenirWorkerApi()
 {
     const HelperService::FabriqueApi<Api> fabrique = [](std::shared_ptr<ServiceDebug> debug, Serveur serveur) {
         return D::creerApi(std::move(debug), std::move(serveur));
@@ -78,7 +78,7 @@ QCoro::Task<std::shared_ptr<typename D::Api>> ServiceMarquesFournisseurs<D>::obt
 }
 
 template <typename D>
-QCoro::Task<std::shared_ptr<typename D::Mysql>> ServiceMarquesFournisseurs<D>::obtenirWorkerMysql()
+QCoro::Task<std::shared_ptr<typename D::Mysql>> ServiceMarquesFournisseurs<D>::_obtenirWorkerMysql()
 {
     const HelperService::FabriqueMysql<Mysql> fabrique =
         [](std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug) {
@@ -211,13 +211,13 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
     signalerEtape(onProgression, 100, QStringLiteral("sync_etapes.connexion"));
     const TacheParallele preparation = co_await preparerRecuperation(onProgression);
     signalerEtape(onProgression, 0, D::cleEtape);
-    const HelperService::SourceWorker<Mysql> source = [this] { return obtenirWorkerMysql(); };
+    const HelperService::SourceWorker<Mysql> source = [this] { return _obtenirWorkerMysql(); };
     const std::function<QCoro::Task<QList<Entite>>(std::shared_ptr<Mysql>)> lire = [](std::shared_ptr<Mysql> worker) {
         return D::lireToutMysql(*worker);
     };
     const HelperService::Sauvegarde<Entite> sauvegarder = [this](QList<Entite> entites,
                                                                  RappelProgression rappel) -> QCoro::Task<> {
-        const std::shared_ptr<Mysql> worker = co_await obtenirWorkerMysql();
+        const std::shared_ptr<Mysql> worker = co_await _obtenirWorkerMysql();
         const QList<Ligne> liens = co_await D::lireLiensMysql(*worker);
         co_await sauvegarderRecuperation(entites, rappel, liens);
     };
@@ -252,7 +252,7 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
     };
     const std::function<qint64(const Entite&)> lireId = [](const Entite& e) { return D::id(e); };
     const std::function<QCoro::Task<QList<qint64>>()> sourceBoutiques = [this] { return boutiquesEnCache(); };
-    const HelperService::SourceWorker<Api> source = [this] { return obtenirWorkerApi(); };
+    const HelperService::SourceWorker<Api> source = [this] { return _obtenirWorkerApi(); };
     const std::function<QCoro::Task<QList<Entite>>(std::shared_ptr<Api>, qint64)> lireBoutique =
         [](std::shared_ptr<Api> worker, qint64 idBoutique) -> QCoro::Task<QList<Entite>> {
         const QList<Entite> entites = co_await D::lirePourBoutique(*worker, idBoutique);
@@ -295,10 +295,10 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::chargerNomsSiManquants()
         const bool parBdd = !parApi(D::recuperer);
         QList<Ligne> lignes;
         if (parBdd) {
-            const std::shared_ptr<Mysql> bdd = co_await obtenirWorkerMysql();
+            const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
             lignes = co_await D::lireMinimalesMysql(*bdd);
         } else {
-            const std::shared_ptr<Api> api = co_await obtenirWorkerApi();
+            const std::shared_ptr<Api> api = co_await _obtenirWorkerApi();
             lignes = co_await D::lireMinimalesApi(*api);
         }
         co_await D::sauvegarderMinimales(*workerLocal, lignes);
@@ -367,7 +367,7 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::modifierDistant(Entite entite, QStr
         const QList<qint64> boutiques = HelperService::lireListeBoutiques(nouvelleValeur);
         if (boutiques.isEmpty())
             co_return;
-        const std::shared_ptr<Api> api = co_await obtenirWorkerApi();
+        const std::shared_ptr<Api> api = co_await _obtenirWorkerApi();
         QList<qint64> refusees;
         for (const qint64 boutique : boutiques) {
             const bool associee = co_await D::associerApi(*api, entite, boutique);
@@ -386,12 +386,12 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::modifierDistant(Entite entite, QStr
         std::optional<QList<Langue>> envoyees = langues;
         if (idLangue && langues)
             envoyees = HelperService::appliquerModificationTraduction(champ, *idLangue, nouvelleValeur, *langues);
-        const std::shared_ptr<Api> api = co_await obtenirWorkerApi();
+        const std::shared_ptr<Api> api = co_await _obtenirWorkerApi();
         co_await D::modifierApi(*api, e, envoyees);
     };
     const HelperService::EcritureBdd ecritureBdd = [this, entite](QString, QString, std::optional<qint64>,
                                                                   std::optional<qint64>) -> QCoro::Task<> {
-        const std::shared_ptr<Mysql> bdd = co_await obtenirWorkerMysql();
+        const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
         co_await D::modifierCompletMysql(*bdd, entite);
     };
     co_await HelperService::helperModifierEntiteDistante(champ, entite, idLangue, std::nullopt, ecritureApi,
@@ -402,14 +402,14 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::modifierDistant(Entite entite, QStr
 template <typename D>
 QCoro::Task<> ServiceMarquesFournisseurs<D>::associerBoutiquesMysql(qint64 id, QList<qint64> shopIds)
 {
-    const std::shared_ptr<Mysql> bdd = co_await obtenirWorkerMysql();
+    const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
     co_await D::associerMysql(*bdd, id, shopIds);
 }
 
 template <typename D>
 QCoro::Task<> ServiceMarquesFournisseurs<D>::dissocierBoutiquesMysql(qint64 id, QList<qint64> shopIds)
 {
-    const std::shared_ptr<Mysql> bdd = co_await obtenirWorkerMysql();
+    const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
     co_await D::dissocierMysql(*bdd, id, shopIds);
 }
 
@@ -436,7 +436,7 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::supprimerListe(QList<qint64> ids,
     };
     // The ids the shop refused keep their local rows, and the deletion fails.
     const HelperService::SuppressionIds suppressionApi = [this, local](QList<qint64> liste) -> QCoro::Task<> {
-        const std::shared_ptr<Api> api = co_await obtenirWorkerApi();
+        const std::shared_ptr<Api> api = co_await _obtenirWorkerApi();
         const QList<qint64> refusees = co_await D::supprimerApi(*api, liste);
         if (refusees.isEmpty())
             co_return;
@@ -451,7 +451,7 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::supprimerListe(QList<qint64> ids,
                                     {{QStringLiteral("ids"), listeIdsMarquesFournisseurs(refusees)}}));
     };
     const HelperService::SuppressionIds suppressionBdd = [this](QList<qint64> liste) -> QCoro::Task<> {
-        const std::shared_ptr<Mysql> bdd = co_await obtenirWorkerMysql();
+        const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
         co_await D::supprimerMysql(*bdd, liste);
     };
     co_await HelperService::supprimerEntites(ids, parId, suppressionLocale, suppressionApi, suppressionBdd, D::supprimer,
@@ -464,7 +464,7 @@ template <typename D>
 QCoro::Task<typename ServiceMarquesFournisseurs<D>::CreationLue>
 ServiceMarquesFournisseurs<D>::lireCreeParApi(qint64 id)
 {
-    const std::shared_ptr<Api> api = co_await obtenirWorkerApi();
+    const std::shared_ptr<Api> api = co_await _obtenirWorkerApi();
     const std::optional<Entite> lue = co_await D::lireParIdApi(*api, id);
     if (!lue)
         throw ErreurSimple(traduire(D::cleCreeApiIntrouvable, {{QStringLiteral("id"), id}}));
@@ -543,7 +543,7 @@ QCoro::Task<QList<qint64>> ServiceMarquesFournisseurs<D>::lierCreationBdd(qint64
     }
     if (autres.isEmpty())
         co_return liees;
-    const std::shared_ptr<Mysql> bdd = co_await obtenirWorkerMysql();
+    const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
     co_await D::associerMysql(*bdd, id, autres);
     _debug->succes(D::prefixeAssociation + QString::number(nombreAnnonce) + QStringLiteral(" boutique(s) via MySQL"),
                    nomService());

@@ -98,8 +98,8 @@ protected:
                                           std::optional<QList<Langue>> traductions);
 
     // --- Workers ---
-    QCoro::Task<std::shared_ptr<Api>> obtenirWorkerApi();
-    QCoro::Task<std::shared_ptr<Mysql>> obtenirWorkerMysql();
+    QCoro::Task<std::shared_ptr<Api>> _obtenirWorkerApi();
+    QCoro::Task<std::shared_ptr<Mysql>> _obtenirWorkerMysql();
     bool parApi(TypeOperation operation) const;
     QCoro::Task<QList<qint64>> boutiquesEnCache();
 
