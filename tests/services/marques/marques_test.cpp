@@ -255,6 +255,24 @@ TEST_F(ServiceMarquesTest, CreationParLeServiceWebSansBoutiqueSelectionnee)
     EXPECT_EQ(locales[0].shopIds, (QList<qint64>{1, 2}));
 }
 
+TEST_F(ServiceMarquesTest, ImportEnBaseSansJournal)
+{
+    connecter(MethodeOperation::baseDonnees);
+    const Marque marque = marquePartout(3, QStringLiteral("Acme"));
+
+    attendre(marques->modifierMarqueImport(marque, QStringLiteral("Acme SA"), false, std::nullopt));
+    const QList<Ligne> enBase = base().lire(QStringLiteral("SELECT name, active FROM ps_manufacturer WHERE id_manufacturer = 3"));
+    ASSERT_EQ(enBase.size(), 1);
+    EXPECT_EQ(enBase[0].valeur(QStringLiteral("name")).toString(), QStringLiteral("Acme SA"));
+    EXPECT_EQ(enBase[0].valeur(QStringLiteral("active")).toLongLong(), 0);
+    const std::optional<Marque> locale = attendre(marques->lireMarqueParId(3));
+    ASSERT_TRUE(locale);
+    EXPECT_EQ(locale->nom, QStringLiteral("Acme SA"));
+    EXPECT_FALSE(locale->active);
+    EXPECT_EQ(locale->lireMetaTitre(2), QStringLiteral("t2"));
+    EXPECT_TRUE(toutLeJournal().isEmpty());
+}
+
 TEST_F(ServiceMarquesTest, SuppressionRefuseeGardeLaMarqueEnCache)
 {
     connecter(MethodeOperation::api);
