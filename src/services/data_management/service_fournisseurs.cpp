@@ -374,7 +374,7 @@ QCoro::Task<Fournisseur> ServiceFournisseurs::creerAdresseCreation(Fournisseur f
                                                                    std::optional<QString> codePostal)
 {
     const qint64 id = fournisseur.idFournisseur;
-    // The address workers log their own failures; the supplier stays as it was.
+    // A failed address step leaves the supplier created, as it was; the failure is reported.
     try {
         if (parWebService) {
             const std::optional<Serveur> serveur = co_await gererServeurs->lireServeurActuel();
@@ -410,6 +410,10 @@ QCoro::Task<Fournisseur> ServiceFournisseurs::creerAdresseCreation(Fournisseur f
         resultat.shopIds = fournisseur.shopIds;
         co_return resultat;
     } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->avertissement(traduire(QStringLiteral("messages_services.erreur_creation_adresse"),
+                                       {{QStringLiteral("erreur"), texte}}),
+                              nomService());
     }
     co_return fournisseur;
 }
