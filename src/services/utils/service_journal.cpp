@@ -21,18 +21,31 @@ namespace {
 
 const QString sourceServiceJournal = QStringLiteral("ServiceJournal");
 
-// The replay of a change of an attribute group or a feature, read by id before: a shop list
-// unlinks the removed shops in the database whatever the method, then links the added ones
-// (in the database with its method, else through the service's web-service road).
-template <typename S, typename G>
-QCoro::Task<> rejouerGroupeJournal(std::shared_ptr<S> service, G groupe, JournalModification modification,
-                                   QList<qint64> boutiquesRetirees, std::optional<QString> valeurAEnvoyer,
-                                   TypeOperation operation)
+// The entity a change names, read back by id; none fails the replay with its kind's message.
+template <typename S, typename E>
+QCoro::Task<E> entiteJournal(std::shared_ptr<S> service, QCoro::Task<std::optional<E>> (S::*lire)(qint64),
+                             QString cleIntrouvable, qint64 id)
+{
+    const std::optional<E> entite = co_await (service.get()->*lire)(id);
+    if (!entite)
+        throw ErreurSimple(traduire(cleIntrouvable, {{QStringLiteral("id"), id}}));
+    co_return *entite;
+}
+
+// The replay of a change of an entity: a shop list unlinks the removed shops in the database
+// whatever the method, then links the added ones (in the database with its method, else
+// through the service's web-service road); any other field goes to the service with its value.
+// `parametre` is the service's own extra argument; `lotChamp` (a product's batch of changed
+// fields) goes with a field change only.
+template <typename S, typename E, typename P, typename... Lot>
+QCoro::Task<> rejouerEntiteJournal(std::shared_ptr<S> service, E entite, TypeOperation operation, P parametre,
+                                   JournalModification modification, QList<qint64> boutiquesRetirees,
+                                   std::optional<QString> valeurAEnvoyer, Lot... lotChamp)
 {
     if (modification.champModifie != QLatin1String("shopIds")) {
         if (valeurAEnvoyer)
-            co_await service->modifierEntiteDistante(groupe, modification.champModifie, modification.idLangue,
-                                                     modification.idShop, valeurAEnvoyer);
+            co_await service->modifierEntiteDistante(entite, modification.champModifie, modification.idLangue,
+                                                     modification.idShop, *valeurAEnvoyer, parametre, lotChamp...);
         co_return;
     }
     const bool parBdd = !HelperService::methodeParApi(operation);
@@ -46,20 +59,25 @@ QCoro::Task<> rejouerGroupeJournal(std::shared_ptr<S> service, G groupe, Journal
     if (parBdd)
         co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
     else
-        co_await service->modifierEntiteDistante(groupe, modification.champModifie, modification.idLangue,
-                                                 modification.idShop, valeurAEnvoyer);
+        co_await service->modifierEntiteDistante(entite, modification.champModifie, modification.idLangue,
+                                                 modification.idShop, *valeurAEnvoyer, parametre);
 }
 
-// The group holding the value of the entry's id, read in the entry's language (1 without).
-template <typename G>
-std::optional<G> porteurValeurJournal(const QList<G>& groupes, qint64 idValeur,
-                                      const std::function<bool(const G&, qint64)>& contient)
+// The group holding the value of the entry's id, read in the entry's language (1 without);
+// none fails the replay with its kind's message.
+template <typename Traits, typename S>
+QCoro::Task<typename Traits::Groupe> porteurValeurJournal(
+    std::shared_ptr<S> service, QCoro::Task<QList<typename Traits::Groupe>> (S::*lireGroupes)(typename S::OptionsLecture),
+    QString cleIntrouvable, JournalModification modification)
 {
-    for (const G& g : groupes) {
-        if (contient(g, idValeur))
-            return g;
+    typename S::OptionsLecture options;
+    options.idLangue = modification.idLangue.value_or(1);
+    const QList<typename Traits::Groupe> groupes = co_await (service.get()->*lireGroupes)(options);
+    for (const typename Traits::Groupe& g : groupes) {
+        if (Traits::nomValeur(g, modification.idEntite))
+            co_return typename Traits::Groupe(g);
     }
-    return std::nullopt;
+    throw ErreurSimple(traduire(cleIntrouvable, {{QStringLiteral("id"), modification.idEntite}}));
 }
 
 } // namespace
@@ -196,168 +214,82 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
         co_return false;
     case TypeEntite::categorie: {
         const auto service = obtenirInstance<ServiceCategories>();
-        const std::optional<Categorie> categorie = co_await service->lireCategorieParId(modification.idEntite);
-        if (!categorie)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.categorie_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
-        const bool parBdd = !HelperService::methodeParApi(TypeOperation::modifierCategorie);
-        if (listeBoutiques) {
-            if (!boutiquesRetirees.isEmpty())
-                co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
-            if (valeurAEnvoyer) {
-                const QList<qint64> ajoutees = HelperService::lireListeBoutiques(*valeurAEnvoyer);
-                if (!ajoutees.isEmpty()) {
-                    if (parBdd)
-                        co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
-                    else
-                        co_await service->modifierEntiteDistante(*categorie, modification.champModifie,
-                                                                 modification.idLangue, modification.idShop,
-                                                                 *valeurAEnvoyer, categorie->traductions);
-                }
-            }
-        } else if (valeurAEnvoyer) {
-            co_await service->modifierEntiteDistante(*categorie, modification.champModifie, modification.idLangue,
-                                                     modification.idShop, *valeurAEnvoyer, categorie->traductions);
-        }
+        const Categorie categorie = co_await entiteJournal(service, &ServiceCategories::lireCategorieParId,
+                                                           QStringLiteral("erreurs.categorie_introuvable"),
+                                                           modification.idEntite);
+        co_await rejouerEntiteJournal(service, categorie, TypeOperation::modifierCategorie, categorie.traductions,
+                                      modification, boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.categorie_synchronisee")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::marque: {
         const auto service = obtenirInstance<ServiceMarques>();
-        const std::optional<Marque> marque = co_await service->lireMarqueParId(modification.idEntite);
-        if (!marque)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.marque_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
-        const bool parBdd = !HelperService::methodeParApi(TypeOperation::modifierMarque);
-        if (listeBoutiques) {
-            if (!boutiquesRetirees.isEmpty())
-                co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
-            const QList<qint64> ajoutees =
-                valeurAEnvoyer ? HelperService::lireListeBoutiques(*valeurAEnvoyer) : QList<qint64>();
-            if (!ajoutees.isEmpty()) {
-                if (parBdd)
-                    co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
-                else
-                    co_await service->modifierEntiteDistante(*marque, modification.champModifie, modification.idLangue,
-                                                             modification.idShop, valeurAEnvoyer, marque->langues);
-            }
-        } else if (valeurAEnvoyer) {
-            co_await service->modifierEntiteDistante(*marque, modification.champModifie, modification.idLangue,
-                                                     modification.idShop, valeurAEnvoyer, marque->langues);
-        }
+        const Marque marque = co_await entiteJournal(service, &ServiceMarques::lireMarqueParId,
+                                                     QStringLiteral("erreurs.marque_introuvable"), modification.idEntite);
+        co_await rejouerEntiteJournal(service, marque, TypeOperation::modifierMarque, marque.langues, modification,
+                                      boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.marque_synchronisee")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::fournisseur: {
         const auto service = obtenirInstance<ServiceFournisseurs>();
-        const std::optional<Fournisseur> fournisseur = co_await service->lireFournisseurParId(modification.idEntite);
-        if (!fournisseur)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.fournisseur_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
-        const bool parBdd = !HelperService::methodeParApi(TypeOperation::modifierFournisseur);
-        if (listeBoutiques) {
-            if (!boutiquesRetirees.isEmpty())
-                co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
-            const QList<qint64> ajoutees =
-                valeurAEnvoyer ? HelperService::lireListeBoutiques(*valeurAEnvoyer) : QList<qint64>();
-            if (!ajoutees.isEmpty()) {
-                if (parBdd)
-                    co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
-                else
-                    co_await service->modifierEntiteDistante(*fournisseur, modification.champModifie,
-                                                             modification.idLangue, modification.idShop, valeurAEnvoyer,
-                                                             fournisseur->langues);
-            }
-        } else if (valeurAEnvoyer) {
-            co_await service->modifierEntiteDistante(*fournisseur, modification.champModifie, modification.idLangue,
-                                                     modification.idShop, valeurAEnvoyer, fournisseur->langues);
-        }
+        const Fournisseur fournisseur = co_await entiteJournal(service, &ServiceFournisseurs::lireFournisseurParId,
+                                                               QStringLiteral("erreurs.fournisseur_introuvable"),
+                                                               modification.idEntite);
+        co_await rejouerEntiteJournal(service, fournisseur, TypeOperation::modifierFournisseur, fournisseur.langues,
+                                      modification, boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.fournisseur_synchronise")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::produit: {
         const auto service = obtenirInstance<ServiceProduits>();
-        const std::optional<Produit> produit = co_await service->lireProduitComplet(modification.idEntite);
-        if (!produit)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
-        const bool parBdd = !HelperService::methodeParApi(TypeOperation::modifierProduit);
+        const Produit produit = co_await entiteJournal(service, &ServiceProduits::lireProduitComplet,
+                                                       QStringLiteral("erreurs.produit_introuvable"), modification.idEntite);
         const ServiceProduits::ParametreProduit parametre =
             modification.idDeclinaison ? ServiceProduits::ParametreProduit(*modification.idDeclinaison)
-                                       : ServiceProduits::ParametreProduit(produit->langues);
-        if (listeBoutiques) {
-            if (!boutiquesRetirees.isEmpty())
-                co_await service->dissocierBoutiquesMysql(modification.idEntite, boutiquesRetirees);
-            if (valeurAEnvoyer) {
-                const QList<qint64> ajoutees = HelperService::lireListeBoutiques(*valeurAEnvoyer);
-                if (!ajoutees.isEmpty()) {
-                    if (parBdd)
-                        co_await service->associerBoutiquesMysql(modification.idEntite, ajoutees);
-                    else
-                        co_await service->modifierEntiteDistante(*produit, modification.champModifie,
-                                                                 modification.idLangue, modification.idShop,
-                                                                 valeurAEnvoyer, parametre);
-                }
-            }
-        } else if (valeurAEnvoyer) {
-            const std::optional<QSet<QString>> lot = champsModifies;
-            co_await service->modifierEntiteDistante(*produit, modification.champModifie, modification.idLangue,
-                                                     modification.idShop, valeurAEnvoyer, parametre, lot);
-        }
+                                       : ServiceProduits::ParametreProduit(produit.langues);
+        const std::optional<QSet<QString>> lot = champsModifies;
+        co_await rejouerEntiteJournal(service, produit, TypeOperation::modifierProduit, parametre, modification,
+                                      boutiquesRetirees, valeurAEnvoyer, lot);
         _debug->succes(traduire(QStringLiteral("service_journal.produit_synchronise")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::attributGroupe: {
         const auto service = obtenirInstance<ServiceAttributs>();
-        const std::optional<GroupeAttribut> groupe = co_await service->lireGroupeAttributParId(modification.idEntite);
-        if (!groupe)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.groupe_attribut_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
-        co_await rejouerGroupeJournal(service, *groupe, modification, boutiquesRetirees, valeurAEnvoyer,
-                                      TypeOperation::modifierAttribut);
+        const GroupeAttribut groupe = co_await entiteJournal(service, &ServiceAttributs::lireGroupeAttributParId,
+                                                             QStringLiteral("erreurs.groupe_attribut_introuvable"),
+                                                             modification.idEntite);
+        co_await rejouerEntiteJournal(service, groupe, TypeOperation::modifierAttribut, std::optional<qint64>(),
+                                      modification, boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.groupe_attributs_synchronise")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::caracteristiqueGroupe: {
         const auto service = obtenirInstance<ServiceCaracteristiques>();
-        const std::optional<GroupeCaracteristique> caracteristique =
-            co_await service->lireCaracteristiqueParId(modification.idEntite);
-        if (!caracteristique)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.caracteristique_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
-        co_await rejouerGroupeJournal(service, *caracteristique, modification, boutiquesRetirees, valeurAEnvoyer,
-                                      TypeOperation::modifierCaracteristique);
+        const GroupeCaracteristique caracteristique =
+            co_await entiteJournal(service, &ServiceCaracteristiques::lireCaracteristiqueParId,
+                                   QStringLiteral("erreurs.caracteristique_introuvable"), modification.idEntite);
+        co_await rejouerEntiteJournal(service, caracteristique, TypeOperation::modifierCaracteristique,
+                                      std::optional<qint64>(), modification, boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.caracteristique_synchronisee")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::attributValeur: {
         const auto service = obtenirInstance<ServiceAttributs>();
-        const ServiceAttributs::OptionsLecture options{.idLangue = modification.idLangue.value_or(1)};
-        const QList<GroupeAttribut> groupes = co_await service->obtenirGroupes(options);
-        const std::function<bool(const GroupeAttribut&, qint64)> contient = [](const GroupeAttribut& g, qint64 id) {
-            return TraitsAttributs::nomValeur(g, id).has_value();
-        };
-        const std::optional<GroupeAttribut> groupe = porteurValeurJournal(groupes, modification.idEntite, contient);
-        if (!groupe)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.valeur_attribut_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
-        co_await service->modifierEntiteDistante(*groupe, modification.champModifie, modification.idLangue,
+        const GroupeAttribut groupe = co_await porteurValeurJournal<TraitsAttributs>(
+            service, &ServiceAttributs::obtenirGroupes, QStringLiteral("erreurs.valeur_attribut_introuvable"),
+            modification);
+        co_await service->modifierEntiteDistante(groupe, modification.champModifie, modification.idLangue,
                                                  modification.idShop, valeurAEnvoyer, modification.idEntite);
         _debug->succes(traduire(QStringLiteral("service_journal.valeur_attribut_synchronisee")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::caracteristiqueValeur: {
         const auto service = obtenirInstance<ServiceCaracteristiques>();
-        const ServiceCaracteristiques::OptionsLecture options{.idLangue = modification.idLangue.value_or(1)};
-        const QList<GroupeCaracteristique> caracteristiques = co_await service->obtenirCaracteristiques(options);
-        const std::function<bool(const GroupeCaracteristique&, qint64)> contient =
-            [](const GroupeCaracteristique& c, qint64 id) { return TraitsCaracteristiques::nomValeur(c, id).has_value(); };
-        const std::optional<GroupeCaracteristique> caracteristique =
-            porteurValeurJournal(caracteristiques, modification.idEntite, contient);
-        if (!caracteristique)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.valeur_caracteristique_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
-        co_await service->modifierEntiteDistante(*caracteristique, modification.champModifie, modification.idLangue,
+        const GroupeCaracteristique caracteristique = co_await porteurValeurJournal<TraitsCaracteristiques>(
+            service, &ServiceCaracteristiques::obtenirCaracteristiques,
+            QStringLiteral("erreurs.valeur_caracteristique_introuvable"), modification);
+        co_await service->modifierEntiteDistante(caracteristique, modification.champModifie, modification.idLangue,
                                                  modification.idShop, valeurAEnvoyer, modification.idEntite);
         _debug->succes(traduire(QStringLiteral("service_journal.valeur_caracteristique_synchronisee")),
                        sourceServiceJournal);
