@@ -24,54 +24,53 @@ QCoro::Task<bool> HelperRollback::restaurerAncienneValeur(JournalModification mo
         co_return false;
     }
     const QString valeur = *modification.ancienneValeur;
+    const QString champ = modification.champModifie;
+    QString type; // the kind's name in the success line
     try {
         switch (modification.typeEntite) {
         case TypeEntite::categorie: {
             const bool restaure = co_await _restaurerCategorie(modification, valeur, debug);
-            co_return restaure;
-        }
-        case TypeEntite::marque: {
-            const bool restaure = co_await _restaurerMarque(modification, valeur, debug);
-            co_return restaure;
-        }
-        case TypeEntite::fournisseur: {
-            const bool restaure = co_await _restaurerFournisseur(modification, valeur, debug);
-            co_return restaure;
-        }
-        case TypeEntite::produit: {
-            const bool restaure = co_await _restaurerProduit(modification, valeur, debug);
-            co_return restaure;
-        }
-        case TypeEntite::attributGroupe: {
-            const bool restaure = co_await _restaurerAttributGroupe(modification, valeur, debug);
-            co_return restaure;
-        }
-        default:
+            if (!restaure)
+                co_return false;
+            type = QStringLiteral("catégorie");
             break;
         }
+        case TypeEntite::marque:
+            co_await obtenirInstance<ServiceMarques>()->modifierMarqueParChamp(champ, modification.idLangue,
+                                                                               modification.idEntite, valeur);
+            type = QStringLiteral("marque");
+            break;
+        case TypeEntite::fournisseur:
+            co_await obtenirInstance<ServiceFournisseurs>()->modifierFournisseurParChamp(
+                champ, modification.idEntite, modification.idLangue, valeur);
+            type = QStringLiteral("fournisseur");
+            break;
+        case TypeEntite::produit:
+            co_await obtenirInstance<ServiceProduits>()->modifierProduitParChamp(
+                champ, modification.idEntite, valeur, std::nullopt, modification.idDeclinaison, modification.idLangue);
+            type = QStringLiteral("produit");
+            break;
+        case TypeEntite::attributGroupe:
+            co_await obtenirInstance<ServiceAttributs>()->modifierGroupeParChamp(champ, modification.idEntite,
+                                                                                 modification.idLangue, valeur);
+            type = QStringLiteral("groupe attributs");
+            break;
+        default:
+            debug->avertissement(traduire(QStringLiteral("rollback.type_non_supporte"),
+                                          {{QStringLiteral("type"), nomValeur(modification.typeEntite)}}),
+                                 sourceHelperRollback);
+            co_return false;
+        }
+        debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
+                               {{QStringLiteral("type"), type}, {QStringLiteral("champ"), champ}}),
+                      sourceHelperRollback);
+        co_return true;
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
         debug->erreur(traduire(QStringLiteral("rollback.erreur_restauration"), {{QStringLiteral("erreur"), texte}}),
                       sourceHelperRollback, std::nullopt, texte);
         co_return false;
     }
-    debug->avertissement(traduire(QStringLiteral("rollback.type_non_supporte"),
-                                  {{QStringLiteral("type"), nomValeur(modification.typeEntite)}}),
-                         sourceHelperRollback);
-    co_return false;
-}
-
-QCoro::Task<bool> HelperRollback::_restaurerProduit(JournalModification modification, QString valeur,
-                                                    std::shared_ptr<ServiceDebug> debug)
-{
-    co_await obtenirInstance<ServiceProduits>()->modifierProduitParChamp(
-        modification.champModifie, modification.idEntite, valeur, std::nullopt, modification.idDeclinaison,
-        modification.idLangue);
-    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
-                           {{QStringLiteral("type"), QStringLiteral("produit")},
-                            {QStringLiteral("champ"), modification.champModifie}}),
-                  sourceHelperRollback);
-    co_return true;
 }
 
 QCoro::Task<bool> HelperRollback::_restaurerCategorie(JournalModification modification, QString valeur,
@@ -91,45 +90,5 @@ QCoro::Task<bool> HelperRollback::_restaurerCategorie(JournalModification modifi
     }
     co_await obtenirInstance<ServiceCategories>()->modifierCategorieParChamp(champ, modification.idEntite, idLangue,
                                                                              valeur);
-    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
-                           {{QStringLiteral("type"), QStringLiteral("catégorie")}, {QStringLiteral("champ"), champ}}),
-                  sourceHelperRollback);
-    co_return true;
-}
-
-QCoro::Task<bool> HelperRollback::_restaurerAttributGroupe(JournalModification modification, QString valeur,
-                                                           std::shared_ptr<ServiceDebug> debug)
-{
-    co_await obtenirInstance<ServiceAttributs>()->modifierGroupeParChamp(modification.champModifie,
-                                                                         modification.idEntite, modification.idLangue,
-                                                                         valeur);
-    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
-                           {{QStringLiteral("type"), QStringLiteral("groupe attributs")},
-                            {QStringLiteral("champ"), modification.champModifie}}),
-                  sourceHelperRollback);
-    co_return true;
-}
-
-QCoro::Task<bool> HelperRollback::_restaurerMarque(JournalModification modification, QString valeur,
-                                                   std::shared_ptr<ServiceDebug> debug)
-{
-    co_await obtenirInstance<ServiceMarques>()->modifierMarqueParChamp(modification.champModifie, modification.idLangue,
-                                                                       modification.idEntite, valeur);
-    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
-                           {{QStringLiteral("type"), QStringLiteral("marque")},
-                            {QStringLiteral("champ"), modification.champModifie}}),
-                  sourceHelperRollback);
-    co_return true;
-}
-
-QCoro::Task<bool> HelperRollback::_restaurerFournisseur(JournalModification modification, QString valeur,
-                                                        std::shared_ptr<ServiceDebug> debug)
-{
-    co_await obtenirInstance<ServiceFournisseurs>()->modifierFournisseurParChamp(
-        modification.champModifie, modification.idEntite, modification.idLangue, valeur);
-    debug->succes(traduire(QStringLiteral("rollback.restauration_reussie"),
-                           {{QStringLiteral("type"), QStringLiteral("fournisseur")},
-                            {QStringLiteral("champ"), modification.champModifie}}),
-                  sourceHelperRollback);
     co_return true;
 }

@@ -18,15 +18,7 @@ public:
 
 private:
     // A category change records as old value the category's name then (or the old shop list):
-    // only a name or a shop list can be written back.
+    // only a name or a shop list can be written back. False, with a warning, for any other field.
     static QCoro::Task<bool> _restaurerCategorie(JournalModification modification, QString valeur,
                                                  std::shared_ptr<ServiceDebug> debug);
-    static QCoro::Task<bool> _restaurerMarque(JournalModification modification, QString valeur,
-                                              std::shared_ptr<ServiceDebug> debug);
-    static QCoro::Task<bool> _restaurerFournisseur(JournalModification modification, QString valeur,
-                                                   std::shared_ptr<ServiceDebug> debug);
-    static QCoro::Task<bool> _restaurerProduit(JournalModification modification, QString valeur,
-                                               std::shared_ptr<ServiceDebug> debug);
-    static QCoro::Task<bool> _restaurerAttributGroupe(JournalModification modification, QString valeur,
-                                                      std::shared_ptr<ServiceDebug> debug);
 };
