@@ -182,10 +182,35 @@ bool adresseSeulementLocale(const Adresse& adresse)
     return adresse.idAdresse < 0;
 }
 
-// An update of an address the shop no longer has: "404" or "Invalid ID" in the error's text.
-bool adresseAbsenteDeLaBoutique(const QString& texte)
+// The address with the values an import gives, dated now.
+Adresse adresseImporteeFournisseur(const Adresse& adresse, const std::optional<QString>& codePostal,
+                                   const std::optional<QString>& telephone, std::optional<qint64> idPays,
+                                   const std::optional<QString>& rue, const std::optional<QString>& ville)
 {
-    return texte.contains(QLatin1String("404")) || texte.contains(QLatin1String("Invalid ID"));
+    Adresse copie = adresse;
+    copie.postcode = codePostal ? codePostal : copie.postcode;
+    copie.phone = telephone ? telephone : copie.phone;
+    copie.idCountry = idPays.value_or(copie.idCountry);
+    copie.address1 = rue.value_or(copie.address1);
+    copie.city = ville.value_or(copie.city);
+    copie.dateUpd = DateHeure::maintenant();
+    return copie;
+}
+
+// An address update through the web service; false when the shop no longer has the address
+// ("404" or "Invalid ID" in the error's text), any other failure raised.
+QCoro::Task<bool> adresseModifieeDansBoutique(WorkerAdresseApi* api, Adresse adresse)
+{
+    bool absente = false;
+    try {
+        co_await api->modifierAdresse(adresse);
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        if (!texte.contains(QLatin1String("404")) && !texte.contains(QLatin1String("Invalid ID")))
+            throw;
+        absente = true;
+    }
+    co_return !absente;
 }
 
 // A supplier address as the shop now holds it, for the local store.
@@ -495,15 +520,8 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdressePrincipaleApi(Fournisseur fourni
             co_return;
         }
         const Adresse copie = adresseModifieeFournisseur(*principale, champ, nouvelleValeur);
-        bool absente = false;
-        try {
-            co_await api.modifierAdresse(copie);
-        } catch (...) {
-            if (!adresseAbsenteDeLaBoutique(texteErreur(std::current_exception())))
-                throw;
-            absente = true;
-        }
-        if (absente) {
+        const bool modifiee = co_await adresseModifieeDansBoutique(&api, copie);
+        if (!modifiee) {
             Adresse recreee = copie;
             recreee.idAdresse = co_await api.ajouterAdresse(copie.address1, copie.alias, copie.city, copie.idCountry, id,
                                                             copie.phone, copie.postcode, copie.address2, copie.firstname,
@@ -582,16 +600,8 @@ QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournis
     }
     // Given address values are dropped when the supplier has no address.
     std::optional<Adresse> adresseModifiee;
-    if (valeurAdresse && principale) {
-        Adresse a = *principale;
-        a.postcode = codePostal ? codePostal : a.postcode;
-        a.phone = telephone ? telephone : a.phone;
-        a.idCountry = idPays.value_or(a.idCountry);
-        a.address1 = adresse.value_or(a.address1);
-        a.city = ville.value_or(a.city);
-        a.dateUpd = DateHeure::maintenant();
-        adresseModifiee = a;
-    }
+    if (valeurAdresse && principale)
+        adresseModifiee = adresseImporteeFournisseur(*principale, codePostal, telephone, idPays, adresse, ville);
     const std::shared_ptr<WorkerFournisseurMysql> bdd = co_await _obtenirWorkerMysql();
     co_await bdd->modifierFournisseurComplet(copie, adresseModifiee, traductions);
 }
@@ -621,22 +631,9 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdresseImportApi(Fournisseur fournisseu
                                                                         fournisseur.nom));
         co_return;
     }
-    Adresse copie = *principale;
-    copie.postcode = codePostal ? codePostal : copie.postcode;
-    copie.phone = telephone ? telephone : copie.phone;
-    copie.idCountry = idPays.value_or(copie.idCountry);
-    copie.address1 = adresse.value_or(copie.address1);
-    copie.city = ville.value_or(copie.city);
-    copie.dateUpd = DateHeure::maintenant();
-    bool absente = false;
-    try {
-        co_await api.modifierAdresse(copie);
-    } catch (...) {
-        if (!adresseAbsenteDeLaBoutique(texteErreur(std::current_exception())))
-            throw;
-        absente = true;
-    }
-    if (!absente) {
+    const Adresse copie = adresseImporteeFournisseur(*principale, codePostal, telephone, idPays, adresse, ville);
+    const bool modifiee = co_await adresseModifieeDansBoutique(&api, copie);
+    if (modifiee) {
         const QList<Adresse> modifiees{copie};
         co_await _serviceAdresses->sauvegarderAdresses(modifiees);
         co_return;
