@@ -206,26 +206,17 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::sauvegarderRecuperation(QList<Entit
 }
 
 template <typename D>
-QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererListeBDD(RappelProgression onProgression)
+QCoro::Task<QList<typename D::Entite>>
+ServiceMarquesFournisseurs<D>::recupererAvecPreparation(RappelProgression onProgression,
+                                                        std::function<QCoro::Task<QList<Entite>>()> recuperer)
 {
     signalerEtape(onProgression, 100, QStringLiteral("sync_etapes.connexion"));
     const TacheParallele preparation = co_await preparerRecuperation(onProgression);
     signalerEtape(onProgression, 0, D::cleEtape);
-    const HelperService::SourceWorker<Mysql> source = [this] { return _obtenirWorkerMysql(); };
-    const std::function<QCoro::Task<QList<Entite>>(std::shared_ptr<Mysql>)> lire = [](std::shared_ptr<Mysql> worker) {
-        return D::lireToutMysql(*worker);
-    };
-    const HelperService::Sauvegarde<Entite> sauvegarder = [this](QList<Entite> entites,
-                                                                 RappelProgression rappel) -> QCoro::Task<> {
-        const std::shared_ptr<Mysql> worker = co_await _obtenirWorkerMysql();
-        const QList<Ligne> liens = co_await D::lireLiensMysql(*worker);
-        co_await sauvegarderRecuperation(entites, rappel, liens);
-    };
     QList<Entite> liste;
     std::exception_ptr echec;
     try {
-        liste = co_await HelperService::recupererDepuisBDDAvecProgression<Entite, Mysql>(D::cleType, source,
-                                                                                       onProgression, lire, sauvegarder);
+        liste = co_await recuperer();
     } catch (...) {
         echec = std::current_exception();
     }
@@ -240,11 +231,29 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
 }
 
 template <typename D>
+QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererListeBDD(RappelProgression onProgression)
+{
+    const HelperService::SourceWorker<Mysql> source = [this] { return _obtenirWorkerMysql(); };
+    const std::function<QCoro::Task<QList<Entite>>(std::shared_ptr<Mysql>)> lire = [](std::shared_ptr<Mysql> worker) {
+        return D::lireToutMysql(*worker);
+    };
+    const HelperService::Sauvegarde<Entite> sauvegarder = [this](QList<Entite> entites,
+                                                                 RappelProgression rappel) -> QCoro::Task<> {
+        const std::shared_ptr<Mysql> worker = co_await _obtenirWorkerMysql();
+        const QList<Ligne> liens = co_await D::lireLiensMysql(*worker);
+        co_await sauvegarderRecuperation(entites, rappel, liens);
+    };
+    const std::function<QCoro::Task<QList<Entite>>()> recuperer = [source, onProgression, lire, sauvegarder]() {
+        return HelperService::recupererDepuisBDDAvecProgression<Entite, Mysql>(D::cleType, source, onProgression, lire,
+                                                                               sauvegarder);
+    };
+    const QList<Entite> liste = co_await recupererAvecPreparation(onProgression, recuperer);
+    co_return liste;
+}
+
+template <typename D>
 QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererListeAPI(RappelProgression onProgression)
 {
-    signalerEtape(onProgression, 100, QStringLiteral("sync_etapes.connexion"));
-    const TacheParallele preparation = co_await preparerRecuperation(onProgression);
-    signalerEtape(onProgression, 0, D::cleEtape);
     const std::function<Entite(const Entite&, QList<qint64>)> combiner = [](const Entite& e, QList<qint64> shops) {
         Entite copie = e;
         copie.shopIds = shops;
@@ -262,21 +271,12 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
                                                                  RappelProgression rappel) -> QCoro::Task<> {
         co_await sauvegarderRecuperation(entites, rappel, liensDepuisEntites(entites));
     };
-    QList<Entite> liste;
-    std::exception_ptr echec;
-    try {
-        liste = co_await HelperService::recupererDepuisAPIToutesBoutiques<Entite, Api>(
+    const std::function<QCoro::Task<QList<Entite>>()> recuperer = [combiner, lireId, sourceBoutiques, source,
+                                                                  onProgression, lireBoutique, sauvegarder]() {
+        return HelperService::recupererDepuisAPIToutesBoutiques<Entite, Api>(
             D::cleType, combiner, lireId, sourceBoutiques, source, onProgression, lireBoutique, sauvegarder);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (preparation) {
-        const QList<TacheParallele> restantes{preparation};
-        co_await attendreTachesMarquesFournisseurs(restantes);
-    }
-    if (echec)
-        std::rethrow_exception(echec);
-    signalerEtape(onProgression, 100, QStringLiteral("sync_etapes.termine"));
+    };
+    const QList<Entite> liste = co_await recupererAvecPreparation(onProgression, recuperer);
     co_return liste;
 }
 

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -116,6 +117,10 @@ protected:
     std::shared_ptr<Local> workerLocal;
 
 private:
+    // A fetch's frame: the connection step, the hook's work started beside the fetch and
+    // awaited at its end (even when the fetch fails), then the fetch's failure or result.
+    QCoro::Task<QList<Entite>> recupererAvecPreparation(RappelProgression onProgression,
+                                                        std::function<QCoro::Task<QList<Entite>>()> recuperer);
     QCoro::Task<> sauvegarderRecuperation(QList<Entite> entites, RappelProgression progression, QList<Ligne> liens);
     static QList<Ligne> liensDepuisEntites(const QList<Entite>& entites);
     static QList<Langue> traductionsDe(const QList<Entite>& entites);
