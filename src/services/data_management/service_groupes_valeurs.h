@@ -149,6 +149,14 @@ private:
                                                std::optional<QList<qint64>> ids, RappelProgression onProgression);
     QCoro::Task<> _supprimer(QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
                              HelperService::RappelSuppression parId, bool groupes);
+    // Stores a fetch's groups with their shop links (read again from the shop's database with
+    // `liensBdd`, else those the groups carry), then marks them complete unless groups only.
+    QCoro::Task<> _sauverRecuperes(QList<Groupe> groupes, RappelProgression progression, bool seulementGroupes,
+                                   bool liensBdd);
+    // A load shared by the callers that come while it runs (`enCours` holds it): they await its
+    // result or its failure instead of starting another one.
+    QCoro::Task<QList<Groupe>> _chargerEnPartage(std::optional<QFuture<QList<Groupe>>>* enCours,
+                                                 std::function<QCoro::Task<QList<Groupe>>()> charger);
 
     std::optional<QFuture<QList<Groupe>>> _chargementGroupesSeuls;
     std::optional<QFuture<QList<Groupe>>> _chargementComplet;

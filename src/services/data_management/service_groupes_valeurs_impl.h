@@ -83,52 +83,46 @@ QCoro::Task<QList<typename Traits::Groupe>> ServiceGroupesValeurs<Traits>::_obte
         const std::optional<QList<Groupe>> enMemoire = _cacheMemoire();
         if (enMemoire && !enMemoire->isEmpty())
             co_return QList<Groupe>(*enMemoire);
-        if (_chargementGroupesSeuls) {
-            const QFuture<QList<Groupe>> enCours = *_chargementGroupesSeuls;
-            const QList<Groupe> partage = co_await enCours;
-            co_return partage;
-        }
-        QPromise<QList<Groupe>> promesse;
-        promesse.start();
-        _chargementGroupesSeuls = promesse.future();
-        std::exception_ptr echec;
-        QList<Groupe> resultat;
-        try {
-            resultat = co_await _chargerGroupesSeuls(forcerSynchronisation, idLangue, onProgression);
-        } catch (...) {
-            echec = std::current_exception();
-        }
-        _chargementGroupesSeuls.reset();
-        if (echec) {
-            promesse.setException(echec);
-            promesse.finish();
-            std::rethrow_exception(echec);
-        }
-        promesse.addResult(resultat);
-        promesse.finish();
-        co_return resultat;
+        const std::function<QCoro::Task<QList<Groupe>>()> charger = [this, forcerSynchronisation, idLangue,
+                                                                       onProgression]() {
+            return _chargerGroupesSeuls(forcerSynchronisation, idLangue, onProgression);
+        };
+        const QList<Groupe> groupes = co_await _chargerEnPartage(&_chargementGroupesSeuls, charger);
+        co_return groupes;
     }
 
     if (ids) {
         const QList<Groupe> filtres = co_await _chargerComplet(forcerSynchronisation, idLangue, ids, onProgression);
         co_return filtres;
     }
-    if (_chargementComplet) {
-        const QFuture<QList<Groupe>> enCours = *_chargementComplet;
-        const QList<Groupe> partage = co_await enCours;
-        co_return partage;
+    const std::function<QCoro::Task<QList<Groupe>>()> charger = [this, forcerSynchronisation, idLangue,
+                                                                   onProgression]() {
+        return _chargerComplet(forcerSynchronisation, idLangue, std::nullopt, onProgression);
+    };
+    const QList<Groupe> groupes = co_await _chargerEnPartage(&_chargementComplet, charger);
+    co_return groupes;
+}
+
+template <typename Traits>
+QCoro::Task<QList<typename Traits::Groupe>> ServiceGroupesValeurs<Traits>::_chargerEnPartage(
+    std::optional<QFuture<QList<Groupe>>>* enCours, std::function<QCoro::Task<QList<Groupe>>()> charger)
+{
+    if (*enCours) {
+        const QFuture<QList<Groupe>> partage = **enCours;
+        const QList<Groupe> resultat = co_await partage;
+        co_return resultat;
     }
     QPromise<QList<Groupe>> promesse;
     promesse.start();
-    _chargementComplet = promesse.future();
+    *enCours = promesse.future();
     std::exception_ptr echec;
     QList<Groupe> resultat;
     try {
-        resultat = co_await _chargerComplet(forcerSynchronisation, idLangue, ids, onProgression);
+        resultat = co_await charger();
     } catch (...) {
         echec = std::current_exception();
     }
-    _chargementComplet.reset();
+    enCours->reset();
     if (echec) {
         promesse.setException(echec);
         promesse.finish();
@@ -235,24 +229,9 @@ QCoro::Task<QList<typename Traits::Groupe>> ServiceGroupesValeurs<Traits>::recup
         const QList<Groupe> groupes = co_await _recupererBDD(worker, connexion, serveur.prefixeTable, seulementGroupes);
         co_return groupes;
     };
-    const HelperService::Sauvegarde<Groupe> sauver =
-        [this, seulementGroupes](QList<Groupe> groupes, RappelProgression progression) -> QCoro::Task<> {
-        _signaler(progression, 100, QStringLiteral("sync_etapes.groupes"));
-        _signaler(progression, 100, Traits::libelleValeurs());
-        _signaler(progression, 100, QStringLiteral("sync_etapes.traductions"));
-        _signaler(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
-        co_await _synchroniserLocal(groupes);
-        const std::shared_ptr<WorkerMysql> worker = co_await _obtenirWorkerMysql();
-        const std::shared_ptr<ConnexionMysql> connexion = co_await gestionnaireConnexion->lireConnexion();
-        const Serveur serveur = co_await _obtenirServeur();
-        co_await _synchroniserLiensBDD(worker, connexion, serveur.prefixeTable);
-        if (!seulementGroupes && !groupes.isEmpty()) {
-            QList<qint64> ids;
-            for (const Groupe& g : groupes)
-                ids.append(Traits::id(g));
-            co_await _marquer(ids);
-        }
-        _signaler(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
+    const HelperService::Sauvegarde<Groupe> sauver = [this, seulementGroupes](QList<Groupe> groupes,
+                                                                             RappelProgression progression) {
+        return _sauverRecuperes(groupes, progression, seulementGroupes, true);
     };
     co_await HelperService::recupererDepuisBDDAvecProgression<Groupe, WorkerMysql>(Traits::cleType(), source,
                                                                                   onProgression, lire, sauver);
@@ -283,26 +262,40 @@ QCoro::Task<QList<typename Traits::Groupe>> ServiceGroupesValeurs<Traits>::recup
         [this, seulementGroupes](std::shared_ptr<WorkerApi> worker, qint64 idBoutique) {
             return _recupererBoutiqueAPI(worker, idBoutique, seulementGroupes);
         };
-    const HelperService::Sauvegarde<Groupe> sauver =
-        [this, seulementGroupes](QList<Groupe> groupes, RappelProgression progression) -> QCoro::Task<> {
-        _signaler(progression, 100, QStringLiteral("sync_etapes.groupes"));
-        _signaler(progression, 100, Traits::libelleValeurs());
-        _signaler(progression, 100, QStringLiteral("sync_etapes.traductions"));
-        _signaler(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
-        co_await _synchroniserLocal(groupes);
-        co_await _synchroniserAssociationsShop(groupes);
-        if (!seulementGroupes && !groupes.isEmpty()) {
-            QList<qint64> ids;
-            for (const Groupe& g : groupes)
-                ids.append(Traits::id(g));
-            co_await _marquer(ids);
-        }
-        _signaler(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
+    const HelperService::Sauvegarde<Groupe> sauver = [this, seulementGroupes](QList<Groupe> groupes,
+                                                                             RappelProgression progression) {
+        return _sauverRecuperes(groupes, progression, seulementGroupes, false);
     };
     const QList<Groupe> fusion = co_await HelperService::recupererDepuisAPIToutesBoutiques<Groupe, WorkerApi>(
         Traits::cleType(), combiner, lireId, boutiques, source, onProgression, parBoutique, sauver);
     _signaler(onProgression, 100, QStringLiteral("sync_etapes.termine"));
     co_return fusion;
+}
+
+template <typename Traits>
+QCoro::Task<> ServiceGroupesValeurs<Traits>::_sauverRecuperes(QList<Groupe> groupes, RappelProgression progression,
+                                                              bool seulementGroupes, bool liensBdd)
+{
+    _signaler(progression, 100, QStringLiteral("sync_etapes.groupes"));
+    _signaler(progression, 100, Traits::libelleValeurs());
+    _signaler(progression, 100, QStringLiteral("sync_etapes.traductions"));
+    _signaler(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
+    co_await _synchroniserLocal(groupes);
+    if (liensBdd) {
+        const std::shared_ptr<WorkerMysql> worker = co_await _obtenirWorkerMysql();
+        const std::shared_ptr<ConnexionMysql> connexion = co_await gestionnaireConnexion->lireConnexion();
+        const Serveur serveur = co_await _obtenirServeur();
+        co_await _synchroniserLiensBDD(worker, connexion, serveur.prefixeTable);
+    } else {
+        co_await _synchroniserAssociationsShop(groupes);
+    }
+    if (!seulementGroupes && !groupes.isEmpty()) {
+        QList<qint64> ids;
+        for (const Groupe& g : groupes)
+            ids.append(Traits::id(g));
+        co_await _marquer(ids);
+    }
+    _signaler(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
 }
 
 template <typename Traits>
