@@ -182,6 +182,17 @@ bool adresseSeulementLocale(const Adresse& adresse)
     return adresse.idAdresse < 0;
 }
 
+// The address worker on the shop's database.
+QCoro::Task<std::shared_ptr<WorkerAdresseMysql>> workerAdressesMysqlFournisseur()
+{
+    const HelperService::FabriqueMysql<WorkerAdresseMysql> fabrique =
+        [](std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug) {
+            return std::make_shared<WorkerAdresseMysql>(std::move(connexion), std::move(prefixe), std::move(debug));
+        };
+    const std::shared_ptr<WorkerAdresseMysql> worker = co_await HelperService::creerWorkerMysql(fabrique);
+    co_return worker;
+}
+
 // The address with the values an import gives, dated now.
 Adresse adresseImporteeFournisseur(const Adresse& adresse, const std::optional<QString>& codePostal,
                                    const std::optional<QString>& telephone, std::optional<qint64> idPays,
@@ -421,11 +432,7 @@ QCoro::Task<Fournisseur> ServiceFournisseurs::creerAdresseCreation(Fournisseur f
                                                                  QStringLiteral("-")));
             co_return resultat;
         }
-        const HelperService::FabriqueMysql<WorkerAdresseMysql> fabrique =
-            [](std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug) {
-                return std::make_shared<WorkerAdresseMysql>(std::move(connexion), std::move(prefixe), std::move(debug));
-            };
-        const std::shared_ptr<WorkerAdresseMysql> adresses = co_await HelperService::creerWorkerMysql(fabrique);
+        const std::shared_ptr<WorkerAdresseMysql> adresses = co_await workerAdressesMysqlFournisseur();
         co_await adresses->ajouterAdresse(adresse, ville, idPays, id, telephone, codePostal);
         const std::shared_ptr<WorkerFournisseurMysql> bdd = co_await _obtenirWorkerMysql();
         const std::optional<Fournisseur> relu = co_await bdd->recupererFournisseurParIdBDD(id);
@@ -567,11 +574,7 @@ QCoro::Task<> ServiceFournisseurs::creerAdresseLocaleEnBase(Fournisseur fourniss
     creee.alias = aliasAdressePrincipale;
     if (creee.idCountry <= 0)
         creee.idCountry = co_await paysParDefautOuHuit();
-    const HelperService::FabriqueMysql<WorkerAdresseMysql> fabrique =
-        [](std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug) {
-            return std::make_shared<WorkerAdresseMysql>(std::move(connexion), std::move(prefixe), std::move(debug));
-        };
-    const std::shared_ptr<WorkerAdresseMysql> adressesBdd = co_await HelperService::creerWorkerMysql(fabrique);
+    const std::shared_ptr<WorkerAdresseMysql> adressesBdd = co_await workerAdressesMysqlFournisseur();
     creee.idAdresse = co_await adressesBdd->ajouterAdresse(creee.address1, creee.city, creee.idCountry,
                                                            fournisseur.idFournisseur, creee.phone, creee.postcode);
     co_await remplacerAdresseLocale(locale, creee);
