@@ -192,14 +192,19 @@ inline double mediane(std::vector<double> temps)
 // Registers the comparison of our layer (`notre`) with the raw API (`brut`), each returning the
 // checksum of what it read. One untimed run of each side first, then `repetitions` rounds of one
 // timed run of each side, the order alternating from round to round, so that both sides meet
-// the same load of a shared machine.
+// the same load of a shared machine. `preparer`, when given, runs untimed before each run of
+// our side (a fresh cache, for instance).
 inline void comparer(const std::string& nom, int repetitions, Comparaison* c, std::function<long long()> notre,
-                     std::function<long long()> brut)
+                     std::function<long long()> brut, std::function<void()> preparer = {})
 {
-    benchmark::RegisterBenchmark(nom.c_str(), [c, notre, brut](benchmark::State& etat) {
+    benchmark::RegisterBenchmark(nom.c_str(), [c, notre, brut, preparer](benchmark::State& etat) {
+        if (preparer)
+            preparer();
         c->sommeNotre = notre();
         c->sommeBrut = brut();
-        auto mesurer = [c](const std::function<long long()>& lecture, long long attendue) {
+        auto mesurer = [c, preparer](const std::function<long long()>& lecture, long long attendue, bool prepare) {
+            if (prepare && preparer)
+                preparer();
             const auto debut = std::chrono::steady_clock::now();
             const long long somme = lecture();
             const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
@@ -212,11 +217,11 @@ inline void comparer(const std::string& nom, int repetitions, Comparaison* c, st
             double n = 0;
             double b = 0;
             if (notreDAbord) {
-                n = mesurer(notre, *c->sommeNotre);
-                b = mesurer(brut, *c->sommeBrut);
+                n = mesurer(notre, *c->sommeNotre, true);
+                b = mesurer(brut, *c->sommeBrut, false);
             } else {
-                b = mesurer(brut, *c->sommeBrut);
-                n = mesurer(notre, *c->sommeNotre);
+                b = mesurer(brut, *c->sommeBrut, false);
+                n = mesurer(notre, *c->sommeNotre, true);
             }
             notreDAbord = !notreDAbord;
             c->notre.push_back(n);
@@ -253,9 +258,10 @@ inline bool conclure(const char* operation, const Comparaison& c)
 
 // Registers the comparison, runs it through Google Benchmark and concludes on it.
 inline bool comparerEtConclure(const std::string& nom, int repetitions, Comparaison comparaison,
-                               std::function<long long()> notre, std::function<long long()> brut)
+                               std::function<long long()> notre, std::function<long long()> brut,
+                               std::function<void()> preparer = {})
 {
-    comparer(nom, repetitions, &comparaison, std::move(notre), std::move(brut));
+    comparer(nom, repetitions, &comparaison, std::move(notre), std::move(brut), std::move(preparer));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return conclure(nom.c_str(), comparaison);

@@ -79,6 +79,9 @@ public:
                                        std::optional<QList<qint64>> idsCategories = std::nullopt);
     // Failures are logged, not passed on.
     QCoro::Task<> synchroniserProductShop(QList<Ligne> lignes);
+    // Drops the shop row and the stock rows of that shop for those products: a save for one
+    // shop writes them for every product it is given, also for products the shop does not sell.
+    QCoro::Task<> retirerProduitsDeBoutique(QList<qint64> idsProduits, qint64 idShop);
     // Failures are logged as warnings, not passed on.
     QCoro::Task<> marquerCategoriesSynchronisees(QList<qint64> idsCategories, Options options);
     // False (logged as a warning) on failure.

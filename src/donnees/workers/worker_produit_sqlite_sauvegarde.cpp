@@ -424,6 +424,25 @@ QCoro::Task<> WorkerProduitSqlite::synchroniserProductShop(QList<Ligne> lignes)
     }
 }
 
+QCoro::Task<> WorkerProduitSqlite::retirerProduitsDeBoutique(QList<qint64> idsProduits, qint64 idShop)
+{
+    if (idsProduits.isEmpty())
+        co_return;
+    QList<Instruction> lot;
+    // A few hundred ids a statement, well under the engine's limit on bound values.
+    for (qsizetype debut = 0; debut < idsProduits.size(); debut += 500) {
+        const QList<qint64> tranche = idsProduits.mid(debut, 500);
+        QVariantList valeurs{idShop};
+        valeurs.append(HelperWorkerSqlite::valeursIds(tranche));
+        const QString marqueurs = HelperWorkerSqlite::marqueurs(tranche.size());
+        lot.append({QStringLiteral("DELETE FROM ps_product_shop WHERE id_shop = ? AND id_product IN (%1)").arg(marqueurs),
+                    valeurs});
+        lot.append({QStringLiteral("DELETE FROM ps_stock_available WHERE id_shop = ? AND id_product IN (%1)").arg(marqueurs),
+                    valeurs});
+    }
+    co_await _base->lot(lot);
+}
+
 QCoro::Task<> WorkerProduitSqlite::marquerCategoriesSynchronisees(QList<qint64> idsCategories, Options options)
 {
     if (idsCategories.isEmpty())

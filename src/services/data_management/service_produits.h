@@ -1,12 +1,17 @@
 #pragma once
-// The products of the local store as the product screens, the change queue and the rollback
-// use them: reads by id, the local write of one changed field, the journalled changes of a
-// field, of the categories and of the attributes, their replay to the shop through the
-// configured backend, and the shop links in the shop's database.
+// The products as the product screens, the import, the change queue and the rollback use them:
+// the list read (cache-first, per category or the whole catalogue, through the web service or
+// the shop's database), reads by id, the local write of one changed field, the journalled
+// changes of a field, of the categories and of the attributes and their replay to the shop,
+// the direct writes (creation, deletion, combinations, import, images) and the shop links in
+// the shop's database.
 //
 //     auto service = obtenirInstance<ServiceProduits>();
+//     const QList<Produit> produits = co_await service->obtenirProduits(options, false, QVariant::fromValue<qint64>(3));
 //     const bool connecte = co_await service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("19.9"));
 #include "entites/produit.h"
+#include "plateforme/map_ordonnee.h"
+#include "services/data_management/helper_service.h"
 #include "services/data_management/service_entite_base.h"
 
 #include <QCoro/QCoroTask>
@@ -14,16 +19,66 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 #include <variant>
 
+class DrapeauObservable;
 class WorkerProduitApi;
 class WorkerProduitMysql;
 class WorkerProduitSqlite;
 
+// The values of a product to create, from the add dialog or an import line.
+struct NouveauProduit {
+    QString nom;
+    std::optional<QString> reference;
+    std::optional<QString> ean13;
+    std::optional<QString> upc;
+    double prix = 0.0; // without taxes
+    double prixAchat = 0.0;
+    double poids = 0.0;
+    double largeur = 0.0;
+    double hauteur = 0.0;
+    double profondeur = 0.0;
+    double ecotax = 0.0;
+    double additionalShippingCost = 0.0;
+    double unitPriceRatio = 0.0;
+    std::optional<QString> unity;
+    qint64 stock = 0; // the initial quantity
+    bool active = true;
+    bool disponibleCommande = true;
+    bool visibleCatalogue = true;
+    bool enLigne = false;
+    std::optional<qint64> lowStockThreshold;
+    bool lowStockAlert = false;
+    std::optional<QString> location;
+    qint64 outOfStock = 2;
+    bool isVirtual = false;
+    qint64 customizable = 0;
+    qint64 uploadableFiles = 0;
+    qint64 textFields = 0;
+    bool advancedStockManagement = false;
+    std::optional<DateHeure> dateDisponibilite;
+    QString condition = QStringLiteral("new");
+    std::optional<QString> visibility;
+    qint64 idCategorieDefaut = 2;
+    std::optional<QList<qint64>> shopIds;
+    std::optional<QList<ProduitLangue>> langues;
+    std::optional<QList<qint64>> idsCategories;
+    std::optional<qint64> idTaxRulesGroup;
+    std::optional<qint64> idMarque;
+    std::optional<qint64> idFournisseur;
+};
+
 class ServiceProduits : public ServiceEntiteBase {
 public:
+    // Option key of a product read → whether it is asked for: "marque", "fournisseur", and the
+    // five groups the category load markers record ("categorie", "logo", "attributs",
+    // "caracteristiques", "quantity").
+    using OptionsProduits = QHash<QString, bool>;
+    // The five groups all true.
+    static OptionsProduits optionsCompletes();
     // What the replay passes along with a change: a combination id, or the product's records.
     using ParametreProduit = std::variant<std::monostate, qint64, QList<ProduitLangue>>;
 
@@ -31,6 +86,26 @@ public:
     ~ServiceProduits() override;
 
     QString nomService() const override { return QStringLiteral("ServiceProduits"); }
+
+    // --- List read ---
+
+    // The products of the categories (none, one qint64 or a QList<qint64>), cache-first: from
+    // the local store when it holds what is asked for, else fetched through the configured
+    // backend, saved and read back. Mode `full` reads the whole catalogue and filters it.
+    QCoro::Task<QList<Produit>> obtenirProduits(OptionsProduits options, bool forcer = false, QVariant categories = {},
+                                                std::optional<qint64> idLangue = std::nullopt,
+                                                RappelProgression onProgression = {});
+    // The web-service road: every shop read in turn and merged, saved, marked, read back.
+    QCoro::Task<QList<Produit>> recupererProduitsAPI(std::optional<qint64> idCategorie = std::nullopt,
+                                                     std::optional<qint64> idLangue = std::nullopt,
+                                                     std::optional<QList<qint64>> idsCategories = std::nullopt,
+                                                     RappelProgression onProgression = {});
+    // The database road, with the image legends and the product-to-shop rows of the shop.
+    QCoro::Task<QList<Produit>> recupererProduitsBDD(OptionsProduits options, std::optional<qint64> idLangue = std::nullopt,
+                                                     std::optional<QList<qint64>> idsCategories = std::nullopt,
+                                                     RappelProgression onProgression = {});
+
+    // --- Reads ---
 
     // The local product; with a tax group, its price with taxes computed.
     QCoro::Task<std::optional<Produit>> lireProduitParId(qint64 idProduit);
@@ -72,6 +147,61 @@ public:
     // Takes the shop's combinations into the local copy, keeping every other local value
     // (changes not yet sent included). The local product; never fails (logged).
     QCoro::Task<std::optional<Produit>> obtenirProduitParIdAvecSync(qint64 idProduit);
+
+    // --- Direct writes: the shop first, then the local store ---
+
+    // Creates the product with a translation for every shop language, reads it back from the
+    // shop, saves it with its product-to-shop rows. Failures are logged and passed on.
+    QCoro::Task<Produit> ajouterProduit(NouveauProduit valeurs);
+    // In bulk, or one id at a time when `parId` is given (then `annulation` is read before each).
+    QCoro::Task<> supprimerProduits(QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation = {},
+                                    HelperService::RappelSuppression parId = {});
+
+    // The product's combinations are read back from the shop into the local copy; its other
+    // local values stay.
+    QCoro::Task<> ajouterDeclinaison(QList<AttributProduit> attributs, qint64 idProduit);
+    QCoro::Task<> supprimerDeclinaison(qint64 idDeclinaison, qint64 idProduit);
+    QCoro::Task<> definirDeclinaisonParDefaut(std::optional<qint64> idAncienne, qint64 idNouvelle, qint64 idProduit);
+
+    // The import values (import key → value, in order) and translations applied to the stored
+    // product, saved locally, then written to the shop.
+    QCoro::Task<> modifierProduitImport(std::optional<Ligne> valeurs, std::optional<QList<ProduitLangue>> traductions,
+                                        Produit produit);
+
+    // --- Steps (reached by the tests) ---
+
+    // A translation for every shop language, completed from the selected language's one.
+    QCoro::Task<QList<ProduitLangue>> _completerTraductionsProduit(QString nom,
+                                                                  std::optional<QList<ProduitLangue>> traductions);
+    // In list order, the products of one of the categories (default category or links).
+    static QList<Produit> _filtrerProduitsParCategories(const QList<Produit>& produits, const QList<qint64>& idsCategories);
+    // The import value's text form as the database's single-field update takes it.
+    static QString texteValeurImport(const QVariant& valeur);
+    // The name under which the database's single-field update accepts an import key.
+    static QString champBddImport(const QString& cleImport);
+
+private:
+    // --- List read steps ---
+    // Saves the products for the shop; a complete read (every shop answered) also prunes the
+    // cached products of its scope that it no longer holds and marks its categories loaded.
+    QCoro::Task<> _prechargerDonneesAssociees(OptionsProduits options, RappelProgression onProgression);
+    QCoro::Task<QList<Produit>> _lireLocalFiltre(std::optional<qint64> idLangue, std::optional<QList<qint64>> selection,
+                                                 bool journaliser);
+    QCoro::Task<> _sauvegarderEtMarquerCategories(std::optional<QList<qint64>> selection, OptionsProduits options,
+                                                  qint64 idShop, RappelProgression onProgression, QList<Produit> produits,
+                                                  bool complet);
+    QCoro::Task<QList<Produit>> _enrichirEtFiltrerDepuisSqlite(std::optional<QList<qint64>> selection,
+                                                               std::optional<qint64> idLangue, std::optional<qint64> idShop,
+                                                               RappelProgression onProgression, QList<Produit> produits);
+    QCoro::Task<QList<Produit>> _calculerPrixTTCPourProduits(QList<Produit> produits);
+    QCoro::Task<QList<qint64>> _idsBoutiques();
+    QCoro::Task<std::optional<qint64>> _boutiqueSelectionneeEnregistree();
+    void _journaliserSuccesLecture(qsizetype nombre);
+
+    // --- Direct write steps ---
+    QCoro::Task<std::optional<Produit>> _relireProduitDistant(std::shared_ptr<WorkerProduitApi> api,
+                                                              std::shared_ptr<WorkerProduitMysql> bdd, qint64 idProduit);
+    QCoro::Task<> _remplacerDeclinaisonsLocales(Produit local, std::optional<Produit> distant);
 
 private:
     QCoro::Task<std::shared_ptr<WorkerProduitApi>> _obtenirWorkerApi();

@@ -1,0 +1,489 @@
+// The product list read: cache-first, per category (mode lazy) or the whole catalogue (mode
+// full), through the web service (every shop in turn, merged) or the shop's database.
+#include "services/data_management/service_produits.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/helper_worker_api.h"
+#include "donnees/workers/lecture_reponse_api.h"
+#include "donnees/workers/worker_produit_api.h"
+#include "donnees/workers/worker_produit_mysql.h"
+#include "donnees/workers/worker_produit_sqlite.h"
+#include "entites/boutique.h"
+#include "entites/langue.h"
+#include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/utils/service_debug.h"
+
+#include <QHash>
+#include <QSet>
+#include <QtGlobal>
+
+namespace {
+
+const QString sourceLectureProduits = QStringLiteral("ServiceProduits");
+
+void signalerLectureProduits(const RappelProgression& progression, int pourcentage, const QString& cle)
+{
+    if (progression)
+        progression(pourcentage, traduire(cle));
+}
+
+bool methodeApiLectureProduits(MethodeOperation methode)
+{
+    return methode == MethodeOperation::api || methode == MethodeOperation::apiSeul;
+}
+
+// The products kept from several shops: the first copy of each id, in the order first seen,
+// with the shops that listed it.
+struct FusionBoutiquesProduits {
+    QList<qint64> ordre;
+    QHash<qint64, Produit> premiers;
+    QHash<qint64, QList<qint64>> boutiques;
+
+    void ajouter(const QList<Produit>& produits, qint64 idShop)
+    {
+        for (const Produit& p : produits) {
+            if (p.idProduit < 1)
+                continue;
+            QList<qint64>& shops = boutiques[p.idProduit];
+            if (!shops.contains(idShop))
+                shops.append(idShop);
+            if (!premiers.contains(p.idProduit)) {
+                premiers.insert(p.idProduit, p);
+                ordre.append(p.idProduit);
+            }
+        }
+    }
+
+    QList<Produit> produits(bool avecBoutiques) const
+    {
+        QList<Produit> liste;
+        liste.reserve(ordre.size());
+        for (const qint64 id : ordre) {
+            Produit p = premiers.value(id);
+            if (avecBoutiques)
+                p.shopIds = boutiques.value(id);
+            liste.append(p);
+        }
+        return liste;
+    }
+
+    // The products that `idShop` did not list.
+    QList<qint64> absentsDe(qint64 idShop) const
+    {
+        QList<qint64> ids;
+        for (const qint64 id : ordre) {
+            if (!boutiques.value(id).contains(idShop))
+                ids.append(id);
+        }
+        return ids;
+    }
+};
+
+Ligne ligneProductShopLecture(const Produit& p, qint64 idShop)
+{
+    return Ligne{{QStringLiteral("id_product"), p.idProduit},
+                 {QStringLiteral("id_shop"), idShop},
+                 {QStringLiteral("active"), p.active ? 1 : 0},
+                 {QStringLiteral("visibility"), p.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none")},
+                 {QStringLiteral("available_for_order"), p.disponibleCommande ? 1 : 0},
+                 {QStringLiteral("show_price"), 1},
+                 {QStringLiteral("online_only"), p.enLigne ? 1 : 0},
+                 {QStringLiteral("price"), p.prix},
+                 {QStringLiteral("wholesale_price"), p.prixAchat},
+                 {QStringLiteral("id_tax_rules_group"), p.idTaxRulesGroup.value_or(0)}};
+}
+
+bool estErreurAnalyseProduits(std::exception_ptr echec)
+{
+    try {
+        std::rethrow_exception(echec);
+    } catch (const ErreurFormat&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+ServiceProduits::OptionsProduits ServiceProduits::optionsCompletes()
+{
+    return {{QStringLiteral("categorie"), true},
+            {QStringLiteral("logo"), true},
+            {QStringLiteral("attributs"), true},
+            {QStringLiteral("caracteristiques"), true},
+            {QStringLiteral("quantity"), true}};
+}
+
+QList<Produit> ServiceProduits::_filtrerProduitsParCategories(const QList<Produit>& produits,
+                                                             const QList<qint64>& idsCategories)
+{
+    const QSet<qint64> ids(idsCategories.cbegin(), idsCategories.cend());
+    QList<Produit> resultat;
+    for (const Produit& p : produits) {
+        bool garde = p.idCategorieDefaut && ids.contains(*p.idCategorieDefaut);
+        for (qsizetype i = 0; !garde && i < p.idCategories.size(); ++i)
+            garde = ids.contains(p.idCategories.at(i));
+        if (garde)
+            resultat.append(p);
+    }
+    return resultat;
+}
+
+QCoro::Task<QList<Produit>> ServiceProduits::_calculerPrixTTCPourProduits(QList<Produit> produits)
+{
+    for (Produit& p : produits) {
+        if (p.idTaxRulesGroup.value_or(0) > 0)
+            p.prixTtc = co_await serviceConfiguration->calculerPrixTTC(*p.idTaxRulesGroup, p.prix);
+    }
+    co_return produits;
+}
+
+void ServiceProduits::_journaliserSuccesLecture(qsizetype nombre)
+{
+    _debug->succes(traduire(QStringLiteral("messages.recuperation_reussie"),
+                            {{QStringLiteral("type"), HelperService::libelleType(QStringLiteral("commun.entites.produit"),
+                                                                                 nombre < 2 ? 1 : 2)},
+                             {QStringLiteral("count"), static_cast<qint64>(nombre)}}),
+                   sourceLectureProduits);
+}
+
+QCoro::Task<QList<qint64>> ServiceProduits::_idsBoutiques()
+{
+    const QList<Boutique> boutiques = co_await serviceConfiguration->obtenirBoutiques();
+    QList<qint64> ids;
+    for (const Boutique& b : boutiques)
+        ids.append(b.idShop);
+    if (ids.isEmpty())
+        ids.append(1);
+    co_return ids;
+}
+
+QCoro::Task<std::optional<qint64>> ServiceProduits::_boutiqueSelectionneeEnregistree()
+{
+    const std::optional<int> id = co_await serviceConfiguration->lireIdBoutiqueSelectionnee();
+    co_return std::optional<qint64>(id.value_or(1));
+}
+
+QCoro::Task<QList<Produit>> ServiceProduits::_lireLocalFiltre(std::optional<qint64> idLangue,
+                                                              std::optional<QList<qint64>> selection, bool journaliser)
+{
+    const std::optional<int> shop = idShopPourFiltre();
+    const std::optional<qint64> idShop = shop ? std::optional<qint64>(*shop) : std::nullopt;
+    QList<Produit> produits = co_await workerLocal->lireProduits(idLangue, idShop);
+    produits = co_await _calculerPrixTTCPourProduits(produits);
+    if (selection)
+        produits = _filtrerProduitsParCategories(produits, *selection);
+    if (journaliser)
+        _journaliserSuccesLecture(produits.size());
+    co_return produits;
+}
+
+// --- obtenirProduits ---
+
+QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits options, bool forcer, QVariant categories,
+                                                             std::optional<qint64> idLangue,
+                                                             RappelProgression onProgression)
+{
+    const MethodeOperation methode = serviceMethodes->lireMethode(TypeOperation::recupererProduits);
+    const ModeRecuperationDonnees mode = serviceMethodes->lireModeRecuperation();
+    qint64 langue = 1;
+    if (idLangue) {
+        langue = *idLangue;
+    } else if (const std::optional<Langue> choisie = serviceConfiguration->lireLangueSelectionnee()) {
+        langue = choisie->idLangue;
+    }
+    const std::optional<QList<qint64>> selection = HelperWorkerApi::normaliserListeOuElementUnique<qint64>(categories);
+
+    if (mode == ModeRecuperationDonnees::lazy && !selection) {
+        _debug->info(traduire(QStringLiteral("debug.mode_lazy_aucune_categorie")), sourceLectureProduits);
+        co_return QList<Produit>();
+    }
+
+    if (!forcer) {
+        if (!selection) {
+            const qint64 nombre = co_await workerLocal->compterProduits();
+            if (nombre > 0) {
+                const QList<Produit> locaux = co_await _lireLocalFiltre(langue, std::nullopt, false);
+                co_return locaux;
+            }
+        } else {
+            const bool marquees = co_await workerLocal->sontCategoriesSynchronisees(*selection, optionsCompletes());
+            if (marquees) {
+                const QList<Produit> locaux = co_await _lireLocalFiltre(langue, selection, false);
+                co_return locaux;
+            }
+        }
+    }
+
+    co_await _prechargerDonneesAssociees(options, onProgression);
+
+    const std::optional<int> filtre = idShopPourFiltre();
+    const std::optional<qint64> idShop = filtre ? std::optional<qint64>(*filtre) : std::nullopt;
+
+    if (mode == ModeRecuperationDonnees::full) {
+        const HelperService::Compteur compter = [this]() -> QCoro::Task<qint64> {
+            co_return co_await workerLocal->compterProduits();
+        };
+        const HelperService::LectureLocale<Produit> lireLocal =
+            [this](std::optional<qint64> l, std::optional<qint64> s) -> QCoro::Task<QList<Produit>> {
+            co_return co_await workerLocal->lireProduits(l, s);
+        };
+        const HelperService::Recuperation<Produit> parApi = [this, onProgression](std::optional<qint64> l)
+            -> QCoro::Task<QList<Produit>> {
+            co_return co_await recupererProduitsAPI(std::nullopt, l, std::nullopt, onProgression);
+        };
+        const HelperService::Recuperation<Produit> parBdd = [this, onProgression](std::optional<qint64> l)
+            -> QCoro::Task<QList<Produit>> {
+            co_return co_await recupererProduitsBDD(optionsCompletes(), l, std::nullopt, onProgression);
+        };
+        // A selection whose categories are not all loaded makes the whole catalogue come again.
+        const bool forcerLecture = forcer || selection.has_value();
+        QList<Produit> produits = co_await HelperService::recupererAvecConfiguration<Produit>(
+            QStringLiteral("commun.entites.produit"), compter, forcerLecture, lireLocal, parApi, parBdd,
+            TypeOperation::recupererProduits, langue, idShop, !selection.has_value());
+        produits = co_await _calculerPrixTTCPourProduits(produits);
+        if (!selection)
+            co_return produits;
+        const QList<Produit> filtres = _filtrerProduitsParCategories(produits, *selection);
+        _journaliserSuccesLecture(filtres.size());
+        co_return filtres;
+    }
+
+    // Mode lazy, with a selection.
+    const bool parApi = methodeApiLectureProduits(methode);
+    const bool parBdd = methode == MethodeOperation::baseDonnees;
+    bool lireDistant = forcer;
+    if (!forcer && (parApi || parBdd)) {
+        const bool marquees = co_await workerLocal->sontCategoriesSynchronisees(*selection, options);
+        lireDistant = !marquees;
+    }
+    if (lireDistant && parApi) {
+        const std::optional<qint64> une =
+            selection->size() == 1 ? std::optional<qint64>(selection->first()) : std::nullopt;
+        const std::optional<QList<qint64>> plusieurs =
+            selection->size() > 1 ? selection : std::optional<QList<qint64>>();
+        const QList<Produit> lus = co_await recupererProduitsAPI(une, langue, plusieurs, onProgression);
+        co_return lus;
+    }
+    if (lireDistant && parBdd) {
+        const QList<Produit> lus = co_await recupererProduitsBDD(options, langue, selection, onProgression);
+        co_return lus;
+    }
+    const QList<Produit> locaux = co_await _lireLocalFiltre(langue, selection, true);
+    co_return locaux;
+}
+
+QCoro::Task<> ServiceProduits::_prechargerDonneesAssociees(OptionsProduits options, RappelProgression onProgression)
+{
+    signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.connexion"));
+    signalerLectureProduits(onProgression, 0, QStringLiteral("commun.colonnes.attributs"));
+    signalerLectureProduits(onProgression, 0, QStringLiteral("commun.marques"));
+    if (!options.value(QStringLiteral("marque"), false) && !options.value(QStringLiteral("fournisseur"), false))
+        signalerLectureProduits(onProgression, 100, QStringLiteral("commun.marques"));
+    signalerLectureProduits(onProgression, 0, QStringLiteral("commun.categories"));
+    signalerLectureProduits(onProgression, 100, QStringLiteral("commun.colonnes.attributs"));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    signalerLectureProduits(onProgression, 100, QStringLiteral("commun.marques"));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+// --- Web-service road ---
+
+QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<qint64> idCategorie,
+                                                                  std::optional<qint64> idLangue,
+                                                                  std::optional<QList<qint64>> idsCategories,
+                                                                  RappelProgression onProgression)
+{
+    const QVariant demande = idsCategories ? QVariant::fromValue(*idsCategories)
+                             : idCategorie ? QVariant::fromValue<qint64>(*idCategorie)
+                                           : QVariant();
+    const std::optional<QList<qint64>> selection = HelperWorkerApi::normaliserListeOuElementUnique<qint64>(demande);
+    if (serviceMethodes->lireModeRecuperation() == ModeRecuperationDonnees::lazy && !selection)
+        co_return QList<Produit>();
+
+    signalerLectureProduits(onProgression, 0, QStringLiteral("commun.produits"));
+    const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+    const QList<qint64> boutiques = co_await _idsBoutiques();
+    const qsizetype n = boutiques.size();
+    const std::optional<qint64> une = selection && selection->size() == 1 ? std::optional<qint64>(selection->first())
+                                                                          : std::nullopt;
+    const std::optional<QList<qint64>> plusieurs =
+        selection && selection->size() > 1 ? selection : std::optional<QList<qint64>>();
+
+    FusionBoutiquesProduits fusion;
+    QList<qint64> reussies;
+    QString derniereErreur;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qint64 idShop = boutiques.at(i);
+        signalerLectureProduits(onProgression, qRound(static_cast<double>(i) / n * 50), QStringLiteral("commun.produits"));
+        WorkerProduitApi::ProgressionLots lots;
+        if (onProgression) {
+            const auto premier = std::make_shared<bool>(true);
+            lots = [onProgression, premier](int termine, int total, const QString& type) {
+                if (*premier) {
+                    *premier = false;
+                    signalerLectureProduits(onProgression, 100, QStringLiteral("commun.produits"));
+                }
+                const int pourcentage = total > 0 ? qRound(static_cast<double>(termine) / total * 100) : 100;
+                signalerLectureProduits(onProgression, pourcentage,
+                                        type == QLatin1String("stock") ? QStringLiteral("sync_etapes.stocks")
+                                                                       : QStringLiteral("commun.declinaisons"));
+            };
+        }
+        std::exception_ptr echec;
+        try {
+            const QList<Produit> lus = co_await api->recupererProduitsPourBoutiqueAPI(une, idShop, plusieurs, lots);
+            co_await workerLocal->sauvegarderProduits(lus, idShop);
+            fusion.ajouter(lus, idShop);
+            reussies.append(idShop);
+        } catch (...) {
+            echec = std::current_exception();
+        }
+        if (echec) {
+            derniereErreur = lecture_api::texteErreurMasque(echec);
+            // An answer that does not parse skips its shop without a word.
+            if (!estErreurAnalyseProduits(echec))
+                _debug->avertissement(QStringLiteral("⚠️ Boutique ") + QString::number(idShop) + QStringLiteral(": ")
+                                          + derniereErreur,
+                                      sourceLectureProduits);
+        }
+    }
+    // No shop answered: nothing is known, so the cache and the markers stay as they are.
+    if (reussies.isEmpty())
+        throw ReseauException(traduire(QStringLiteral("erreurs.toutes_boutiques_echouees"),
+                                       {{QStringLiteral("erreur"), derniereErreur}}),
+                              static_cast<int>(n));
+
+    signalerLectureProduits(onProgression, 100, QStringLiteral("commun.produits"));
+    signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.stocks"));
+    signalerLectureProduits(onProgression, 100, QStringLiteral("commun.declinaisons"));
+
+    const QList<Produit> fusionnes = fusion.produits(true);
+    // Saved under the first shop that answered; when a shop failed, its products may be
+    // missing from the list: nothing is pruned and no category counts as loaded.
+    const qint64 boutiqueSauvegarde = reussies.first();
+    const bool complet = reussies.size() == n;
+    co_await _sauvegarderEtMarquerCategories(selection, optionsCompletes(), boutiqueSauvegarde, onProgression,
+                                             fusionnes, complet);
+    if (!fusionnes.isEmpty()) {
+        QList<Ligne> lignes;
+        for (const Produit& p : fusionnes) {
+            for (const qint64 shop : p.shopIds)
+                lignes.append(ligneProductShopLecture(p, shop));
+        }
+        co_await workerLocal->synchroniserProductShop(lignes);
+        co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
+    }
+    const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
+    const QList<Produit> resultat =
+        co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, fusionnes);
+    co_return resultat;
+}
+
+// --- Database road ---
+
+QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduits options, std::optional<qint64> idLangue,
+                                                                  std::optional<QList<qint64>> idsCategories,
+                                                                  RappelProgression onProgression)
+{
+    const std::optional<QList<qint64>> selection =
+        idsCategories && !idsCategories->isEmpty() ? idsCategories : std::optional<QList<qint64>>();
+    if (serviceMethodes->lireModeRecuperation() == ModeRecuperationDonnees::lazy && !selection)
+        co_return QList<Produit>();
+
+    signalerLectureProduits(onProgression, 0, QStringLiteral("commun.produits"));
+    const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+    signalerLectureProduits(onProgression, 30, QStringLiteral("commun.produits"));
+    const QList<qint64> boutiques = co_await _idsBoutiques();
+    const qsizetype n = boutiques.size();
+
+    FusionBoutiquesProduits fusion;
+    WorkerProduitMysql::LegendesImages legendes;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qint64 idShop = boutiques.at(i);
+        signalerLectureProduits(onProgression, 30 + qRound(static_cast<double>(i) / n * 40),
+                                QStringLiteral("commun.produits"));
+        const QList<Produit> lus = co_await bdd->recupererProduitsBDD(options, idShop, selection);
+        co_await workerLocal->sauvegarderProduits(lus, idShop);
+        fusion.ajouter(lus, idShop);
+        legendes.insert(bdd->legendesImagesPrechargees());
+    }
+    if (!legendes.isEmpty())
+        co_await workerLocal->sauvegarderLegendesImages(legendes);
+
+    signalerLectureProduits(onProgression, 100, QStringLiteral("commun.produits"));
+    signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.stocks"));
+    signalerLectureProduits(onProgression, 100, QStringLiteral("commun.declinaisons"));
+
+    const QList<Produit> gardes = fusion.produits(false);
+    const qint64 boutiqueSauvegarde = boutiques.first();
+    co_await _sauvegarderEtMarquerCategories(selection, options, boutiqueSauvegarde, onProgression, gardes, true);
+    const QList<Ligne> lignes = co_await bdd->recupererProductShopBDD();
+    co_await workerLocal->synchroniserProductShop(lignes);
+    co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
+
+    const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
+    const QList<Produit> resultat =
+        co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, gardes);
+    co_return resultat;
+}
+
+// --- Shared steps ---
+
+QCoro::Task<> ServiceProduits::_sauvegarderEtMarquerCategories(std::optional<QList<qint64>> selection,
+                                                               OptionsProduits options, qint64 idShop,
+                                                               RappelProgression onProgression, QList<Produit> produits,
+                                                               bool complet)
+{
+    signalerLectureProduits(onProgression, 0, QStringLiteral("sync_etapes.sauvegarde"));
+    if (complet)
+        co_await workerLocal->synchroniserProduits(produits, idShop, selection);
+    else
+        co_await workerLocal->sauvegarderProduits(produits, idShop);
+    signalerLectureProduits(onProgression, 40, QStringLiteral("sync_etapes.sauvegarde"));
+
+    QList<qint64> aMarquer;
+    if (complet && !produits.isEmpty()) {
+        if (selection) {
+            aMarquer = *selection;
+        } else {
+            QSet<qint64> vues;
+            for (const Produit& p : produits) {
+                for (const qint64 id : p.idCategories) {
+                    if (!vues.contains(id)) {
+                        vues.insert(id);
+                        aMarquer.append(id);
+                    }
+                }
+            }
+        }
+    }
+    if (!aMarquer.isEmpty())
+        co_await workerLocal->marquerCategoriesSynchronisees(aMarquer, options);
+    signalerLectureProduits(onProgression, 60, QStringLiteral("sync_etapes.sauvegarde"));
+}
+
+QCoro::Task<QList<Produit>> ServiceProduits::_enrichirEtFiltrerDepuisSqlite(std::optional<QList<qint64>> selection,
+                                                                           std::optional<qint64> idLangue,
+                                                                           std::optional<qint64> idShop,
+                                                                           RappelProgression onProgression,
+                                                                           QList<Produit> produits)
+{
+    if (!produits.isEmpty())
+        signalerLectureProduits(onProgression, 70, QStringLiteral("sync_etapes.sauvegarde"));
+    signalerLectureProduits(onProgression, 85, QStringLiteral("sync_etapes.sauvegarde"));
+    QList<Produit> locaux = co_await workerLocal->lireProduits(idLangue, idShop);
+    locaux = co_await _calculerPrixTTCPourProduits(locaux);
+    signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.sauvegarde"));
+    if (!selection) {
+        signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.termine"));
+        co_return locaux;
+    }
+    const QList<Produit> filtres = _filtrerProduitsParCategories(locaux, *selection);
+    signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.termine"));
+    _journaliserSuccesLecture(filtres.size());
+    co_return filtres;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The product service against real peers: the service frame of the entity services, the
+// product, combination and stock resources on the shop double, the local product cache, and
+// builders of products as the shop double and the suite's MariaDB database hold them.
+#include "services/data_management/fixture_services.h"
+
+#include "donnees/api_catalogue/fixture_catalogue.h"
+#include "donnees/workers/worker_boutique_sqlite.h"
+#include "donnees/workers/worker_produit_sqlite.h"
+#include "entites/boutique.h"
+#include "services/data_management/service_produits.h"
+#include "support/double_boutique_produits.h"
+
+#include <QPair>
+
+namespace tests {
+
+class ProduitsServiceTest : public ServicesTest {
+protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        boutique.ajouterRessource(ressourceProduits());
+        boutique.ajouterRessource(ressourceDeclinaisons());
+        boutique.ajouterRessource(ressourceStocks());
+        auto& localisateur = LocalisateurServices::instance();
+        workerProduits = std::make_shared<WorkerProduitSqlite>(env.worker->database(), env.debug);
+        localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
+        service = std::make_shared<ServiceProduits>(env.debug, workerProduits);
+        localisateur.enregistrerSingleton<ServiceProduits>(service);
+    }
+    void TearDown() override
+    {
+        service.reset();
+        ServicesTest::TearDown();
+    }
+
+    // The shops the application knows (the local store), the selection left unset.
+    void boutiquesConnues(const QList<qint64>& ids)
+    {
+        QList<Boutique> boutiques;
+        for (const qint64 id : ids) {
+            Boutique b;
+            b.idShop = id;
+            b.nom = QStringLiteral("Boutique %1").arg(id);
+            b.active = true;
+            boutiques.append(b);
+        }
+        attendre(WorkerBoutiqueSqlite(env.worker->database()).sauvegarderBoutiques(boutiques));
+        attendre(env.configuration->forcerRechargementBoutiques());
+    }
+
+    // A product as the shop double lists it, in category `categorie` (its default one), sold in
+    // `boutiques` (every shop when empty), listing the combinations `declinaisons`.
+    void produitBoutique(qint64 id, const QString& nom, qint64 categorie = 2, const QList<qint64>& boutiques = {},
+                         const QString& prix = QStringLiteral("10.000000"), const QList<qint64>& declinaisons = {})
+    {
+        Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", categorie}})}}};
+        QVariantList liens;
+        for (const qint64 d : declinaisons)
+            liens.append(QVariant::fromValue(Ligne{{"id", d}}));
+        if (!liens.isEmpty())
+            associations.inserer("combinations", liens);
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{"id", id}, {"id_category_default", categorie}, {"price", prix}, {"active", "1"},
+                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
+                                      {"minimal_quantity", 1}, {"reference", "REF-" + QString::number(id)},
+                                      {"name", languesDouble({{1, nom}, {2, nom + " (en)"}})},
+                                      {"link_rewrite", languesDouble({{1, "p-" + QString::number(id)}})},
+                                      {"associations", QVariant::fromValue(associations)}},
+                                boutiques);
+    }
+
+    // A product of the local store only, in category `categorie`, sold in `boutiques`.
+    void produitLocal(qint64 id, const QString& nom, qint64 categorie = 2, const QList<qint64>& boutiques = {1})
+    {
+        Produit p;
+        p.idProduit = id;
+        p.nom = nom;
+        p.prix = 5;
+        p.idCategorieDefaut = categorie;
+        p.idCategories = {categorie};
+        p.dateCreation = DateHeure::local(2025, 1, 1);
+        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = nom}};
+        attendre(workerProduits->sauvegarderProduits({p}, boutiques.value(0, 1)));
+        attendre(workerProduits->modifierShopIdsProduit(id, boutiques));
+    }
+
+    // The (product, shop) rows of the local store, in order.
+    QList<QPair<qint64, qint64>> lignesProductShop()
+    {
+        QList<QPair<qint64, qint64>> lignes;
+        const QList<Ligne> lues = attendre(env.worker->database()->requete(
+            QStringLiteral("SELECT id_product, id_shop FROM ps_product_shop ORDER BY id_product, id_shop")));
+        for (const Ligne& l : lues)
+            lignes.append({l.valeur("id_product").toLongLong(), l.valeur("id_shop").toLongLong()});
+        return lignes;
+    }
+
+    static QList<qint64> ids(const QList<Produit>& produits)
+    {
+        QList<qint64> resultat;
+        for (const Produit& p : produits)
+            resultat.append(p.idProduit);
+        return resultat;
+    }
+
+    std::shared_ptr<WorkerProduitSqlite> workerProduits;
+    std::shared_ptr<ServiceProduits> service;
+};
+
+} // namespace tests

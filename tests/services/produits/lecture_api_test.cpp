@@ -1,0 +1,202 @@
+// The product list read through the shop double's web service: two shops merged, the cache
+// answering unforced re-reads, the progress reported, failing shops, and the full catalogue.
+#include "fixture_produits_service.h"
+
+#include "config/exceptions.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/utils/service_debug.h"
+
+#include <gmock/gmock.h>
+
+namespace tests {
+namespace {
+
+using Etape = QPair<int, QString>;
+
+class LectureProduitsApiTest : public ProduitsServiceTest {
+protected:
+    void SetUp() override
+    {
+        ProduitsServiceTest::SetUp();
+        connecter(MethodeOperation::api);
+        boutiquesConnues({1, 2});
+    }
+
+    QList<Produit> lire(const QVariant& categories, bool forcer = false)
+    {
+        const RappelProgression suivi = [this](int pourcentage, const QString& texte) {
+            etapes.append({pourcentage, texte});
+        };
+        return attendre(service->obtenirProduits(ServiceProduits::optionsCompletes(), forcer, categories, std::nullopt, suivi));
+    }
+
+    static Etape etape(int pourcentage, const char* cle) { return {pourcentage, traduire(QString::fromLatin1(cle))}; }
+
+    // Shop `idShop`'s product reads answer with `statut` and `corps` until the flag is lowered.
+    std::shared_ptr<bool> lecturesEnEchec(qint64 idShop, int statut, const QByteArray& corps)
+    {
+        const auto actif = std::make_shared<bool>(true);
+        boutique.programmer(ReponseProgrammee{
+            .condition = [idShop, actif](const RequeteRecue& r) {
+                return *actif && r.chemin == QLatin1String("/api/products")
+                       && r.parametre(QStringLiteral("id_shop")) == QString::number(idShop);
+            },
+            .statut = statut,
+            .entetes = {{QByteArray("Content-Type"), statut == 200 ? QByteArray("application/json") : QByteArray("text/html")}},
+            .corps = corps,
+            .fois = ReponseProgrammee::toujours});
+        return actif;
+    }
+
+    bool categorieMarquee(qint64 id)
+    {
+        return attendre(workerProduits->sontCategoriesSynchronisees({id}, ServiceProduits::optionsCompletes()));
+    }
+
+    QList<Etape> etapes;
+};
+
+TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
+{
+    produitBoutique(7, QStringLiteral("Tasse"), 2, {1, 2}, QStringLiteral("10.000000"), {71});
+    boutique.ajouterElement(QStringLiteral("combinations"),
+                            Ligne{{"id", 71}, {"id_product", 7}, {"price", "1.000000"}, {"minimal_quantity", 1}});
+    produitBoutique(8, QStringLiteral("Bol de la boutique 2"), 2, {2});
+    produitBoutique(9, QStringLiteral("Assiette de la boutique 1"), 2, {1});
+    produitBoutique(10, QStringLiteral("Autre catégorie"), 3, {1, 2});
+
+    const QList<Produit> lus = lire(QVariant::fromValue<qint64>(2));
+
+    // Nothing stored as the selected shop: the list is that of shop 1.
+    EXPECT_THAT(ids(lus), ::testing::UnorderedElementsAre(7, 9));
+    for (const Produit& p : lus) {
+        if (p.idProduit == 7)
+            EXPECT_EQ(p.shopIds, (QList<qint64>{1, 2}));
+    }
+    // One row per shop that sells the product: never a shop-2 product under shop 1.
+    EXPECT_EQ(lignesProductShop(), (QList<QPair<qint64, qint64>>{{7, 1}, {7, 2}, {8, 2}, {9, 1}}));
+    EXPECT_TRUE(categorieMarquee(2));
+    EXPECT_FALSE(categorieMarquee(3));
+
+    // Each shop: its share of the first half, then the batch progress of its combinations and
+    // stock (the first batch call reports the products done).
+    const QList<Etape> attendues{
+        etape(100, "sync_etapes.connexion"),  etape(0, "commun.colonnes.attributs"), etape(0, "commun.marques"),
+        etape(100, "commun.marques"),         etape(0, "commun.categories"),         etape(100, "commun.colonnes.attributs"),
+        etape(100, "commun.marques"),         etape(0, "commun.produits"),           etape(0, "commun.produits"),
+        etape(100, "commun.produits"),        etape(100, "sync_etapes.stocks"),      etape(100, "commun.declinaisons"),
+        etape(25, "commun.produits"),         etape(100, "commun.produits"),         etape(100, "sync_etapes.stocks"),
+        etape(100, "commun.declinaisons"),    etape(100, "commun.produits"),         etape(100, "sync_etapes.stocks"),
+        etape(100, "commun.declinaisons"),    etape(0, "sync_etapes.sauvegarde"),    etape(40, "sync_etapes.sauvegarde"),
+        etape(60, "sync_etapes.sauvegarde"),  etape(70, "sync_etapes.sauvegarde"),   etape(85, "sync_etapes.sauvegarde"),
+        etape(100, "sync_etapes.sauvegarde"), etape(100, "sync_etapes.termine")};
+    EXPECT_EQ(etapes, attendues);
+
+    // Unforced, the marked category comes from the cache: no request, no progress. With every
+    // shop selected, the product sold in both comes once.
+    boutique.viderRequetes();
+    etapes.clear();
+    attendre(env.configuration->definirBoutiqueSelectionnee(std::nullopt));
+    const QList<Produit> relus = lire(QVariant::fromValue(QList<qint64>{2}));
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+    EXPECT_TRUE(etapes.isEmpty());
+    EXPECT_THAT(ids(relus), ::testing::UnorderedElementsAre(7, 8, 9));
+}
+
+TEST_F(LectureProduitsApiTest, UneBoutiqueEnEchecNeRetireNiNeMarqueRien)
+{
+    struct Cas {
+        const char* nom;
+        int statut;
+        QByteArray corps;
+        bool avertissement;
+    };
+    const QList<Cas> cas{
+        {"erreur 500", 500, QByteArrayLiteral("<html><body>Internal Server Error</body></html>"), true},
+        {"corps illisible", 200, QByteArrayLiteral("{\"products\": [ tronqué"), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        attendre(workerProduits->viderTout());
+        boutique.viderRequetes();
+        produitBoutique(7, QStringLiteral("Tasse"), 2, {1});
+        // Cached from an earlier read: sold only in shop 2, which now fails.
+        produitLocal(8, QStringLiteral("Bol de la boutique 2"), 2, {2});
+        const std::shared_ptr<bool> echec = lecturesEnEchec(2, c.statut, c.corps);
+        env.debug->viderMessages();
+
+        const QList<Produit> lus = lire(QVariant::fromValue<qint64>(2));
+
+        EXPECT_THAT(ids(lus), ::testing::ElementsAre(7));
+        EXPECT_TRUE(attendre(workerProduits->lireProduitParId(8)).has_value()) << "a product of the failing shop vanished";
+        EXPECT_FALSE(categorieMarquee(2));
+        const QStringList avertissements = env.journal(NiveauDebug::avertissement);
+        const bool averti = std::any_of(avertissements.begin(), avertissements.end(),
+                                        [](const QString& l) { return l.startsWith(QStringLiteral("⚠️ Boutique 2: ")); });
+        EXPECT_EQ(averti, c.avertissement) << avertissements.join(u'\n').toStdString();
+        *echec = false;
+    }
+}
+
+TEST_F(LectureProduitsApiTest, AucuneBoutiqueNeRepond)
+{
+    produitLocal(8, QStringLiteral("En cache"), 2, {1});
+    lecturesEnEchec(1, 500, QByteArrayLiteral("<html><body>Internal Server Error</body></html>"));
+    lecturesEnEchec(2, 500, QByteArrayLiteral("<html><body>Internal Server Error</body></html>"));
+
+    try {
+        lire(QVariant::fromValue<qint64>(2), true);
+        ADD_FAILURE() << "every shop failed, yet the read succeeded";
+    } catch (const ReseauException& e) {
+        EXPECT_THAT(e.message().toStdString(),
+                    ::testing::StartsWith(traduire(QStringLiteral("erreurs.toutes_boutiques_echouees"),
+                                                   {{QStringLiteral("erreur"), QString()}})
+                                              .toStdString()));
+    }
+    EXPECT_TRUE(attendre(workerProduits->lireProduitParId(8)).has_value());
+    EXPECT_EQ(lignesProductShop(), (QList<QPair<qint64, qint64>>{{8, 1}}));
+    EXPECT_FALSE(categorieMarquee(2));
+}
+
+TEST_F(LectureProduitsApiTest, SansCategorieEnModeLazyRienNEstLu)
+{
+    for (const QVariant& categories : {QVariant(), QVariant::fromValue(QList<qint64>{})}) {
+        env.debug->viderMessages();
+        etapes.clear();
+        EXPECT_TRUE(lire(categories, true).isEmpty());
+        EXPECT_TRUE(etapes.isEmpty());
+        EXPECT_EQ(env.journal(NiveauDebug::info), QStringList{traduire(QStringLiteral("debug.mode_lazy_aucune_categorie"))});
+    }
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/products")).isEmpty());
+}
+
+TEST_F(LectureProduitsApiTest, ModeCompletAvecUneCategorieNonChargee)
+{
+    attendre(env.methodes->definirModeRecuperationGlobal(ModeRecuperationDonnees::full));
+    produitBoutique(7, QStringLiteral("Tasse"), 2);
+    produitBoutique(8, QStringLiteral("Bol"), 3);
+    produitBoutique(9, QStringLiteral("Assiette"), 4);
+    // Cached but no longer in the shop: the whole catalogue read removes it.
+    produitLocal(20, QStringLiteral("Retiré"), 3);
+
+    const QList<Produit> lus = lire(QVariant::fromValue<qint64>(3));
+
+    EXPECT_THAT(ids(lus), ::testing::ElementsAre(8));
+    // The whole catalogue was asked for, not the category.
+    for (const RequeteRecue& r : boutique.requetes(QStringLiteral("/api/products")))
+        EXPECT_FALSE(r.aParametre(QStringLiteral("filter[id_category_default]"))) << r.requeteBrute.toStdString();
+    EXPECT_THAT(ids(attendre(workerProduits->lireProduits())), ::testing::UnorderedElementsAre(7, 8, 9));
+    for (const qint64 categorie : {2, 3, 4})
+        EXPECT_TRUE(categorieMarquee(categorie)) << categorie;
+
+    // Unforced and without a selection, the cache answers at once.
+    boutique.viderRequetes();
+    etapes.clear();
+    EXPECT_EQ(lire(QVariant()).size(), 3);
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+    EXPECT_TRUE(etapes.isEmpty());
+}
+
+} // namespace
+} // namespace tests
