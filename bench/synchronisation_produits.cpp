@@ -18,7 +18,6 @@
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_shop_tables.h"
 #include "services/utils/service_test_connexion.h"
-#include "donnees/api_catalogue/fixture_catalogue.h"
 #include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_produits.h"
@@ -34,6 +33,15 @@
 #include <QCoro/QCoroNetworkReply>
 
 namespace {
+
+// A language field as the shop lists it: [{"id": 1, "value": "…"}, …].
+QVariantList languesSynchronisation(const QList<QPair<qint64, QString>>& textes)
+{
+    QVariantList liste;
+    for (const auto& [id, texte] : textes)
+        liste.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), id}, {QStringLiteral("value"), texte}}));
+    return liste;
+}
 
 // The shop double, built, filled, read and destroyed in its own thread.
 class DoubleEnFil {
@@ -87,11 +95,11 @@ private:
                       {"wholesale_price", "4.000000"}, {"active", "1"}, {"state", 1}, {"id_shop_default", 1},
                       {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
                       {"reference", QStringLiteral("REF-%1").arg(id)}, {"ean13", QStringLiteral("370000%1").arg(id, 7, 10, QLatin1Char('0'))},
-                      {"name", tests::languesDouble({{1, nom}, {2, nom + " (en)"}})},
-                      {"link_rewrite", tests::languesDouble({{1, "produit-" + QString::number(id)}})},
-                      {"description_short", tests::languesDouble({{1, "<p>Une description courte.</p>"},
+                      {"name", languesSynchronisation({{1, nom}, {2, nom + " (en)"}})},
+                      {"link_rewrite", languesSynchronisation({{1, "produit-" + QString::number(id)}})},
+                      {"description_short", languesSynchronisation({{1, "<p>Une description courte.</p>"},
                                                                   {2, "<p>A short description.</p>"}})},
-                      {"description", tests::languesDouble({{1, "<p>Une longue description du produit, avec plusieurs "
+                      {"description", languesSynchronisation({{1, "<p>Une longue description du produit, avec plusieurs "
                                                                 "phrases qui tiennent la place d'un vrai texte.</p>"},
                                                             {2, "<p>A long description of the product.</p>"}})},
                       {"associations", QVariant::fromValue(associations)}});
