@@ -352,6 +352,20 @@ QMap<qint64, QByteArray> DoubleBoutique::images(const QString& ressource, qint64
     return _images.value(ressource).value(idElement);
 }
 
+// The shop lists an item's images in its "images" association, when it has one.
+static void listerImagesDouble(ElementDoubleBoutique& element, const DescriptionRessource& description,
+                               const QMap<qint64, QByteArray>& images)
+{
+    const bool associee = std::any_of(description.associations.begin(), description.associations.end(),
+                                      [](const AssociationRessource& a) { return a.nom == QLatin1String("images"); });
+    if (!associee)
+        return;
+    QVariantList liste;
+    for (auto it = images.cbegin(); it != images.cend(); ++it)
+        liste.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), it.key()}}));
+    element.associations.inserer(QStringLiteral("images"), liste);
+}
+
 ReponseDouble DoubleBoutique::traiterImage(const RequeteRecue& requete, const QString& methode,
                                            const QStringList& segments, bool json)
 {
@@ -383,6 +397,7 @@ ReponseDouble DoubleBoutique::traiterImage(const RequeteRecue& requete, const QS
             images.remove(*idImage);
         else
             images.clear();
+        listerImagesDouble(_elements[description->nom][idElement], *description, images);
         return ReponseDouble{200, entetesWebserviceDouble(json), {}};
     }
 
@@ -428,6 +443,7 @@ ReponseDouble DoubleBoutique::traiterImage(const RequeteRecue& requete, const QS
             400, {{65, QStringLiteral("This image already exists. To modify it, please use the PUT method")}}, json);
     const qint64 nouvelle = ++_dernierIdImage;
     images.insert(nouvelle, octets);
+    listerImagesDouble(_elements[description->nom][idElement], *description, images);
     if (!plusieurs)
         return octetsImageDouble(octets);
 

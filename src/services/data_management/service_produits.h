@@ -168,6 +168,14 @@ public:
     QCoro::Task<> modifierProduitImport(std::optional<Ligne> valeurs, std::optional<QList<ProduitLangue>> traductions,
                                         Produit produit);
 
+    // --- Images: through the web service whatever the method; captions stay local ---
+
+    // False (logged) when the file was not sent (a missing file, an extension other than
+    // .jpg, .jpeg, .png, .gif, no connectable server). The product is then read back.
+    QCoro::Task<bool> uploaderImageProduit(Produit produit, QString chemin);
+    // Stores the caption of language 1 locally; false when the local write failed.
+    QCoro::Task<bool> modifierLegendeImage(qint64 idImage, QString legende);
+
     // --- Steps (reached by the tests) ---
 
     // A translation for every shop language, completed from the selected language's one.
@@ -202,6 +210,9 @@ private:
     QCoro::Task<std::optional<Produit>> _relireProduitDistant(std::shared_ptr<WorkerProduitApi> api,
                                                               std::shared_ptr<WorkerProduitMysql> bdd, qint64 idProduit);
     QCoro::Task<> _remplacerDeclinaisonsLocales(Produit local, std::optional<Produit> distant);
+    // After an image change: the product read back by the read method and its images brought
+    // into the local copy. The product read, or none.
+    QCoro::Task<std::optional<Produit>> _relireImagesProduit(std::shared_ptr<WorkerProduitApi> api, qint64 idProduit);
 
 private:
     QCoro::Task<std::shared_ptr<WorkerProduitApi>> _obtenirWorkerApi();
