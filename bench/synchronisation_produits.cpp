@@ -231,14 +231,27 @@ QCoro::Task<long long> rejouer(QNetworkAccessManager* reseau, QString adresse, Q
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // "--produits=N": the catalogue's size (3000 by default, 40 with --petit).
+    int nombreProduits = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--produits=", 11) == 0) {
+            nombreProduits = std::atoi(argv[i] + 11);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
     const bench::Options options = bench::Options::lire(argc, argv);
+    if (nombreProduits <= 0)
+        nombreProduits = options.petit ? 40 : 3000;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
     bool concluant = false;
     {
-        DoubleEnFil double_(options.petit ? 40 : 3000);
+        DoubleEnFil double_(nombreProduits);
         Serveur serveur;
         QString adresse;
         double_.dans([&] {

@@ -14,6 +14,7 @@
 #include <QMetaEnum>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QXmlStreamWriter>
@@ -158,6 +159,27 @@ bool correspondFiltreDouble(const QString& valeur, const QString& filtre)
         if (v && bas && haut)
             return *v >= *bas && *v <= *haut;
         return valeur >= bornes[0].trimmed() && valeur <= bornes[1].trimmed();
+    }
+    // A long list of ids is checked against every item: its numbers are read once.
+    struct ListeNumeriqueDouble {
+        QString contenu;
+        std::optional<QSet<double>> nombres;
+    };
+    thread_local ListeNumeriqueDouble liste;
+    if (liste.contenu != contenu || contenu.isEmpty()) {
+        liste = {contenu, QSet<double>()};
+        for (const QString& v : contenu.split(u'|')) {
+            const auto n = nombreFiltreDouble(v);
+            if (!n) {
+                liste.nombres.reset();
+                break;
+            }
+            liste.nombres->insert(*n);
+        }
+    }
+    if (liste.nombres) {
+        if (const auto n = nombreFiltreDouble(valeur))
+            return liste.nombres->contains(*n);
     }
     const QStringList valeurs = contenu.split(u'|');
     return std::any_of(valeurs.begin(), valeurs.end(), [&](const QString& v) { return egauxFiltreDouble(valeur, v); });

@@ -72,21 +72,21 @@ public:
         return r;
     }
 
-    // A batch repeats one statement many times: it is prepared once and re-executed.
+    // A batch repeats a few statements many times, interleaved (the rows of one entity after
+    // the other): each is prepared once and re-executed.
     void lot(const QList<Instruction>& instructions)
     {
-        QSqlQuery q(_db);
-        q.setForwardOnly(true);
-        QString preparee;
-        bool prete = false;
+        QHash<QString, QSqlQuery> preparees;
         for (const Instruction& i : instructions) {
-            if (!prete || i.sql != preparee) {
-                q.finish();
-                if (!q.prepare(i.sql))
-                    throw ErreurSimple(texteErreurSql(q.lastError(), i.sql));
-                preparee = i.sql;
-                prete = true;
+            auto preparee = preparees.find(i.sql);
+            if (preparee == preparees.end()) {
+                QSqlQuery nouvelle(_db);
+                nouvelle.setForwardOnly(true);
+                if (!nouvelle.prepare(i.sql))
+                    throw ErreurSimple(texteErreurSql(nouvelle.lastError(), i.sql));
+                preparee = preparees.insert(i.sql, nouvelle);
             }
+            QSqlQuery& q = *preparee;
             lierValeurs(q, i.valeurs);
             if (!q.exec())
                 throw ErreurSimple(texteErreurSql(q.lastError(), i.sql));

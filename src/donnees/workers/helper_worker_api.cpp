@@ -239,7 +239,11 @@ QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::s
 
 QString HelperWorkerApi::_corpsPourJournal(const QString& corps, int max)
 {
-    return couper(_masquerClesUrl(masquerSecretsCorps(corps)), max);
+    // Only the start is kept: a large answer is masked on its start alone, with room beyond
+    // the cut for a secret that begins before it to be recognised whole.
+    const qsizetype marge = 4096;
+    const QString debut = corps.size() > max + marge ? corps.left(max + marge) : corps;
+    return couper(_masquerClesUrl(masquerSecretsCorps(debut)), max);
 }
 
 // --- Exchanges ---

@@ -336,7 +336,10 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
         std::exception_ptr echec;
         try {
             const QList<Produit> lus = co_await api->recupererProduitsPourBoutiqueAPI(une, idShop, plusieurs, lots);
-            co_await workerLocal->sauvegarderProduits(lus, idShop);
+            // The first shop that answers is the one the merged list is saved for, which
+            // writes these same rows again: only the other shops are saved here.
+            if (!reussies.isEmpty())
+                co_await workerLocal->sauvegarderProduits(lus, idShop);
             fusion.ajouter(lus, idShop);
             reussies.append(idShop);
         } catch (...) {
