@@ -173,6 +173,14 @@ public:
     // False (logged) when the file was not sent (a missing file, an extension other than
     // .jpg, .jpeg, .png, .gif, no connectable server). The product is then read back.
     QCoro::Task<bool> uploaderImageProduit(Produit produit, QString chemin);
+    // The product as read back from the shop after the deletion; none when the shop did not
+    // delete the image, or when the read-back failed (the local file is gone either way).
+    QCoro::Task<std::optional<Produit>> supprimerImageProduit(Produit produit, qint64 idImage);
+    // The local file of the product's cover image, downloaded when missing; none on failure.
+    QCoro::Task<std::optional<QString>> lireImageProduit(Produit produit);
+    // Whether the file of the product's cover image is on disk (typed with the best product
+    // image type, else untyped).
+    QCoro::Task<bool> imageProduitExisteLocalement(Produit produit);
     // Stores the caption of language 1 locally; false when the local write failed.
     QCoro::Task<bool> modifierLegendeImage(qint64 idImage, QString legende);
 

@@ -7,8 +7,12 @@
 #include "donnees/workers/worker_produit_api.h"
 #include "donnees/workers/worker_produit_mysql.h"
 #include "donnees/workers/worker_produit_sqlite.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/data_management/service_images_produits.h"
+#include "services/utils/rechargement_images.h"
 #include "services/utils/service_debug.h"
 
 namespace {
@@ -86,7 +90,82 @@ QCoro::Task<bool> ServiceProduits::uploaderImageProduit(Produit produit, QString
                                 {{QStringLiteral("nom"), produit.nom}, {QStringLiteral("erreur"), texte}}),
                        sourceImagesProduits, std::nullopt, texte);
     }
+    forcerRechargementToutesImagesProduits();
     co_return true;
+}
+
+QCoro::Task<std::optional<Produit>> ServiceProduits::supprimerImageProduit(Produit produit, qint64 idImage)
+{
+    std::shared_ptr<WorkerProduitApi> api;
+    std::exception_ptr echec;
+    try {
+        api = co_await _obtenirWorkerApi();
+        const bool supprimee = co_await api->supprimerImageProduit(produit.idProduit, idImage);
+        // A refusal (logged by the request) changes nothing here.
+        if (!supprimee)
+            co_return std::nullopt;
+        co_await obtenirInstance<ServiceImagesProduits>()->invaliderCacheImage(idImage);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec) {
+        const QString texte = texteErreur(echec);
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_suppression_image"), {{QStringLiteral("details"), texte}}),
+                       sourceImagesProduits, std::nullopt, texte);
+        co_return std::nullopt;
+    }
+    std::optional<Produit> relu;
+    try {
+        relu = co_await _relireImagesProduit(api, produit.idProduit);
+    } catch (...) {
+        // The local product keeps its former image ids until its next read.
+        relu.reset();
+    }
+    forcerRechargementToutesImagesProduits();
+    co_return relu;
+}
+
+QCoro::Task<std::optional<QString>> ServiceProduits::lireImageProduit(Produit produit)
+{
+    std::exception_ptr echec;
+    try {
+        const std::optional<QString> chemin =
+            co_await obtenirInstance<ServiceImagesProduits>()->lireImageProduit(std::nullopt, produit);
+        co_return chemin;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    const QString texte = texteErreur(echec);
+    _debug->erreur(traduire(QStringLiteral("erreurs.erreur_telechargement_image"),
+                            {{QStringLiteral("details"), QStringLiteral("produit ") + produit.nom + QStringLiteral(": ") + texte}}),
+                   sourceImagesProduits, std::nullopt, texte);
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ServiceProduits::imageProduitExisteLocalement(Produit produit)
+{
+    // Files are named by image id: the cover image's file is the product's.
+    bool lu = false;
+    const qint64 idImage = produit.idImagePrincipale.value_or(QString()).toLongLong(&lu);
+    if (!lu)
+        co_return false;
+    const std::shared_ptr<ServiceImagesProduits> images = obtenirInstance<ServiceImagesProduits>();
+    std::exception_ptr echec;
+    try {
+        const std::optional<QString> type = co_await serviceConfiguration->lireMeilleurTypeImageProduits();
+        if (type && !type->isEmpty() && images->imageExisteLocalement(idImage, type))
+            co_return true;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec) {
+        const QString texte = texteErreur(echec);
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_verification_existence"),
+                                {{QStringLiteral("details"),
+                                  QStringLiteral("image produit ") + produit.nom + QStringLiteral(": ") + texte}}),
+                       sourceImagesProduits, std::nullopt, texte);
+    }
+    co_return images->imageExisteLocalement(idImage);
 }
 
 QCoro::Task<bool> ServiceProduits::modifierLegendeImage(qint64 idImage, QString legende)

@@ -3,8 +3,12 @@
 #include "fixture_produits_service.h"
 
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/data_management/service_images_produits.h"
+#include "services/utils/rechargement_images.h"
 #include "services/utils/service_debug.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -14,6 +18,30 @@ namespace {
 
 class ImagesProduitsTest : public ProduitsServiceTest {
 protected:
+    void SetUp() override
+    {
+        _homeInitial = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        ProduitsServiceTest::SetUp();
+        images = std::make_shared<ServiceImagesProduits>(env.debug);
+        LocalisateurServices::instance().enregistrerSingleton<ServiceImagesProduits>(images);
+    }
+    void TearDown() override
+    {
+        images.reset();
+        ProduitsServiceTest::TearDown();
+        qputenv("HOME", _homeInitial);
+    }
+
+    // A file in the product image folder.
+    void fichierLocal(const QString& nom)
+    {
+        QDir().mkpath(images->repertoireEntite());
+        QFile fichier(QDir(images->repertoireEntite()).filePath(nom));
+        ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+        fichier.write("jpeg");
+    }
+
     // A small real image of that format in the temporary folder.
     QString fichierImage(const QString& nom, const char* format)
     {
@@ -35,6 +63,11 @@ protected:
     }
 
     QTemporaryDir dossier;
+    QTemporaryDir home;
+    std::shared_ptr<ServiceImagesProduits> images;
+
+private:
+    QByteArray _homeInitial;
 };
 
 TEST_F(ImagesProduitsTest, EnvoiParLeServiceWeb)
@@ -43,8 +76,10 @@ TEST_F(ImagesProduitsTest, EnvoiParLeServiceWeb)
     produitBoutique(7, QStringLiteral("Tasse"));
     produitLocal(7, QStringLiteral("Tasse"));
     const Produit produit = attendre(workerProduits->lireProduitParId(7)).value();
+    const int compteur = rechargementImagesProduitsNotifier().valeur();
 
     EXPECT_TRUE(attendre(service->uploaderImageProduit(produit, fichierImage(QStringLiteral("tasse.png"), "PNG"))));
+    EXPECT_EQ(rechargementImagesProduitsNotifier().valeur(), compteur + 1);
 
     const QList<RequeteRecue> envois = envoisImages();
     ASSERT_EQ(envois.size(), 1);
@@ -58,11 +93,49 @@ TEST_F(ImagesProduitsTest, EnvoiParLeServiceWeb)
     boutique.viderRequetes();
     env.debug->viderMessages();
     EXPECT_FALSE(attendre(service->uploaderImageProduit(produit, fichierImage(QStringLiteral("tasse.bmp"), "BMP"))));
+    EXPECT_EQ(rechargementImagesProduitsNotifier().valeur(), compteur + 1);
     EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/images")).isEmpty());
     EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/products")).isEmpty());
     EXPECT_TRUE(env.journal(NiveauDebug::avertissement)
                     .contains(traduire(QStringLiteral("debug.service_produits_upload_image_echec"),
                                        {{QStringLiteral("nom"), QStringLiteral("Tasse")}})));
+}
+
+TEST_F(ImagesProduitsTest, SuppressionEtFichiersLocaux)
+{
+    connecter(MethodeOperation::api);
+    produitBoutique(7, QStringLiteral("Tasse"));
+    const qint64 premiere = boutique.ajouterImage(QStringLiteral("products"), 7, QByteArrayLiteral("png"));
+    const qint64 seconde = boutique.ajouterImage(QStringLiteral("products"), 7, QByteArrayLiteral("png"));
+    Produit produit;
+    produit.idProduit = 7;
+    produit.nom = QStringLiteral("Tasse");
+    produit.dateCreation = DateHeure::local(2025, 1, 1);
+    produit.idsImages = {QString::number(premiere), QString::number(seconde)};
+    produit.idImagePrincipale = QString::number(premiere);
+    attendre(workerProduits->sauvegarderProduits({produit}));
+    fichierLocal(QStringLiteral("%1.jpg").arg(premiere));
+    fichierLocal(QStringLiteral("%1.jpg").arg(seconde));
+
+    // Files are named by image id: a file named by the product id is not the product's image.
+    EXPECT_TRUE(attendre(service->imageProduitExisteLocalement(produit)));
+    Produit sansFichier = produit;
+    sansFichier.idImagePrincipale = QStringLiteral("999");
+    fichierLocal(QStringLiteral("7.jpg"));
+    EXPECT_FALSE(attendre(service->imageProduitExisteLocalement(sansFichier)));
+
+    const int compteur = rechargementImagesProduitsNotifier().valeur();
+    const std::optional<Produit> relu = attendre(service->supprimerImageProduit(produit, seconde));
+
+    ASSERT_TRUE(relu.has_value());
+    EXPECT_EQ(relu->idsImages, QList<QString>{QString::number(premiere)});
+    EXPECT_EQ(attendre(workerProduits->lireProduitParId(7))->idsImages, QList<QString>{QString::number(premiere)});
+    EXPECT_FALSE(images->imageExisteLocalement(seconde));
+    EXPECT_TRUE(images->imageExisteLocalement(premiere));
+    EXPECT_EQ(rechargementImagesProduitsNotifier().valeur(), compteur + 1);
+
+    // An image the shop no longer has: nothing.
+    EXPECT_FALSE(attendre(service->supprimerImageProduit(produit, 4242)).has_value());
 }
 
 TEST_F(ImagesProduitsTest, RelectureParLaBaseDesSeulesImages)
