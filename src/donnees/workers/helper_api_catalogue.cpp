@@ -66,23 +66,6 @@ QCoro::Task<QStringList> HelperApiCatalogue::lireParTranches(QString cleCollecti
     co_return co_await attendreToutes(std::move(lectures));
 }
 
-QCoro::Task<QStringList> HelperApiCatalogue::attendreToutes(std::vector<QCoro::Task<QString>> taches)
-{
-    QStringList reponses;
-    std::exception_ptr echec;
-    for (QCoro::Task<QString>& tache : taches) {
-        try {
-            reponses.append(co_await tache);
-        } catch (...) {
-            if (!echec)
-                echec = std::current_exception();
-        }
-    }
-    if (echec)
-        std::rethrow_exception(echec);
-    co_return reponses;
-}
-
 QCoro::Task<QList<qint64>> HelperApiCatalogue::supprimerUnParUn(QString ressource, QList<qint64> ids,
                                                                 std::function<QString(qint64)> entite,
                                                                 Serveur serveur, std::shared_ptr<ServiceDebug> debug,

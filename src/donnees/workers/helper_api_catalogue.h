@@ -41,7 +41,23 @@ public:
     // selected shop, all started at once. The answers in slice order; once every read has
     // ended, the first failure is passed on.
     // Awaits every task in order; once all have ended, the first failure is passed on.
-    static QCoro::Task<QStringList> attendreToutes(std::vector<QCoro::Task<QString>> taches);
+    template <typename T>
+    static QCoro::Task<QList<T>> attendreToutes(std::vector<QCoro::Task<T>> taches)
+    {
+        QList<T> reponses;
+        std::exception_ptr echec;
+        for (QCoro::Task<T>& tache : taches) {
+            try {
+                reponses.append(co_await tache);
+            } catch (...) {
+                if (!echec)
+                    echec = std::current_exception();
+            }
+        }
+        if (echec)
+            std::rethrow_exception(echec);
+        co_return reponses;
+    }
 
     static QCoro::Task<QStringList> lireParTranches(QString cleCollection, QString filtre, QList<qint64> ids,
                                                     qsizetype taille, Serveur serveur,

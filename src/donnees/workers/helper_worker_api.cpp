@@ -569,6 +569,18 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
                                                              std::shared_ptr<ServiceDebug> debug, QString libelle,
                                                              OptionsLectureApi options)
 {
+    const QVariantList elements =
+        co_await executerRequeteGetElementsJson(cleCollection, chemin, serveur, debug, libelle, options);
+    Ligne combine;
+    combine.inserer(cleCollection, elements);
+    co_return QString::fromUtf8(ecrireJson(QVariant::fromValue(combine)));
+}
+
+QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QString cleCollection, QString chemin,
+                                                                          Serveur serveur,
+                                                                          std::shared_ptr<ServiceDebug> debug,
+                                                                          QString libelle, OptionsLectureApi options)
+{
     const EntetesHttp entetes = co_await construireHeaders(serveur, debug);
     const bool adminApi = serveur.typeApi == TypeApi::adminApi;
     const QString cleSingulier = cleSinguliere(cleCollection);
@@ -666,10 +678,7 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
         debug->avertissement(traduire(QStringLiteral("messages_workers.limite_batches_atteinte"),
                                       {{QStringLiteral("max"), QString::number(lotsMax)}}),
                              libelle);
-
-    Ligne combine;
-    combine.inserer(cleCollection, elements);
-    co_return QString::fromUtf8(ecrireJson(QVariant::fromValue(combine)));
+    co_return elements;
 }
 
 bool HelperWorkerApi::estReponseJsonValide(const QString& corps, const QString& cleCollection)

@@ -242,6 +242,10 @@ public:
     static QCoro::Task<QString> executerRequeteGetJson(QString cleCollection, QString chemin, Serveur serveur,
                                                        std::shared_ptr<ServiceDebug> debug, QString libelle,
                                                        OptionsLectureApi options = {});
+    // The same read giving the items themselves (decoded once, not written back as text).
+    static QCoro::Task<QVariantList> executerRequeteGetElementsJson(QString cleCollection, QString chemin, Serveur serveur,
+                                                                    std::shared_ptr<ServiceDebug> debug, QString libelle,
+                                                                    OptionsLectureApi options = {});
 
     // True for a JSON array, or an object whose member `cleCollection` is an array or object.
     static bool estReponseJsonValide(const QString& corps, const QString& cleCollection);

@@ -143,18 +143,30 @@ QCoro::Task<QString> lireCollectionProduitApi(QString cle, ParametresApi filtres
     co_return co_await HelperWorkerApi::executerRequeteGetJson(cle, cle, serveur, debug, sourceWorkerProduitApi, options);
 }
 
+// The items of a collection read, decoded once.
+QCoro::Task<QVariantList> lireElementsProduitApi(QString cle, ParametresApi filtres, bool ignorerBoutique, bool paginer,
+                                                 Serveur serveur, std::shared_ptr<ServiceDebug> debug)
+{
+    OptionsLectureApi options;
+    options.filtres = filtres;
+    options.ignorerBoutique = ignorerBoutique;
+    options.paginer = paginer;
+    co_return co_await HelperWorkerApi::executerRequeteGetElementsJson(cle, cle, serveur, debug, sourceWorkerProduitApi,
+                                                                       options);
+}
+
 // One batch of combination ids, then its progress call once its answer (or failure) is in.
-QCoro::Task<QString> lotAvecProgressionProduitApi(QString cle, QString filtre, QList<qint64> ids,
-                                                  std::shared_ptr<int> compteur, int total, QString type,
-                                                  WorkerProduitApi::ProgressionLots progression, Serveur serveur,
-                                                  std::shared_ptr<ServiceDebug> debug)
+QCoro::Task<QVariantList> lotAvecProgressionProduitApi(QString cle, QString filtre, QList<qint64> ids,
+                                                       std::shared_ptr<int> compteur, int total, QString type,
+                                                       WorkerProduitApi::ProgressionLots progression, Serveur serveur,
+                                                       std::shared_ptr<ServiceDebug> debug)
 {
     ParametresApi filtres;
     filtres.inserer(filtre, HelperApiCatalogue::filtreIds(ids));
     std::exception_ptr echec;
-    QString reponse;
+    QVariantList reponse;
     try {
-        reponse = co_await lireCollectionProduitApi(cle, filtres, false, false, serveur, debug);
+        reponse = co_await lireElementsProduitApi(cle, filtres, false, false, serveur, debug);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -233,22 +245,22 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
 
         ProduitsLus lus;
         if (ids.isEmpty()) {
-            const QString json = co_await lireCollectionProduitApi(QStringLiteral("products"), filtres, true, true,
-                                                                   _serveur, _debug);
-            lus = _parserProduitsDepuisJson(json);
+            const QVariantList elements = co_await lireElementsProduitApi(QStringLiteral("products"), filtres, true, true,
+                                                                          _serveur, _debug);
+            lus = _parserProduitsDepuisElements(elements);
         } else {
             // 800 ids a request, every request under way at once; the answers joined in order.
-            std::vector<QCoro::Task<QString>> lectures;
+            std::vector<QCoro::Task<QVariantList>> lectures;
             for (const QList<qint64>& tranche :
                  HelperApiCatalogue::tranches(idsDepuisTextesProduitApi(ids), HelperWorkerApi::tailleLot)) {
                 ParametresApi filtresTranche = filtres;
                 filtresTranche.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds(tranche));
-                lectures.push_back(lireCollectionProduitApi(QStringLiteral("products"), filtresTranche, true, true,
-                                                            _serveur, _debug));
+                lectures.push_back(lireElementsProduitApi(QStringLiteral("products"), filtresTranche, true, true,
+                                                          _serveur, _debug));
             }
-            const QStringList reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
-            for (const QString& json : reponses) {
-                ProduitsLus tranche = _parserProduitsDepuisJson(json);
+            const QList<QVariantList> reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+            for (const QVariantList& elements : reponses) {
+                ProduitsLus tranche = _parserProduitsDepuisElements(elements);
                 lus.produits.append(tranche.produits);
                 lus.idsDeclinaisons.insert(tranche.idsDeclinaisons);
             }
@@ -320,6 +332,11 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisJson(const 
                                              QStringLiteral("erreur"), QString(), std::current_exception());
         throw;
     }
+    return _parserProduitsDepuisElements(items);
+}
+
+WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(const QVariantList& items) const
+{
     const MapOrdonnee<QString, QString> champs{
         {QStringLiteral("name"), QStringLiteral("nom")},
         {QStringLiteral("description_short"), QStringLiteral("descriptionCourte")},
@@ -476,8 +493,8 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     const int total = int(lots.size());
     const auto compteurStock = std::make_shared<int>(0);
     const auto compteurDeclinaisons = std::make_shared<int>(0);
-    std::vector<QCoro::Task<QString>> lecturesStock;
-    std::vector<QCoro::Task<QString>> lecturesDeclinaisons;
+    std::vector<QCoro::Task<QVariantList>> lecturesStock;
+    std::vector<QCoro::Task<QVariantList>> lecturesDeclinaisons;
     for (const QList<qint64>& lot : lots)
         lecturesStock.push_back(lotAvecProgressionProduitApi(QStringLiteral("stock_availables"),
                                                              QStringLiteral("filter[id_product_attribute]"), lot,
@@ -490,8 +507,8 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     // A failed batch fails the read: products without their combinations, or with stock 0,
     // would be taken for what the shop holds.
     std::exception_ptr echec;
-    QStringList reponsesStock;
-    QStringList reponsesDeclinaisons;
+    QList<QVariantList> reponsesStock;
+    QList<QVariantList> reponsesDeclinaisons;
     try {
         reponsesStock = co_await HelperApiCatalogue::attendreToutes(std::move(lecturesStock));
     } catch (...) {
@@ -508,9 +525,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
 
     QHash<qint64, qint64> quantites;
     QHash<qint64, QString> emplacements;
-    for (const QString& json : std::as_const(reponsesStock)) {
-        const QVariantList lignes =
-            HelperApiCatalogue::elementsReponse(json, QStringLiteral("stock_availables"), QStringLiteral("stock_available"));
+    for (const QVariantList& lignes : std::as_const(reponsesStock)) {
         for (const QVariant& element : lignes) {
             if (!estObjetProduitApi(element))
                 continue;
@@ -523,9 +538,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
         }
     }
     QHash<qint64, DeclinaisonProduit> index;
-    for (const QString& json : std::as_const(reponsesDeclinaisons)) {
-        const QVariantList elements =
-            HelperApiCatalogue::elementsReponse(json, QStringLiteral("combinations"), QStringLiteral("combination"));
+    for (const QVariantList& elements : std::as_const(reponsesDeclinaisons)) {
         for (const QVariant& element : elements) {
             if (!estObjetProduitApi(element))
                 continue;

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,7 @@ public:
         QHash<qint64, QList<qint64>> idsDeclinaisons;
     };
     ProduitsLus _parserProduitsDepuisJson(const QString& json) const;
+    ProduitsLus _parserProduitsDepuisElements(const QVariantList& items) const;
 
     // The product document of a creation (no id), an update, a shop association or a feature
     // update. An update without texts writes the language-1 name alone, so the shop keeps its
