@@ -201,6 +201,10 @@ private:
     // Saves the products for the shop; a complete read (every shop answered) also prunes the
     // cached products of its scope that it no longer holds and marks its categories loaded.
     QCoro::Task<> _prechargerDonneesAssociees(OptionsProduits options, RappelProgression onProgression);
+    // The categories read cache-first; a failure is ignored.
+    QCoro::Task<> _prechargerCategories(RappelProgression onProgression);
+    // Every category marked loaded with the five groups; failures are ignored.
+    QCoro::Task<> _marquerToutesLesCategoriesSync();
     QCoro::Task<QList<Produit>> _lireLocalFiltre(std::optional<qint64> idLangue, std::optional<QList<qint64>> selection,
                                                  bool journaliser);
     QCoro::Task<> _sauvegarderEtMarquerCategories(std::optional<QList<qint64>> selection, OptionsProduits options,

@@ -9,10 +9,13 @@
 #include "donnees/workers/worker_produit_mysql.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "entites/boutique.h"
+#include "entites/categorie.h"
 #include "entites/langue.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/data_management/service_categories.h"
 #include "services/utils/service_debug.h"
 
 #include <QHash>
@@ -245,6 +248,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
             QStringLiteral("commun.entites.produit"), compter, forcerLecture, lireLocal, parApi, parBdd,
             TypeOperation::recupererProduits, langue, idShop, !selection.has_value());
         produits = co_await _calculerPrixTTCPourProduits(produits);
+        co_await _marquerToutesLesCategoriesSync();
         if (!selection)
             co_return produits;
         const QList<Produit> filtres = _filtrerProduitsParCategories(produits, *selection);
@@ -284,10 +288,36 @@ QCoro::Task<> ServiceProduits::_prechargerDonneesAssociees(OptionsProduits optio
     if (!options.value(QStringLiteral("marque"), false) && !options.value(QStringLiteral("fournisseur"), false))
         signalerLectureProduits(onProgression, 100, QStringLiteral("commun.marques"));
     signalerLectureProduits(onProgression, 0, QStringLiteral("commun.categories"));
+    QCoro::Task<> categories = _prechargerCategories(onProgression);
+    co_await std::move(categories);
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.colonnes.attributs"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.marques"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+QCoro::Task<> ServiceProduits::_prechargerCategories(RappelProgression onProgression)
+{
+    try {
+        co_await obtenirInstance<ServiceCategories>()->obtenirCategories(false);
+        signalerLectureProduits(onProgression, 100, QStringLiteral("commun.categories"));
+    } catch (...) {
+        // The products are read all the same; the category names wait for their own read.
+    }
+}
+
+QCoro::Task<> ServiceProduits::_marquerToutesLesCategoriesSync()
+{
+    try {
+        const QList<Categorie> categories = co_await obtenirInstance<ServiceCategories>()->obtenirCategories(false);
+        QList<qint64> ids;
+        for (const Categorie& c : categories)
+            ids.append(c.idCategorie);
+        if (!ids.isEmpty())
+            co_await workerLocal->marquerCategoriesSynchronisees(ids, optionsCompletes());
+    } catch (...) {
+        // Unmarked categories are only read again.
+    }
 }
 
 // --- Web-service road ---

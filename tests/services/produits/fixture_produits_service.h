@@ -6,8 +6,11 @@
 
 #include "donnees/api_catalogue/fixture_catalogue.h"
 #include "donnees/workers/worker_boutique_sqlite.h"
+#include "donnees/workers/worker_categorie_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "entites/boutique.h"
+#include "services/data_management/service_categories.h"
+#include "services/data_management/service_images_categories.h"
 #include "services/data_management/service_produits.h"
 #include "support/double_boutique_produits.h"
 
@@ -28,10 +31,15 @@ protected:
         localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
         service = std::make_shared<ServiceProduits>(env.debug, workerProduits);
         localisateur.enregistrerSingleton<ServiceProduits>(service);
+        localisateur.enregistrerSingleton<ServiceImagesCategories>(std::make_shared<ServiceImagesCategories>(env.debug));
+        categories = std::make_shared<ServiceCategories>(
+            env.debug, std::make_shared<WorkerCategorieSqlite>(env.worker->database(), env.debug));
+        localisateur.enregistrerSingleton<ServiceCategories>(categories);
     }
     void TearDown() override
     {
         service.reset();
+        categories.reset();
         ServicesTest::TearDown();
     }
 
@@ -107,6 +115,7 @@ protected:
 
     std::shared_ptr<WorkerProduitSqlite> workerProduits;
     std::shared_ptr<ServiceProduits> service;
+    std::shared_ptr<ServiceCategories> categories;
 };
 
 } // namespace tests

@@ -83,8 +83,9 @@ TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
     // stock (the first batch call reports the products done).
     const QList<Etape> attendues{
         etape(100, "sync_etapes.connexion"),  etape(0, "commun.colonnes.attributs"), etape(0, "commun.marques"),
-        etape(100, "commun.marques"),         etape(0, "commun.categories"),         etape(100, "commun.colonnes.attributs"),
-        etape(100, "commun.marques"),         etape(0, "commun.produits"),           etape(0, "commun.produits"),
+        etape(100, "commun.marques"),         etape(0, "commun.categories"),         etape(100, "commun.categories"),
+        etape(100, "commun.colonnes.attributs"), etape(100, "commun.marques"),       etape(0, "commun.produits"),
+        etape(0, "commun.produits"),
         etape(100, "commun.produits"),        etape(100, "sync_etapes.stocks"),      etape(100, "commun.declinaisons"),
         etape(25, "commun.produits"),         etape(100, "commun.produits"),         etape(100, "sync_etapes.stocks"),
         etape(100, "commun.declinaisons"),    etape(100, "commun.produits"),         etape(100, "sync_etapes.stocks"),
@@ -174,6 +175,11 @@ TEST_F(LectureProduitsApiTest, SansCategorieEnModeLazyRienNEstLu)
 TEST_F(LectureProduitsApiTest, ModeCompletAvecUneCategorieNonChargee)
 {
     attendre(env.methodes->definirModeRecuperationGlobal(ModeRecuperationDonnees::full));
+    // A category without any product is marked loaded too.
+    for (const qint64 id : {2, 3, 4})
+        boutique.modifierChamp(QStringLiteral("categories"), id, QStringLiteral("level_depth"), 1);
+    boutique.ajouterElement(QStringLiteral("categories"), Ligne{{"id", 5}, {"id_parent", 2}, {"level_depth", 2}, {"active", "1"},
+                                                                {"name", "Vide"}, {"link_rewrite", "vide"}});
     produitBoutique(7, QStringLiteral("Tasse"), 2);
     produitBoutique(8, QStringLiteral("Bol"), 3);
     produitBoutique(9, QStringLiteral("Assiette"), 4);
@@ -187,7 +193,7 @@ TEST_F(LectureProduitsApiTest, ModeCompletAvecUneCategorieNonChargee)
     for (const RequeteRecue& r : boutique.requetes(QStringLiteral("/api/products")))
         EXPECT_FALSE(r.aParametre(QStringLiteral("filter[id_category_default]"))) << r.requeteBrute.toStdString();
     EXPECT_THAT(ids(attendre(workerProduits->lireProduits())), ::testing::UnorderedElementsAre(7, 8, 9));
-    for (const qint64 categorie : {2, 3, 4})
+    for (const qint64 categorie : {2, 3, 4, 5})
         EXPECT_TRUE(categorieMarquee(categorie)) << categorie;
 
     // Unforced and without a selection, the cache answers at once.
