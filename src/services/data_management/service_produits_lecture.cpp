@@ -248,7 +248,9 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
             QStringLiteral("commun.entites.produit"), compter, forcerLecture, lireLocal, parApi, parBdd,
             TypeOperation::recupererProduits, langue, idShop, !selection.has_value());
         produits = co_await _calculerPrixTTCPourProduits(produits);
-        co_await _marquerToutesLesCategoriesSync();
+        // A first read that could not reach the shop answers nothing: no category is loaded then.
+        if (!produits.isEmpty())
+            co_await _marquerToutesLesCategoriesSync();
         if (!selection)
             co_return produits;
         const QList<Produit> filtres = _filtrerProduitsParCategories(produits, *selection);

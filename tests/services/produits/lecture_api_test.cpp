@@ -204,5 +204,22 @@ TEST_F(LectureProduitsApiTest, ModeCompletAvecUneCategorieNonChargee)
     EXPECT_TRUE(etapes.isEmpty());
 }
 
+
+// Without a current server a first whole-catalogue read answers nothing: the categories known
+// locally must not count as loaded then, or their products would never be fetched.
+TEST_F(ProduitsServiceTest, SansServeurAucuneCategorieNEstMarquee)
+{
+    attendre(env.methodes->definirModeRecuperationGlobal(ModeRecuperationDonnees::full));
+    Categorie categorie;
+    categorie.idCategorie = 3;
+    categorie.niveauProfondeur = 1;
+    categorie.active = true;
+    attendre(WorkerCategorieSqlite(env.worker->database(), env.debug).sauvegarderCategories({categorie}));
+    ASSERT_FALSE(attendre(categories->obtenirCategories()).isEmpty());
+
+    EXPECT_TRUE(attendre(service->obtenirProduits(ServiceProduits::optionsCompletes(), false, QVariant())).isEmpty());
+    EXPECT_FALSE(attendre(workerProduits->sontCategoriesSynchronisees({3}, ServiceProduits::optionsCompletes())));
+}
+
 } // namespace
 } // namespace tests
