@@ -200,9 +200,15 @@ private:
     // --- List read steps ---
     // Saves the products for the shop; a complete read (every shop answered) also prunes the
     // cached products of its scope that it no longer holds and marks its categories loaded.
-    QCoro::Task<> _prechargerDonneesAssociees(OptionsProduits options, RappelProgression onProgression);
-    // The categories read cache-first; a failure is ignored.
+    QCoro::Task<> _prechargerDonneesAssociees(OptionsProduits options, bool seulementGroupes,
+                                              RappelProgression onProgression);
+    // Each read cache-first; a failure is logged as a warning (the categories': ignored).
+    QCoro::Task<> _prechargerAttributs(bool seulementGroupes);
+    QCoro::Task<> _prechargerCaracteristiques(bool seulementGroupes);
     QCoro::Task<> _prechargerCategories(RappelProgression onProgression);
+    // The texts of the attribute values and features the products use that the local store
+    // lacks; a failure is logged as a warning.
+    QCoro::Task<> _chargerTraductionsManquantesPourProduits(QList<Produit> produits);
     // Every category marked loaded with the five groups; failures are ignored.
     QCoro::Task<> _marquerToutesLesCategoriesSync();
     QCoro::Task<QList<Produit>> _lireLocalFiltre(std::optional<qint64> idLangue, std::optional<QList<qint64>> selection,

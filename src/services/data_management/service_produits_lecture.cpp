@@ -15,6 +15,8 @@
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/utils/service_debug.h"
 
@@ -192,6 +194,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
 {
     const MethodeOperation methode = serviceMethodes->lireMethode(TypeOperation::recupererProduits);
     const ModeRecuperationDonnees mode = serviceMethodes->lireModeRecuperation();
+    const bool seulementGroupes = mode == ModeRecuperationDonnees::lazy;
     qint64 langue = 1;
     if (idLangue) {
         langue = *idLangue;
@@ -221,7 +224,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
         }
     }
 
-    co_await _prechargerDonneesAssociees(options, onProgression);
+    co_await _prechargerDonneesAssociees(options, seulementGroupes, onProgression);
 
     const std::optional<int> filtre = idShopPourFiltre();
     const std::optional<qint64> idShop = filtre ? std::optional<qint64>(*filtre) : std::nullopt;
@@ -282,20 +285,95 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
     co_return locaux;
 }
 
-QCoro::Task<> ServiceProduits::_prechargerDonneesAssociees(OptionsProduits options, RappelProgression onProgression)
+QCoro::Task<> ServiceProduits::_prechargerDonneesAssociees(OptionsProduits options, bool seulementGroupes,
+                                                           RappelProgression onProgression)
 {
+    // The loads start one after the other without waiting, then are awaited together.
     signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.connexion"));
     signalerLectureProduits(onProgression, 0, QStringLiteral("commun.colonnes.attributs"));
+    QCoro::Task<> attributs = _prechargerAttributs(seulementGroupes);
+    QCoro::Task<> caracteristiques = _prechargerCaracteristiques(seulementGroupes);
     signalerLectureProduits(onProgression, 0, QStringLiteral("commun.marques"));
     if (!options.value(QStringLiteral("marque"), false) && !options.value(QStringLiteral("fournisseur"), false))
         signalerLectureProduits(onProgression, 100, QStringLiteral("commun.marques"));
     signalerLectureProduits(onProgression, 0, QStringLiteral("commun.categories"));
     QCoro::Task<> categories = _prechargerCategories(onProgression);
+    co_await std::move(attributs);
+    co_await std::move(caracteristiques);
     co_await std::move(categories);
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.colonnes.attributs"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.marques"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+QCoro::Task<> ServiceProduits::_prechargerAttributs(bool seulementGroupes)
+{
+    std::exception_ptr echec;
+    try {
+        const OptionsLectureAttributs lecture{.forcerSynchronisation = false, .seulementGroupes = seulementGroupes};
+        co_await obtenirInstance<ServiceAttributs>()->obtenirGroupes(lecture);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        _debug->avertissement(traduire(QStringLiteral("messages_debug.avertissement_prechargement_attributs"),
+                                       {{QStringLiteral("erreur"), texteErreur(echec)}}),
+                              sourceLectureProduits);
+}
+
+QCoro::Task<> ServiceProduits::_prechargerCaracteristiques(bool seulementGroupes)
+{
+    std::exception_ptr echec;
+    try {
+        const OptionsLectureCaracteristiques lecture{.forcerSynchronisation = false, .seulementGroupes = seulementGroupes};
+        co_await obtenirInstance<ServiceCaracteristiques>()->obtenirCaracteristiques(lecture);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        _debug->avertissement(traduire(QStringLiteral("messages_debug.avertissement_prechargement_caracteristiques"),
+                                       {{QStringLiteral("erreur"), texteErreur(echec)}}),
+                              sourceLectureProduits);
+}
+
+QCoro::Task<> ServiceProduits::_chargerTraductionsManquantesPourProduits(QList<Produit> produits)
+{
+    QSet<qint64> valeurs;
+    QSet<qint64> caracteristiques;
+    for (const Produit& p : produits) {
+        for (const DeclinaisonProduit& d : p.declinaisons) {
+            for (const AttributProduit& a : d.attributs) {
+                if (a.idAttribut > 0)
+                    valeurs.insert(a.idAttribut);
+            }
+        }
+        for (const CaracteristiqueProduit& c : p.caracteristiques) {
+            if (c.idFeature > 0)
+                caracteristiques.insert(c.idFeature);
+        }
+    }
+    std::exception_ptr echec;
+    try {
+        std::optional<QCoro::Task<>> attributs;
+        std::optional<QCoro::Task<>> textes;
+        if (!valeurs.isEmpty())
+            attributs.emplace(obtenirInstance<ServiceAttributs>()->verifierEtChargerValeursManquantes(
+                QList<qint64>(valeurs.cbegin(), valeurs.cend())));
+        if (!caracteristiques.isEmpty())
+            textes.emplace(obtenirInstance<ServiceCaracteristiques>()->verifierEtChargerValeursManquantes(
+                QList<qint64>(caracteristiques.cbegin(), caracteristiques.cend())));
+        if (attributs)
+            co_await std::move(*attributs);
+        if (textes)
+            co_await std::move(*textes);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        _debug->avertissement(traduire(QStringLiteral("workers.erreur_chargement_lazy_traductions"),
+                                       {{QStringLiteral("erreur"), texteErreur(echec)}}),
+                              sourceLectureProduits);
 }
 
 QCoro::Task<> ServiceProduits::_prechargerCategories(RappelProgression onProgression)
@@ -507,8 +585,10 @@ QCoro::Task<QList<Produit>> ServiceProduits::_enrichirEtFiltrerDepuisSqlite(std:
                                                                            RappelProgression onProgression,
                                                                            QList<Produit> produits)
 {
-    if (!produits.isEmpty())
+    if (!produits.isEmpty()) {
         signalerLectureProduits(onProgression, 70, QStringLiteral("sync_etapes.sauvegarde"));
+        co_await _chargerTraductionsManquantesPourProduits(produits);
+    }
     signalerLectureProduits(onProgression, 85, QStringLiteral("sync_etapes.sauvegarde"));
     QList<Produit> locaux = co_await workerLocal->lireProduits(idLangue, idShop);
     locaux = co_await _calculerPrixTTCPourProduits(locaux);

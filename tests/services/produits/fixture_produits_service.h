@@ -5,10 +5,14 @@
 #include "services/data_management/fixture_services.h"
 
 #include "donnees/api_catalogue/fixture_catalogue.h"
+#include "donnees/workers/worker_attribut_sqlite.h"
 #include "donnees/workers/worker_boutique_sqlite.h"
+#include "donnees/workers/worker_caracteristique_sqlite.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "entites/boutique.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_images_categories.h"
 #include "services/data_management/service_produits.h"
@@ -35,6 +39,11 @@ protected:
         categories = std::make_shared<ServiceCategories>(
             env.debug, std::make_shared<WorkerCategorieSqlite>(env.worker->database(), env.debug));
         localisateur.enregistrerSingleton<ServiceCategories>(categories);
+        const std::shared_ptr<BaseSqlite> base = env.worker->database();
+        localisateur.enregistrerSingleton<ServiceAttributs>(
+            std::make_shared<ServiceAttributs>(env.debug, std::make_shared<WorkerAttributSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceCaracteristiques>(std::make_shared<ServiceCaracteristiques>(
+            env.debug, std::make_shared<WorkerCaracteristiqueSqlite>(base, env.debug)));
     }
     void TearDown() override
     {

@@ -19,6 +19,9 @@ protected:
     void SetUp() override
     {
         ProduitsServiceTest::SetUp();
+        for (const DescriptionRessource& ressource : {ressourceGroupesAttributs(), ressourceValeursAttributs(),
+                                                      ressourceCaracteristiques(), ressourceValeursCaracteristiques()})
+            boutique.ajouterRessource(ressource);
         connecter(MethodeOperation::api);
         boutiquesConnues({1, 2});
     }
@@ -60,8 +63,15 @@ protected:
 TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
 {
     produitBoutique(7, QStringLiteral("Tasse"), 2, {1, 2}, QStringLiteral("10.000000"), {71});
-    boutique.ajouterElement(QStringLiteral("combinations"),
-                            Ligne{{"id", 71}, {"id_product", 7}, {"price", "1.000000"}, {"minimal_quantity", 1}});
+    // Its combination is red, a value the local store does not know yet.
+    boutique.ajouterElement(QStringLiteral("product_options"), Ligne{{"id", 3}, {"group_type", "color"}, {"name", "Couleur"},
+                                                                     {"public_name", "Couleur"}, {"position", 0}});
+    boutique.ajouterElement(QStringLiteral("product_option_values"),
+                            Ligne{{"id", 31}, {"id_attribute_group", 3}, {"name", "Rouge"}, {"position", 0}});
+    const Ligne rouge{{"product_option_values", QVariantList{QVariant::fromValue(Ligne{{"id", 31}})}}};
+    boutique.ajouterElement(QStringLiteral("combinations"), Ligne{{"id", 71}, {"id_product", 7}, {"price", "1.000000"},
+                                                                  {"minimal_quantity", 1},
+                                                                  {"associations", QVariant::fromValue(rouge)}});
     produitBoutique(8, QStringLiteral("Bol de la boutique 2"), 2, {2});
     produitBoutique(9, QStringLiteral("Assiette de la boutique 1"), 2, {1});
     produitBoutique(10, QStringLiteral("Autre catégorie"), 3, {1, 2});
@@ -93,6 +103,13 @@ TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
         etape(60, "sync_etapes.sauvegarde"),  etape(70, "sync_etapes.sauvegarde"),   etape(85, "sync_etapes.sauvegarde"),
         etape(100, "sync_etapes.sauvegarde"), etape(100, "sync_etapes.termine")};
     EXPECT_EQ(etapes, attendues);
+    // The attribute groups and features were preloaded, and the red value's texts fetched.
+    EXPECT_FALSE(boutique.requetes(QStringLiteral("/api/product_options")).isEmpty());
+    EXPECT_FALSE(boutique.requetes(QStringLiteral("/api/product_features")).isEmpty());
+    bool valeurDemandee = false;
+    for (const RequeteRecue& r : boutique.requetes(QStringLiteral("/api/product_option")))
+        valeurDemandee = valeurDemandee || r.requeteBrute.contains(QStringLiteral("31"));
+    EXPECT_TRUE(valeurDemandee);
 
     // Unforced, the marked category comes from the cache: no request, no progress. With every
     // shop selected, the product sold in both comes once.
