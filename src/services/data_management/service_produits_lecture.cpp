@@ -18,6 +18,8 @@
 #include "services/data_management/service_attributs.h"
 #include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
+#include "services/data_management/service_fournisseurs.h"
+#include "services/data_management/service_marques.h"
 #include "services/utils/service_debug.h"
 
 #include <QHash>
@@ -294,12 +296,25 @@ QCoro::Task<> ServiceProduits::_prechargerDonneesAssociees(OptionsProduits optio
     QCoro::Task<> attributs = _prechargerAttributs(seulementGroupes);
     QCoro::Task<> caracteristiques = _prechargerCaracteristiques(seulementGroupes);
     signalerLectureProduits(onProgression, 0, QStringLiteral("commun.marques"));
-    if (!options.value(QStringLiteral("marque"), false) && !options.value(QStringLiteral("fournisseur"), false))
+    const bool marques = options.value(QStringLiteral("marque"), false);
+    const bool fournisseurs = options.value(QStringLiteral("fournisseur"), false);
+    // These loads catch their own failures.
+    std::optional<QCoro::Task<>> nomsMarques;
+    std::optional<QCoro::Task<>> nomsFournisseurs;
+    if (marques)
+        nomsMarques.emplace(obtenirInstance<ServiceMarques>()->chargerNomsSiManquants());
+    if (fournisseurs)
+        nomsFournisseurs.emplace(obtenirInstance<ServiceFournisseurs>()->chargerNomsSiManquants());
+    if (!marques && !fournisseurs)
         signalerLectureProduits(onProgression, 100, QStringLiteral("commun.marques"));
     signalerLectureProduits(onProgression, 0, QStringLiteral("commun.categories"));
     QCoro::Task<> categories = _prechargerCategories(onProgression);
     co_await std::move(attributs);
     co_await std::move(caracteristiques);
+    if (nomsMarques)
+        co_await std::move(*nomsMarques);
+    if (nomsFournisseurs)
+        co_await std::move(*nomsFournisseurs);
     co_await std::move(categories);
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.colonnes.attributs"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));

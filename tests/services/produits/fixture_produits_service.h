@@ -9,12 +9,17 @@
 #include "donnees/workers/worker_boutique_sqlite.h"
 #include "donnees/workers/worker_caracteristique_sqlite.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
+#include "donnees/workers/worker_fournisseur_sqlite.h"
+#include "donnees/workers/worker_marque_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "entites/boutique.h"
 #include "services/data_management/service_attributs.h"
 #include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
+#include "services/data_management/service_fournisseurs.h"
+#include "services/data_management/service_marques.h"
 #include "services/data_management/service_images_categories.h"
+#include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_produits.h"
 #include "support/double_boutique_produits.h"
 
@@ -44,6 +49,11 @@ protected:
             std::make_shared<ServiceAttributs>(env.debug, std::make_shared<WorkerAttributSqlite>(base, env.debug)));
         localisateur.enregistrerSingleton<ServiceCaracteristiques>(std::make_shared<ServiceCaracteristiques>(
             env.debug, std::make_shared<WorkerCaracteristiqueSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceImagesMarques>(std::make_shared<ServiceImagesMarques>(env.debug));
+        localisateur.enregistrerSingleton<ServiceMarques>(
+            std::make_shared<ServiceMarques>(env.debug, std::make_shared<WorkerMarqueSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceFournisseurs>(std::make_shared<ServiceFournisseurs>(
+            base, env.debug, std::make_shared<WorkerFournisseurSqlite>(base, env.debug)));
     }
     void TearDown() override
     {

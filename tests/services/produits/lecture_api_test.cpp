@@ -122,6 +122,16 @@ TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
     EXPECT_THAT(ids(relus), ::testing::UnorderedElementsAre(7, 8, 9));
 }
 
+TEST_F(LectureProduitsApiTest, LesNomsDesMarquesSontChargesQuandLaColonneEstVisible)
+{
+    produitBoutique(7, QStringLiteral("Tasse"), 2, {1});
+    ServiceProduits::OptionsProduits options = ServiceProduits::optionsCompletes();
+    options.insert(QStringLiteral("marque"), true);
+    attendre(service->obtenirProduits(options, false, QVariant::fromValue<qint64>(2)));
+    EXPECT_FALSE(boutique.requetes(QStringLiteral("/api/manufacturers")).isEmpty());
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/suppliers")).isEmpty());
+}
+
 TEST_F(LectureProduitsApiTest, UneBoutiqueEnEchecNeRetireNiNeMarqueRien)
 {
     struct Cas {
