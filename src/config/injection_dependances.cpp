@@ -32,6 +32,7 @@
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
+#include "services/core/gestionnaire_synchronisation.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_fournisseurs.h"
 #include "services/data_management/service_images_categories.h"
@@ -41,7 +42,9 @@
 #include "services/data_management/service_pays.h"
 #include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
+#include "plateforme/selecteur_fichiers.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/service_import_export_serveurs.h"
 #include "services/utils/service_journal.h"
 #include "services/utils/service_shop_tables.h"
 #include "services/utils/service_test_connexion.h"
@@ -58,6 +61,10 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingletonParesseux<ServiceDebug>(
         [] { return std::make_shared<ServiceDebug>(obtenirInstance<JournalConsole>()); });
     localisateur.enregistrerSingletonParesseux<ServiceShopTables>([] { return std::make_shared<ServiceShopTables>(); });
+    localisateur.enregistrerSingletonParesseux<ServiceImportExportServeurs>([] {
+        return std::make_shared<ServiceImportExportServeurs>(obtenirInstance<ServiceDebug>(),
+                                                             std::make_shared<SelecteurFichiersDialogues>());
+    });
     localisateur.enregistrerSingletonParesseux<ServiceTestConnexion>(
         [] { return std::make_shared<ServiceTestConnexion>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerSingletonParesseux<WorkerSqlite>(
@@ -81,11 +88,21 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerReservation<ServiceImagesCategories>(QStringLiteral("ServiceImagesCategories"));
     localisateur.enregistrerSingletonParesseux<ServiceImagesProduits>(
         [] { return std::make_shared<ServiceImagesProduits>(obtenirInstance<ServiceDebug>()); });
+    localisateur.enregistrerSingletonParesseux<GestionnaireSynchronisation>(
+        [] { return std::make_shared<GestionnaireSynchronisation>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerReservation<GestionnaireConfiguration>(QStringLiteral("GestionnaireConfiguration"));
     localisateur.enregistrerReservation<ServiceMarques>(QStringLiteral("ServiceMarques"));
     localisateur.enregistrerReservation<ServiceFournisseurs>(QStringLiteral("ServiceFournisseurs"));
     localisateur.enregistrerReservation<ServiceJournal>(QStringLiteral("ServiceJournal"));
     localisateur.enregistrerReservation<ServicePrixSpeciaux>(QStringLiteral("ServicePrixSpeciaux"));
+    // Looks up what it needs when built, so only from the second phase on.
+    localisateur.enregistrerSingletonParesseux<GestionnaireQueueModifications>(
+        [] {
+            return std::make_shared<GestionnaireQueueModifications>(
+                obtenirInstance<ServiceDebug>(), obtenirInstance<WorkerJournalSqlite>(), obtenirInstance<ServiceJournal>());
+        },
+        [](GestionnaireQueueModifications& queue) { queue.dispose(); });
+    localisateur.enregistrerReservation<ServiceProduits>(QStringLiteral("ServiceProduits"));
     // Built on the open database: asked for only from the second phase on.
     localisateur.enregistrerSingletonParesseux<GestionnaireConfigurationMethodes>([] {
         return std::make_shared<GestionnaireConfigurationMethodes>(obtenirInstance<ServiceDebug>(),
@@ -100,13 +117,6 @@ QCoro::Task<> configurerInjectionDependances()
                                                           obtenirInstance<ServiceTestConnexion>());
         },
         [](GestionnaireServeurs& gestionnaire) { gestionnaire.dispose(); });
-    // Looks up what it needs when built, so only from the second phase on.
-    localisateur.enregistrerSingletonParesseux<GestionnaireQueueModifications>(
-        [] {
-            return std::make_shared<GestionnaireQueueModifications>(
-                obtenirInstance<ServiceDebug>(), obtenirInstance<WorkerJournalSqlite>(), obtenirInstance<ServiceJournal>());
-        },
-        [](GestionnaireQueueModifications& queue) { queue.dispose(); });
     co_return;
 }
 
@@ -199,11 +209,12 @@ QCoro::Task<> initialiserServices()
         });
         remplacerParSingletonParesseux<WorkerProduitSqlite>(
             [] { return std::make_shared<WorkerProduitSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
+        remplacerParSingletonParesseux<WorkerCategorieSqlite>(
+            [] { return std::make_shared<WorkerCategorieSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
+        // The registered product worker is shared: the service is built on it.
         remplacerParSingletonParesseux<ServiceProduits>([] {
             return std::make_shared<ServiceProduits>(obtenirInstance<ServiceDebug>(), obtenirInstance<WorkerProduitSqlite>());
         });
-        remplacerParSingletonParesseux<WorkerCategorieSqlite>(
-            [] { return std::make_shared<WorkerCategorieSqlite>(baseOuverte(), obtenirInstance<ServiceDebug>()); });
         remplacerParSingletonParesseux<ServicePrixSpeciaux>([] {
             return std::make_shared<ServicePrixSpeciaux>(
                 obtenirInstance<ServiceDebug>(),

@@ -250,6 +250,15 @@ void DoubleBoutique::arreter()
     _serveur.reset();
 }
 
+void DoubleBoutique::redemarrer()
+{
+    _serveur = std::make_unique<QHttpServer>();
+    _serveur->setMissingHandler(
+        [this](const QHttpServerRequest& requete, QHttpServerResponder&& repondeur) { traiter(requete, std::move(repondeur)); });
+    if (_serveur->listen(QHostAddress::LocalHost, _port) != _port)
+        throw std::runtime_error("double de boutique: port repris par un autre");
+}
+
 QString DoubleBoutique::adresse() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(_port);

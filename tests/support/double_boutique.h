@@ -124,6 +124,8 @@ public:
 
     // Closes the port and every open connection: later requests are refused.
     void arreter();
+    // Listens again on the same port after arreter(), with the data it held.
+    void redemarrer();
 
     // --- Web service data ---
     void ajouterRessource(DescriptionRessource description);

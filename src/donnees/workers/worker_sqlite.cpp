@@ -628,6 +628,20 @@ QCoro::Task<> WorkerSqlite::mettreAJourEtatConnexionServeur(QString identifiant,
     }
 }
 
+QCoro::Task<> WorkerSqlite::retablirDerniereConnexionServeur(QString identifiant, std::optional<DateHeure> date)
+{
+    try {
+        const auto base = database();
+        const QVariantList valeurs{lecture::ecrire(date), identifiant};
+        co_await base->executer(QStringLiteral("UPDATE serveurs SET derniere_connexion = ? WHERE identifiant = ?"), valeurs);
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_mise_a_jour_donnees"),
+                                {{QStringLiteral("details"), QStringLiteral("dernière connexion")}}),
+                       sourceWorkerSqlite, std::nullopt, texteErreurCourante());
+        throw;
+    }
+}
+
 QCoro::Task<> WorkerSqlite::deconnecterTousLesServeurs()
 {
     try {

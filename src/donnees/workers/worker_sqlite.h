@@ -60,6 +60,8 @@ public:
     QCoro::Task<> insererServeur(Serveur serveur);
     QCoro::Task<> mettreAJourEtatConnexionServeur(QString identifiant, EtatConnexion etat);
     QCoro::Task<> deconnecterTousLesServeurs();
+    // Puts a last-connection date back (none: never connected); the rest of the row is kept.
+    QCoro::Task<> retablirDerniereConnexionServeur(QString identifiant, std::optional<DateHeure> date);
     QCoro::Task<> supprimerServeur(QString identifiant);
 
     // Load markers: a kind of data loaded once into the cache.

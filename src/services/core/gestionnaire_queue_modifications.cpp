@@ -349,6 +349,15 @@ QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModi
                     }
                 }
                 co_await _notifierChangements();
+                // A replay that went through after connection errors: the server is reachable again.
+                try {
+                    const auto serveurs = obtenirInstance<GestionnaireServeurs>();
+                    const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
+                    if (actuel && actuel->etatConnexion == EtatConnexion::erreurConnexion)
+                        co_await serveurs->signalerReconnexionReussie();
+                } catch (...) {
+                    // The server's state is a hint; the entry is already sent.
+                }
             } else {
                 const bool connexion = texteLeve && _estErreurConnexion(*texteLeve);
                 const QString texte = connexion ? traduire(QStringLiteral("erreurs.erreur_connexion_serveur"))

@@ -11,6 +11,11 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+#include "services/core/gestionnaire_synchronisation.h"
+#include "services/data_management/service_configuration.h"
+#include "services/data_management/service_pays.h"
+#include "plateforme/taches.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_test_connexion.h"
 
@@ -349,8 +354,9 @@ QCoro::Task<> GestionnaireServeurs::connecterServeur(QString identifiant)
 
     std::exception_ptr echec;
     bool annulee = false;
+    const auto suivi = std::make_shared<SuiviConnexion>();
     try {
-        co_await _etapesConnexion(*serveur, ticket);
+        co_await _etapesConnexion(*serveur, ticket, suivi);
     } catch (const ConnexionAnnuleeException&) {
         annulee = true;
         echec = std::current_exception();
@@ -360,6 +366,16 @@ QCoro::Task<> GestionnaireServeurs::connecterServeur(QString identifiant)
     if (!echec)
         co_return;
 
+    // Made current for another server's cached data but stopped before that data was wiped:
+    // its previous last connection goes back, so that the cache is not taken for its own and
+    // the next connection wipes it.
+    if (suivi->effacementAttendu) {
+        try {
+            co_await _workerSqlite->retablirDerniereConnexionServeur(identifiant, serveur->dateDerniereConnexion);
+        } catch (...) {
+            // Logged by the worker; the connection's own failure is what the caller hears.
+        }
+    }
     // A failure of the state update here is passed on in place of the first one.
     if (annulee) {
         _debug->info(QStringLiteral("Connexion annulée (changement de serveur demandé)"), sourceGestionnaireServeurs);
@@ -373,9 +389,10 @@ QCoro::Task<> GestionnaireServeurs::connecterServeur(QString identifiant)
     std::rethrow_exception(echec);
 }
 
-QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ticket)
+QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ticket, std::shared_ptr<SuiviConnexion> suivi)
 {
     const QString identifiant = serveur.identifiant;
+    const EtatConnexion etatInitial = serveur.etatConnexion;
     const QList<Serveur> serveurs = co_await lireServeurs();
     const std::optional<Serveur> donneesLocales = serveurDonneesLocales(serveurs);
     const bool change = !donneesLocales || donneesLocales->identifiant != identifiant;
@@ -421,11 +438,21 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
         LimitesLongueurChamps::reinitialiserLimitesLongueurChamps();
     _pointDeControle(ticket);
 
+    suivi->effacementAttendu = change;
     co_await _definirServeurActuel(identifiant);
     co_await _appliquerModeRecuperationServeur(serveur, change);
     _pointDeControle(ticket);
-    _reinitialiserTousLesServices();
+    co_await _reinitialiserTousLesServices(change);
+    suivi->effacementAttendu = false;
     _pointDeControle(ticket);
+
+    const auto queue = obtenirInstance<GestionnaireQueueModifications>();
+    co_await queue->actualiser();
+    queue->traiterModificationsEnAttenteMaintenant();
+    _pointDeControle(ticket);
+
+    if (change)
+        co_await synchroniserDonneesConfiguration(true);
 
     co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::connecte);
     _debug->succes(traduire(QStringLiteral("serveurs.connexion_serveur_succes"), {{QStringLiteral("nom"), serveur.nom}}),
@@ -433,6 +460,13 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
     const std::optional<Serveur> actuel = co_await lireServeurActuel();
     if (actuel)
         _publier(*actuel);
+
+    if (etatInitial == EtatConnexion::erreurConnexion || etatInitial == EtatConnexion::deconnecte) {
+        _debug->info(traduire(QStringLiteral("debug.serveur_connexion_etablie_retry"),
+                              {{QStringLiteral("etat"), nomValeur(etatInitial)}}),
+                     sourceGestionnaireServeurs);
+        demarrerDetache(_retryModificationsEnArrierePlan());
+    }
 }
 
 QCoro::Task<> GestionnaireServeurs::_appliquerModeRecuperationServeur(Serveur serveur, bool change)
@@ -449,10 +483,14 @@ QCoro::Task<> GestionnaireServeurs::_appliquerModeRecuperationServeur(Serveur se
     }
 }
 
-void GestionnaireServeurs::_reinitialiserTousLesServices()
+QCoro::Task<> GestionnaireServeurs::_reinitialiserTousLesServices(bool change)
 {
     try {
-        obtenirInstance<GestionnaireConfiguration>()->viderCacheMemoire();
+        const auto synchronisation = obtenirInstance<GestionnaireSynchronisation>();
+        if (change)
+            co_await synchronisation->viderTousLesCache();
+        else
+            synchronisation->reinitialiserTousLesServices();
     } catch (...) {
         _debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_reinitialisation_services"),
                                        {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
@@ -584,7 +622,7 @@ QCoro::Task<> GestionnaireServeurs::deconnecterServeur(QString identifiant)
         const auto gestionnaireMysql = obtenirInstance<GestionnaireConnexionMysql>();
         co_await gestionnaireMysql->fermerConnexion();
         LimitesLongueurChamps::reinitialiserLimitesLongueurChamps();
-        _reinitialiserTousLesServices();
+        co_await _reinitialiserTousLesServices(false);
         co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::deconnecte);
         _invaliderCache();
     } catch (...) {
@@ -595,6 +633,83 @@ QCoro::Task<> GestionnaireServeurs::deconnecterServeur(QString identifiant)
     _invaliderCache();
     co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::connexionPerdue);
     std::rethrow_exception(echec);
+}
+
+// --- Work after connecting ---
+
+QCoro::Task<> GestionnaireServeurs::synchroniserDonneesConfiguration(bool change)
+{
+    if (!change)
+        co_return;
+    try {
+        const std::optional<Serveur> actuel = co_await lireServeurActuel();
+        if (!actuel)
+            co_return;
+        _debug->info(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_debut")),
+                     sourceGestionnaireServeurs);
+        const auto service = obtenirInstance<ServiceConfiguration>();
+        const auto pays = obtenirInstance<ServicePays>();
+        // The five reads run together; all are awaited before the image types are chosen.
+        QCoro::Task<QList<Langue>> langues = service->obtenirLangues(true);
+        QCoro::Task<QList<TypeImage>> typesImages = service->obtenirTypesImages(true);
+        QCoro::Task<QList<GroupeTaxes>> groupesTaxes = service->obtenirGroupesTaxes(true);
+        QCoro::Task<QList<Boutique>> boutiques = service->obtenirBoutiques(true);
+        QCoro::Task<QList<Pays>> listePays = pays->obtenirPays(true);
+        co_await std::move(langues);
+        const QList<TypeImage> types = co_await std::move(typesImages);
+        co_await std::move(groupesTaxes);
+        co_await std::move(boutiques);
+        co_await std::move(listePays);
+
+        const auto configuration = obtenirInstance<GestionnaireConfiguration>();
+        QCoro::Task<std::optional<QString>> categories = configuration->calculerEtSauvegarderMeilleurTypeImage(types);
+        QCoro::Task<std::optional<QString>> marques = configuration->calculerEtSauvegarderMeilleurTypeImageMarques(types);
+        QCoro::Task<std::optional<QString>> produits = configuration->calculerEtSauvegarderMeilleurTypeImageProduits(types);
+        co_await std::move(categories);
+        co_await std::move(marques);
+        co_await std::move(produits);
+        _debug->succes(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_config_terminee")),
+                       sourceGestionnaireServeurs);
+    } catch (...) {
+        _debug->avertissement(traduire(QStringLiteral("messages_synchronisation.erreur_sync_config_hors_ligne")),
+                              sourceGestionnaireServeurs);
+    }
+}
+
+QCoro::Task<> GestionnaireServeurs::_retryModificationsEnArrierePlan()
+{
+    try {
+        const auto queue = obtenirInstance<GestionnaireQueueModifications>();
+        co_await queue->retryModificationsConnexion();
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("debug.serveur_erreur_retry"),
+                                {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                       sourceGestionnaireServeurs);
+    }
+}
+
+QCoro::Task<> GestionnaireServeurs::signalerReconnexionReussie()
+{
+    try {
+        const std::optional<Serveur> actuel = co_await lireServeurActuel();
+        if (!actuel || actuel->etatConnexion != EtatConnexion::erreurConnexion)
+            co_return;
+        _debug->succes(traduire(QStringLiteral("debug.serveur_reconnexion_detectee"), {{QStringLiteral("nom"), actuel->nom}}),
+                       sourceGestionnaireServeurs);
+        co_await _mettreAJourEtatConnexion(actuel->identifiant, EtatConnexion::connecte);
+        // The memory copy still says `erreurConnexion`: kept, every later successful replay
+        // would announce the reconnection again and the next automatic connection would
+        // reconnect a connected server.
+        _invaliderCache();
+        const std::optional<Serveur> relu = co_await lireServeurParId(actuel->identifiant);
+        if (relu)
+            _publier(*relu);
+        demarrerDetache(_retryModificationsEnArrierePlan());
+    } catch (...) {
+        _debug->erreur(traduire(QStringLiteral("debug.serveur_erreur_signalement_reconnexion"),
+                                {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                       sourceGestionnaireServeurs);
+    }
 }
 
 bool GestionnaireServeurs::_estErreurConnexion(const QString& texte)

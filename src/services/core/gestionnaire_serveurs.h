@@ -80,6 +80,15 @@ public:
     // passed on). Publishes nothing.
     QCoro::Task<> deconnecterServeur(QString identifiant);
 
+    // After a connection to another server than the one whose data the cache held: the shop's
+    // languages, image types, tax rules groups, shops and countries read again together, then
+    // the best image types chosen. Only with `change` and a current server; never fails.
+    QCoro::Task<> synchroniserDonneesConfiguration(bool change);
+    // Called by the change queue after a successful replay: a current server in
+    // `erreurConnexion` becomes `connecte`, is published, and the changes that failed for want
+    // of a connection are retried in the background. Never fails.
+    QCoro::Task<> signalerReconnexionReussie();
+
     // True when the text holds one of the connection-error markers (case-sensitive); the change
     // queue judges its failures with the same list.
     static bool _estErreurConnexion(const QString& texte);
@@ -101,8 +110,14 @@ private:
     void _invaliderCache();
     void _publier(const Serveur& serveur);
 
-    // Steps 4 to 17 of a connection; `ticket` is the cancellation count at its start.
-    QCoro::Task<> _etapesConnexion(Serveur serveur, quint64 ticket);
+    // What an attempt did so far, for its failure path.
+    struct SuiviConnexion {
+        // Set once this server was made current for another server's cached data, cleared
+        // once that data was wiped: in between the cache does not hold this server's data.
+        bool effacementAttendu = false;
+    };
+    // Steps 4 to 19 of a connection; `ticket` is the cancellation count at its start.
+    QCoro::Task<> _etapesConnexion(Serveur serveur, quint64 ticket, std::shared_ptr<SuiviConnexion> suivi);
     // Throws ConnexionAnnuleeException when a cancellation came after the attempt started.
     void _pointDeControle(quint64 ticket) const;
     QCoro::Task<bool> _connecterAutomatiquement();
@@ -113,8 +128,12 @@ private:
     QCoro::Task<> _detecterLimitesColonnesIdentifiants(std::shared_ptr<ConnexionMysql> connexion);
     // The method preset of the server's connection mode when another server's data was cached.
     QCoro::Task<> _appliquerModeRecuperationServeur(Serveur serveur, bool change);
-    // Empties the memory caches of the configuration; a failure is only a warning.
-    void _reinitialiserTousLesServices();
+    // Every cache wiped when the server changed, else the memory caches reset; a failure is
+    // only a warning.
+    QCoro::Task<> _reinitialiserTousLesServices(bool change);
+    // The change queue retries the changes that failed for want of a connection; a failure is
+    // logged.
+    QCoro::Task<> _retryModificationsEnArrierePlan();
 
     std::shared_ptr<WorkerSqlite> _workerSqlite;
     std::shared_ptr<ServiceDebug> _debug;

@@ -1,0 +1,54 @@
+#include "plateforme/selecteur_fichiers.h"
+
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+
+QString filtreSelecteurFichiers(const QStringList& extensions)
+{
+    QStringList motifs;
+    for (const QString& extension : extensions)
+        motifs.append(QStringLiteral("*.") + extension);
+    return QStringLiteral("Quorbelin (") + motifs.join(u' ') + u')';
+}
+
+QCoro::Task<std::optional<QString>> ouvrirDialogueFichiers(QFileDialog* dialogue)
+{
+    QPointer<QFileDialog> garde(dialogue);
+    dialogue->open();
+    const int resultat = co_await qCoro(dialogue, &QDialog::finished);
+    std::optional<QString> chemin;
+    if (garde && resultat == QDialog::Accepted && !garde->selectedFiles().isEmpty())
+        chemin = garde->selectedFiles().constFirst();
+    if (garde)
+        garde->deleteLater();
+    co_return chemin;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> SelecteurFichiersDialogues::choisirFichierEnregistrement(QString titre, QString nomPropose,
+                                                                                             QStringList extensions)
+{
+    auto* dialogue = new QFileDialog(QApplication::activeWindow(), titre);
+    dialogue->setAcceptMode(QFileDialog::AcceptSave);
+    dialogue->setNameFilter(filtreSelecteurFichiers(extensions));
+    if (!extensions.isEmpty())
+        dialogue->setDefaultSuffix(extensions.constFirst());
+    dialogue->selectFile(nomPropose);
+    const std::optional<QString> chemin = co_await ouvrirDialogueFichiers(dialogue);
+    co_return chemin;
+}
+
+QCoro::Task<std::optional<QString>> SelecteurFichiersDialogues::choisirFichierOuverture(QStringList extensions)
+{
+    auto* dialogue = new QFileDialog(QApplication::activeWindow());
+    dialogue->setAcceptMode(QFileDialog::AcceptOpen);
+    dialogue->setFileMode(QFileDialog::ExistingFile);
+    dialogue->setNameFilter(filtreSelecteurFichiers(extensions));
+    const std::optional<QString> chemin = co_await ouvrirDialogueFichiers(dialogue);
+    co_return chemin;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The platform's open and save panels, behind an interface that tests replace.
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class SelecteurFichiers {
+public:
+    virtual ~SelecteurFichiers() = default;
+
+    // The path the user chose to save to, or none when cancelled. `extensions` without dot.
+    virtual QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString titre, QString nomPropose,
+                                                                             QStringList extensions) = 0;
+    // The file the user chose to open, or none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions) = 0;
+};
+
+// The toolkit's file dialogs, opened over the active window without blocking the event loop.
+class SelecteurFichiersDialogues : public SelecteurFichiers {
+public:
+    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString titre, QString nomPropose,
+                                                                     QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions) override;
+};

@@ -1,0 +1,92 @@
+#include "services/core/gestionnaire_synchronisation.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/worker_sqlite.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/data_management/service_configuration.h"
+#include "services/data_management/service_pays.h"
+#include "services/data_management/service_produits.h"
+#include "services/utils/service_debug.h"
+
+#include <QPixmapCache>
+#include <vector>
+
+namespace {
+
+const QString sourceGestionnaireSynchronisation = QStringLiteral("GestionnaireSynchronisation");
+
+// The service's local tables emptied; the service looked up now (a missing one is a failure).
+template <typename S>
+QCoro::Task<> viderCacheLocalService()
+{
+    const std::shared_ptr<S> service = obtenirInstance<S>();
+    co_await service->viderCacheSQLite();
+}
+
+} // namespace
+
+GestionnaireSynchronisation::GestionnaireSynchronisation(std::shared_ptr<ServiceDebug> debug) : _debug(std::move(debug)) {}
+
+GestionnaireSynchronisation::~GestionnaireSynchronisation() = default;
+
+QCoro::Task<> GestionnaireSynchronisation::_viderCacheServiceSecurise(QCoro::Task<> action, QString libelle)
+{
+    try {
+        co_await std::move(action);
+        _debug->succes(traduire(QStringLiteral("cache.cache_local_vide"), {{QStringLiteral("type"), libelle}}),
+                       sourceGestionnaireSynchronisation);
+    } catch (...) {
+        // The service logged its own failure; the other wipes go on.
+    }
+}
+
+QCoro::Task<> GestionnaireSynchronisation::viderTousLesCache()
+{
+    // Started together (tasks run as soon as they are made), then awaited one by one.
+    std::vector<QCoro::Task<>> vidages;
+    vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceProduits>(), QStringLiteral("Produits")));
+    vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServicePays>(), QStringLiteral("Pays")));
+    vidages.push_back(
+        _viderCacheServiceSecurise(viderCacheLocalService<ServiceConfiguration>(), QStringLiteral("Configuration")));
+    for (QCoro::Task<>& vidage : vidages)
+        co_await std::move(vidage);
+
+    try {
+        obtenirInstance<GestionnaireConfiguration>()->viderCacheMemoire();
+    } catch (...) {
+    }
+    try {
+        const auto configuration = obtenirInstance<GestionnaireConfiguration>();
+        co_await configuration->supprimerBoutiqueSelectionnee();
+    } catch (...) {
+    }
+    try {
+        const auto worker = obtenirInstance<WorkerSqlite>();
+        co_await worker->resetTousFlagsSync();
+    } catch (...) {
+    }
+    try {
+        co_await _viderCachesImages();
+    } catch (...) {
+        _debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_vidage_cache_images"),
+                                       {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                              sourceGestionnaireSynchronisation);
+    }
+    try {
+        reinitialiserTousLesServices();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> GestionnaireSynchronisation::_viderCachesImages()
+{
+    QPixmapCache::clear();
+    co_return;
+}
+
+void GestionnaireSynchronisation::reinitialiserTousLesServices()
+{
+    obtenirInstance<GestionnaireConfiguration>()->viderCacheMemoire();
+}

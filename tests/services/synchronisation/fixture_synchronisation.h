@@ -1,0 +1,189 @@
+#pragma once
+// The work a connection does around the rest of the application, against real peers: the
+// server services, the cache wipe, the configuration and country services, the product
+// service, the journal and the change queue on a local database in a temporary folder, with
+// the shop double and the suite's MariaDB database holding the shop's reference data.
+#include "services/data_management/fixture_services.h"
+
+#include "donnees/api_catalogue/fixture_catalogue.h"
+#include "donnees/workers/base_sqlite.h"
+#include "donnees/workers/worker_boutique_sqlite.h"
+#include "donnees/workers/worker_image_type_sqlite.h"
+#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/worker_pays_sqlite.h"
+#include "donnees/workers/worker_produit_sqlite.h"
+#include "donnees/workers/worker_taxe_sqlite.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+#include "services/core/gestionnaire_synchronisation.h"
+#include "services/data_management/service_configuration.h"
+#include "services/data_management/service_pays.h"
+#include "services/data_management/service_produits.h"
+#include "services/utils/service_journal.h"
+#include "support/double_boutique_produits.h"
+
+#include <QElapsedTimer>
+
+namespace tests {
+
+class SynchronisationTest : public ServicesTest {
+protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        categoriesEnBase({1, 2, 3, 4});
+        boutique.ajouterRessource(ressourceProduits());
+        boutique.ajouterRessource(ressourceDeclinaisons());
+        boutique.ajouterRessource(ressourceStocks());
+        referenceEnBase();
+
+        auto& localisateur = LocalisateurServices::instance();
+        const std::shared_ptr<BaseSqlite> base = env.worker->database();
+        localisateur.enregistrerSingleton<GestionnaireSynchronisation>(std::make_shared<GestionnaireSynchronisation>(env.debug));
+        localisateur.enregistrerSingleton<ServiceConfiguration>(std::make_shared<ServiceConfiguration>(
+            env.debug, std::make_shared<WorkerLangueSqlite>(base), std::make_shared<WorkerImageTypeSqlite>(base),
+            std::make_shared<WorkerTaxeSqlite>(base), std::make_shared<WorkerBoutiqueSqlite>(base)));
+        localisateur.enregistrerSingleton<ServicePays>(
+            std::make_shared<ServicePays>(env.debug, std::make_shared<WorkerPaysSqlite>(base)));
+        workerProduits = std::make_shared<WorkerProduitSqlite>(base, env.debug);
+        localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
+        produits = std::make_shared<ServiceProduits>(env.debug, workerProduits);
+        localisateur.enregistrerSingleton<ServiceProduits>(produits);
+        workerJournal = std::make_shared<WorkerJournalSqlite>(base);
+        localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
+        localisateur.enregistrerSingleton<ServiceJournal>(
+            std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
+        queue = std::make_shared<GestionnaireQueueModifications>(
+            env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
+            DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(100)});
+        localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
+    }
+
+    void TearDown() override
+    {
+        queue->dispose();
+        patienter(std::chrono::milliseconds(100));
+        queue.reset();
+        produits.reset();
+        ServicesTest::TearDown();
+    }
+
+    // The shop's languages, shops, image types, tax rules group and countries in MariaDB, which
+    // the database road of the configuration reads.
+    void referenceEnBase()
+    {
+        base().inserer(QStringLiteral("lang"),
+                       {{QStringLiteral("id_lang"), 1}, {QStringLiteral("name"), QStringLiteral("Français")},
+                        {QStringLiteral("active"), 1}, {QStringLiteral("iso_code"), QStringLiteral("fr")},
+                        {QStringLiteral("language_code"), QStringLiteral("fr")}, {QStringLiteral("locale"), QStringLiteral("fr")},
+                        {QStringLiteral("date_format_lite"), QStringLiteral("d/m/Y")},
+                        {QStringLiteral("date_format_full"), QStringLiteral("d/m/Y H:i:s")}, {QStringLiteral("is_rtl"), 0}});
+        base().inserer(QStringLiteral("shop"),
+                       {{QStringLiteral("id_shop"), 1}, {QStringLiteral("id_shop_group"), 1}, {QStringLiteral("name"), QStringLiteral("Principale")},
+                        {QStringLiteral("color"), QStringLiteral("")}, {QStringLiteral("id_category"), 2},
+                        {QStringLiteral("theme_name"), QStringLiteral("classic")}, {QStringLiteral("active"), 1},
+                        {QStringLiteral("deleted"), 0}});
+        const QList<std::tuple<QString, int, int, int>> types = {
+            {QStringLiteral("category_default"), 1, 0, 0}, {QStringLiteral("home_default"), 0, 1, 0},
+            {QStringLiteral("brand_default"), 0, 0, 1}};
+        for (const auto& [nom, categories, produitsType, marques] : types)
+            base().inserer(QStringLiteral("image_type"),
+                           {{QStringLiteral("name"), nom}, {QStringLiteral("width"), 250}, {QStringLiteral("height"), 250},
+                            {QStringLiteral("products"), produitsType}, {QStringLiteral("categories"), categories},
+                            {QStringLiteral("manufacturers"), marques}, {QStringLiteral("suppliers"), 0}, {QStringLiteral("stores"), 0}});
+        base().inserer(QStringLiteral("tax_rules_group"),
+                       {{QStringLiteral("name"), QStringLiteral("TVA 20")}, {QStringLiteral("active"), 1},
+                        {QStringLiteral("deleted"), 0}, {QStringLiteral("date_add"), QStringLiteral("2024-02-03 04:05:06")},
+                        {QStringLiteral("date_upd"), QStringLiteral("2024-02-03 04:05:06")}});
+        base().inserer(QStringLiteral("country"), {{QStringLiteral("id_country"), 8}, {QStringLiteral("id_zone"), 1},
+                                                   {QStringLiteral("iso_code"), QStringLiteral("FR")},
+                                                   {QStringLiteral("display_tax_label"), 1}});
+        base().inserer(QStringLiteral("country_lang"), {{QStringLiteral("id_country"), 8}, {QStringLiteral("id_lang"), 1},
+                                                        {QStringLiteral("name"), QStringLiteral("France")}});
+    }
+
+    // A product ("Tasse", price 10, shop 1) in the local store and at the shop double.
+    void produitLocalEtDouble(qint64 id)
+    {
+        Produit p;
+        p.idProduit = id;
+        p.nom = QStringLiteral("Tasse");
+        p.prix = 10;
+        p.active = true;
+        p.idCategorieDefaut = 2;
+        p.idCategories = {2};
+        p.shopIds = {1};
+        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
+        attendre(workerProduits->sauvegarderProduits({p}));
+        if (boutique.element(QStringLiteral("products"), id))
+            return;
+        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
+                                      {"condition", "new"}, {"minimal_quantity", 1},
+                                      {"name", languesDouble({{1, "Tasse"}})},
+                                      {"link_rewrite", languesDouble({{1, "tasse"}})},
+                                      {"associations", QVariant::fromValue(associations)}});
+    }
+
+    qint64 compterLocal(const QString& table)
+    {
+        const QList<Ligne> lignes = attendre(env.worker->database()->requete(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table));
+        return lignes.value(0).valeur(QStringLiteral("n")).toLongLong();
+    }
+
+    QList<JournalModification> entrees() { return attendre(workerJournal->lireModifications()); }
+    // Stores the entry; its id.
+    qint64 sauverEntree(const JournalModification& e)
+    {
+        attendre(workerJournal->sauvegarderModification(e));
+        qint64 id = 0;
+        for (const JournalModification& lue : entrees())
+            id = std::max(id, lue.id.value_or(0));
+        return id;
+    }
+    std::optional<JournalModification> entree(qint64 id) { return attendre(workerJournal->lireModificationParId(id)); }
+
+    // Waits (a few seconds at most) until the condition holds; answers whether it did.
+    static bool attendreQue(const std::function<bool()>& condition, int millisecondes = 8000)
+    {
+        QElapsedTimer chrono;
+        chrono.start();
+        while (chrono.elapsed() < millisecondes) {
+            if (condition())
+                return true;
+            patienter(std::chrono::milliseconds(50));
+        }
+        return condition();
+    }
+
+    // The types named in the success "cache.cache_local_vide" lines of the log.
+    QStringList cachesVides() const
+    {
+        QStringList types;
+        for (const MessageDebug& m : env.debug->messages()) {
+            for (const QString& type : libellesCaches()) {
+                if (m.niveau == NiveauDebug::succes
+                    && m.message == traduire(QStringLiteral("cache.cache_local_vide"), {{QStringLiteral("type"), type}}))
+                    types.append(type);
+            }
+        }
+        types.sort();
+        return types;
+    }
+    static QStringList libellesCaches()
+    {
+        return {QStringLiteral("Marques"),    QStringLiteral("Fournisseurs"),     QStringLiteral("Categories"),
+                QStringLiteral("Produits"),   QStringLiteral("Attributs"),        QStringLiteral("Caracteristiques"),
+                QStringLiteral("Adresses"),   QStringLiteral("Pays"),             QStringLiteral("Prix Spéciaux"),
+                QStringLiteral("Commandes"),  QStringLiteral("Clients"),          QStringLiteral("Configuration")};
+    }
+
+    std::shared_ptr<WorkerProduitSqlite> workerProduits;
+    std::shared_ptr<ServiceProduits> produits;
+    std::shared_ptr<WorkerJournalSqlite> workerJournal;
+    std::shared_ptr<GestionnaireQueueModifications> queue;
+};
+
+} // namespace tests
