@@ -1,14 +1,19 @@
 #pragma once
 // The services of servers and configuration as the application wires them, on a local
 // database in a temporary folder (in-memory credential store): the server, method and
-// configuration managers, the connection test and the shared MySQL connection, registered in
-// the service locator, which is emptied afterwards.
+// configuration managers, the connection test, the shared MySQL connection, the cache reset,
+// the journal and the change queue (no periodic pass), registered in the service locator,
+// which is emptied afterwards.
 #include "donnees/sqlite/fixture_worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "donnees/workers/worker_journal_sqlite.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+#include "services/core/gestionnaire_synchronisation.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/utils/service_journal.h"
 #include "services/utils/service_test_connexion.h"
 #include "support/configuration_test.h"
 
@@ -25,6 +30,7 @@ struct EnvironnementServeurs {
     std::shared_ptr<GestionnaireConfigurationMethodes> methodes;
     std::shared_ptr<GestionnaireConfiguration> configuration;
     std::shared_ptr<GestionnaireConnexionMysql> mysql;
+    std::shared_ptr<GestionnaireQueueModifications> queue;
 
     void installer()
     {
@@ -45,13 +51,24 @@ struct EnvironnementServeurs {
         localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);
         localisateur.enregistrerSingleton<GestionnaireConfiguration>(configuration);
         localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(mysql);
+        localisateur.enregistrerSingleton<GestionnaireSynchronisation>(std::make_shared<GestionnaireSynchronisation>(debug));
+        const auto journal = std::make_shared<WorkerJournalSqlite>(worker->database());
+        localisateur.enregistrerSingleton<WorkerJournalSqlite>(journal);
+        localisateur.enregistrerSingleton<ServiceJournal>(std::make_shared<ServiceJournal>(journal, configuration, debug));
+        queue = std::make_shared<GestionnaireQueueModifications>(
+            debug, journal, obtenirInstance<ServiceJournal>(),
+            DelaisQueueModifications{.periode = std::chrono::hours(24), .regroupement = std::chrono::milliseconds(300)});
+        localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
         debug->viderMessages();
     }
 
     // The managers go before the database they write to.
     void retirer()
     {
+        if (queue)
+            queue->dispose();
         LocalisateurServices::instance().reinitialiser();
+        queue.reset();
         mysql.reset();
         serveurs.reset();
         testConnexion.reset();
