@@ -678,11 +678,13 @@ QCoro::Task<> GestionnaireServeurs::synchroniserDonneesConfiguration(bool change
 
 QCoro::Task<> GestionnaireServeurs::_retryModificationsEnArrierePlan()
 {
+    // Runs detached: it holds what it uses rather than this manager.
+    const std::shared_ptr<ServiceDebug> debug = _debug;
     try {
         const auto queue = obtenirInstance<GestionnaireQueueModifications>();
         co_await queue->retryModificationsConnexion();
     } catch (...) {
-        _debug->erreur(traduire(QStringLiteral("debug.serveur_erreur_retry"),
+        debug->erreur(traduire(QStringLiteral("debug.serveur_erreur_retry"),
                                 {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
                        sourceGestionnaireServeurs);
     }
