@@ -6,6 +6,9 @@
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_configuration.h"
+#include "services/data_management/service_images_categories.h"
+#include "services/data_management/service_images_marques.h"
+#include "services/data_management/service_images_produits.h"
 #include "services/data_management/service_pays.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
@@ -83,7 +86,16 @@ QCoro::Task<> GestionnaireSynchronisation::viderTousLesCache()
 QCoro::Task<> GestionnaireSynchronisation::_viderCachesImages()
 {
     QPixmapCache::clear();
-    co_return;
+    const auto marques = obtenirInstance<ServiceImagesMarques>();
+    const auto categories = obtenirInstance<ServiceImagesCategories>();
+    const auto produits = obtenirInstance<ServiceImagesProduits>();
+    // The three folders emptied together.
+    QCoro::Task<> videMarques = marques->viderCacheImages();
+    QCoro::Task<> videCategories = categories->viderCacheImages();
+    QCoro::Task<> videProduits = produits->viderCacheImages();
+    co_await std::move(videMarques);
+    co_await std::move(videCategories);
+    co_await std::move(videProduits);
 }
 
 void GestionnaireSynchronisation::reinitialiserTousLesServices()

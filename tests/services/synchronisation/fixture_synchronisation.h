@@ -17,12 +17,17 @@
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_synchronisation.h"
 #include "services/data_management/service_configuration.h"
+#include "services/data_management/service_images_categories.h"
+#include "services/data_management/service_images_marques.h"
+#include "services/data_management/service_images_produits.h"
 #include "services/data_management/service_pays.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_journal.h"
 #include "support/double_boutique_produits.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace tests {
 
@@ -53,6 +58,12 @@ protected:
         localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
         localisateur.enregistrerSingleton<ServiceJournal>(
             std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
+        imagesMarques = std::make_shared<ServiceImagesMarques>(env.debug);
+        imagesCategories = std::make_shared<ServiceImagesCategories>(env.debug);
+        imagesProduits = std::make_shared<ServiceImagesProduits>(env.debug);
+        localisateur.enregistrerSingleton<ServiceImagesMarques>(imagesMarques);
+        localisateur.enregistrerSingleton<ServiceImagesCategories>(imagesCategories);
+        localisateur.enregistrerSingleton<ServiceImagesProduits>(imagesProduits);
         queue = std::make_shared<GestionnaireQueueModifications>(
             env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
             DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(100)});
@@ -65,6 +76,9 @@ protected:
         patienter(std::chrono::milliseconds(100));
         queue.reset();
         produits.reset();
+        imagesMarques.reset();
+        imagesCategories.reset();
+        imagesProduits.reset();
         ServicesTest::TearDown();
     }
 
@@ -127,6 +141,29 @@ protected:
                                       {"associations", QVariant::fromValue(associations)}});
     }
 
+    // An image file in each of the three image folders.
+    void imagesSurDisque()
+    {
+        for (const ServiceImagesBase* images : imagesEnDossiers()) {
+            QDir().mkpath(images->repertoireEntite());
+            QFile fichier(images->obtenirCheminImage(5));
+            ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+            fichier.write("jpg");
+        }
+    }
+    // The image files left in the three folders.
+    qsizetype imagesRestantes() const
+    {
+        qsizetype n = 0;
+        for (const ServiceImagesBase* images : imagesEnDossiers())
+            n += QDir(images->repertoireEntite()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+        return n;
+    }
+    QList<const ServiceImagesBase*> imagesEnDossiers() const
+    {
+        return {imagesMarques.get(), imagesCategories.get(), imagesProduits.get()};
+    }
+
     qint64 compterLocal(const QString& table)
     {
         const QList<Ligne> lignes = attendre(env.worker->database()->requete(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table));
@@ -180,6 +217,9 @@ protected:
                 QStringLiteral("Commandes"),  QStringLiteral("Clients"),          QStringLiteral("Configuration")};
     }
 
+    std::shared_ptr<ServiceImagesMarques> imagesMarques;
+    std::shared_ptr<ServiceImagesCategories> imagesCategories;
+    std::shared_ptr<ServiceImagesProduits> imagesProduits;
     std::shared_ptr<WorkerProduitSqlite> workerProduits;
     std::shared_ptr<ServiceProduits> produits;
     std::shared_ptr<WorkerJournalSqlite> workerJournal;

@@ -29,6 +29,7 @@ protected:
         produitLocalEtDouble(7);
         attendre(env.worker->marquerEntiteVerifiee(QStringLiteral("produits")));
         attendre(env.configuration->definirBoutiqueSelectionnee(Boutique{.idShop = 1, .nom = QStringLiteral("Principale")}));
+        imagesSurDisque();
         env.debug->viderMessages();
     }
 
@@ -80,6 +81,7 @@ TEST_F(TravailApresConnexionTest, UnAutreServeurEffaceLesCachesLeMemeNeRemetAZer
     EXPECT_EQ(compterLocal(QStringLiteral("ps_product")), 0);
     EXPECT_FALSE(attendre(env.worker->estEntiteVerifiee(QStringLiteral("produits"))));
     EXPECT_EQ(boutiqueStockee(), std::nullopt);
+    EXPECT_EQ(imagesRestantes(), 0);
     // B's preset: reads from the database.
     EXPECT_EQ(env.methodes->lireMethode(TypeOperation::modifierProduit), MethodeOperation::baseDonnees);
     // The shop's configuration read again (from MariaDB) and the best image types chosen.
@@ -107,9 +109,11 @@ TEST_F(TravailApresConnexionTest, UnAutreServeurEffaceLesCachesLeMemeNeRemetAZer
     const int compteur = env.configuration->compteurCache();
     listes.clear();
 
+    imagesSurDisque();
     attendre(env.serveurs->connecterServeur(QStringLiteral("b")));
     EXPECT_TRUE(cachesVides().isEmpty());
     EXPECT_EQ(compterLocal(QStringLiteral("ps_product")), 1);
+    EXPECT_EQ(imagesRestantes(), 3);
     EXPECT_EQ(env.configuration->compteurCache(), compteur + 1);
     EXPECT_EQ(env.methodes->lireMethode(TypeOperation::modifierProduit), MethodeOperation::api);
     EXPECT_FALSE(env.journal(NiveauDebug::info)
@@ -118,14 +122,20 @@ TEST_F(TravailApresConnexionTest, UnAutreServeurEffaceLesCachesLeMemeNeRemetAZer
     EXPECT_TRUE(attendreQue([&] { return entree(enAttente)->nombreTentatives >= 1; }));
 }
 
-TEST_F(TravailApresConnexionTest, UnVidageDeServiceQuiEchoueLaisseLesAutresSeFaire)
+TEST_F(TravailApresConnexionTest, UnVidageQuiEchoueLaisseLesAutresSeFaire)
 {
     attendre(env.serveurs->connecterServeur(QStringLiteral("a")));
     donneesDeA();
     attendre(env.worker->database()->executer(
         QStringLiteral("CREATE TRIGGER essai_vidage_refuse BEFORE DELETE ON ps_product BEGIN SELECT RAISE(ABORT, 'vidage refusé'); END")));
+    // The category images cannot be reached: the image step warns, the steps after it run.
+    LocalisateurServices::instance().desenregistrer<ServiceImagesCategories>();
 
     attendre(env.serveurs->connecterServeur(QStringLiteral("b")));
+    EXPECT_EQ(env.journal(NiveauDebug::avertissement)
+                  .filter(traduire(QStringLiteral("messages_debug.erreur_vidage_cache_images"), {{QStringLiteral("erreur"), QString()}}))
+                  .size(),
+              1);
     EXPECT_EQ(cachesVides(), (QStringList{"Configuration", "Pays"}));
     EXPECT_EQ(compterLocal(QStringLiteral("ps_product")), 1);
     EXPECT_EQ(boutiqueStockee(), std::nullopt);
