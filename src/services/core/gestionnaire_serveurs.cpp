@@ -13,6 +13,7 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_synchronisation.h"
+#include "services/data_management/service_categories.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_pays.h"
 #include "plateforme/taches.h"
@@ -467,6 +468,8 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
                      sourceGestionnaireServeurs);
         demarrerDetache(_retryModificationsEnArrierePlan());
     }
+    if (change)
+        demarrerDetache(synchroniserCategoriesEnArrierePlan());
 }
 
 QCoro::Task<> GestionnaireServeurs::_appliquerModeRecuperationServeur(Serveur serveur, bool change)
@@ -673,6 +676,27 @@ QCoro::Task<> GestionnaireServeurs::synchroniserDonneesConfiguration(bool change
     } catch (...) {
         _debug->avertissement(traduire(QStringLiteral("messages_synchronisation.erreur_sync_config_hors_ligne")),
                               sourceGestionnaireServeurs);
+    }
+}
+
+QCoro::Task<> GestionnaireServeurs::synchroniserCategoriesEnArrierePlan()
+{
+    // Runs detached after a connection: it holds the log it writes to.
+    const std::shared_ptr<ServiceDebug> debug = _debug;
+    try {
+        const std::optional<Serveur> actuel = co_await lireServeurActuel();
+        if (!actuel)
+            co_return;
+        debug->info(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_categories")),
+                    sourceGestionnaireServeurs);
+        const auto categories = obtenirInstance<ServiceCategories>();
+        co_await categories->obtenirCategories(true);
+        debug->succes(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_categories_terminee")),
+                      sourceGestionnaireServeurs);
+    } catch (...) {
+        debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_synchronisation_categories"),
+                                      {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                             sourceGestionnaireServeurs);
     }
 }
 

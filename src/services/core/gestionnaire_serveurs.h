@@ -84,6 +84,8 @@ public:
     // languages, image types, tax rules groups, shops and countries read again together, then
     // the best image types chosen. Only with `change` and a current server; never fails.
     QCoro::Task<> synchroniserDonneesConfiguration(bool change);
+    // The categories read again from the shop. Only with a current server; never fails.
+    QCoro::Task<> synchroniserCategoriesEnArrierePlan();
     // Called by the change queue after a successful replay: a current server in
     // `erreurConnexion` becomes `connecte`, is published, and the changes that failed for want
     // of a connection are retried in the background. Never fails.

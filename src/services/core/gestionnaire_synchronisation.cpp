@@ -5,11 +5,15 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
+#include "services/data_management/service_categories.h"
+#include "services/data_management/service_clients.h"
+#include "services/data_management/service_commandes.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_images_categories.h"
 #include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_images_produits.h"
 #include "services/data_management/service_pays.h"
+#include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 
@@ -49,8 +53,13 @@ QCoro::Task<> GestionnaireSynchronisation::viderTousLesCache()
 {
     // Started together (tasks run as soon as they are made), then awaited one by one.
     std::vector<QCoro::Task<>> vidages;
+    vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceCategories>(), QStringLiteral("Categories")));
     vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceProduits>(), QStringLiteral("Produits")));
     vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServicePays>(), QStringLiteral("Pays")));
+    vidages.push_back(
+        _viderCacheServiceSecurise(viderCacheLocalService<ServicePrixSpeciaux>(), QStringLiteral("Prix Spéciaux")));
+    vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceCommandes>(), QStringLiteral("Commandes")));
+    vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceClients>(), QStringLiteral("Clients")));
     vidages.push_back(
         _viderCacheServiceSecurise(viderCacheLocalService<ServiceConfiguration>(), QStringLiteral("Configuration")));
     for (QCoro::Task<>& vidage : vidages)

@@ -10,7 +10,11 @@
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_synchronisation.h"
+#include "services/data_management/service_categories.h"
+#include "services/data_management/service_clients.h"
+#include "services/data_management/service_commandes.h"
 #include "services/data_management/service_pays.h"
+#include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_import_export_serveurs.h"
 #include "support/attente.h"
@@ -73,6 +77,12 @@ TEST_F(EnregistrementServicesTest, LesServicesSurLaBaseSontReservesJusquALaSecon
          [] { return obtenirInstance<ServiceProduits>(); }},
         {QStringLiteral("ServicePays"), [] { return erreurObtention<ServicePays>(); },
          [] { return obtenirInstance<ServicePays>(); }},
+        {QStringLiteral("ServicePrixSpeciaux"), [] { return erreurObtention<ServicePrixSpeciaux>(); },
+         [] { return obtenirInstance<ServicePrixSpeciaux>(); }},
+        {QStringLiteral("ServiceClients"), [] { return erreurObtention<ServiceClients>(); },
+         [] { return obtenirInstance<ServiceClients>(); }},
+        {QStringLiteral("ServiceCommandes"), [] { return erreurObtention<ServiceCommandes>(); },
+         [] { return obtenirInstance<ServiceCommandes>(); }},
     };
     for (const Cas& c : cas)
         EXPECT_EQ(c.erreur(), reservation(c.service)) << c.service.toStdString();
@@ -96,15 +106,30 @@ TEST_F(EnregistrementServicesTest, LesOutilsDesServeursSontDesSingletonsDesLaPre
     EXPECT_EQ(obtenirInstance<GestionnaireSynchronisation>(), synchronisation);
 }
 
+// The category service is a lazy singleton from the first phase, built once the database is open.
+TEST_F(EnregistrementServicesTest, LeServiceCategoriesAttendLOuvertureDeLaBase)
+{
+    EXPECT_EQ(erreurObtention<ServiceCategories>(), traduire(QStringLiteral("erreurs.base_donnees_non_initialisee")));
+    ouvrirBaseEtInitialiser();
+    const auto service = obtenirInstance<ServiceCategories>();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(obtenirInstance<ServiceCategories>(), service);
+}
+
 // The registered product worker is the one inside the product service: building the service
 // takes one more hold on it. The registered category worker is not the category service's.
-TEST_F(EnregistrementServicesTest, LeServiceProduitsPartageLeWorkerEnregistre)
+TEST_F(EnregistrementServicesTest, SeulLeServiceProduitsPartageLeWorkerEnregistre)
 {
     ouvrirBaseEtInitialiser();
-    const std::shared_ptr<WorkerProduitSqlite> worker = obtenirInstance<WorkerProduitSqlite>();
-    const long avant = worker.use_count();
-    const auto service = obtenirInstance<ServiceProduits>();
-    EXPECT_EQ(worker.use_count(), avant + 1);
+    const std::shared_ptr<WorkerProduitSqlite> produits = obtenirInstance<WorkerProduitSqlite>();
+    const long avantProduits = produits.use_count();
+    const auto serviceProduits = obtenirInstance<ServiceProduits>();
+    EXPECT_EQ(produits.use_count(), avantProduits + 1);
+
+    const std::shared_ptr<WorkerCategorieSqlite> categories = obtenirInstance<WorkerCategorieSqlite>();
+    const long avantCategories = categories.use_count();
+    const auto serviceCategories = obtenirInstance<ServiceCategories>();
+    EXPECT_EQ(categories.use_count(), avantCategories);
 }
 
 } // namespace

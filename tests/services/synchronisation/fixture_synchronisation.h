@@ -16,11 +16,19 @@
 #include "donnees/workers/worker_taxe_sqlite.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_synchronisation.h"
+#include "donnees/workers/worker_categorie_sqlite.h"
+#include "donnees/workers/worker_client_sqlite.h"
+#include "donnees/workers/worker_commande_sqlite.h"
+#include "donnees/workers/worker_prix_speciaux_sqlite.h"
+#include "services/data_management/service_categories.h"
+#include "services/data_management/service_clients.h"
+#include "services/data_management/service_commandes.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_images_categories.h"
 #include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_images_produits.h"
 #include "services/data_management/service_pays.h"
+#include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_journal.h"
 #include "support/double_boutique_produits.h"
@@ -50,6 +58,12 @@ protected:
             std::make_shared<WorkerTaxeSqlite>(base), std::make_shared<WorkerBoutiqueSqlite>(base)));
         localisateur.enregistrerSingleton<ServicePays>(
             std::make_shared<ServicePays>(env.debug, std::make_shared<WorkerPaysSqlite>(base)));
+        localisateur.enregistrerSingleton<ServicePrixSpeciaux>(
+            std::make_shared<ServicePrixSpeciaux>(env.debug, std::make_shared<WorkerPrixSpeciauxSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceClients>(
+            std::make_shared<ServiceClients>(env.debug, std::make_shared<WorkerClientSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceCommandes>(
+            std::make_shared<ServiceCommandes>(env.debug, std::make_shared<WorkerCommandeSqlite>(base, env.debug)));
         workerProduits = std::make_shared<WorkerProduitSqlite>(base, env.debug);
         localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
         produits = std::make_shared<ServiceProduits>(env.debug, workerProduits);
@@ -64,6 +78,8 @@ protected:
         localisateur.enregistrerSingleton<ServiceImagesMarques>(imagesMarques);
         localisateur.enregistrerSingleton<ServiceImagesCategories>(imagesCategories);
         localisateur.enregistrerSingleton<ServiceImagesProduits>(imagesProduits);
+        localisateur.enregistrerSingleton<ServiceCategories>(
+            std::make_shared<ServiceCategories>(env.debug, std::make_shared<WorkerCategorieSqlite>(base, env.debug)));
         queue = std::make_shared<GestionnaireQueueModifications>(
             env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
             DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(100)});
@@ -206,6 +222,15 @@ protected:
                     types.append(type);
             }
         }
+        types.sort();
+        return types;
+    }
+    // Every service wipe, as the log names them once each succeeded, sorted.
+    static QStringList cachesTousVides()
+    {
+        QStringList types{QStringLiteral("Categories"), QStringLiteral("Clients"), QStringLiteral("Commandes"),
+                          QStringLiteral("Configuration"), QStringLiteral("Pays"), QStringLiteral("Prix Spéciaux"),
+                          QStringLiteral("Produits")};
         types.sort();
         return types;
     }

@@ -77,7 +77,7 @@ TEST_F(TravailApresConnexionTest, UnAutreServeurEffaceLesCachesLeMemeNeRemetAZer
     attendre(env.serveurs->connecterServeur(QStringLiteral("b")));
 
     // Every wired service emptied, each success logged once.
-    EXPECT_EQ(cachesVides(), (QStringList{"Configuration", "Pays", "Produits"}));
+    EXPECT_EQ(cachesVides(), cachesTousVides());
     EXPECT_EQ(compterLocal(QStringLiteral("ps_product")), 0);
     EXPECT_FALSE(attendre(env.worker->estEntiteVerifiee(QStringLiteral("produits"))));
     EXPECT_EQ(boutiqueStockee(), std::nullopt);
@@ -93,6 +93,11 @@ TEST_F(TravailApresConnexionTest, UnAutreServeurEffaceLesCachesLeMemeNeRemetAZer
     EXPECT_EQ(attendre(env.configuration->lireMeilleurTypeImageMarques()), QStringLiteral("brand_default"));
     EXPECT_TRUE(env.journal(NiveauDebug::succes)
                     .contains(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_config_terminee"))));
+    // The categories read again in the background.
+    const QString categoriesSynchronisees =
+        traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_categories_terminee"));
+    EXPECT_TRUE(attendreQue([&] { return env.journal(NiveauDebug::succes).contains(categoriesSynchronisees); }))
+        << env.journal().join(u'\n').toStdString();
     // The queue's list published.
     EXPECT_GE(listes.size(), 1);
     EXPECT_EQ(GestionnaireServeurs::serveurDonneesLocales(attendre(env.serveurs->lireServeurs()))->identifiant,
@@ -118,6 +123,8 @@ TEST_F(TravailApresConnexionTest, UnAutreServeurEffaceLesCachesLeMemeNeRemetAZer
     EXPECT_EQ(env.methodes->lireMethode(TypeOperation::modifierProduit), MethodeOperation::api);
     EXPECT_FALSE(env.journal(NiveauDebug::info)
                      .contains(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_debut"))));
+    EXPECT_FALSE(env.journal(NiveauDebug::info)
+                     .contains(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_categories"))));
     EXPECT_GE(listes.size(), 1);
     EXPECT_TRUE(attendreQue([&] { return entree(enAttente)->nombreTentatives >= 1; }));
 }
@@ -136,7 +143,9 @@ TEST_F(TravailApresConnexionTest, UnVidageQuiEchoueLaisseLesAutresSeFaire)
                   .filter(traduire(QStringLiteral("messages_debug.erreur_vidage_cache_images"), {{QStringLiteral("erreur"), QString()}}))
                   .size(),
               1);
-    EXPECT_EQ(cachesVides(), (QStringList{"Configuration", "Pays"}));
+    QStringList sansProduits = cachesTousVides();
+    sansProduits.removeAll(QStringLiteral("Produits"));
+    EXPECT_EQ(cachesVides(), sansProduits);
     EXPECT_EQ(compterLocal(QStringLiteral("ps_product")), 1);
     EXPECT_EQ(boutiqueStockee(), std::nullopt);
     EXPECT_FALSE(attendre(env.worker->estEntiteVerifiee(QStringLiteral("produits"))));
@@ -167,7 +176,7 @@ TEST_F(TravailApresConnexionTest, UneConnexionAnnuleeAvantLEffacementLaisseLePro
               QStringLiteral("a"));
 
     attendre(env.serveurs->connecterServeur(QStringLiteral("b")));
-    EXPECT_EQ(cachesVides(), (QStringList{"Configuration", "Pays", "Produits"}));
+    EXPECT_EQ(cachesVides(), cachesTousVides());
     EXPECT_EQ(compterLocal(QStringLiteral("ps_product")), 0);
 }
 
