@@ -5,13 +5,18 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
+#include "services/data_management/service_adresses.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
 #include "services/data_management/service_configuration.h"
+#include "services/data_management/service_fournisseurs.h"
 #include "services/data_management/service_images_categories.h"
 #include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_images_produits.h"
+#include "services/data_management/service_marques.h"
 #include "services/data_management/service_pays.h"
 #include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
@@ -53,8 +58,15 @@ QCoro::Task<> GestionnaireSynchronisation::viderTousLesCache()
 {
     // Started together (tasks run as soon as they are made), then awaited one by one.
     std::vector<QCoro::Task<>> vidages;
+    vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceMarques>(), QStringLiteral("Marques")));
+    vidages.push_back(
+        _viderCacheServiceSecurise(viderCacheLocalService<ServiceFournisseurs>(), QStringLiteral("Fournisseurs")));
     vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceCategories>(), QStringLiteral("Categories")));
     vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceProduits>(), QStringLiteral("Produits")));
+    vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceAttributs>(), QStringLiteral("Attributs")));
+    vidages.push_back(
+        _viderCacheServiceSecurise(viderCacheLocalService<ServiceCaracteristiques>(), QStringLiteral("Caracteristiques")));
+    vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServiceAdresses>(), QStringLiteral("Adresses")));
     vidages.push_back(_viderCacheServiceSecurise(viderCacheLocalService<ServicePays>(), QStringLiteral("Pays")));
     vidages.push_back(
         _viderCacheServiceSecurise(viderCacheLocalService<ServicePrixSpeciaux>(), QStringLiteral("Prix Spéciaux")));

@@ -10,20 +10,30 @@
 #include "donnees/workers/worker_boutique_sqlite.h"
 #include "donnees/workers/worker_image_type_sqlite.h"
 #include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/worker_fournisseur_sqlite.h"
 #include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/worker_marque_sqlite.h"
 #include "donnees/workers/worker_pays_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_taxe_sqlite.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_synchronisation.h"
+#include "donnees/workers/worker_adresse_sqlite.h"
+#include "donnees/workers/worker_attribut_sqlite.h"
+#include "donnees/workers/worker_caracteristique_sqlite.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
 #include "donnees/workers/worker_client_sqlite.h"
 #include "donnees/workers/worker_commande_sqlite.h"
 #include "donnees/workers/worker_prix_speciaux_sqlite.h"
+#include "services/data_management/service_adresses.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
 #include "services/data_management/service_configuration.h"
+#include "services/data_management/service_fournisseurs.h"
+#include "services/data_management/service_marques.h"
 #include "services/data_management/service_images_categories.h"
 #include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_images_produits.h"
@@ -53,11 +63,28 @@ protected:
         auto& localisateur = LocalisateurServices::instance();
         const std::shared_ptr<BaseSqlite> base = env.worker->database();
         localisateur.enregistrerSingleton<GestionnaireSynchronisation>(std::make_shared<GestionnaireSynchronisation>(env.debug));
+        // The image services first: the services with images take theirs when built.
+        imagesMarques = std::make_shared<ServiceImagesMarques>(env.debug);
+        imagesCategories = std::make_shared<ServiceImagesCategories>(env.debug);
+        imagesProduits = std::make_shared<ServiceImagesProduits>(env.debug);
+        localisateur.enregistrerSingleton<ServiceImagesMarques>(imagesMarques);
+        localisateur.enregistrerSingleton<ServiceImagesCategories>(imagesCategories);
+        localisateur.enregistrerSingleton<ServiceImagesProduits>(imagesProduits);
         localisateur.enregistrerSingleton<ServiceConfiguration>(std::make_shared<ServiceConfiguration>(
             env.debug, std::make_shared<WorkerLangueSqlite>(base), std::make_shared<WorkerImageTypeSqlite>(base),
             std::make_shared<WorkerTaxeSqlite>(base), std::make_shared<WorkerBoutiqueSqlite>(base)));
         localisateur.enregistrerSingleton<ServicePays>(
             std::make_shared<ServicePays>(env.debug, std::make_shared<WorkerPaysSqlite>(base)));
+        localisateur.enregistrerSingleton<ServiceMarques>(
+            std::make_shared<ServiceMarques>(env.debug, std::make_shared<WorkerMarqueSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceFournisseurs>(
+            std::make_shared<ServiceFournisseurs>(base, env.debug, std::make_shared<WorkerFournisseurSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceAdresses>(
+            std::make_shared<ServiceAdresses>(env.debug, std::make_shared<WorkerAdresseSqlite>(base)));
+        localisateur.enregistrerSingleton<ServiceAttributs>(
+            std::make_shared<ServiceAttributs>(env.debug, std::make_shared<WorkerAttributSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceCaracteristiques>(
+            std::make_shared<ServiceCaracteristiques>(env.debug, std::make_shared<WorkerCaracteristiqueSqlite>(base, env.debug)));
         localisateur.enregistrerSingleton<ServicePrixSpeciaux>(
             std::make_shared<ServicePrixSpeciaux>(env.debug, std::make_shared<WorkerPrixSpeciauxSqlite>(base, env.debug)));
         localisateur.enregistrerSingleton<ServiceClients>(
@@ -72,12 +99,6 @@ protected:
         localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
         localisateur.enregistrerSingleton<ServiceJournal>(
             std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
-        imagesMarques = std::make_shared<ServiceImagesMarques>(env.debug);
-        imagesCategories = std::make_shared<ServiceImagesCategories>(env.debug);
-        imagesProduits = std::make_shared<ServiceImagesProduits>(env.debug);
-        localisateur.enregistrerSingleton<ServiceImagesMarques>(imagesMarques);
-        localisateur.enregistrerSingleton<ServiceImagesCategories>(imagesCategories);
-        localisateur.enregistrerSingleton<ServiceImagesProduits>(imagesProduits);
         localisateur.enregistrerSingleton<ServiceCategories>(
             std::make_shared<ServiceCategories>(env.debug, std::make_shared<WorkerCategorieSqlite>(base, env.debug)));
         queue = std::make_shared<GestionnaireQueueModifications>(
@@ -228,9 +249,7 @@ protected:
     // Every service wipe, as the log names them once each succeeded, sorted.
     static QStringList cachesTousVides()
     {
-        QStringList types{QStringLiteral("Categories"), QStringLiteral("Clients"), QStringLiteral("Commandes"),
-                          QStringLiteral("Configuration"), QStringLiteral("Pays"), QStringLiteral("Prix Spéciaux"),
-                          QStringLiteral("Produits")};
+        QStringList types = libellesCaches();
         types.sort();
         return types;
     }
