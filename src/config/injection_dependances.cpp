@@ -67,6 +67,12 @@ QCoro::Task<> configurerInjectionDependances()
     });
     localisateur.enregistrerSingletonParesseux<ServiceTestConnexion>(
         [] { return std::make_shared<ServiceTestConnexion>(obtenirInstance<ServiceDebug>()); });
+    // The connection follows the current server that the server manager holds.
+    localisateur.enregistrerSingletonParesseux<GestionnaireConnexionMysql>([] {
+        return std::make_shared<GestionnaireConnexionMysql>(obtenirInstance<ServiceDebug>(), [] {
+            return obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+        });
+    });
     localisateur.enregistrerSingletonParesseux<WorkerSqlite>(
         [] { return std::make_shared<WorkerSqlite>(obtenirInstance<ServiceDebug>()); });
     // A lazy singleton from the start, on a local worker of its own: it can only be built once
@@ -76,12 +82,6 @@ QCoro::Task<> configurerInjectionDependances()
             obtenirInstance<ServiceDebug>(),
             std::make_shared<WorkerCategorieSqlite>(obtenirInstance<WorkerSqlite>()->database(),
                                                     obtenirInstance<ServiceDebug>()));
-    });
-    // The connection follows the current server that the server manager holds.
-    localisateur.enregistrerSingletonParesseux<GestionnaireConnexionMysql>([] {
-        return std::make_shared<GestionnaireConnexionMysql>(obtenirInstance<ServiceDebug>(), [] {
-            return obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
-        });
     });
     localisateur.enregistrerSingletonParesseux<ServiceImagesMarques>(
         [] { return std::make_shared<ServiceImagesMarques>(obtenirInstance<ServiceDebug>()); });
@@ -94,7 +94,6 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerReservation<ServiceMarques>(QStringLiteral("ServiceMarques"));
     localisateur.enregistrerReservation<ServiceFournisseurs>(QStringLiteral("ServiceFournisseurs"));
     localisateur.enregistrerReservation<ServiceJournal>(QStringLiteral("ServiceJournal"));
-    localisateur.enregistrerReservation<ServicePrixSpeciaux>(QStringLiteral("ServicePrixSpeciaux"));
     // Looks up what it needs when built, so only from the second phase on.
     localisateur.enregistrerSingletonParesseux<GestionnaireQueueModifications>(
         [] {
@@ -102,12 +101,16 @@ QCoro::Task<> configurerInjectionDependances()
                 obtenirInstance<ServiceDebug>(), obtenirInstance<WorkerJournalSqlite>(), obtenirInstance<ServiceJournal>());
         },
         [](GestionnaireQueueModifications& queue) { queue.dispose(); });
+    localisateur.enregistrerReservation<ServiceAttributs>(QStringLiteral("ServiceAttributs"));
+    localisateur.enregistrerReservation<ServiceCaracteristiques>(QStringLiteral("ServiceCaracteristiques"));
     localisateur.enregistrerReservation<ServiceProduits>(QStringLiteral("ServiceProduits"));
+    localisateur.enregistrerReservation<ServicePrixSpeciaux>(QStringLiteral("ServicePrixSpeciaux"));
     // Built on the open database: asked for only from the second phase on.
     localisateur.enregistrerSingletonParesseux<GestionnaireConfigurationMethodes>([] {
         return std::make_shared<GestionnaireConfigurationMethodes>(obtenirInstance<ServiceDebug>(),
                                                                    obtenirInstance<WorkerSqlite>());
     });
+    localisateur.enregistrerReservation<ServiceAdresses>(QStringLiteral("ServiceAdresses"));
     localisateur.enregistrerReservation<ServicePays>(QStringLiteral("ServicePays"));
     localisateur.enregistrerReservation<ServiceClients>(QStringLiteral("ServiceClients"));
     localisateur.enregistrerReservation<ServiceCommandes>(QStringLiteral("ServiceCommandes"));

@@ -4,15 +4,22 @@
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
+#include "donnees/workers/worker_journal_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_synchronisation.h"
+#include "services/data_management/service_adresses.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
+#include "services/data_management/service_fournisseurs.h"
+#include "services/data_management/service_images_categories.h"
+#include "services/data_management/service_marques.h"
 #include "services/data_management/service_pays.h"
 #include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
@@ -65,34 +72,63 @@ protected:
     }
 };
 
+struct ServiceAttendu {
+    QString nom;
+    std::function<QString()> erreur;
+    std::function<std::shared_ptr<void>()> obtenir;
+};
+
+template <typename T>
+ServiceAttendu serviceAttendu(const char* nom)
+{
+    return {QString::fromLatin1(nom),
+            [] {
+                try {
+                    obtenirInstance<T>();
+                } catch (const std::exception& erreur) {
+                    return texteErreur(erreur);
+                }
+                return QString();
+            },
+            [] { return std::static_pointer_cast<void>(obtenirInstance<T>()); }};
+}
+
 TEST_F(EnregistrementServicesTest, LesServicesSurLaBaseSontReservesJusquALaSecondePhase)
 {
-    struct Cas {
-        QString service;
-        std::function<QString()> erreur;
-        std::function<std::shared_ptr<void>()> obtenir;
+    const std::vector<ServiceAttendu> reserves = {
+        serviceAttendu<ServiceMarques>("ServiceMarques"),
+        serviceAttendu<ServiceFournisseurs>("ServiceFournisseurs"),
+        serviceAttendu<ServiceAttributs>("ServiceAttributs"),
+        serviceAttendu<ServiceCaracteristiques>("ServiceCaracteristiques"),
+        serviceAttendu<ServiceProduits>("ServiceProduits"),
+        serviceAttendu<ServicePrixSpeciaux>("ServicePrixSpeciaux"),
+        serviceAttendu<ServiceImagesCategories>("ServiceImagesCategories"),
+        serviceAttendu<ServiceAdresses>("ServiceAdresses"),
+        serviceAttendu<ServicePays>("ServicePays"),
+        serviceAttendu<ServiceClients>("ServiceClients"),
+        serviceAttendu<ServiceCommandes>("ServiceCommandes"),
     };
-    const std::vector<Cas> cas = {
-        {QStringLiteral("ServiceProduits"), [] { return erreurObtention<ServiceProduits>(); },
-         [] { return obtenirInstance<ServiceProduits>(); }},
-        {QStringLiteral("ServicePays"), [] { return erreurObtention<ServicePays>(); },
-         [] { return obtenirInstance<ServicePays>(); }},
-        {QStringLiteral("ServicePrixSpeciaux"), [] { return erreurObtention<ServicePrixSpeciaux>(); },
-         [] { return obtenirInstance<ServicePrixSpeciaux>(); }},
-        {QStringLiteral("ServiceClients"), [] { return erreurObtention<ServiceClients>(); },
-         [] { return obtenirInstance<ServiceClients>(); }},
-        {QStringLiteral("ServiceCommandes"), [] { return erreurObtention<ServiceCommandes>(); },
-         [] { return obtenirInstance<ServiceCommandes>(); }},
+    // Registered by the second phase only.
+    const std::vector<ServiceAttendu> absents = {
+        serviceAttendu<WorkerJournalSqlite>("WorkerJournalSqlite"),
+        serviceAttendu<WorkerProduitSqlite>("WorkerProduitSqlite"),
+        serviceAttendu<WorkerCategorieSqlite>("WorkerCategorieSqlite"),
     };
-    for (const Cas& c : cas)
-        EXPECT_EQ(c.erreur(), reservation(c.service)) << c.service.toStdString();
+    for (const ServiceAttendu& s : reserves)
+        EXPECT_EQ(s.erreur(), reservation(s.nom)) << s.nom.toStdString();
+    for (const ServiceAttendu& s : absents) {
+        EXPECT_FALSE(s.erreur().isEmpty()) << s.nom.toStdString();
+        EXPECT_NE(s.erreur(), reservation(s.nom)) << s.nom.toStdString();
+    }
 
     ouvrirBaseEtInitialiser();
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.service.toStdString());
-        const auto premiere = c.obtenir();
-        ASSERT_NE(premiere, nullptr);
-        EXPECT_EQ(c.obtenir(), premiere);
+    for (const std::vector<ServiceAttendu>* liste : {&reserves, &absents}) {
+        for (const ServiceAttendu& s : *liste) {
+            SCOPED_TRACE(s.nom.toStdString());
+            const auto premiere = s.obtenir();
+            ASSERT_NE(premiere, nullptr);
+            EXPECT_EQ(s.obtenir(), premiere);
+        }
     }
 }
 
