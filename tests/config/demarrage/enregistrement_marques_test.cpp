@@ -40,7 +40,7 @@ TEST_F(EnregistrementMarquesTest, ReserveesPuisUneInstanceChacun)
     };
     EXPECT_EQ(erreur([] { obtenirInstance<ServiceMarques>(); }), reservation("ServiceMarques"));
     EXPECT_EQ(erreur([] { obtenirInstance<ServiceFournisseurs>(); }), reservation("ServiceFournisseurs"));
-    EXPECT_FALSE(LocalisateurServices::instance().estEnregistre<ServiceAdresses>());
+    EXPECT_EQ(erreur([] { obtenirInstance<ServiceAdresses>(); }), reservation("ServiceAdresses"));
 
     tests::attendre(obtenirInstance<WorkerSqlite>()->initialiserBaseSQLite());
     tests::attendre(initialiserServices());
