@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,23 @@ std::optional<QString> adresseApiDepuisDomaine(const QString& domaine)
         url.setPort(port);
     url.setPath(QStringLiteral("/api/"));
     return url.toString(QUrl::FullyEncoded);
+}
+
+// How a task ended: its failure, none when it succeeded (a task cannot carry an exception_ptr).
+struct IssueTacheServeurs {
+    std::exception_ptr echec;
+};
+
+template <typename T>
+QCoro::Task<IssueTacheServeurs> issueTacheServeurs(QCoro::Task<T> tache)
+{
+    IssueTacheServeurs issue;
+    try {
+        co_await std::move(tache);
+    } catch (...) {
+        issue.echec = std::current_exception();
+    }
+    co_return issue;
 }
 
 } // namespace
@@ -658,19 +676,34 @@ QCoro::Task<> GestionnaireServeurs::synchroniserDonneesConfiguration(bool change
         QCoro::Task<QList<GroupeTaxes>> groupesTaxes = service->obtenirGroupesTaxes(true);
         QCoro::Task<QList<Boutique>> boutiques = service->obtenirBoutiques(true);
         QCoro::Task<QList<Pays>> listePays = pays->obtenirPays(true);
-        co_await std::move(langues);
-        const QList<TypeImage> types = co_await std::move(typesImages);
-        co_await std::move(groupesTaxes);
-        co_await std::move(boutiques);
-        co_await std::move(listePays);
+        // Each awaited even when another failed: none is left running unobserved.
+        const IssueTacheServeurs issueLangues = co_await issueTacheServeurs(std::move(langues));
+        std::exception_ptr echec = issueLangues.echec;
+        QList<TypeImage> types;
+        try {
+            types = co_await std::move(typesImages);
+        } catch (...) {
+            echec = echec ? echec : std::current_exception();
+        }
+        const IssueTacheServeurs echecTaxes = co_await issueTacheServeurs(std::move(groupesTaxes));
+        const IssueTacheServeurs echecBoutiques = co_await issueTacheServeurs(std::move(boutiques));
+        const IssueTacheServeurs echecPays = co_await issueTacheServeurs(std::move(listePays));
+        for (const std::exception_ptr& autre : std::vector<std::exception_ptr>{echecTaxes.echec, echecBoutiques.echec, echecPays.echec})
+            echec = echec ? echec : autre;
+        if (echec)
+            std::rethrow_exception(echec);
 
         const auto configuration = obtenirInstance<GestionnaireConfiguration>();
         QCoro::Task<std::optional<QString>> categories = configuration->calculerEtSauvegarderMeilleurTypeImage(types);
         QCoro::Task<std::optional<QString>> marques = configuration->calculerEtSauvegarderMeilleurTypeImageMarques(types);
         QCoro::Task<std::optional<QString>> produits = configuration->calculerEtSauvegarderMeilleurTypeImageProduits(types);
-        co_await std::move(categories);
-        co_await std::move(marques);
-        co_await std::move(produits);
+        const IssueTacheServeurs echecCategories = co_await issueTacheServeurs(std::move(categories));
+        const IssueTacheServeurs echecMarques = co_await issueTacheServeurs(std::move(marques));
+        const IssueTacheServeurs echecProduits = co_await issueTacheServeurs(std::move(produits));
+        for (const std::exception_ptr& autre : std::vector<std::exception_ptr>{echecCategories.echec, echecMarques.echec, echecProduits.echec}) {
+            if (autre)
+                std::rethrow_exception(autre);
+        }
         _debug->succes(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_config_terminee")),
                        sourceGestionnaireServeurs);
     } catch (...) {
