@@ -50,7 +50,7 @@ QCoro::Task<> GestionnaireSynchronisation::_viderCacheServiceSecurise(QCoro::Tas
         _debug->succes(traduire(QStringLiteral("cache.cache_local_vide"), {{QStringLiteral("type"), libelle}}),
                        sourceGestionnaireSynchronisation);
     } catch (...) {
-        // The service logged its own failure; the other wipes go on.
+        // Only successes are reported: the failing service keeps its rows, the others go on.
     }
 }
 
@@ -77,19 +77,23 @@ QCoro::Task<> GestionnaireSynchronisation::viderTousLesCache()
     for (QCoro::Task<>& vidage : vidages)
         co_await std::move(vidage);
 
+    // Each step on its own guard: a failing one never stops those after it.
     try {
         obtenirInstance<GestionnaireConfiguration>()->viderCacheMemoire();
     } catch (...) {
+        // The memory is dropped again at the end.
     }
     try {
         const auto configuration = obtenirInstance<GestionnaireConfiguration>();
         co_await configuration->supprimerBoutiqueSelectionnee();
     } catch (...) {
+        // Logged by the configuration manager.
     }
     try {
         const auto worker = obtenirInstance<WorkerSqlite>();
         co_await worker->resetTousFlagsSync();
     } catch (...) {
+        // Logged by the local store.
     }
     try {
         co_await _viderCachesImages();
@@ -101,6 +105,7 @@ QCoro::Task<> GestionnaireSynchronisation::viderTousLesCache()
     try {
         reinitialiserTousLesServices();
     } catch (...) {
+        // Without a configuration manager there is no memory to drop.
     }
 }
 
