@@ -50,7 +50,12 @@ QCoro::Task<> GestionnaireSynchronisation::_viderCacheServiceSecurise(QCoro::Tas
         _debug->succes(traduire(QStringLiteral("cache.cache_local_vide"), {{QStringLiteral("type"), libelle}}),
                        sourceGestionnaireSynchronisation);
     } catch (...) {
-        // Only successes are reported: the failing service keeps its rows, the others go on.
+        // The failing service keeps its rows, the others go on; the rows left behind belong to
+        // the previous server, so the failure is reported.
+        _debug->avertissement(traduire(QStringLiteral("cache.echec_vidage_cache_local"),
+                                       {{QStringLiteral("type"), libelle},
+                                        {QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
+                              sourceGestionnaireSynchronisation);
     }
 }
 

@@ -1,5 +1,6 @@
 // The two registration phases: what the first one registers and how, and the second one's
 // dependence on the open local database.
+#include "support/port_ferme.h"
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/worker_categorie_sqlite.h"
@@ -217,10 +218,7 @@ TEST_F(InjectionDependancesTest, LaConnexionMysqlSuitLeServeurActuelDuGestionnai
     };
     EXPECT_EQ(erreurConnexion(), indisponible);
 
-    QTcpServer libre;
-    libre.listen(QHostAddress::LocalHost, 0);
-    const quint16 portFerme = libre.serverPort();
-    libre.close();
+    const quint16 portFerme = tests::portFerme();
     Serveur serveur;
     serveur.identifiant = QStringLiteral("actuel");
     serveur.nom = QStringLiteral("Boutique");

@@ -209,6 +209,7 @@ TEST_F(CadreRequetesTest, UnJetonRefuseOuIllisibleEchoueEtEstJournalise)
     Serveur mauvaisSecret = boutique.serveurAdminApi(QStringLiteral("mauvais-secret"));
     mauvaisSecret.clientSecret = QStringLiteral("pas-le-bon-secret");
     const auto refus = echecDe(HelperWorkerApi::obtenirAccessToken(mauvaisSecret, debug));
+    ASSERT_TRUE(refus);
     try {
         std::rethrow_exception(refus);
     } catch (const ApiException& erreur) {
@@ -235,6 +236,7 @@ TEST_F(CadreRequetesTest, UnPortFermeEchoueApresTroisTentativesEspacees)
                                               QStringLiteral("CLESECRETE"));
     const RequeteHttp requete{.url = HelperWorkerApi::construireUrlApi(serveur, "orders")};
     const auto echec = echecDe(HelperWorkerApi::executerRequete(requete, debug, QStringLiteral("WorkerCommandeApi")));
+    ASSERT_TRUE(echec);
     try {
         std::rethrow_exception(echec);
     } catch (const ReseauException& erreur) {
@@ -451,6 +453,7 @@ TEST_F(CadreRequetesTest, UneLectureNeSuitPasUneRedirectionVersUnAutreHote)
             EXPECT_FALSE(echec);
             continue;
         }
+        ASSERT_TRUE(echec);
         try {
             std::rethrow_exception(echec);
         } catch (const ApiException& erreur) {

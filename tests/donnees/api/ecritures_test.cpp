@@ -225,6 +225,7 @@ TEST_F(EcrituresApiTest, UneRedirectionVersLaMemeAdresseEstUneErreurUneAutreEstS
             EXPECT_TRUE(boutique.element("products", *c.id));
             continue;
         }
+        ASSERT_TRUE(echec);
         try {
             std::rethrow_exception(echec);
         } catch (const ApiException& erreur) {
@@ -275,6 +276,7 @@ TEST_F(EcrituresApiTest, UneCreationEstRetenteeQuandRienNEstParti)
     ferme.urlApi = QStringLiteral("http://127.0.0.1:%1/api").arg(tests::portFerme());
     const auto echec = echecDe(HelperWorkerApi::executerRequetePostPutXml(
         "POST", "Produit", debug, libelleEssai, HelperWorkerApi::construireUrlApi(ferme, "products"), produit().xml()));
+    ASSERT_TRUE(echec);
     try {
         std::rethrow_exception(echec);
     } catch (const ReseauException& erreur) {

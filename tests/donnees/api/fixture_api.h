@@ -2,6 +2,7 @@
 // What the tests of the request frame share: a shop double with orders and order states, a
 // debug log they read, short time limits (restored afterwards), and, on demand, a local
 // database behind the configuration and server managers of the locator.
+#include "support/port_ferme.h"
 #include "donnees/workers/helper_worker_api.h"
 #include "donnees/sqlite/fixture_worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
@@ -100,15 +101,6 @@ private:
 };
 
 // A loopback port with nothing listening on it.
-inline quint16 portFerme()
-{
-    QTcpServer serveur;
-    serveur.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = serveur.serverPort();
-    serveur.close();
-    return port;
-}
-
 // Runs the task and gives the error it raised, none when it succeeded.
 template <typename T>
 std::exception_ptr echecDe(QCoro::Task<T> tache)

@@ -1,5 +1,6 @@
 // The connection manager against the test server: one shared creation, the probe and the
 // reconnection, the classification of failures, the current server's state and changes.
+#include "support/port_ferme.h"
 #include "config/exceptions.h"
 #include "donnees/workers/colonnes_absentes.h"
 #include "donnees/workers/connexion_mysql.h"
@@ -51,14 +52,7 @@ protected:
     }
 
     // A loopback port that nothing listens on.
-    static quint16 portFerme()
-    {
-        QTcpServer ecoute;
-        ecoute.listen(QHostAddress::LocalHost);
-        const quint16 port = ecoute.serverPort();
-        ecoute.close();
-        return port;
-    }
+    static quint16 portFerme() { return tests::portFerme(); }
 
     std::shared_ptr<std::optional<Serveur>> _actuel = std::make_shared<std::optional<Serveur>>();
 };

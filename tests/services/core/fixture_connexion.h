@@ -1,6 +1,7 @@
 #pragma once
 // The server services against real peers: the shop double (web service with categories 1 to
 // 4, Admin API) on a loopback port and the suite's MariaDB database; profiles that reach them.
+#include "support/port_ferme.h"
 #include "services/core/environnement_serveurs.h"
 #include "donnees/workers/helper_worker_api.h"
 #include "support/base_test_mysql.h"
@@ -56,14 +57,7 @@ protected:
     }
 
     // A loopback port that nothing listens on.
-    static quint16 portFerme()
-    {
-        QTcpServer ecoute;
-        ecoute.listen(QHostAddress::LocalHost);
-        const quint16 port = ecoute.serverPort();
-        ecoute.close();
-        return port;
-    }
+    static quint16 portFerme() { return tests::portFerme(); }
 
     EnvironnementServeurs env;
     DoubleBoutique boutique;
