@@ -51,9 +51,6 @@ protected:
         return traduire(QStringLiteral("messages_debug.connexion_mysql_etablie_succes"), {{QStringLiteral("serveur"), s.nom}});
     }
 
-    // A loopback port that nothing listens on.
-    static quint16 portFerme() { return tests::portFerme(); }
-
     std::shared_ptr<std::optional<Serveur>> _actuel = std::make_shared<std::optional<Serveur>>();
 };
 
@@ -183,7 +180,7 @@ TEST_F(GestionnaireConnexionMysqlTest, UneConnexionFermeeParLeServeurEstRouverte
 
 TEST_F(GestionnaireConnexionMysqlTest, UnPortFermeDonneLaConnexionRefuseeAuxDeuxAppelsPuisOnReessaie)
 {
-    const quint16 port = portFerme();
+    const quint16 port = tests::portFerme();
     const Serveur ferme = serveurAvec({.portMysql = port});
     definirActuel(ferme);
     auto gestionnaire = creerGestionnaire();

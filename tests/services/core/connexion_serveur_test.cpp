@@ -200,7 +200,7 @@ TEST_F(ConnexionServeurTest, TroisConnexionsAutomatiquesSimultaneesFontUneSeuleC
 
 TEST_F(ConnexionServeurTest, UneAdresseApiVideEstTireeDuDomaineDeLaBoutique)
 {
-    const quint16 ferme = portFerme();
+    const quint16 ferme = tests::portFerme();
     const QString hote = QStringLiteral("127.0.0.1:%1").arg(ferme);
     struct Cas {
         const char* nom;

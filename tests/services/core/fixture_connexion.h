@@ -56,9 +56,6 @@ protected:
                             {QStringLiteral("date_upd"), QStringLiteral("2025-01-01 00:00:00")}});
     }
 
-    // A loopback port that nothing listens on.
-    static quint16 portFerme() { return tests::portFerme(); }
-
     EnvironnementServeurs env;
     DoubleBoutique boutique;
 

@@ -117,7 +117,7 @@ TEST_F(TestConnexionServiceTest, UnEchecDuReseauOuUnProfilIncompletDonneSonVerdi
         QString message;
     };
     const std::vector<Cas> cas = {
-        {"port ferme", QStringLiteral("http://127.0.0.1:%1/api").arg(portFerme()), DoubleBoutique::cleParDefaut,
+        {"port ferme", QStringLiteral("http://127.0.0.1:%1/api").arg(tests::portFerme()), DoubleBoutique::cleParDefaut,
          traduire("serveurs.erreur_serveur_inaccessible")},
         {"schema inconnu", "ftp://127.0.0.1/api", DoubleBoutique::cleParDefaut, traduire("serveurs.erreur_url_invalide")},
         {"sans cle", boutique.urlApi(), "", traduire("serveurs.url_api_manquante")},
@@ -217,7 +217,7 @@ TEST_F(TestConnexionServiceTest, UnEchecDeLaBaseNommeLeServeurSansLeMotDePasse)
          traduire("erreurs.table_inexistante_bdd", {{"table", "zz_category"}})},
         {"base inconnue", avec([](Serveur& s) { s.nomBaseDonnees = "t_absente_7731"; }),
          traduire("serveurs.erreur_base_donnees_introuvable"), "Unknown database"},
-        {"port ferme", avec([](Serveur& s) { s.portMysql = portFerme(); }), traduire("serveurs.erreur_connexion_mysql"),
+        {"port ferme", avec([](Serveur& s) { s.portMysql = tests::portFerme(); }), traduire("serveurs.erreur_connexion_mysql"),
          "SocketException: Connection refused"},
     };
     for (const auto& c : cas) {
