@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Inside the private D-Bus session: unlock a fresh keyring, check that it answers, start the
-# private MariaDB server of the shop database tests, then run ctest.
+# private MariaDB server of the shop database tests, then run ctest. Arguments after the build
+# folder go to ctest (for example -R tests_services_produits to run one program).
 set -euo pipefail
 build="$1"
+shift
 scripts="$(cd "$(dirname "$0")" && pwd)"
 trousseau="$(mktemp -d)"
 export XDG_DATA_HOME="$trousseau/data"
@@ -42,4 +44,4 @@ environnement_mariadb="$(bash "$scripts/serveur_mariadb_test.sh" start)"
 eval "$environnement_mariadb"
 mariadb_demarre=1
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
