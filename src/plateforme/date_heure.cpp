@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -127,6 +128,41 @@ DateHeure DateHeure::maintenantUtc()
 {
     const auto depuisEpoque = std::chrono::system_clock::now().time_since_epoch();
     return DateHeure(std::chrono::duration_cast<std::chrono::microseconds>(depuisEpoque).count(), true);
+}
+
+namespace {
+
+std::int64_t sommeBorneeDateHeure(std::int64_t a, std::int64_t b)
+{
+    std::int64_t somme = 0;
+    if (__builtin_add_overflow(a, b, &somme))
+        return b < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return somme;
+}
+
+std::int64_t produitBorneDateHeure(std::int64_t a, std::int64_t facteur)
+{
+    std::int64_t produit = 0;
+    if (__builtin_mul_overflow(a, facteur, &produit))
+        return a < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return produit;
+}
+
+} // namespace
+
+DateHeure DateHeure::ajouterMicrosecondes(std::int64_t us) const
+{
+    return DateHeure(sommeBorneeDateHeure(_us, us), _utc);
+}
+
+DateHeure DateHeure::ajouterSecondes(std::int64_t s) const
+{
+    return ajouterMicrosecondes(produitBorneDateHeure(s, usParSeconde));
+}
+
+DateHeure DateHeure::ajouterJours(std::int64_t j) const
+{
+    return ajouterSecondes(produitBorneDateHeure(j, secondesParJour));
 }
 
 DateHeure DateHeure::depuisMicrosecondes(std::int64_t us, bool utc) { return DateHeure(us, utc); }

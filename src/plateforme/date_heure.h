@@ -60,9 +60,11 @@ public:
     int microseconde() const;
     int jourSemaine() const; // 1 = Monday … 7 = Sunday
 
-    DateHeure ajouterMicrosecondes(std::int64_t us) const { return DateHeure(_us + us, _utc); }
-    DateHeure ajouterSecondes(std::int64_t s) const { return ajouterMicrosecondes(s * 1000000); }
-    DateHeure ajouterJours(std::int64_t j) const { return ajouterSecondes(j * 86400); }
+    // Past either end of the range the result stops at that end (a shop's duration may be any
+    // number).
+    DateHeure ajouterMicrosecondes(std::int64_t us) const;
+    DateHeure ajouterSecondes(std::int64_t s) const;
+    DateHeure ajouterJours(std::int64_t j) const;
     std::int64_t microsecondesJusqua(const DateHeure& autre) const { return autre._us - _us; }
 
     bool estAvant(const DateHeure& autre) const { return _us < autre._us; }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QVariant>
 #include <ctime>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +129,27 @@ TEST_F(DateHeureTest, ChampsEnHeureLocaleEtUtc)
     EXPECT_EQ(d.microseconde(), 456);
     EXPECT_EQ(DateHeure::utc(1969, 12, 28).jourSemaine(), 7);
     EXPECT_EQ(DateHeure::utc(1970, 1, 1).jourSemaine(), 4);
+}
+
+TEST_F(DateHeureTest, UnAjoutHorsDePorteeSArreteAuBoutDeLaPlage)
+{
+    constexpr std::int64_t plusGrand = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t plusPetit = std::numeric_limits<std::int64_t>::min();
+    const DateHeure maintenant = DateHeure::maintenant();
+    // A duration too long to count in microseconds is the longest there is; adding it to a
+    // moment after the epoch stops at the end of the range.
+    const std::int64_t plusLoinEnArriere = plusPetit + maintenant.microsecondesDepuisEpoque();
+    for (const std::int64_t duree : {plusGrand, std::int64_t(10'000'000'000'000)}) {
+        SCOPED_TRACE(duree);
+        EXPECT_EQ(maintenant.ajouterSecondes(duree).microsecondesDepuisEpoque(), plusGrand);
+        EXPECT_EQ(maintenant.ajouterJours(duree).microsecondesDepuisEpoque(), plusGrand);
+        EXPECT_EQ(maintenant.ajouterSecondes(-duree).microsecondesDepuisEpoque(), plusLoinEnArriere);
+    }
+    EXPECT_EQ(maintenant.ajouterMicrosecondes(plusGrand).microsecondesDepuisEpoque(), plusGrand);
+    EXPECT_EQ(maintenant.ajouterSecondes(plusPetit).microsecondesDepuisEpoque(), plusLoinEnArriere);
+    EXPECT_EQ(DateHeure::depuisMicrosecondes(-10).ajouterMicrosecondes(plusPetit).microsecondesDepuisEpoque(), plusPetit);
+    EXPECT_EQ(maintenant.ajouterSecondes(-100), maintenant.ajouterMicrosecondes(-100'000'000));
+    EXPECT_EQ(maintenant.ajouterSecondes(-100).estUtc(), maintenant.estUtc());
 }
 
 TEST_F(DateHeureTest, ConversionsQDateTimeEtQVariant)

@@ -414,6 +414,31 @@ void ecrireReponseDouble(QHttpServerResponder& repondeur, int statut, const Ente
     repondeur.writeBody(corps);
 }
 
+// The status line and headers at once, then the body one byte every `pas`, for as long as
+// the client listens; the responder is kept until then, so that it writes nothing of its own.
+void ecrireGoutteAGoutteDouble(QObject* contexte, QHttpServerResponder&& repondeur, const ReponseDouble& reponse,
+                               std::chrono::milliseconds pas)
+{
+    auto partage = std::make_shared<QHttpServerResponder>(std::move(repondeur));
+    const QPointer<QTcpSocket> socket = partage->socket();
+    QByteArray entete = "HTTP/1.1 " + QByteArray::number(reponse.statut) + " Trickle\r\n";
+    for (const auto& [nom, valeur] : reponse.entetes)
+        entete += nom + ": " + valeur + "\r\n";
+    socket->write(entete + "Content-Length: " + QByteArray::number(reponse.corps.size()) + "\r\n\r\n");
+    auto* minuterie = new QTimer(contexte);
+    auto envoyes = std::make_shared<qsizetype>(0);
+    const QByteArray corps = reponse.corps;
+    QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, partage, socket, corps, envoyes] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState || *envoyes >= corps.size()) {
+            minuterie->deleteLater();
+            return;
+        }
+        socket->write(corps.constData() + *envoyes, 1);
+        ++*envoyes;
+    });
+    minuterie->start(pas);
+}
+
 } // namespace
 
 void DoubleBoutique::traiter(const QHttpServerRequest& requete, QHttpServerResponder&& repondeur)
@@ -432,9 +457,11 @@ void DoubleBoutique::traiter(const QHttpServerRequest& requete, QHttpServerRespo
 
     ReponseDouble reponse;
     std::chrono::milliseconds delai{0};
+    std::chrono::milliseconds goutteAGoutte{0};
     bool coupee = false;
     if (const std::optional<ReponseProgrammee> programmee = prendreReponseProgrammee(recue)) {
         delai = programmee->delai;
+        goutteAGoutte = programmee->goutteAGoutte;
         coupee = programmee->connexionCoupee;
         if (programmee->statut)
             reponse = ReponseDouble{*programmee->statut, programmee->entetes, programmee->corps};
@@ -447,6 +474,10 @@ void DoubleBoutique::traiter(const QHttpServerRequest& requete, QHttpServerRespo
         reponse = repondre(recue);
     }
 
+    if (goutteAGoutte.count() > 0) {
+        ecrireGoutteAGoutteDouble(this, std::move(repondeur), reponse, goutteAGoutte);
+        return;
+    }
     if (delai.count() == 0) {
         if (coupee)
             repondeur.socket()->abort();

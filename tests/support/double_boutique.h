@@ -81,6 +81,9 @@ struct ReponseProgrammee {
     QByteArray corps;
     std::chrono::milliseconds delai{0};
     bool connexionCoupee = false; // the connection is closed without any answer (after the delay)
+    // Not zero: the answer's body leaves one byte at this pace after its headers, a peer that
+    // never stalls and takes its time to end.
+    std::chrono::milliseconds goutteAGoutte{0};
     // Without a status: rewrites the body of the double's own answer (an answer that leaves out
     // what the shop sometimes leaves out, the work itself done all the same).
     std::function<QByteArray(const QByteArray&)> retoucherCorps;

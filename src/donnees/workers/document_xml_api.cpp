@@ -24,6 +24,25 @@ void ecrireElementXmlApi(QString& sortie, const ElementXmlApi& element, int nive
 
 } // namespace
 
+ElementXmlApi::~ElementXmlApi()
+{
+    // Lists still shared with a copy free nothing below them; lists this element alone holds
+    // give their children's lists up before they go, so each child dies without children.
+    if (enfants.isEmpty() || !enfants.isDetached())
+        return;
+    QList<QList<ElementXmlApi>> aDefaire;
+    aDefaire.append(std::move(enfants));
+    while (!aDefaire.isEmpty()) {
+        QList<ElementXmlApi> niveau = aDefaire.takeLast();
+        if (!niveau.isDetached())
+            continue;
+        for (ElementXmlApi& enfant : niveau) {
+            if (!enfant.enfants.isEmpty())
+                aDefaire.append(std::move(enfant.enfants));
+        }
+    }
+}
+
 const ElementXmlApi* ElementXmlApi::enfant(const QString& nomEnfant) const
 {
     for (const ElementXmlApi& e : enfants) {
@@ -145,6 +164,8 @@ std::optional<DocumentXmlApi> DocumentXmlApi::lire(const QString& xml)
             ElementXmlApi element{.nom = lecteur.qualifiedName().toString()};
             for (const QXmlStreamAttribute& attribut : lecteur.attributes())
                 element.attributs.append({attribut.qualifiedName().toString(), attribut.value().toString()});
+            if (pile.size() >= profondeurMax)
+                return std::nullopt;
             pile.append(element);
             break;
         }

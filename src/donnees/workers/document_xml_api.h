@@ -33,6 +33,9 @@ struct ElementXmlApi {
     bool cdata = false; // the text is written in a CDATA section, else escaped
     QList<ElementXmlApi> enfants{};
 
+    // Takes the children apart level by level: a deep tree never costs a stack frame a level.
+    ~ElementXmlApi();
+
     // The first child element of that name; none when absent.
     const ElementXmlApi* enfant(const QString& nomEnfant) const;
     // The value of an attribute; "" when absent.
@@ -65,9 +68,11 @@ public:
     const ElementXmlApi& element() const { return _racine.enfants.first(); }
     ElementXmlApi& element() { return _racine.enfants.first(); }
 
-    // Reads a document (as the shop or a worker wrote it): none when it is not well-formed XML
-    // or its root holds no element.
+    // Reads a document (as the shop or a worker wrote it): none when it is not well-formed XML,
+    // its root holds no element, or it nests deeper than profondeurMax (a shop's item is a few
+    // levels deep; such an answer is hostile or broken).
     static std::optional<DocumentXmlApi> lire(const QString& xml);
+    static constexpr int profondeurMax = 512;
 
     // A text as one CDATA section, or several when it holds "]]>".
     static QString cdata(const QString& texte);

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -219,14 +220,17 @@ QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::s
         const QVariant json = lireJson(reponse.corps);
         const Ligne objet = estObjetJsonApi(json) ? json.value<Ligne>() : Ligne();
         const QVariant jeton = objet.valeur(QStringLiteral("access_token"));
-        const std::optional<qint64> duree = lecture::entierStrict(objet.valeur(QStringLiteral("expires_in")));
-        if (jeton.typeId() != QMetaType::QString || jeton.toString().isEmpty() || !duree)
+        const std::optional<qint64> dureeAnnoncee = lecture::entierStrict(objet.valeur(QStringLiteral("expires_in")));
+        if (jeton.typeId() != QMetaType::QString || jeton.toString().isEmpty() || !dureeAnnoncee)
             throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_token_oauth_invalide")));
+        // Whatever the answer says, a token is kept at most a year; a negative life is an
+        // expired token, good for this call only.
+        const qint64 duree = std::clamp<qint64>(*dureeAnnoncee, 0, dureeJetonMaxSecondes);
 
         jetonsAdminApi().insert(serveur.identifiant,
-                                JetonAdminApi{jeton.toString(), DateHeure::maintenant().ajouterSecondes(*duree),
+                                JetonAdminApi{jeton.toString(), DateHeure::maintenant().ajouterSecondes(duree),
                                               serveur.adresse, serveur.clientId.value_or(QString())});
-        debug->succes(traduire(QStringLiteral("messages_debug.token_oauth_obtenu"), {{QStringLiteral("expires"), *duree}}),
+        debug->succes(traduire(QStringLiteral("messages_debug.token_oauth_obtenu"), {{QStringLiteral("expires"), duree}}),
                       sourceHelperWorkerApi);
         co_return jeton.toString();
     } catch (...) {
@@ -310,8 +314,20 @@ QHttpMultiPart* formulaireMultipartApi(const FormulaireHttp& formulaire)
     return multipart;
 }
 
-// One request and its answer, without following anything, bounded by the deadline.
-QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer echeance)
+// How long one attempt may take: a form's time grows with its file.
+std::chrono::milliseconds limiteTentativeApi(const RequeteHttp& requete)
+{
+    if (!requete.formulaire)
+        return delaisRequetesApi.attenteMax;
+    constexpr qint64 megaOctet = 1024 * 1024;
+    return delaisRequetesApi.attenteMax +
+           std::chrono::milliseconds(delaisRequetesApi.parMegaOctetEnvoye.count() * requete.formulaire->octets.size() /
+                                     megaOctet);
+}
+
+// One request and its answer, without following anything, bounded by the deadline (the
+// attempt's `limite` from its start).
+QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer echeance, std::chrono::milliseconds limite)
 {
     const QUrl url(requete.url);
     const QString schema = url.scheme().toLower();
@@ -329,7 +345,7 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer ech
     QNetworkAccessManager* gestionnaire = gestionnaireReseauApi();
     QNetworkReply* envoi = nullptr;
     if (requete.formulaire) {
-        // No limit for the whole upload, which may be long: only a transfer that stalls ends it.
+        // A stalled upload ends long before its whole limit.
         demande.setTransferTimeout(static_cast<int>(delaisRequetesApi.sansProgresMax.count()));
         QHttpMultiPart* multipart = formulaireMultipartApi(*requete.formulaire);
         envoi = gestionnaire->sendCustomRequest(demande, requete.methode, multipart);
@@ -346,26 +362,23 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer ech
     std::unique_ptr<QNetworkReply, SuppressionDiffereeReponse> reponse(envoi);
     QNetworkReply* brute = reponse.get();
 
-    // Owned by the reply: the abort can end this coroutine inside the timer's own signal.
+    // Owned by the reply: the abort can end this coroutine inside the timer's own signal. A
+    // peer that sends or takes a byte now and then never stalls: only this ends it.
     bool delaiDepasse = false;
-    QTimer* minuterie = nullptr;
-    if (!requete.formulaire) {
-        minuterie = new QTimer(brute);
-        minuterie->setSingleShot(true);
-        QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &delaiDepasse] {
-            delaiDepasse = true;
-            brute->abort();
-        });
-        minuterie->start(std::max<qint64>(0, echeance.remainingTime()));
-    }
+    auto* minuterie = new QTimer(brute);
+    minuterie->setSingleShot(true);
+    QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &delaiDepasse] {
+        delaiDepasse = true;
+        brute->abort();
+    });
+    minuterie->start(std::max<qint64>(0, echeance.remainingTime()));
 
     co_await brute;
-    if (minuterie)
-        minuterie->stop();
+    minuterie->stop();
 
     if (delaiDepasse)
         throw EchecReseau(NatureEchecReseau::delaiDepasse,
-                          QStringLiteral("aucune réponse après %1 ms").arg(delaisRequetesApi.attenteMax.count()));
+                          QStringLiteral("aucune réponse après %1 ms").arg(limite.count()));
     const QVariant statut = brute->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A form is aborted by the network layer itself once it stalls.
     if (!statut.isValid() && requete.formulaire && brute->error() == QNetworkReply::OperationCanceledError)
@@ -406,11 +419,11 @@ std::optional<QString> redirectionSuivie(const ReponseHttp& reponse, const QStri
 QCoro::Task<ReponseHttp> HelperWorkerApi::envoyer(RequeteHttp requete)
 {
     const QUrl origine(requete.url);
-    const QDeadlineTimer echeance = requete.formulaire ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                       : QDeadlineTimer(delaisRequetesApi.attenteMax);
+    const std::chrono::milliseconds limite = limiteTentativeApi(requete);
+    const QDeadlineTimer echeance(limite);
     for (int redirection = 0;; ++redirection) {
         const RequeteHttp essai = requete;
-        ReponseHttp reponse = co_await echangerUneFois(essai, echeance);
+        ReponseHttp reponse = co_await echangerUneFois(essai, echeance, limite);
         const std::optional<QString> cible =
             requete.suivreRedirections && redirection < redirectionsSuiviesMax
                 ? redirectionSuivie(reponse, requete.url, origine)
@@ -496,16 +509,27 @@ std::chrono::milliseconds HelperWorkerApi::_pauseApresEchec(std::exception_ptr e
 
 bool HelperWorkerApi::estRedirectionAutorisee(const QUrl& origine, const QUrl& cible)
 {
+    const QString schemaOrigine = origine.scheme().toLower();
     const QString schemaCible = cible.scheme().toLower();
-    if (!cible.isValid() || (schemaCible != QLatin1String("http") && schemaCible != QLatin1String("https")))
+    if (!cible.isValid() || cible.host().isEmpty() ||
+        (schemaCible != QLatin1String("http") && schemaCible != QLatin1String("https")))
         return false;
-    if (origine.scheme().toLower() == QLatin1String("https") && schemaCible == QLatin1String("http"))
-        return false;
-    const auto sansWww = [](QString hote) {
-        hote = hote.toLower();
-        return hote.startsWith(QLatin1String("www.")) ? hote.mid(4) : hote;
+    const auto portEffectif = [](const QUrl& url, const QString& schema) {
+        return url.port(schema == QLatin1String("https") ? 443 : 80);
     };
-    return !cible.host().isEmpty() && sansWww(origine.host()) == sansWww(cible.host());
+    const int portOrigine = portEffectif(origine, schemaOrigine);
+    const int portCible = portEffectif(cible, schemaCible);
+    const QString hoteOrigine = origine.host().toLower();
+    const QString hoteCible = cible.host().toLower();
+    if (schemaOrigine == schemaCible) {
+        const auto sansWww = [](const QString& hote) {
+            return hote.startsWith(QLatin1String("www.")) ? hote.mid(4) : hote;
+        };
+        return sansWww(hoteOrigine) == sansWww(hoteCible) && portOrigine == portCible;
+    }
+    // The move of a site to TLS, and nothing more.
+    return schemaOrigine == QLatin1String("http") && schemaCible == QLatin1String("https") && portOrigine == 80 &&
+           portCible == 443 && hoteOrigine == hoteCible;
 }
 
 std::optional<QString> HelperWorkerApi::_construireUrlRedirection(const ReponseHttp& reponse, const QString& urlDemandee)

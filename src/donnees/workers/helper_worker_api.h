@@ -61,8 +61,9 @@ struct RequeteHttp {
     QString url;
     EntetesHttp entetes;
     QByteArray corps;
-    // Sent instead of `corps` (image uploads). Such a request has no time limit of its own: it
-    // fails after delais().sansProgresMax without any byte going either way.
+    // Sent instead of `corps` (image uploads). Such a request has a time limit that grows with
+    // the file (delais().attenteMax plus delais().parMegaOctetEnvoye a megabyte), and fails
+    // sooner after delais().sansProgresMax without any byte going either way.
     std::optional<FormulaireHttp> formulaire;
     // True (reads): up to 5 redirects are followed with their "location", within the rule of
     // estRedirectionAutorisee; a refused one comes back as the redirect answer. False: every
@@ -95,13 +96,16 @@ struct OptionsLectureApi {
     bool paginer = true;            // false: one batch only
 };
 
-// How long one attempt may wait for its answer, and the first pause between attempts
+// How long one attempt may take, answer included, and the first pause between attempts
 // (doubled before each later attempt).
 struct DelaisRequetesApi {
     std::chrono::milliseconds attenteMax{30000};
     std::chrono::milliseconds premierePause{500};
-    // A form (image upload) fails after this long without progress.
+    // A form (image upload) fails after this long without progress…
     std::chrono::milliseconds sansProgresMax{120000};
+    // …and, however it trickles, once it took attenteMax plus this long a megabyte of its file
+    // (20 s: an upload slower than 50 KB/s).
+    std::chrono::milliseconds parMegaOctetEnvoye{20000};
 };
 
 class HelperWorkerApi {
@@ -113,6 +117,8 @@ public:
     static constexpr int lotsMax = 100;
     // A token is replaced once its expiry is this close.
     static constexpr int margeJetonSecondes = 300;
+    // The longest life a token is given, whatever "expires_in" says (a year).
+    static constexpr qint64 dureeJetonMaxSecondes = 365LL * 24 * 3600;
 
     // --- Profile, URLs, headers ---
 
@@ -138,14 +144,14 @@ public:
 
     // The Admin API token of the server: the one held while it expires more than 300 s from
     // now, else a new one from "<adresse>/admin-api/access_token" (client-credentials grant),
-    // kept for the next calls. Failures are logged and passed on: ApiException for a status
+    // kept for the next calls ("expires_in" taken between 0 and dureeJetonMaxSecondes). Failures are logged and passed on: ApiException for a status
     // other than 200, ErreurFormat for an answer without the token, ReseauException.
     static QCoro::Task<QString> obtenirAccessToken(Serveur serveur, std::shared_ptr<ServiceDebug> debug);
 
     // --- Exchanges ---
 
-    // One attempt (with the redirects it follows), bounded by the time limit: our own timer
-    // aborts it. An answer of any status is returned; a failure to get one throws EchecReseau,
+    // One attempt (with the redirects it follows), bounded by the time limit, the whole answer
+    // included: our own timer aborts it. An answer of any status is returned; a failure to get one throws EchecReseau,
     // whose text starts with the marker of its kind and holds Qt's text, masked.
     static QCoro::Task<ReponseHttp> envoyer(RequeteHttp requete);
 
@@ -203,9 +209,10 @@ public:
                                                           QString libelle, std::optional<qint64> idExistant = std::nullopt,
                                                           std::optional<qint64> idShopForce = std::nullopt);
 
-    // Deletes the resource of the URL: true for 200 or 204 (and, with `accepter404`, for 404
-    // or a 500 saying the image is not on disk), false for anything else, failures included,
-    // each logged. Never fails.
+    // Deletes the resource of the URL: true for 200 or 204, for a 404 after an attempt whose
+    // answer was lost (that attempt deleted it), and, with `accepter404`, for 404 or a 500
+    // saying the image is not on disk; false for anything else, failures included, each
+    // logged. Never fails.
     static QCoro::Task<bool> executerRequeteDelete(QString entite, std::shared_ptr<ServiceDebug> debug, QString libelle,
                                                    QString url, bool accepter404 = false, EntetesHttp headers = {});
 
@@ -220,8 +227,9 @@ public:
 
     // --- Redirects ---
 
-    // A redirect may only lead to the requested host or its "www." twin (any port), and never
-    // from https to http: the key, a token or a body never reach another host.
+    // A redirect may only lead to the requested host or its "www." twin on the same scheme and
+    // port, or from http to https on the same host with both default ports: the key, a token
+    // or a body never reach another host or another server of the same host.
     static bool estRedirectionAutorisee(const QUrl& origine, const QUrl& cible);
     // For a redirect answer: the "location" target (resolved against the requested URL when
     // relative), else the requested URL with "www." before its host (none when it already has
@@ -296,8 +304,11 @@ private:
     // The request (sent once when `uneFois`, else through executerRequete); for a redirect
     // whose target differs, logged under `sourceTrace`, the same request once more to the
     // target, then the correction of the saved API address when that one answered 2xx.
+    // `reponsePerdue`, when given, is set once an attempt failed after the request may have
+    // reached the shop.
     static QCoro::Task<ReponseHttp> _envoyerSuivantUneRedirection(RequeteHttp requete, std::shared_ptr<ServiceDebug> debug,
-                                                                  QString libelle, QString sourceTrace, bool uneFois);
+                                                                  QString libelle, QString sourceTrace, bool uneFois,
+                                                                  std::shared_ptr<bool> reponsePerdue = nullptr);
 };
 
 template <typename T>

@@ -108,18 +108,36 @@ QString urlRemplacementImageApi(const QString& url)
            (requete.isEmpty() ? QString() : u'&' + requete);
 }
 
+// One attempt, noting in `perdue` a failure after which the shop may have done the work.
+QCoro::Task<ReponseHttp> envoyerNotantUnePerteApi(RequeteHttp requete, std::shared_ptr<bool> perdue)
+{
+    try {
+        co_return co_await HelperWorkerApi::envoyer(requete);
+    } catch (const std::exception& erreur) {
+        if (!HelperWorkerApi::_estEchecAvantEnvoi(erreur))
+            *perdue = true;
+        throw;
+    }
+}
+
 } // namespace
 
 QCoro::Task<ReponseHttp> HelperWorkerApi::_envoyerSuivantUneRedirection(RequeteHttp requete,
                                                                         std::shared_ptr<ServiceDebug> debug,
                                                                         QString libelle, QString sourceTrace,
-                                                                        bool uneFois)
+                                                                        bool uneFois, std::shared_ptr<bool> reponsePerdue)
 {
-    ReponseHttp reponse;
-    if (uneFois)
-        reponse = co_await envoyer(requete);
-    else
-        reponse = co_await executerRequete(requete, debug, libelle);
+    const auto tenter = [&debug, &libelle, &reponsePerdue, uneFois](const RequeteHttp& essai) {
+        if (uneFois)
+            return envoyer(essai);
+        if (!reponsePerdue)
+            return executerRequete(essai, debug, libelle);
+        const std::function<QCoro::Task<ReponseHttp>()> tentative = [essai, reponsePerdue] {
+            return envoyerNotantUnePerteApi(essai, reponsePerdue);
+        };
+        return executerAvecRetry<ReponseHttp>(tentative, debug, libelle, essai.creation || essai.formulaire.has_value());
+    };
+    ReponseHttp reponse = co_await tenter(requete);
     const std::optional<QString> cible = _construireUrlRedirection(reponse, requete.url);
     if (!cible || *cible == requete.url)
         co_return reponse;
@@ -128,10 +146,7 @@ QCoro::Task<ReponseHttp> HelperWorkerApi::_envoyerSuivantUneRedirection(RequeteH
                     _masquerClesUrl(*cible),
                 sourceTrace);
     requete.url = *cible;
-    if (uneFois)
-        reponse = co_await envoyer(requete);
-    else
-        reponse = co_await executerRequete(requete, debug, libelle);
+    reponse = co_await tenter(requete);
     // Only an address that has just served the request is worth saving.
     if (estSuccesHttpEcriture(reponse.statut))
         demarrerDetache(_persisterCorrectionUrlApi(debug, *cible));
@@ -341,8 +356,9 @@ QCoro::Task<bool> HelperWorkerApi::executerRequeteDelete(QString entite, std::sh
         requete.methode = "DELETE";
         requete.url = url;
         requete.entetes = headers;
+        const auto reponsePerdue = std::make_shared<bool>(false);
         const ReponseHttp reponse =
-            co_await _envoyerSuivantUneRedirection(requete, debug, libelle, sourceEcrituresApi, false);
+            co_await _envoyerSuivantUneRedirection(requete, debug, libelle, sourceEcrituresApi, false, reponsePerdue);
         const QString corps = reponse.texte();
         debug->debug(traduire(QStringLiteral("logs_debug.reponse_delete"),
                               {{QStringLiteral("code"), reponse.statut},
@@ -350,7 +366,9 @@ QCoro::Task<bool> HelperWorkerApi::executerRequeteDelete(QString entite, std::sh
                                 corps.isEmpty() ? QStringLiteral("(vide)") : _corpsPourJournal(corps, 200)}}),
                      sourceEcrituresApi);
 
-        if (reponse.statut == 200 || reponse.statut == 204) {
+        // An attempt whose answer was lost may have deleted the item: gone now, it was deleted.
+        const bool supprimeeSansReponse = reponse.statut == 404 && *reponsePerdue;
+        if (reponse.statut == 200 || reponse.statut == 204 || supprimeeSansReponse) {
             debug->succes(traduire(QStringLiteral("messages_workers.entite_supprimee_succes"),
                                    {{QStringLiteral("entite"), entite}}),
                           libelle);

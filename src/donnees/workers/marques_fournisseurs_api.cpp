@@ -99,7 +99,17 @@ QCoro::Task<QList<Ligne>> ApiMarquesFournisseurs::lireMinimales()
         co_return resultat;
     for (const QVariant& element : membre.toList()) {
         const Ligne item = estObjetMarqueFournisseur(element) ? element.value<Ligne>() : Ligne();
-        resultat.append(Ligne{{_description.cleIdMinimale, lecture::entier(item.valeur(QStringLiteral("id")))},
+        const QVariant valeurId = item.valeur(QStringLiteral("id"));
+        const qint64 id = lecture::entier(valeurId);
+        // As in a full read: a row without a usable id would name nothing in the shop.
+        if (id < 1) {
+            _debug->avertissement(traduire(QStringLiteral("messages_workers.element_id_invalide_ignore"),
+                                           {{QStringLiteral("ressource"), _description.ressource},
+                                            {QStringLiteral("id"), lecture::texte(valeurId)}}),
+                                  _description.source);
+            continue;
+        }
+        resultat.append(Ligne{{_description.cleIdMinimale, id},
                               {QStringLiteral("name"), lecture::texte(item.valeur(QStringLiteral("name")))}});
     }
     co_return resultat;

@@ -61,7 +61,8 @@ public:
 
     QCoro::Task<QList<MarqueFournisseurApi>> lirePourBoutique(qint64 idBoutique);
     QCoro::Task<std::optional<MarqueFournisseurApi>> lireParId(qint64 id);
-    // Maps of the id (under cleIdMinimale) and "name"; every failure passes on.
+    // Maps of the id (under cleIdMinimale) and "name"; an item without a positive integer id
+    // is skipped with a warning; every failure passes on.
     QCoro::Task<QList<Ligne>> lireMinimales();
 
     QCoro::Task<qint64> ajouter(bool active, std::optional<QString> description, QString nom,

@@ -204,6 +204,39 @@ TEST_F(CadreRequetesTest, UnJetonDuProfilEstGardeSaufA300SecondesDeSonExpiration
     }
 }
 
+TEST_F(CadreRequetesTest, UneDureeDeJetonHorsNormeEstRameneeEntreZeroEtUnAn)
+{
+    struct Cas {
+        const char* nom;
+        QByteArray expiresIn;
+        qint64 duree;   // as logged
+        int demandes;   // token requests for two calls
+    };
+    const Cas cas[] = {
+        {"2^63-1", "9223372036854775807", HelperWorkerApi::dureeJetonMaxSecondes, 1},
+        {"10^13", "10000000000000", HelperWorkerApi::dureeJetonMaxSecondes, 1},
+        {"negative: expire", "-100", 0, 2},
+    };
+    int numero = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        boutique.viderRequetes();
+        debug->viderMessages();
+        ReponseProgrammee reponse;
+        reponse.condition = [](const tests::RequeteRecue& q) { return q.chemin == "/admin-api/access_token"; };
+        reponse.statut = 200;
+        reponse.corps = R"({"token_type":"Bearer","access_token":"jeton-essai","expires_in":)" + c.expiresIn + "}";
+        reponse.fois = c.demandes;
+        boutique.programmer(reponse);
+        const Serveur serveur = boutique.serveurAdminApi(QStringLiteral("duree-%1").arg(++numero));
+        EXPECT_EQ(attendre(HelperWorkerApi::obtenirAccessToken(serveur, debug)), "jeton-essai");
+        EXPECT_EQ(attendre(HelperWorkerApi::obtenirAccessToken(serveur, debug)), "jeton-essai");
+        EXPECT_EQ(boutique.requetes("/admin-api/access_token").size(), c.demandes);
+        EXPECT_EQ(messages(NiveauDebug::succes).value(0),
+                  traduire("messages_debug.token_oauth_obtenu", {{"expires", c.duree}}));
+    }
+}
+
 TEST_F(CadreRequetesTest, UnJetonRefuseOuIllisibleEchoueEtEstJournalise)
 {
     Serveur mauvaisSecret = boutique.serveurAdminApi(QStringLiteral("mauvais-secret"));
@@ -373,7 +406,7 @@ TEST(ClassementEchecsReseau, ChaqueErreurQtDonneSonMarqueur)
     }
 }
 
-TEST(Redirections, LaCibleResteSurLeMemeHoteOuSonJumeauWww)
+TEST(Redirections, LaCibleResteSurLeMemeHoteOuSonJumeauWwwEtLeMemePort)
 {
     struct Cas {
         const char* nom;
@@ -390,8 +423,12 @@ TEST(Redirections, LaCibleResteSurLeMemeHoteOuSonJumeauWww)
          QStringLiteral("https://www.shop.fr/api/products/3?ws_key=K")},
         {"de www vers le domaine nu", 302, "https://shop.fr/api/x", "https://www.shop.fr/api/x",
          QStringLiteral("https://shop.fr/api/x")},
-        {"autre port du meme hote", 307, "http://127.0.0.1:8081/api/x", "http://127.0.0.1:8080/api/x",
-         QStringLiteral("http://127.0.0.1:8081/api/x")},
+        {"autre port du meme hote", 307, "http://127.0.0.1:8081/api/x", "http://127.0.0.1:8080/api/x", std::nullopt},
+        {"jumeau www sur un autre port", 301, "https://www.shop.fr:8443/api/x", api, std::nullopt},
+        {"meme port, explicite d'un cote", 302, "https://shop.fr:443/api/x", api,
+         QStringLiteral("https://shop.fr:443/api/x")},
+        {"meme port non standard", 302, "http://www.shop.fr:8080/api/y", "http://shop.fr:8080/api/x",
+         QStringLiteral("http://www.shop.fr:8080/api/y")},
         {"relative avec requete", 302, "/fr/api/products/3?ws_key=K", api,
          QStringLiteral("https://shop.fr/fr/api/products/3?ws_key=K")},
         {"sans location, hote nu", 301, "", api, QStringLiteral("https://www.shop.fr/api/products/3?ws_key=K")},
@@ -400,6 +437,13 @@ TEST(Redirections, LaCibleResteSurLeMemeHoteOuSonJumeauWww)
         {"hote prolonge", 302, "https://shop.fr.ailleurs.fr/api", api, std::nullopt},
         {"https vers http", 301, "http://shop.fr/api/products/3", api, std::nullopt},
         {"http vers https", 301, "https://shop.fr/api/x", "http://shop.fr/api/x", QStringLiteral("https://shop.fr/api/x")},
+        {"http vers https, ports par defaut explicites", 301, "https://shop.fr:443/api/x", "http://shop.fr:80/api/x",
+         QStringLiteral("https://shop.fr:443/api/x")},
+        {"http vers https depuis un autre port", 301, "https://shop.fr/api/x", "http://shop.fr:8080/api/x",
+         std::nullopt},
+        {"http vers https sur un autre port", 301, "https://shop.fr:8443/api/x", "http://shop.fr/api/x", std::nullopt},
+        {"http vers https et vers le jumeau www", 301, "https://www.shop.fr/api/x", "http://shop.fr/api/x",
+         std::nullopt},
         {"pas une redirection", 200, "https://shop.fr/api/x", api, std::nullopt},
     };
     for (const auto& c : cas) {
@@ -426,14 +470,17 @@ TEST_F(CadreRequetesTest, UneLectureNeSuitPasUneRedirectionVersUnAutreHote)
         int demandesAilleurs;
         std::optional<int> code; // none: the read succeeds
         int fois = 1;
+        int demandesIci = 1;
     };
     const std::vector<Cas> cas = {
+        {"meme hote et port", boutique.urlApi() + "/orders?output_format=JSON&suivie=1&ws_key=" + DoubleBoutique::cleParDefaut,
+         0, std::nullopt, 1, 2},
         {"meme hote, autre port", ailleurs.urlApi() + "/orders?output_format=JSON&ws_key=" + DoubleBoutique::cleParDefaut,
-         1, std::nullopt},
+         0, 302},
         {"autre nom du meme hote",
          "http://localhost:" + QString::number(ailleurs.port()) + "/api/orders?ws_key=" + DoubleBoutique::cleParDefaut,
          0, 302},
-        {"boucle: suivie cinq fois", "/api/orders", 0, 302, ReponseProgrammee::toujours},
+        {"boucle: suivie cinq fois", "/api/orders", 0, 302, ReponseProgrammee::toujours, 6},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -448,7 +495,7 @@ TEST_F(CadreRequetesTest, UneLectureNeSuitPasUneRedirectionVersUnAutreHote)
         const auto echec = echecDe(HelperWorkerApi::executerRequeteGetJson("orders", "orders", boutique.serveurWebservice(),
                                                                            debug, "Essai", options));
         EXPECT_EQ(ailleurs.requetes().size(), c.demandesAilleurs);
-        EXPECT_EQ(boutique.requetes().size(), c.fois == 1 ? 1 : 6);
+        EXPECT_EQ(boutique.requetes().size(), c.demandesIci);
         if (!c.code) {
             EXPECT_FALSE(echec);
             continue;

@@ -87,6 +87,39 @@ TEST(DocumentXmlApi, UnDocumentIllisibleOuSansElementNEstPasLu)
     }
 }
 
+// A document whose item holds `niveaux` nested elements: the root and the item come on top.
+QString documentImbrique(int niveaux)
+{
+    return QStringLiteral("<prestashop><product>") + QStringLiteral("<a>").repeated(niveaux) +
+           QStringLiteral("</a>").repeated(niveaux) + QStringLiteral("</product></prestashop>");
+}
+
+TEST(DocumentXmlApi, UnDocumentPlusProfondQueLaBorneNEstPasLu)
+{
+    const std::optional<DocumentXmlApi> aLaBorne = DocumentXmlApi::lire(documentImbrique(DocumentXmlApi::profondeurMax - 2));
+    ASSERT_TRUE(aLaBorne);
+    EXPECT_EQ(aLaBorne->element().enfants.value(0).nom, "a");
+    EXPECT_FALSE(DocumentXmlApi::lire(documentImbrique(DocumentXmlApi::profondeurMax - 1)));
+    EXPECT_FALSE(DocumentXmlApi::lire(documentImbrique(50000)));
+}
+
+TEST(DocumentXmlApi, UnArbreTresProfondSeDetruitSansEpuiserLaPile)
+{
+    // Far deeper than a thread's stack would take at one frame a level; copies share their
+    // children until the last of them goes.
+    ElementXmlApi profond{.nom = QStringLiteral("a")};
+    for (int niveau = 0; niveau < 200000; ++niveau) {
+        ElementXmlApi parent{.nom = QStringLiteral("a")};
+        parent.enfants.append(profond);
+        profond = parent;
+    }
+    {
+        const ElementXmlApi copie = profond;
+        EXPECT_EQ(copie.enfants.size(), 1);
+    }
+    EXPECT_EQ(profond.enfants.value(0).enfants.size(), 1);
+}
+
 // A product as the shop gives it on a single read: links, every language, read-only fields,
 // associations.
 const QString produitBoutique = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -299,52 +299,54 @@ TEST_F(EcrituresApiTest, UneCreationEstRetenteeQuandRienNEstParti)
     EXPECT_FALSE(HelperWorkerApi::_estEchecAvantEnvoi(std::runtime_error("connection refused")));
 }
 
-TEST_F(EcrituresApiTest, UneRedirectionDEcritureSuitLaRegleEtCorrigeLAdresseApresUnSucces)
+TEST_F(EcrituresApiTest, UneRedirectionDEcritureSuitLaRegleEtNeChangeLePortNiLHote)
 {
     DoubleBoutique ailleurs;
     ailleurs.ajouterRessource(essai::ressourceProduitsEssai());
     ailleurs.ajouterElement("products", essai::produitEssai());
     const auto gestionnaire = enregistrerServeurActuel(serveur);
     const QString cheminCle = "/api/products/7?ws_key=" + DoubleBoutique::cleParDefaut;
-    const QString correction = "🔄 URL API corrigée automatiquement : " + ailleurs.urlApi();
 
     struct Cas {
         const char* nom;
         QString location;
-        std::optional<int> statutAilleurs; // none: the double's own answer
+        std::optional<int> statutCible; // none: the double's own answer
         bool suivie;
         std::optional<int> code; // none: the write succeeds
     };
     const std::vector<Cas> cas = {
         {"nom d'hote different", "http://localhost:" + QString::number(ailleurs.port()) + cheminCle, std::nullopt,
          false, 302},
-        {"autre port, la cible echoue", ailleurs.adresse() + cheminCle, 500, true, 500},
-        {"autre port", ailleurs.adresse() + cheminCle, std::nullopt, true, std::nullopt},
+        {"autre port", ailleurs.adresse() + cheminCle, std::nullopt, false, 302},
+        {"meme adresse, la cible echoue", boutique.adresse() + cheminCle + "&suivie=1", 500, true, 500},
+        {"meme adresse", boutique.adresse() + cheminCle + "&suivie=1", std::nullopt, true, std::nullopt},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         debug->viderMessages();
-        ailleurs.viderRequetes();
+        boutique.viderRequetes();
         ReponseProgrammee redirection;
         redirection.statut = 302;
         redirection.entetes = {{"Location", c.location.toUtf8()}};
         programmerPour("PUT", redirection);
-        if (c.statutAilleurs) {
+        if (c.statutCible) {
             ReponseProgrammee echec;
-            echec.statut = *c.statutAilleurs;
-            ailleurs.programmer(echec);
+            echec.statut = *c.statutCible;
+            programmerPour("PUT", echec);
         }
         DocumentXmlApi document = produit();
         document.element().enfants.prepend(ElementXmlApi{.nom = "id", .texte = "7"});
         const auto echec = echecDe(ecrireXml("PUT", "products/7", document.xml()));
 
-        EXPECT_EQ(ailleurs.requetes().size(), c.suivie ? 1 : 0);
+        EXPECT_TRUE(ailleurs.requetes().isEmpty());
+        const auto envois = requetesDe("PUT");
+        ASSERT_EQ(envois.size(), c.suivie ? 2 : 1);
         if (c.suivie) {
-            EXPECT_EQ(ailleurs.requetes()[0].methode, "PUT");
-            EXPECT_EQ(ailleurs.requetes()[0].corps, requetesDe("PUT").last().corps);
-            EXPECT_TRUE(
-                messages(NiveauDebug::info)
-                    .contains("🔄 Redirection 302, retry → " + ailleurs.adresse() + "/api/products/7?ws_key=***"));
+            EXPECT_EQ(envois[1].parametre("suivie"), "1");
+            EXPECT_EQ(envois[1].corps, envois[0].corps);
+            EXPECT_TRUE(messages(NiveauDebug::info)
+                            .contains("🔄 Redirection 302, retry → " + boutique.adresse() +
+                                      "/api/products/7?ws_key=***&suivie=1"));
         }
         if (c.code) {
             ASSERT_TRUE(echec);
@@ -353,15 +355,33 @@ TEST_F(EcrituresApiTest, UneRedirectionDEcritureSuitLaRegleEtCorrigeLAdresseApre
             } catch (const ApiException& erreur) {
                 EXPECT_EQ(erreur.code(), c.code);
             }
-            QTest::qWait(50);
-            EXPECT_FALSE(messages(NiveauDebug::info).contains(correction));
-            EXPECT_EQ(attendre(gestionnaire->lireServeurActuel())->urlApi, serveur.urlApi);
         } else {
             EXPECT_FALSE(echec);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return messages(NiveauDebug::info).contains(correction); }, 5000));
-            EXPECT_EQ(attendre(gestionnaire->lireServeurActuel())->urlApi, ailleurs.urlApi());
         }
+        // Nothing of the target's port or host reaches the saved address.
+        QTest::qWait(50);
+        EXPECT_EQ(attendre(gestionnaire->lireServeurActuel())->urlApi, serveur.urlApi);
     }
+
+    // An Admin API bearer token goes no more to another port than the key does.
+    const Serveur admin = boutique.serveurAdminApi();
+    ReponseProgrammee redirection;
+    redirection.condition = [](const RequeteRecue& q) { return q.chemin.startsWith("/admin-api/manufacturers"); };
+    redirection.statut = 307;
+    redirection.entetes = {{"Location", (ailleurs.adresse() + "/admin-api/manufacturers/9").toUtf8()}};
+    boutique.programmer(redirection);
+    const Ligne corps{{"name", "Maison"}};
+    const auto echecAdmin = echecDe(HelperWorkerApi::executerRequetePostPutJson("manufacturers", corps, "PUT", "Marque",
+                                                                                admin, debug, "WorkerMarqueApi", 9));
+    ASSERT_TRUE(echecAdmin);
+    try {
+        std::rethrow_exception(echecAdmin);
+    } catch (const ApiException& erreur) {
+        EXPECT_EQ(erreur.code(), 307);
+    }
+    EXPECT_TRUE(ailleurs.requetes().isEmpty());
+    QTest::qWait(50);
+    EXPECT_EQ(attendre(gestionnaire->lireServeurActuel())->urlApi, serveur.urlApi);
 }
 
 TEST_F(EcrituresApiTest, UneModificationGardeLesChampsEtLanguesQuElleNEnvoiePas)
@@ -450,6 +470,26 @@ TEST_F(EcrituresApiTest, UneModificationDUnElementAbsentOuIllisibleEchoueSansRie
         EXPECT_EQ(requetesDe("PUT").size(), c.envois);
     }
     EXPECT_EQ(boutique.element("products", 7)->champs.valeur("reference"), "REF-7");
+}
+
+TEST_F(EcrituresApiTest, UnElementLuTropProfondEstRefuseSansRienEnvoyer)
+{
+    // About 350 KB nested 50,000 levels deep, as the read before an update.
+    constexpr int niveaux = 50000;
+    ReponseProgrammee lecture;
+    lecture.statut = 200;
+    lecture.entetes = {{"Content-Type", "text/xml;charset=utf-8"}};
+    lecture.corps = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prestashop><product><id><![CDATA[7]]></id><mpn>" +
+                    QByteArray("<a>").repeated(niveaux) + QByteArray("</a>").repeated(niveaux) +
+                    "</mpn></product></prestashop>";
+    programmerPour("GET", lecture);
+
+    DocumentXmlApi document(QStringLiteral("product"));
+    document.entier(QStringLiteral("id"), 7).decimal(QStringLiteral("price"), 30);
+    EXPECT_THROW(attendre(ecrireXml("PUT", "products/7", document.xml())), ErreurFormat);
+    EXPECT_EQ(requetesDe("GET").size(), 1);
+    EXPECT_TRUE(requetesDe("PUT").isEmpty());
+    EXPECT_EQ(boutique.element("products", 7)->champs.valeur("mpn"), "MPN-7");
 }
 
 TEST_F(EcrituresApiTest, UnElementDejaLuNEstPasRelu)
@@ -617,6 +657,39 @@ TEST_F(EcrituresApiTest, UneSuppressionRepondVraiOuFauxSansJamaisEchouer)
     EXPECT_EQ(boutique.requetes().last().entete("x-essai"), "oui");
 }
 
+TEST_F(EcrituresApiTest, UneSuppressionDontLaReponseSEstPerdueEstFaiteQuandLaBoutiqueRepond404)
+{
+    HelperWorkerApi::definirDelais({.attenteMax = std::chrono::milliseconds(300),
+                                    .premierePause = std::chrono::milliseconds(10)});
+    struct Cas {
+        const char* nom;
+        QString chemin;
+        bool reponsePerdue; // the first DELETE is done by the shop, its answer never arrives
+        bool attendu;
+    };
+    const Cas cas[] = {
+        {"reponse perdue puis 404", "orders/4", true, true},
+        {"404 d'emblee", "orders/99", false, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        debug->viderMessages();
+        boutique.viderRequetes();
+        if (c.reponsePerdue) {
+            ReponseProgrammee perdue;
+            perdue.condition = [](const RequeteRecue& q) { return q.methode == "DELETE"; };
+            perdue.delai = std::chrono::milliseconds(2000);
+            boutique.programmer(perdue);
+        }
+        EXPECT_EQ(attendre(HelperWorkerApi::executerRequeteDelete("Commande", debug, "WorkerCommandeApi", url(c.chemin))),
+                  c.attendu);
+        EXPECT_EQ(requetesDe("DELETE").size(), c.reponsePerdue ? 2 : 1);
+        EXPECT_EQ(messages(NiveauDebug::succes).size(), c.attendu ? 1 : 0);
+        EXPECT_EQ(messages(NiveauDebug::erreur).size(), c.attendu ? 0 : 1);
+    }
+    EXPECT_FALSE(boutique.element("orders", 4));
+}
+
 TEST_F(EcrituresApiTest, UneImageAjouteeOuRemplaceeArriveEnMultipartAvecLaCle)
 {
     const QString basic = "Basic " + (DoubleBoutique::cleParDefaut + ":").toUtf8().toBase64();
@@ -665,7 +738,7 @@ TEST_F(EcrituresApiTest, UneImageAjouteeOuRemplaceeArriveEnMultipartAvecLaCle)
 
 TEST_F(EcrituresApiTest, UnEnvoiDImageRefuseCoupeOuBloqueEchoueUneFoisJournalise)
 {
-    HelperWorkerApi::definirDelais({.attenteMax = std::chrono::milliseconds(2000),
+    HelperWorkerApi::definirDelais({.attenteMax = std::chrono::milliseconds(1000),
                                     .premierePause = std::chrono::milliseconds(10),
                                     .sansProgresMax = std::chrono::milliseconds(300)});
     boutique.ajouterImage("manufacturers", 3, essai::imagePng());
@@ -681,11 +754,18 @@ TEST_F(EcrituresApiTest, UnEnvoiDImageRefuseCoupeOuBloqueEchoueUneFoisJournalise
     ReponseProgrammee bloquee;
     bloquee.statut = 200;
     bloquee.delai = std::chrono::milliseconds(3000);
+    // A byte of its body every 100 ms: never a stall, 10 s to end.
+    ReponseProgrammee goutteAGoutte;
+    goutteAGoutte.statut = 201;
+    goutteAGoutte.corps = QByteArray(100, 'x');
+    goutteAGoutte.goutteAGoutte = std::chrono::milliseconds(100);
     const std::vector<Cas> cas = {
         {"logo deja present", "images/manufacturers/3", essai::imagePng(), std::nullopt, 400},
         {"pas une image", "images/products/7", "pas une image", std::nullopt, 400},
         {"connexion coupee", "images/products/7", essai::imagePng(), coupee, NatureEchecReseau::connexionInterrompue},
         {"boutique muette", "images/products/7", essai::imagePng(), bloquee, NatureEchecReseau::delaiDepasse},
+        {"boutique au compte-gouttes", "images/products/7", essai::imagePng(), goutteAGoutte,
+         NatureEchecReseau::delaiDepasse},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);

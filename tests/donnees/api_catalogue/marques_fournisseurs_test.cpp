@@ -14,6 +14,7 @@ namespace {
 using tests::attendre;
 using tests::echecDe;
 using tests::languesDouble;
+using tests::ReponseProgrammee;
 using tests::RequeteRecue;
 
 // The address service as the supplier worker sees it: a fixed list, and the calls counted.
@@ -165,6 +166,37 @@ TEST_F(MarquesFournisseursApiTest, LesMarquesLuesDonnentLeursDrapeauxDatesEtBout
     ASSERT_TRUE(trois);
     EXPECT_EQ(trois->langues.size(), 2);
     EXPECT_EQ(trois->langues[1].descriptionCourte, std::optional<QString>("Nice"));
+}
+
+TEST_F(MarquesFournisseursApiTest, LaLectureDesNomsSauteAvecUnAvertissementLesIdsQuiNeSontPasDesEntiersPositifs)
+{
+    struct Cas {
+        const char* ressource;
+        QString cleId;
+        bool fournisseurs;
+    };
+    const Cas cas[] = {{"manufacturers", "id_manufacturer", false}, {"suppliers", "id_supplier", true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ressource);
+        debug->viderMessages();
+        ReponseProgrammee reponse;
+        reponse.statut = 200;
+        reponse.entetes = {{"Content-Type", "application/json"}};
+        reponse.corps = "{\"" + QByteArray(c.ressource) +
+                        R"(":[{"id":"abc","name":"A"},{"id":1e30,"name":"B"},{"id":null,"name":"C"},)"
+                        R"({"id":-5,"name":"D"},{"id":0,"name":"E"},"pas un objet",{"id":"7","name":"Sept"},)"
+                        R"({"id":3,"name":"Trois"}]})";
+        boutique.programmer(reponse);
+        const QList<Ligne> lues = c.fournisseurs ? attendre(fournisseurs().recupererFournisseursMinimalesAPI())
+                                                 : attendre(marques().recupererMarquesMinimalesAPI());
+        EXPECT_EQ(lues, (QList<Ligne>{{{c.cleId, 7}, {"name", "Sept"}}, {{c.cleId, 3}, {"name", "Trois"}}}));
+        const QStringList avertissements = messages(NiveauDebug::avertissement);
+        ASSERT_EQ(avertissements.size(), 6);
+        EXPECT_EQ(avertissements[0], traduire("messages_workers.element_id_invalide_ignore",
+                                              {{"ressource", c.ressource}, {"id", "abc"}}));
+        EXPECT_EQ(avertissements[3], traduire("messages_workers.element_id_invalide_ignore",
+                                              {{"ressource", c.ressource}, {"id", "-5"}}));
+    }
 }
 
 TEST_F(MarquesFournisseursApiTest, LesFournisseursLusRecoiventLeursAdressesDansLOrdre)
