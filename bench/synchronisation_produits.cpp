@@ -28,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QThread>
 #include <QUrl>
 #include <QCoro/QCoroNetworkReply>
@@ -188,8 +189,10 @@ qint64 entierJson(const QJsonValue& v)
     return v.isString() ? v.toString().toLongLong() : v.toVariant().toLongLong();
 }
 
-// The ids of the products and combinations and the combinations' quantities of one body.
-long long sommeCorps(const QByteArray& corps)
+// The ids of the products and combinations and the combinations' quantities of one body; a
+// stock row already counted in an earlier body (the products' own read lists every row of
+// them) counts once.
+long long sommeCorps(const QByteArray& corps, QSet<qint64>& stocksVus)
 {
     const QJsonObject racine = QJsonDocument::fromJson(corps).object();
     long long s = 0;
@@ -199,8 +202,11 @@ long long sommeCorps(const QByteArray& corps)
         s += entierJson(v.toObject().value(QStringLiteral("id")));
     for (const QJsonValue v : racine.value(QStringLiteral("stock_availables")).toArray()) {
         const QJsonObject stock = v.toObject();
-        if (entierJson(stock.value(QStringLiteral("id_product_attribute"))) > 0)
+        const qint64 idStock = entierJson(stock.value(QStringLiteral("id")));
+        if (entierJson(stock.value(QStringLiteral("id_product_attribute"))) > 0 && !stocksVus.contains(idStock)) {
+            stocksVus.insert(idStock);
             s += entierJson(stock.value(QStringLiteral("quantity")));
+        }
     }
     return s;
 }
@@ -209,6 +215,7 @@ long long sommeCorps(const QByteArray& corps)
 QCoro::Task<long long> rejouer(QNetworkAccessManager* reseau, QString adresse, QList<tests::RequeteRecue> requetes)
 {
     long long s = 0;
+    QSet<qint64> stocksVus;
     for (const tests::RequeteRecue& r : requetes) {
         QUrl url(adresse + r.chemin);
         url.setQuery(r.requeteBrute, QUrl::StrictMode);
@@ -221,7 +228,7 @@ QCoro::Task<long long> rejouer(QNetworkAccessManager* reseau, QString adresse, Q
         co_await qCoro(reponse.get()).waitForFinished();
         if (reponse->error() != QNetworkReply::NoError)
             throw std::runtime_error(reponse->errorString().toStdString());
-        s += sommeCorps(reponse->readAll());
+        s += sommeCorps(reponse->readAll(), stocksVus);
     }
     co_return s;
 }

@@ -114,6 +114,19 @@ QString lireTexte(const QList<ProduitLangue>& langues, qint64 idLangue, ChampLan
 
 } // namespace
 
+bool Produit::visibleDansCatalogue(const QString& visibility)
+{
+    const QString texte = visibility.toLower();
+    return texte != QLatin1String("search") && texte != QLatin1String("none");
+}
+
+QString Produit::visibiliteOuDrapeau(const std::optional<QString>& visibility, bool visibleCatalogue)
+{
+    if (visibility && !visibility->isEmpty())
+        return *visibility;
+    return visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none");
+}
+
 QString Produit::lireNom(qint64 idLangue) const
 {
     return lireTexte(langues, idLangue, &ProduitLangue::nom, false, nom);

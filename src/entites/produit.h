@@ -186,6 +186,13 @@ struct Produit {
     QString lireDelaiLivraisonStock(qint64 idLangue) const;
     QString lireDelaiLivraisonRupture(qint64 idLangue) const;
 
+    // The shop holds the visibility; the catalogue flag follows from it: "search" and "none"
+    // keep a product out of the catalogue, any other value shows it there.
+    static bool visibleDansCatalogue(const QString& visibility);
+    // The visibility to write for a product the shop does not hold yet: the one given, else
+    // "both" or "none" after the catalogue flag.
+    static QString visibiliteOuDrapeau(const std::optional<QString>& visibility, bool visibleCatalogue);
+
     // "Taille: S, Couleur: Rouge / Taille: M, Couleur: Rouge"; without combinations, the
     // product's own attribute values.
     QString formaterAttributsPourAffichage() const;

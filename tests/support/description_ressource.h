@@ -58,6 +58,9 @@ struct DescriptionRessource {
     QList<AssociationRessource> associations; // a write that holds one replaces its whole set
     ImagesRessource images = ImagesRessource::aucune;
     QStringList methodesRefusees; // "POST", "DELETE"…: 405, code 101 (stock_availables)
+    // A DELETE with "id_shop_group" = "0" removes the item, then fails: 500, empty body (the
+    // shop's "Shop group id 0 is invalid" once its row is gone; products and combinations).
+    bool suppressionGroupeZeroEnEchec = false;
     // What the shop does besides storing a created item (an order history sets the order's
     // current state).
     std::function<void(DoubleBoutique&, const ElementDoubleBoutique&)> apresCreation;

@@ -15,7 +15,9 @@
 // a field or language it leaves out is blanked, except the other languages of a required
 // language field; a missing required field is refused (41, or 84 for a language field), a
 // read-only one present too (93); an association present replaces its set. A PUT with
-// "id_shop" adds the item to that shop. DELETE answers 200 empty (404, code 87, when unknown).
+// "id_shop" adds the item to that shop. DELETE answers 200 empty (404, code 87, when unknown);
+// a product or combination deleted with "id_shop_group" = "0" is removed, then answered 500
+// with an empty body, as the shop does.
 // Images of resources declared with them: multipart POST to /api/images/<resource>/<id>
 // (file part "image", a real image with an accepted extension, else 400 code 76); with
 // "ps_method" = "PUT" (query or form field) it replaces; a second image of a one-image

@@ -335,6 +335,8 @@ ReponseDouble DoubleBoutique::supprimerElements(const RequeteRecue& requete, con
             404, {{87, QStringLiteral("Id(s) not exists: ") + absents.join(QStringLiteral(", "))}}, json);
     for (const qint64 id : std::as_const(ids))
         elements.remove(id);
+    if (description.suppressionGroupeZeroEnEchec && requete.parametre(QStringLiteral("id_shop_group")) == QLatin1String("0"))
+        return ReponseDouble{500, {{QByteArray("Content-Type"), QByteArray("text/html")}}, {}};
     return ReponseDouble{200, entetesWebserviceDouble(json), {}};
 }
 

@@ -66,6 +66,7 @@ DescriptionRessource ressourceProduits()
                          {.nom = QStringLiteral("product_features"), .element = QStringLiteral("product_feature"), .api = QStringLiteral("product_features")},
                          {.nom = QStringLiteral("stock_availables"), .element = QStringLiteral("stock_available"), .api = QStringLiteral("stock_availables")}},
         .images = ImagesRessource::plusieurs,
+        .suppressionGroupeZeroEnEchec = true,
     };
 }
 
@@ -89,6 +90,7 @@ DescriptionRessource ressourceDeclinaisons()
                           .element = QStringLiteral("product_option_value"),
                           .api = QStringLiteral("product_option_values")},
                          {.nom = QStringLiteral("images"), .element = QStringLiteral("image"), .api = QStringLiteral("images")}},
+        .suppressionGroupeZeroEnEchec = true,
     };
 }
 

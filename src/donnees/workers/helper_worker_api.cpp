@@ -137,7 +137,12 @@ QString HelperWorkerApi::construireUrlApi(const Serveur& serveur, const QString&
     } else if (const std::optional<int> boutique = boutiqueSelectionneeEnMemoire(); boutique && *boutique != 0) {
         parametres.inserer(QStringLiteral("id_shop"), QString::number(*boutique));
     }
+    return construireUrlApiSansBoutique(serveur, chemin, parametres);
+}
 
+QString HelperWorkerApi::construireUrlApiSansBoutique(const Serveur& serveur, const QString& chemin,
+                                                      const ParametresApi& parametres)
+{
     if (serveur.typeApi == TypeApi::adminApi) {
         QString url = sansBarreFinaleApi(serveur.adresse) + QStringLiteral("/admin-api/") + chemin;
         if (!parametres.estVide())

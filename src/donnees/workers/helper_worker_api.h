@@ -131,6 +131,9 @@ public:
     // every shop ("id_shop_group" = "0") unless the caller gave an "id_shop".
     static QString construireUrlApi(const Serveur& serveur, const QString& chemin, const ParametresApi& params = {},
                                     bool ignorerBoutique = false);
+    // The same URL with exactly the given query: no shop parameter is added.
+    static QString construireUrlApiSansBoutique(const Serveur& serveur, const QString& chemin,
+                                                const ParametresApi& parametres = {});
     // The read URL: on the web service "output_format" = "JSON" and, when asked,
     // "display" = "full" come before the given parameters.
     static QString construireUrlGetJson(const Serveur& serveur, const QString& chemin, const ParametresApi& params,

@@ -233,8 +233,8 @@ public:
     // INSERT IGNORE of the link row (id, id_shop, then the kind's extra columns that `extraData`
     // holds, in the kind's order: "position" for categories; "active", "visibility",
     // "available_for_order", "show_price", "online_only", "id_tax_rules_group",
-    // "id_category_default", "price", "wholesale_price", "date_add", "date_upd" for products;
-    // "id_product", "cover" for images). An existing link stays as it is; other keys of
+    // "id_category_default", "price", "wholesale_price", "date_add", "date_upd", "redirect_type"
+    // for products; "id_product", "cover" for images). An existing link stays as it is; other keys of
     // `extraData` are ignored.
     static RequeteMysql requeteAssociationShop(const QString& prefixe, const QString& entite, qint64 idEntite,
                                                qint64 idShop = 1, const Ligne& extraData = {});

@@ -32,7 +32,7 @@ const QList<TableShop>& tablesShop()
          {QStringLiteral("active"), QStringLiteral("visibility"), QStringLiteral("available_for_order"),
           QStringLiteral("show_price"), QStringLiteral("online_only"), QStringLiteral("id_tax_rules_group"),
           QStringLiteral("id_category_default"), QStringLiteral("price"), QStringLiteral("wholesale_price"),
-          QStringLiteral("date_add"), QStringLiteral("date_upd")}},
+          QStringLiteral("date_add"), QStringLiteral("date_upd"), QStringLiteral("redirect_type")}},
         {QStringLiteral("attribute"), QStringLiteral("attribute_shop"), QStringLiteral("id_attribute"), {}},
         {QStringLiteral("attribute_group"), QStringLiteral("attribute_group_shop"), QStringLiteral("id_attribute_group"), {}},
         {QStringLiteral("feature"), QStringLiteral("feature_shop"), QStringLiteral("id_feature"), {}},

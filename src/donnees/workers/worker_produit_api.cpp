@@ -265,7 +265,10 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
                 lus.idsDeclinaisons.insert(tranche.idsDeclinaisons);
             }
         }
-        co_return co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression);
+        const QList<Produit> produits = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression);
+        // Every product, combinations or not, takes its own stock row: the product's total,
+        // as the read by id and the database give it.
+        co_return co_await _mettreAJourStocksProduits(produits);
     } catch (...) {
         HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerProduitApi,
                                              QStringLiteral("workers.erreur_recuperation_produits_ids"),
@@ -381,9 +384,6 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(co
         p.isVirtual = drapeauProduitApi(item, QStringLiteral("is_virtual"));
         p.advancedStockManagement = drapeauProduitApi(item, QStringLiteral("advanced_stock_management"));
         p.lowStockAlert = drapeauProduitApi(item, QStringLiteral("low_stock_alert"));
-        const QVariant catalogue = item.valeur(QStringLiteral("show_catalog"));
-        p.visibleCatalogue = drapeauProduitApi(item, QStringLiteral("show_catalog")) ||
-                             (catalogue.typeId() == QMetaType::Bool && catalogue.toBool());
         const QVariant prixAffiche = item.valeur(QStringLiteral("show_price"));
         p.showPrice = !(prixAffiche.typeId() == QMetaType::QString && prixAffiche.toString() == QLatin1String("0"));
         p.condition = item.contient(QStringLiteral("condition")) ? lecture::texte(item.valeur(QStringLiteral("condition")))
@@ -391,6 +391,8 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(co
         p.visibility = item.contient(QStringLiteral("visibility"))
                            ? lecture::texte(item.valeur(QStringLiteral("visibility")))
                            : QStringLiteral("both");
+        // The shop sends no catalogue flag: its visibility says it.
+        p.visibleCatalogue = Produit::visibleDansCatalogue(p.visibility);
         p.idCategorieDefaut = lecture::entier(item.valeur(QStringLiteral("id_category_default")));
         p.idMarque = lecture::entier(item.valeur(QStringLiteral("id_manufacturer")));
         p.idFournisseur = lecture::entier(item.valeur(QStringLiteral("id_supplier")));
@@ -487,7 +489,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
         }
     }
     if (idsDeclinaisons.isEmpty())
-        co_return co_await _mettreAJourStocksProduitsSimples(lus.produits);
+        co_return lus.produits;
 
     const QList<QList<qint64>> lots = HelperApiCatalogue::tranches(idsDeclinaisons, HelperWorkerApi::tailleLot);
     const int total = int(lots.size());
@@ -548,13 +550,10 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     }
 
     QList<Produit> produits = lus.produits;
-    QList<Produit> simples;
     for (Produit& p : produits) {
         const auto ids = lus.idsDeclinaisons.constFind(p.idProduit);
-        if (ids == lus.idsDeclinaisons.constEnd()) {
-            simples.append(p);
+        if (ids == lus.idsDeclinaisons.constEnd())
             continue;
-        }
         p.declinaisons.clear();
         for (const qint64 id : *ids) {
             const auto d = index.constFind(id);
@@ -562,18 +561,10 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
                 p.declinaisons.append(*d);
         }
     }
-    if (!simples.isEmpty()) {
-        const QList<Produit> avecStock = co_await _mettreAJourStocksProduitsSimples(simples);
-        QHash<qint64, qsizetype> positions;
-        for (qsizetype i = 0; i < produits.size(); ++i)
-            positions.insert(produits[i].idProduit, i);
-        for (const Produit& p : avecStock)
-            produits[positions.value(p.idProduit)] = p;
-    }
     co_return produits;
 }
 
-QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduitsSimples(QList<Produit> produits)
+QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<Produit> produits)
 {
     if (produits.isEmpty())
         co_return produits;

@@ -88,7 +88,8 @@ public:
     // Custom texts without a value id are created as feature values first.
     QCoro::Task<> modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques, Produit produit);
     // One DELETE after the other; the first refused one ends it with an error naming its id.
-    QCoro::Task<> supprimerProduits(QList<qint64> ids);
+    // `idGroupeBoutiques` is the shop group of the known shops, none when no shop is known.
+    QCoro::Task<> supprimerProduits(QList<qint64> ids, std::optional<qint64> idGroupeBoutiques);
 
     // --- Combination writes ---
 
@@ -98,7 +99,8 @@ public:
     QCoro::Task<> modifierDeclinaisonParChamp(qint64 idDeclinaison, QString champ, QString valeur);
     QCoro::Task<> ajouterDeclinaisonAPI(QList<AttributProduit> attributs, qint64 idProduit);
     // Never fails: false when the shop did not delete it (the refusal is logged).
-    QCoro::Task<bool> supprimerDeclinaisonAPI(qint64 idDeclinaison);
+    // `idGroupeBoutiques` as for supprimerProduits.
+    QCoro::Task<bool> supprimerDeclinaisonAPI(qint64 idDeclinaison, std::optional<qint64> idGroupeBoutiques);
 
     // --- Stock and images ---
 
@@ -147,7 +149,8 @@ private:
     QCoro::Task<QList<Produit>> _recupererProduitsParIds(QStringList idsProduits, std::optional<QList<qint64>> idsCategories,
                                                          qint64 idBoutique, ProgressionLots onBatchProgression);
     QCoro::Task<QList<Produit>> _enrichirProduitsAvecDeclinaisons(ProduitsLus lus, ProgressionLots onBatchProgression);
-    QCoro::Task<QList<Produit>> _mettreAJourStocksProduitsSimples(QList<Produit> produits);
+    // The product-level stock row (id_product_attribute 0) of each product.
+    QCoro::Task<QList<Produit>> _mettreAJourStocksProduits(QList<Produit> produits);
 
     // Reads the product as the shop holds it and sends the document by PUT to `url`, with the
     // shop's own default shop.
@@ -156,6 +159,10 @@ private:
                                   QString entite);
     // The URL of a product update: in its first shop when it has one, else the selected one.
     QString _urlModificationProduit(const Produit& produit) const;
+    // The URL of a product or combination deletion: in the shop group when one is given, else
+    // with no shop parameter. The shop takes "id_shop_group" = "0" for these two as an invalid
+    // group: it removes the item, leaves its stock and category rows and answers 500.
+    QString _urlSuppressionDansGroupe(const QString& chemin, std::optional<qint64> idGroupeBoutiques) const;
 
     // The combination as the shop gives it (JSON); fails when the shop has none.
     QCoro::Task<Ligne> _lireDeclinaison(qint64 idDeclinaison);

@@ -410,13 +410,13 @@ QCoro::Task<> WorkerProduitApi::ajouterDeclinaisonAPI(QList<AttributProduit> att
     std::rethrow_exception(echec);
 }
 
-QCoro::Task<bool> WorkerProduitApi::supprimerDeclinaisonAPI(qint64 idDeclinaison)
+QCoro::Task<bool> WorkerProduitApi::supprimerDeclinaisonAPI(qint64 idDeclinaison, std::optional<qint64> idGroupeBoutiques)
 {
     QString url;
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
-        url = HelperWorkerApi::construireUrlApi(_serveur, QStringLiteral("combinations/") + QString::number(idDeclinaison),
-                                                {}, true);
+        url = _urlSuppressionDansGroupe(QStringLiteral("combinations/") + QString::number(idDeclinaison),
+                                        idGroupeBoutiques);
     } catch (...) {
         journaliserEchecDeclinaisonApi(_debug, QStringLiteral("workers.erreur_suppression_declinaison"), std::nullopt,
                                        std::current_exception());

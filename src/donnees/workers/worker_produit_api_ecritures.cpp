@@ -25,9 +25,7 @@ const QString sourceEcrituresProduitApi = QStringLiteral("WorkerProduitApi");
 // The visibility is written outside any CDATA section: only the shop's four values pass.
 QString visibiliteProduitApi(const Produit& produit)
 {
-    const QString visibilite =
-        produit.visibility.isEmpty() ? (produit.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none"))
-                                     : produit.visibility;
+    const QString visibilite = Produit::visibiliteOuDrapeau(produit.visibility, produit.visibleCatalogue);
     static const QStringList connues{QStringLiteral("both"), QStringLiteral("catalog"), QStringLiteral("search"),
                                      QStringLiteral("none")};
     if (!connues.contains(visibilite))
@@ -197,6 +195,10 @@ QString WorkerProduitApi::_construireXmlProduitPourCreationOuModification(
         .drapeau(QStringLiteral("advanced_stock_management"), v.advancedStockManagement)
         .valeurEchappee(QStringLiteral("available_date"), dateDisponibiliteProduitApi(v.dateDisponibilite))
         .texte(QStringLiteral("condition"), v.condition);
+    // A product created without it has an empty redirection, which the shop's own forms never
+    // leave: "404", as they give a new product. An update keeps the shop's.
+    if (!idProduit)
+        d.valeurEchappee(QStringLiteral("redirect_type"), QStringLiteral("404"));
 
     d.ouvrir(QStringLiteral("associations")).ouvrir(QStringLiteral("categories"));
     const QList<qint64> categories = v.idCategories.isEmpty() ? QList<qint64>{categorieDefaut} : v.idCategories;
@@ -289,7 +291,7 @@ Ligne WorkerProduitApi::_construireJsonProduit(const NouveauProduitApi& n)
                  {QStringLiteral("weight"), lecture::texteReel(n.poids)},
                  {QStringLiteral("active"), n.active},
                  {QStringLiteral("availableForOrder"), n.disponibleCommande},
-                 {QStringLiteral("visibility"), n.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none")},
+                 {QStringLiteral("visibility"), Produit::visibiliteOuDrapeau(n.visibility, n.visibleCatalogue)},
                  {QStringLiteral("onlineOnly"), n.enLigne},
                  {QStringLiteral("defaultCategoryId"), QVariant::fromValue(n.idCategorieDefaut)},
                  {QStringLiteral("manufacturerId"), QVariant::fromValue(n.idMarque.value_or(0))},
@@ -311,6 +313,10 @@ QCoro::Task<qint64> WorkerProduitApi::ajouterProduit(NouveauProduitApi produit)
     std::exception_ptr echec;
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
+        if (!produit.idTaxRulesGroup)
+            _debug->avertissement(traduire(QStringLiteral("workers.produit_cree_sans_groupe_taxes"),
+                                           {{QStringLiteral("nom"), produit.nom}}),
+                                  sourceEcrituresProduitApi);
         if (_serveur.typeApi == TypeApi::adminApi) {
             const Ligne corps = _construireJsonProduit(produit);
             co_return co_await HelperWorkerApi::executerRequetePostPutJson(QStringLiteral("products"), corps, "POST",
@@ -409,15 +415,26 @@ QCoro::Task<> WorkerProduitApi::modifierCaracteristiquesProduit(QList<Caracteris
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
         visibiliteProduitApi(produit);
+        // A value without an id of the shop (a negative one, or a creation whose answer held
+        // none) would link "-1": the update fails instead.
+        const auto refuserSansIdValeur = [](const CaracteristiqueProduit& c) {
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.valeur_caracteristique_sans_id"),
+                                        {{QStringLiteral("feature"), c.idFeature},
+                                         {QStringLiteral("valeur"), c.valeurFeature}}));
+        };
         QList<CaracteristiqueProduit> aEnvoyer;
         for (const CaracteristiqueProduit& c : std::as_const(caracteristiques)) {
             if (c.idValeurFeature != 0 || c.valeurFeature.isEmpty()) {
+                if (c.idValeurFeature < 0)
+                    refuserSansIdValeur(c);
                 aEnvoyer.append(c);
                 continue;
             }
             // A custom text the shop does not know yet: its value is created first.
             WorkerCaracteristiqueApi worker(_debug, _serveur);
             const qint64 idValeur = co_await worker.ajouterValeurCaracteristique(c.idFeature, c.valeurFeature);
+            if (idValeur < 1)
+                refuserSansIdValeur(c);
             aEnvoyer.append(CaracteristiqueProduit{.idFeature = c.idFeature,
                                                    .nomFeature = c.nomFeature,
                                                    .idValeurFeature = idValeur,
@@ -441,7 +458,15 @@ QCoro::Task<> WorkerProduitApi::modifierCaracteristiquesProduit(QList<Caracteris
     std::rethrow_exception(echec);
 }
 
-QCoro::Task<> WorkerProduitApi::supprimerProduits(QList<qint64> ids)
+QString WorkerProduitApi::_urlSuppressionDansGroupe(const QString& chemin, std::optional<qint64> idGroupeBoutiques) const
+{
+    ParametresApi parametres;
+    if (idGroupeBoutiques)
+        parametres.inserer(QStringLiteral("id_shop_group"), QString::number(*idGroupeBoutiques));
+    return HelperWorkerApi::construireUrlApiSansBoutique(_serveur, chemin, parametres);
+}
+
+QCoro::Task<> WorkerProduitApi::supprimerProduits(QList<qint64> ids, std::optional<qint64> idGroupeBoutiques)
 {
     if (ids.isEmpty())
         co_return;
@@ -449,8 +474,8 @@ QCoro::Task<> WorkerProduitApi::supprimerProduits(QList<qint64> ids)
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
         for (const qint64 id : std::as_const(ids)) {
-            const QString url = HelperWorkerApi::construireUrlApi(
-                _serveur, QStringLiteral("products/") + QString::number(id), {}, true);
+            const QString url =
+                _urlSuppressionDansGroupe(QStringLiteral("products/") + QString::number(id), idGroupeBoutiques);
             const QString entite = QStringLiteral("Produit (ID: %1)").arg(id);
             const bool supprime = co_await HelperWorkerApi::executerRequeteDelete(entite, _debug,
                                                                                   sourceEcrituresProduitApi, url);

@@ -642,14 +642,14 @@ qint64 WorkerProduitMysql::_creerValeurCaracteristiquePersonnalisee(TransactionM
 QCoro::Task<> WorkerProduitMysql::associerProduitABoutiques(qint64 idProduit, QList<qint64> shopIds, bool active,
                                                             bool disponibleCommande, bool enLigne, double prix,
                                                             double prixAchat, qint64 idCategorieDefaut,
-                                                            bool visibleCatalogue, qint64 stock,
+                                                            QString visibility, qint64 stock,
                                                             std::optional<qint64> idTaxRulesGroup)
 {
     using namespace produit_mysql;
     const QString maintenant = DateHeure::maintenant().versQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     Ligne ligneShop;
     ligneShop.inserer(QStringLiteral("active"), drapeauProduit(active));
-    ligneShop.inserer(QStringLiteral("visibility"), visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none"));
+    ligneShop.inserer(QStringLiteral("visibility"), visibility);
     ligneShop.inserer(QStringLiteral("available_for_order"), drapeauProduit(disponibleCommande));
     ligneShop.inserer(QStringLiteral("show_price"), 1);
     ligneShop.inserer(QStringLiteral("online_only"), drapeauProduit(enLigne));
@@ -893,8 +893,7 @@ QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produ
 {
     using namespace produit_mysql;
     try {
-        const QString visibilite =
-            produit.visibility.value_or(produit.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none"));
+        const QString visibilite = Produit::visibiliteOuDrapeau(produit.visibility, produit.visibleCatalogue);
         QVariant dateDisponibilite;
         if (produit.dateDisponibilite) {
             const DateHeure& d = *produit.dateDisponibilite;
@@ -962,8 +961,7 @@ QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produ
         const QString maintenant = DateHeure::maintenant().versQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         Ligne ligneShop;
         ligneShop.inserer(QStringLiteral("active"), drapeauProduit(produit.active));
-        ligneShop.inserer(QStringLiteral("visibility"),
-                          produit.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none"));
+        ligneShop.inserer(QStringLiteral("visibility"), visibilite);
         ligneShop.inserer(QStringLiteral("available_for_order"), drapeauProduit(produit.disponibleCommande));
         ligneShop.inserer(QStringLiteral("show_price"), 1);
         ligneShop.inserer(QStringLiteral("online_only"), drapeauProduit(produit.enLigne));
@@ -973,6 +971,8 @@ QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produ
         ligneShop.inserer(QStringLiteral("wholesale_price"), produit.prixAchat);
         ligneShop.inserer(QStringLiteral("date_add"), maintenant);
         ligneShop.inserer(QStringLiteral("date_upd"), maintenant);
+        // As the product row: the shop row's own default ("default") would differ from it.
+        ligneShop.inserer(QStringLiteral("redirect_type"), QStringLiteral("404"));
 
         const QString tableProduit = HelperWorkerMysql::table(_prefixe, QStringLiteral("product"));
         const QString tableStock = HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available"));

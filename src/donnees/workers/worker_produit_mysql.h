@@ -43,7 +43,7 @@ struct NouveauProduitMysql {
     bool disponibleCommande = false;
     bool enLigne = false;
     bool visibleCatalogue = true;
-    std::optional<QString> visibility; // the product row's; "both" or "none" after visibleCatalogue when none
+    std::optional<QString> visibility; // the product and shop rows'; "both" or "none" after visibleCatalogue when none
     std::optional<qint64> idMarque;
     std::optional<qint64> idFournisseur;
     std::optional<qint64> idTaxRulesGroup;
@@ -139,7 +139,7 @@ public:
     // row with `stock` (likewise kept). A failure stops at that shop.
     QCoro::Task<> associerProduitABoutiques(qint64 idProduit, QList<qint64> shopIds, bool active,
                                             bool disponibleCommande, bool enLigne, double prix, double prixAchat,
-                                            qint64 idCategorieDefaut, bool visibleCatalogue, qint64 stock = 0,
+                                            qint64 idCategorieDefaut, QString visibility, qint64 stock = 0,
                                             std::optional<qint64> idTaxRulesGroup = std::nullopt);
     // Deletes the shop rows of each shop in order; the stock rows stay.
     QCoro::Task<> dissocierProduitDeBoutiques(qint64 idProduit, QList<qint64> shopIds);

@@ -183,7 +183,7 @@ Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, 
     p.active = HelperWorkerSqlite::convertirVersBool(premiereValeur(l, r, ix.activeShop, ix.active), false);
     p.disponibleCommande = drapeauProduit(l, r, ix.disponibleCommande, true);
     p.visibility = texte(l, r, ix.visibiliteShop).value_or(texte(l, r, ix.visibilite).value_or(QStringLiteral("both")));
-    p.visibleCatalogue = p.visibility == QLatin1String("both");
+    p.visibleCatalogue = Produit::visibleDansCatalogue(p.visibility);
     p.enLigne = drapeauProduit(l, r, ix.enLigne, false);
     p.onSale = drapeauProduit(l, r, ix.onSale, false);
     p.condition = texte(l, r, ix.condition).value_or(QStringLiteral("new"));

@@ -398,8 +398,12 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
         if (ids.isEmpty())
             co_return;
         const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
-        for (const qint64 id : ids)
-            co_await api->associerProduitABoutique(produit, id);
+        // A refusal keeps the change pending: the shop does not have the product there.
+        for (const qint64 id : ids) {
+            if (!co_await api->associerProduitABoutique(produit, id))
+                throw ErreurSimple(traduire(QStringLiteral("erreurs.association_produit_boutique_refusee"),
+                                            {{QStringLiteral("id"), produit.idProduit}, {QStringLiteral("shop"), id}}));
+        }
         co_return;
     }
 
@@ -505,7 +509,8 @@ QCoro::Task<> ServiceProduits::associerBoutiquesMysql(qint64 idProduit, QList<qi
     const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
     co_await bdd->associerProduitABoutiques(idProduit, shopIds, produit->active, produit->disponibleCommande,
                                             produit->enLigne, produit->prix, produit->prixAchat,
-                                            produit->idCategorieDefaut.value_or(1), produit->visibleCatalogue);
+                                            produit->idCategorieDefaut.value_or(1), produit->visibility, 0,
+                                            produit->idTaxRulesGroup);
 }
 
 QCoro::Task<> ServiceProduits::dissocierBoutiquesMysql(qint64 idProduit, QList<qint64> shopIds)

@@ -228,6 +228,10 @@ private:
     QCoro::Task<std::optional<Produit>> _relireProduitDistant(std::shared_ptr<WorkerProduitApi> api,
                                                               std::shared_ptr<WorkerProduitMysql> bdd, qint64 idProduit);
     QCoro::Task<> _remplacerDeclinaisonsLocales(Produit local, std::optional<Produit> distant);
+    // The shop group a product or combination deletion names: the one group of the known
+    // shops, none when no shop (or no group) is known. Known shops in several groups fail
+    // ("erreurs.suppression_boutiques_plusieurs_groupes"): no group is right for all of them.
+    QCoro::Task<std::optional<qint64>> _groupeBoutiquesSuppression();
     // After an image change: the product read back by the read method and its images brought
     // into the local copy. The product read, or none.
     QCoro::Task<std::optional<Produit>> _relireImagesProduit(std::shared_ptr<WorkerProduitApi> api, qint64 idProduit);

@@ -56,7 +56,7 @@ Ligne ligneProductShopCreation(const NouveauProduit& v, qint64 idProduit, qint64
     return Ligne{{QStringLiteral("id_product"), idProduit},
                  {QStringLiteral("id_shop"), idShop},
                  {QStringLiteral("active"), v.active ? 1 : 0},
-                 {QStringLiteral("visibility"), v.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none")},
+                 {QStringLiteral("visibility"), Produit::visibiliteOuDrapeau(v.visibility, v.visibleCatalogue)},
                  {QStringLiteral("available_for_order"), v.disponibleCommande ? 1 : 0},
                  {QStringLiteral("show_price"), 1},
                  {QStringLiteral("online_only"), v.enLigne ? 1 : 0},
@@ -401,8 +401,10 @@ QCoro::Task<Produit> ServiceProduits::ajouterProduit(NouveauProduit valeurs)
                 if (!autres.isEmpty()) {
                     co_await bdd->associerProduitABoutiques(nouvelId, autres, valeurs.active, valeurs.disponibleCommande,
                                                             valeurs.enLigne, valeurs.prix, valeurs.prixAchat,
-                                                            valeurs.idCategorieDefaut, valeurs.visibleCatalogue,
-                                                            valeurs.stock);
+                                                            valeurs.idCategorieDefaut,
+                                                            Produit::visibiliteOuDrapeau(valeurs.visibility,
+                                                                                         valeurs.visibleCatalogue),
+                                                            valeurs.stock, valeurs.idTaxRulesGroup);
                     _debug->succes(QStringLiteral("🏪 Produit associé à ") + QString::number(autres.size() + 1)
                                        + QStringLiteral(" boutique(s) via MySQL"),
                                    sourceEcrituresProduits);
@@ -486,8 +488,9 @@ QCoro::Task<> ServiceProduits::supprimerProduits(QList<qint64> ids, std::shared_
         });
     };
     const HelperService::SuppressionIds parApi = distante([this](QList<qint64> liste) -> QCoro::Task<> {
+        const std::optional<qint64> groupe = co_await _groupeBoutiquesSuppression();
         const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
-        co_await api->supprimerProduits(liste);
+        co_await api->supprimerProduits(liste, groupe);
     });
     const HelperService::SuppressionIds parBdd = distante([this](QList<qint64> liste) -> QCoro::Task<> {
         const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
@@ -495,6 +498,25 @@ QCoro::Task<> ServiceProduits::supprimerProduits(QList<qint64> ids, std::shared_
     });
     co_await HelperService::supprimerEntites(ids, parId, suppressionLocale, parApi, parBdd, TypeOperation::supprimerProduit,
                                              annulation);
+}
+
+QCoro::Task<std::optional<qint64>> ServiceProduits::_groupeBoutiquesSuppression()
+{
+    const QList<Boutique> boutiques = co_await serviceConfiguration->obtenirBoutiques();
+    QList<qint64> groupes;
+    for (const Boutique& b : boutiques) {
+        // A group below 1 is one the shop list did not give.
+        if (b.idShopGroup >= 1 && !groupes.contains(b.idShopGroup))
+            groupes.append(b.idShopGroup);
+    }
+    if (groupes.size() > 1) {
+        QStringList textes;
+        for (const qint64 g : std::as_const(groupes))
+            textes.append(QString::number(g));
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.suppression_boutiques_plusieurs_groupes"),
+                                    {{QStringLiteral("groupes"), textes.join(QStringLiteral(", "))}}));
+    }
+    co_return groupes.isEmpty() ? std::nullopt : std::optional<qint64>(groupes.first());
 }
 
 // --- Combinations ---
@@ -542,8 +564,9 @@ QCoro::Task<> ServiceProduits::supprimerDeclinaison(qint64 idDeclinaison, qint64
     std::shared_ptr<WorkerProduitApi> api;
     std::shared_ptr<WorkerProduitMysql> bdd;
     if (_parApi()) {
+        const std::optional<qint64> groupe = co_await _groupeBoutiquesSuppression();
         api = co_await _obtenirWorkerApi();
-        const bool supprimee = co_await api->supprimerDeclinaisonAPI(idDeclinaison);
+        const bool supprimee = co_await api->supprimerDeclinaisonAPI(idDeclinaison, groupe);
         // A refusal of the shop is no deletion: the local combination stays.
         if (!supprimee)
             throw ErreurSimple(traduire(QStringLiteral("erreurs.suppression_declinaison_refusee"),

@@ -93,7 +93,7 @@ Ligne ligneProductShopLecture(const Produit& p, qint64 idShop)
     return Ligne{{QStringLiteral("id_product"), p.idProduit},
                  {QStringLiteral("id_shop"), idShop},
                  {QStringLiteral("active"), p.active ? 1 : 0},
-                 {QStringLiteral("visibility"), p.visibleCatalogue ? QStringLiteral("both") : QStringLiteral("none")},
+                 {QStringLiteral("visibility"), p.visibility},
                  {QStringLiteral("available_for_order"), p.disponibleCommande ? 1 : 0},
                  {QStringLiteral("show_price"), 1},
                  {QStringLiteral("online_only"), p.enLigne ? 1 : 0},

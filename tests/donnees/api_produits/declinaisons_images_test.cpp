@@ -113,10 +113,10 @@ TEST_F(DeclinaisonsProduitsApiTest, CreationEtSuppressionDeDeclinaisons)
     EXPECT_EQ(lecture::texte(creee->champs.valeur("id_product")), "1");
     EXPECT_EQ(creee->associations.valeur("product_option_values").size(), 1);
 
-    EXPECT_TRUE(attendre(worker().supprimerDeclinaisonAPI(13)));
+    EXPECT_TRUE(attendre(worker().supprimerDeclinaisonAPI(13, 2)));
     EXPECT_FALSE(boutique.element("combinations", 13));
-    EXPECT_EQ(requetesDe("DELETE", "/api/combinations/13").value(0).parametre("id_shop_group"), "0");
-    EXPECT_FALSE(attendre(worker().supprimerDeclinaisonAPI(13))) << "the shop no longer has it";
+    EXPECT_EQ(requetesDe("DELETE", "/api/combinations/13").value(0).parametre("id_shop_group"), "2");
+    EXPECT_FALSE(attendre(worker().supprimerDeclinaisonAPI(13, 2))) << "the shop no longer has it";
 }
 
 TEST(DateDeDeclinaisonApi, LesFormesLuesDonnentAnneeMoisJour)

@@ -41,6 +41,11 @@ TEST_F(EcrituresProduitsApiTest, UneCreationDonneSonIdPuisLeStockVaSurSaLigneDuP
     EXPECT_EQ(cree->textes.value("name").value(2), "Mug") << "an empty language name takes the product's";
     EXPECT_EQ(cree->textes.value("link_rewrite").value(2), "produit-2024");
     EXPECT_EQ(cree->champs.valeur("state").toString(), "1");
+    EXPECT_EQ(cree->champs.valeur("redirect_type").toString(), "404") << "the shop stores what the creation omits empty";
+    // Without a tax rules group the shop gets 0: an untaxed product, said before it is created.
+    EXPECT_EQ(cree->champs.valeur("id_tax_rules_group").toString(), "0");
+    EXPECT_EQ(messages(NiveauDebug::avertissement),
+              QStringList{traduire("workers.produit_cree_sans_groupe_taxes", {{"nom", "Mug"}})});
 
     const QStringList attendus{
         "reference", "ean13", "upc", "isbn", "supplier_reference", "minimal_quantity", "on_sale", "show_price", "price",
@@ -48,7 +53,8 @@ TEST_F(EcrituresProduitsApiTest, UneCreationDonneSonIdPuisLeStockVaSurSaLigneDuP
         "id_manufacturer", "id_supplier", "id_tax_rules_group", "state", "id_shop_default", "width", "height", "depth",
         "ecotax", "additional_shipping_cost", "unity", "unit_price_ratio", "low_stock_threshold", "low_stock_alert",
         "location", "out_of_stock", "is_virtual", "customizable", "uploadable_files", "text_fields",
-        "advanced_stock_management", "available_date", "condition", "associations", "name", "description_short",
+        "advanced_stock_management", "available_date", "condition", "redirect_type", "associations", "name",
+        "description_short",
         "description", "link_rewrite", "meta_title", "meta_description", "meta_keywords", "available_now",
         "available_later", "delivery_in_stock", "delivery_out_stock"};
     EXPECT_EQ(elementsEnvoyes(requetesDe("POST", "/api/products").value(0).corps), attendus);
@@ -230,6 +236,35 @@ TEST_F(EcrituresProduitsApiTest, UnTexteDeCaracteristiqueNouveauEstCreeAvantLePr
     EXPECT_EQ(lecture::texte(liens[2].value<Ligne>().valeur("id_feature_value")), "0");
 }
 
+TEST_F(EcrituresProduitsApiTest, UneValeurDeCaracteristiqueSansIdentifiantNEstJamaisLiee)
+{
+    boutique.ajouterElement("product_features", Ligne{{"id", 3}, {"name", "Matière"}});
+    boutique.ajouterElement("products", produitDouble(7, "Mug"));
+    Produit p;
+    p.idProduit = 7;
+    p.nom = "Mug";
+    // The shop takes the new value but its answer names no id.
+    ReponseProgrammee sansId;
+    sansId.condition = [](const RequeteRecue& q) { return q.methode == "POST" && q.chemin == "/api/product_feature_values"; };
+    sansId.statut = 201;
+    sansId.entetes = {{"Content-Type", "text/xml"}};
+    sansId.corps = "<?xml version=\"1.0\"?><prestashop><product_feature_value><value/></product_feature_value></prestashop>";
+    boutique.programmer(sansId);
+    const QList<QPair<const char*, CaracteristiqueProduit>> cas{
+        {"created without an id", {.idFeature = 3, .valeurFeature = "Lin"}},
+        {"a negative value id", {.idFeature = 3, .idValeurFeature = -1, .valeurFeature = "Lin"}},
+    };
+    for (const auto& [nom, lien] : cas) {
+        SCOPED_TRACE(nom);
+        boutique.viderRequetes();
+        const std::exception_ptr echec = echecDe(worker().modifierCaracteristiquesProduit({lien}, p));
+        ASSERT_NE(echec, nullptr);
+        EXPECT_EQ(texteErreur(echec), traduire("erreurs.valeur_caracteristique_sans_id", {{"feature", 3}, {"valeur", "Lin"}}));
+        EXPECT_TRUE(requetesDe("PUT", "/api/products/7").isEmpty()) << "the product is not sent";
+        EXPECT_TRUE(boutique.element("products", 7)->associations.valeur("product_features").isEmpty());
+    }
+}
+
 TEST_F(EcrituresProduitsApiTest, UneSuppressionRefuseeArreteLaListe)
 {
     for (const qint64 id : {1, 2, 3})
@@ -240,7 +275,7 @@ TEST_F(EcrituresProduitsApiTest, UneSuppressionRefuseeArreteLaListe)
     refus.corps = R"({"errors":[{"code":88,"message":"Id(s) wasn't deleted: 2"}]})";
     boutique.programmer(refus);
 
-    const std::exception_ptr echec = echecDe(worker().supprimerProduits({1, 2, 3}));
+    const std::exception_ptr echec = echecDe(worker().supprimerProduits({1, 2, 3}, 1));
     ASSERT_NE(echec, nullptr);
     EXPECT_EQ(texteErreur(echec), traduire("erreurs.suppression_produit_api_echec", {{"id", "2"}}));
     EXPECT_FALSE(boutique.element("products", 1));
@@ -252,8 +287,36 @@ TEST_F(EcrituresProduitsApiTest, UneSuppressionRefuseeArreteLaListe)
     Serveur incomplet = serveur;
     incomplet.cleApi.clear();
     WorkerProduitApi sansCle(debug, incomplet);
-    attendre(sansCle.supprimerProduits({}));
+    attendre(sansCle.supprimerProduits({}, 1));
     EXPECT_TRUE(boutique.requetes().isEmpty());
+}
+
+TEST_F(EcrituresProduitsApiTest, UneSuppressionNommeLeGroupeDesBoutiquesOuAucuneBoutique)
+{
+    struct Cas {
+        const char* nom;
+        std::optional<qint64> groupe;
+        QString idShopGroup;
+    };
+    const QList<Cas> cas{{"the shops' group", 2, "2"}, {"no shop known", std::nullopt, ""}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        boutique.ajouterElement("products", produitDouble(4, "P"));
+        boutique.viderRequetes();
+
+        attendre(worker().supprimerProduits({4}, c.groupe));
+
+        EXPECT_FALSE(boutique.element("products", 4));
+        const RequeteRecue suppression = requetesDe("DELETE", "/api/products/4").value(0);
+        EXPECT_EQ(suppression.aParametre("id_shop_group"), c.groupe.has_value());
+        EXPECT_EQ(suppression.parametre("id_shop_group"), c.idShopGroup);
+        EXPECT_FALSE(suppression.aParametre("id_shop"));
+    }
+
+    // Group 0 is what the shop takes as invalid: it removes the product, then answers 500.
+    boutique.ajouterElement("products", produitDouble(5, "P"));
+    EXPECT_NE(echecDe(worker().supprimerProduits({5}, 0)), nullptr);
+    EXPECT_FALSE(boutique.element("products", 5));
 }
 
 TEST_F(EcrituresProduitsApiTest, LaCreationSurLAdminApiEnvoieLeCorpsJson)
@@ -267,7 +330,7 @@ TEST_F(EcrituresProduitsApiTest, LaCreationSurLAdminApiEnvoieLeCorpsJson)
                                             "availableForOrder", "visibility", "onlineOnly", "defaultCategoryId",
                                             "manufacturerId", "supplierId", "taxRulesGroupId", "state", "lowStockAlert",
                                             "name", "descriptionShort", "description", "categories"}));
-    EXPECT_EQ(corps.valeur("visibility").toString(), "none");
+    EXPECT_EQ(corps.valeur("visibility").toString(), "search") << "the given visibility wins over the flag";
     EXPECT_EQ(corps.valeur("lowStockAlert").toLongLong(), 0);
     EXPECT_EQ(corps.valeur("price").toString(), "19.9");
     EXPECT_EQ(corps.valeur("wholesalePrice").toString(), "0.0");

@@ -71,7 +71,8 @@ TEST_F(LecturesProduitsApiTest, UneCategorieDonneSesProduitsAvecDeclinaisonsStoc
     const Produit& mug = produits[0];
     EXPECT_EQ(mug.idProduit, 1);
     EXPECT_EQ(mug.nom, "Mug");
-    EXPECT_EQ(mug.stock, 0) << "a product with combinations keeps no stock of its own in the list read";
+    EXPECT_EQ(mug.stock, 9) << "a product with combinations takes its own stock row, as in the read by id";
+    EXPECT_EQ(mug.location, "Réserve");
     ASSERT_EQ(mug.declinaisons.size(), 2);
     EXPECT_EQ(mug.declinaisons[0].idDeclinaison, 11);
     EXPECT_EQ(mug.declinaisons[0].stock, 3);
@@ -114,8 +115,9 @@ TEST_F(LecturesProduitsApiTest, HuitCentUneDeclinaisonsFontDeuxLotsDeChaqueSorte
     EXPECT_EQ(progressionDe("combination"), attendu);
     EXPECT_EQ(progression.size(), 4);
     const QList<RequeteRecue> stocks = requetesDe("GET", "/api/stock_availables");
-    ASSERT_EQ(stocks.size(), 2);
+    ASSERT_EQ(stocks.size(), 3) << "two batches of combinations, then the product's own row";
     EXPECT_EQ(stocks[1].parametre("filter[id_product_attribute]"), "[801]");
+    EXPECT_EQ(stocks[2].parametre("filter[id_product]"), "[1]");
 }
 
 TEST_F(LecturesProduitsApiTest, DeuxCategoriesLisentLesIdsLocauxParRequetesDeHuitCents)
@@ -220,7 +222,7 @@ TEST_F(LecturesProduitsApiTest, LesValeursDuProduitSontLuesAvecLeursDefauts)
          "associations":{"images":{"image":{"id":"40"}},"combinations":{"combination":{"id":5}},
                          "product_features":{"product_feature":[{"id":3,"id_feature_value":9},{"id":4,"id_feature_value":0}]},
                          "categories":{"category":{"id":"6"}}}},
-        {"id":8,"show_price":"0","show_catalog":"0","out_of_stock":"1","minimal_quantity":"3","low_stock_threshold":"2"},
+        {"id":8,"show_price":"0","show_catalog":"1","visibility":"search","out_of_stock":"1","minimal_quantity":"3","low_stock_threshold":"2"},
         {"id":0,"price":"1"},
         "pas un objet"]})");
     const WorkerProduitApi::ProduitsLus lus = worker()._parserProduitsDepuisJson(json);
@@ -254,6 +256,7 @@ TEST_F(LecturesProduitsApiTest, LesValeursDuProduitSontLuesAvecLeursDefauts)
     const Produit& q = lus.produits[1];
     EXPECT_FALSE(q.showPrice);
     EXPECT_FALSE(q.visibleCatalogue);
+    EXPECT_EQ(q.visibility, "search") << "the catalogue flag follows the visibility, not show_catalog";
     EXPECT_EQ(q.outOfStock, 1);
     EXPECT_EQ(q.minimalQuantity, 3);
     EXPECT_EQ(q.lowStockThreshold, 2);

@@ -116,10 +116,10 @@ TEST_F(WorkerProduitMysqlTest, LaCreationEcritLeProduitDansChaqueBoutique)
         QString attendu;
     };
     const std::vector<Cas> cas = {
-        {"sans boutiques: la boutique 1", std::nullopt, QStringLiteral("1:both:7:Bol,Bowl")},
-        {"une liste vide: la boutique 1", QList<qint64>{}, QStringLiteral("1:both:7:Bol,Bowl")},
+        {"sans boutiques: la boutique 1", std::nullopt, QStringLiteral("1:search:7:Bol,Bowl")},
+        {"une liste vide: la boutique 1", QList<qint64>{}, QStringLiteral("1:search:7:Bol,Bowl")},
         {"boutiques 1 et 2: les lignes, le stock et les textes de chacune", QList<qint64>{1, 2},
-         QStringLiteral("1:both:7:Bol,Bowl|2:both:7:Bol,Bowl")},
+         QStringLiteral("1:search:7:Bol,Bowl|2:search:7:Bol,Bowl")},
     };
     const QString etat = QStringLiteral(
         "SELECT GROUP_CONCAT(CONCAT(ps.id_shop, ':', ps.visibility, ':', sa.quantity, ':', "

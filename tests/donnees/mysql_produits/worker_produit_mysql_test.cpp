@@ -277,19 +277,19 @@ TEST_F(WorkerProduitMysqlTest, LierAuxBoutiquesCreeLesLignesUneFois)
         "ps.id_category_default, s.quantity, s.out_of_stock) ORDER BY ps.id_shop) FROM ps_product_shop ps "
         "JOIN ps_stock_available s ON s.id_product = ps.id_product AND s.id_shop = ps.id_shop "
         "AND s.id_product_attribute = 0");
-    tests::attendre(worker().associerProduitABoutiques(7, {1, 2}, true, true, false, 9.5, 3, 4, false, 5, 3));
-    EXPECT_EQ(texte(etat), QStringLiteral("1:3:1:none:9.500000:4:5:2,2:3:1:none:9.500000:4:5:2"));
+    tests::attendre(worker().associerProduitABoutiques(7, {1, 2}, true, true, false, 9.5, 3, 4, QStringLiteral("search"), 5, 3));
+    EXPECT_EQ(texte(etat), QStringLiteral("1:3:1:search:9.500000:4:5:2,2:3:1:search:9.500000:4:5:2"));
 
-    tests::attendre(worker().associerProduitABoutiques(7, {1, 2}, false, true, false, 1, 1, 8, true, 9));
-    EXPECT_EQ(texte(etat), QStringLiteral("1:3:1:none:9.500000:4:5:2,2:3:1:none:9.500000:4:5:2"));
+    tests::attendre(worker().associerProduitABoutiques(7, {1, 2}, false, true, false, 1, 1, 8, QStringLiteral("both"), 9));
+    EXPECT_EQ(texte(etat), QStringLiteral("1:3:1:search:9.500000:4:5:2,2:3:1:search:9.500000:4:5:2"));
     EXPECT_EQ(base().compter(QStringLiteral("stock_available")), 2);
 
     // Without a tax rules group, group 1.
-    tests::attendre(worker().associerProduitABoutiques(8, {1}, true, true, true, 1, 1, 2, true));
+    tests::attendre(worker().associerProduitABoutiques(8, {1}, true, true, true, 1, 1, 2, QStringLiteral("both")));
     EXPECT_EQ(texte(QStringLiteral("SELECT id_tax_rules_group FROM ps_product_shop WHERE id_product = 8")), QStringLiteral("1"));
 
     viderJournal();
-    tests::attendre(worker().associerProduitABoutiques(9, {}, true, true, true, 1, 1, 2, true));
+    tests::attendre(worker().associerProduitABoutiques(9, {}, true, true, true, 1, 1, 2, QStringLiteral("both")));
     EXPECT_EQ(journal(), QStringList());
 
     tests::attendre(worker().dissocierProduitDeBoutiques(7, {2}));

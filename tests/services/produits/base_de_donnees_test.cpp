@@ -104,6 +104,44 @@ TEST_F(ProduitsBaseDeDonneesTest, LectureAvecLegendesEtLignesProduitBoutique)
     EXPECT_TRUE(attendre(workerProduits->sontCategoriesSynchronisees({2}, ServiceProduits::optionsCompletes())));
 }
 
+TEST_F(ProduitsBaseDeDonneesTest, LaVisibiliteDeLaBoutiqueSurvitALaLectureEtAUneModificationDePrix)
+{
+    boutiquesConnues({1, 2});
+    const QStringList visibilites{"both", "catalog", "search", "none"};
+    for (qsizetype i = 0; i < visibilites.size(); ++i) {
+        produitEnBase(i + 1, QStringLiteral("Produit %1").arg(i + 1), {1});
+        base().executer(QStringLiteral("UPDATE ps_product p JOIN ps_product_shop ps ON ps.id_product = p.id_product "
+                                       "SET p.visibility = ?, ps.visibility = ?, p.id_tax_rules_group = 5, "
+                                       "ps.id_tax_rules_group = 5 WHERE p.id_product = ?"),
+                        {visibilites[i], visibilites[i], i + 1});
+    }
+    attendre(service->obtenirProduits(ServiceProduits::optionsCompletes(), true, QVariant::fromValue<qint64>(2)));
+
+    for (qsizetype i = 0; i < visibilites.size(); ++i) {
+        const qint64 id = i + 1;
+        SCOPED_TRACE(visibilites[i].toStdString());
+        attendre(workerProduits->modifierChampProduit(id, QStringLiteral("price"), 12.5));
+        const Produit local = attendre(workerProduits->lireProduitParId(id)).value();
+        EXPECT_EQ(local.visibility, visibilites[i]);
+        EXPECT_EQ(local.visibleCatalogue, i < 2) << "the catalogue flag follows the visibility";
+
+        attendre(service->modifierEntiteDistante(local, QStringLiteral("prix"), std::nullopt, std::nullopt,
+                                                 QStringLiteral("12.5"), std::monostate{}));
+
+        EXPECT_DOUBLE_EQ(colonne(QStringLiteral("product_shop"), QStringLiteral("price"), id).toDouble(), 12.5);
+        EXPECT_EQ(colonne(QStringLiteral("product_shop"), QStringLiteral("visibility"), id).toString(), visibilites[i]);
+
+        // Sold in shop 2 too: the new shop row takes the product's visibility and tax rules group.
+        attendre(service->associerBoutiquesMysql(id, {2}));
+        const QList<Ligne> shop2 = base().lire(
+            QStringLiteral("SELECT visibility, id_tax_rules_group FROM ps_product_shop WHERE id_product = ? AND id_shop = 2"),
+            {id});
+        ASSERT_EQ(shop2.size(), 1);
+        EXPECT_EQ(shop2.first().valeur("visibility").toString(), visibilites[i]);
+        EXPECT_EQ(shop2.first().valeur("id_tax_rules_group").toLongLong(), 5);
+    }
+}
+
 TEST_F(ProduitsBaseDeDonneesTest, Declinaisons)
 {
     produitEnBase(1, QStringLiteral("Tee-shirt"), {1});

@@ -199,6 +199,38 @@ TEST_F(CreationProduitsTest, ParLaBaseDeDonneesSelonLesBoutiques)
     }
 }
 
+TEST_F(CreationProduitsTest, ParLaBaseDeDonneesChaqueBoutiqueGardeVisibiliteEtGroupeDeTaxes)
+{
+    connecter(MethodeOperation::baseDonnees);
+    boutiquesConnues({1, 2, 3});
+    NouveauProduit n = nouveau(QStringLiteral("Pichet"));
+    n.visibility = QStringLiteral("search");
+    n.idTaxRulesGroup = 7;
+
+    const Produit cree = attendre(service->ajouterProduit(n));
+
+    const QList<Ligne> lignes = base().lire(
+        QStringLiteral("SELECT CONCAT_WS(':', id_shop, visibility, id_tax_rules_group) AS l FROM ps_product_shop "
+                       "WHERE id_product = ? ORDER BY id_shop"),
+        {cree.idProduit});
+    QStringList shops;
+    for (const Ligne& l : lignes)
+        shops.append(l.valeur("l").toString());
+    EXPECT_EQ(shops, (QStringList{"1:search:7", "2:search:7", "3:search:7"}));
+    // The product row and its shop row agree on what a visit of the removed product gets.
+    EXPECT_EQ(base().lire(QStringLiteral("SELECT redirect_type AS r FROM ps_product WHERE id_product = ?"), {cree.idProduit})
+                  .value(0)
+                  .valeur("r")
+                  .toString(),
+              QStringLiteral("404"));
+    EXPECT_EQ(base().lire(QStringLiteral("SELECT redirect_type AS r FROM ps_product_shop WHERE id_product = ? AND id_shop = 1"),
+                          {cree.idProduit})
+                  .value(0)
+                  .valeur("r")
+                  .toString(),
+              QStringLiteral("404"));
+}
+
 TEST_F(CreationProduitsTest, Suppressions)
 {
     connecter(MethodeOperation::api);
@@ -230,6 +262,86 @@ TEST_F(CreationProduitsTest, Suppressions)
     EXPECT_THROW(attendre(service->supprimerProduits({2, 3}, annulation, parId)), SuppressionAnnuleeException);
     EXPECT_EQ(signales, QList<qint64>{2});
     EXPECT_THAT(ids(attendre(workerProduits->lireProduits())), ::testing::UnorderedElementsAre(3, 4));
+}
+
+TEST_F(CreationProduitsTest, UneSuppressionNommeLeGroupeDesBoutiquesConnues)
+{
+    connecter(MethodeOperation::api);
+    struct Cas {
+        const char* nom;
+        QList<qint64> boutiques;
+        QList<qint64> groupes;
+        std::optional<QString> groupeEnvoye; // none: the deletion fails before any request
+    };
+    const QList<Cas> cas{
+        {"no shop known: no shop parameter", {}, {}, QString()},
+        {"every shop in group 2", {1, 2}, {2, 2}, QStringLiteral("2")},
+        {"shops in groups 1 and 2", {1, 2}, {1, 2}, std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        boutiquesConnues(c.boutiques, c.groupes);
+        produitBoutique(1, QStringLiteral("Tasse"));
+        produitLocal(1, QStringLiteral("Tasse"));
+        produitBoutique(2, QStringLiteral("Théière"), 2, {}, QStringLiteral("10.000000"), {21});
+        boutique.ajouterElement(QStringLiteral("combinations"), Ligne{{"id", 21}, {"id_product", 2}, {"price", "1.000000"},
+                                                                      {"minimal_quantity", 1}});
+        produitLocal(2, QStringLiteral("Théière"));
+        boutique.viderRequetes();
+
+        const std::exception_ptr echecProduit = echecDe(service->supprimerProduits({1}));
+        const std::exception_ptr echecDeclinaison = echecDe(service->supprimerDeclinaison(21, 2));
+
+        if (!c.groupeEnvoye) {
+            const QString attendu = traduire(QStringLiteral("erreurs.suppression_boutiques_plusieurs_groupes"),
+                                             {{QStringLiteral("groupes"), QStringLiteral("1, 2")}});
+            ASSERT_NE(echecProduit, nullptr);
+            EXPECT_EQ(texteErreur(echecProduit), attendu);
+            ASSERT_NE(echecDeclinaison, nullptr);
+            EXPECT_EQ(texteErreur(echecDeclinaison), attendu);
+            EXPECT_TRUE(requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/")).isEmpty());
+            EXPECT_NE(boutique.element(QStringLiteral("products"), 1), nullptr);
+            EXPECT_TRUE(attendre(workerProduits->lireProduitParId(1)).has_value());
+            continue;
+        }
+        EXPECT_EQ(echecProduit, nullptr);
+        EXPECT_EQ(echecDeclinaison, nullptr);
+        for (const QString chemin : {QStringLiteral("/api/products/1"), QStringLiteral("/api/combinations/21")}) {
+            const QList<RequeteRecue> suppressions = requetesDe(QStringLiteral("DELETE"), chemin);
+            ASSERT_EQ(suppressions.size(), 1) << chemin.toStdString();
+            EXPECT_EQ(suppressions.first().aParametre(QStringLiteral("id_shop_group")), !c.groupeEnvoye->isEmpty());
+            EXPECT_EQ(suppressions.first().parametre(QStringLiteral("id_shop_group")), *c.groupeEnvoye);
+            EXPECT_FALSE(suppressions.first().aParametre(QStringLiteral("id_shop")));
+        }
+        EXPECT_EQ(boutique.element(QStringLiteral("products"), 1), nullptr);
+        EXPECT_FALSE(attendre(workerProduits->lireProduitParId(1)).has_value());
+        EXPECT_EQ(boutique.element(QStringLiteral("combinations"), 21), nullptr);
+        EXPECT_TRUE(attendre(workerProduits->lireProduitParId(2)).value().declinaisons.isEmpty());
+    }
+}
+
+TEST_F(CreationProduitsTest, UneAssociationABoutiqueRefuseeResteUnEchec)
+{
+    connecter(MethodeOperation::api);
+    produitBoutique(7, QStringLiteral("Tasse"));
+    produitLocal(7, QStringLiteral("Tasse"));
+    const Produit local = attendre(workerProduits->lireProduitParId(7)).value();
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) {
+            return r.methode == QLatin1String("PUT") && r.parametre(QStringLiteral("id_shop")) == QLatin1String("3");
+        },
+        .statut = 400,
+        .entetes = {{"Content-Type", "text/xml"}},
+        .corps = QByteArrayLiteral("<prestashop><errors><error><code>90</code><message>refused</message></error></errors>"
+                                   "</prestashop>")});
+
+    const std::exception_ptr echec = echecDe(service->modifierEntiteDistante(
+        local, QStringLiteral("shopIds"), std::nullopt, std::nullopt, QStringLiteral("2,3"), std::monostate{}));
+
+    ASSERT_NE(echec, nullptr) << "a refused link is not sent";
+    EXPECT_EQ(texteErreur(echec), traduire(QStringLiteral("erreurs.association_produit_boutique_refusee"),
+                                           {{QStringLiteral("id"), 7}, {QStringLiteral("shop"), 3}}));
+    EXPECT_EQ(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/products/7")).size(), 2);
 }
 
 } // namespace

@@ -62,13 +62,16 @@ protected:
         ServicesTest::TearDown();
     }
 
-    // The shops the application knows (the local store), the selection left unset.
-    void boutiquesConnues(const QList<qint64>& ids)
+    // The shops the application knows (the local store), the selection left unset; each in the
+    // shop group at its position in `groupes` (none given: a group the shop list did not say).
+    void boutiquesConnues(const QList<qint64>& ids, const QList<qint64>& groupes = {})
     {
         QList<Boutique> boutiques;
-        for (const qint64 id : ids) {
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const qint64 id = ids[i];
             Boutique b;
             b.idShop = id;
+            b.idShopGroup = groupes.value(i, 0);
             b.nom = QStringLiteral("Boutique %1").arg(id);
             b.active = true;
             boutiques.append(b);

@@ -122,6 +122,33 @@ TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
     EXPECT_THAT(ids(relus), ::testing::UnorderedElementsAre(7, 8, 9));
 }
 
+TEST_F(LectureProduitsApiTest, LaVisibiliteDeLaBoutiqueSurvitALaLectureEtAUneModificationDePrix)
+{
+    const QStringList visibilites{"both", "catalog", "search", "none"};
+    for (qsizetype i = 0; i < visibilites.size(); ++i) {
+        produitBoutique(i + 1, QStringLiteral("Produit %1").arg(i + 1), 2, {1, 2});
+        boutique.modifierChamp(QStringLiteral("products"), i + 1, QStringLiteral("visibility"), visibilites[i]);
+    }
+    lire(QVariant::fromValue<qint64>(2), true);
+
+    for (qsizetype i = 0; i < visibilites.size(); ++i) {
+        const qint64 id = i + 1;
+        SCOPED_TRACE(visibilites[i].toStdString());
+        attendre(workerProduits->modifierChampProduit(id, QStringLiteral("price"), 12.5));
+        const Produit local = attendre(workerProduits->lireProduitParId(id)).value();
+        EXPECT_EQ(local.visibility, visibilites[i]);
+        EXPECT_EQ(local.visibleCatalogue, i < 2) << "the catalogue flag follows the visibility";
+
+        attendre(service->modifierEntiteDistante(local, QStringLiteral("prix"), std::nullopt, std::nullopt,
+                                                 QStringLiteral("12.5"), std::monostate{}));
+
+        const ElementDoubleBoutique* distant = boutique.element(QStringLiteral("products"), id);
+        ASSERT_NE(distant, nullptr);
+        EXPECT_DOUBLE_EQ(distant->champs.valeur("price").toDouble(), 12.5);
+        EXPECT_EQ(distant->champs.valeur("visibility").toString(), visibilites[i]);
+    }
+}
+
 TEST_F(LectureProduitsApiTest, LesNomsDesMarquesSontChargesQuandLaColonneEstVisible)
 {
     produitBoutique(7, QStringLiteral("Tasse"), 2, {1});
