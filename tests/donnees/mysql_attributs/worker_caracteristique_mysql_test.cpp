@@ -171,6 +171,39 @@ TEST_F(WorkerCaracteristiqueMysqlTest, UnChampSeModifieDansSaTable)
     }
 }
 
+// A feature or value the shop deleted meanwhile fails as "not found".
+TEST_F(WorkerCaracteristiqueMysqlTest, UnChampDUneLigneQueLaBoutiqueNAPlusEchoue)
+{
+    insererCaracteristiques();
+    struct Cas {
+        const char* nom;
+        bool caracteristique;
+        QString champ;
+        std::optional<qint64> idLangue;
+        const char* cle;
+    };
+    const std::vector<Cas> cas = {
+        {"position d'une caractéristique", true, "position", std::nullopt, "workers.erreur_caracteristique_introuvable"},
+        {"nom d'une caractéristique", true, "name", 1, "workers.erreur_caracteristique_introuvable"},
+        {"position d'une valeur", false, "position", std::nullopt, "workers.erreur_valeur_caracteristique_introuvable"},
+        {"texte d'une valeur", false, "value", 1, "workers.erreur_valeur_caracteristique_introuvable"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        try {
+            if (c.caracteristique)
+                tests::attendre(worker.modifierCaracteristiqueParChamp(connexion(), prefixeCaracteristiques, 40, c.champ,
+                                                                       QStringLiteral("2"), c.idLangue, std::nullopt));
+            else
+                tests::attendre(worker.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 40, c.champ,
+                                                              QStringLiteral("2"), c.idLangue, std::nullopt));
+            ADD_FAILURE() << "no error";
+        } catch (const ErreurSimple& erreur) {
+            EXPECT_EQ(erreur.message(), traduire(QLatin1String(c.cle), {{QStringLiteral("id"), 40}}));
+        }
+    }
+}
+
 TEST_F(WorkerCaracteristiqueMysqlTest, LaValeurDUneValeurEstUnChampInconnu)
 {
     insererCaracteristiques();
