@@ -353,4 +353,47 @@ TEST_F(WorkerCaracteristiqueMysqlTest, UneSuppressionDeValeursQuiEchoueEstJourna
     EXPECT_EQ(base().compter("feature_value_lang"), 4);
 }
 
+// An older shop's feature values have no position: the first change of one is left out with a
+// warning, the connection remembers it, and the other fields are written as before.
+class WorkerCaracteristiqueMysqlAncienTest : public tests::TestGroupesMysql {
+public:
+    WorkerCaracteristiqueMysqlAncienTest() : TestGroupesMysql(tests::SchemaMysql::ancien) {}
+
+protected:
+    WorkerCaracteristiqueMysql worker{debug()};
+};
+
+TEST_F(WorkerCaracteristiqueMysqlAncienTest, LaPositionDUneValeurEstIgnoreeSansSaColonne)
+{
+    base().inserer("feature", ligneGroupes({{"id_feature", 7}, {"position", 0}}));
+    base().inserer("feature_value", ligneGroupes({{"id_feature_value", 1}, {"id_feature", 7}, {"custom", 0}}));
+    base().inserer("feature_value_lang", ligneGroupes({{"id_feature_value", 1}, {"id_lang", 1}, {"value", "Coton"}}));
+    const QString avertissement = traduire(QStringLiteral("workers.colonne_absente_version_ancienne"),
+                                           {{QStringLiteral("colonne"), QStringLiteral("feature_value.position")}});
+
+    tests::attendre(worker.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 1, QStringLiteral("position"),
+                                                  QStringLiteral("4"), std::nullopt, std::nullopt));
+    EXPECT_EQ(messagesDeNiveau(NiveauDebug::avertissement), QStringList{avertissement});
+
+    // A new worker on the same connection sends no position at all.
+    viderJournal();
+    WorkerCaracteristiqueMysql suivant{debug()};
+    tests::attendre(suivant.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 1, QStringLiteral("position"),
+                                                   QStringLiteral("5"), std::nullopt, std::nullopt));
+    EXPECT_EQ(requetes(), QStringList());
+    EXPECT_EQ(messagesDeNiveau(NiveauDebug::erreur), QStringList());
+
+    tests::attendre(suivant.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 1, QStringLiteral("value"),
+                                                   QStringLiteral("Lin"), 1, std::nullopt));
+    tests::attendre(suivant.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 1, QStringLiteral("custom"),
+                                                   QStringLiteral("1"), std::nullopt, std::nullopt));
+    tests::attendre(suivant.modifierCaracteristiqueParChamp(connexion(), prefixeCaracteristiques, 7,
+                                                            QStringLiteral("position"), QStringLiteral("3"), std::nullopt,
+                                                            std::nullopt));
+    EXPECT_EQ(valeur("SELECT CONCAT_WS('/', fv.custom, fvl.value, f.position) FROM ps_feature_value fv "
+                     "JOIN ps_feature_value_lang fvl ON fvl.id_feature_value = fv.id_feature_value "
+                     "JOIN ps_feature f ON f.id_feature = fv.id_feature"),
+              QVariant(QStringLiteral("1/Lin/3")));
+}
+
 } // namespace

@@ -24,3 +24,5 @@ ALTER TABLE `ps_manufacturer_lang`
   ADD COLUMN `meta_keywords` varchar(255) DEFAULT NULL AFTER `meta_description`;
 ALTER TABLE `ps_supplier_lang`
   ADD COLUMN `meta_keywords` varchar(255) DEFAULT NULL AFTER `meta_description`;
+ALTER TABLE `ps_feature_value`
+  DROP COLUMN `position`;
