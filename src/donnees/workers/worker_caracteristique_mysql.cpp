@@ -226,10 +226,11 @@ QCoro::Task<> WorkerCaracteristiqueMysql::modifierValeurParChamp(std::shared_ptr
     // A shop without the column has nowhere to keep the position.
     if (position && absentes->contient(positionValeurAbsente))
         co_return;
+    const TablesChampsMysql tables = tablesValeurCaracteristique();
     bool colonneAbsente = false;
     try {
-        co_await HelperWorkerMysql::modifierChampEntite(connexion, _debug, source, prefixe, tablesValeurCaracteristique(),
-                                                        champ, idValeur, valeur, idLangue, idShop);
+        co_await HelperWorkerMysql::modifierChampEntite(connexion, _debug, source, prefixe, tables, champ, idValeur,
+                                                        valeur, idLangue, idShop);
     } catch (const MysqlException& erreur) {
         if (!position || HelperWorkerMysql::colonneInconnue(erreur) != positionValeur)
             throw;

@@ -421,8 +421,9 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
 
         const bool traductions = traductionsModifiees && !produit.langues.isEmpty();
         if (!present && (ecrit || traductions)) {
+            const QString tableProduit = QStringLiteral("product");
             const Ligne cle{{QStringLiteral("id_product"), idProduit}};
-            co_await _verifierLignePresente(QStringLiteral("product"), cle, idProduit);
+            co_await _verifierLignePresente(tableProduit, cle, idProduit);
         }
         if (traductions)
             co_await _sauvegarderTraductions(produit.langues, shop);
@@ -853,9 +854,10 @@ QCoro::Task<> WorkerProduitMysql::modifierStockDeclinaison(qint64 idDeclinaison,
                 co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, lecture, _debug, sourceProduitMysql, cle);
             if (existant.estVide()) {
                 // A stock row for a combination the shop deleted would be an orphan.
+                const QString tableDeclinaison = QStringLiteral("product_attribute");
                 const Ligne declinaison{{QStringLiteral("id_product_attribute"), idDeclinaison},
                                         {QStringLiteral("id_product"), idProduit}};
-                co_await _verifierLignePresente(QStringLiteral("product_attribute"), declinaison, idDeclinaison);
+                co_await _verifierLignePresente(tableDeclinaison, declinaison, idDeclinaison);
                 _debug->avertissement(QStringLiteral("⚠️ stock_available inexistant pour produit=#%1 decli=#%2 → INSERT")
                                           .arg(idProduit)
                                           .arg(idDeclinaison),
