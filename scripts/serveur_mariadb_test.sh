@@ -13,6 +13,10 @@ racine="$(cd "$(dirname "$0")/.." && pwd)"
 schema_peer="$racine/../shared/peer/prestashop-9.1-db_structure.sql"
 marqueur=".serveur_mariadb_test_quorbelin"
 
+# MySQL 8.0's default sql_mode, stricter than MariaDB's: the client's sessions must cope with it.
+# The fixture's own sessions (schema load, seeded rows) use the shop installer's mode instead.
+mode_sql_strict="ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION"
+
 # The bounded wait for the server to answer, in tenths of a second.
 attente_max=600
 
@@ -105,7 +109,7 @@ demarrer() {
       --socket="$dossier/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
       --pid-file="$dossier/mysqld.pid" --log-error="$dossier/mysqld.err" \
       --skip-log-bin --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
-      --innodb-flush-method=nosync --skip-name-resolve \
+      --innodb-flush-method=nosync --skip-name-resolve --sql-mode="$mode_sql_strict" \
       </dev/null >/dev/null 2>&1 &
     lance=$!
     echo "$lance" >"$dossier/lance.pid"

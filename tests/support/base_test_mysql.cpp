@@ -100,9 +100,12 @@ void BaseTestMysql::charger(SchemaMysql schema)
         echecSqlTest(QStringLiteral("root connection on ") + v.socket, _racine.lastError());
 
     QSqlQuery q(_racine);
-    // The tables changed by a test are found through the server's per-table statistics.
+    // The tables changed by a test are found through the server's per-table statistics. The
+    // fixture writes as the shop does, in its installer's sql_mode (zero dates allowed): only
+    // the code under test meets the server's strict default.
     const QStringList preparation = {
         QStringLiteral("SET GLOBAL userstat = 1"),
+        QStringLiteral("SET SESSION sql_mode = ''"),
         QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_general_ci"),
         QStringLiteral("SET SESSION lock_wait_timeout = 20"),
         QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(_nom),

@@ -36,6 +36,32 @@ QString nouveauNomConnexionMysql()
     return QStringLiteral("quorbelin_mysql_%1").arg(++compteur);
 }
 
+// The session's sql_mode: the server's own, strictness kept, without the three modes that
+// refuse what a shop writes and reads. The shop stores "0000-00-00" for a customer without a
+// birthday and for an open bound of a specific price (NO_ZERO_DATE, NO_ZERO_IN_DATE: error
+// 1292 on MySQL 5.7/8), and the category reads select columns outside their GROUP BY, which
+// MariaDB allows and MySQL 8 refuses (ONLY_FULL_GROUP_BY).
+std::optional<QSqlError> adapterModeSqlSession(QSqlDatabase& db)
+{
+    static const QStringList modesRetires{QStringLiteral("NO_ZERO_DATE"), QStringLiteral("NO_ZERO_IN_DATE"),
+                                          QStringLiteral("ONLY_FULL_GROUP_BY")};
+    QSqlQuery lecture(db);
+    if (!lecture.exec(QStringLiteral("SELECT @@SESSION.sql_mode")) || !lecture.next())
+        return lecture.lastError();
+    QStringList gardes;
+    for (const QString& mode : lecture.value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!modesRetires.contains(mode.trimmed(), Qt::CaseInsensitive))
+            gardes.append(mode.trimmed());
+    }
+    QSqlQuery ecriture(db);
+    if (!ecriture.prepare(QStringLiteral("SET SESSION sql_mode = ?")))
+        return ecriture.lastError();
+    ecriture.addBindValue(gardes.join(QLatin1Char(',')));
+    if (!ecriture.exec())
+        return ecriture.lastError();
+    return std::nullopt;
+}
+
 QStringList secretsParametresMysql(const QVariantList& parametres)
 {
     QStringList secrets;
@@ -274,6 +300,8 @@ QCoro::Task<std::shared_ptr<ConnexionMysql>> ConnexionMysql::ouvrir(std::shared_
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_general_ci")))
                     erreur = q.lastError();
+                else
+                    erreur = adapterModeSqlSession(db);
             }
             if (erreur)
                 db.close();

@@ -111,6 +111,10 @@ struct TablesChampsMysql {
 struct ModificationChampMysql {
     QList<RequeteMysql> requetes;              // the side statements first, the main one last
     std::optional<qint64> shopMultiboutique;   // on the shop-table road: the shop written
+    // Reads whether the entity's base row is still there, when the main statement changed
+    // nothing (MySQL counts an unchanged value as no changed row).
+    RequeteMysql presence;
+    QString table; // the base table, without prefix
 };
 
 // The statements of one transaction job, run synchronously on the database thread. Their log
@@ -290,8 +294,10 @@ public:
     // logs "helper_worker_mysql.modification_multiboutique" (champ, shop) on the shop-table
     // road, then "helper_worker_mysql.modification_terminee_lignes" (lignes: the main
     // statement's changed rows) and, when none changed, the warning
-    // "helper_worker_mysql.aucune_ligne_affectee" (id); a failure, routing included, is logged
-    // as "workers.erreur_modification_champ" (champ as given, erreur).
+    // "helper_worker_mysql.aucune_ligne_affectee" (id). When none changed because the shop no
+    // longer has the entity's base row, the job fails (rolled back) with ErreurSimple "not
+    // found in the shop" (HelperWorkerMysql::messageIntrouvable). A failure, routing included,
+    // is logged as "workers.erreur_modification_champ" (champ as given, erreur).
     static QCoro::Task<> modifierChampEntite(std::shared_ptr<ConnexionMysql> connexion,
                                              std::shared_ptr<ServiceDebug> debug, QString source, QString prefixe,
                                              TablesChampsMysql tables, QString champ, qint64 idEntite, QString valeur,
@@ -301,6 +307,12 @@ public:
                                     const QString& champ, qint64 idEntite, const QString& valeur,
                                     std::optional<qint64> idLangue = std::nullopt,
                                     std::optional<qint64> idShop = std::nullopt);
+
+    // "<entity> #id not found in the shop" for a base table of ours ("product",
+    // "product_attribute", "attribute_group", "attribute", "feature", "feature_value"), else
+    // the row of that table: the failure of a write to a row the shop no longer has, worded as
+    // the web-service road words it.
+    static QString messageIntrouvable(const QString& table, qint64 id);
 
     // "name" becomes "nom"; any other name is kept.
     static QString normaliserNomChamp(const QString& champ);

@@ -156,8 +156,12 @@ void executerModificationChamp(TransactionMysql& t, const ModificationChampMysql
         resultat = t.executerRequeteAvecLogs(requete.sql, requete.parametres);
     t.journaliserTraduction(cleModificationTerminee, {{QStringLiteral("lignes"), resultat.nombreLignesAffectees()}},
                             NiveauDebug::succes);
-    if (resultat.nombreLignesAffectees() == 0)
-        t.journaliserTraduction(cleAucuneLigne, {{QStringLiteral("id"), idEntite}}, NiveauDebug::avertissement);
+    if (resultat.nombreLignesAffectees() != 0)
+        return;
+    // No changed row is an unchanged value, or an entity the shop deleted meanwhile.
+    if (t.executerRequete(modification.presence.sql, modification.presence.parametres).estVide())
+        throw ErreurSimple(HelperWorkerMysql::messageIntrouvable(modification.table, idEntite));
+    t.journaliserTraduction(cleAucuneLigne, {{QStringLiteral("id"), idEntite}}, NiveauDebug::avertissement);
 }
 
 // The rows without the optional value columns the shop lacks, and without their values.
@@ -442,6 +446,10 @@ ModificationChampMysql HelperWorkerMysql::requetesModificationChamp(const QStrin
     const QString& id = tables.colonneId;
     const bool produit = tables.tableBase == QLatin1String("product");
     ModificationChampMysql modification;
+    modification.table = tables.tableBase;
+    modification.presence = {QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                                 .arg(HelperWorkerMysql::table(prefixe, tables.tableBase), colonne(id)),
+                             {idEntite}};
 
     if (const std::optional<QString> cible = tables.champsLangue.chercher(champ)) {
         if (!idLangue)
@@ -535,6 +543,23 @@ void HelperWorkerMysql::modifierChampEntite(TransactionMysql& t, const QString& 
                                 NiveauDebug::erreur, texteErreur(erreur));
         throw;
     }
+}
+
+QString HelperWorkerMysql::messageIntrouvable(const QString& table, qint64 id)
+{
+    static const QHash<QString, QString> cles{
+        {QStringLiteral("product"), QStringLiteral("workers.erreur_produit_introuvable")},
+        {QStringLiteral("product_attribute"), QStringLiteral("workers.erreur_declinaison_introuvable")},
+        {QStringLiteral("attribute_group"), QStringLiteral("workers.erreur_groupe_attributs_introuvable")},
+        {QStringLiteral("attribute"), QStringLiteral("workers.erreur_attribut_introuvable")},
+        {QStringLiteral("feature"), QStringLiteral("workers.erreur_caracteristique_introuvable")},
+        {QStringLiteral("feature_value"), QStringLiteral("workers.erreur_valeur_caracteristique_introuvable")},
+    };
+    const QString cle = cles.value(table);
+    if (cle.isEmpty())
+        return traduire(QStringLiteral("workers.erreur_ligne_introuvable"),
+                        {{QStringLiteral("table"), table}, {QStringLiteral("id"), id}});
+    return traduire(cle, {{QStringLiteral("id"), id}});
 }
 
 QString HelperWorkerMysql::normaliserNomChamp(const QString& champ)

@@ -1,6 +1,7 @@
 #include "donnees/workers/worker_caracteristique_mysql.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/colonnes_absentes.h"
 #include "donnees/workers/connexion_mysql.h"
 #include "donnees/workers/groupes_valeurs_mysql.h"
 #include "donnees/workers/helper_worker_mysql.h"
@@ -14,6 +15,9 @@ namespace caracteristique_mysql {
 const QString source = QStringLiteral("WorkerCaracteristiqueMysql");
 const QString cleEchecSuppression = QStringLiteral("workers.erreur_suppression_caracteristiques");
 const QString cleEchecSuppressionValeurs = QStringLiteral("workers.erreur_suppression_valeurs_caracteristiques");
+// Only 9.x shops order a feature's values: older ones have no `feature_value`.`position`.
+const QString positionValeur = QStringLiteral("position");
+const QString positionValeurAbsente = QStringLiteral("feature_value.position");
 
 QString texteCaracteristique(const LigneResultat& ligne, const QString& colonne)
 {
@@ -216,10 +220,28 @@ QCoro::Task<> WorkerCaracteristiqueMysql::modifierValeurParChamp(std::shared_ptr
                                                                  QString valeur, std::optional<qint64> idLangue,
                                                                  std::optional<qint64> idShop)
 {
-    return HelperWorkerMysql::modifierChampEntite(std::move(connexion), _debug, caracteristique_mysql::source,
-                                                  std::move(prefixe),
-                                                  caracteristique_mysql::tablesValeurCaracteristique(),
-                                                  std::move(champ), idValeur, std::move(valeur), idLangue, idShop);
+    using namespace caracteristique_mysql;
+    const std::shared_ptr<ColonnesAbsentes> absentes = connexion->colonnesAbsentes(source);
+    const bool position = champ == positionValeur;
+    // A shop without the column has nowhere to keep the position.
+    if (position && absentes->contient(positionValeurAbsente))
+        co_return;
+    const TablesChampsMysql tables = tablesValeurCaracteristique();
+    bool colonneAbsente = false;
+    try {
+        co_await HelperWorkerMysql::modifierChampEntite(connexion, _debug, source, prefixe, tables, champ, idValeur,
+                                                        valeur, idLangue, idShop);
+    } catch (const MysqlException& erreur) {
+        if (!position || HelperWorkerMysql::colonneInconnue(erreur) != positionValeur)
+            throw;
+        colonneAbsente = true;
+    }
+    if (colonneAbsente) {
+        absentes->ajouter(positionValeurAbsente);
+        _debug->avertissement(traduire(QStringLiteral("workers.colonne_absente_version_ancienne"),
+                                       {{QStringLiteral("colonne"), positionValeurAbsente}}),
+                              source);
+    }
 }
 
 QCoro::Task<> WorkerCaracteristiqueMysql::associerCaracteristiqueABoutiques(std::shared_ptr<ConnexionMysql> connexion,

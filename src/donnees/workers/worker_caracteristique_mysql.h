@@ -43,6 +43,8 @@ public:
 
     // One field (HelperWorkerMysql::modifierChampEntite): of a feature "position", and per
     // language "name"/"nom"; of a value "position", "custom" (1 or 0), and per language "value".
+    // A value's position is left out, with a warning the first time, on a shop whose
+    // `feature_value` has no `position` (before 9.x); the connection remembers it.
     QCoro::Task<> modifierCaracteristiqueParChamp(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
                                                   qint64 idCaracteristique, QString champ, QString valeur,
                                                   std::optional<qint64> idLangue, std::optional<qint64> idShop);

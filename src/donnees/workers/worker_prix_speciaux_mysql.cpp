@@ -7,6 +7,8 @@
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
+#include <cmath>
+
 namespace prix_special_mysql {
 
 const QString source = QStringLiteral("WorkerPrixSpecialMysql");
@@ -33,12 +35,33 @@ QVariantList bornes(const PrixSpecial& prix)
     return {ligne.valeur(QStringLiteral("from")), ligne.valeur(QStringLiteral("to"))};
 }
 
+// The shop holds a percentage reduction as a fraction (0.15 for 15 %), an amount as it is.
+bool estPourcentage(const QString& type)
+{
+    return type == QStringLiteral("percentage");
+}
+
+double reductionVersBase(const PrixSpecial& prix)
+{
+    return estPourcentage(prix.reductionType) ? prix.reduction / 100.0 : prix.reduction;
+}
+
+// The column keeps six decimals of the fraction, so four of the percent: rounding there gives
+// back the percent that was written (0.15 * 100 is not exactly 15 in binary).
+double reductionDepuisBase(double stockee, const QString& type)
+{
+    if (!estPourcentage(type))
+        return stockee;
+    constexpr double decimalesPourcent = 10000.0;
+    return std::round(stockee * 100.0 * decimalesPourcent) / decimalesPourcent;
+}
+
 // The values of id_product to `to`, in the column order of the insert and of the update.
 QVariantList valeursPrix(const PrixSpecial& prix)
 {
     return QVariantList{prix.idProduit, prix.idDeclinaison, prix.idShop, prix.idCurrency,
                         prix.idCountry, prix.idGroup, prix.idCustomer, prix.price,
-                        prix.fromQuantity, prix.reduction, prix.reductionType, prix.reductionTax ? 1 : 0}
+                        prix.fromQuantity, reductionVersBase(prix), prix.reductionType, prix.reductionTax ? 1 : 0}
            + bornes(prix);
 }
 
@@ -203,10 +226,10 @@ PrixSpecial WorkerPrixSpeciauxMysql::_construirePrixSpecial(const Ligne& ligne)
     p.idGroup = prix_special_mysql::entier(v("id_group"));
     p.idCustomer = prix_special_mysql::entier(v("id_customer"));
     p.price = _convertirDecimal(v("price"));
-    p.reduction = _convertirDecimal(v("reduction"));
     p.fromQuantity = prix_special_mysql::entier(v("from_quantity"), 1);
     const QVariant type = v("reduction_type");
     p.reductionType = lecture::estNul(type) ? QStringLiteral("percentage") : type.toString();
+    p.reduction = prix_special_mysql::reductionDepuisBase(_convertirDecimal(v("reduction")), p.reductionType);
     p.reductionTax = prix_special_mysql::entier(v("reduction_tax"), 1) == 1;
     p.from = prix_special_mysql::borne(v("from"), maintenant);
     p.to = prix_special_mysql::borne(v("to"), maintenant.ajouterSecondes(prix_special_mysql::dureeParDefautSecondes));

@@ -33,7 +33,8 @@ public:
     QCoro::Task<QSet<qint64>> recupererIdsProduitsAvecPrixSpeciauxBDD(std::optional<qint64> idShop);
     QCoro::Task<QSet<qint64>> recupererIdsDeclinaisonsAvecPrixSpeciauxBDD(std::optional<qint64> idShop);
     // Creates the price (its id is not used; no price rule, cart or shop group) and returns the
-    // new id. An open start or end is written as the shop's zero date. Failures are logged and
+    // new id. An open start or end is written as the shop's zero date, a percentage reduction
+    // as the shop's fraction (15 % as 0.15; read back as 15). Failures are logged and
     // passed on, as for the change and the deletion.
     QCoro::Task<qint64> ajouterPrixSpecial(PrixSpecial prix);
     QCoro::Task<> modifierPrixSpecial(PrixSpecial prix);

@@ -374,6 +374,10 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
         }
 
         const ValeursColonnesProduit base = garderColonnesProduit(valeursBaseProduit(produit), colonnesBase);
+        // A changed row shows the product is still there; otherwise it is read before the
+        // translations, whose upsert would give a deleted product new rows.
+        bool present = false;
+        bool ecrit = false;
         if (!base.isEmpty()) {
             // Older shops have no low-stock columns: the row is written without them.
             ConstructeurRequeteValeursMysql construire = [base, prefixe = _prefixe,
@@ -386,8 +390,10 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
                                         {idProduit});
             };
             const QStringList optionnelles{QStringLiteral("low_stock_threshold"), QStringLiteral("low_stock_alert")};
-            co_await HelperWorkerMysql::executerRequeteEtValeursAvecColonnesOptionnelles(
+            const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteEtValeursAvecColonnesOptionnelles(
                 _colonnesAbsentes, _connexion, construire, _debug, sourceProduitMysql, optionnelles);
+            present = resultat.nombreLignesAffectees() > 0;
+            ecrit = !garderColonnesProduit(base, std::nullopt, _colonnesAbsentes->valeurs()).isEmpty();
         }
 
         const qint64 shop = idShop.value_or(1);
@@ -396,8 +402,10 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
             const RequeteMysql requete = miseAJourProduit(_prefixe, QStringLiteral("product_shop"), ligneShop,
                                                           {QStringLiteral("id_product"), QStringLiteral("id_shop")},
                                                           {idProduit, shop});
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete.sql, _debug, sourceProduitMysql,
-                                                                requete.parametres);
+            const ResultatMysql resultatShop = co_await HelperWorkerMysql::executerRequeteAvecLogs(
+                _connexion, requete.sql, _debug, sourceProduitMysql, requete.parametres);
+            present = present || resultatShop.nombreLignesAffectees() > 0;
+            ecrit = true;
             ValeursColonnesProduit prix;
             if (contientColonneProduit(ligneShop, QStringLiteral("price")))
                 prix.append({QStringLiteral("price"), produit.prix});
@@ -411,7 +419,13 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
             }
         }
 
-        if (traductionsModifiees && !produit.langues.isEmpty())
+        const bool traductions = traductionsModifiees && !produit.langues.isEmpty();
+        if (!present && (ecrit || traductions)) {
+            const QString tableProduit = QStringLiteral("product");
+            const Ligne cle{{QStringLiteral("id_product"), idProduit}};
+            co_await _verifierLignePresente(tableProduit, cle, idProduit);
+        }
+        if (traductions)
             co_await _sauvegarderTraductions(produit.langues, shop);
 
         const QString champs = colonnesBase ? champsModifies->join(QStringLiteral(", ")) : QStringLiteral("complet");
@@ -547,22 +561,41 @@ QCoro::Task<> WorkerProduitMysql::_modifierCategoriesProduit(qint64 idProduit, Q
     co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
 }
 
-QCoro::Task<bool> WorkerProduitMysql::_modifierLocationStock(QString location, qint64 idProduit, qint64 idDeclinaison)
+QCoro::Task<std::optional<qint64>> WorkerProduitMysql::_modifierLocationStock(QString location, qint64 idProduit,
+                                                                              qint64 idDeclinaison)
 {
     using namespace produit_mysql;
     const QString sql = QStringLiteral("UPDATE %1 SET `location` = ? WHERE `id_product` = ? AND `id_product_attribute` = ?")
                             .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available")));
     const QVariantList parametres{location, idProduit, idDeclinaison};
     try {
-        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, parametres);
+        const ResultatMysql resultat =
+            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, parametres);
         _locationStockSupportee = SupportColonne::supportee;
-        co_return true;
+        co_return resultat.nombreLignesAffectees();
     } catch (const MysqlException& erreur) {
         if (!estLocationStockAbsente(erreur))
             throw;
     }
     _locationStockSupportee = SupportColonne::nonSupportee;
-    co_return false;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> WorkerProduitMysql::_verifierLignePresente(QString table, Ligne conditions, qint64 id)
+{
+    using namespace produit_mysql;
+    QStringList clauses;
+    QVariantList valeurs;
+    for (const auto& [colonne, valeur] : conditions) {
+        clauses.append(QStringLiteral("`%1` = ?").arg(colonne));
+        valeurs.append(valeur);
+    }
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                            .arg(HelperWorkerMysql::table(_prefixe, table), clauses.join(QStringLiteral(" AND ")));
+    const ResultatMysql resultat =
+        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, valeurs);
+    if (resultat.estVide())
+        throw ErreurSimple(HelperWorkerMysql::messageIntrouvable(table, id));
 }
 
 QCoro::Task<> WorkerProduitMysql::modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques,
@@ -701,8 +734,13 @@ QCoro::Task<> WorkerProduitMysql::modifierDeclinaisonComplete(DeclinaisonProduit
         }
 
         const bool location = colonnes ? colonnes->contains(QStringLiteral("location")) : !declinaison.emplacement.isEmpty();
-        if (location)
-            co_await _modifierLocationDeclinaison(id, declinaison.idProduit, declinaison.emplacement);
+        // A changed row shows the combination is still there; otherwise it is read once written.
+        bool present = false;
+        bool ecrit = false;
+        if (location) {
+            present = co_await _modifierLocationDeclinaison(id, declinaison.idProduit, declinaison.emplacement) > 0;
+            ecrit = true;
+        }
 
         ValeursColonnesProduit gardees = garderColonnesProduit(valeursDeclinaisonMysql(declinaison), colonnes);
         const QString table = QStringLiteral("product_attribute");
@@ -711,8 +749,10 @@ QCoro::Task<> WorkerProduitMysql::modifierDeclinaisonComplete(DeclinaisonProduit
             std::optional<QString> absente;
             try {
                 const RequeteMysql requete = miseAJourProduit(_prefixe, table, gardees, condition, {id});
-                co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete.sql, _debug, sourceProduitMysql,
-                                                                    requete.parametres);
+                const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteAvecLogs(
+                    _connexion, requete.sql, _debug, sourceProduitMysql, requete.parametres);
+                present = present || resultat.nombreLignesAffectees() > 0;
+                ecrit = true;
             } catch (const MysqlException& erreur) {
                 absente = HelperWorkerMysql::colonneInconnue(erreur);
                 if (!absente || !contientColonneProduit(gardees, *absente))
@@ -726,10 +766,16 @@ QCoro::Task<> WorkerProduitMysql::modifierDeclinaisonComplete(DeclinaisonProduit
                 gardees = garderColonnesProduit(gardees, std::nullopt, {*absente});
                 if (!gardees.isEmpty()) {
                     const RequeteMysql requete = miseAJourProduit(_prefixe, table, gardees, condition, {id});
-                    co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete.sql, _debug, sourceProduitMysql,
-                                                                        requete.parametres);
+                    const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteAvecLogs(
+                        _connexion, requete.sql, _debug, sourceProduitMysql, requete.parametres);
+                    present = present || resultat.nombreLignesAffectees() > 0;
+                    ecrit = true;
                 }
             }
+        }
+        if (ecrit && !present) {
+            const Ligne cle{{QStringLiteral("id_product_attribute"), id}};
+            co_await _verifierLignePresente(table, cle, id);
         }
 
         const QString champs = colonnes ? champsModifies->join(QStringLiteral(", ")) : QStringLiteral("complete");
@@ -744,16 +790,21 @@ QCoro::Task<> WorkerProduitMysql::modifierDeclinaisonComplete(DeclinaisonProduit
     }
 }
 
-QCoro::Task<> WorkerProduitMysql::_modifierLocationDeclinaison(qint64 idDeclinaison, qint64 idProduit, QString location)
+QCoro::Task<qint64> WorkerProduitMysql::_modifierLocationDeclinaison(qint64 idDeclinaison, qint64 idProduit,
+                                                                     QString location)
 {
     using namespace produit_mysql;
-    if (_locationStockSupportee != SupportColonne::nonSupportee
-        && co_await _modifierLocationStock(location, idProduit, idDeclinaison))
-        co_return;
+    if (_locationStockSupportee != SupportColonne::nonSupportee) {
+        const std::optional<qint64> lignes = co_await _modifierLocationStock(location, idProduit, idDeclinaison);
+        if (lignes)
+            co_return *lignes;
+    }
     const QString sql = QStringLiteral("UPDATE %1 SET `location` = ? WHERE `id_product_attribute` = ?")
                             .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("product_attribute")));
     const QVariantList parametres{location, idDeclinaison};
-    co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, parametres);
+    const ResultatMysql resultat =
+        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, parametres);
+    co_return resultat.nombreLignesAffectees();
 }
 
 QCoro::Task<> WorkerProduitMysql::modifierStockDeclinaison(qint64 idDeclinaison, qint64 idProduit, qint64 quantite)
@@ -802,6 +853,11 @@ QCoro::Task<> WorkerProduitMysql::modifierStockDeclinaison(qint64 idDeclinaison,
             const ResultatMysql existant =
                 co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, lecture, _debug, sourceProduitMysql, cle);
             if (existant.estVide()) {
+                // A stock row for a combination the shop deleted would be an orphan.
+                const QString tableDeclinaison = QStringLiteral("product_attribute");
+                const Ligne declinaison{{QStringLiteral("id_product_attribute"), idDeclinaison},
+                                        {QStringLiteral("id_product"), idProduit}};
+                co_await _verifierLignePresente(tableDeclinaison, declinaison, idDeclinaison);
                 _debug->avertissement(QStringLiteral("⚠️ stock_available inexistant pour produit=#%1 decli=#%2 → INSERT")
                                           .arg(idProduit)
                                           .arg(idDeclinaison),

@@ -120,7 +120,9 @@ public:
     // base row's price columns when prices changed, then the product's translations for that
     // shop when a translated field changed. Without a change set, or an empty one, every base
     // and shop column and no translation. Columns an older shop lacks (`low_stock_threshold`,
-    // `low_stock_alert`) are left out. Failure: "❌ Erreur modification batch produit #…".
+    // `low_stock_alert`) are left out. A product the shop no longer has fails (ErreurSimple
+    // "workers.erreur_produit_introuvable") before its translations are written. Failure:
+    // "❌ Erreur modification batch produit #…".
     QCoro::Task<> modifierProduitComplet(Produit produit, std::optional<QStringList> champsModifies = std::nullopt,
                                          std::optional<qint64> idShop = std::nullopt);
     // The upsert of each record's language row (the rows of shop 1 where the table is per shop),
@@ -148,11 +150,14 @@ public:
 
     // Writes the columns the change set names ("declinaison_prixAjout", "reference", ...), or
     // every column without one; the location goes through the location write. A column this
-    // shop lacks is reported and left out for this call.
+    // shop lacks is reported and left out for this call. A combination the shop no longer has
+    // fails ("workers.erreur_declinaison_introuvable").
     QCoro::Task<> modifierDeclinaisonComplete(DeclinaisonProduit declinaison,
                                               std::optional<QStringList> champsModifies = std::nullopt);
     // The quantity of the combination's row (on shops that keep one there) and of its stock
-    // rows; a combination without any stock row gets one for shop 1.
+    // rows; a combination without any stock row gets one for shop 1, unless the shop no
+    // longer has that combination of that product: then nothing is inserted and it fails
+    // ("workers.erreur_declinaison_introuvable").
     QCoro::Task<> modifierStockDeclinaison(qint64 idDeclinaison, qint64 idProduit, qint64 quantite);
     // Replaces the combination's attribute values as one transaction.
     QCoro::Task<> modifierAttributsDeclinaison(QList<AttributProduit> attributs, qint64 idDeclinaison);
@@ -221,9 +226,13 @@ private:
     QCoro::Task<> _modifierCategoriesProduit(qint64 idProduit, QString valeur);
     // Inside the feature-link job; the new value's id.
     qint64 _creerValeurCaracteristiquePersonnalisee(TransactionMysql& t, qint64 idFeature, const QString& valeur);
-    QCoro::Task<> _modifierLocationDeclinaison(qint64 idDeclinaison, qint64 idProduit, QString location);
-    // The product-level stock row's location; false when this shop has no such column.
-    QCoro::Task<bool> _modifierLocationStock(QString location, qint64 idProduit, qint64 idDeclinaison);
+    // The rows changed.
+    QCoro::Task<qint64> _modifierLocationDeclinaison(qint64 idDeclinaison, qint64 idProduit, QString location);
+    // The stock row's location: the rows changed, nothing when this shop has no such column.
+    QCoro::Task<std::optional<qint64>> _modifierLocationStock(QString location, qint64 idProduit, qint64 idDeclinaison);
+    // Fails with HelperWorkerMysql::messageIntrouvable(table, id) when no row of the table
+    // (without prefix) matches every column = value condition.
+    QCoro::Task<> _verifierLignePresente(QString table, Ligne conditions, qint64 id);
 
     std::shared_ptr<ConnexionMysql> _connexion;
     std::shared_ptr<ServiceDebug> _debug;

@@ -247,6 +247,32 @@ TEST_F(ExecutionMysqlTest, UnTexteVideEstEcritVideEtNonNull)
     EXPECT_EQ(ligne.valeur(QStringLiteral("description")), QVariant());
 }
 
+// The test server runs with MySQL 8's strict default; each session of the client keeps the
+// strictness but takes the shop's zero dates and the category reads' grouping.
+TEST_F(ExecutionMysqlTest, LaSessionGardeLaRigueurDuServeurSansRefuserLesDatesZero)
+{
+    const QStringList global = base().lire(QStringLiteral("SELECT @@GLOBAL.sql_mode AS m"))
+                                   .first().valeur(QStringLiteral("m")).toString().split(QLatin1Char(','));
+    ASSERT_TRUE(global.contains(QStringLiteral("NO_ZERO_DATE"))) << global.join(',').toStdString();
+    const QStringList session =
+        avecLogs(QStringLiteral("SELECT @@SESSION.sql_mode AS m")).lignesResultat().first().valeur(QStringLiteral("m"))
+            .toString().split(QLatin1Char(','));
+    for (const char* retire : {"NO_ZERO_DATE", "NO_ZERO_IN_DATE", "ONLY_FULL_GROUP_BY"})
+        EXPECT_FALSE(session.contains(QLatin1String(retire))) << retire;
+    for (const char* garde : {"STRICT_TRANS_TABLES", "ERROR_FOR_DIVISION_BY_ZERO", "NO_ENGINE_SUBSTITUTION"})
+        EXPECT_TRUE(session.contains(QLatin1String(garde))) << garde;
+
+    // A zero date is written, and strictness still refuses a text in a number column.
+    avecLogs(QStringLiteral("INSERT INTO ps_specific_price (id_specific_price_rule, id_cart, id_product, id_shop, "
+                            "id_shop_group, id_currency, id_country, id_group, id_customer, id_product_attribute, price, "
+                            "from_quantity, reduction, reduction_type, `from`, `to`) "
+                            "VALUES (0, 0, 1, 0, 0, 0, 0, 0, 0, 0, -1, 1, 0, 'amount', ?, ?)"),
+             {QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("0000-00-00 00:00:00")});
+    EXPECT_EQ(base().compter(QStringLiteral("specific_price")), 1);
+    EXPECT_THROW(avecLogs(QStringLiteral("UPDATE ps_specific_price SET from_quantity = ?"), {QStringLiteral("beaucoup")}),
+                 MysqlException);
+}
+
 TEST_F(ExecutionMysqlTest, LaRequeteSilencieuseNeJournaliseRien)
 {
     insererProduit(1);

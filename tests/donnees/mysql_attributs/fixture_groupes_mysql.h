@@ -26,6 +26,8 @@ inline Ligne ligneGroupes(std::initializer_list<std::pair<const char*, QVariant>
 
 class TestGroupesMysql : public TestMysql {
 protected:
+    explicit TestGroupesMysql(SchemaMysql schema = SchemaMysql::actuel) : TestMysql(schema) {}
+
     void SetUp() override
     {
         TestMysql::SetUp();

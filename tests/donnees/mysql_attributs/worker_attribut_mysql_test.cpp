@@ -261,6 +261,55 @@ TEST_F(WorkerAttributMysqlTest, UnChampSeModifieDansSaTable)
     }
 }
 
+// A group or value the shop deleted meanwhile fails as "not found"; an unchanged value of one
+// that is there still succeeds.
+TEST_F(WorkerAttributMysqlTest, UnChampDUneLigneQueLaBoutiqueNAPlusEchoue)
+{
+    insererAttributs();
+    struct Cas {
+        const char* nom;
+        bool groupe;
+        qint64 id;
+        QString champ;
+        QString valeur;
+        std::optional<qint64> idLangue;
+        QString cle; // empty: succeeds
+    };
+    const std::vector<Cas> cas = {
+        {"position d'un groupe absent", true, 40, "position", "3", std::nullopt, "workers.erreur_groupe_attributs_introuvable"},
+        {"nom d'un groupe absent", true, 40, "name", "Teinte", 1, "workers.erreur_groupe_attributs_introuvable"},
+        {"couleur d'une valeur absente", false, 40, "color", "#000000", std::nullopt, "workers.erreur_attribut_introuvable"},
+        {"nom d'une valeur absente", false, 40, "nom", "Noir", 1, "workers.erreur_attribut_introuvable"},
+        {"même position d'un groupe présent", true, 1, "position", "1", std::nullopt, ""},
+        {"même couleur d'une valeur présente", false, 1, "color", "#ff0000", std::nullopt, ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        viderJournal();
+        std::optional<QString> echec;
+        try {
+            if (c.groupe)
+                tests::attendre(worker.modifierGroupeParChamp(connexion(), prefixeAttributs, c.id, c.champ, c.valeur,
+                                                              c.idLangue, std::nullopt));
+            else
+                tests::attendre(worker.modifierValeurParChamp(connexion(), prefixeAttributs, c.id, c.champ, c.valeur,
+                                                              c.idLangue));
+        } catch (const ErreurSimple& erreur) {
+            echec = erreur.message();
+        }
+        if (c.cle.isEmpty()) {
+            EXPECT_EQ(echec, std::nullopt);
+            EXPECT_EQ(messagesDeNiveau(NiveauDebug::avertissement),
+                      QStringList{traduire(QStringLiteral("helper_worker_mysql.aucune_ligne_affectee"), {{QStringLiteral("id"), c.id}})});
+        } else {
+            EXPECT_EQ(echec, traduire(c.cle, {{QStringLiteral("id"), c.id}}));
+            EXPECT_EQ(messagesDeNiveau(NiveauDebug::erreur).size(), 1);
+        }
+    }
+    EXPECT_EQ(base().compter(QStringLiteral("attribute_group")), 3);
+    EXPECT_EQ(base().compter(QStringLiteral("attribute")), 4);
+}
+
 TEST_F(WorkerAttributMysqlTest, UnChampQuOnNePeutEcrireEchoueSansRequete)
 {
     insererAttributs();

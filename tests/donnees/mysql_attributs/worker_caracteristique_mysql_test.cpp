@@ -171,6 +171,39 @@ TEST_F(WorkerCaracteristiqueMysqlTest, UnChampSeModifieDansSaTable)
     }
 }
 
+// A feature or value the shop deleted meanwhile fails as "not found".
+TEST_F(WorkerCaracteristiqueMysqlTest, UnChampDUneLigneQueLaBoutiqueNAPlusEchoue)
+{
+    insererCaracteristiques();
+    struct Cas {
+        const char* nom;
+        bool caracteristique;
+        QString champ;
+        std::optional<qint64> idLangue;
+        const char* cle;
+    };
+    const std::vector<Cas> cas = {
+        {"position d'une caractéristique", true, "position", std::nullopt, "workers.erreur_caracteristique_introuvable"},
+        {"nom d'une caractéristique", true, "name", 1, "workers.erreur_caracteristique_introuvable"},
+        {"position d'une valeur", false, "position", std::nullopt, "workers.erreur_valeur_caracteristique_introuvable"},
+        {"texte d'une valeur", false, "value", 1, "workers.erreur_valeur_caracteristique_introuvable"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        try {
+            if (c.caracteristique)
+                tests::attendre(worker.modifierCaracteristiqueParChamp(connexion(), prefixeCaracteristiques, 40, c.champ,
+                                                                       QStringLiteral("2"), c.idLangue, std::nullopt));
+            else
+                tests::attendre(worker.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 40, c.champ,
+                                                              QStringLiteral("2"), c.idLangue, std::nullopt));
+            ADD_FAILURE() << "no error";
+        } catch (const ErreurSimple& erreur) {
+            EXPECT_EQ(erreur.message(), traduire(QLatin1String(c.cle), {{QStringLiteral("id"), 40}}));
+        }
+    }
+}
+
 TEST_F(WorkerCaracteristiqueMysqlTest, LaValeurDUneValeurEstUnChampInconnu)
 {
     insererCaracteristiques();
@@ -318,6 +351,49 @@ TEST_F(WorkerCaracteristiqueMysqlTest, UneSuppressionDeValeursQuiEchoueEstJourna
     EXPECT_THROW(tests::attendre(worker.supprimerValeurs(connexion(), prefixeCaracteristiques, {3})), MysqlException);
     EXPECT_EQ(messagesDeNiveau(NiveauDebug::erreur).size(), 1);
     EXPECT_EQ(base().compter("feature_value_lang"), 4);
+}
+
+// An older shop's feature values have no position: the first change of one is left out with a
+// warning, the connection remembers it, and the other fields are written as before.
+class WorkerCaracteristiqueMysqlAncienTest : public tests::TestGroupesMysql {
+public:
+    WorkerCaracteristiqueMysqlAncienTest() : TestGroupesMysql(tests::SchemaMysql::ancien) {}
+
+protected:
+    WorkerCaracteristiqueMysql worker{debug()};
+};
+
+TEST_F(WorkerCaracteristiqueMysqlAncienTest, LaPositionDUneValeurEstIgnoreeSansSaColonne)
+{
+    base().inserer("feature", ligneGroupes({{"id_feature", 7}, {"position", 0}}));
+    base().inserer("feature_value", ligneGroupes({{"id_feature_value", 1}, {"id_feature", 7}, {"custom", 0}}));
+    base().inserer("feature_value_lang", ligneGroupes({{"id_feature_value", 1}, {"id_lang", 1}, {"value", "Coton"}}));
+    const QString avertissement = traduire(QStringLiteral("workers.colonne_absente_version_ancienne"),
+                                           {{QStringLiteral("colonne"), QStringLiteral("feature_value.position")}});
+
+    tests::attendre(worker.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 1, QStringLiteral("position"),
+                                                  QStringLiteral("4"), std::nullopt, std::nullopt));
+    EXPECT_EQ(messagesDeNiveau(NiveauDebug::avertissement), QStringList{avertissement});
+
+    // A new worker on the same connection sends no position at all.
+    viderJournal();
+    WorkerCaracteristiqueMysql suivant{debug()};
+    tests::attendre(suivant.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 1, QStringLiteral("position"),
+                                                   QStringLiteral("5"), std::nullopt, std::nullopt));
+    EXPECT_EQ(requetes(), QStringList());
+    EXPECT_EQ(messagesDeNiveau(NiveauDebug::erreur), QStringList());
+
+    tests::attendre(suivant.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 1, QStringLiteral("value"),
+                                                   QStringLiteral("Lin"), 1, std::nullopt));
+    tests::attendre(suivant.modifierValeurParChamp(connexion(), prefixeCaracteristiques, 1, QStringLiteral("custom"),
+                                                   QStringLiteral("1"), std::nullopt, std::nullopt));
+    tests::attendre(suivant.modifierCaracteristiqueParChamp(connexion(), prefixeCaracteristiques, 7,
+                                                            QStringLiteral("position"), QStringLiteral("3"), std::nullopt,
+                                                            std::nullopt));
+    EXPECT_EQ(valeur("SELECT CONCAT_WS('/', fv.custom, fvl.value, f.position) FROM ps_feature_value fv "
+                     "JOIN ps_feature_value_lang fvl ON fvl.id_feature_value = fv.id_feature_value "
+                     "JOIN ps_feature f ON f.id_feature = fv.id_feature"),
+              QVariant(QStringLiteral("1/Lin/3")));
 }
 
 } // namespace

@@ -88,6 +88,81 @@ TEST_F(WorkerProduitMysqlTest, LaModificationCompleteJournaliseSonEchecEtLeTrans
     EXPECT_TRUE(journal().last().contains(tests::BaseTestMysql::messageEchec()));
 }
 
+// A product or a combination the shop deleted meanwhile: the change fails as "not found", as
+// through the web service, and leaves no new row behind.
+TEST_F(WorkerProduitMysqlTest, UneModificationDUneLigneQueLaBoutiqueNAPlusEchoue)
+{
+    const QString produitIntrouvable = traduire(QStringLiteral("workers.erreur_produit_introuvable"), {{QStringLiteral("id"), 1}});
+    struct Cas {
+        const char* nom;
+        std::optional<QStringList> champs;
+    };
+    const std::vector<Cas> cas = {
+        {"le nom: aucun texte écrit", QStringList{QStringLiteral("nom")}},
+        {"le prix", QStringList{QStringLiteral("prix")}},
+        {"la référence", QStringList{QStringLiteral("reference")}},
+        {"sans ensemble", std::nullopt},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        viderJournal();
+        try {
+            tests::attendre(worker().modifierProduitComplet(produitModifie(), c.champs, 2));
+            ADD_FAILURE() << "no error";
+        } catch (const ErreurSimple& erreur) {
+            EXPECT_EQ(erreur.message(), produitIntrouvable);
+        }
+        EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur modification batch produit #1: ")));
+        EXPECT_EQ(base().compter(QStringLiteral("product_lang")), 0);
+    }
+
+    // The same values again on a product that is there change no row and succeed.
+    insererProduit();
+    tests::attendre(worker().modifierProduitComplet(produitModifie(), QStringList{QStringLiteral("reference")}));
+    tests::attendre(worker().modifierProduitComplet(produitModifie(), QStringList{QStringLiteral("reference")}));
+    EXPECT_EQ(journal().last(), QStringLiteral("succes|✅ Produit #1 modifié en batch (reference)"));
+
+    const qint64 declinaison = insererDeclinaison(1);
+    DeclinaisonProduit d;
+    d.idDeclinaison = declinaison + 1; // deleted
+    d.idProduit = 1;
+    d.reference = QStringLiteral("D1");
+    d.emplacement = QStringLiteral("A-1");
+    const QString declinaisonIntrouvable =
+        traduire(QStringLiteral("workers.erreur_declinaison_introuvable"), {{QStringLiteral("id"), declinaison + 1}});
+    for (const std::optional<QStringList>& champs :
+         {std::optional<QStringList>(QStringList{QStringLiteral("reference")}),
+          std::optional<QStringList>(QStringList{QStringLiteral("declinaison_emplacement")}), std::optional<QStringList>()}) {
+        SCOPED_TRACE(champs ? champs->join(',').toStdString() : std::string("toutes"));
+        try {
+            tests::attendre(worker().modifierDeclinaisonComplete(d, champs));
+            ADD_FAILURE() << "no error";
+        } catch (const ErreurSimple& erreur) {
+            EXPECT_EQ(erreur.message(), declinaisonIntrouvable);
+        }
+    }
+    // Its stock: no row for a combination that is gone, nor for one of another product.
+    const qint64 stocks = base().compter(QStringLiteral("stock_available"));
+    for (const auto& [id, produit] : {std::pair<qint64, qint64>{declinaison + 1, 1}, {declinaison, 2}}) {
+        try {
+            tests::attendre(worker().modifierStockDeclinaison(id, produit, 5));
+            ADD_FAILURE() << "no error for " << id << "/" << produit;
+        } catch (const ErreurSimple& erreur) {
+            EXPECT_EQ(erreur.message(),
+                      traduire(QStringLiteral("workers.erreur_declinaison_introuvable"), {{QStringLiteral("id"), id}}));
+        }
+        EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|")));
+    }
+    EXPECT_EQ(base().compter(QStringLiteral("stock_available")), stocks);
+
+    // The combination that is there: unchanged values succeed, and its stock row is created.
+    d.idDeclinaison = declinaison;
+    tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QStringLiteral("reference")}));
+    tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QStringLiteral("reference")}));
+    tests::attendre(worker().modifierStockDeclinaison(declinaison, 1, 5));
+    EXPECT_EQ(base().compter(QStringLiteral("stock_available")), stocks + 1);
+}
+
 TEST_F(WorkerProduitMysqlTest, LesTraductionsSEcriventSansLesColonnesQueLaBoutiqueNAPas)
 {
     insererProduit();

@@ -155,6 +155,55 @@ TEST_F(WorkerPrixSpeciauxMysqlTest, UnPrixOuvertGardeSaFinOuverteEtLePrixDuProdu
                            ligneSucces("workers.prix_special_modifie_mysql", id)}));
 }
 
+TEST_F(WorkerPrixSpeciauxMysqlTest, UnPourcentageEstStockeEnFractionEtUnMontantTelQuel)
+{
+    struct Cas {
+        const char* type;
+        double reduction;
+        const char* stockee;
+    };
+    const std::vector<Cas> cas = {
+        {"percentage", 20.0, "0.200000"},
+        {"percentage", 15.0, "0.150000"},
+        {"percentage", 12.3456, "0.123456"},
+        {"amount", 5.5, "5.500000"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.reduction));
+        PrixSpecial prix;
+        prix.idProduit = 10;
+        prix.reduction = c.reduction;
+        prix.reductionType = QString::fromLatin1(c.type);
+        prix.from = DateHeure::local(2024, 1, 1);
+        prix.to = DateHeure::local(2024, 2, 1);
+        const qint64 id = tests::attendre(worker().ajouterPrixSpecial(prix));
+        const auto stockee = [this, id] {
+            const QList<Ligne> l = base().lire(
+                QStringLiteral("SELECT CAST(reduction AS CHAR) AS r FROM ps_specific_price WHERE id_specific_price = ?"), {id});
+            return l.isEmpty() ? QString() : l[0].valeur(QStringLiteral("r")).toString();
+        };
+        EXPECT_EQ(stockee(), QLatin1String(c.stockee));
+
+        const auto lu = [this, id]() -> std::optional<PrixSpecial> {
+            for (const PrixSpecial& p : tests::attendre(worker().recupererPrixSpeciauxProduitBDD(10)))
+                if (p.idSpecificPrice == id)
+                    return p;
+            return std::nullopt;
+        };
+        std::optional<PrixSpecial> relu = lu();
+        ASSERT_TRUE(relu.has_value());
+        EXPECT_EQ(*relu, prix.copyWith({.idSpecificPrice = id}));
+
+        // A change writes the same scale.
+        tests::attendre(worker().modifierPrixSpecial(relu->copyWith({.fromQuantity = 4})));
+        EXPECT_EQ(stockee(), QLatin1String(c.stockee));
+        relu = lu();
+        ASSERT_TRUE(relu.has_value());
+        EXPECT_EQ(relu->reduction, c.reduction);
+        base().vider();
+    }
+}
+
 TEST_F(WorkerPrixSpeciauxMysqlTest, LesPrixDUnProduitEtDeSesDeclinaisonsViennentDuDebutLePlusRecent)
 {
     insererPrix(10, 0, 0, QStringLiteral("2024-01-01 00:00:00"));
@@ -171,7 +220,7 @@ TEST_F(WorkerPrixSpeciauxMysqlTest, LesPrixDUnProduitEtDeSesDeclinaisonsViennent
     EXPECT_TRUE(PrixSpecial::estDateZero(prix[1].to));
     EXPECT_EQ(prix[2].idSpecificPrice, 3);
     EXPECT_TRUE(PrixSpecial::estDateZero(prix[2].from));
-    EXPECT_DOUBLE_EQ(prix[2].reduction, 0.1);
+    EXPECT_DOUBLE_EQ(prix[2].reduction, 10.0); // the shop's fraction 0.1, in percent
     EXPECT_EQ(prix[2].reductionType, QStringLiteral("percentage"));
     EXPECT_TRUE(prix[2].reductionTax); // the column's default
 }

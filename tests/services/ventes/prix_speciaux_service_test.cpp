@@ -246,8 +246,23 @@ TEST_F(ServicePrixSpeciauxTest, CreationModificationEtSuppressionDansLaBase)
     EXPECT_EQ(base().compter(QStringLiteral("specific_price")), 2);
     EXPECT_FALSE(enMemoire(12));
 
-    attendre(prix->obtenirTousPrixSpeciauxProduit(12));
+    // 15 % is the shop's fraction 0.15 in the row, and both prices read back in percent.
+    const auto reductionStockee = [this, id] {
+        return base()
+            .lire(QStringLiteral("SELECT CAST(reduction AS CHAR) AS r FROM ps_specific_price WHERE id_specific_price = ?"), {id})
+            .value(0)
+            .valeur(QStringLiteral("r"))
+            .toString();
+    };
+    EXPECT_EQ(reductionStockee(), QStringLiteral("0.150000"));
+    const PrixSpeciauxParDeclinaison lus = attendre(prix->obtenirTousPrixSpeciauxProduit(12));
+    QMap<qint64, double> reductions;
+    for (const PrixSpecial& p : lus.valeur(0))
+        reductions.insert(p.idSpecificPrice, p.reduction);
+    EXPECT_EQ(reductions, (QMap<qint64, double>{{1, 10.0}, {id, 15.0}}));
+
     attendre(prix->modifierPrixSpecial(nouveauPrix().copyWith({.idSpecificPrice = id, .fromQuantity = 7})));
+    EXPECT_EQ(reductionStockee(), QStringLiteral("0.150000"));
     const QList<Ligne> lu = base().lire(
         QStringLiteral("SELECT from_quantity, CAST(`to` AS CHAR) AS fin FROM ps_specific_price WHERE id_specific_price = ?"),
         {id});

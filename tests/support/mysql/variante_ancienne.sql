@@ -1,5 +1,7 @@
 -- The columns of an older shop database, applied after the current schema (prefix ps_): the
--- columns the current schema added are dropped, those it removed are added back.
+-- columns the current schema added are dropped, those it removed are added back. In the shop
+-- installer's sql_mode, as the schema itself: its tables have zero-date defaults.
+SET SESSION sql_mode = '';
 ALTER TABLE `ps_product`
   DROP COLUMN `low_stock_threshold`,
   DROP COLUMN `low_stock_alert`,
@@ -22,3 +24,5 @@ ALTER TABLE `ps_manufacturer_lang`
   ADD COLUMN `meta_keywords` varchar(255) DEFAULT NULL AFTER `meta_description`;
 ALTER TABLE `ps_supplier_lang`
   ADD COLUMN `meta_keywords` varchar(255) DEFAULT NULL AFTER `meta_description`;
+ALTER TABLE `ps_feature_value`
+  DROP COLUMN `position`;
