@@ -28,7 +28,8 @@ QVariantList HelperApiCatalogue::elementsReponse(const QString& json, const QStr
     if (!elements)
         throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
                                     {{QStringLiteral("collection"), cleCollection},
-                                     {QStringLiteral("body"), HelperWorkerApi::couper(json, 200)}}));
+                                     {QStringLiteral("body"),
+                                      HelperWorkerApi::couper(HelperWorkerApi::masquerSecretsCorps(json), 200)}}));
     return *elements;
 }
 

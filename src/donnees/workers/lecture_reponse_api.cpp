@@ -27,7 +27,8 @@ QVariantList elementsDepuisJson(const QString& json, const QString& cleCollectio
     if (!elements)
         throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
                                     {{QStringLiteral("collection"), cleCollection},
-                                     {QStringLiteral("body"), HelperWorkerApi::couper(json, 200)}}));
+                                     {QStringLiteral("body"),
+                                      HelperWorkerApi::couper(HelperWorkerApi::masquerSecretsCorps(json), 200)}}));
     return *elements;
 }
 

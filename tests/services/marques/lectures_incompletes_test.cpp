@@ -1,8 +1,9 @@
 // Reads that do not bring the whole collection – a 200 body in none of its forms, or a shop
 // failing while another answers – leave the cached brands, suppliers, countries and supplier
-// addresses as they were; a genuine empty answer still empties them.
+// addresses as they were and mark nothing loaded; a genuine empty answer still empties them.
 #include "fixture_marques.h"
 
+#include "donnees/workers/worker_sqlite.h"
 #include "support/reponses_inutilisables.h"
 
 namespace tests {
@@ -68,6 +69,24 @@ TEST_F(LecturesIncompletesMarquesTest, LesMarquesRestentApresUneLectureIncomplet
                                 {QStringLiteral("ps_manufacturer"), QStringLiteral("ps_manufacturer_shop"),
                                  QStringLiteral("ps_manufacturer_lang")},
                                 lire, QStringLiteral("commun.entites.marque"));
+}
+
+TEST_F(LecturesIncompletesMarquesTest, DesNomsDeMarquesInutilisablesNeMarquentPasLeChargementFait)
+{
+    connecter(MethodeOperation::api);
+    boutique.ajouterElement(QStringLiteral("manufacturers"), Ligne{{"id", 4}, {"name", "Zeta"}, {"active", "1"}}, {1});
+    const std::shared_ptr<WorkerSqlite> marqueurs = obtenirInstance<WorkerSqlite>();
+    for (const QByteArray& corps : corpsInutilisables(QStringLiteral("manufacturers"))) {
+        SCOPED_TRACE(corps.toStdString());
+        const std::shared_ptr<bool> actif =
+            repondreAuxLectures(boutique, QStringLiteral("/api/manufacturers"), 200, corps);
+        attendre(marques->chargerNomsSiManquants());
+        *actif = false;
+        // Marked done, the names would never be asked again.
+        EXPECT_FALSE(attendre(marqueurs->estEntiteVerifiee(DescriptionMarques::marqueurMinimal)));
+    }
+    attendre(marques->chargerNomsSiManquants());
+    EXPECT_EQ(attendre(marquesLocales->compterMarques()), 1);
 }
 
 TEST_F(LecturesIncompletesMarquesTest, LesFournisseursRestentApresUneLectureIncomplete)
