@@ -24,7 +24,13 @@ QVariantList HelperApiCatalogue::elementsReponse(const QString& json, const QStr
                                     {{QStringLiteral("erreur"), erreurLecture.isEmpty()
                                                                     ? HelperWorkerApi::couper(json, 200)
                                                                     : erreurLecture}}));
-    return HelperWorkerApi::normaliserReponseJson(cleCollection, decode, cleSingulier);
+    const std::optional<QVariantList> elements = HelperWorkerApi::normaliserReponseJson(cleCollection, decode, cleSingulier);
+    if (!elements)
+        throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
+                                    {{QStringLiteral("collection"), cleCollection},
+                                     {QStringLiteral("body"),
+                                      HelperWorkerApi::couper(HelperWorkerApi::masquerSecretsCorps(json), 200)}}));
+    return *elements;
 }
 
 QString HelperApiCatalogue::reponseCollection(const QString& cleCollection, const QVariantList& elements)

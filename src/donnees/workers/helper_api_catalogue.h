@@ -26,7 +26,7 @@ public:
     HelperApiCatalogue() = delete;
 
     // The items of a collection answer. The text must be a JSON object (or the bare list of an
-    // empty answer), else ErreurFormat.
+    // empty answer) in one of the collection's forms, else ErreurFormat.
     static QVariantList elementsReponse(const QString& json, const QString& cleCollection,
                                         const QString& cleSingulier);
     // A JSON object holding `elements` under `cleCollection`, as a collection read gives it.

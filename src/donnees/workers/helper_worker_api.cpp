@@ -659,24 +659,14 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
             debug->avertissement(traduire(QStringLiteral("messages_workers.code_http_recu_tentative_parsing"),
                                           {{QStringLiteral("code"), reponse.statut}}),
                                  libelle);
-            if (!estReponseJsonValide(texte, cleCollection)) {
-                const QVariant erreur = texte.isEmpty() ? QVariant() : lireJson(reponse.corps);
-                const bool erreursSansCollection = reponse.statut == 500 && estObjetJsonApi(erreur) &&
-                                                   erreur.value<Ligne>().contient(QStringLiteral("errors")) &&
-                                                   !erreur.value<Ligne>().contient(cleCollection);
-                // A shop that fails while listing an empty collection answers this way; after
-                // the first batch it would cut the collection short, and a synchronisation
-                // would take the part for the whole.
-                if (erreursSansCollection && lot == 1) {
-                    debug->avertissement(traduire(QStringLiteral("messages_workers.erreur_500_interpretee_vide")), libelle);
-                    lotsEpuises = false;
-                    break;
-                }
+            // Anything else is a failure, a 500 holding "errors" included (the shop's own
+            // failure, which says nothing about the collection): read as an empty list, it
+            // would empty the cache of what the shop still holds.
+            if (!estReponseJsonValide(texte, cleCollection))
                 throw ApiException(traduire(QStringLiteral("messages_workers.erreur_api"),
                                             {{QStringLiteral("code"), reponse.statut},
                                              {QStringLiteral("message"), _corpsPourJournal(texte, tailleMaxCorpsException)}}),
                                    reponse.statut);
-            }
         }
 
         QString erreurLecture;
@@ -684,7 +674,13 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
         if (!decode.isValid())
             throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_json_illisible"),
                                         {{QStringLiteral("erreur"), erreurLecture}}));
-        const QVariantList lus = normaliserReponseJson(cleCollection, decode, cleSingulier);
+        const std::optional<QVariantList> trouves = normaliserReponseJson(cleCollection, decode, cleSingulier);
+        // A body that holds none of the collection's forms is no answer: never "the shop has none".
+        if (!trouves)
+            throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
+                                        {{QStringLiteral("collection"), cleCollection},
+                                         {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}));
+        const QVariantList& lus = *trouves;
         if (lus.isEmpty()) {
             lotsEpuises = false;
             break;
@@ -723,24 +719,25 @@ bool HelperWorkerApi::estReponseJsonValide(const QString& corps, const QString& 
     return estListeJsonApi(membre) || estObjetJsonApi(membre);
 }
 
-QVariantList HelperWorkerApi::normaliserReponseJson(const QString& cleCollection, const QVariant& reponse,
-                                                    const std::optional<QString>& cleSingulier)
+std::optional<QVariantList> HelperWorkerApi::normaliserReponseJson(const QString& cleCollection,
+                                                                   const QVariant& reponse,
+                                                                   const std::optional<QString>& cleSingulier)
 {
     if (estListeJsonApi(reponse))
         return reponse.toList();
     if (!estObjetJsonApi(reponse))
-        return {};
+        return std::nullopt;
     const Ligne objet = reponse.value<Ligne>();
 
     if (objet.contient(QStringLiteral("hydra:member"))) {
         const QVariant membres = objet.valeur(QStringLiteral("hydra:member"));
-        return estListeJsonApi(membres) ? membres.toList() : QVariantList();
+        return estListeJsonApi(membres) ? std::optional<QVariantList>(membres.toList()) : std::nullopt;
     }
     if (objet.contient(QStringLiteral("@id")))
-        return {reponse};
+        return QVariantList{reponse};
     if (objet.contient(QStringLiteral("items")) && objet.contient(QStringLiteral("totalItems"))) {
         const QVariant items = objet.valeur(QStringLiteral("items"));
-        return estListeJsonApi(items) ? items.toList() : QVariantList();
+        return estListeJsonApi(items) ? std::optional<QVariantList>(items.toList()) : std::nullopt;
     }
 
     if (objet.contient(cleCollection)) {
@@ -748,20 +745,24 @@ QVariantList HelperWorkerApi::normaliserReponseJson(const QString& cleCollection
         if (estListeJsonApi(collection))
             return collection.toList();
         if (!estObjetJsonApi(collection))
-            return {};
-        const QVariant interieur = collection.value<Ligne>().valeur(cleSingulier.value_or(cleSinguliere(cleCollection)));
+            return std::nullopt;
+        const Ligne enveloppe = collection.value<Ligne>();
+        // The XML form of an empty collection: the wrapper holds nothing.
+        if (enveloppe.estVide())
+            return QVariantList();
+        const QVariant interieur = enveloppe.valeur(cleSingulier.value_or(cleSinguliere(cleCollection)));
         if (estListeJsonApi(interieur))
             return interieur.toList();
         if (estObjetJsonApi(interieur))
-            return {interieur};
-        return {};
+            return QVariantList{interieur};
+        return std::nullopt;
     }
     if (cleSingulier) {
         const QVariant unique = objet.valeur(*cleSingulier);
         if (estObjetJsonApi(unique))
-            return {unique};
+            return QVariantList{unique};
     }
-    return {};
+    return std::nullopt;
 }
 
 ChampsMultilingues HelperWorkerApi::parserChampsMultilingues(const MapOrdonnee<QString, QString>& champs,

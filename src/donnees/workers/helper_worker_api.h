@@ -246,8 +246,10 @@ public:
 
     // Reads a whole collection in batches of 800 (at most 100) and gives one JSON object
     // whose only member, `cleCollection`, holds every item read. A non-200 answer is read when
-    // its body is valid for the collection; a 500 holding "errors" ends an empty first batch;
-    // anything else is an ApiException. An answer that is not JSON raises ErreurFormat.
+    // its body is valid for the collection; anything else is an ApiException. An answer that
+    // is not JSON, or holds none of the forms normaliserReponseJson knows (`{}`, `null`, an
+    // "errors" object, a collection member that is a text), raises ErreurFormat: an unusable
+    // answer is never an empty collection.
     // On the Admin API the batches are asked by page and by offset, and a list that gives its
     // total is read until that total.
     static QCoro::Task<QString> executerRequeteGetJson(QString cleCollection, QString chemin, Serveur serveur,
@@ -262,11 +264,13 @@ public:
     static bool estReponseJsonValide(const QString& corps, const QString& cleCollection);
 
     // The items of a decoded answer (ordered JSON: objects are Ligne): a list; an Admin API
-    // collection ("hydra:member", or "items" beside "totalItems"); one Admin API item ("@id");
-    // the collection's member as a list, or its singular member inside it; or, without the
-    // collection's member, the one item under the singular key. Never absent.
-    static QVariantList normaliserReponseJson(const QString& cleCollection, const QVariant& reponse,
-                                              const std::optional<QString>& cleSingulier = std::nullopt);
+    // collection ("hydra:member", or "items" beside "totalItems", each an array); one Admin API
+    // item ("@id"); the collection's member as a list, an empty wrapper object (the XML form
+    // of an empty collection), or its singular member inside it; or, without the collection's
+    // member, the one item under the singular key. None when the answer holds none of these
+    // forms: it is unusable, not empty.
+    static std::optional<QVariantList> normaliserReponseJson(const QString& cleCollection, const QVariant& reponse,
+                                                             const std::optional<QString>& cleSingulier = std::nullopt);
 
     // The texts of an item's language fields: for each JSON key → field name, a list of
     // {"id", "value"} (or one such object) gives one text per language id of 1 or more; a

@@ -23,7 +23,13 @@ QVariantList elementsDepuisJson(const QString& json, const QString& cleCollectio
     if (!estObjet(decode))
         throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_json_illisible"),
                                     {{QStringLiteral("erreur"), erreur}}));
-    return HelperWorkerApi::normaliserReponseJson(cleCollection, decode);
+    const std::optional<QVariantList> elements = HelperWorkerApi::normaliserReponseJson(cleCollection, decode);
+    if (!elements)
+        throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
+                                    {{QStringLiteral("collection"), cleCollection},
+                                     {QStringLiteral("body"),
+                                      HelperWorkerApi::couper(HelperWorkerApi::masquerSecretsCorps(json), 200)}}));
+    return *elements;
 }
 
 bool estObjet(const QVariant& valeur)

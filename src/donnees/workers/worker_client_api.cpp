@@ -183,13 +183,8 @@ QCoro::Task<QList<Client>> WorkerClientApi::recupererClientsAPI()
     HelperWorkerApi::validerConfigurationApi(_serveur);
     OptionsLectureApi options;
     options.ignorerBoutique = true;
-    QVariantList elements;
-    try {
-        elements = co_await lecture_api::lireElements(QStringLiteral("customers"), QStringLiteral("customers"), _serveur,
-                                                      _debug, sourceClientApi, options);
-    } catch (const ErreurFormat&) {
-        // An unusable answer reads as no customer.
-    }
+    const QVariantList elements = co_await lecture_api::lireElements(
+        QStringLiteral("customers"), QStringLiteral("customers"), _serveur, _debug, sourceClientApi, options);
     co_return clientsDepuisJson(elements);
 }
 

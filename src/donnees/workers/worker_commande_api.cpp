@@ -176,12 +176,7 @@ QCoro::Task<QVariantList> WorkerCommandeApi::lire(QString cleCollection, QString
 {
     HelperWorkerApi::validerConfigurationApi(_serveur);
     const OptionsLectureApi options{.filtres = filtres, .forcerDisplayFull = true, .ignorerBoutique = ignorerBoutique};
-    try {
-        co_return co_await lecture_api::lireElements(cleCollection, chemin, _serveur, _debug, sourceCommandeApi, options);
-    } catch (const ErreurFormat&) {
-        // An unusable answer reads as no item.
-    }
-    co_return QVariantList();
+    co_return co_await lecture_api::lireElements(cleCollection, chemin, _serveur, _debug, sourceCommandeApi, options);
 }
 
 QCoro::Task<QList<Commande>> WorkerCommandeApi::recupererCommandesAPI()

@@ -68,7 +68,8 @@ QCoro::Task<QList<Pays>> WorkerPaysApi::recupererPaysAPI()
         const QString texte = lecture_api::texteErreurMasque(std::current_exception());
         _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_pays_api"), {{QStringLiteral("erreur"), texte}}),
                        sourcePaysApi, std::nullopt, texte);
-        pays.clear();
+        // Never read as no country: the synchronising save would empty the cached countries.
+        throw;
     }
     co_return pays;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The shop's countries with their names in every language. An unusable answer is logged and
-// gives an empty list.
+// passed on.
 // Built for one read with the debug log and the current server; its requests and messages
 // carry the source "WorkerPaysApi".
 #include "entites/pays.h"

@@ -87,8 +87,11 @@ QCoro::Task<QList<GroupeTaxes>> WorkerTaxeApi::recupererGroupesTaxesAPI()
         groupes = co_await lecture_api::lireElements(QStringLiteral("tax_rule_groups"), QStringLiteral("tax_rule_groups"),
                                                      _serveur, _debug, sourceTaxeApi);
     } catch (const ErreurFormat&) {
-        // An unusable group answer reads as no group.
-        co_return QList<GroupeTaxes>();
+        // Never read as no group: the synchronising save would empty the cached groups.
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.worker_taxe_parsing_json"), {{QStringLiteral("erreur"), texte}}),
+                       sourceTaxeApi, std::nullopt, texte);
+        throw;
     }
     if (groupes.isEmpty()) {
         _debug->avertissement(traduire(QStringLiteral("erreurs.worker_taxe_aucun_groupe")), sourceTaxeApi);

@@ -61,6 +61,7 @@ QCoro::Task<QList<GroupeTaxes>> WorkerTaxeMysql::recupererGroupesTaxesBDD()
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
                                 {{QStringLiteral("details"), texteErreur(erreur)}}),
                        source, std::nullopt, texteErreur(erreur));
+        // Never read as no group: the synchronising save would empty the cached groups.
+        throw;
     }
-    co_return QList<GroupeTaxes>();
 }

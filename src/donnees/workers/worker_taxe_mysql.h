@@ -21,7 +21,7 @@ public:
     // the shop's default country (WorkerConfigurationMysql) when it has one with an active
     // tax: a group holds one rule per country, and prices with taxes are converted with the
     // shop's own. Else its lowest active rate; no rate when no rule points to an active tax.
-    // Any failure is logged as "erreurs.erreur_recuperation_donnees" and gives an empty list.
+    // Any failure is logged as "erreurs.erreur_recuperation_donnees" and passed on.
     QCoro::Task<QList<GroupeTaxes>> recupererGroupesTaxesBDD();
 
 private:

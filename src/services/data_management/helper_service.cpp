@@ -159,20 +159,24 @@ void HelperService::journaliserBoutique(qint64 idShop, const QString& detail)
     debugPartage()->debug(QStringLiteral("🏪 Boutique %1: %2").arg(idShop).arg(detail), sourceHelperService);
 }
 
-std::optional<QString> HelperService::echecBoutique(std::exception_ptr echec, qint64 idShop, const QString& type)
+QString HelperService::echecBoutique(std::exception_ptr echec, qint64 idShop, const QString& type)
 {
-    try {
-        std::rethrow_exception(echec);
-    } catch (const ErreurFormat&) {
-        journaliserBoutique(idShop, QStringLiteral("0 %1 (réponse vide)").arg(type));
-        return std::nullopt;
-    } catch (...) {
-        const QString texte = texteErreur(std::current_exception());
-        debugPartage()->avertissement(traduire(QStringLiteral("multiboutique.erreur_recuperation_boutique"),
-                                               {{QStringLiteral("id"), idShop}, {QStringLiteral("erreur"), texte}}),
-                                      sourceHelperService);
-        return texte;
-    }
+    const QString texte = texteErreur(echec);
+    debugPartage()->avertissement(traduire(QStringLiteral("multiboutique.erreur_recuperation_boutique"),
+                                           {{QStringLiteral("id"), idShop},
+                                            {QStringLiteral("type"), type},
+                                            {QStringLiteral("erreur"), texte}}),
+                                  sourceHelperService);
+    return texte;
+}
+
+void HelperService::journaliserLectureIncomplete(const QString& type, qsizetype echecs, qsizetype boutiques)
+{
+    debugPartage()->avertissement(traduire(QStringLiteral("multiboutique.lecture_incomplete_cache_conserve"),
+                                           {{QStringLiteral("type"), type},
+                                            {QStringLiteral("echecs"), static_cast<qint64>(echecs)},
+                                            {QStringLiteral("total"), static_cast<qint64>(boutiques)}}),
+                                  sourceHelperService);
 }
 
 QString HelperService::texteToutesBoutiquesEchouees(const QString& derniereErreur)

@@ -248,9 +248,11 @@ public:
 
     // The web-service fetch repeated for every cached shop (shop 1 when none is cached), merged
     // by id in the order of first appearance, each entity with the shops that answered it. A
-    // shop whose answer cannot be read counts as empty; another failure of a shop is a warning
-    // and the next shop goes on; only every shop failing fails (ReseauException with the last
-    // error and one attempt per shop).
+    // failing shop (an unusable answer included) is a warning naming the shop and the kind,
+    // and the next shop goes on; every shop failing fails (ReseauException with the last error
+    // and one attempt per shop). Only a read of every shop is saved: after a partial one the
+    // merged list is returned unsaved, so the local rows stay as they are, unpruned and
+    // unmarked, and a warning says so.
     template <typename T, typename W>
     static QCoro::Task<QList<T>> recupererDepuisAPIToutesBoutiques(
         QString cleType, std::function<T(const T&, QList<qint64>)> combiner, std::function<qint64(const T&)> lireId,
@@ -299,11 +301,8 @@ public:
                 echec = std::current_exception();
             }
             if (echec) {
-                const std::optional<QString> erreur = echecBoutique(echec, idShop, type);
-                if (erreur) {
-                    derniereErreur = *erreur;
-                    ++echecs;
-                }
+                derniereErreur = echecBoutique(echec, idShop, type);
+                ++echecs;
             }
         }
         if (echecs == n)
@@ -315,6 +314,11 @@ public:
         for (const qint64 id : ordre)
             resultat.append(combiner(entites.value(id), shopsParId.value(id)));
         journaliserTotal(resultat.size(), type, n);
+        if (echecs > 0) {
+            journaliserLectureIncomplete(type, echecs, n);
+            signalerCle(progression, 100, QStringLiteral("messages_synchronisation.synchronisation_terminee"));
+            co_return resultat;
+        }
         signalerCle(progression, 90, QStringLiteral("messages_synchronisation.preparation_sauvegarde"));
         co_await sauvegarder(resultat, progression);
         signalerCle(progression, 100, QStringLiteral("messages_synchronisation.synchronisation_terminee"));
@@ -518,9 +522,10 @@ private:
                                const QString& type);
     static void journaliserAucuneBoutique();
     static void journaliserBoutique(qint64 idShop, const QString& detail);
-    // A format error counts the shop as empty (none); any other failure is logged as a
-    // warning and its text returned.
-    static std::optional<QString> echecBoutique(std::exception_ptr echec, qint64 idShop, const QString& type);
+    // Logs the shop's failure as a warning naming the shop and the kind; gives its text.
+    static QString echecBoutique(std::exception_ptr echec, qint64 idShop, const QString& type);
+    // The warning after a read that some shops failed: the local rows were kept as they were.
+    static void journaliserLectureIncomplete(const QString& type, qsizetype echecs, qsizetype boutiques);
     static QString texteToutesBoutiquesEchouees(const QString& derniereErreur);
     static void journaliserTotal(qsizetype nombre, const QString& type, qsizetype boutiques);
 };

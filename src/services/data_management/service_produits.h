@@ -243,4 +243,7 @@ private:
     QCoro::Task<Produit> _exigerProduit(qint64 idProduit);
 
     std::shared_ptr<WorkerProduitSqlite> workerLocal;
+    // Set by the web-service road when some shop failed: the whole-catalogue read then marks
+    // no category loaded.
+    bool _derniereLectureIncomplete = false;
 };

@@ -102,17 +102,6 @@ Ligne ligneProductShopLecture(const Produit& p, qint64 idShop)
                  {QStringLiteral("id_tax_rules_group"), p.idTaxRulesGroup.value_or(0)}};
 }
 
-bool estErreurAnalyseProduits(std::exception_ptr echec)
-{
-    try {
-        std::rethrow_exception(echec);
-    } catch (const ErreurFormat&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 } // namespace
 
 ServiceProduits::OptionsProduits ServiceProduits::optionsCompletes()
@@ -249,12 +238,14 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
         };
         // A selection whose categories are not all loaded makes the whole catalogue come again.
         const bool forcerLecture = forcer || selection.has_value();
+        _derniereLectureIncomplete = false;
         QList<Produit> produits = co_await HelperService::recupererAvecConfiguration<Produit>(
             QStringLiteral("commun.entites.produit"), compter, forcerLecture, lireLocal, parApi, parBdd,
             TypeOperation::recupererProduits, langue, idShop, !selection.has_value());
         produits = co_await _calculerPrixTTCPourProduits(produits);
-        // A first read that could not reach the shop answers nothing: no category is loaded then.
-        if (!produits.isEmpty())
+        // A first read that could not reach the shop answers nothing, and one that some shop
+        // failed answers the cache: no category is loaded then.
+        if (!produits.isEmpty() && !_derniereLectureIncomplete)
             co_await _marquerToutesLesCategoriesSync();
         if (!selection)
             co_return produits;
@@ -472,11 +463,10 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
         }
         if (echec) {
             derniereErreur = lecture_api::texteErreurMasque(echec);
-            // An answer that does not parse skips its shop without a word.
-            if (!estErreurAnalyseProduits(echec))
-                _debug->avertissement(QStringLiteral("⚠️ Boutique ") + QString::number(idShop) + QStringLiteral(": ")
-                                          + derniereErreur,
-                                      sourceLectureProduits);
+            // An unusable answer too: its shop's products are missing from what is saved.
+            _debug->avertissement(QStringLiteral("⚠️ Boutique ") + QString::number(idShop) + QStringLiteral(": ")
+                                      + derniereErreur,
+                                  sourceLectureProduits);
         }
     }
     // No shop answered: nothing is known, so the cache and the markers stay as they are.
@@ -494,6 +484,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     // missing from the list: nothing is pruned and no category counts as loaded.
     const qint64 boutiqueSauvegarde = reussies.first();
     const bool complet = reussies.size() == n;
+    _derniereLectureIncomplete = !complet;
     co_await _sauvegarderEtMarquerCategories(selection, optionsCompletes(), boutiqueSauvegarde, onProgression,
                                              fusionnes, complet);
     if (!fusionnes.isEmpty()) {

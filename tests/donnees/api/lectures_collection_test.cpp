@@ -173,7 +173,7 @@ TEST_F(LecturesCollectionTest, UneReponseNon200EstLueQuandElleTientLaCollection)
     };
     const std::vector<Cas> cas = {
         {"404 avec la collection", premierLot, 404, R"({"orders":[{"id":8}]})", 0, std::nullopt, {8}},
-        {"500 sans donnees au premier lot: vide", premierLot, 500, erreurs, 0, std::nullopt, {}},
+        {"500 sans donnees au premier lot: echec", premierLot, 500, erreurs, 0, 500, {}},
         {"500 sans donnees au deuxieme lot: echec", deuxiemeLot, 500, erreurs, 800, 500, {}},
         {"401 d'une cle refusee", premierLot, 401, R"({"errors":[{"code":20,"message":"x"}]})", 0, 401, {}},
         {"500 vide", premierLot, 500, "", 0, 500, {}},
@@ -203,12 +203,40 @@ TEST_F(LecturesCollectionTest, UneReponseNon200EstLueQuandElleTientLaCollection)
     }
 }
 
-TEST_F(LecturesCollectionTest, UnCorpsIllisibleEstUneErreurDeFormat)
+TEST_F(LecturesCollectionTest, UnCorpsInutilisableEstUneErreurDeFormatEtLesFormesVidesUneListeVide)
 {
-    ReponseProgrammee html;
-    html.statut = 200;
-    html.corps = "<html><body>Maintenance</body></html>";
-    boutique.programmer(html);
+    struct Cas {
+        QByteArray corps;
+        bool utilisable;
+    };
+    const std::vector<Cas> cas = {
+        {"<html><body>Maintenance</body></html>", false},
+        {"{}", false},
+        {"null", false},
+        {R"({"errors":[{"code":97,"message":"x"}]})", false},
+        {R"({"orders":"x"})", false},
+        {"[]", true},
+        {R"({"orders":[]})", true},
+        {R"({"orders":{}})", true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.corps.toStdString());
+        ReponseProgrammee reponse;
+        reponse.statut = 200;
+        reponse.corps = c.corps;
+        boutique.programmer(reponse);
+        if (c.utilisable)
+            EXPECT_EQ(lire("orders"), R"({"orders":[]})");
+        else
+            EXPECT_THROW(lire("orders"), ErreurFormat);
+    }
+    // A later batch that is unusable fails the whole read: the first batch alone is not the collection.
+    ajouterCommandes(800);
+    ReponseProgrammee deuxieme;
+    deuxieme.condition = [](const tests::RequeteRecue& r) { return r.parametre("limit") == "800,800"; };
+    deuxieme.statut = 200;
+    deuxieme.corps = "{}";
+    boutique.programmer(deuxieme);
     EXPECT_THROW(lire("orders"), ErreurFormat);
 }
 
@@ -261,33 +289,49 @@ TEST_F(LecturesCollectionTest, UneListeAdminApiSeLitEntiereAvecUnSeulJeton)
     EXPECT_EQ(decalages, (QStringList{"0", "50", "100"}));
 }
 
-TEST(FormesDesReponses, LesElementsSontTrouvesDansChaqueForme)
+TEST(FormesDesReponses, LesElementsSontTrouvesDansChaqueFormeEtLeResteEstInutilisable)
 {
     struct Cas {
         const char* nom;
         QVariant reponse;
         std::optional<QString> singulier;
-        QList<qint64> ids;
+        std::optional<QList<qint64>> ids; // none: unusable, never an empty collection
     };
     const std::vector<Cas> cas = {
-        {"liste", jsonLu(R"([{"id":1},{"id":2}])"), std::nullopt, {1, 2}},
-        {"collection Admin API", jsonLu(R"({"hydra:member":[{"id":3}],"@id":"/x"})"), std::nullopt, {3}},
-        {"collection Admin API sans liste", jsonLu(R"({"hydra:member":{"id":3}})"), std::nullopt, {}},
-        {"element Admin API", jsonLu(R"({"@id":"/admin-api/orders/4","id":4})"), std::nullopt, {4}},
-        {"liste Admin API 9.1", jsonLu(R"({"totalItems":2,"items":[{"id":5},{"id":6}]})"), std::nullopt, {5, 6}},
-        {"collection en liste", jsonLu(R"({"orders":[{"id":7}]})"), std::nullopt, {7}},
-        {"collection ni liste ni objet", jsonLu(R"({"orders":"aucune"})"), std::nullopt, {}},
-        {"enveloppe, liste au singulier derive", jsonLu(R"({"orders":{"order":[{"id":8},{"id":9}]}})"), std::nullopt, {8, 9}},
-        {"enveloppe, objet au singulier donne", jsonLu(R"({"orders":{"commande":{"id":10}}})"), QStringLiteral("commande"), {10}},
-        {"enveloppe sans singulier", jsonLu(R"({"orders":{"autre":{"id":10}}})"), std::nullopt, {}},
-        {"element sous le singulier", jsonLu(R"({"order":{"id":11}})"), QStringLiteral("order"), {11}},
-        {"element sans singulier donne", jsonLu(R"({"order":{"id":11}})"), std::nullopt, {}},
-        {"texte", jsonLu(R"("orders")"), std::nullopt, {}},
-        {"rien", QVariant(), std::nullopt, {}},
+        {"liste", jsonLu(R"([{"id":1},{"id":2}])"), std::nullopt, QList<qint64>{1, 2}},
+        {"liste vide", jsonLu("[]"), std::nullopt, QList<qint64>{}},
+        {"collection Admin API", jsonLu(R"({"hydra:member":[{"id":3}],"@id":"/x"})"), std::nullopt, QList<qint64>{3}},
+        {"collection Admin API vide", jsonLu(R"({"hydra:member":[]})"), std::nullopt, QList<qint64>{}},
+        {"collection Admin API sans liste", jsonLu(R"({"hydra:member":{"id":3}})"), std::nullopt, std::nullopt},
+        {"element Admin API", jsonLu(R"({"@id":"/admin-api/orders/4","id":4})"), std::nullopt, QList<qint64>{4}},
+        {"liste Admin API 9.1", jsonLu(R"({"totalItems":2,"items":[{"id":5},{"id":6}]})"), std::nullopt, QList<qint64>{5, 6}},
+        {"liste Admin API 9.1 vide", jsonLu(R"({"totalItems":0,"items":[]})"), std::nullopt, QList<qint64>{}},
+        {"liste Admin API 9.1 sans liste", jsonLu(R"({"totalItems":0,"items":null})"), std::nullopt, std::nullopt},
+        {"collection en liste", jsonLu(R"({"orders":[{"id":7}]})"), std::nullopt, QList<qint64>{7}},
+        {"collection vide", jsonLu(R"({"orders":[]})"), std::nullopt, QList<qint64>{}},
+        {"collection ni liste ni objet", jsonLu(R"({"orders":"aucune"})"), std::nullopt, std::nullopt},
+        {"collection nulle", jsonLu(R"({"orders":null})"), std::nullopt, std::nullopt},
+        {"enveloppe, liste au singulier derive", jsonLu(R"({"orders":{"order":[{"id":8},{"id":9}]}})"), std::nullopt,
+         QList<qint64>{8, 9}},
+        {"enveloppe vide (forme XML)", jsonLu(R"({"orders":{}})"), std::nullopt, QList<qint64>{}},
+        {"enveloppe, liste vide au singulier (forme XML)", jsonLu(R"({"orders":{"order":[]}})"), std::nullopt,
+         QList<qint64>{}},
+        {"enveloppe, objet au singulier donne", jsonLu(R"({"orders":{"commande":{"id":10}}})"), QStringLiteral("commande"),
+         QList<qint64>{10}},
+        {"enveloppe sans singulier", jsonLu(R"({"orders":{"autre":{"id":10}}})"), std::nullopt, std::nullopt},
+        {"element sous le singulier", jsonLu(R"({"order":{"id":11}})"), QStringLiteral("order"), QList<qint64>{11}},
+        {"element sans singulier donne", jsonLu(R"({"order":{"id":11}})"), std::nullopt, std::nullopt},
+        {"objet vide", jsonLu("{}"), std::nullopt, std::nullopt},
+        {"erreurs", jsonLu(R"({"errors":[{"code":97,"message":"x"}]})"), std::nullopt, std::nullopt},
+        {"texte", jsonLu(R"("orders")"), std::nullopt, std::nullopt},
+        {"rien", QVariant(), std::nullopt, std::nullopt},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        EXPECT_EQ(idsDe(HelperWorkerApi::normaliserReponseJson("orders", c.reponse, c.singulier)), c.ids);
+        const std::optional<QVariantList> trouves = HelperWorkerApi::normaliserReponseJson("orders", c.reponse, c.singulier);
+        ASSERT_EQ(trouves.has_value(), c.ids.has_value());
+        if (trouves)
+            EXPECT_EQ(idsDe(*trouves), *c.ids);
     }
 }
 

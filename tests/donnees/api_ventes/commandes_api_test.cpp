@@ -137,16 +137,20 @@ TEST_F(CommandesApiTest, LesValeursDUneCommandeSuiventLeursReglesDeLecture)
     EXPECT_EQ(commandes[2].idCurrency, 1);
 }
 
-TEST_F(CommandesApiTest, UneReponseInutilisableDonneUneListeVideSansMessage)
+TEST_F(CommandesApiTest, UneReponseInutilisableEstUneErreurDeFormatEtJamaisUneListeVide)
 {
-    ReponseProgrammee reponse;
-    reponse.statut = 200;
-    reponse.corps = "<html>maintenance</html>";
-    boutique.programmer(reponse);
     WorkerCommandeApi w = worker();
-
+    for (const QByteArray corps : {QByteArray("<html>maintenance</html>"), QByteArray("{}"), QByteArray("null"),
+                                   QByteArray(R"({"errors":[{"code":3,"message":"x"}]})"), QByteArray(R"({"orders":"x"})")}) {
+        SCOPED_TRACE(corps.toStdString());
+        ReponseProgrammee reponse;
+        reponse.statut = 200;
+        reponse.corps = corps;
+        boutique.programmer(reponse);
+        EXPECT_THROW(attendre(w.recupererCommandesAPI()), ErreurFormat);
+    }
+    servirJson(QStringLiteral("/api/orders"), "[]");
     EXPECT_TRUE(attendre(w.recupererCommandesAPI()).isEmpty());
-    EXPECT_TRUE(messages(NiveauDebug::erreur).isEmpty());
 }
 
 TEST_F(CommandesApiTest, LesEtatsPrennentLeNomDeLaLangueDemandeeSinonLePremierNonVide)

@@ -116,7 +116,7 @@ TEST_F(ReferenceApiTest, ChaqueLecteurReagitASaFacteAuxReponsesVidesEtIllisibles
     };
     const QList<Cas> cas = {
         {"/api/languages", [this] { return nombreLus(debug, serveur, &WorkerLangueApi::recupererLanguesAPI); }, true, true},
-        {"/api/countries", [this] { return nombreLus(debug, serveur, &WorkerPaysApi::recupererPaysAPI); }, false, false},
+        {"/api/countries", [this] { return nombreLus(debug, serveur, &WorkerPaysApi::recupererPaysAPI); }, false, true},
         {"/api/shops", [this] { return nombreLus(debug, serveur, &WorkerBoutiqueApi::recupererBoutiquesAPI); }, true, true},
         {"/api/image_types", [this] { return nombreLus(debug, serveur, &WorkerImageTypeApi::recupererTypesImagesAPI); },
          true, true},

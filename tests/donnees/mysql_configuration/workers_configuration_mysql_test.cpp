@@ -332,7 +332,7 @@ TEST_F(ConfigurationBddMysqlTest, UnEchecDeLectureEstJournaliseEtDonneUneListeVi
         {"groupes de taxes", [&]() -> QCoro::Task<qsizetype> {
              auto lecteur = worker<WorkerTaxeMysql>(prefixe);
              const auto lus = co_await lecteur.recupererGroupesTaxesBDD();
-             co_return lus.size(); }, false},
+             co_return lus.size(); }, true},
         {"types d'image", [&]() -> QCoro::Task<qsizetype> {
              auto lecteur = worker<WorkerImageTypeMysql>(prefixe);
              const auto lus = co_await lecteur.recupererTypesImagesBDD();

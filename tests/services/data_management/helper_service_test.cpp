@@ -70,7 +70,8 @@ protected:
         };
         const std::function<QCoro::Task<QList<Marque>>(std::shared_ptr<WorkerMarqueApi>, qint64)> parBoutique =
             [](std::shared_ptr<WorkerMarqueApi> w, qint64 id) { return w->recupererMarquesPourBoutiqueAPI(id); };
-        const HelperService::Sauvegarde<Marque> sauvegarder = [](QList<Marque>, RappelProgression) -> QCoro::Task<> {
+        const HelperService::Sauvegarde<Marque> sauvegarder = [this](QList<Marque>, RappelProgression) -> QCoro::Task<> {
+            ++sauvegardes;
             co_return;
         };
         const QList<Marque> resultat = co_await HelperService::recupererDepuisAPIToutesBoutiques<Marque, WorkerMarqueApi>(
@@ -100,6 +101,7 @@ protected:
     }
 
     std::shared_ptr<WorkerMarqueSqlite> marquesLocales;
+    int sauvegardes = 0;
 };
 
 TEST_F(HelperServiceTest, SansServeurLaLectureSimpleRendVideEtLesAutresEchouent)
@@ -180,7 +182,10 @@ TEST_F(HelperServiceTest, FusionParBoutique)
     EXPECT_EQ(toutes[2].idMarque, 11);
     EXPECT_THAT(toutes[2].shopIds, ElementsAre(3));
 
-    // Shop 2 answers a body that is no JSON: counted empty, without a warning.
+    EXPECT_EQ(sauvegardes, 1);
+
+    // Shop 2 answers a body that is no JSON: a failure named with its shop and kind; the
+    // merged list of the others comes back unsaved, so nothing cached is pruned.
     ReponseProgrammee illisible;
     illisible.condition = [](const RequeteRecue& q) {
         return q.chemin.startsWith(QStringLiteral("/api/manufacturers")) && q.parametre(QStringLiteral("id_shop")) == "2";
@@ -195,7 +200,20 @@ TEST_F(HelperServiceTest, FusionParBoutique)
     EXPECT_EQ(sansDeux[0].idMarque, 10);
     EXPECT_THAT(sansDeux[0].shopIds, ElementsAre(1));
     EXPECT_EQ(sansDeux[1].idMarque, 11);
-    EXPECT_TRUE(env.journal(NiveauDebug::avertissement).isEmpty()) << env.journal().join('\n').toStdString();
+    EXPECT_EQ(sauvegardes, 1);
+    const QStringList avertissements = env.journal(NiveauDebug::avertissement);
+    const QString prefixe = traduire(QStringLiteral("multiboutique.erreur_recuperation_boutique"),
+                                     {{QStringLiteral("id"), 2},
+                                      {QStringLiteral("type"), HelperService::libelleType("commun.entites.marque", 2)},
+                                      {QStringLiteral("erreur"), QString()}});
+    EXPECT_EQ(avertissements.filter(prefixe).size(), 1) << avertissements.join('\n').toStdString();
+    EXPECT_EQ(avertissements.filter(traduire(QStringLiteral("multiboutique.lecture_incomplete_cache_conserve"),
+                                             {{QStringLiteral("type"), HelperService::libelleType("commun.entites.marque", 2)},
+                                              {QStringLiteral("echecs"), 1},
+                                              {QStringLiteral("total"), 3}}))
+                  .size(),
+              1)
+        << avertissements.join('\n').toStdString();
 }
 
 TEST_F(HelperServiceTest, FusionQuandToutesLesBoutiquesRefusent)
@@ -216,7 +234,9 @@ TEST_F(HelperServiceTest, FusionQuandToutesLesBoutiquesRefusent)
     }
     for (const qint64 id : {1, 2, 3}) {
         const QString prefixe = traduire(QStringLiteral("multiboutique.erreur_recuperation_boutique"),
-                                         {{QStringLiteral("id"), id}, {QStringLiteral("erreur"), QString()}});
+                                         {{QStringLiteral("id"), id},
+                                          {QStringLiteral("type"), HelperService::libelleType("commun.entites.marque", 2)},
+                                          {QStringLiteral("erreur"), QString()}});
         EXPECT_EQ(env.journal(NiveauDebug::avertissement).filter(prefixe).size(), 1) << id;
     }
 }

@@ -9,6 +9,7 @@
 #include "donnees/workers/worker_taxe_sqlite.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_pays.h"
+#include "support/reponses_inutilisables.h"
 
 #include <QSignalSpy>
 #include <gmock/gmock.h>
@@ -151,6 +152,38 @@ TEST_F(ServicesConfigurationTest, UneLectureDeLanguesEchoueeGardeLeCache)
     ASSERT_EQ(lues.size(), 1);
     EXPECT_EQ(lues.first().nom, QStringLiteral("Français"));
     EXPECT_EQ(attendre(langues->compterLangues()), 1);
+}
+
+TEST_F(ServicesConfigurationTest, UneLectureDeGroupesDeTaxesInutilisableOuEchoueeGardeLeCache)
+{
+    WorkerTaxeSqlite taxes(env.worker->database());
+    connecter(MethodeOperation::api);
+    ASSERT_FALSE(attendre(service->obtenirGroupesTaxes(true)).isEmpty());
+    const qint64 avant = attendre(taxes.compterGroupesTaxes());
+
+    for (const LectureIncomplete& c : lecturesIncompletes(QStringLiteral("tax_rule_groups"))) {
+        SCOPED_TRACE(c.nom.toStdString());
+        const std::shared_ptr<bool> actif =
+            repondreAuxLectures(boutique, QStringLiteral("/api/tax_rule_groups"), c.statut, c.corps);
+        EXPECT_ANY_THROW(attendre(service->obtenirGroupesTaxes(true)));
+        *actif = false;
+        EXPECT_EQ(attendre(taxes.compterGroupesTaxes()), avant);
+    }
+
+    // The database road: the shop's table out of reach, the read fails.
+    connecter(MethodeOperation::baseDonnees);
+    base().executer(QStringLiteral("RENAME TABLE ps_tax_rules_group TO ps_tax_rules_group_cachee"));
+    EXPECT_ANY_THROW(attendre(service->obtenirGroupesTaxes(true)));
+    base().executer(QStringLiteral("RENAME TABLE ps_tax_rules_group_cachee TO ps_tax_rules_group"));
+    EXPECT_EQ(attendre(taxes.compterGroupesTaxes()), avant);
+
+    // A shop that has no group empties the cache.
+    connecter(MethodeOperation::api);
+    const std::shared_ptr<bool> vide =
+        repondreAuxLectures(boutique, QStringLiteral("/api/tax_rule_groups"), 200, QByteArrayLiteral("[]"));
+    attendre(service->obtenirGroupesTaxes(true));
+    *vide = false;
+    EXPECT_EQ(attendre(taxes.compterGroupesTaxes()), 0);
 }
 
 TEST_F(ServicesConfigurationTest, PaysParLApiEtParLaBaseDeDonnees)

@@ -6,6 +6,7 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/utils/service_debug.h"
+#include "support/reponses_inutilisables.h"
 
 #include <gmock/gmock.h>
 
@@ -162,17 +163,19 @@ TEST_F(LectureProduitsApiTest, LesNomsDesMarquesSontChargesQuandLaColonneEstVisi
 TEST_F(LectureProduitsApiTest, UneBoutiqueEnEchecNeRetireNiNeMarqueRien)
 {
     struct Cas {
-        const char* nom;
+        QString nom;
         int statut;
         QByteArray corps;
-        bool avertissement;
     };
-    const QList<Cas> cas{
-        {"erreur 500", 500, QByteArrayLiteral("<html><body>Internal Server Error</body></html>"), true},
-        {"corps illisible", 200, QByteArrayLiteral("{\"products\": [ tronqué"), false},
+    QList<Cas> cas{
+        {"erreur 500", 500, QByteArrayLiteral("<html><body>Internal Server Error</body></html>")},
+        {"corps illisible", 200, QByteArrayLiteral("{\"products\": [ tronqué")},
     };
+    // A 200 that holds no product list is no "shop 2 sells nothing".
+    for (const QByteArray& corps : corpsInutilisables(QStringLiteral("products")))
+        cas.append({QString::fromUtf8(corps), 200, corps});
     for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+        SCOPED_TRACE(c.nom.toStdString());
         attendre(workerProduits->viderTout());
         boutique.viderRequetes();
         produitBoutique(7, QStringLiteral("Tasse"), 2, {1});
@@ -189,7 +192,7 @@ TEST_F(LectureProduitsApiTest, UneBoutiqueEnEchecNeRetireNiNeMarqueRien)
         const QStringList avertissements = env.journal(NiveauDebug::avertissement);
         const bool averti = std::any_of(avertissements.begin(), avertissements.end(),
                                         [](const QString& l) { return l.startsWith(QStringLiteral("⚠️ Boutique 2: ")); });
-        EXPECT_EQ(averti, c.avertissement) << avertissements.join(u'\n').toStdString();
+        EXPECT_TRUE(averti) << avertissements.join(u'\n').toStdString();
         *echec = false;
     }
 }
@@ -258,6 +261,21 @@ TEST_F(LectureProduitsApiTest, ModeCompletAvecUneCategorieNonChargee)
     EXPECT_TRUE(etapes.isEmpty());
 }
 
+TEST_F(LectureProduitsApiTest, ModeCompletAvecUneBoutiqueEnEchecNeMarqueAucuneCategorie)
+{
+    attendre(env.methodes->definirModeRecuperationGlobal(ModeRecuperationDonnees::full));
+    produitBoutique(7, QStringLiteral("Tasse"), 2, {1});
+    // Cached from an earlier read: sold only in shop 2, which now answers nothing usable.
+    produitLocal(8, QStringLiteral("Bol de la boutique 2"), 3, {2});
+    const std::shared_ptr<bool> echec = lecturesEnEchec(2, 200, QByteArrayLiteral("{}"));
+
+    lire(QVariant(), true);
+    *echec = false;
+
+    EXPECT_TRUE(attendre(workerProduits->lireProduitParId(8)).has_value()) << "a product of the failing shop vanished";
+    for (const qint64 categorie : {2, 3})
+        EXPECT_FALSE(categorieMarquee(categorie)) << categorie;
+}
 
 // Without a current server a first whole-catalogue read answers nothing: the categories known
 // locally must not count as loaded then, or their products would never be fetched.

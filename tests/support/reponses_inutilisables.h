@@ -1,0 +1,69 @@
+#pragma once
+// Answers with which a shop holds back its collection – 200 bodies in none of its forms, or a
+// failure of one shop among several – and the double programmed to give them. A cache must
+// come out of such a read as it went in.
+#include "support/double_boutique.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace tests {
+
+// 200 bodies that hold none of the forms of a collection read of `cleCollection`.
+inline QList<QByteArray> corpsInutilisables(const QString& cleCollection)
+{
+    return {QByteArrayLiteral("{}"), QByteArrayLiteral("null"),
+            QByteArrayLiteral(R"({"errors":[{"code":3,"message":"Erreur"}]})"),
+            QByteArrayLiteral("{\"") + cleCollection.toUtf8() + QByteArrayLiteral("\":\"x\"}"),
+            QByteArrayLiteral("<html><body>Maintenance</body></html>")};
+}
+
+// One way a read can fail to bring the whole collection.
+struct LectureIncomplete {
+    QString nom;
+    std::optional<qint64> boutique; // the shop that answers so; none: every shop
+    int statut = 200;
+    QByteArray corps;
+};
+
+// Every unusable body from every shop, then, when a shop is named, the same bodies and a 500
+// from that shop alone while the others answer.
+inline QList<LectureIncomplete> lecturesIncompletes(const QString& cleCollection,
+                                                    std::optional<qint64> boutiqueEnEchec = std::nullopt)
+{
+    QList<LectureIncomplete> cas;
+    for (const QByteArray& corps : corpsInutilisables(cleCollection))
+        cas.append({QStringLiteral("toutes les boutiques: ") + QString::fromUtf8(corps), std::nullopt, 200, corps});
+    if (!boutiqueEnEchec)
+        return cas;
+    const QString boutique = QStringLiteral("boutique %1: ").arg(*boutiqueEnEchec);
+    for (const QByteArray& corps : corpsInutilisables(cleCollection))
+        cas.append({boutique + QString::fromUtf8(corps), boutiqueEnEchec, 200, corps});
+    cas.append({boutique + QStringLiteral("500"), boutiqueEnEchec, 500,
+                QByteArrayLiteral("<html><body>Internal Server Error</body></html>")});
+    return cas;
+}
+
+// From now on the GETs of `chemin` (of the shop `idShop` only, when given) answer `statut`
+// with `corps`, until the returned flag is lowered.
+inline std::shared_ptr<bool> repondreAuxLectures(DoubleBoutique& boutique, const QString& chemin, int statut,
+                                                 const QByteArray& corps, std::optional<qint64> idShop = std::nullopt)
+{
+    const auto actif = std::make_shared<bool>(true);
+    ReponseProgrammee reponse;
+    reponse.condition = [chemin, idShop, actif](const RequeteRecue& r) {
+        return *actif && r.methode == QLatin1String("GET") && r.chemin == chemin
+               && (!idShop || r.parametre(QStringLiteral("id_shop")) == QString::number(*idShop));
+    };
+    reponse.statut = statut;
+    reponse.entetes = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+    reponse.corps = corps;
+    reponse.fois = ReponseProgrammee::toujours;
+    boutique.programmer(reponse);
+    return actif;
+}
+
+} // namespace tests
