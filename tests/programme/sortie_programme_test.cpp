@@ -6,6 +6,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstring>
+#include <dlfcn.h>
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -19,6 +24,21 @@ struct Issue {
     QString erreurs;
 };
 
+// The libraries preloaded into the program. Under AddressSanitizer its runtime has to come first
+// among the program's libraries (it refuses to start otherwise, and rightly: it must see every
+// allocation), so it is preloaded ahead of the closing library: the same runtime this test runs on.
+QString bibliothequesPrechargees()
+{
+    const QString fermeture = QStringLiteral(QUORBELIN_FERMETURE_ACCUEIL);
+#if defined(__SANITIZE_ADDRESS__)
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&__asan_address_is_poisoned), &info) != 0 && info.dli_fname
+        && std::strstr(info.dli_fname, ".so"))
+        return QString::fromLocal8Bit(info.dli_fname) + QLatin1Char(':') + fermeture;
+#endif
+    return fermeture;
+}
+
 // Starts the program on that home folder, with the library that closes its window once the home
 // page shows, and waits for its end (bounded).
 Issue lancer(const QTemporaryDir& home, const QProcessEnvironment& supplement = {})
@@ -30,7 +50,7 @@ Issue lancer(const QTemporaryDir& home, const QProcessEnvironment& supplement = 
     environnement.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     environnement.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
     environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environnement.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUORBELIN_FERMETURE_ACCUEIL));
+    environnement.insert(QStringLiteral("LD_PRELOAD"), bibliothequesPrechargees());
     environnement.insert(supplement);
 
     QProcess programme;

@@ -105,7 +105,7 @@ public:
     {
         QElapsedTimer chrono;
         chrono.start();
-        while (chrono.elapsed() < delai.count()) {
+        while (chrono.elapsed() < delaiAjuste(delai).count()) {
             lire();
             if (_lignes.contains(ligne))
                 return true;
@@ -123,7 +123,7 @@ public:
     {
         QElapsedTimer chrono;
         chrono.start();
-        while (chrono.elapsed() < delai.count() && _processus->state() != QProcess::NotRunning) {
+        while (chrono.elapsed() < delaiAjuste(delai).count() && _processus->state() != QProcess::NotRunning) {
             lire();
             if (_lignes.filter(QStringLiteral("journalise ")).size() >= nombre)
                 return;
@@ -136,7 +136,7 @@ public:
     {
         QElapsedTimer chrono;
         chrono.start();
-        while (_processus->state() != QProcess::NotRunning && chrono.elapsed() < delai.count())
+        while (_processus->state() != QProcess::NotRunning && chrono.elapsed() < delaiAjuste(delai).count())
             patienter(std::chrono::milliseconds(10));
         lire();
         return _processus->state() == QProcess::NotRunning && _processus->exitStatus() == QProcess::NormalExit
@@ -219,7 +219,7 @@ bool attendreCondition(const std::function<bool()>& condition, std::chrono::mill
     QElapsedTimer chrono;
     chrono.start();
     while (!condition()) {
-        if (chrono.elapsed() > delai.count())
+        if (chrono.elapsed() > delaiAjuste(delai).count())
             return false;
         patienter(std::chrono::milliseconds(10));
     }

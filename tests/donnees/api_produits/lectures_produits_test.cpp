@@ -122,6 +122,10 @@ TEST_F(LecturesProduitsApiTest, HuitCentUneDeclinaisonsFontDeuxLotsDeChaqueSorte
 
 TEST_F(LecturesProduitsApiTest, DeuxCategoriesLisentLesIdsLocauxParRequetesDeHuitCents)
 {
+    // Answers of 800 products: the fixture's short limit only where the machine is fast enough.
+    DelaisRequetesApi delais = HelperWorkerApi::delais();
+    delais.attenteMax = delaiAjuste(delais.attenteMax);
+    HelperWorkerApi::definirDelais(delais);
     enregistrerProduitsLocaux();
     QStringList valeurs;
     for (qint64 id = 1; id <= 900; ++id) {
