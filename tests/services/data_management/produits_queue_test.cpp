@@ -333,8 +333,13 @@ TEST_F(ProduitsQueueTest, ModificationSansServeurOuEcritureLocaleEnEchec)
         refus = texteErreur(erreur);
     }
     EXPECT_EQ(refus, traduire(QStringLiteral("erreurs.modification_sans_serveur_actuel")));
+    const QList<qint64> categories{2, 3};
+    EXPECT_THROW(attendre(service->modifierCategoriesProduit(3, 7, categories)), ErreurSimple);
     EXPECT_TRUE(journal().isEmpty());
-    EXPECT_EQ(attendre(workerProduits->lireProduitParId(7))->reference, std::nullopt);
+    const Produit inchange = *attendre(workerProduits->lireProduitParId(7));
+    EXPECT_EQ(inchange.reference, std::nullopt);
+    EXPECT_EQ(inchange.idCategorieDefaut, 2);
+    EXPECT_EQ(inchange.idCategories, QList<qint64>{2});
 
     // A current server that cannot be reached: written and journalled under its name, no pass, false.
     Serveur injoignable = profil(QStringLiteral("srv-a"), QStringLiteral("Boutique A"));
