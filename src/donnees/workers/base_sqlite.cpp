@@ -53,9 +53,18 @@ void lierValeurs(QSqlQuery& q, const QVariantList& valeurs)
         q.addBindValue(v);
 }
 
+// Lives on the database thread and owns the connection there.
+class TravailleurSqlite : public QObject {
+public:
+    QSqlDatabase db;
+    // Set while an enclosing transaction is open (BaseSqlite::transactionEnglobante): the
+    // jobs that run meanwhile nest in it through savepoints. Read and written on this thread only.
+    bool englobante = false;
+};
+
 class ConnexionThread : public ConnexionSqlite {
 public:
-    explicit ConnexionThread(QSqlDatabase& db) : _db(db) {}
+    explicit ConnexionThread(TravailleurSqlite& t) : _db(t.db), _travailleur(t) {}
 
     QList<Ligne> requete(const QString& sql, const QVariantList& valeurs) override
     {
@@ -95,6 +104,7 @@ public:
     }
 
     QSqlDatabase& qsql() override { return _db; }
+    TravailleurSqlite& travailleur() { return _travailleur; }
 
 private:
     void preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs)
@@ -107,12 +117,7 @@ private:
     }
 
     QSqlDatabase& _db;
-};
-
-// Lives on the database thread and owns the connection there.
-class TravailleurSqlite : public QObject {
-public:
-    QSqlDatabase db;
+    TravailleurSqlite& _travailleur;
 };
 
 QString nouveauNomConnexion()
@@ -147,6 +152,10 @@ public:
     QThread thread;
     TravailleurSqlite* travailleur = nullptr;
     bool ferme = false;
+    // Main-thread side of the enclosing transactions: one open at a time, the others wait
+    // their turn in order.
+    bool englobanteOuverte = false;
+    QList<std::shared_ptr<QPromise<void>>> englobantesEnAttente;
 
     Impl(QString cheminFichier) : chemin(std::move(cheminFichier))
     {
@@ -180,7 +189,7 @@ public:
             [promesse, travail = std::move(travail), t]() {
                 Issue<T> issue;
                 try {
-                    ConnexionThread cx(t->db);
+                    ConnexionThread cx(*t);
                     issue.valeur = travail(cx);
                 } catch (...) {
                     issue.erreur = std::current_exception();
@@ -294,8 +303,29 @@ QCoro::Task<ResultatExecution> BaseSqlite::executer(QString sql, QVariantList va
 
 namespace {
 
+// Inside an open enclosing transaction a job keeps its own all-or-nothing through a savepoint.
+QVariant dansSavepoint(ConnexionSqlite& cx, const std::function<QVariant(ConnexionSqlite&)>& travail)
+{
+    cx.executer(QStringLiteral("SAVEPOINT travail_base_sqlite"));
+    try {
+        QVariant resultat = travail(cx);
+        cx.executer(QStringLiteral("RELEASE travail_base_sqlite"));
+        return resultat;
+    } catch (...) {
+        try {
+            cx.executer(QStringLiteral("ROLLBACK TO travail_base_sqlite"));
+            cx.executer(QStringLiteral("RELEASE travail_base_sqlite"));
+        } catch (...) {
+            // The job's own error is the one to report.
+        }
+        throw;
+    }
+}
+
 QVariant dansTransaction(ConnexionSqlite& cx, const std::function<QVariant(ConnexionSqlite&)>& travail)
 {
+    if (static_cast<ConnexionThread&>(cx).travailleur().englobante)
+        return dansSavepoint(cx, travail);
     QSqlDatabase& db = cx.qsql();
     if (!db.transaction())
         throw ErreurSimple(texteErreurSql(db.lastError(), QStringLiteral("BEGIN")));
@@ -328,6 +358,75 @@ QCoro::Task<QVariant> BaseSqlite::transaction(std::function<QVariant(ConnexionSq
     auto futur = _impl->poster<QVariant>(
         [travail = std::move(travail)](ConnexionSqlite& cx) { return dansTransaction(cx, travail); });
     co_return co_await attendreIssue(std::move(futur));
+}
+
+QCoro::Task<QVariant> BaseSqlite::transactionEnglobante(std::function<QCoro::Task<>()> etapes,
+                                                        std::function<QVariant(ConnexionSqlite&)> fin)
+{
+    if (_impl->englobanteOuverte) {
+        auto tour = std::make_shared<QPromise<void>>();
+        tour->start();
+        _impl->englobantesEnAttente.append(tour);
+        co_await tour->future();
+    }
+    _impl->englobanteOuverte = true;
+    std::exception_ptr echec;
+    QVariant resultat;
+    bool ouverte = false;
+    try {
+        auto debut = _impl->poster<QVariant>([](ConnexionSqlite& cx) {
+            // IMMEDIATE: the write lock is taken now, so the commit cannot fail for a writer
+            // that started meanwhile.
+            cx.executer(QStringLiteral("BEGIN IMMEDIATE"));
+            static_cast<ConnexionThread&>(cx).travailleur().englobante = true;
+            return QVariant();
+        });
+        co_await attendreIssue(std::move(debut));
+        ouverte = true;
+        co_await etapes();
+        auto finale = _impl->poster<QVariant>([fin = std::move(fin)](ConnexionSqlite& cx) {
+            TravailleurSqlite& t = static_cast<ConnexionThread&>(cx).travailleur();
+            try {
+                QVariant r = fin(cx);
+                t.englobante = false;
+                cx.executer(QStringLiteral("COMMIT"));
+                return r;
+            } catch (...) {
+                t.englobante = false;
+                try {
+                    cx.executer(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                    // A failed COMMIT may have ended the transaction already.
+                }
+                throw;
+            }
+        });
+        ouverte = false;
+        resultat = co_await attendreIssue(std::move(finale));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec && ouverte) {
+        auto annulation = _impl->poster<QVariant>([](ConnexionSqlite& cx) {
+            static_cast<ConnexionThread&>(cx).travailleur().englobante = false;
+            cx.executer(QStringLiteral("ROLLBACK"));
+            return QVariant();
+        });
+        try {
+            co_await attendreIssue(std::move(annulation));
+        } catch (...) {
+            // The failure of the steps is the one to report; a closed base has nothing to undo.
+        }
+    }
+    if (_impl->englobantesEnAttente.isEmpty()) {
+        _impl->englobanteOuverte = false;
+    } else {
+        const std::shared_ptr<QPromise<void>> suivante = _impl->englobantesEnAttente.takeFirst();
+        suivante->finish();
+    }
+    if (echec)
+        std::rethrow_exception(echec);
+    co_return resultat;
 }
 
 QCoro::Task<QVariant> BaseSqlite::sansTransaction(std::function<QVariant(ConnexionSqlite&)> travail)

@@ -52,6 +52,15 @@ public:
     // returns, rolled back when it throws). Inside a coroutine, pass a named std::function:
     // GCC 12 destroys the captures of a lambda temporary in a co_await expression twice.
     QCoro::Task<QVariant> transaction(std::function<QVariant(ConnexionSqlite&)> travail);
+    // A change that spans several jobs, all or nothing: opens a transaction, runs `etapes`
+    // (which may post any number of jobs), then `fin` on the database thread, and commits
+    // only when `fin` returns; a failure of either, or a process ended before the commit,
+    // leaves none of it. One is open at a time (others wait their turn). The connection is
+    // shared: jobs posted by anyone while it is open run inside it (a transaction or batch as
+    // a savepoint, still all or nothing on its own) and share its commit or rollback, so keep
+    // `etapes` to local writes. Answers what `fin` returns.
+    QCoro::Task<QVariant> transactionEnglobante(std::function<QCoro::Task<>()> etapes,
+                                                std::function<QVariant(ConnexionSqlite&)> fin);
     // Runs the function on the database thread without a transaction (pragmas, VACUUM…).
     QCoro::Task<QVariant> sansTransaction(std::function<QVariant(ConnexionSqlite&)> travail);
 

@@ -46,7 +46,7 @@ QList<JournalModification> entreesJournal(const QList<Ligne>& lignes)
 
 } // namespace
 
-QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification modification)
+std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde(JournalModification modification)
 {
     QString condition = QStringLiteral(
         "type_entite = ? AND id_entite = ? AND champ_modifie = ? AND (statut = ? OR statut = ?)");
@@ -86,7 +86,20 @@ QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification m
         c.executer(insertion.sql, insertion.valeurs);
         return QVariant();
     };
+    return travail;
+}
+
+QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification modification)
+{
+    const std::function<QVariant(ConnexionSqlite&)> travail = travailSauvegarde(std::move(modification));
     co_await _base->transaction(travail);
+}
+
+QCoro::Task<> WorkerJournalSqlite::sauvegarderModificationAvecEcriture(JournalModification modification,
+                                                                       std::function<QCoro::Task<>()> ecritureLocale)
+{
+    const std::function<QVariant(ConnexionSqlite&)> travail = travailSauvegarde(std::move(modification));
+    co_await _base->transactionEnglobante(std::move(ecritureLocale), travail);
 }
 
 QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModifications()
@@ -149,12 +162,14 @@ QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParStatut(QList<S
     co_return resultat.lignesAffectees;
 }
 
-QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite)
+QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite,
+                                                                     QString serveur)
 {
     const QVariantList valeurs{nomValeur(typeEntite), idEntite, nomValeur(StatutSynchronisation::enAttente),
-                               nomValeur(StatutSynchronisation::echec)};
+                               nomValeur(StatutSynchronisation::echec), serveur};
     const ResultatExecution resultat = co_await _base->executer(
-        QStringLiteral("DELETE FROM journal_modifications WHERE type_entite = ? AND id_entite = ? AND statut IN (?, ?)"),
+        QStringLiteral("DELETE FROM journal_modifications WHERE type_entite = ? AND id_entite = ? AND statut IN (?, ?)"
+                       " AND (serveur = ? OR serveur IS NULL)"),
         valeurs);
     co_return resultat.lignesAffectees;
 }

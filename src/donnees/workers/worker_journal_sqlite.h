@@ -9,10 +9,13 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class BaseSqlite;
+class ConnexionSqlite;
 
 class WorkerJournalSqlite {
 public:
@@ -25,6 +28,11 @@ public:
     // hands its old value to the new one, since its shops are sent as the differences between
     // the two lists.
     QCoro::Task<> sauvegarderModification(JournalModification modification);
+    // The same, with the local write the entry records: both in one transaction, so that a
+    // failure of either, or a process ended between them, keeps neither (a local change
+    // without its entry would never be sent).
+    QCoro::Task<> sauvegarderModificationAvecEcriture(JournalModification modification,
+                                                      std::function<QCoro::Task<>()> ecritureLocale);
     // Newest first.
     QCoro::Task<QList<JournalModification>> lireModifications();
     QCoro::Task<QList<JournalModification>> lireModificationsParStatut(QList<StatutSynchronisation> statuts);
@@ -36,8 +44,10 @@ public:
                                     std::optional<qint64> nombreTentatives = std::nullopt);
     // The number of rows deleted.
     QCoro::Task<qint64> supprimerModificationsParStatut(QList<StatutSynchronisation> statuts);
-    // The entity's `enAttente` and `echec` rows; the number deleted.
-    QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite);
+    // The entity's `enAttente` and `echec` rows recorded for that server (and those recorded
+    // for none, which every server's queue takes); ids belong to one shop, so other servers'
+    // rows stay. The number deleted.
+    QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite, QString serveur);
     // The rows of those ids; the number deleted.
     QCoro::Task<qint64> supprimerModificationsParIds(QList<qint64> ids);
     // At start-up: the rows left `enCours` by an ended process become `enAttente` again, their
@@ -52,5 +62,8 @@ public:
     QCoro::Task<qint64> renommerServeur(QString ancienNom, QString nouveauNom);
 
 private:
+    // The replacement and insertion of sauvegarderModification, as one job's work.
+    static std::function<QVariant(ConnexionSqlite&)> travailSauvegarde(JournalModification modification);
+
     std::shared_ptr<BaseSqlite> _base;
 };

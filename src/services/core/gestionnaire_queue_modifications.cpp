@@ -582,7 +582,11 @@ QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsNonSyn
 QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsParEntite(TypeEntite type, qint64 idEntite)
 {
     try {
-        const qint64 nombre = co_await _workerJournal->supprimerModificationsParEntite(type, idEntite);
+        // The same id names another entity in another server's shop: only the current one's go.
+        const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+        if (!actuel)
+            co_return 0;
+        const qint64 nombre = co_await _workerJournal->supprimerModificationsParEntite(type, idEntite, actuel->nom);
         co_await _notifierChangements();
         co_return nombre;
     } catch (...) {

@@ -59,7 +59,8 @@ public:
     // Before a forced reload: with kinds, the current server's pending entries of those kinds
     // become `annule`; without, the current server's pending entries are deleted. The count.
     QCoro::Task<qint64> supprimerModificationsNonSynchronisees(QList<TypeEntite> types = {});
-    // The entity's waiting and failed entries of every server deleted; the count.
+    // The entity's waiting and failed entries of the current server deleted (none without one);
+    // the count.
     QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite type, qint64 idEntite);
     // The whole journal deleted; the count. The pending rows among them are logged as a warning.
     QCoro::Task<qint64> supprimerTout();

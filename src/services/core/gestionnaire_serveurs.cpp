@@ -1,5 +1,7 @@
 #include "services/core/gestionnaire_serveurs.h"
 
+#include "services/core/noms_serveurs.h"
+
 #include "config/exceptions.h"
 #include "config/limites_longueur_champs.h"
 #include "donnees/workers/connexion_mysql.h"
@@ -13,6 +15,7 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_synchronisation.h"
+#include "services/core/noms_serveurs.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_pays.h"
@@ -206,6 +209,7 @@ QCoro::Task<> GestionnaireServeurs::ajouterServeur(Serveur serveur)
         if (existe)
             throw ErreurSimple(traduire(QStringLiteral("serveurs.erreur_serveur_existe_deja"),
                                         {{QStringLiteral("identifiant"), serveur.identifiant}}));
+        co_await _refuserNomPris(serveur);
         co_await _workerSqlite->insererServeur(serveur);
         _debug->succes(traduire(QStringLiteral("serveurs.ajout_serveur_succes"), {{QStringLiteral("nom"), serveur.nom}}),
                        sourceGestionnaireServeurs);
@@ -225,6 +229,10 @@ QCoro::Task<> GestionnaireServeurs::modifierServeur(Serveur serveur)
         if (!enregistre)
             throw ErreurSimple(traduire(QStringLiteral("erreurs.serveur_inexistant_modifier"),
                                         {{QStringLiteral("identifiant"), serveur.identifiant}}));
+        // Only a new name is checked: the profile's own saves (a corrected address, a mode)
+        // go through even where profiles saved before names were unique share one.
+        if (enregistre->nom != serveur.nom)
+            co_await _refuserNomPris(serveur);
         co_await _workerSqlite->insererServeur(serveur);
         // The journal tags changes with the server's name: a renamed profile keeps its entries,
         // its pending changes among them.
@@ -273,6 +281,20 @@ QCoro::Task<> GestionnaireServeurs::supprimerServeur(QString identifiant)
                        sourceGestionnaireServeurs, std::nullopt, texte);
         throw;
     }
+}
+
+QCoro::Task<> GestionnaireServeurs::_refuserNomPris(Serveur serveur)
+{
+    const QList<Serveur> enregistres = co_await _workerSqlite->lireServeurs();
+    if (NomsServeurs::serveurPortant(serveur.nom, enregistres, serveur.identifiant))
+        throw ErreurSimple(traduire(QStringLiteral("serveurs.erreur_nom_existe_deja"),
+                                    {{QStringLiteral("nom"), serveur.nom.trimmed()}}));
+}
+
+QCoro::Task<QString> GestionnaireServeurs::nomCopieLibre(QString nomSource)
+{
+    const QList<Serveur> enregistres = co_await _workerSqlite->lireServeurs();
+    co_return NomsServeurs::nomCopie(nomSource, NomsServeurs::noms(enregistres));
 }
 
 void GestionnaireServeurs::dispose()

@@ -46,16 +46,20 @@ public:
     // it. A failed read is logged and passed on to every waiting caller.
     QCoro::Task<std::optional<Serveur>> lireServeurActuel();
 
-    // Validates and saves a new profile; an identifier already saved is refused. Failures are
+    // Validates and saves a new profile; an identifier or a name already saved is refused
+    // (names compare trimmed and case-blind: the journal sends changes by name). Failures are
     // logged and passed on, and store nothing.
     QCoro::Task<> ajouterServeur(Serveur serveur);
-    // Validates and saves a profile that exists, keeping which server is current and its
+    // Validates and saves a profile that exists (a new name another profile holds is
+    // refused, as on adding), keeping which server is current and its
     // connection state. For the current server the memory copy is dropped; a new connection
     // mode applies its method preset, a new products mode only that mode (the per-operation
     // methods the user set stay). A failure is logged and passed on.
     QCoro::Task<> modifierServeur(Serveur serveur);
     // Deletes a profile, disconnecting it first when it is connected. Failures logged, passed on.
     QCoro::Task<> supprimerServeur(QString identifiant);
+    // The name a clone of a profile so named starts with: the first free "Copie de …".
+    QCoro::Task<QString> nomCopieLibre(QString nomSource);
 
     // Ends the connection stream: nothing is published afterwards.
     void dispose();
@@ -106,6 +110,8 @@ private:
     // A name, then the database host or the API address its connection mode needs; a text of
     // blanks counts as empty. Throws a plain error carrying the translated message.
     void _validerServeur(const Serveur& serveur) const;
+    // A plain error naming the name when another saved profile holds it.
+    QCoro::Task<> _refuserNomPris(Serveur serveur);
     QCoro::Task<> _mettreAJourEtatConnexion(QString identifiant, EtatConnexion etat);
     QCoro::Task<> _definirServeurActuel(QString identifiant);
     QCoro::Task<> _deconnecterTousLesServeurs();

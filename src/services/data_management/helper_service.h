@@ -375,11 +375,13 @@ public:
     using EcritureBdd = std::function<QCoro::Task<>(QString champ, QString nouvelleValeur,
                                                     std::optional<qint64> idLangue, std::optional<qint64> idShop)>;
 
-    // Writes the change locally, records it as a pending journal entry (the combination id of
-    // a product in `parametresSupplementaires`), makes sure the current server is connected
-    // and, when it is, asks the change queue for a pass. Answers whether a server is
-    // connected; without one the entry waits for the queue's periodic pass. A failed local
-    // write journals nothing; a failed journal write passes on; the pass's failures never do.
+    // Writes the change locally and records it as a pending journal entry of the current
+    // server (the combination id of a product in `parametresSupplementaires`) in one
+    // transaction, makes sure the current server is connected and, when it is, asks the change
+    // queue for a pass. Answers whether a server is connected; without one the entry waits for
+    // the queue's periodic pass. Without a current server nothing is written: a plain error
+    // "erreurs.modification_sans_serveur_actuel". A failed local write journals nothing; a
+    // failed journal write passes on and takes the local write back; the pass's failures never do.
     static QCoro::Task<bool> modifierAvecSynchronisation(QString champ, qint64 idEntite, EcritureLocale ecritureLocale,
                                                          QString nomEntite, QString nouvelleValeur, TypeEntite typeEntite,
                                                          TypeOperation operation,

@@ -32,7 +32,12 @@ QCoro::Task<bool> HelperService::modifierAvecSynchronisation(QString champ, qint
                                                              std::optional<qint64> idLangue,
                                                              std::optional<qint64> parametresSupplementaires)
 {
-    co_await ecritureLocale();
+    // The entry is sent to the server it names: without a current server no queue would
+    // ever take it, so the change is refused before anything is written.
+    const auto serveurs = obtenirInstance<GestionnaireServeurs>();
+    const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
+    if (!actuel)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_sans_serveur_actuel")));
 
     std::optional<MethodeOperation> methode;
     try {
@@ -40,23 +45,16 @@ QCoro::Task<bool> HelperService::modifierAvecSynchronisation(QString champ, qint
     } catch (...) {
         // Without the method table the entry simply records none.
     }
-    QString serveur = traduire(QStringLiteral("messages_debug.serveur_local_defaut"));
-    const auto serveurs = obtenirInstance<GestionnaireServeurs>();
-    try {
-        const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
-        if (actuel)
-            serveur = actuel->nom;
-    } catch (...) {
-        // The entry is then recorded for the local default server.
-    }
     const std::optional<qint64> idDeclinaison =
         typeEntite == TypeEntite::produit ? parametresSupplementaires : std::nullopt;
     const std::optional<QString> nouvelle = nouvelleValeur;
-    const std::optional<QString> nomServeur = serveur;
+    const std::optional<QString> nomServeur = actuel->nom;
     const std::optional<QString> utilisateur = traduire(QStringLiteral("messages_debug.utilisateur_local_defaut"));
+    // The local write and its entry in one transaction: a change written here is never left
+    // without the entry that sends it.
     co_await obtenirInstance<ServiceJournal>()->enregistrerModification(typeEntite, idEntite, nomEntite, champ,
                                                                         ancienneValeur, nouvelle, idLangue, idDeclinaison,
-                                                                        methode, nomServeur, utilisateur);
+                                                                        methode, nomServeur, utilisateur, ecritureLocale);
 
     const bool connecte = co_await serveurs->assurerConnexion();
     if (connecte) {

@@ -306,17 +306,22 @@ QCoro::Task<> ServiceProduits::modifierCategoriesProduit(qint64 idCategorieDefau
                                                          QList<qint64> idsCategories)
 {
     const Produit produit = co_await _exigerProduit(idProduit);
-    co_await workerLocal->modifierChampProduit(idProduit, QStringLiteral("id_category_default"), QVariant(idCategorieDefaut));
-    co_await workerLocal->modifierCategoriesProduit(idProduit, idsCategories);
+    // Each local write goes with its own entry, after the check that a server will take it.
+    const std::shared_ptr<WorkerProduitSqlite> worker = workerLocal;
+    const HelperService::EcritureLocale ecrireCategories = [worker, idProduit, idsCategories]() -> QCoro::Task<> {
+        co_await worker->modifierCategoriesProduit(idProduit, idsCategories);
+    };
+    const HelperService::EcritureLocale ecrireDefaut = [worker, idProduit, idCategorieDefaut]() -> QCoro::Task<> {
+        co_await worker->modifierChampProduit(idProduit, QStringLiteral("id_category_default"), QVariant(idCategorieDefaut));
+    };
     QStringList ids;
     for (const qint64 id : idsCategories)
         ids.append(QString::number(id));
-    const HelperService::EcritureLocale dejaEcrit = []() -> QCoro::Task<> { co_return; };
     co_await HelperService::modifierAvecSynchronisation(
-        QStringLiteral("categories"), idProduit, dejaEcrit, produit.nom,
+        QStringLiteral("categories"), idProduit, ecrireCategories, produit.nom,
         QLatin1Char('[') + ids.join(QStringLiteral(", ")) + QLatin1Char(']'), TypeEntite::produit,
         TypeOperation::modifierProduit);
-    co_await HelperService::modifierAvecSynchronisation(QStringLiteral("categorie"), idProduit, dejaEcrit, produit.nom,
+    co_await HelperService::modifierAvecSynchronisation(QStringLiteral("categorie"), idProduit, ecrireDefaut, produit.nom,
                                                         QString::number(idCategorieDefaut), TypeEntite::produit,
                                                         TypeOperation::modifierProduit);
 }

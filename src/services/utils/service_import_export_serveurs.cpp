@@ -5,10 +5,12 @@
 #include "plateforme/json_ordonne.h"
 #include "plateforme/selecteur_fichiers.h"
 #include "plateforme/traductions.h"
+#include "services/core/noms_serveurs.h"
 #include "services/utils/service_debug.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -70,7 +72,7 @@ QCoro::Task<bool> ServiceImportExportServeurs::exporterServeurs(QList<Serveur> s
     }
 }
 
-QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::importerServeurs()
+QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::importerServeurs(QList<Serveur> serveursEnregistres)
 {
     const QStringList extensions{QStringLiteral("ostrel"), QStringLiteral("json")};
     const std::optional<QString> chemin = co_await _selecteur->choisirFichierOuverture(extensions);
@@ -80,22 +82,24 @@ QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::importerServeurs()
         QFile fichier(*chemin);
         if (!fichier.open(QIODevice::ReadOnly))
             throw ErreurSimple(fichier.errorString());
-        co_return _lireServeurs(fichier.readAll());
+        co_return _lireServeurs(fichier.readAll(), serveursEnregistres);
     } catch (...) {
         throw ErreurSimple(traduire(QStringLiteral("erreurs.erreur_import"),
                                     {{QStringLiteral("details"), texteErreur(std::current_exception())}}));
     }
 }
 
-QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::chargerServeursDemoDepuisAssets()
+QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::chargerServeursDemoDepuisAssets(
+    QList<Serveur> serveursEnregistres)
 {
     QFile fichier(cheminServeursDemo);
     if (!fichier.open(QIODevice::ReadOnly))
         throw ErreurSimple(fichier.errorString());
-    co_return _lireServeurs(fichier.readAll());
+    co_return _lireServeurs(fichier.readAll(), serveursEnregistres);
 }
 
-QList<Serveur> ServiceImportExportServeurs::_lireServeurs(const QByteArray& texte)
+QList<Serveur> ServiceImportExportServeurs::_lireServeurs(const QByteArray& texte,
+                                                         const QList<Serveur>& serveursEnregistres)
 {
     QString erreurLecture;
     const QVariant valeur = lireJson(texte, &erreurLecture);
@@ -116,9 +120,29 @@ QList<Serveur> ServiceImportExportServeurs::_lireServeurs(const QByteArray& text
             // An entry that cannot be read is left out; the count below tells what was read.
         }
     }
+    // A server already saved under its identifier is left out by the caller and keeps its
+    // name; a new one must not take a name that is saved or taken earlier in the file.
+    QSet<QString> identifiantsEnregistres;
+    for (const Serveur& s : serveursEnregistres)
+        identifiantsEnregistres.insert(s.identifiant);
+    QStringList pris = NomsServeurs::noms(serveursEnregistres);
+    QStringList renommages;
+    for (Serveur& s : serveurs) {
+        if (identifiantsEnregistres.contains(s.identifiant))
+            continue;
+        const QString libre = NomsServeurs::premierNomLibre(s.nom, pris);
+        if (libre != s.nom) {
+            renommages.append(traduire(QStringLiteral("serveurs.import_nom_renomme"),
+                                       {{QStringLiteral("nom"), s.nom}, {QStringLiteral("nouveau_nom"), libre}}));
+            s.nom = libre;
+        }
+        pris.append(s.nom);
+    }
     _debug->succes(traduire(QStringLiteral("serveurs.debug_import_succes"),
                             {{QStringLiteral("count"), serveurs.size()}, {QStringLiteral("nombre"), serveurs.size()}}),
                    sourceImportExportServeurs);
+    for (const QString& renommage : renommages)
+        _debug->info(renommage, sourceImportExportServeurs);
     return serveurs;
 }
 

@@ -28,10 +28,14 @@ public:
     // Every failure, an empty list included, is "erreurs.erreur_export" with the details.
     QCoro::Task<bool> exporterServeurs(QList<Serveur> serveurs);
     // The servers of the chosen file in file order, entries that cannot be read left out
-    // silently. A bad file is "erreurs.erreur_import" with the details.
-    QCoro::Task<QList<Serveur>> importerServeurs();
-    // The servers of the shipped demonstration file; failures passed on as they are.
-    QCoro::Task<QList<Serveur>> chargerServeursDemoDepuisAssets();
+    // silently. A new server (its identifier not among `serveursEnregistres`) whose name a
+    // saved server or an earlier one of the file holds takes the first free "Nom (2)", and the
+    // log says so: changes are sent by server name. A bad file is "erreurs.erreur_import"
+    // with the details.
+    QCoro::Task<QList<Serveur>> importerServeurs(QList<Serveur> serveursEnregistres);
+    // The servers of the shipped demonstration file, renamed as an import's; failures passed
+    // on as they are.
+    QCoro::Task<QList<Serveur>> chargerServeursDemoDepuisAssets(QList<Serveur> serveursEnregistres);
 
     // Fails on a file without a "serveurs" list or of a version other than 1.x.
     static void _validerStructureFichier(const Ligne& fichier);
@@ -40,8 +44,9 @@ public:
     static QByteArray contenuFichier(const QList<Serveur>& serveurs);
 
 private:
-    // Decodes, validates and reads the servers of a file's text; logs how many were read.
-    QList<Serveur> _lireServeurs(const QByteArray& texte);
+    // Decodes, validates and reads the servers of a file's text, renames the new ones whose
+    // name is taken; logs how many were read and each renaming.
+    QList<Serveur> _lireServeurs(const QByteArray& texte, const QList<Serveur>& serveursEnregistres);
 
     std::shared_ptr<ServiceDebug> _debug;
     std::shared_ptr<SelecteurFichiers> _selecteur;

@@ -96,8 +96,11 @@ QCoro::Task<> ServiceJournal::enregistrerModification(TypeEntite typeEntite, qin
                                                       std::optional<qint64> idDeclinaison,
                                                       std::optional<MethodeOperation> methode,
                                                       std::optional<QString> serveur,
-                                                      std::optional<QString> utilisateur)
+                                                      std::optional<QString> utilisateur,
+                                                      std::function<QCoro::Task<>()> ecritureLocale)
 {
+    // The local write's own failure is its caller's to report, not a journal error.
+    auto echecLocal = std::make_shared<bool>(false);
     try {
         const std::optional<int> idShop = co_await _configuration->lireIdBoutiqueSelectionnee();
         JournalModification entree;
@@ -119,8 +122,22 @@ QCoro::Task<> ServiceJournal::enregistrerModification(TypeEntite typeEntite, qin
         entree.statut = StatutSynchronisation::enAttente;
         entree.nombreTentatives = 0;
         entree.methodeSynchronisation = methode;
-        co_await _worker->sauvegarderModification(entree);
+        if (ecritureLocale) {
+            std::function<QCoro::Task<>()> ecriture = [ecritureLocale, echecLocal]() -> QCoro::Task<> {
+                try {
+                    co_await ecritureLocale();
+                } catch (...) {
+                    *echecLocal = true;
+                    throw;
+                }
+            };
+            co_await _worker->sauvegarderModificationAvecEcriture(entree, ecriture);
+        } else {
+            co_await _worker->sauvegarderModification(entree);
+        }
     } catch (...) {
+        if (*echecLocal)
+            throw;
         const QString texte = texteErreur(std::current_exception());
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_enregistrement_journal"), {{QStringLiteral("details"), texte}}),
                        sourceServiceJournal, std::nullopt, texte);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,14 +23,17 @@ public:
                    std::shared_ptr<ServiceDebug> debug);
 
     // One pending change (`enAttente`, no attempt yet) dated now, tagged with the selected
-    // shop; it takes the place of the same field's pending change (WorkerJournalSqlite).
+    // shop; it takes the place of the same field's pending change (WorkerJournalSqlite). With
+    // `ecritureLocale`, the local write it records runs first, in the same transaction as the
+    // entry: both are kept or neither. A failed local write passes on without being logged here.
     QCoro::Task<> enregistrerModification(TypeEntite typeEntite, qint64 idEntite, QString nomEntite, QString champ,
                                           std::optional<QString> ancienneValeur, std::optional<QString> nouvelleValeur,
                                           std::optional<qint64> idLangue = std::nullopt,
                                           std::optional<qint64> idDeclinaison = std::nullopt,
                                           std::optional<MethodeOperation> methode = std::nullopt,
                                           std::optional<QString> serveur = std::nullopt,
-                                          std::optional<QString> utilisateur = std::nullopt);
+                                          std::optional<QString> utilisateur = std::nullopt,
+                                          std::function<QCoro::Task<>()> ecritureLocale = {});
     // Every entry, newest first.
     QCoro::Task<QList<JournalModification>> lireModifications();
     // Deletes every entry of every server, pending ones included (the journal screen asks

@@ -114,6 +114,82 @@ TEST_F(BaseSqliteTest, BatchAndTransactionAreAllOrNothing)
     EXPECT_EQ(compter(), 2);
 }
 
+// A change spanning several jobs (a local write, then its journal entry) stays whole: every
+// job of the steps and the final work commit together or not at all. A job that fails inside
+// undoes only itself, and a second enclosing transaction waits for the first.
+TEST_F(BaseSqliteTest, AnEnclosingTransactionKeepsEveryJobOfItsStepsOrNone)
+{
+    const auto ids = [this] {
+        QList<qint64> lus;
+        for (const Ligne& l : tests::attendre(_base->requete("SELECT id FROM t ORDER BY id")))
+            lus.append(l.valeur("id").toLongLong());
+        return lus;
+    };
+    const auto insertion = [](qint64 id, QVariant nom) {
+        return Instruction{"INSERT INTO t (id, nom) VALUES (?, ?)", {id, nom}};
+    };
+    const auto finInserant = [insertion](qint64 id, QVariant nom) {
+        return std::function<QVariant(ConnexionSqlite&)>([insertion, id, nom](ConnexionSqlite& cx) {
+            const Instruction i = insertion(id, nom);
+            cx.executer(i.sql, i.valeurs);
+            return QVariant(id);
+        });
+    };
+
+    const std::function<QCoro::Task<>()> etapes = [this, insertion]() -> QCoro::Task<> {
+        const Instruction un = insertion(1, "un");
+        co_await _base->executer(un.sql, un.valeurs);
+        const QList<Instruction> deuxTrois{insertion(2, "deux"), insertion(3, "trois")};
+        co_await _base->lot(deuxTrois);
+        const QList<Instruction> enDouble{insertion(5, "cinq"), insertion(1, "double")};
+        bool refuse = false;
+        try {
+            co_await _base->lot(enDouble);
+        } catch (const ErreurSimple&) {
+            refuse = true;
+        }
+        EXPECT_TRUE(refuse);
+    };
+    EXPECT_EQ(tests::attendre(_base->transactionEnglobante(etapes, finInserant(4, "fin"))).toLongLong(), 4);
+    EXPECT_EQ(ids(), (QList<qint64>{1, 2, 3, 4}));
+
+    // The final work fails (NOT NULL): the steps' rows go with it.
+    const std::function<QCoro::Task<>()> ecrit = [this, insertion]() -> QCoro::Task<> {
+        const QList<Instruction> lignes{insertion(10, "dix"), insertion(11, "onze")};
+        co_await _base->lot(lignes);
+    };
+    EXPECT_THROW(tests::attendre(_base->transactionEnglobante(ecrit, finInserant(12, QVariant()))), ErreurSimple);
+    EXPECT_EQ(ids(), (QList<qint64>{1, 2, 3, 4}));
+
+    // The steps fail after a write: nothing of it stays and the final work never runs.
+    const std::function<QCoro::Task<>()> echoue = [this, insertion]() -> QCoro::Task<> {
+        const Instruction treize = insertion(13, "treize");
+        co_await _base->executer(treize.sql, treize.valeurs);
+        throw ErreurSimple("arrêt");
+    };
+    EXPECT_THROW(tests::attendre(_base->transactionEnglobante(echoue, finInserant(14, "quatorze"))), ErreurSimple);
+    EXPECT_EQ(ids(), (QList<qint64>{1, 2, 3, 4}));
+
+    // Two at once: the second opens once the first committed.
+    const std::function<QCoro::Task<>()> vingt = [this, insertion]() -> QCoro::Task<> {
+        const QList<Instruction> lignes{insertion(20, "vingt")};
+        co_await _base->lot(lignes);
+    };
+    const std::function<QCoro::Task<>()> trente = [this, insertion]() -> QCoro::Task<> {
+        const QList<Instruction> lignes{insertion(30, "trente")};
+        co_await _base->lot(lignes);
+    };
+    auto premiere = _base->transactionEnglobante(vingt, finInserant(21, "vingt et un"));
+    auto seconde = _base->transactionEnglobante(trente, finInserant(31, "trente et un"));
+    tests::attendre(std::move(premiere));
+    tests::attendre(std::move(seconde));
+    EXPECT_EQ(ids(), (QList<qint64>{1, 2, 3, 4, 20, 21, 30, 31}));
+
+    // Plain transactions work as before once it is closed.
+    tests::attendre(_base->lot({insertion(40, "quarante")}));
+    EXPECT_EQ(compter(), 9);
+}
+
 TEST_F(BaseSqliteTest, ErrorsCarryTheDriverTextButNeverTheBoundValues)
 {
     tests::attendre(_base->executer("INSERT INTO t (id, nom) VALUES (?, ?)", {1, "a"}));

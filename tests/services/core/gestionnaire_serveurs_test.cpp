@@ -172,6 +172,38 @@ TEST_F(ServeursTest, UnProfilEstValideAvantDEtreAjouteEtUnIdentifiantNeSertQuUne
     EXPECT_EQ(env.lu("as").nom, "AS");
 }
 
+// Changes are sent to the profile of their server's name: two profiles never share one
+// (trimmed, case-blind), and a clone starts with the first free copy name.
+TEST_F(ServeursTest, UnNomPrisParUnAutreProfilEstRefuseEtUneCopiePrendLePremierNomLibre)
+{
+    env.enregistrer(profilServeur("a", "Alpha"));
+    env.enregistrer(profilServeur("b", "Bravo"));
+
+    const QString pris = traduire("serveurs.erreur_nom_existe_deja", {{"nom", "alpha"}});
+    env.debug->viderMessages();
+    EXPECT_EQ(erreurDe(serveurs().ajouterServeur(profilServeur("c", " alpha "))), pris);
+    EXPECT_FALSE(attendre(serveurs().serveurExiste("c")));
+    EXPECT_EQ(env.journal().last(), "erreur|" + traduire("erreurs.erreur_ajout_donnees", {{"details", pris}}));
+
+    Serveur bravo = env.lu("b");
+    bravo.nom = QStringLiteral("ALPHA");
+    EXPECT_EQ(erreurDe(serveurs().modifierServeur(bravo)), traduire("serveurs.erreur_nom_existe_deja", {{"nom", "ALPHA"}}));
+    EXPECT_EQ(env.lu("b").nom, "Bravo");
+
+    // Its own name, in another case, is no conflict.
+    Serveur alpha = env.lu("a");
+    alpha.nom = QStringLiteral("ALPHA");
+    EXPECT_EQ(erreurDe(serveurs().modifierServeur(alpha)), "");
+    EXPECT_EQ(env.lu("a").nom, "ALPHA");
+
+    const QString copie = traduire("serveurs.copie_de", {{"nom", "Alpha"}});
+    EXPECT_EQ(attendre(serveurs().nomCopieLibre("Alpha")), copie);
+    attendre(serveurs().ajouterServeur(profilServeur("c", copie.toUpper())));
+    EXPECT_EQ(attendre(serveurs().nomCopieLibre("Alpha")), copie + " (2)");
+    attendre(serveurs().ajouterServeur(profilServeur("d", copie + " (2)")));
+    EXPECT_EQ(attendre(serveurs().nomCopieLibre(" Alpha ")), copie + " (3)");
+}
+
 TEST_F(ServeursTest, EnregistrerLeProfilActuelGardeLesMethodesSaufNouveauModeDeConnexion)
 {
     env.enregistrer(profilServeur("a", "Alpha"), true);

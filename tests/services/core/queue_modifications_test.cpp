@@ -220,6 +220,23 @@ TEST_F(QueueModificationsTest, ListeComptesEtSuppressionsSeLimitentAuServeurActu
     EXPECT_TRUE(attendre(worker->lireModifications()).isEmpty());
 }
 
+// Entity ids belong to one shop: deleting product 7 of server A leaves server B's product 7.
+TEST_F(QueueModificationsTest, LaSuppressionParEntiteGardeLesEntreesDesAutresServeurs)
+{
+    creerQueue();
+    const qint64 aEnAttente = stocker(entree(TypeEntite::produit, 7, QStringLiteral("price"), false));
+    const qint64 aEnEchec = stocker(entree(TypeEntite::produit, 7, QStringLiteral("name"), false));
+    attendre(worker->mettreAJourStatut(aEnEchec, StatutSynchronisation::echec));
+    const qint64 bMemeId = stocker(entree(TypeEntite::produit, 7, QStringLiteral("price"), false, QStringLiteral("B")));
+    const qint64 aAutreEntite = stocker(entree(TypeEntite::produit, 8, QStringLiteral("price"), false));
+
+    EXPECT_EQ(attendre(queue->supprimerModificationsParEntite(TypeEntite::produit, 7)), 2);
+    EXPECT_FALSE(attendre(worker->lireModificationParId(aEnAttente)).has_value());
+    EXPECT_FALSE(attendre(worker->lireModificationParId(aEnEchec)).has_value());
+    EXPECT_EQ(attendre(worker->lireModificationParId(bMemeId)).value().statut, StatutSynchronisation::enAttente);
+    EXPECT_TRUE(attendre(worker->lireModificationParId(aAutreEntite)).has_value());
+}
+
 TEST_F(QueueModificationsTest, ApresDisposeRienNEstPublieNiEnvoye)
 {
     creerQueue();

@@ -2,6 +2,7 @@
 // the replacement's atomicity, the shop lists, renamed profiles, clearing and status updates.
 #include "services/core/environnement_serveurs.h"
 
+#include "config/exceptions.h"
 #include "donnees/workers/base_sqlite.h"
 #include "donnees/workers/worker_journal_sqlite.h"
 #include "services/utils/service_journal.h"
@@ -157,6 +158,16 @@ TEST_F(JournalTest, UnProfilRenommeGardeSesModifications)
         serveurs.append(e.serveur.value_or(QString()));
     serveurs.sort();
     EXPECT_EQ(serveurs, (QStringList{"A renommé", "B"}));
+    // Taking another profile's name is refused: its changes never move to this profile.
+    env.enregistrer(profilServeur(QStringLiteral("srv-b"), QStringLiteral("B")));
+    Serveur commeB = s;
+    commeB.nom = QStringLiteral(" b");
+    EXPECT_THROW(attendre(env.serveurs->modifierServeur(commeB)), ErreurSimple);
+    QStringList apresRefus;
+    for (const JournalModification& e : lues())
+        apresRefus.append(e.serveur.value_or(QString()));
+    apresRefus.sort();
+    EXPECT_EQ(apresRefus, (QStringList{"A renommé", "B"}));
     // A later change of the same field under the new name replaces the pending one.
     JournalModification suivante = entree(QStringLiteral("trois"));
     suivante.serveur = QStringLiteral("A renommé");
@@ -200,7 +211,7 @@ TEST_F(JournalTest, StatutsEtSuppressionsParEntite)
         e.statut = statut;
         attendre(worker->sauvegarderModification(e));
     }
-    EXPECT_EQ(attendre(worker->supprimerModificationsParEntite(TypeEntite::marque, 5)), 2);
+    EXPECT_EQ(attendre(worker->supprimerModificationsParEntite(TypeEntite::marque, 5, QStringLiteral("A"))), 2);
     QStringList restants;
     for (const JournalModification& e : lues())
         restants.append(nomValeur(e.statut));

@@ -15,6 +15,7 @@
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_journal.h"
 #include "support/double_boutique_produits.h"
+#include "support/port_ferme.h"
 
 #include <QElapsedTimer>
 #include <tuple>
@@ -322,13 +323,36 @@ TEST_F(ProduitsQueueTest, UneEntreeSansAncienneValeurNEstPasAnnulee)
 
 TEST_F(ProduitsQueueTest, ModificationSansServeurOuEcritureLocaleEnEchec)
 {
-    // No server can be connected: written and journalled, no pass, false.
+    // No current server: no queue would ever send the entry, so the edit is refused before
+    // anything is written.
     produitPartout();
+    QString refus;
+    try {
+        attendre(service->modifierProduitParChamp(QStringLiteral("reference"), 7, QStringLiteral("R-9")));
+    } catch (const ErreurSimple& erreur) {
+        refus = texteErreur(erreur);
+    }
+    EXPECT_EQ(refus, traduire(QStringLiteral("erreurs.modification_sans_serveur_actuel")));
+    const QList<qint64> categories{2, 3};
+    EXPECT_THROW(attendre(service->modifierCategoriesProduit(3, 7, categories)), ErreurSimple);
+    EXPECT_TRUE(journal().isEmpty());
+    const Produit inchange = *attendre(workerProduits->lireProduitParId(7));
+    EXPECT_EQ(inchange.reference, std::nullopt);
+    EXPECT_EQ(inchange.idCategorieDefaut, 2);
+    EXPECT_EQ(inchange.idCategories, QList<qint64>{2});
+
+    // A current server that cannot be reached: written and journalled under its name, no pass, false.
+    Serveur injoignable = profil(QStringLiteral("srv-a"), QStringLiteral("Boutique A"));
+    const quint16 port = portFerme();
+    injoignable.portMysql = port;
+    injoignable.urlApi = QStringLiteral("http://127.0.0.1:%1/api/").arg(port);
+    env.enregistrer(injoignable, true);
+    attendre(env.worker->mettreAJourEtatConnexionServeur(injoignable.identifiant, EtatConnexion::deconnecte));
     EXPECT_FALSE(attendre(service->modifierProduitParChamp(QStringLiteral("reference"), 7, QStringLiteral("R-9"))));
     patienter(std::chrono::milliseconds(450));
     ASSERT_EQ(journal().size(), 1);
     EXPECT_EQ(journal().first().statut, StatutSynchronisation::enAttente);
-    EXPECT_EQ(journal().first().serveur, traduire(QStringLiteral("messages_debug.serveur_local_defaut")));
+    EXPECT_EQ(journal().first().serveur, QStringLiteral("Boutique A"));
     EXPECT_EQ(attendre(workerProduits->lireProduitParId(7))->reference, QStringLiteral("R-9"));
 
     // A local write that fails journals nothing; a brand's extra parameter is no combination.
@@ -346,6 +370,32 @@ TEST_F(ProduitsQueueTest, ModificationSansServeurOuEcritureLocaleEnEchec)
                                                         QStringLiteral("N"), TypeEntite::marque,
                                                         TypeOperation::modifierMarque, std::nullopt, 1, 9));
     EXPECT_EQ(journal().first().idDeclinaison, std::nullopt);
+}
+
+// The local write and its journal entry are one transaction: when the entry cannot be
+// stored, the local value goes back too (a change written without its entry is never sent).
+TEST_F(ProduitsQueueTest, UneEntreeDeJournalImpossibleAnnuleLEcritureLocale)
+{
+    connecter(MethodeOperation::api);
+    produitPartout();
+    const std::shared_ptr<BaseSqlite> base = env.worker->database();
+    attendre(base->executer(QStringLiteral("CREATE TRIGGER journal_plein BEFORE INSERT ON journal_modifications "
+                                           "BEGIN SELECT RAISE(ABORT, 'journal plein'); END")));
+    for (const QString& champ : {QStringLiteral("reference"), QStringLiteral("price")}) {
+        SCOPED_TRACE(champ.toStdString());
+        EXPECT_THROW(attendre(service->modifierProduitParChamp(champ, 7, QStringLiteral("42"))), ErreurSimple);
+        const Produit local = *attendre(workerProduits->lireProduitParId(7));
+        EXPECT_EQ(local.reference, std::nullopt);
+        EXPECT_DOUBLE_EQ(local.prix, 10);
+    }
+    EXPECT_TRUE(journal().isEmpty());
+
+    // Once the journal takes entries again, both are written.
+    attendre(base->executer(QStringLiteral("DROP TRIGGER journal_plein")));
+    attendre(service->modifierProduitParChamp(QStringLiteral("reference"), 7, QStringLiteral("R-42")));
+    EXPECT_EQ(attendre(workerProduits->lireProduitParId(7))->reference, QStringLiteral("R-42"));
+    ASSERT_FALSE(journal().isEmpty());
+    EXPECT_EQ(journal().first().nouvelleValeur, QStringLiteral("R-42"));
 }
 
 TEST_F(ProduitsQueueTest, LaRelectureGardeLesValeursLocalesEtPrendLesDeclinaisonsDeLaBoutique)

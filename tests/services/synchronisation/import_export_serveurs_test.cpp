@@ -116,7 +116,7 @@ protected:
     QString echecImport()
     {
         try {
-            attendre(service.importerServeurs());
+            attendre(service.importerServeurs({}));
         } catch (const std::exception& erreur) {
             return texteErreur(erreur);
         }
@@ -185,7 +185,7 @@ TEST_F(ImportExportServeursTest, LExportEcritLesMembresDansLOrdreSansSecretOAuth
 
     // Read back: web-service profiles with the file's settings, no OAuth, never connected.
     selecteur->ouverture = chemin;
-    const QList<Serveur> relus = attendre(service.importerServeurs());
+    const QList<Serveur> relus = attendre(service.importerServeurs({}));
     EXPECT_EQ(selecteur->extensionsOuverture, (QStringList{QStringLiteral("ostrel"), QStringLiteral("json")}));
     ASSERT_EQ(relus.size(), 2);
     Serveur attendu = serveurComplet();
@@ -239,7 +239,7 @@ TEST_F(ImportExportServeursTest, LImportValideLaStructureEtLaisseDeCoteLesEntree
             EXPECT_EQ(echecImport(), traduire(QStringLiteral("erreurs.erreur_import"), {{QStringLiteral("details"), c.erreur}}));
             continue;
         }
-        const QList<Serveur> lus = attendre(service.importerServeurs());
+        const QList<Serveur> lus = attendre(service.importerServeurs({}));
         QStringList identifiants;
         for (const Serveur& s : lus)
             identifiants.append(s.identifiant);
@@ -253,7 +253,7 @@ TEST_F(ImportExportServeursTest, LImportValideLaStructureEtLaisseDeCoteLesEntree
 
     // Defaults of an entry that gives neither port nor prefix.
     selecteur->ouverture = ecrireFichier(QStringLiteral("import.json"), "{\"serveurs\": [" + minimal + "]}");
-    const Serveur lu = attendre(service.importerServeurs()).value(0);
+    const Serveur lu = attendre(service.importerServeurs({})).value(0);
     EXPECT_EQ(lu.portMysql, 3306);
     EXPECT_EQ(lu.prefixeTable, QStringLiteral("ps_"));
     EXPECT_EQ(lu.modeConnexion, ModeConnexion::apiEtBdd);
@@ -266,13 +266,63 @@ TEST_F(ImportExportServeursTest, LImportValideLaStructureEtLaisseDeCoteLesEntree
     EXPECT_TRUE(echecImport().startsWith(traduire(QStringLiteral("erreurs.erreur_import"), {{QStringLiteral("details"), QString()}})));
 }
 
+// Changes are sent by server name: a new server never takes a saved name or one taken earlier
+// in the file (trimmed, case-blind); a server already saved keeps its own, and the count is
+// that of the servers read.
+TEST_F(ImportExportServeursTest, UnNomDejaPrisDevientLePremierNomLibreEtLeJournalLeDit)
+{
+    const auto entree = [](const char* identifiant, const char* nom) {
+        return QByteArray(R"({"identifiant": ")") + identifiant + R"(", "nom": ")" + nom
+               + R"(", "dateCreation": "2025-01-01T00:00:00.000", "dateModification": "2025-01-01T00:00:00.000"})";
+    };
+    const QByteArray contenu = "{\"serveurs\": [" + entree("n1", "Base seule") + ", " + entree("id-base", "Base seule")
+                               + ", " + entree("n2", " base SEULE ") + ", " + entree("n3", "Base seule (2)") + ", "
+                               + entree("n4", "Autre") + ", " + entree("n5", "autre") + "]}";
+    Serveur existant = serveurBaseSeule();
+    Serveur deuxieme = serveurComplet();
+    deuxieme.nom = QStringLiteral("Base seule (3)");
+    selecteur->ouverture = ecrireFichier(QStringLiteral("import.ostrel"), contenu);
+    debug->viderMessages();
+
+    const QList<Serveur> lus = attendre(service.importerServeurs({existant, deuxieme}));
+    QStringList noms;
+    for (const Serveur& s : lus)
+        noms.append(s.identifiant + u'=' + s.nom);
+    EXPECT_EQ(noms, (QStringList{"n1=Base seule (2)", "id-base=Base seule", "n2=base SEULE (4)", "n3=Base seule (2) (2)",
+                                 "n4=Autre", "n5=autre (2)"}));
+    const QStringList lignes = journal();
+    EXPECT_TRUE(lignes.contains(QStringLiteral("succes|")
+                                + traduire(QStringLiteral("serveurs.debug_import_succes"),
+                                           {{QStringLiteral("count"), 6}, {QStringLiteral("nombre"), 6}})));
+    const auto renomme = [](const QString& nom, const QString& nouveau) {
+        return QStringLiteral("info|")
+               + traduire(QStringLiteral("serveurs.import_nom_renomme"),
+                          {{QStringLiteral("nom"), nom}, {QStringLiteral("nouveau_nom"), nouveau}});
+    };
+    EXPECT_TRUE(lignes.contains(renomme(QStringLiteral("Base seule"), QStringLiteral("Base seule (2)"))));
+    EXPECT_TRUE(lignes.contains(renomme(QStringLiteral(" base SEULE "), QStringLiteral("base SEULE (4)"))));
+    EXPECT_TRUE(lignes.contains(renomme(QStringLiteral("autre"), QStringLiteral("autre (2)"))));
+
+    // The demonstration list, loaded a second time under other identifiers' profiles.
+    const QList<Serveur> premiers = attendre(service.chargerServeursDemoDepuisAssets({}));
+    QList<Serveur> autres;
+    for (Serveur s : premiers) {
+        s.identifiant += QStringLiteral("-autre");
+        autres.append(s);
+    }
+    const QList<Serveur> demo = attendre(service.chargerServeursDemoDepuisAssets(autres));
+    ASSERT_EQ(demo.size(), premiers.size());
+    for (qsizetype i = 0; i < demo.size(); ++i)
+        EXPECT_EQ(demo[i].nom, premiers[i].nom + QStringLiteral(" (2)"));
+}
+
 TEST_F(ImportExportServeursTest, DesDialoguesAnnulesNeRendentRienSansMessage)
 {
     selecteur->enregistrement.reset();
     selecteur->ouverture.reset();
     debug->viderMessages();
     EXPECT_FALSE(attendre(service.exporterServeurs({serveurBaseSeule()})));
-    EXPECT_TRUE(attendre(service.importerServeurs()).isEmpty());
+    EXPECT_TRUE(attendre(service.importerServeurs({})).isEmpty());
     EXPECT_TRUE(journal().isEmpty()) << journal().join(u'\n').toStdString();
 }
 
@@ -301,7 +351,7 @@ TEST_F(ImportExportServeursTest, LesEchecsDExportArriventEnveloppes)
 
 TEST_F(ImportExportServeursTest, LaListeDeDemonstrationSeLitSansVraiSecret)
 {
-    const QList<Serveur> demo = attendre(service.chargerServeursDemoDepuisAssets());
+    const QList<Serveur> demo = attendre(service.chargerServeursDemoDepuisAssets({}));
     ASSERT_EQ(demo.size(), 2);
     EXPECT_EQ(demo[0].modeConnexion, ModeConnexion::apiEtBdd);
     EXPECT_EQ(demo[1].modeConnexion, ModeConnexion::bddSeul);
