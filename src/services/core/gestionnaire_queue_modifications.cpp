@@ -65,8 +65,10 @@ bool estEnAttenteQueue(const JournalModification& entree)
     return statutsEnAttenteQueue().contains(entree.statut);
 }
 
-// The pending list is published at most this often while a loop of attempts runs.
+// While a loop of attempts runs, the pending list is published at most once a second, and
+// never more often than its reading cost allows (a twentieth of the time at most).
 constexpr qint64 intervallePublicationQueueMs = 1000;
+constexpr qint64 facteurPublicationQueue = 20;
 
 QString texteEchecQueue(const std::exception_ptr& erreur, const QString& cle)
 {
@@ -313,6 +315,7 @@ GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTente
     BilanSerie bilan;
     QElapsedTimer depuisPublication;
     depuisPublication.start();
+    qint64 intervalle = intervallePublicationQueueMs;
     for (const JournalModification& e : std::as_const(aTenter)) {
         if (_estDispose)
             break;
@@ -326,8 +329,11 @@ GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTente
             bilan.serveursInjoignables.insert(serveur);
         else if (issue == IssueTentative::synchronisee || issue == IssueTentative::dejaSynchronisee)
             ++bilan.synchronisees;
-        if (depuisPublication.elapsed() >= intervallePublicationQueueMs) {
+        if (depuisPublication.elapsed() >= intervalle) {
+            QElapsedTimer lecture;
+            lecture.start();
             co_await _notifierChangements();
+            intervalle = std::max(intervallePublicationQueueMs, lecture.elapsed() * facteurPublicationQueue);
             depuisPublication.restart();
         }
     }
