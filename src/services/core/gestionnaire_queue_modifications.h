@@ -2,10 +2,11 @@
 // Sends the journalled field changes to the shop: a pass every minute and, after each recorded
 // change while the server is connected, one pass shortly after the last request. A pass
 // attempts every due pending entry of the current server, newest first, one attempt per
-// entity at a time; each attempt writes the entry's status, attempt count, date and error.
-// Also serves the waiting list, the journal screens, the grids and the forced reloads: list,
-// count, retry, cancel, delete, roll back, and the stream of pending changes published after
-// every change it makes.
+// entity at a time, and stops trying a server at its first failed connection; each attempt
+// writes the entry's status, attempt count, date and error. Also serves the waiting list, the
+// journal screens, the grids and the forced reloads: list, count, retry, cancel, delete, roll
+// back, and the stream of pending changes published after every change it makes (at most
+// once a second while a loop of attempts runs).
 //
 //     auto queue = obtenirInstance<GestionnaireQueueModifications>();
 //     co_await queue->actualiser();
@@ -85,7 +86,8 @@ public:
     static QString cleEntite(const JournalModification& entree);
 
 Q_SIGNALS:
-    // The whole pending list of the current server, newest first, after every change made here.
+    // The whole pending list of the current server, newest first, after every change made here
+    // (at most once a second while a loop of attempts runs, and at its end).
     void streamModificationsEnAttente(const QList<JournalModification>& modifications);
 
 private:
