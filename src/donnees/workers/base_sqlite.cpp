@@ -216,7 +216,14 @@ public:
                     erreur = texteErreurSql(travailleur->db.lastError(), QString());
                     travailleur->db = QSqlDatabase();
                     QSqlDatabase::removeDatabase(nom);
+                    return;
                 }
+                // A write-ahead log synchronised at its checkpoints: a commit survives the
+                // process being killed, and each one (the queue writes two per change sent)
+                // no longer waits for the disk.
+                QSqlQuery pragmas(travailleur->db);
+                pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                pragmas.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
             },
             Qt::BlockingQueuedConnection);
         if (!erreur.isEmpty())

@@ -81,8 +81,10 @@ public:
 
     // The new id; -1 when the web service confirmed without a readable id.
     QCoro::Task<qint64> ajouterProduit(NouveauProduitApi produit);
-    // The full update, with `langues` in place of the product's own texts when given.
-    QCoro::Task<> modifierProduit(Produit produit, std::optional<QList<ProduitLangue>> langues = std::nullopt);
+    // The full update, with `langues` in place of the product's own texts when given. In shop
+    // `idShop` when above 0, in each shop of the product for 0, else in its first shop.
+    QCoro::Task<> modifierProduit(Produit produit, std::optional<QList<ProduitLangue>> langues = std::nullopt,
+                                  std::optional<qint64> idShop = std::nullopt);
     // Never fails: false (logged) when the shop did not take it.
     QCoro::Task<bool> associerProduitABoutique(Produit produit, qint64 idBoutique);
     // Custom texts without a value id are created as feature values first.
@@ -157,8 +159,9 @@ private:
     QCoro::Task<> _envoyerProduit(Produit produit, std::optional<QList<ProduitLangue>> langues,
                                   std::optional<QList<CaracteristiqueProduit>> caracteristiques, QString url,
                                   QString entite);
-    // The URL of a product update: in its first shop when it has one, else the selected one.
-    QString _urlModificationProduit(const Produit& produit) const;
+    // The URL of a product update: in `idShop` when given, else in its first shop when it has
+    // one, else the selected one.
+    QString _urlModificationProduit(const Produit& produit, std::optional<qint64> idShop = std::nullopt) const;
     // The URL of a product or combination deletion: in the shop group when one is given, else
     // with no shop parameter. The shop takes "id_shop_group" = "0" for these two as an invalid
     // group: it removes the item, leaves its stock and category rows and answers 500.

@@ -336,13 +336,13 @@ QCoro::Task<qint64> WorkerProduitApi::ajouterProduit(NouveauProduitApi produit)
     std::rethrow_exception(echec);
 }
 
-QString WorkerProduitApi::_urlModificationProduit(const Produit& produit) const
+QString WorkerProduitApi::_urlModificationProduit(const Produit& produit, std::optional<qint64> idShop) const
 {
     const QString chemin = QStringLiteral("products/") + QString::number(produit.idProduit);
-    if (produit.shopIds.isEmpty())
+    if (!idShop && produit.shopIds.isEmpty())
         return HelperWorkerApi::construireUrlApi(_serveur, chemin);
     ParametresApi parametres;
-    parametres.inserer(QStringLiteral("id_shop"), QString::number(produit.shopIds.first()));
+    parametres.inserer(QStringLiteral("id_shop"), QString::number(idShop.value_or(produit.shopIds.value(0))));
     return HelperWorkerApi::construireUrlApi(_serveur, chemin, parametres, true);
 }
 
@@ -365,7 +365,8 @@ QCoro::Task<> WorkerProduitApi::_envoyerProduit(Produit produit, std::optional<Q
                                                         actuel);
 }
 
-QCoro::Task<> WorkerProduitApi::modifierProduit(Produit produit, std::optional<QList<ProduitLangue>> langues)
+QCoro::Task<> WorkerProduitApi::modifierProduit(Produit produit, std::optional<QList<ProduitLangue>> langues,
+                                                std::optional<qint64> idShop)
 {
     std::exception_ptr echec;
     try {
@@ -374,7 +375,15 @@ QCoro::Task<> WorkerProduitApi::modifierProduit(Produit produit, std::optional<Q
         if (!textes && !produit.langues.isEmpty())
             textes = produit.langues;
         const QString entite = QStringLiteral("Produit \"%1\"").arg(produit.nom);
-        co_await _envoyerProduit(produit, textes, std::nullopt, _urlModificationProduit(produit), entite);
+        // Shop 0 is "every shop": a PUT writes the shop-specific values of one shop only.
+        QList<std::optional<qint64>> boutiques{idShop && *idShop > 0 ? idShop : std::nullopt};
+        if (idShop && *idShop == 0 && !produit.shopIds.isEmpty()) {
+            boutiques.clear();
+            for (const qint64 shop : std::as_const(produit.shopIds))
+                boutiques.append(shop);
+        }
+        for (const std::optional<qint64>& shop : std::as_const(boutiques))
+            co_await _envoyerProduit(produit, textes, std::nullopt, _urlModificationProduit(produit, shop), entite);
         co_return;
     } catch (...) {
         echec = std::current_exception();

@@ -63,8 +63,8 @@ const QList<ChampProduitMysql>& champsProduitMysql()
         {{QStringLiteral("textFields")}, QStringLiteral("text_fields"), {}},
         {{QStringLiteral("advancedStockManagement")}, QStringLiteral("advanced_stock_management"), {}},
         {{QStringLiteral("id_tax_rules_group")}, QStringLiteral("id_tax_rules_group"), {}},
-        {{QStringLiteral("active")}, {}, QStringLiteral("active")},
-        {{QStringLiteral("visibility")}, {}, QStringLiteral("visibility")},
+        {{QStringLiteral("active"), QStringLiteral("actif")}, {}, QStringLiteral("active")},
+        {{QStringLiteral("visibility"), QStringLiteral("visibleCatalogue")}, {}, QStringLiteral("visibility")},
         {{QStringLiteral("price"), QStringLiteral("prix")}, {}, QStringLiteral("price")},
         {{QStringLiteral("wholesale_price"), QStringLiteral("prixAchat")}, {}, QStringLiteral("wholesale_price")},
     };
@@ -174,6 +174,16 @@ ValeursColonnesProduit garderColonnesProduit(const ValeursColonnesProduit& valeu
             gardees.append(valeur);
     }
     return gardees;
+}
+
+// The fields of a product change that the replay writes on roads of their own, never through
+// the full update: they may be named in its change set and are left to those roads.
+bool champEcritAilleursProduit(const QString& champ)
+{
+    static const QSet<QString> champs{QStringLiteral("shopIds"),  QStringLiteral("categories"),
+                                      QStringLiteral("quantity"), QStringLiteral("stock"),
+                                      QStringLiteral("attributs"), QStringLiteral("caracteristiques")};
+    return champs.contains(champ) || champ.startsWith(QLatin1String("declinaison_"));
 }
 
 bool contientColonneProduit(const ValeursColonnesProduit& valeurs, const QString& colonne)
@@ -360,16 +370,24 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
             colonnesBase.emplace();
             colonnesShop.emplace();
             for (const QString& nom : std::as_const(*champsModifies)) {
-                if (champsTraduitsProduit().contains(nom))
+                bool connu = champEcritAilleursProduit(nom);
+                if (champsTraduitsProduit().contains(nom)) {
                     traductionsModifiees = true;
+                    connu = true;
+                }
                 for (const ChampProduitMysql& champ : champsProduitMysql()) {
                     if (!champ.noms.contains(nom))
                         continue;
+                    connu = true;
                     if (!champ.colonneBase.isEmpty())
                         colonnesBase->insert(champ.colonneBase);
                     if (!champ.colonneShop.isEmpty())
                         colonnesShop->insert(champ.colonneShop);
                 }
+                // A field this update cannot write must not pass for written.
+                if (!connu)
+                    throw ErreurSimple(traduire(QStringLiteral("erreurs.champ_produit_non_modifiable_bdd"),
+                                                {{QStringLiteral("champ"), nom}}));
             }
         }
 
@@ -396,15 +414,20 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
             ecrit = !garderColonnesProduit(base, std::nullopt, _colonnesAbsentes->valeurs()).isEmpty();
         }
 
-        const qint64 shop = idShop.value_or(1);
         const ValeursColonnesProduit ligneShop = garderColonnesProduit(valeursShopProduit(produit), colonnesShop);
+        const bool traductions = traductionsModifiees && !produit.langues.isEmpty();
+        QList<qint64> boutiques;
+        if (!ligneShop.isEmpty() || traductions)
+            boutiques = co_await _boutiquesAModifier(idProduit, idShop);
         if (!ligneShop.isEmpty()) {
-            const RequeteMysql requete = miseAJourProduit(_prefixe, QStringLiteral("product_shop"), ligneShop,
-                                                          {QStringLiteral("id_product"), QStringLiteral("id_shop")},
-                                                          {idProduit, shop});
-            const ResultatMysql resultatShop = co_await HelperWorkerMysql::executerRequeteAvecLogs(
-                _connexion, requete.sql, _debug, sourceProduitMysql, requete.parametres);
-            present = present || resultatShop.nombreLignesAffectees() > 0;
+            for (const qint64 shop : std::as_const(boutiques)) {
+                const RequeteMysql requete = miseAJourProduit(_prefixe, QStringLiteral("product_shop"), ligneShop,
+                                                              {QStringLiteral("id_product"), QStringLiteral("id_shop")},
+                                                              {idProduit, shop});
+                const ResultatMysql resultatShop = co_await HelperWorkerMysql::executerRequeteAvecLogs(
+                    _connexion, requete.sql, _debug, sourceProduitMysql, requete.parametres);
+                present = present || resultatShop.nombreLignesAffectees() > 0;
+            }
             ecrit = true;
             ValeursColonnesProduit prix;
             if (contientColonneProduit(ligneShop, QStringLiteral("price")))
@@ -419,14 +442,15 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
             }
         }
 
-        const bool traductions = traductionsModifiees && !produit.langues.isEmpty();
         if (!present && (ecrit || traductions)) {
             const QString tableProduit = QStringLiteral("product");
             const Ligne cle{{QStringLiteral("id_product"), idProduit}};
             co_await _verifierLignePresente(tableProduit, cle, idProduit);
         }
-        if (traductions)
-            co_await _sauvegarderTraductions(produit.langues, shop);
+        if (traductions) {
+            for (const qint64 shop : std::as_const(boutiques))
+                co_await _sauvegarderTraductions(produit.langues, shop);
+        }
 
         const QString champs = colonnesBase ? champsModifies->join(QStringLiteral(", ")) : QStringLiteral("complet");
         _debug->succes(QStringLiteral("✅ Produit #%1 modifié en batch (%2)").arg(idProduit).arg(champs), sourceProduitMysql);
@@ -435,6 +459,27 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
                        sourceProduitMysql, std::nullopt, texteErreur(erreur));
         throw;
     }
+}
+
+QCoro::Task<QList<qint64>> WorkerProduitMysql::_boutiquesAModifier(qint64 idProduit, std::optional<qint64> idShop)
+{
+    QList<qint64> boutiques;
+    if (!idShop || *idShop > 0) {
+        boutiques.append(idShop.value_or(1));
+        co_return boutiques;
+    }
+    // Shop 0 is "every shop": no row carries that id, each shop holding the product is written.
+    const QString requete = QStringLiteral("SELECT `id_shop` FROM %1 WHERE `id_product` = ? ORDER BY `id_shop`")
+                                .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("product_shop")));
+    const QVariantList parametres{idProduit};
+    const ResultatMysql lignes = co_await HelperWorkerMysql::executerRequete(_connexion, requete, parametres);
+    for (const LigneResultat ligne : lignes) {
+        if (const std::optional<qint64> shop = HelperWorkerMysql::convertirVersInt(ligne.valeur(QStringLiteral("id_shop"))))
+            boutiques.append(*shop);
+    }
+    if (boutiques.isEmpty())
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), idProduit}}));
+    co_return boutiques;
 }
 
 QCoro::Task<> WorkerProduitMysql::sauvegarderTraductionsProduits(QList<ProduitLangue> langues)

@@ -116,10 +116,13 @@ public:
     // --- Products ---------------------------------------------------------------------------
 
     // Writes the columns the change set names (field names such as "prix", "reference",
-    // "nom"), in order: the base row, the shop row of `idShop` (1 when none) followed by the
-    // base row's price columns when prices changed, then the product's translations for that
-    // shop when a translated field changed. Without a change set, or an empty one, every base
-    // and shop column and no translation. Columns an older shop lacks (`low_stock_threshold`,
+    // "nom"), in order: the base row, the shop rows followed by the base row's price columns
+    // when prices changed, then the product's translations for those shops when a translated
+    // field changed. The shops: `idShop` when above 0, every shop holding the product for 0
+    // (none holding it is an error), shop 1 without one. Without a change set, or an empty
+    // one, every base and shop column and no translation; a name of the set this update cannot
+    // write (other than those written on their own roads: "quantity", "categories"…) fails
+    // before anything is written. Columns an older shop lacks (`low_stock_threshold`,
     // `low_stock_alert`) are left out. A product the shop no longer has fails (ErreurSimple
     // "workers.erreur_produit_introuvable") before its translations are written. Failure:
     // "❌ Erreur modification batch produit #…".
@@ -220,6 +223,8 @@ private:
     static bool _convertirVisibiliteCatalogue(const std::optional<QString>& visibility);
 
     QCoro::Task<> _sauvegarderTraductions(QList<ProduitLangue> langues, std::optional<qint64> idShop);
+    // The shops a full update writes (see modifierProduitComplet).
+    QCoro::Task<QList<qint64>> _boutiquesAModifier(qint64 idProduit, std::optional<qint64> idShop);
     // The rows of those translations (with `id_shop` when a shop is given), every text column
     // included; an empty rewritten URL takes the name's slug.
     static TraductionsMysql _traductionsProduit(const QList<ProduitLangue>& langues, std::optional<qint64> idShop);

@@ -378,6 +378,11 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
         const PrechargementsProduits pre = co_await _prechargerRelations(ids, 1, 1);
         Produit produit = mapperLigneVersProduitAvecImagesEtDeclinaisons(lignes, 0, IndicesProduit(lignes), pre);
         produit.langues = langues;
+        // Its shops too: a change made for every shop is sent to each of them.
+        const LignesIndexees shops = co_await LignesIndexees::lire(
+            _base, QStringLiteral("SELECT id_shop FROM ps_product_shop WHERE id_product = ? ORDER BY id_shop ASC"), parametres);
+        for (qsizetype r = 0; r < shops.taille(); ++r)
+            produit.shopIds.append(entier(shops, r, 0).value_or(0));
         co_return produit;
     } catch (const std::exception& e) {
         HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("lireProduitComplet"), e, _debug);

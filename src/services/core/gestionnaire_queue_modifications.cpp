@@ -8,10 +8,12 @@
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_fournisseurs.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/helper_rollback.h"
 #include "services/utils/service_journal.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
 #include <QTimer>
@@ -49,6 +51,24 @@ bool remplaceeParQueue(const JournalModification& ancienne, const JournalModific
            && ancienne.idLangue == envoyee.idLangue && ancienne.idDeclinaison == envoyee.idDeclinaison
            && ancienne.idShop == envoyee.idShop && ancienne.serveur == envoyee.serveur;
 }
+
+// Whether the success of another entry of its batch writes this entry's field. A supplier's
+// address is written only by the change of one of its own fields, and only that field is sure
+// to carry the entry's value: an address field is closed by no other entry.
+bool ecriteParLeLotQueue(const JournalModification& entree)
+{
+    return !(entree.typeEntite == TypeEntite::fournisseur && ServiceFournisseurs::estChampAdresse(entree.champModifie));
+}
+
+bool estEnAttenteQueue(const JournalModification& entree)
+{
+    return statutsEnAttenteQueue().contains(entree.statut);
+}
+
+// While a loop of attempts runs, the pending list is published at most once a second, and
+// never more often than its reading cost allows (a twentieth of the time at most).
+constexpr qint64 intervallePublicationQueueMs = 1000;
+constexpr qint64 facteurPublicationQueue = 20;
 
 QString texteEchecQueue(const std::exception_ptr& erreur, const QString& cle)
 {
@@ -159,14 +179,19 @@ QCoro::Task<> GestionnaireQueueModifications::actualiser()
     co_await _notifierChangements();
 }
 
+void GestionnaireQueueModifications::_publier(const QList<JournalModification>& entrees)
+{
+    if (!_estDispose)
+        Q_EMIT streamModificationsEnAttente(entrees);
+}
+
 QCoro::Task<> GestionnaireQueueModifications::_notifierChangements()
 {
     if (_estDispose)
         co_return;
     try {
         const QList<JournalModification> entrees = co_await _lireEnAttente();
-        if (!_estDispose)
-            Q_EMIT streamModificationsEnAttente(entrees);
+        _publier(entrees);
     } catch (...) {
         const std::exception_ptr erreur = std::current_exception();
         _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_notification_changements")),
@@ -244,6 +269,10 @@ QCoro::Task<> GestionnaireQueueModifications::_traiterModificationsEnAttente()
     if (_traitementEnCours || _estDispose)
         co_return;
     _traitementEnCours = true;
+    // The pending list is read once: the batches come from it, and each entry is read again
+    // by id before it is sent, which a long backlog pays once per entry, not per list.
+    BilanSerie bilan;
+    bool tentees = false;
     try {
         const QList<JournalModification> entrees = co_await lireModificationsEnAttente();
         QList<JournalModification> dues;
@@ -251,11 +280,9 @@ QCoro::Task<> GestionnaireQueueModifications::_traiterModificationsEnAttente()
             if (_estDue(e))
                 dues.append(e);
         }
-        if (!dues.isEmpty()) {
-            for (const JournalModification& e : dues)
-                co_await _tenterSynchronisation(e);
-            co_await _notifierChangements();
-        }
+        tentees = !dues.isEmpty();
+        if (tentees)
+            bilan = co_await _tenterEnSerie(dues, entrees);
     } catch (...) {
         const std::exception_ptr erreur = std::current_exception();
         _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_traitement_automatique")),
@@ -264,14 +291,53 @@ QCoro::Task<> GestionnaireQueueModifications::_traiterModificationsEnAttente()
     _traitementEnCours = false;
     if (_estDispose)
         co_return;
-    // What became due meanwhile, leaving out the entities whose attempt still runs: that
-    // attempt's end is awaited by the next pass, not raced by an immediate one.
+    // One read publishes the outcome and finds what became due meanwhile, leaving out the
+    // entities whose attempt still runs (that attempt's end is awaited by the next pass, not
+    // raced by an immediate one) and the servers that could not be reached (the periodic pass
+    // or the reconnection tries them again, not a loop of passes).
     const QList<JournalModification> restantes = co_await lireModificationsEnAttente();
-    const bool encoreDue = std::any_of(restantes.cbegin(), restantes.cend(), [this](const JournalModification& e) {
-        return _estDue(e) && !_synchronisationsEnCours.contains(cleEntite(e));
+    if (tentees)
+        _publier(restantes);
+    const bool encoreDue = std::any_of(restantes.cbegin(), restantes.cend(), [this, &bilan](const JournalModification& e) {
+        return _estDue(e) && !_synchronisationsEnCours.contains(cleEntite(e))
+               && !bilan.serveursInjoignables.contains(e.serveur.value_or(QString()));
     });
     if (encoreDue && !_estDispose)
         QMetaObject::invokeMethod(this, [this] { _lancerPasse(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<GestionnaireQueueModifications::BilanSerie>
+GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTenter, QList<JournalModification> enAttente)
+{
+    QHash<QString, QList<JournalModification>> parEntite;
+    for (const JournalModification& e : std::as_const(enAttente))
+        parEntite[cleEntite(e)].append(e);
+    BilanSerie bilan;
+    QElapsedTimer depuisPublication;
+    depuisPublication.start();
+    qint64 intervalle = intervallePublicationQueueMs;
+    for (const JournalModification& e : std::as_const(aTenter)) {
+        if (_estDispose)
+            break;
+        // One failed connection is enough: every other entry of that server would wait for
+        // the same time-out. Those keep their state and attempt count.
+        const QString serveur = e.serveur.value_or(QString());
+        if (bilan.serveursInjoignables.contains(serveur))
+            continue;
+        const IssueTentative issue = co_await _tenterSynchronisation(e, parEntite.value(cleEntite(e)), false);
+        if (issue == IssueTentative::connexionPerdue)
+            bilan.serveursInjoignables.insert(serveur);
+        else if (issue == IssueTentative::synchronisee || issue == IssueTentative::dejaSynchronisee)
+            ++bilan.synchronisees;
+        if (depuisPublication.elapsed() >= intervalle) {
+            QElapsedTimer lecture;
+            lecture.start();
+            co_await _notifierChangements();
+            intervalle = std::max(intervallePublicationQueueMs, lecture.elapsed() * facteurPublicationQueue);
+            depuisPublication.restart();
+        }
+    }
+    co_return bilan;
 }
 
 QCoro::Task<bool> GestionnaireQueueModifications::_synchroniserModification(JournalModification entree,
@@ -281,13 +347,16 @@ QCoro::Task<bool> GestionnaireQueueModifications::_synchroniserModification(Jour
     co_return ok;
 }
 
-QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entree)
+QCoro::Task<GestionnaireQueueModifications::IssueTentative>
+GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entree,
+                                                       std::optional<QList<JournalModification>> memeEntite, bool publier)
 {
     const QString cle = cleEntite(entree);
     if (_synchronisationsEnCours.contains(cle))
-        co_return;
+        co_return IssueTentative::sautee;
     _synchronisationsEnCours.insert(cle);
     const qint64 idEntree = entree.id.value_or(0);
+    IssueTentative issue = IssueTentative::sautee;
     std::exception_ptr erreurCritique;
     try {
         const std::optional<JournalModification> relue = co_await _workerJournal->lireModificationParId(idEntree);
@@ -297,20 +366,34 @@ QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModi
         bool remplacee = false;
         if (aEnvoyer && relue->champModifie != QLatin1String("shopIds"))
             remplacee = co_await _workerJournal->existeModificationPlusRecente(*relue);
+        if (relue && relue->statut == StatutSynchronisation::synchronise)
+            issue = IssueTentative::dejaSynchronisee;
         if (remplacee) {
             // A later change of the same field was recorded while this one was being sent:
             // sending this older value now would overwrite it.
             co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::annule, _maintenant());
         } else if (aEnvoyer) {
-            const QList<JournalModification> enAttente = co_await _lireEnAttente();
+            const bool listeDonnee = memeEntite.has_value();
+            QList<JournalModification> candidates;
+            if (listeDonnee)
+                candidates = *memeEntite;
+            else
+                candidates = co_await _lireEnAttente();
             QList<JournalModification> lot;
             QSet<QString> champs{entree.champModifie};
-            for (const JournalModification& autre : enAttente) {
-                if (autre.id != entree.id && autre.typeEntite == entree.typeEntite && autre.idEntite == entree.idEntite
-                    && autre.idDeclinaison == entree.idDeclinaison && autre.idShop == entree.idShop) {
-                    lot.append(autre);
-                    champs.insert(autre.champModifie);
+            for (const JournalModification& autre : candidates) {
+                if (autre.id == entree.id || autre.typeEntite != entree.typeEntite || autre.idEntite != entree.idEntite
+                    || autre.idDeclinaison != entree.idDeclinaison || autre.idShop != entree.idShop)
+                    continue;
+                std::optional<JournalModification> actuelle = autre;
+                // A list read earlier may hold entries closed or cancelled since.
+                if (listeDonnee && autre.id) {
+                    actuelle = co_await _workerJournal->lireModificationParId(*autre.id);
+                    if (!actuelle || !estEnAttenteQueue(*actuelle))
+                        continue;
                 }
+                lot.append(*actuelle);
+                champs.insert(actuelle->champModifie);
             }
             co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::enCours, _maintenant(),
                                                        std::nullopt, entree.nombreTentatives + 1);
@@ -333,6 +416,7 @@ QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModi
 
             if (reussi) {
                 co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::synchronise, _maintenant());
+                issue = IssueTentative::synchronisee;
                 const bool complete = co_await _estSyncEntiteComplete(entree.typeEntite);
                 const bool casA = (complete || entree.idDeclinaison.has_value()) && !lot.isEmpty();
                 const bool casB = entree.typeEntite == TypeEntite::produit && !complete && !entree.idDeclinaison
@@ -343,12 +427,13 @@ QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModi
                     if (remplaceeParQueue(autre, entree)) {
                         // An older value of the same field, overwritten by the one just sent.
                         co_await _workerJournal->mettreAJourStatut(*autre.id, StatutSynchronisation::annule, _maintenant());
-                    } else if ((casA || casB) && !champEnvoyeSeulQueue(autre.champModifie)) {
+                    } else if ((casA || casB) && !champEnvoyeSeulQueue(autre.champModifie) && ecriteParLeLotQueue(autre)) {
                         co_await _workerJournal->mettreAJourStatut(*autre.id, StatutSynchronisation::synchronise,
                                                                    _maintenant());
                     }
                 }
-                co_await _notifierChangements();
+                if (publier)
+                    co_await _notifierChangements();
                 // A replay that went through after connection errors: the server is reachable again.
                 try {
                     const auto serveurs = obtenirInstance<GestionnaireServeurs>();
@@ -365,7 +450,9 @@ QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModi
                                                   : traduire(QStringLiteral("erreurs.erreur_inconnue"));
                 const std::optional<QString> message = texte;
                 co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
-                co_await _notifierChangements();
+                issue = connexion ? IssueTentative::connexionPerdue : IssueTentative::echouee;
+                if (publier)
+                    co_await _notifierChangements();
                 _serviceDebug->avertissement(traduire(QStringLiteral("messages_synchronisation.echec_synchronisation_details"),
                                                       {{QStringLiteral("details"), entree.descriptionCourte()},
                                                        {QStringLiteral("erreur"), texte}}),
@@ -392,8 +479,10 @@ QCoro::Task<> GestionnaireQueueModifications::_tenterSynchronisation(JournalModi
         } catch (...) {
             // The log holds the failure; the entry stays as the store has it.
         }
+        issue = IssueTentative::echouee;
     }
     _synchronisationsEnCours.remove(cle);
+    co_return issue;
 }
 
 // --- Retries ---
@@ -450,8 +539,7 @@ QCoro::Task<> GestionnaireQueueModifications::_retrySiConnexionRetablie()
         }
         if (!echecs.isEmpty()) {
             _journaliserRetry(echecs.size(), cles.size());
-            for (const JournalModification& e : _grouperParEntite(echecs))
-                co_await _tenterSynchronisation(e);
+            co_await _tenterEnSerie(_grouperParEntite(echecs), entrees);
             co_await _notifierChangements();
         }
     } catch (...) {
@@ -477,15 +565,9 @@ QCoro::Task<qint64> GestionnaireQueueModifications::retryToutesModifications()
         if (retentables.isEmpty())
             co_return 0;
         _journaliserRetry(retentables.size(), cles.size());
-        qint64 synchronisees = 0;
-        for (const JournalModification& e : _grouperParEntite(retentables)) {
-            co_await _tenterSynchronisation(e);
-            const std::optional<JournalModification> relue = co_await _workerJournal->lireModificationParId(e.id.value_or(0));
-            if (relue && relue->statut == StatutSynchronisation::synchronise)
-                ++synchronisees;
-        }
+        const BilanSerie bilan = co_await _tenterEnSerie(_grouperParEntite(retentables), entrees);
         co_await _notifierChangements();
-        co_return synchronisees;
+        co_return bilan.synchronisees;
     } catch (...) {
         const std::exception_ptr erreur = std::current_exception();
         _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_retry_global")),

@@ -2,10 +2,11 @@
 // Sends the journalled field changes to the shop: a pass every minute and, after each recorded
 // change while the server is connected, one pass shortly after the last request. A pass
 // attempts every due pending entry of the current server, newest first, one attempt per
-// entity at a time; each attempt writes the entry's status, attempt count, date and error.
-// Also serves the waiting list, the journal screens, the grids and the forced reloads: list,
-// count, retry, cancel, delete, roll back, and the stream of pending changes published after
-// every change it makes.
+// entity at a time, and stops trying a server at its first failed connection; each attempt
+// writes the entry's status, attempt count, date and error. Also serves the waiting list, the
+// journal screens, the grids and the forced reloads: list, count, retry, cancel, delete, roll
+// back, and the stream of pending changes published after every change it makes (at most
+// once a second while a loop of attempts runs).
 //
 //     auto queue = obtenirInstance<GestionnaireQueueModifications>();
 //     co_await queue->actualiser();
@@ -86,12 +87,29 @@ public:
     static QString cleEntite(const JournalModification& entree);
 
 Q_SIGNALS:
-    // The whole pending list of the current server, newest first, after every change made here.
+    // The whole pending list of the current server, newest first, after every change made here
+    // (at most once a second while a loop of attempts runs, and at its end).
     void streamModificationsEnAttente(const QList<JournalModification>& modifications);
 
 private:
+    // What one attempt came to; a lost connection ends the loop over that server's entries.
+    enum class IssueTentative { sautee, dejaSynchronisee, synchronisee, echouee, connexionPerdue };
+    struct BilanSerie {
+        QSet<QString> serveursInjoignables; // by name, "" for entries without one
+        qint64 synchronisees = 0;            // entries found or left `synchronise`
+    };
+
     QCoro::Task<> _traiterModificationsEnAttente();
-    QCoro::Task<> _tenterSynchronisation(JournalModification entree);
+    // One attempt. `memeEntite`: the entity's entries of a list the caller already read (each
+    // is read again by id before it joins the batch); without it the pending list is read.
+    // `publier`: the pending list is published after the attempt (loops publish themselves).
+    QCoro::Task<IssueTentative> _tenterSynchronisation(JournalModification entree,
+                                                       std::optional<QList<JournalModification>> memeEntite = std::nullopt,
+                                                       bool publier = true);
+    // Attempts the entries in turn, the batches taken from `enAttente` (read once by the
+    // caller), skipping the entries of a server whose connection failed meanwhile; the pending
+    // list is published at most once a second on the way.
+    QCoro::Task<BilanSerie> _tenterEnSerie(QList<JournalModification> aTenter, QList<JournalModification> enAttente);
     QCoro::Task<bool> _synchroniserModification(JournalModification entree, QSet<QString> champs);
     bool _estDue(const JournalModification& entree) const;
     bool _doitEtreRetentee(const JournalModification& entree) const;
@@ -100,6 +118,8 @@ private:
     static bool _estErreurConnexion(const QString& texte);
     QCoro::Task<> _retrySiConnexionRetablie();
     QCoro::Task<> _notifierChangements();
+    // Publishes a pending list already read.
+    void _publier(const QList<JournalModification>& entrees);
     void _demarrerRetryAutomatique();
     void _lancerPasse();
     // The pending list, failures passed on.

@@ -7,6 +7,7 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -170,26 +172,35 @@ QCoro::Task<> HelperImages::supprimerFichiersImageEnEchec(qint64 id, QString dos
     co_return;
 }
 
+namespace {
+
+// Deletes the folder's ".jpg" files, stopping at the first that resists; its path and the
+// reason, or nothing. Runs on a pool thread: a large cache takes a while to delete.
+std::optional<QString> supprimerFichiersJpgDossier(const QString& dossier)
+{
+    const QDir repertoire(dossier);
+    if (!repertoire.exists())
+        return std::nullopt;
+    const QFileInfoList entrees = repertoire.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entree : entrees) {
+        if (!entree.fileName().endsWith(QLatin1String(".jpg")))
+            continue;
+        QFile fichier(entree.filePath());
+        if (!fichier.remove())
+            return entree.filePath() + QStringLiteral(": ") + fichier.errorString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<> HelperImages::viderCacheImages(QString dossier, std::shared_ptr<ServiceDebug> debug, QString source)
 {
-    try {
-        const QDir repertoire(dossier);
-        if (repertoire.exists()) {
-            const QFileInfoList entrees = repertoire.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-            for (const QFileInfo& entree : entrees) {
-                if (!entree.fileName().endsWith(QLatin1String(".jpg")))
-                    continue;
-                QFile fichier(entree.filePath());
-                if (!fichier.remove())
-                    throw ErreurSimple(entree.filePath() + QStringLiteral(": ") + fichier.errorString());
-            }
-        }
-    } catch (const std::exception& erreur) {
-        const QString texte = texteErreur(erreur);
-        debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"), {{QStringLiteral("details"), texte}}),
-                      source, std::nullopt, texte);
-    }
-    co_return;
+    QFuture<std::optional<QString>> suppression = QtConcurrent::run(supprimerFichiersJpgDossier, dossier);
+    const std::optional<QString> echec = co_await suppression;
+    if (echec)
+        debug->erreur(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"), {{QStringLiteral("details"), *echec}}),
+                      source, std::nullopt, *echec);
 }
 
 QString HelperImages::lireUrlBaseImages(const Serveur& serveur)

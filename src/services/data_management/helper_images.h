@@ -46,7 +46,7 @@ public:
     static QCoro::Task<> supprimerFichiersImageEnEchec(qint64 id, QString dossier, std::shared_ptr<ServiceDebug> debug,
                                                        QString source);
     // Deletes the files of the folder whose name ends with ".jpg" (sub-folders and other
-    // files stay); a failure is logged, not passed on.
+    // files stay), on a pool thread; a failure is logged, not passed on.
     static QCoro::Task<> viderCacheImages(QString dossier, std::shared_ptr<ServiceDebug> debug, QString source);
 
     // The server's API address when not blank, else "https://" and its address when not

@@ -258,6 +258,11 @@ ServiceFournisseurs::ServiceFournisseurs(std::shared_ptr<BaseSqlite> base, std::
 {
 }
 
+bool ServiceFournisseurs::estChampAdresse(const QString& champ)
+{
+    return champsAdresseFournisseur().contains(champ);
+}
+
 ServiceFournisseurs::~ServiceFournisseurs() = default;
 
 QCoro::Task<QList<Fournisseur>> ServiceFournisseurs::obtenirFournisseurs(bool forcerSynchronisation,

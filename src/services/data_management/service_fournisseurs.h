@@ -105,6 +105,10 @@ public:
                         std::shared_ptr<WorkerFournisseurSqlite> workerLocal);
     ~ServiceFournisseurs() override;
 
+    // A field kept on the supplier's main address ("ville", "telephone"…): the replay writes
+    // the address only for a change of one of these, so no other change carries it.
+    static bool estChampAdresse(const QString& champ);
+
     QCoro::Task<QList<Fournisseur>> obtenirFournisseurs(bool forcerSynchronisation = false,
                                                         RappelProgression onProgression = {});
     // With the countries when none is stored, and the fetched addresses saved.

@@ -487,12 +487,12 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
     }
 
     const std::function<QCoro::Task<>(Produit, std::optional<QList<ProduitLangue>>)> ecritureApi =
-        [this, champ, idLangue, valeur](Produit p, std::optional<QList<ProduitLangue>> l) -> QCoro::Task<> {
+        [this, champ, idLangue, idShop, valeur](Produit p, std::optional<QList<ProduitLangue>> l) -> QCoro::Task<> {
         std::optional<QList<ProduitLangue>> envoyees = l;
         if (idLangue && l)
             envoyees = HelperService::appliquerModificationTraduction(champ, *idLangue, valeur, *l);
         const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
-        co_await api->modifierProduit(p, envoyees);
+        co_await api->modifierProduit(p, envoyees, idShop);
     };
     const HelperService::EcritureBdd ecritureBdd = [this, produit, champsModifiesBatch](
                                                        QString, QString, std::optional<qint64>,

@@ -40,14 +40,14 @@ TEST_F(WorkerProduitLectureTest, ASavedProductReadsBackEqual)
     EXPECT_EQ(attendre(worker->lireProduitParId(7)), complet);
     EXPECT_EQ(attendre(worker->compterProduits()), 2);
 
-    // From its own rows: no joined names, and the translations carry no delivery texts.
+    // From its own rows: no joined names, and the translations carry no delivery texts; its
+    // shops come along (a change made for every shop is sent to each).
     Produit attendu = complet.copyWith({.nom = QString(), .langues = QList<ProduitLangue>()});
     attendu.descriptionCourte.reset();
     attendu.description.reset();
     attendu.nomMarque.reset();
     attendu.nomFournisseur.reset();
     attendu.nomCategorieDefaut.reset();
-    attendu.shopIds.clear();
     for (ProduitLangue l : complet.langues)
         attendu.langues.append(l.copyWith({.texteIndisponible = QString(), .delaiLivraisonStock = QString(),
                                            .delaiLivraisonRupture = QString()}));

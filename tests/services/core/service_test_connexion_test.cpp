@@ -31,12 +31,15 @@ TEST_F(TestConnexionServiceTest, LeWebServiceEstLuALAdresseNettoyeeEtLaCleNeSort
 {
     Serveur s = profil("ws", "Web", ModeConnexion::apiSeul);
     s.urlApi = "  " + boutique.urlApi() + "/  ";
+    // The double's own answer, held 200 ms: the time measured covers the wait, within the limit.
+    boutique.programmer(ReponseProgrammee{.delai = std::chrono::milliseconds(200)});
     const ResultatTestConnexion r = api(s);
     EXPECT_TRUE(r.succes);
     EXPECT_EQ(r.message, traduire("serveurs.connexion_api_reussie", {{"nombre", 2}}));
     EXPECT_EQ(r.nombreCategories, 2);
     EXPECT_EQ(r.detailsTechniques, "HTTP 200 - OK");
-    EXPECT_GE(r.tempsReponseMs, 0);
+    EXPECT_GE(r.tempsReponseMs, 200);
+    EXPECT_LT(r.tempsReponseMs, HelperWorkerApi::delais().attenteMax.count());
     const auto requetes = boutique.requetes();
     ASSERT_EQ(requetes.size(), 1);
     EXPECT_EQ(requetes[0].chemin, "/api/categories");

@@ -166,6 +166,111 @@ TEST_F(ProduitsQueueTest, PrixParLaBaseDeDonnees)
                      24.5);
 }
 
+// The shop an entry was made for: the selected one, or every shop of the product for "all shops"
+// (0). The product is in shops 1 and 2; the database road follows.
+TEST_F(ProduitsQueueTest, LEntreeVaALaBoutiquePourLaquelleElleAEteFaite)
+{
+    struct Cas {
+        int selection;
+        QStringList boutiquesEnvoyees; // the PUTs' id_shop, in order
+    };
+    const QList<Cas> cas{{2, {QStringLiteral("2")}}, {0, {QStringLiteral("1"), QStringLiteral("2")}}};
+
+    connecter(MethodeOperation::api);
+    produitPartout();
+    attendre(workerProduits->modifierShopIdsProduit(7, {1, 2}));
+    double prix = 10;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.selection);
+        env.configuration->idBoutiqueSelectionnee = c.selection;
+        boutique.viderRequetes();
+        prix += 10;
+        attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QString::number(prix)));
+        const JournalModification envoyee = attendreFinEntree();
+        EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+        EXPECT_EQ(envoyee.idShop, c.selection);
+        QStringList boutiques;
+        for (const RequeteRecue& r : putsProduit())
+            boutiques.append(r.parametre(QStringLiteral("id_shop")));
+        EXPECT_EQ(boutiques, c.boutiquesEnvoyees);
+    }
+}
+
+TEST_F(ProduitsQueueTest, LEntreeVaALaBoutiquePourLaquelleElleAEteFaiteEnBase)
+{
+    connecter(MethodeOperation::baseDonnees);
+    produitPartout();
+    base().inserer(QStringLiteral("product_shop"),
+                   {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 2}, {QStringLiteral("id_tax_rules_group"), 1},
+                    {QStringLiteral("price"), QStringLiteral("10")}, {QStringLiteral("id_category_default"), 2},
+                    {QStringLiteral("date_add"), dateProduitQueue}, {QStringLiteral("date_upd"), dateProduitQueue}});
+    base().inserer(QStringLiteral("product_lang"),
+                   {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 2}, {QStringLiteral("id_lang"), 1},
+                    {QStringLiteral("name"), QStringLiteral("Tasse")}, {QStringLiteral("link_rewrite"), QStringLiteral("tasse")}});
+    attendre(workerProduits->modifierShopIdsProduit(7, {1, 2}));
+    const auto prixShop = [this](qint64 shop) {
+        return base().lire(QStringLiteral("SELECT price FROM ps_product_shop WHERE id_product = 7 AND id_shop = ?"), {shop})
+            .value(0).valeur(QStringLiteral("price")).toDouble();
+    };
+    struct Cas {
+        int selection;
+        double prix;
+        double prixShop1;
+        double prixShop2;
+    };
+    for (const Cas& c : QList<Cas>{{2, 20, 10, 20}, {0, 30, 30, 30}}) {
+        SCOPED_TRACE(c.selection);
+        env.configuration->idBoutiqueSelectionnee = c.selection;
+        attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QString::number(c.prix)));
+        const JournalModification envoyee = attendreFinEntree();
+        EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+        EXPECT_DOUBLE_EQ(prixShop(1), c.prixShop1);
+        EXPECT_DOUBLE_EQ(prixShop(2), c.prixShop2);
+    }
+
+    // A name for every shop: the rows of shops 1 and 2, none for a shop 0 that does not exist.
+    attendre(service->modifierProduitParChamp(QStringLiteral("nom"), 7, QStringLiteral("Grande tasse"), std::nullopt,
+                                              std::nullopt, 1));
+    const JournalModification nom = attendreFinEntree();
+    EXPECT_EQ(nom.statut, StatutSynchronisation::synchronise) << nom.messageErreur.value_or(QString()).toStdString();
+    EXPECT_EQ(base().lire(QStringLiteral("SELECT id_shop FROM ps_product_lang WHERE id_product = 7 ORDER BY id_shop")).size(), 2);
+    EXPECT_TRUE(base().lire(QStringLiteral("SELECT id_shop FROM ps_product_lang WHERE id_shop = 0")).isEmpty());
+}
+
+// Every field name the local write takes reaches its column in the database, or the entry fails
+// with a message naming it: never a success that wrote nothing.
+TEST_F(ProduitsQueueTest, ChaqueNomDeChampEcritSaColonneEnBaseOuEchoue)
+{
+    connecter(MethodeOperation::baseDonnees);
+    produitPartout();
+    base().executer(QStringLiteral("UPDATE ps_product_shop SET active = 1, visibility = 'both' WHERE id_product = 7"));
+    struct Cas {
+        QString champ;
+        QString valeur;
+        QString colonne; // of ps_product_shop; empty: the entry must fail
+        QString attendue;
+    };
+    const QList<Cas> cas{{QStringLiteral("actif"), QStringLiteral("0"), QStringLiteral("active"), QStringLiteral("0")},
+                         {QStringLiteral("visibleCatalogue"), QStringLiteral("none"), QStringLiteral("visibility"),
+                          QStringLiteral("none")},
+                         {QStringLiteral("inconnu"), QStringLiteral("x"), QString(), QString()}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.champ.toStdString());
+        attendre(service->modifierProduitParChamp(c.champ, 7, c.valeur));
+        const JournalModification envoyee = attendreFinEntree();
+        if (c.colonne.isEmpty()) {
+            EXPECT_EQ(envoyee.statut, StatutSynchronisation::echec);
+            EXPECT_EQ(envoyee.messageErreur, traduire(QStringLiteral("erreurs.champ_produit_non_modifiable_bdd"),
+                                                      {{QStringLiteral("champ"), c.champ}}));
+            continue;
+        }
+        EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+        EXPECT_EQ(base().lire(QStringLiteral("SELECT %1 FROM ps_product_shop WHERE id_product = 7 AND id_shop = 1").arg(c.colonne))
+                      .value(0).valeur(c.colonne).toString(),
+                  c.attendue);
+    }
+}
+
 TEST_F(ProduitsQueueTest, EchecsDeLEnvoi)
 {
     connecter(MethodeOperation::api);
@@ -211,6 +316,37 @@ TEST_F(ProduitsQueueTest, EchecsDeLEnvoi)
     while (env.lu(QStringLiteral("srv-a")).etatConnexion != EtatConnexion::erreurConnexion && chrono.elapsed() < 5000)
         patienter(std::chrono::milliseconds(20));
     EXPECT_EQ(env.lu(QStringLiteral("srv-a")).etatConnexion, EtatConnexion::erreurConnexion);
+}
+
+// A shop that cannot be reached: the first failed connection ends the pass; the entries not
+// tried keep their state and attempt count, and no pass follows at once.
+TEST_F(ProduitsQueueTest, UneConnexionEchoueeArreteLaPasse)
+{
+    connecter(MethodeOperation::api);
+    for (const qint64 id : {7, 8, 9})
+        produitPartout(id);
+    boutique.arreter();
+    for (const qint64 id : {7, 8, 9}) {
+        JournalModification e;
+        e.typeEntite = TypeEntite::produit;
+        e.idEntite = id;
+        e.champModifie = QStringLiteral("price");
+        e.nouvelleValeur = QStringLiteral("12");
+        e.dateModification = DateHeure::maintenant();
+        e.serveur = QStringLiteral("Boutique A");
+        attendre(workerJournal->sauvegarderModification(e));
+        patienter(std::chrono::milliseconds(5));
+    }
+    queue->traiterModificationsEnAttenteMaintenant();
+    const JournalModification tentee = attendreFinEntree();
+    EXPECT_EQ(tentee.idEntite, 9); // newest first
+    EXPECT_EQ(tentee.statut, StatutSynchronisation::echec);
+    patienter(std::chrono::milliseconds(800));
+    for (const JournalModification& e : journal()) {
+        SCOPED_TRACE(e.idEntite);
+        EXPECT_EQ(e.nombreTentatives, e.idEntite == 9 ? 1 : 0);
+        EXPECT_EQ(e.statut, e.idEntite == 9 ? StatutSynchronisation::echec : StatutSynchronisation::enAttente);
+    }
 }
 
 TEST_F(ProduitsQueueTest, PendantUnEnvoiLent)

@@ -273,6 +273,77 @@ TEST_F(ServiceFournisseursTest, CreationParLeServiceWebSansIdentifiant)
     }
 }
 
+// Two changes of one supplier waiting together, its name the newer: the name's success does not
+// write the address, so the city is sent by an attempt of its own before it counts as sent.
+TEST_F(ServiceFournisseursTest, UneVilleEnAttenteNEstPasCloseParLEnvoiDuNom)
+{
+    for (const MethodeOperation methode : {MethodeOperation::api, MethodeOperation::baseDonnees}) {
+        SCOPED_TRACE(nomValeur(methode).toStdString());
+        const bool parApi = methode == MethodeOperation::api;
+        connecter(methode);
+        env.configuration->idPaysParDefaut = 8;
+        const qint64 id = parApi ? 7 : 8;
+        // Through the web service the address is the shop's; in the database the supplier has
+        // none yet, and the city change creates it locally first.
+        const Fournisseur f = fournisseurLocal(id, QStringLiteral("Forge"),
+                                               parApi ? QList<Adresse>{adresseFournisseur(40, id, QStringLiteral("Paris"))}
+                                                      : QList<Adresse>{});
+        if (parApi)
+            boutique.ajouterElement(QStringLiteral("addresses"),
+                                    Ligne{{"id", 40}, {"id_supplier", id}, {"id_country", 8}, {"alias", "Siège"},
+                                          {"lastname", "-"}, {"firstname", "-"}, {"address1", "1 rue Haute"},
+                                          {"city", "Paris"}});
+        else
+            base().inserer(QStringLiteral("supplier"), {{"id_supplier", id}, {"name", "Forge"}, {"active", 1},
+                                                        {"date_add", "2025-01-01 00:00:00"},
+                                                        {"date_upd", "2025-01-01 00:00:00"}});
+        for (const auto& [champ, valeur] : {std::pair{QStringLiteral("ville"), QStringLiteral("Lyon")},
+                                            std::pair{QStringLiteral("nom"), QStringLiteral("Forge & Fils")}}) {
+            const std::optional<Fournisseur> actuel = attendre(fournisseurs->lireFournisseurParId(id));
+            ASSERT_TRUE(actuel);
+            attendre(fournisseurs->modifierEntiteLocalement(*actuel, champ, valeur, std::nullopt));
+            JournalModification e;
+            e.typeEntite = TypeEntite::fournisseur;
+            e.idEntite = id;
+            e.nomEntite = f.nom;
+            e.champModifie = champ;
+            e.nouvelleValeur = valeur;
+            e.dateModification = DateHeure::maintenant();
+            e.serveur = QStringLiteral("Boutique A");
+            attendre(workerJournal->sauvegarderModification(e));
+            patienter(std::chrono::milliseconds(5));
+        }
+        queue->traiterModificationsEnAttenteMaintenant();
+        const auto enCours = [this] {
+            const QList<JournalModification> entrees = toutLeJournal();
+            return std::any_of(entrees.cbegin(), entrees.cend(), [](const JournalModification& e) {
+                return e.statut == StatutSynchronisation::enAttente || e.statut == StatutSynchronisation::enCours;
+            });
+        };
+        QElapsedTimer chrono;
+        chrono.start();
+        while (enCours() && chrono.elapsed() < 8000)
+            patienter(std::chrono::milliseconds(50));
+        for (const JournalModification& e : toutLeJournal())
+            EXPECT_EQ(e.statut, StatutSynchronisation::synchronise)
+                << e.champModifie.toStdString() << ": " << e.messageErreur.value_or(QString()).toStdString();
+
+        if (parApi) {
+            EXPECT_EQ(boutique.element(QStringLiteral("suppliers"), id)->champs.valeur("name").toString(),
+                      QStringLiteral("Forge & Fils"));
+            EXPECT_EQ(boutique.element(QStringLiteral("addresses"), 40)->champs.valeur("city").toString(),
+                      QStringLiteral("Lyon"));
+        } else {
+            EXPECT_EQ(base().lire(QStringLiteral("SELECT name FROM ps_supplier WHERE id_supplier = 8"))
+                          .value(0).valeur(QStringLiteral("name")).toString(),
+                      QStringLiteral("Forge & Fils"));
+            const QList<Ligne> adressesEnBase = base().lire(QStringLiteral("SELECT city FROM ps_address WHERE id_supplier = 8"));
+            ASSERT_EQ(adressesEnBase.size(), 1);
+            EXPECT_EQ(adressesEnBase[0].valeur(QStringLiteral("city")).toString(), QStringLiteral("Lyon"));
+        }
+    }
+}
+
 TEST_F(ServiceFournisseursTest, CreationEnBaseAvecAdresse)
 {
     connecter(MethodeOperation::baseDonnees);

@@ -1,0 +1,297 @@
+// A backlog of the change queue: one pass over pending price changes of as many distinct
+// products (10,000 by default), replayed through the web service of the shop double (running
+// in a thread of its own) from a local cache holding the products, against the same requests
+// the pass made (its GETs and PUTs, taken from the double's request log) sent one after the
+// other by a plain loop of the request layer.
+#include "support_bench.h"
+
+#include "donnees/workers/helper_worker_api.h"
+#include "donnees/workers/worker_boutique_sqlite.h"
+#include "donnees/workers/worker_image_type_sqlite.h"
+#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/worker_produit_sqlite.h"
+#include "donnees/workers/worker_taxe_sqlite.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/core/gestionnaire_connexion_mysql.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+#include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_produits.h"
+#include "services/utils/service_journal.h"
+#include "services/utils/service_shop_tables.h"
+#include "services/utils/service_test_connexion.h"
+#include "support/double_boutique.h"
+#include "support/double_boutique_catalogue.h"
+#include "support/double_boutique_produits.h"
+
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// The shop double with `nombre` products, built, read and destroyed in its own thread.
+class DoubleQueueEnFil {
+public:
+    explicit DoubleQueueEnFil(int nombre)
+    {
+        _fil.start();
+        _contexte = new QObject;
+        _contexte->moveToThread(&_fil);
+        dans([this, nombre] {
+            _boutique = new tests::DoubleBoutique;
+            _boutique->ajouterRessource(tests::ressourceCategories());
+            _boutique->ajouterRessource(tests::ressourceProduits());
+            _boutique->ajouterElement(QStringLiteral("categories"), Ligne{{"id", 2}});
+            const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
+            for (qint64 id = 1; id <= nombre; ++id) {
+                const QVariantList nom{QVariant::fromValue(Ligne{{"id", 1}, {"value", QStringLiteral("Produit %1").arg(id)}})};
+                const QVariantList url{QVariant::fromValue(Ligne{{"id", 1}, {"value", QStringLiteral("produit-%1").arg(id)}})};
+                _boutique->ajouterElement(QStringLiteral("products"),
+                                          Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"},
+                                                {"active", "1"}, {"state", 1}, {"id_shop_default", 1},
+                                                {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
+                                                {"reference", QStringLiteral("REF-%1").arg(id)}, {"name", nom},
+                                                {"link_rewrite", url}, {"associations", QVariant::fromValue(associations)}});
+            }
+        });
+    }
+
+    ~DoubleQueueEnFil()
+    {
+        dans([this] {
+            delete _boutique;
+            delete _contexte;
+        });
+        _fil.quit();
+        _fil.wait();
+    }
+
+    void dans(const std::function<void()>& travail)
+    {
+        QMetaObject::invokeMethod(_contexte, travail, Qt::BlockingQueuedConnection);
+    }
+
+    tests::DoubleBoutique& boutique() { return *_boutique; }
+
+private:
+    QThread _fil;
+    QObject* _contexte = nullptr;
+    tests::DoubleBoutique* _boutique = nullptr;
+};
+
+// The application's services on a fresh local database, with the double as the current,
+// connected server, every operation through the web service, and the change queue.
+struct ApplicationQueue {
+    bench::BaseEssai base;
+    std::shared_ptr<WorkerSqlite> worker;
+    std::shared_ptr<GestionnaireServeurs> serveurs;
+    std::shared_ptr<GestionnaireConfigurationMethodes> methodes;
+    std::shared_ptr<GestionnaireConfiguration> configuration;
+    std::shared_ptr<WorkerProduitSqlite> produits;
+    std::shared_ptr<WorkerJournalSqlite> journal;
+    std::shared_ptr<GestionnaireQueueModifications> queue;
+
+    explicit ApplicationQueue(Serveur serveur)
+    {
+        auto& localisateur = LocalisateurServices::instance();
+        worker = std::shared_ptr<WorkerSqlite>(base.worker.get(), [](WorkerSqlite*) {});
+        const std::shared_ptr<BaseSqlite> b = base.base;
+        const auto testConnexion = std::make_shared<ServiceTestConnexion>(base.debug);
+        serveurs = std::make_shared<GestionnaireServeurs>(worker, base.debug, testConnexion);
+        methodes = std::make_shared<GestionnaireConfigurationMethodes>(base.debug, worker);
+        configuration = std::make_shared<GestionnaireConfiguration>(
+            base.debug, std::make_shared<WorkerImageTypeSqlite>(b), std::make_shared<WorkerLangueSqlite>(b),
+            std::make_shared<WorkerTaxeSqlite>(b), std::make_shared<WorkerBoutiqueSqlite>(b), worker);
+        GestionnaireServeurs* gestionnaire = serveurs.get();
+        const auto mysql = std::make_shared<GestionnaireConnexionMysql>(
+            base.debug, [gestionnaire] { return gestionnaire->lireServeurActuel(); });
+        localisateur.enregistrerSingleton<ServiceDebug>(base.debug);
+        localisateur.enregistrerSingleton<WorkerSqlite>(worker);
+        localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
+        localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
+        localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);
+        localisateur.enregistrerSingleton<GestionnaireConfiguration>(configuration);
+        localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(mysql);
+        localisateur.enregistrerSingleton<ServiceShopTables>(std::make_shared<ServiceShopTables>());
+        produits = std::make_shared<WorkerProduitSqlite>(b, base.debug);
+        localisateur.enregistrerSingleton<WorkerProduitSqlite>(produits);
+        localisateur.enregistrerSingleton<ServiceProduits>(std::make_shared<ServiceProduits>(base.debug, produits));
+        journal = std::make_shared<WorkerJournalSqlite>(b);
+        localisateur.enregistrerSingleton<WorkerJournalSqlite>(journal);
+        const auto serviceJournal = std::make_shared<ServiceJournal>(journal, configuration, base.debug);
+        localisateur.enregistrerSingleton<ServiceJournal>(serviceJournal);
+        queue = std::make_shared<GestionnaireQueueModifications>(
+            base.debug, journal, serviceJournal,
+            DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(0)});
+        localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
+
+        serveur.estActuel = true;
+        serveur.etatConnexion = EtatConnexion::connecte;
+        bench::attendre(worker->insererServeur(serveur));
+        bench::attendre(worker->definirServeurActuel(serveur.identifiant));
+        bench::attendre(methodes->configurerApiPourTout());
+    }
+
+    ~ApplicationQueue()
+    {
+        queue->dispose();
+        LocalisateurServices::instance().reinitialiser();
+    }
+};
+
+// The products of the local cache, as a fetch would have stored them.
+QList<Produit> produitsLocaux(int nombre)
+{
+    QList<Produit> liste;
+    for (qint64 id = 1; id <= nombre; ++id) {
+        Produit p;
+        p.idProduit = id;
+        p.nom = QStringLiteral("Produit %1").arg(id);
+        p.reference = QStringLiteral("REF-%1").arg(id);
+        p.prix = 10;
+        p.active = true;
+        p.idCategorieDefaut = 2;
+        p.idCategories = {2};
+        p.shopIds = {1};
+        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = p.nom,
+                                   .urlReecrite = QStringLiteral("produit-%1").arg(id)}};
+        liste.append(p);
+    }
+    return liste;
+}
+
+// The product id of a PUT's path ("/api/products/42"); 0 for any other request.
+qint64 produitDuPut(const QString& methode, const QString& chemin)
+{
+    if (methode != QLatin1String("PUT"))
+        return 0;
+    return chemin.section(QLatin1Char('/'), -1).toLongLong();
+}
+
+// Runs one pass and waits for it to publish an empty pending list.
+void passer(GestionnaireQueueModifications* queue)
+{
+    QEventLoop boucle;
+    bool vide = false;
+    const QMetaObject::Connection lien = QObject::connect(
+        queue, &GestionnaireQueueModifications::streamModificationsEnAttente,
+        [&](const QList<JournalModification>& restantes) {
+            if (restantes.isEmpty()) {
+                vide = true;
+                boucle.quit();
+            }
+        });
+    QTimer::singleShot(std::chrono::minutes(10), &boucle, &QEventLoop::quit);
+    queue->traiterModificationsEnAttenteMaintenant();
+    boucle.exec();
+    QObject::disconnect(lien);
+    if (!vide)
+        throw std::runtime_error("the pass did not empty the pending list");
+}
+
+// The recorded requests again, in order, through the request layer; the ids of the products
+// the acknowledged PUTs wrote, summed.
+QCoro::Task<long long> renvoyer(QString adresse, QList<tests::RequeteRecue> requetes)
+{
+    long long somme = 0;
+    for (const tests::RequeteRecue& r : requetes) {
+        RequeteHttp requete;
+        requete.methode = r.methode.toUtf8();
+        requete.url = adresse + r.chemin + QLatin1Char('?') + r.requeteBrute;
+        for (const auto& [nom, valeur] : r.entetes) {
+            if (nom == QLatin1String("authorization") || nom == QLatin1String("content-type")
+                || nom == QLatin1String("output-format") || nom == QLatin1String("accept"))
+                requete.entetes.inserer(nom, valeur);
+        }
+        requete.corps = r.corps;
+        const ReponseHttp reponse = co_await HelperWorkerApi::envoyer(requete);
+        if (reponse.statut != 200)
+            throw std::runtime_error("HTTP " + std::to_string(reponse.statut) + " on " + r.chemin.toStdString());
+        somme += produitDuPut(r.methode, r.chemin);
+    }
+    co_return somme;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // "--modifications=N": the backlog's size (10000 by default, 30 with --petit).
+    int nombre = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--modifications=", 16) == 0) {
+            nombre = std::atoi(argv[i] + 16);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
+    bench::Options options = bench::Options::lire(argc, argv);
+    if (nombre <= 0)
+        nombre = options.petit ? 30 : 10000;
+    // A pass over the full backlog takes a while: fewer rounds than the readers' benchmarks.
+    if (!options.petit)
+        options.repetitions = 5;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    bool concluant = false;
+    {
+        DoubleQueueEnFil double_(nombre);
+        Serveur serveur;
+        QString adresse;
+        double_.dans([&] {
+            serveur = double_.boutique().serveurWebservice();
+            adresse = double_.boutique().adresse();
+        });
+        ApplicationQueue app(serveur);
+        bench::attendre(app.produits->sauvegarderProduits(produitsLocaux(nombre)));
+        QList<tests::RequeteRecue> requetes;
+
+        // The backlog journalled afresh and an empty request log before each pass.
+        const std::function<void()> preparer = [&] {
+            bench::attendre(app.journal->viderTout());
+            for (qint64 id = 1; id <= nombre; ++id) {
+                JournalModification e;
+                e.typeEntite = TypeEntite::produit;
+                e.idEntite = id;
+                e.nomEntite = QStringLiteral("Produit %1").arg(id);
+                e.champModifie = QStringLiteral("price");
+                e.ancienneValeur = QStringLiteral("10");
+                e.nouvelleValeur = QStringLiteral("12.5");
+                e.dateModification = DateHeure::maintenant();
+                e.serveur = serveur.nom;
+                e.idShop = 1;
+                bench::attendre(app.journal->sauvegarderModification(e));
+            }
+            double_.dans([&] { double_.boutique().viderRequetes(); });
+            app.base.debug->viderMessages();
+        };
+        const std::function<long long()> passe = [&] {
+            passer(app.queue.get());
+            long long somme = 0;
+            double_.dans([&] {
+                for (const tests::RequeteRecue& r : double_.boutique().requetes())
+                    somme += produitDuPut(r.methode, r.chemin);
+                if (requetes.isEmpty())
+                    requetes = double_.boutique().requetes();
+            });
+            const QList<StatutSynchronisation> envoyees{StatutSynchronisation::synchronise};
+            if (bench::attendre(app.journal->lireModificationsParStatut(envoyees)).size() != nombre)
+                throw std::runtime_error("not every change was acknowledged");
+            return somme;
+        };
+        const std::function<long long()> boucle = [&] { return bench::attendre(renvoyer(adresse, requetes)); };
+        bench::Comparaison comparaison;
+        comparaison.nomBrut = "requetes_seules";
+        concluant = bench::comparerEtConclure("passe_queue", options.repetitions, comparaison, passe, boucle, preparer);
+        if (concluant)
+            std::printf("requests: %lld\n", static_cast<long long>(requetes.size()));
+    }
+    LocalisateurServices::instance().reinitialiser();
+    return concluant ? 0 : 1;
+}
