@@ -111,7 +111,16 @@ void GestionnaireQueueModifications::_lancerPasse()
 {
     if (_estDispose)
         return;
-    demarrerDetache(_traiterModificationsEnAttente());
+    // A pass waits on the local database and the shop: the queue, and through it the journal
+    // it sends with, must outlive it even when its owner lets it go meanwhile (a closing
+    // program, a reset of the services). It stops at its next step once disposed.
+    demarrerDetache(_traiterEnGardant(weak_from_this().lock()));
+}
+
+QCoro::Task<> GestionnaireQueueModifications::_traiterEnGardant(std::shared_ptr<GestionnaireQueueModifications> garde)
+{
+    Q_UNUSED(garde)
+    co_await _traiterModificationsEnAttente();
 }
 
 void GestionnaireQueueModifications::traiterModificationsEnAttenteMaintenant()

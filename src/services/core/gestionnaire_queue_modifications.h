@@ -36,7 +36,8 @@ struct DelaisQueueModifications {
     std::chrono::milliseconds regroupement{300};   // the pass after the last request
 };
 
-class GestionnaireQueueModifications : public QObject {
+class GestionnaireQueueModifications : public QObject,
+                                       public std::enable_shared_from_this<GestionnaireQueueModifications> {
     Q_OBJECT
 public:
     using Horloge = std::function<DateHeure()>;
@@ -100,6 +101,9 @@ private:
     };
 
     QCoro::Task<> _traiterModificationsEnAttente();
+    // The pass started by a timer, holding `garde` (this queue, when a shared pointer owns it)
+    // until it ends.
+    QCoro::Task<> _traiterEnGardant(std::shared_ptr<GestionnaireQueueModifications> garde);
     // One attempt. `memeEntite`: the entity's entries of a list the caller already read (each
     // is read again by id before it joins the batch); without it the pending list is read.
     // `publier`: the pending list is published after the attempt (loops publish themselves).
