@@ -18,6 +18,7 @@
 #include "support/port_ferme.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <tuple>
 #include <gmock/gmock.h>
 
@@ -51,7 +52,8 @@ protected:
     }
     void TearDown() override
     {
-        queue->dispose();
+        if (queue)
+            queue->dispose();
         patienter(std::chrono::milliseconds(50));
         queue.reset();
         service.reset();
@@ -390,6 +392,37 @@ TEST_F(ProduitsQueueTest, PendantUnEnvoiLent)
     EXPECT_EQ(refusee.statut, StatutSynchronisation::echec);
     EXPECT_TRUE(refusee.estErreur400()) << refusee.messageErreur.value_or(QString()).toStdString();
     EXPECT_FALSE(attendre(queue->retryModification(*refusee.id)));
+}
+
+TEST_F(ProduitsQueueTest, UneFileLacheePendantUnEnvoiVitJusquALaFinDeSaPasse)
+{
+    connecter(MethodeOperation::api);
+    produitPartout(7);
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("12")));
+    const qint64 id = *journal().at(0).id;
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
+        .delai = std::chrono::milliseconds(600)});
+    QElapsedTimer chrono;
+    chrono.start();
+    while (putsProduit(7).isEmpty() && chrono.elapsed() < 5000)
+        patienter(std::chrono::milliseconds(20));
+    ASSERT_EQ(putsProduit(7).size(), 1);
+
+    // Its owners let it go while the shop holds the answer, as a closing program does.
+    const QPointer<GestionnaireQueueModifications> file(queue.get());
+    queue->dispose();
+    LocalisateurServices::instance().desenregistrer<GestionnaireQueueModifications>();
+    queue.reset();
+    EXPECT_FALSE(file.isNull());
+
+    // The pass ends its attempt on live objects, records it, and only then frees the queue.
+    chrono.restart();
+    while (!file.isNull() && chrono.elapsed() < 5000)
+        patienter(std::chrono::milliseconds(20));
+    EXPECT_TRUE(file.isNull());
+    EXPECT_EQ(attendre(workerJournal->lireModificationParId(id))->statut, StatutSynchronisation::synchronise);
+    EXPECT_DOUBLE_EQ(prixDouble().toDouble(), 12.0);
 }
 
 TEST_F(ProduitsQueueTest, EcrituresLocalesDesChampsDeDeclinaisonEtDeLangue)
