@@ -99,7 +99,11 @@ void HoteSnackBars::_afficherSuivante()
     cadre->setFixedWidth(largeurSnackBar);
     cadre->setAttribute(Qt::WA_StyledBackground);
     cadre->setStyleSheet(QStringLiteral("#snackBar { background-color: %1; border-radius: 8px; }"
-                                        "#snackBar QLabel { color: white; }")
+                                        "#snackBar QLabel { color: white; }"
+                                        "#snackBar QPushButton, #snackBar QToolButton { background: transparent;"
+                                        " border: none; color: white; font-weight: bold; padding: 4px 8px; }"
+                                        "#snackBar QPushButton:focus, #snackBar QToolButton:focus {"
+                                        " border: 1px solid white; border-radius: 4px; }")
                              .arg(demande.fond.name(QColor::HexArgb)));
     auto* rangee = new QHBoxLayout(cadre);
     rangee->setContentsMargins(16, 12, 16, 12);
@@ -117,7 +121,6 @@ void HoteSnackBars::_afficherSuivante()
         auto* ok = new QPushButton(QStringLiteral("OK"));
         ok->setObjectName(QStringLiteral("actionSnackBar"));
         ok->setFlat(true);
-        ok->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
         const std::function<void()> action = demande.action;
         connect(ok, &QPushButton::clicked, this, [this, action] {
             _fermer();
