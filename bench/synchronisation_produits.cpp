@@ -18,6 +18,7 @@
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_shop_tables.h"
 #include "services/utils/service_test_connexion.h"
+#include "support/double_en_fil.h"
 #include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_produits.h"
@@ -29,7 +30,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
-#include <QThread>
 #include <QUrl>
 #include <QCoro/QCoroNetworkReply>
 
@@ -44,86 +44,46 @@ QVariantList languesSynchronisation(const QList<QPair<qint64, QString>>& textes)
     return liste;
 }
 
-// The shop double, built, filled, read and destroyed in its own thread.
-class DoubleEnFil {
-public:
-    explicit DoubleEnFil(int nombreProduits)
-    {
-        _fil.start();
-        _contexte = new QObject;
-        _contexte->moveToThread(&_fil);
-        dans([this, nombreProduits] {
-            _boutique = new tests::DoubleBoutique;
-            _boutique->ajouterRessource(tests::ressourceCategories());
-            _boutique->ajouterRessource(tests::ressourceProduits());
-            _boutique->ajouterRessource(tests::ressourceDeclinaisons());
-            _boutique->ajouterRessource(tests::ressourceStocks());
-            remplir(*_boutique, nombreProduits);
-        });
-    }
-
-    ~DoubleEnFil()
-    {
-        dans([this] {
-            delete _boutique;
-            delete _contexte;
-        });
-        _fil.quit();
-        _fil.wait();
-    }
-
-    void dans(const std::function<void()>& travail)
-    {
-        QMetaObject::invokeMethod(_contexte, travail, Qt::BlockingQueuedConnection);
-    }
-
-    tests::DoubleBoutique& boutique() { return *_boutique; }
-
-private:
-    static void remplir(tests::DoubleBoutique& boutique, int nombre)
-    {
-        boutique.ajouterElement(QStringLiteral("categories"), Ligne{{"id", 2}});
-        qint64 idStock = 0;
-        for (qint64 id = 1; id <= nombre; ++id) {
-            const QVariantList declinaisons{QVariant::fromValue(Ligne{{"id", id * 10 + 1}}),
-                                            QVariant::fromValue(Ligne{{"id", id * 10 + 2}})};
-            const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
-                                     {"combinations", declinaisons}};
-            const QString nom = QStringLiteral("Produit %1").arg(id);
+// The double's catalogue: products with two combinations each, their stock rows.
+void remplirDoubleSynchronisation(tests::DoubleBoutique& boutique, int nombre)
+{
+    boutique.ajouterElement(QStringLiteral("categories"), Ligne{{"id", 2}});
+    qint64 idStock = 0;
+    for (qint64 id = 1; id <= nombre; ++id) {
+        const QVariantList declinaisons{QVariant::fromValue(Ligne{{"id", id * 10 + 1}}),
+                                        QVariant::fromValue(Ligne{{"id", id * 10 + 2}})};
+        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
+                                 {"combinations", declinaisons}};
+        const QString nom = QStringLiteral("Produit %1").arg(id);
+        boutique.ajouterElement(
+            QStringLiteral("products"),
+            Ligne{{"id", id}, {"id_category_default", 2}, {"price", QStringLiteral("%1.500000").arg(10 + id % 90)},
+                  {"wholesale_price", "4.000000"}, {"active", "1"}, {"state", 1}, {"id_shop_default", 1},
+                  {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
+                  {"reference", QStringLiteral("REF-%1").arg(id)}, {"ean13", QStringLiteral("370000%1").arg(id, 7, 10, QLatin1Char('0'))},
+                  {"name", languesSynchronisation({{1, nom}, {2, nom + " (en)"}})},
+                  {"link_rewrite", languesSynchronisation({{1, "produit-" + QString::number(id)}})},
+                  {"description_short", languesSynchronisation({{1, "<p>Une description courte.</p>"},
+                                                              {2, "<p>A short description.</p>"}})},
+                  {"description", languesSynchronisation({{1, "<p>Une longue description du produit, avec plusieurs "
+                                                            "phrases qui tiennent la place d'un vrai texte.</p>"},
+                                                        {2, "<p>A long description of the product.</p>"}})},
+                  {"associations", QVariant::fromValue(associations)}});
+        for (qint64 n : {1, 2}) {
+            const qint64 idDeclinaison = id * 10 + n;
             boutique.ajouterElement(
-                QStringLiteral("products"),
-                Ligne{{"id", id}, {"id_category_default", 2}, {"price", QStringLiteral("%1.500000").arg(10 + id % 90)},
-                      {"wholesale_price", "4.000000"}, {"active", "1"}, {"state", 1}, {"id_shop_default", 1},
-                      {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
-                      {"reference", QStringLiteral("REF-%1").arg(id)}, {"ean13", QStringLiteral("370000%1").arg(id, 7, 10, QLatin1Char('0'))},
-                      {"name", languesSynchronisation({{1, nom}, {2, nom + " (en)"}})},
-                      {"link_rewrite", languesSynchronisation({{1, "produit-" + QString::number(id)}})},
-                      {"description_short", languesSynchronisation({{1, "<p>Une description courte.</p>"},
-                                                                  {2, "<p>A short description.</p>"}})},
-                      {"description", languesSynchronisation({{1, "<p>Une longue description du produit, avec plusieurs "
-                                                                "phrases qui tiennent la place d'un vrai texte.</p>"},
-                                                            {2, "<p>A long description of the product.</p>"}})},
-                      {"associations", QVariant::fromValue(associations)}});
-            for (qint64 n : {1, 2}) {
-                const qint64 idDeclinaison = id * 10 + n;
-                boutique.ajouterElement(
-                    QStringLiteral("combinations"),
-                    Ligne{{"id", idDeclinaison}, {"id_product", id}, {"reference", QStringLiteral("REF-%1-%2").arg(id).arg(n)},
-                          {"price", "1.500000"}, {"minimal_quantity", 1}, {"default_on", n == 1 ? "1" : "0"},
-                          {"associations", QVariant::fromValue(Ligne{{"product_option_values",
-                                                                      QVariantList{QVariant::fromValue(Ligne{{"id", n}})}}})}});
-                boutique.ajouterElement(QStringLiteral("stock_availables"),
-                                        Ligne{{"id", ++idStock}, {"id_product", id}, {"id_product_attribute", idDeclinaison},
-                                              {"id_shop", 1}, {"id_shop_group", 0}, {"quantity", (id + n) % 40},
-                                              {"depends_on_stock", "0"}, {"out_of_stock", 2}, {"location", ""}});
-            }
+                QStringLiteral("combinations"),
+                Ligne{{"id", idDeclinaison}, {"id_product", id}, {"reference", QStringLiteral("REF-%1-%2").arg(id).arg(n)},
+                      {"price", "1.500000"}, {"minimal_quantity", 1}, {"default_on", n == 1 ? "1" : "0"},
+                      {"associations", QVariant::fromValue(Ligne{{"product_option_values",
+                                                                  QVariantList{QVariant::fromValue(Ligne{{"id", n}})}}})}});
+            boutique.ajouterElement(QStringLiteral("stock_availables"),
+                                    Ligne{{"id", ++idStock}, {"id_product", id}, {"id_product_attribute", idDeclinaison},
+                                          {"id_shop", 1}, {"id_shop_group", 0}, {"quantity", (id + n) % 40},
+                                          {"depends_on_stock", "0"}, {"out_of_stock", 2}, {"location", ""}});
         }
     }
-
-    QThread _fil;
-    QObject* _contexte = nullptr;
-    tests::DoubleBoutique* _boutique = nullptr;
-};
+}
 
 // The application's services on a fresh local database, with the double as the current,
 // connected server, every operation through the web service and the products mode full.
@@ -258,7 +218,13 @@ int main(int argc, char** argv)
 
     bool concluant = false;
     {
-        DoubleEnFil double_(nombreProduits);
+        tests::DoubleEnFil double_([nombreProduits](tests::DoubleBoutique& boutique) {
+            boutique.ajouterRessource(tests::ressourceCategories());
+            boutique.ajouterRessource(tests::ressourceProduits());
+            boutique.ajouterRessource(tests::ressourceDeclinaisons());
+            boutique.ajouterRessource(tests::ressourceStocks());
+            remplirDoubleSynchronisation(boutique, nombreProduits);
+        });
         Serveur serveur;
         QString adresse;
         double_.dans([&] {

@@ -14,7 +14,7 @@ PAQUETS=(
   sqlite3 libsqlite3-dev
   mariadb-server mariadb-client libmariadb-dev
   dbus dbus-x11 gnome-keyring libsecret-tools
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-material-design-icons-iconfont
 )
 manquants=()
 for p in "${PAQUETS[@]}"; do

@@ -47,6 +47,7 @@
 #include "services/utils/service_import_export_serveurs.h"
 #include "services/utils/service_journal.h"
 #include "services/utils/service_shop_tables.h"
+#include "services/utils/service_navigation_web.h"
 #include "services/utils/service_test_connexion.h"
 
 #include <QSettings>
@@ -60,6 +61,8 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingleton<QSettings>(std::make_shared<QSettings>());
     localisateur.enregistrerSingletonParesseux<ServiceDebug>(
         [] { return std::make_shared<ServiceDebug>(obtenirInstance<JournalConsole>()); });
+    localisateur.enregistrerSingletonParesseux<ServiceNavigationWeb>(
+        [] { return std::make_shared<ServiceNavigationWeb>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerSingletonParesseux<ServiceShopTables>([] { return std::make_shared<ServiceShopTables>(); });
     localisateur.enregistrerSingletonParesseux<ServiceImportExportServeurs>([] {
         return std::make_shared<ServiceImportExportServeurs>(obtenirInstance<ServiceDebug>(),

@@ -23,6 +23,7 @@
 #include "services/data_management/service_commandes.h"
 #include "services/data_management/service_prix_speciaux.h"
 #include "services/data_management/service_produits.h"
+#include "services/utils/service_navigation_web.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
 #include "services/utils/service_test_connexion.h"
@@ -72,6 +73,7 @@ TEST_F(InjectionDependancesTest, LesSingletonsDeLaPremierePhaseRendentToujoursLa
         {"JournalConsole", [] { return obtenirInstance<JournalConsole>(); }},
         {"QSettings", [] { return obtenirInstance<QSettings>(); }},
         {"ServiceDebug", [] { return obtenirInstance<ServiceDebug>(); }},
+        {"ServiceNavigationWeb", [] { return obtenirInstance<ServiceNavigationWeb>(); }},
         {"ServiceShopTables", [] { return obtenirInstance<ServiceShopTables>(); }},
         {"ServiceTestConnexion", [] { return obtenirInstance<ServiceTestConnexion>(); }},
         {"WorkerSqlite", [] { return obtenirInstance<WorkerSqlite>(); }},

@@ -1,0 +1,44 @@
+#include "presentation/widgets/filtres_saisie.h"
+
+#include <QLineEdit>
+
+QString FiltresSaisie::filtrer(const QString& texte) const
+{
+    QString resultat;
+    resultat.reserve(texte.size());
+    for (const QChar c : texte) {
+        const QString un(c);
+        if (chiffresSeulement && !c.isDigit())
+            continue;
+        if (!caracteresAcceptes.pattern().isEmpty() && !caracteresAcceptes.match(un).hasMatch())
+            continue;
+        if (!caracteresRefuses.pattern().isEmpty() && caracteresRefuses.match(un).hasMatch())
+            continue;
+        resultat.append(c);
+    }
+    if (longueurMax && resultat.size() > *longueurMax)
+        resultat.truncate(*longueurMax);
+    return resultat;
+}
+
+void FiltresSaisie::appliquer(QLineEdit* champ) const
+{
+    champ->setValidator(new ValidateurFiltresSaisie(*this, champ));
+}
+
+ValidateurFiltresSaisie::ValidateurFiltresSaisie(FiltresSaisie filtres, QObject* parent)
+    : QValidator(parent), _filtres(std::move(filtres))
+{
+}
+
+QValidator::State ValidateurFiltresSaisie::validate(QString& texte, int& position) const
+{
+    const QString filtre = _filtres.filtrer(texte);
+    if (filtre != texte) {
+        // The cursor moves back by the characters dropped before it.
+        const int avant = static_cast<int>(_filtres.filtrer(texte.left(position)).size());
+        texte = filtre;
+        position = qMin(avant, static_cast<int>(texte.size()));
+    }
+    return Acceptable;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The floating snackbars of one window: one at a time, in the order asked, 450 px wide at the
+// bottom centre. A snackbar whose page is destroyed before or while it shows is dropped. One
+// with an action stays after its duration until its "OK" runs the action or it is dismissed.
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+class QWidget;
+class QTimer;
+
+struct DemandeSnackBar {
+    QPointer<QWidget> page;
+    QString texte;
+    QColor fond;
+    std::chrono::milliseconds duree{1000};
+    int lignesMax = 0;                 // 0: no limit
+    std::function<void()> action;      // set: an "OK" button, and the snackbar stays until used
+};
+
+class HoteSnackBars : public QObject {
+    Q_OBJECT
+public:
+    // The host of the page's window, made at the first request.
+    static HoteSnackBars* pour(QWidget* page);
+
+    // The duration of the snackbars shown without one (1 s); tests shorten it.
+    static std::chrono::milliseconds dureeParDefaut();
+    static void definirDureeParDefaut(std::chrono::milliseconds duree);
+
+    void afficher(DemandeSnackBar demande);
+    // The snackbar on screen, if any.
+    QWidget* snackBarAffichee() const { return _affichee; }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+
+private:
+    explicit HoteSnackBars(QWidget* fenetre);
+    void _afficherSuivante();
+    void _fermer();
+    void _placer();
+
+    QWidget* _fenetre;
+    QList<DemandeSnackBar> _enAttente;
+    QPointer<QWidget> _affichee;
+    QPointer<QWidget> _pageAffichee;
+    QTimer* _minuterie;
+    bool _persistante = false;
+};

@@ -1,0 +1,224 @@
+// Draws one screen of the application as a PNG, for a person to look at:
+//
+//     capture_ecran <screen> <fr|en|es> <out.png>
+//
+// It starts the application as the program does, in the interface language asked (on the HOME
+// it is given, the credential store in memory since no keyring runs here), serves the shop
+// double in a thread of its own, saves and connects its web-service profile through the server
+// manager, opens the screen and writes it once idle. Screens: "accueil" (the home window),
+// "elements" (the empty-state panels and one snackbar of each kind). Ends with 1 and the reason
+// on the standard error when anything fails.
+#include "config/exceptions.h"
+#include "config/injection_dependances.h"
+#include "donnees/workers/worker_sqlite.h"
+#include "plateforme/coffre_identifiants_memoire.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
+#include "plateforme/traductions.h"
+#include "presentation/screens/application_quorbelin.h"
+#include "presentation/screens/initialisation_screen.h"
+#include "presentation/theme_application.h"
+#include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/hote_snackbars.h"
+#include "presentation/widgets/widget_etat_vide.h"
+#include "services/core/gestionnaire_serveurs.h"
+#include "services/utils/service_debug.h"
+#include "support/double_boutique_catalogue.h"
+#include "support/double_boutique_reference.h"
+#include "support/double_en_fil.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTest>
+#include <QCoro/QCoroTimer>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace capture_ecran {
+
+using namespace std::chrono_literals;
+
+struct Demande {
+    QString ecran;
+    QString langue;
+    QString sortie;
+};
+
+void echouer(const QString& raison)
+{
+    std::fprintf(stderr, "capture_ecran: %s\n", raison.toUtf8().constData());
+}
+
+// Lets the window settle: pending events, timers and animations of a few frames.
+void laisserReposer()
+{
+    QTest::qWait(600);
+    QApplication::processEvents();
+}
+
+// The program's own start-up, with the credential store in memory.
+QCoro::Task<> demarrer(std::unique_ptr<ApplicationQuorbelin>* racine, QString langue)
+{
+    Traductions::instance().initialiser();
+    Traductions::instance().changerLangue(langue);
+    co_await configurerInjectionDependances();
+    auto& localisateur = LocalisateurServices::instance();
+    localisateur.desenregistrer<WorkerSqlite>();
+    localisateur.enregistrerSingleton<WorkerSqlite>(
+        std::make_shared<WorkerSqlite>(obtenirInstance<ServiceDebug>(), std::make_shared<CoffreIdentifiantsMemoire>()));
+    appliquerThemeApplication(*qApp);
+    *racine = std::make_unique<ApplicationQuorbelin>();
+    (*racine)->afficherFenetre();
+}
+
+QCoro::Task<> connecter(Serveur profil)
+{
+    const auto serveurs = obtenirInstance<GestionnaireServeurs>();
+    co_await serveurs->ajouterServeur(profil);
+    co_await serveurs->connecterServeur(profil.identifiant);
+}
+
+// Runs a task to its end on the event loop; its error comes back as a text.
+QString executer(QCoro::Task<> tache)
+{
+    bool fini = false;
+    QString erreur;
+    demarrerDetache([](QCoro::Task<> t, bool* f, QString* e) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            *e = texteErreur(std::current_exception());
+        }
+        *f = true;
+    }(std::move(tache), &fini, &erreur));
+    if (!QTest::qWaitFor([&] { return fini; }, 60000))
+        return QStringLiteral("time-out");
+    return erreur;
+}
+
+// Both empty-state panels side by side, then one band per snackbar kind, each drawn on the
+// window in turn as it shows.
+QImage dessinerElements()
+{
+    QMainWindow fenetre;
+    auto* page = new QWidget;
+    auto* rangee = new QHBoxLayout(page);
+    rangee->addWidget(WidgetEtatVide::aucunResultat([] {}));
+    rangee->addWidget(WidgetEtatVide::erreur(traduire(QStringLiteral("erreurs.erreur_generale"),
+                                                      {{QStringLiteral("details"), QStringLiteral("HTTP 500")}}),
+                                             [] {}));
+    fenetre.setCentralWidget(page);
+    fenetre.resize(1000, 560);
+    fenetre.show();
+    laisserReposer();
+    QList<QImage> images{fenetre.grab().toImage()};
+
+    HoteSnackBars::definirDureeParDefaut(60s);
+    const QString exemple = traduire(QStringLiteral("commun.aucun_resultat_description"));
+    const QList<std::function<void()>> snackbars{
+        [&] { HelperScreen::afficherSnackBarInfo(page, exemple); },
+        [&] { HelperScreen::afficherSnackBarSucces(page, exemple); },
+        [&] { HelperScreen::afficherSnackBarErreur(page, QStringLiteral("Boutique 1: HTTP 500: ") + exemple); },
+        [&] { HelperScreen::afficherSnackBarWarning(page, exemple); },
+        [&] { HelperScreen::afficherSnackBarAvecAction(page, exemple, QColor(0xFFFF9800), 60s, [] {}); },
+    };
+    for (const auto& afficher : snackbars) {
+        afficher();
+        laisserReposer();
+        QWidget* snack = HoteSnackBars::pour(page)->snackBarAffichee();
+        if (!snack)
+            continue;
+        const QRect bande(0, snack->y() - 12, fenetre.width(), snack->height() + 24);
+        images.append(fenetre.grab(bande).toImage());
+        // The next one takes its place: the shown one goes at once.
+        delete snack;
+        QApplication::processEvents();
+    }
+    int hauteur = 0;
+    for (const QImage& i : images)
+        hauteur += i.height();
+    QImage planche(fenetre.width(), hauteur, QImage::Format_ARGB32);
+    planche.fill(Qt::white);
+    QPainter peintre(&planche);
+    int y = 0;
+    for (const QImage& i : images) {
+        peintre.drawImage(0, y, i);
+        y += i.height();
+    }
+    return planche;
+}
+
+int capturer(const Demande& demande)
+{
+    if (!Traductions::languesSupportees().contains(demande.langue)) {
+        echouer(QStringLiteral("langue inconnue: ") + demande.langue);
+        return 1;
+    }
+    std::unique_ptr<ApplicationQuorbelin> racine;
+    QString erreur = executer(demarrer(&racine, demande.langue));
+    if (!erreur.isEmpty()) {
+        echouer(QStringLiteral("démarrage: ") + erreur);
+        return 1;
+    }
+    // The initialisation screen hands over to the home window once the local database is open.
+    if (!QTest::qWaitFor([&] { return racine->findChild<InitialisationScreen*>() == nullptr; }, 30000)) {
+        echouer(QStringLiteral("l'écran d'initialisation reste affiché"));
+        return 1;
+    }
+
+    tests::DoubleEnFil double_([](tests::DoubleBoutique& boutique) {
+        for (const tests::DescriptionRessource& ressource : tests::ressourcesReference())
+            boutique.ajouterRessource(ressource);
+        boutique.ajouterRessource(tests::ressourceCategories());
+        boutique.chargerFixture(QStringLiteral("reference.json"));
+        for (qint64 id = 1; id <= 2; ++id)
+            boutique.ajouterElement(QStringLiteral("categories"), Ligne{{QStringLiteral("id"), id}});
+    });
+    Serveur profil;
+    double_.dans([&] { profil = double_.boutique().serveurWebservice(QStringLiteral("capture")); });
+    profil.nom = QStringLiteral("Boutique de démonstration");
+    erreur = executer(connecter(profil));
+    if (!erreur.isEmpty()) {
+        echouer(QStringLiteral("connexion: ") + erreur);
+        return 1;
+    }
+    laisserReposer();
+
+    QImage image;
+    if (demande.ecran == QLatin1String("accueil")) {
+        image = racine->grab().toImage();
+    } else if (demande.ecran == QLatin1String("elements")) {
+        image = dessinerElements();
+    } else {
+        echouer(QStringLiteral("écran inconnu: ") + demande.ecran + QStringLiteral(" (accueil, elements)"));
+        return 1;
+    }
+    const bool ecrit = image.save(demande.sortie, "PNG");
+    racine.reset();
+    LocalisateurServices::instance().reinitialiser();
+    if (!ecrit) {
+        echouer(QStringLiteral("écriture impossible: ") + demande.sortie);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace capture_ecran
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorbelin"));
+    QApplication::setOrganizationName(QStringLiteral("Quorbelin"));
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() != 4) {
+        capture_ecran::echouer(QStringLiteral("usage: capture_ecran <écran> <fr|en|es> <sortie.png>"));
+        return 1;
+    }
+    return capture_ecran::capturer({arguments.at(1), arguments.at(2), arguments.at(3)});
+}
