@@ -34,7 +34,8 @@ const QColor bleuServeurs(0x21, 0x96, 0xF3);
 
 QPushButton* boutonEnTeteServeurs(Pictogramme p, const QString& cle, const char* nom)
 {
-    auto* bouton = new QPushButton(Pictogrammes::icone(p, bleuServeurs), traduire(cle));
+    // White on the theme's blue buttons.
+    auto* bouton = new QPushButton(Pictogrammes::icone(p, Qt::white), traduire(cle));
     bouton->setObjectName(QLatin1String(nom));
     return bouton;
 }

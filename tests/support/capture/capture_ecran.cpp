@@ -155,8 +155,9 @@ QImage dessinerElements()
     return planche;
 }
 
-// The servers page alone: the connected shop, a profile whose connection failed and one never
-// connected; under it, the card of a server whose data the local cache still holds.
+// The servers page alone: the failed attempt on an unreachable profile lets the shop go, so the
+// page shows the shop's local data, the failed profile and one never connected; under it, the
+// card of a connected server (a connection and a failure cannot be stored at once).
 QImage dessinerServeurs(ApplicationQuorbelin& racine, const Serveur& connecte)
 {
     Serveur injoignable = connecte;
@@ -190,13 +191,12 @@ QImage dessinerServeurs(ApplicationQuorbelin& racine, const Serveur& connecte)
     laisserReposer();
     const QImage pageImage = fenetre.grab().toImage();
 
-    Serveur local = connecte;
-    local.nom = QStringLiteral("Boutique d'hier (données locales)");
-    local.estActuel = false;
-    local.etatConnexion = EtatConnexion::deconnecte;
-    local.possedeDonneesLocales = true;
-    local.dateDerniereConnexion = DateHeure::maintenant();
-    CarteServeurWidget carte(local, false, {});
+    Serveur enLigne = connecte;
+    enLigne.nom = QStringLiteral("Boutique en ligne");
+    enLigne.estActuel = true;
+    enLigne.etatConnexion = EtatConnexion::connecte;
+    enLigne.dateDerniereConnexion = DateHeure::maintenant();
+    CarteServeurWidget carte(enLigne, false, {});
     carte.resize(484, CarteServeurWidget::hauteur);
     carte.show();
     laisserReposer();
