@@ -268,6 +268,30 @@ TEST_F(ServeursScreenTest, ImportExportEtServeursDeDemonstration)
     EXPECT_EQ(identifiantsStockes().size(), demo.size() + 2);
 }
 
+TEST_F(ServeursScreenTest, ViderLesCachesConfirmeRechargeLaListe)
+{
+    env.enregistrer(profil("a", "Alpha"));
+    attendre(env.serveurs->connecterServeur("a"));
+    QSignalSpy cacheVide(env.configuration.get(), &GestionnaireConfiguration::cacheVideStream);
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return carte("a") != nullptr; }));
+    ASSERT_NE(carte("a")->boutonViderCaches(), nullptr);
+
+    // Refused: nothing happens.
+    QTest::mouseClick(carte("a")->boutonViderCaches(), Qt::LeftButton);
+    repondre(DialogConfirmation::nomBoutonRefuser);
+    tests::patienter(std::chrono::milliseconds(200));
+    EXPECT_EQ(cacheVide.size(), 0);
+
+    genres.clear();
+    QTest::mouseClick(carte("a")->boutonViderCaches(), Qt::LeftButton);
+    repondre(DialogConfirmation::nomBoutonConfirmer);
+    EXPECT_TRUE(noticeVue(traduire("cache.vidage_reussi"))) << notices.join(" | ").toStdString();
+    EXPECT_EQ(cacheVide.size(), 1);
+    ASSERT_TRUE(attendreQue([this] { return genres.contains("ListeChargee"); }, 20000)) << notices.join(" | ").toStdString();
+    EXPECT_EQ(genres.first(), "Chargement");
+}
+
 TEST_F(ServeursScreenTest, SupprimerUnAutreServeurGardeLaSelection)
 {
     env.enregistrer(profil("a", "Alpha"));
