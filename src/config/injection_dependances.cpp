@@ -21,6 +21,7 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/serveur_bloc.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
@@ -123,6 +124,8 @@ QCoro::Task<> configurerInjectionDependances()
                                                           obtenirInstance<ServiceTestConnexion>());
         },
         [](GestionnaireServeurs& gestionnaire) { gestionnaire.dispose(); });
+    // A new holder per request: the root view asks once and hands that one to every page.
+    localisateur.enregistrerFabrique<ServeurBloc>([] { return std::make_shared<ServeurBloc>(); });
     co_return;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The event-driven state holder ("Bloc"): events in, states out.
 //
-// Evenement is a std::variant of the event structs, Etat any copyable type (usually a
-// std::variant of the state structs). A subclass registers one handler per event struct with
+// Evenement is a std::variant of the event structs, Etat any copyable type with operator==
+// (usually a std::variant of the state structs, each compared by value). A state equal to the
+// current one is not emitted again, so listeners redraw only on a real change. A subclass registers one handler per event struct with
 // on<E>(&Sous::_gerer, Traitement::…); a handler is a member coroutine
 // QCoro::Task<> _gerer(E evenement, Emetteur emettre) that calls emettre(etat) for each new
 // state. add() only queues the event on the event loop: no handler ever runs inside add().
@@ -86,9 +87,12 @@ protected:
         _gestionnaires.push_back(std::move(g));
     }
 
-    // Sets the state and tells the listeners (handlers use their Emetteur).
+    // Sets the state and tells the listeners (handlers use their Emetteur); a state equal to
+    // the current one changes nothing.
     void emettre(Etat etat)
     {
+        if (etat == _etat)
+            return;
         _etat = std::move(etat);
         Q_EMIT etatChange();
     }

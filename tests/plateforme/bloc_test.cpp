@@ -19,7 +19,11 @@ struct Concurrent {
     int ms;
 };
 struct Echec {};
-using EvenementTest = std::variant<Sequentiel, Concurrent, Echec>;
+// Emits the given states one after the other, at once.
+struct Suite {
+    QStringList etats;
+};
+using EvenementTest = std::variant<Sequentiel, Concurrent, Echec, Suite>;
 
 class BlocDeTest : public Bloc<EvenementTest, QString> {
 public:
@@ -28,6 +32,7 @@ public:
         on<Sequentiel>(&BlocDeTest::_sequentiel, Traitement::sequentiel);
         on<Concurrent>(&BlocDeTest::_concurrent, Traitement::concurrent);
         on<Echec>(&BlocDeTest::_echec, Traitement::sequentiel);
+        on<Suite>(&BlocDeTest::_suite, Traitement::sequentiel);
     }
 
 private:
@@ -43,6 +48,12 @@ private:
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         throw ErreurSimple(QStringLiteral("panne du gestionnaire"));
+    }
+    QCoro::Task<> _suite(Suite e, Emetteur emettre)
+    {
+        for (const auto& etat : e.etats)
+            emettre(etat);
+        co_return;
     }
 };
 
@@ -104,6 +115,20 @@ TEST(Bloc, UneErreurDeGestionnaireEstSignaleeEtLaSuiteContinue)
     qInstallMessageHandler(ancien);
     EXPECT_EQ(etats, (QStringList{"début après", "fin après"}));
     EXPECT_EQ(rapports(), 2);
+}
+
+TEST(Bloc, UnEtatEgalAuCourantNEstPasEmis)
+{
+    BlocDeTest bloc;
+    QObject contexte;
+    QStringList etats;
+    bloc.ecouter(&contexte, [&etats](const QString& etat) { etats.append(etat); });
+    // The initial state counts as the current one; only a change is heard, and a value seen
+    // before is heard again once something else came in between.
+    bloc.add(Suite{{"initial", "a", "a", "b", "a", "a"}});
+    bloc.add(Suite{{"fin"}});
+    attendreQue([&] { return etats.contains("fin"); });
+    EXPECT_EQ(etats, (QStringList{"a", "b", "a", "fin"}));
 }
 
 TEST(Bloc, DestructionPendantUnGestionnaire)

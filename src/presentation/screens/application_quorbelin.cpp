@@ -1,5 +1,7 @@
 #include "presentation/screens/application_quorbelin.h"
 
+#include "plateforme/localisateur_services.h"
+#include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/initialisation_screen.h"
 
 #include <QScreen>
@@ -26,4 +28,11 @@ void ApplicationQuorbelin::afficherFenetre()
     show();
     raise();
     activateWindow();
+}
+
+std::shared_ptr<ServeurBloc> ApplicationQuorbelin::serveurBloc()
+{
+    if (!_serveurBloc)
+        _serveurBloc = obtenirInstance<ServeurBloc>();
+    return _serveurBloc;
 }

@@ -12,8 +12,11 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QColor;
+class QMenu;
 class QWidget;
+enum class Pictogramme : char16_t;
 struct ChangementCellule;
 struct FiltresSaisie;
 
@@ -33,6 +36,12 @@ public:
     // Stays after its duration until its "OK" runs `onAction` or it is dismissed.
     static void afficherSnackBarAvecAction(QWidget* page, const QString& message, const QColor& couleur,
                                            std::chrono::milliseconds duree, std::function<void()> onAction);
+
+    // One entry of an action menu: the pictogram (20 px), the label, and the value the choice
+    // reads back from QAction::data(). A disabled entry explains why in its tooltip; the
+    // "supprimer" entry is drawn in red.
+    static QAction* construireActionMenu(QMenu* menu, Pictogramme icone, const QString& libelle, const QString& valeur,
+                                         bool enabled = true, const QString& tooltipDesactive = {});
 
     // The maximum length of a reference code ("ean13", "upc", "isbn"), as the connected shop
     // declares it; none for other fields.

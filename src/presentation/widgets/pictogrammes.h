@@ -8,9 +8,28 @@
 
 enum class Pictogramme : char16_t {
     ajouter = 0xe145,
+    baseDonnees = 0xe1db,
+    cle = 0xe0da,
+    cloner = 0xe14d,
+    coche = 0xe5ca,
+    connecter = 0xe037,
     erreurContour = 0xe001,
     fermer = 0xe5cd,
+    lien = 0xe157,
+    menuVertical = 0xe5d4,
+    modifier = 0xe3c9,
+    nuage = 0xe2c2,
+    nuageBarre = 0xe2c1,
+    nuageCoche = 0xe2bf,
+    nuageSynchronisation = 0xeb5a,
+    nuageTelechargement = 0xe2c0,
+    personne = 0xe7fd,
     rechercheBarree = 0xea76,
+    serveurs = 0xe875,
+    supprimer = 0xe872,
+    telecharger = 0xe2c4,
+    televerser = 0xe2c6,
+    viderCaches = 0xf0ff,
 };
 
 class Pictogrammes {

@@ -11,6 +11,7 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/serveur_bloc.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
@@ -92,6 +93,10 @@ TEST_F(InjectionDependancesTest, UneFabriqueDonneUneNouvelleInstanceAChaqueDeman
 {
     LocalisateurServices::instance().enregistrerFabrique<BlocEssai>([] { return std::make_shared<BlocEssai>(); });
     EXPECT_NE(obtenirInstance<BlocEssai>(), obtenirInstance<BlocEssai>());
+    // The server state holder is registered as one: the root view keeps the one it asked for.
+    const auto serveurBloc = obtenirInstance<ServeurBloc>();
+    ASSERT_NE(serveurBloc, nullptr);
+    EXPECT_NE(obtenirInstance<ServeurBloc>(), serveurBloc);
 }
 
 TEST_F(InjectionDependancesTest, UneReservationEchoueEnNommantLeService)

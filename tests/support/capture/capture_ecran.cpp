@@ -6,8 +6,8 @@
 // it is given, the credential store in memory since no keyring runs here), serves the shop
 // double in a thread of its own, saves and connects its web-service profile through the server
 // manager, opens the screen and writes it once idle. Screens: "accueil" (the home window),
-// "elements" (the empty-state panels and one snackbar of each kind). Ends with 1 and the reason
-// on the standard error when anything fails.
+// "elements" (the empty-state panels and one snackbar of each kind), "serveurs" (the servers
+// page). Ends with 1 and the reason on the standard error when anything fails.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/worker_sqlite.h"
@@ -17,6 +17,8 @@
 #include "plateforme/traductions.h"
 #include "presentation/screens/application_quorbelin.h"
 #include "presentation/screens/initialisation_screen.h"
+#include "presentation/screens/serveurs_screen.h"
+#include "presentation/widgets/data_display/carte_serveur.h"
 #include "presentation/theme_application.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
@@ -153,6 +155,61 @@ QImage dessinerElements()
     return planche;
 }
 
+// The servers page alone: the failed attempt on an unreachable profile lets the shop go, so the
+// page shows the shop's local data, the failed profile and one never connected; under it, the
+// card of a connected server (a connection and a failure cannot be stored at once).
+QImage dessinerServeurs(ApplicationQuorbelin& racine, const Serveur& connecte)
+{
+    Serveur injoignable = connecte;
+    injoignable.identifiant = QStringLiteral("injoignable");
+    injoignable.nom = QStringLiteral("Boutique injoignable");
+    injoignable.urlApi = QStringLiteral("http://127.0.0.1:9/api");
+    injoignable.estActuel = false;
+    injoignable.etatConnexion = EtatConnexion::deconnecte;
+    // Its failure is what the card shows.
+    static_cast<void>(executer([](Serveur s) -> QCoro::Task<> {
+        const auto serveurs = obtenirInstance<GestionnaireServeurs>();
+        co_await serveurs->ajouterServeur(s);
+        co_await serveurs->connecterServeur(s.identifiant);
+    }(injoignable)));
+    Serveur base = injoignable;
+    base.identifiant = QStringLiteral("base");
+    base.nom = QStringLiteral("Entrepôt (base de données)");
+    base.modeConnexion = ModeConnexion::bddSeul;
+    base.adresse = QStringLiteral("db.entrepot.test");
+    base.utilisateurMysql = QStringLiteral("gerant");
+    base.nomBaseDonnees = QStringLiteral("prestashop");
+    base.motDePasseMysql = QStringLiteral("secret");
+    static_cast<void>(executer(obtenirInstance<GestionnaireServeurs>()->ajouterServeur(base)));
+
+    QMainWindow fenetre;
+    auto* page = new ServeursScreen(racine.serveurBloc());
+    fenetre.setCentralWidget(page);
+    fenetre.resize(1000, 560);
+    fenetre.show();
+    QTest::qWaitFor([&] { return page->findChildren<CarteServeurWidget*>().size() >= 3; }, 10000);
+    laisserReposer();
+    const QImage pageImage = fenetre.grab().toImage();
+
+    Serveur enLigne = connecte;
+    enLigne.nom = QStringLiteral("Boutique en ligne");
+    enLigne.estActuel = true;
+    enLigne.etatConnexion = EtatConnexion::connecte;
+    enLigne.dateDerniereConnexion = DateHeure::maintenant();
+    CarteServeurWidget carte(enLigne, false, {});
+    carte.resize(484, CarteServeurWidget::hauteur);
+    carte.show();
+    laisserReposer();
+    const QImage carteImage = carte.grab().toImage();
+
+    QImage planche(pageImage.width(), pageImage.height() + carteImage.height() + 32, QImage::Format_ARGB32);
+    planche.fill(QColor(0xF5, 0xF5, 0xF5));
+    QPainter peintre(&planche);
+    peintre.drawImage(0, 0, pageImage);
+    peintre.drawImage(16, pageImage.height() + 16, carteImage);
+    return planche;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -194,8 +251,10 @@ int capturer(const Demande& demande)
         image = racine->grab().toImage();
     } else if (demande.ecran == QLatin1String("elements")) {
         image = dessinerElements();
+    } else if (demande.ecran == QLatin1String("serveurs")) {
+        image = dessinerServeurs(*racine, profil);
     } else {
-        echouer(QStringLiteral("écran inconnu: ") + demande.ecran + QStringLiteral(" (accueil, elements)"));
+        echouer(QStringLiteral("écran inconnu: ") + demande.ecran + QStringLiteral(" (accueil, elements, serveurs)"));
         return 1;
     }
     const bool ecrit = image.save(demande.sortie, "PNG");

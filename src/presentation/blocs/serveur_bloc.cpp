@@ -1,0 +1,188 @@
+#include "presentation/blocs/serveur_bloc.h"
+
+#include "config/exceptions.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/core/gestionnaire_serveurs.h"
+#include "services/utils/service_debug.h"
+
+namespace {
+
+const QString sourceServeurBloc = QStringLiteral("ServeurBloc");
+
+// The list as the screen shows it while a connection starts: the requested server
+// connecting, the server that was current shown disconnected. Shown only, never stored.
+QList<Serveur> listeAffichageConnexion(const QList<Serveur>& serveurs, const QString& identifiant)
+{
+    QList<Serveur> affichage;
+    affichage.reserve(serveurs.size());
+    for (const Serveur& s : serveurs) {
+        if (s.identifiant == identifiant)
+            affichage.append(s.copyWith({.estActuel = true, .etatConnexion = EtatConnexion::connexionEnCours}));
+        else if (s.estActuel)
+            affichage.append(s.copyWith({.estActuel = false, .etatConnexion = EtatConnexion::deconnecte}));
+        else
+            affichage.append(s);
+    }
+    return affichage;
+}
+
+QString messageDetailsServeurBloc(const QString& cle, std::exception_ptr erreur)
+{
+    return traduire(cle, {{QStringLiteral("details"), texteErreur(erreur)}});
+}
+
+} // namespace
+
+std::optional<QList<Serveur>> _obtenirServeursDepuisEtat(const EtatServeur& etat)
+{
+    if (const auto* liste = std::get_if<EtatServeurListeChargee>(&etat))
+        return liste->serveurs;
+    if (const auto* reussie = std::get_if<EtatServeurConnexionReussie>(&etat))
+        return reussie->serveurs;
+    return std::nullopt;
+}
+
+ServeurBloc::ServeurBloc(QObject* parent)
+    : Bloc(EtatServeurInitial{}, parent),
+      _gestionnaire(obtenirInstance<GestionnaireServeurs>()),
+      _debug(obtenirInstance<ServiceDebug>())
+{
+    on<ChargerListeServeurs>(&ServeurBloc::_surChargerListeServeurs);
+    on<AjouterServeur>(&ServeurBloc::_surAjouterServeur);
+    on<AjouterServeurs>(&ServeurBloc::_surAjouterServeurs);
+    on<ModifierServeur>(&ServeurBloc::_surModifierServeur);
+    on<SupprimerServeur>(&ServeurBloc::_surSupprimerServeur);
+    // One connection at a time: a newer request waits for the cancelled one to end.
+    on<ConnecterServeur>(&ServeurBloc::_surConnecterServeur, Traitement::sequentiel);
+}
+
+QCoro::Task<> ServeurBloc::_emettreListe(Emetteur emettre)
+{
+    // Awaited on its own line: the compiler mishandles an await inside a braced initialiser.
+    const QList<Serveur> serveurs = co_await _gestionnaire->lireServeurs();
+    emettre(EtatServeurListeChargee{serveurs});
+}
+
+QCoro::Task<> ServeurBloc::_surChargerListeServeurs(ChargerListeServeurs evenement, Emetteur emettre)
+{
+    if (!evenement.silencieux)
+        emettre(EtatServeurChargement{});
+    std::exception_ptr echec;
+    try {
+        const QList<Serveur> serveurs = co_await _gestionnaire->lireServeurs();
+        const auto nombre = static_cast<qint64>(serveurs.size());
+        _debug->succes(traduire(QStringLiteral("messages_debug.serveurs_charges_succes"), {{QStringLiteral("count"), nombre}}),
+                       sourceServeurBloc);
+        emettre(EtatServeurListeChargee{serveurs});
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec) {
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceServeurBloc, std::nullopt,
+                       texteErreur(echec));
+        // The raw text: it already says what went wrong with the list.
+        emettre(EtatServeurErreur{texteErreur(echec)});
+    }
+}
+
+QCoro::Task<> ServeurBloc::_surAjouterServeur(AjouterServeur evenement, Emetteur emettre)
+{
+    std::exception_ptr echec;
+    try {
+        co_await _gestionnaire->ajouterServeur(evenement.serveur);
+        emettre(EtatServeurOperation{
+            traduire(QStringLiteral("serveurs.ajout_serveur_succes"), {{QStringLiteral("nom"), evenement.serveur.nom}}), true});
+        co_await _emettreListe(emettre);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        emettre(EtatServeurErreur{messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_ajout_donnees"), echec)});
+}
+
+QCoro::Task<> ServeurBloc::_surAjouterServeurs(AjouterServeurs evenement, Emetteur emettre)
+{
+    std::exception_ptr echec;
+    try {
+        // In order, each stored before the next; those stored before a failure stay.
+        for (const Serveur& serveur : evenement.serveurs)
+            co_await _gestionnaire->ajouterServeur(serveur);
+        const auto nombre = static_cast<qint64>(evenement.serveurs.size());
+        emettre(EtatServeurOperation{traduire(QStringLiteral("serveurs.import_succes"),
+                                              {{QStringLiteral("count"), nombre}, {QStringLiteral("nombre"), nombre}}),
+                                     true});
+        co_await _emettreListe(emettre);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        emettre(EtatServeurErreur{messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_ajout_donnees"), echec)});
+}
+
+QCoro::Task<> ServeurBloc::_surModifierServeur(ModifierServeur evenement, Emetteur emettre)
+{
+    std::exception_ptr echec;
+    try {
+        co_await _gestionnaire->modifierServeur(evenement.serveur);
+        emettre(EtatServeurOperation{
+            traduire(QStringLiteral("serveurs.modification_serveur_succes"), {{QStringLiteral("nom"), evenement.serveur.nom}}),
+            true});
+        co_await _emettreListe(emettre);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        emettre(EtatServeurErreur{messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_modification_donnees"), echec)});
+}
+
+QCoro::Task<> ServeurBloc::_surSupprimerServeur(SupprimerServeur evenement, Emetteur emettre)
+{
+    std::exception_ptr echec;
+    try {
+        co_await _gestionnaire->supprimerServeur(evenement.identifiant);
+        emettre(EtatServeurOperation{traduire(QStringLiteral("serveurs.suppression_serveur_succes")), true});
+        co_await _emettreListe(emettre);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        emettre(EtatServeurErreur{messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_suppression_donnees"), echec)});
+}
+
+QCoro::Task<> ServeurBloc::_surConnecterServeur(ConnecterServeur evenement, Emetteur emettre)
+{
+    const QString identifiant = evenement.serveur.identifiant;
+    if (const auto liste = _obtenirServeursDepuisEtat(etat()))
+        emettre(EtatServeurListeChargee{listeAffichageConnexion(*liste, identifiant)});
+    std::exception_ptr echec;
+    try {
+        co_await _gestionnaire->connecterServeur(identifiant);
+        const QList<Serveur> serveurs = co_await _gestionnaire->lireServeurs();
+        Serveur connecte = evenement.serveur;
+        for (const Serveur& s : serveurs) {
+            if (s.identifiant == identifiant) {
+                connecte = s;
+                break;
+            }
+        }
+        emettre(EtatServeurConnexionReussie{connecte, serveurs});
+        co_return;
+    } catch (const ConnexionAnnuleeException&) {
+        // A newer request replaced this one: it shows its own states.
+        co_return;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    std::exception_ptr echecLecture;
+    try {
+        // The stored state of the server is now the connection error: show it.
+        co_await _emettreListe(emettre);
+    } catch (...) {
+        echecLecture = std::current_exception();
+    }
+    if (echecLecture)
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceServeurBloc, std::nullopt,
+                       texteErreur(echecLecture));
+    emettre(EtatServeurErreur{messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_connexion_details"), echec)});
+}

@@ -1,0 +1,377 @@
+// The servers page on the real server state holder and server manager (temporary local
+// database), the shop double and the suite's MariaDB database, driven through clicks and keys:
+// two connections in quick succession, a failed connection and its retry, importing and
+// exporting profile files, the demonstration servers, deleting, no secret on screen, and the
+// keyboard.
+#include "config/exceptions.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/selecteur_fichiers.h"
+#include "plateforme/traductions.h"
+#include "presentation/blocs/serveur_bloc.h"
+#include "presentation/screens/serveurs_screen.h"
+#include "presentation/widgets/data_display/carte_serveur.h"
+#include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/hote_snackbars.h"
+#include "presentation/widgets/widget_etat_vide.h"
+#include "services/core/fixture_connexion.h"
+#include "services/utils/service_import_export_serveurs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using tests::attendre;
+using tests::ReponseProgrammee;
+
+// Answers the file panels with the paths set here; none is a cancelled panel.
+class SelecteurFichiersPage : public SelecteurFichiers {
+public:
+    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
+    {
+        co_return enregistrement;
+    }
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList) override { co_return ouverture; }
+    std::optional<QString> enregistrement;
+    std::optional<QString> ouverture;
+};
+
+class ServeursScreenTest : public tests::ConnexionTest {
+protected:
+    void SetUp() override
+    {
+        ConnexionTest::SetUp();
+        categoriesEnBase({1, 2, 3, 4});
+        selecteur = std::make_shared<SelecteurFichiersPage>();
+        LocalisateurServices::instance().enregistrerSingleton<ServiceImportExportServeurs>(
+            std::make_shared<ServiceImportExportServeurs>(env.debug, selecteur));
+    }
+
+    void TearDown() override
+    {
+        delete fenetre;
+        bloc.reset();
+        ConnexionTest::TearDown();
+    }
+
+    // The page in its window, its notices and the holder's states recorded from now on.
+    void ouvrirPage()
+    {
+        bloc = std::make_shared<ServeurBloc>();
+        bloc->ecouter(&_contexte, [this](const EtatServeur& e) { genres.append(genre(e)); });
+        fenetre = new QMainWindow;
+        page = new ServeursScreen(bloc);
+        fenetre->setCentralWidget(page);
+        fenetre->resize(900, 700);
+        fenetre->show();
+        fenetre->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre));
+        QTest::qWaitForWindowActive(fenetre);
+        _notices = std::make_unique<QTimer>();
+        QObject::connect(_notices.get(), &QTimer::timeout, [this] {
+            const auto* hote = fenetre->findChild<HoteSnackBars*>();
+            QWidget* snack = hote ? hote->snackBarAffichee() : nullptr;
+            const QString texte = snack ? snack->findChild<QLabel*>("texteSnackBar")->text().replace(u'\n', u' ') : QString();
+            if (!texte.isEmpty() && (notices.isEmpty() || notices.last() != texte))
+                notices.append(texte);
+        });
+        _notices->start(5);
+    }
+
+    static QString genre(const EtatServeur& e)
+    {
+        static const char* const noms[] = {"Initial", "Chargement", "ListeChargee", "ConnexionReussie", "Erreur", "Operation"};
+        return QString::fromLatin1(noms[e.index()]);
+    }
+
+    bool attendreQue(const std::function<bool()>& condition, int ms = 10000)
+    {
+        for (int i = 0; i < ms / 10 && !condition(); ++i)
+            tests::patienter(std::chrono::milliseconds(10));
+        return condition();
+    }
+
+    QList<CarteServeurWidget*> cartes() const
+    {
+        QList<CarteServeurWidget*> visibles;
+        for (CarteServeurWidget* c : page->findChildren<CarteServeurWidget*>())
+            if (c->isVisibleTo(page))
+                visibles.append(c);
+        return visibles;
+    }
+    CarteServeurWidget* carte(const QString& identifiant) const
+    {
+        for (CarteServeurWidget* c : cartes())
+            if (c->serveur().identifiant == identifiant)
+                return c;
+        return nullptr;
+    }
+    QWidget* vue(const char* nom) const
+    {
+        auto* v = page->findChild<QWidget*>(nom);
+        return v && v->isVisibleTo(page) ? v : nullptr;
+    }
+    QDialog* dialogue() const
+    {
+        for (QDialog* d : page->findChildren<QDialog*>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+    void repondre(const char* bouton)
+    {
+        ASSERT_TRUE(attendreQue([this] { return dialogue() != nullptr; }));
+        QTest::mouseClick(dialogue()->findChild<QPushButton*>(bouton), Qt::LeftButton);
+    }
+    bool noticeVue(const QString& texte)
+    {
+        return attendreQue([&] { return notices.contains(texte); }, 10000);
+    }
+    QStringList identifiantsStockes() const
+    {
+        QStringList ids;
+        for (const Serveur& s : attendre(env.serveurs->lireServeurs()))
+            ids.append(s.identifiant);
+        return ids;
+    }
+    void ecrireFichier(const QString& chemin, const QByteArray& contenu) const
+    {
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenu);
+    }
+
+    std::shared_ptr<SelecteurFichiersPage> selecteur;
+    std::shared_ptr<ServeurBloc> bloc;
+    QMainWindow* fenetre = nullptr;
+    ServeursScreen* page = nullptr;
+    QStringList genres;
+    QStringList notices;
+
+private:
+    QObject _contexte;
+    std::unique_ptr<QTimer> _notices;
+};
+
+TEST_F(ServeursScreenTest, ConnecterAPuisBPendantQueARetientSaReponse)
+{
+    env.enregistrer(profil("a", "Alpha"));
+    env.enregistrer(profil("b", "Bravo"));
+    ReponseProgrammee retenue;
+    retenue.condition = [](const tests::RequeteRecue& r) { return r.chemin == QLatin1String("/api/categories"); };
+    retenue.delai = std::chrono::milliseconds(1500);
+    boutique.programmer(retenue);
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 2; }));
+    EXPECT_EQ(genres, (QStringList{"Chargement", "ListeChargee"}));
+    QSignalSpy focus(page, &ServeursScreen::focusRechercheDemande);
+    genres.clear();
+
+    QTest::mouseClick(carte("a")->boutonConnecter(), Qt::LeftButton);
+    ASSERT_TRUE(attendreQue([this] { return boutique.requetes("/api/categories").size() == 1; }));
+    ASSERT_NE(carte("a"), nullptr);
+    EXPECT_TRUE(CarteServeurWidget::estEnConnexion(carte("a")->serveur()));
+    EXPECT_FALSE(carte("a")->boutonConnecter()->isEnabled());
+    // Another card's button stays enabled while a connection runs.
+    EXPECT_TRUE(carte("b")->boutonConnecter()->isEnabled());
+    QTest::mouseClick(carte("b")->boutonConnecter(), Qt::LeftButton);
+
+    ASSERT_TRUE(attendreQue([this] { return genres.contains("ConnexionReussie"); }));
+    tests::patienter(std::chrono::milliseconds(1700)); // A's held answer ends meanwhile
+    EXPECT_EQ(genres, (QStringList{"ListeChargee", "ListeChargee", "ConnexionReussie"}));
+    ASSERT_NE(carte("b"), nullptr);
+    EXPECT_TRUE(CarteServeurWidget::estConnecte(carte("b")->serveur()));
+    EXPECT_FALSE(carte("b")->boutonConnecter()->isEnabled());
+    EXPECT_EQ(carte("a")->serveur().etatConnexion, EtatConnexion::deconnecte);
+    EXPECT_EQ(focus.size(), 1);
+}
+
+TEST_F(ServeursScreenTest, UneConnexionEchoueeMontreLErreurEtReessayerRecharge)
+{
+    env.enregistrer(profil("a", "Alpha", ModeConnexion::apiSeul));
+    boutique.arreter();
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return carte("a") != nullptr; }));
+
+    QTest::mouseClick(carte("a")->boutonConnecter(), Qt::LeftButton);
+    ASSERT_TRUE(attendreQue([this] { return vue("vueErreurServeurs") != nullptr; }));
+    const QString prefixe = traduire("erreurs.erreur_connexion_details", {{"details", ""}});
+    EXPECT_TRUE(attendreQue([&] { return !notices.filter(prefixe.trimmed()).isEmpty(); }, 3000)) << notices.join(" | ").toStdString();
+
+    genres.clear();
+    auto* vueErreur = static_cast<WidgetEtatVide*>(vue("vueErreurServeurs"));
+    ASSERT_NE(vueErreur->boutonAction(), nullptr);
+    EXPECT_EQ(vueErreur->boutonAction()->text(), traduire("commun.reessayer"));
+    QTest::mouseClick(vueErreur->boutonAction(), Qt::LeftButton);
+    ASSERT_TRUE(attendreQue([this] { return carte("a") != nullptr; }));
+    EXPECT_EQ(genres, (QStringList{"Chargement", "ListeChargee"}));
+    EXPECT_EQ(carte("a")->serveur().etatConnexion, EtatConnexion::erreurConnexion);
+}
+
+TEST_F(ServeursScreenTest, ImportExportEtServeursDeDemonstration)
+{
+    QTemporaryDir dossier;
+    // The demonstration servers fill an empty page.
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return vue("vueVideServeurs") != nullptr; }));
+    QTest::mouseClick(page->findChild<QPushButton*>("boutonServeursDemo"), Qt::LeftButton);
+    ASSERT_TRUE(attendreQue([this] { return !cartes().isEmpty(); }));
+    const QStringList demo = identifiantsStockes();
+    ASSERT_FALSE(demo.isEmpty());
+
+    // A file of 3 servers, 1 of them known: the question, then the 2 new ones only.
+    const Serveur connu = env.lu(demo.first());
+    const QString fichier = dossier.filePath("trois.json");
+    ecrireFichier(fichier, ServiceImportExportServeurs::contenuFichier({connu, profil("n1", "Nouveau 1"), profil("n2", "Nouveau 2")}));
+    selecteur->ouverture = fichier;
+    QTest::mouseClick(page->findChild<QPushButton*>("boutonImporter"), Qt::LeftButton);
+    ASSERT_TRUE(attendreQue([this] { return dialogue() != nullptr; }));
+    QStringList textes;
+    for (const QLabel* l : dialogue()->findChildren<QLabel*>())
+        textes << l->text();
+    EXPECT_TRUE(textes.contains(traduire("serveurs.import_certains_existants",
+                                         {{"existants", "1"}, {"nouveaux", "2"}, {"total", "3"}})))
+        << textes.join(" | ").toStdString();
+    repondre(DialogConfirmation::nomBoutonConfirmer);
+    ASSERT_TRUE(attendreQue([&] { return cartes().size() == demo.size() + 2; }));
+    EXPECT_TRUE(identifiantsStockes().contains("n1"));
+    EXPECT_TRUE(identifiantsStockes().contains("n2"));
+
+    // Export, then import of the same file: everything exists already, nothing is asked.
+    const QString exporte = dossier.filePath("export.json");
+    selecteur->enregistrement = exporte;
+    QTest::mouseClick(page->findChild<QPushButton*>("boutonExporter"), Qt::LeftButton);
+    const auto nombre = static_cast<qint64>(demo.size() + 2);
+    EXPECT_TRUE(noticeVue(traduire("serveurs.export_succes", {{"count", nombre}, {"nombre", nombre}})));
+    selecteur->ouverture = exporte;
+    QTest::mouseClick(page->findChild<QPushButton*>("boutonImporter"), Qt::LeftButton);
+    EXPECT_TRUE(noticeVue(traduire("serveurs.import_tous_deja_existants")));
+    EXPECT_EQ(dialogue(), nullptr);
+
+    // A malformed file: the error notice, nothing added.
+    const QString mauvais = dossier.filePath("mauvais.json");
+    ecrireFichier(mauvais, "pas du json");
+    selecteur->ouverture = mauvais;
+    QTest::mouseClick(page->findChild<QPushButton*>("boutonImporter"), Qt::LeftButton);
+    EXPECT_TRUE(noticeVue(traduire("serveurs.erreur_import_serveurs")));
+    EXPECT_EQ(identifiantsStockes().size(), demo.size() + 2);
+}
+
+TEST_F(ServeursScreenTest, ViderLesCachesConfirmeRechargeLaListe)
+{
+    env.enregistrer(profil("a", "Alpha"));
+    attendre(env.serveurs->connecterServeur("a"));
+    QSignalSpy cacheVide(env.configuration.get(), &GestionnaireConfiguration::cacheVideStream);
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return carte("a") != nullptr; }));
+    ASSERT_NE(carte("a")->boutonViderCaches(), nullptr);
+
+    // Refused: nothing happens.
+    QTest::mouseClick(carte("a")->boutonViderCaches(), Qt::LeftButton);
+    repondre(DialogConfirmation::nomBoutonRefuser);
+    tests::patienter(std::chrono::milliseconds(200));
+    EXPECT_EQ(cacheVide.size(), 0);
+
+    genres.clear();
+    QTest::mouseClick(carte("a")->boutonViderCaches(), Qt::LeftButton);
+    repondre(DialogConfirmation::nomBoutonConfirmer);
+    EXPECT_TRUE(noticeVue(traduire("cache.vidage_reussi"))) << notices.join(" | ").toStdString();
+    EXPECT_EQ(cacheVide.size(), 1);
+    ASSERT_TRUE(attendreQue([this] { return genres.contains("ListeChargee"); }, 20000)) << notices.join(" | ").toStdString();
+    EXPECT_EQ(genres.first(), "Chargement");
+}
+
+TEST_F(ServeursScreenTest, SupprimerUnAutreServeurGardeLaSelection)
+{
+    env.enregistrer(profil("a", "Alpha"));
+    env.enregistrer(profil("b", "Bravo"));
+    env.enregistrer(profil("c", "Charlie"));
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 3; }));
+
+    QTest::mouseClick(carte("a"), Qt::LeftButton, {}, QPoint(40, 90));
+    ASSERT_TRUE(carte("a")->selectionne());
+    // Deleting another server: asked, then gone, and A stays selected.
+    QTest::mouseClick(carte("b")->boutonMenu(), Qt::LeftButton);
+    QMenu* menu = carte("b")->menu();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+    repondre(DialogConfirmation::nomBoutonConfirmer);
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 2; }));
+    EXPECT_TRUE(carte("a")->selectionne());
+    EXPECT_TRUE(noticeVue(traduire("serveurs.suppression_serveur_succes")));
+
+    // Refusing deletes nothing; clicking the selected card again ends the highlight.
+    QTest::mouseClick(carte("c")->boutonMenu(), Qt::LeftButton);
+    menu = carte("c")->menu();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+    repondre(DialogConfirmation::nomBoutonRefuser);
+    tests::patienter(std::chrono::milliseconds(200));
+    EXPECT_EQ(identifiantsStockes(), (QStringList{"a", "c"}));
+    QTest::mouseClick(carte("a"), Qt::LeftButton, {}, QPoint(40, 90));
+    EXPECT_FALSE(carte("a")->selectionne());
+}
+
+TEST_F(ServeursScreenTest, AucunSecretEtLeClavierAtteintChaqueCarte)
+{
+    Serveur api = profil("a", "Alpha", ModeConnexion::apiSeul);
+    api.cleApi = "CLE-SECRETE-WS";
+    api.clientSecret = "SECRET-CLIENT";
+    api.accessToken = "JETON";
+    api.motDePasseMysql = "MOT-DE-PASSE";
+    env.enregistrer(api);
+    Serveur bdd = profil("b", "Bravo", ModeConnexion::bddSeul);
+    bdd.motDePasseMysql = "MOT-DE-PASSE";
+    env.enregistrer(bdd);
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 2; }));
+
+    QStringList textes;
+    for (const QLabel* l : page->findChildren<QLabel*>())
+        textes << l->text() << l->toolTip();
+    for (const QAbstractButton* b : page->findChildren<QAbstractButton*>())
+        textes << b->text() << b->toolTip();
+    const QString tout = textes.join(u'\n');
+    for (const char* secret : {"CLE-SECRETE-WS", "SECRET-CLIENT", "JETON", "MOT-DE-PASSE"})
+        EXPECT_FALSE(tout.contains(QLatin1String(secret))) << secret;
+    EXPECT_TRUE(tout.contains(QString(14, u'*')));
+
+    // Tab goes through the header buttons, every card and every card's buttons.
+    page->findChild<QPushButton*>("boutonImporter")->setFocus();
+    ASSERT_TRUE(attendreQue([] { return QApplication::focusWidget() != nullptr; }, 2000));
+    QSet<QWidget*> atteints;
+    for (int i = 0; i < 20; ++i) {
+        atteints.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const char* nom : {"boutonImporter", "boutonExporter", "boutonAjouter"})
+        EXPECT_TRUE(atteints.contains(page->findChild<QPushButton*>(nom))) << nom;
+    for (CarteServeurWidget* c : cartes()) {
+        EXPECT_TRUE(atteints.contains(c)) << c->serveur().identifiant.toStdString();
+        EXPECT_TRUE(atteints.contains(c->boutonConnecter()));
+        EXPECT_TRUE(atteints.contains(c->boutonMenu()));
+    }
+
+    // Space selects the focused card (which keeps the focus), the menu key opens its menu.
+    carte("b")->setFocus();
+    QTest::keyClick(carte("b"), Qt::Key_Space);
+    ASSERT_TRUE(carte("b")->selectionne());
+    EXPECT_EQ(QApplication::focusWidget(), carte("b"));
+    QTest::keyClick(carte("b"), Qt::Key_Menu);
+    ASSERT_NE(carte("b")->menu(), nullptr);
+    EXPECT_TRUE(carte("b")->menu()->isVisible());
+    carte("b")->menu()->hide();
+}
+
+} // namespace
