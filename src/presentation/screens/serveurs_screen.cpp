@@ -316,7 +316,9 @@ QCoro::Task<> ServeursScreen::_importerServeurs()
     const std::shared_ptr<ServiceImportExportServeurs> importExport = _importExport;
     bool echec = false;
     try {
-        const QList<Serveur> fichier = co_await importExport->importerServeurs();
+        // The names already taken: an imported server that shares one is renamed.
+        const QList<Serveur> enregistres = _obtenirServeursDepuisEtat(_bloc->etat()).value_or(QList<Serveur>());
+        const QList<Serveur> fichier = co_await importExport->importerServeurs(enregistres);
         if (!garde || fichier.isEmpty())
             co_return;
         const QSet<QString> existants = _obtenirIdentifiantsServeursExistants();
@@ -348,7 +350,8 @@ QCoro::Task<> ServeursScreen::_chargerServeursDemo()
     const std::shared_ptr<ServiceImportExportServeurs> importExport = _importExport;
     bool echec = false;
     try {
-        const QList<Serveur> demo = co_await importExport->chargerServeursDemoDepuisAssets();
+        const QList<Serveur> enregistres = _obtenirServeursDepuisEtat(_bloc->etat()).value_or(QList<Serveur>());
+        const QList<Serveur> demo = co_await importExport->chargerServeursDemoDepuisAssets(enregistres);
         if (!garde || demo.isEmpty())
             co_return;
         const QSet<QString> existants = _obtenirIdentifiantsServeursExistants();
