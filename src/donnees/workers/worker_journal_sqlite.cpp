@@ -3,6 +3,7 @@
 #include "donnees/workers/base_sqlite.h"
 #include "donnees/workers/helper_worker_sqlite.h"
 
+#include <QStringList>
 #include <QVariant>
 
 namespace {
@@ -223,4 +224,26 @@ QCoro::Task<qint64> WorkerJournalSqlite::renommerServeur(QString ancienNom, QStr
     const ResultatExecution resultat = co_await _base->executer(
         QStringLiteral("UPDATE journal_modifications SET serveur = ? WHERE serveur = ?"), valeurs);
     co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEnAttenteEntites(
+    TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur)
+{
+    QVariantList valeurs{nomValeur(typeEntite), serveur};
+    QString sql = QStringLiteral("SELECT * FROM journal_modifications WHERE type_entite = ? AND serveur = ? AND ")
+                  + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                             StatutSynchronisation::echec},
+                                            valeurs);
+    if (idsEntites) {
+        if (idsEntites->isEmpty())
+            co_return {};
+        // Ids formatted here from integers, never outside text.
+        QStringList ids;
+        for (const qint64 id : std::as_const(*idsEntites))
+            ids.append(QString::number(id));
+        sql += QStringLiteral(" AND id_entite IN (%1)").arg(ids.join(QLatin1Char(',')));
+    }
+    sql += QStringLiteral(" ORDER BY date_modification ASC, id ASC");
+    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    co_return entreesJournal(lignes);
 }

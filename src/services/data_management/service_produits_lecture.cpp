@@ -113,6 +113,15 @@ bool estErreurAnalyseProduits(std::exception_ptr echec)
     return false;
 }
 
+QList<qint64> idsProduitsLecture(const QList<Produit>& produits)
+{
+    QList<qint64> ids;
+    ids.reserve(produits.size());
+    for (const Produit& p : produits)
+        ids.append(p.idProduit);
+    return ids;
+}
+
 } // namespace
 
 ServiceProduits::OptionsProduits ServiceProduits::optionsCompletes()
@@ -505,6 +514,8 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
         co_await workerLocal->synchroniserProductShop(lignes);
         co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
     }
+    // The shop's rows replaced the local ones: the changes not sent yet go back over them.
+    co_await reappliquerModificationsEnAttente(idsProduitsLecture(fusionnes));
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
         co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, fusionnes);
@@ -553,6 +564,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
     co_await workerLocal->synchroniserProductShop(lignes);
     co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
 
+    co_await reappliquerModificationsEnAttente(idsProduitsLecture(gardes));
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
         co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, gardes);
