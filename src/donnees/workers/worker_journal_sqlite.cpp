@@ -3,6 +3,7 @@
 #include "donnees/workers/base_sqlite.h"
 #include "donnees/workers/helper_worker_sqlite.h"
 
+#include <QStringList>
 #include <QVariant>
 
 namespace {
@@ -238,4 +239,35 @@ QCoro::Task<qint64> WorkerJournalSqlite::renommerServeur(QString ancienNom, QStr
     const ResultatExecution resultat = co_await _base->executer(
         QStringLiteral("UPDATE journal_modifications SET serveur = ? WHERE serveur = ?"), valeurs);
     co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEnAttenteEntites(
+    TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur)
+{
+    QVariantList valeurs{nomValeur(typeEntite), serveur};
+    QString sql = QStringLiteral("SELECT j.* FROM journal_modifications j WHERE j.type_entite = ? AND j.serveur = ? AND j.")
+                  + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                             StatutSynchronisation::echec},
+                                            valeurs);
+    // A value a later change of the same field replaced is no longer what the user wants,
+    // whatever that later change's state (a shop list is a difference: each one counts).
+    sql += QStringLiteral(
+        " AND (j.champ_modifie = 'shopIds' OR NOT EXISTS (SELECT 1 FROM journal_modifications n"
+        " WHERE n.type_entite = j.type_entite AND n.id_entite = j.id_entite AND n.champ_modifie = j.champ_modifie"
+        " AND n.serveur = j.serveur AND n.statut <> ? AND n.id_langue IS j.id_langue"
+        " AND n.id_declinaison IS j.id_declinaison AND n.id_shop IS j.id_shop"
+        " AND (n.date_modification > j.date_modification OR (n.date_modification = j.date_modification AND n.id > j.id))))");
+    valeurs.append(nomValeur(StatutSynchronisation::annule));
+    if (idsEntites) {
+        if (idsEntites->isEmpty())
+            co_return {};
+        // Ids formatted here from integers, never outside text.
+        QStringList ids;
+        for (const qint64 id : std::as_const(*idsEntites))
+            ids.append(QString::number(id));
+        sql += QStringLiteral(" AND j.id_entite IN (%1)").arg(ids.join(QLatin1Char(',')));
+    }
+    sql += QStringLiteral(" ORDER BY j.date_modification ASC, j.id ASC");
+    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    co_return entreesJournal(lignes);
 }

@@ -60,6 +60,12 @@ public:
     QCoro::Task<qint64> viderTout();
     // A renamed server profile keeps its entries: they take its new name. The number moved.
     QCoro::Task<qint64> renommerServeur(QString ancienNom, QString nouveauNom);
+    // The entries of that server not yet settled (`enAttente`, `enCours`, `echec`) of those
+    // entities of that kind (every one of the kind without ids), oldest first, less those a
+    // later change of the same field replaced: what the user typed and the shop lacks.
+    QCoro::Task<QList<JournalModification>> lireModificationsEnAttenteEntites(TypeEntite typeEntite,
+                                                                              std::optional<QList<qint64>> idsEntites,
+                                                                              QString serveur);
 
 private:
     // The replacement and insertion of sauvegarderModification, as one job's work.

@@ -345,6 +345,8 @@ QCoro::Task<QList<Categorie>> ServiceCategories::recupererCategoriesBDD(RappelPr
         co_await workerLocal->synchroniserCategoryShop(liens);
         const QList<CategorieLang> traductions = co_await worker->recupererToutesTraductionsCategoriesBDD();
         co_await workerLocal->synchroniserToutesTraductionsCategories(traductions);
+        // The shop's rows replaced the local ones: the changes not sent yet go back over them.
+        co_await reappliquerModificationsEnAttente();
         progressionCategories(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
     };
     const QList<Categorie> categories = co_await HelperService::recupererDepuisBDDAvecProgression<Categorie, WorkerCategorieMysql>(
@@ -399,6 +401,8 @@ QCoro::Task<QList<Categorie>> ServiceCategories::recupererCategoriesAPI(RappelPr
             co_await workerLocal->synchroniserToutesTraductionsCategories(toutes);
         }
         co_await _synchroniserAssociationsShop(categories);
+        // The shop's rows replaced the local ones: the changes not sent yet go back over them.
+        co_await reappliquerModificationsEnAttente();
         progressionCategories(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
     };
     const QList<Categorie> categories =

@@ -62,6 +62,10 @@ public:
     // One changed field into the local store ("categorie_complete": the whole category).
     QCoro::Task<> modifierEntiteLocalement(Categorie categorie, QString champ, QString valeur,
                                            std::optional<qint64> idLangue = std::nullopt);
+    // The values of the per-field changes not yet sent for those categories (every one without
+    // ids) written again over the local rows, oldest first. A whole-category change records a
+    // summary, not values: the rows it wrote stand until a read replaces them.
+    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsCategories = std::nullopt);
     // One journalled change sent to the shop by the configured method. A shop the web service
     // refused to link, or a field the database road does not write, fails the change.
     QCoro::Task<> modifierEntiteDistante(Categorie categorie, QString champ, std::optional<qint64> idLangue,

@@ -11,6 +11,7 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/reapplication_modifications.h"
 #include "services/utils/service_debug.h"
 
 #include <QHash>
@@ -207,16 +208,44 @@ QCoro::Task<bool> ServiceCategories::modifierCategorie(Categorie categorie, std:
         }
     }
 
-    const QStringList champs = _detecterChampsModifies(ancienne, travail);
-    const QString champ = champs.isEmpty() ? QStringLiteral("categorie_complete") : champs.join(QStringLiteral(", "));
+    QStringList champs = _detecterChampsModifies(ancienne, travail);
+    // A renaming is recorded per language, with that language's old and new names: undoing it
+    // restores the language that changed, and the queue sends the name itself.
+    struct RenommageCategorie {
+        qint64 idLangue;
+        QString ancien;
+        QString nouveau;
+    };
+    QList<RenommageCategorie> renommages;
+    if (ancienne) {
+        for (const auto& [idLangue, texte] : travail.traductions) {
+            const std::optional<CategorieLang> avant = ancienne->traductions.chercher(idLangue);
+            if (avant && avant->nom != texte.nom)
+                renommages.append({idLangue, avant->nom, texte.nom});
+        }
+    }
+    if (!renommages.isEmpty())
+        champs.removeAll(QStringLiteral("nom"));
     const QString resume = _construireResumeModifications(ancienne, travail, champs);
-    const HelperService::EcritureLocale ecriture = [this, travail, resume]() -> QCoro::Task<> {
+    HelperService::EcritureLocale ecriture = [this, travail, resume]() -> QCoro::Task<> {
         co_await modifierEntiteLocalement(travail, QStringLiteral("categorie_complete"), resume);
     };
-    const std::optional<QString> ancienneValeur = ancienne ? ancienne->lireNom(1) : QString();
-    const bool connecte = co_await HelperService::modifierAvecSynchronisation(
-        champ, id, ecriture, travail.lireNom(1), resume, TypeEntite::categorie, TypeOperation::modifierCategorie,
-        ancienneValeur);
+    const HelperService::EcritureLocale dejaEcrite = []() -> QCoro::Task<> { co_return; };
+    bool connecte = false;
+    if (renommages.isEmpty() || !champs.isEmpty()) {
+        const QString champ = champs.isEmpty() ? QStringLiteral("categorie_complete") : champs.join(QStringLiteral(", "));
+        const std::optional<QString> ancienneValeur = ancienne ? ancienne->lireNom(1) : QString();
+        connecte = co_await HelperService::modifierAvecSynchronisation(champ, id, ecriture, travail.lireNom(1), resume,
+                                                                       TypeEntite::categorie,
+                                                                       TypeOperation::modifierCategorie, ancienneValeur);
+        ecriture = dejaEcrite;
+    }
+    for (const RenommageCategorie& r : renommages) {
+        connecte = co_await HelperService::modifierAvecSynchronisation(
+            QStringLiteral("nom"), id, ecriture, travail.lireNom(r.idLangue), r.nouveau, TypeEntite::categorie,
+            TypeOperation::modifierCategorie, r.ancien, r.idLangue);
+        ecriture = dejaEcrite;
+    }
     serviceConfiguration->invaliderCacheCategories();
 
     if (imageModifiee && cheminImage && !cheminImage->isEmpty()) {
@@ -270,6 +299,24 @@ QCoro::Task<> ServiceCategories::modifierEntiteLocalement(Categorie categorie, Q
         {QStringLiteral("position"), [](const QString& v) { return QVariant(entierOuZeroCategorie(v)); }}};
     co_await modifierChampLocalement(champ, idLangue, colonnesBaseCategorie(), colonnesLangueCategorie(), ecrireColonne,
                                      ecrireLangue, ecrireBoutiques, valeur, conversions);
+}
+
+QCoro::Task<> ServiceCategories::reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsCategories)
+{
+    // Only per-field changes carry a value: a text of one language, or a shop list.
+    const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
+        const bool texte = entree.idLangue && colonnesLangueCategorie().contains(entree.champModifie);
+        if (!texte && entree.champModifie != QLatin1String("shopIds"))
+            co_return;
+        const std::optional<Categorie> categorie = co_await lireCategorieParId(entree.idEntite);
+        if (!categorie)
+            co_return;
+        co_await modifierEntiteLocalement(*categorie, entree.champModifie, entree.nouvelleValeur.value_or(QString()),
+                                          entree.idLangue);
+    };
+    co_await ReapplicationModifications::reappliquer(TypeEntite::categorie, idsCategories, ecrire,
+                                                     sourceModificationsCategories);
+    serviceConfiguration->invaliderCacheCategories();
 }
 
 QCoro::Task<> ServiceCategories::modifierEntiteDistante(Categorie categorie, QString champ,

@@ -7,6 +7,7 @@
 #include "plateforme/localisateur_services.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/data_management/reapplication_modifications.h"
 #include "services/data_management/service_fournisseurs.h"
 #include "services/data_management/service_marques.h"
 #include "services/utils/service_debug.h"
@@ -202,6 +203,8 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::sauvegarderRecuperation(QList<Entit
         std::make_shared<QCoro::Task<>>(D::synchroniserLiens(*workerLocal, liens)),
         std::make_shared<QCoro::Task<>>(sauvegarderAdressesDe(entites))};
     co_await attendreTachesMarquesFournisseurs(taches);
+    // The shop's rows replaced the local ones: the changes not sent yet go back over them.
+    co_await reappliquerModificationsEnAttente();
     signalerEtape(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
 }
 
@@ -411,6 +414,19 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::dissocierBoutiquesMysql(qint64 id, 
 {
     const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
     co_await D::dissocierMysql(*bdd, id, shopIds);
+}
+
+template <typename D>
+QCoro::Task<> ServiceMarquesFournisseurs<D>::reappliquerModificationsEnAttente(std::optional<QList<qint64>> ids)
+{
+    const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
+        const std::optional<Entite> entite = co_await lireParId(entree.idEntite);
+        if (!entite)
+            co_return;
+        co_await modifierLocalement(*entite, entree.champModifie, entree.nouvelleValeur.value_or(QString()),
+                                    entree.idLangue);
+    };
+    co_await ReapplicationModifications::reappliquer(D::typeEntite, ids, ecrire, nomService());
 }
 
 template <typename D>

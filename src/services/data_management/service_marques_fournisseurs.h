@@ -47,6 +47,9 @@ public:
     QCoro::Task<> dissocierBoutiquesMysql(qint64 id, QList<qint64> shopIds);
     // Empties the local tables; a failure is passed on.
     QCoro::Task<> viderCacheSQLite();
+    // The values of the changes not yet sent for those entities (every one without ids)
+    // written again over the local rows, oldest first; an entity no longer stored is skipped.
+    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> ids = std::nullopt);
 
 protected:
     // The cache-first read; a store holding names-only rows is read from the shop again.

@@ -9,10 +9,14 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/reapplication_modifications.h"
+#include "services/data_management/service_attributs.h"
 #include "services/data_management/service_caracteristiques.h"
 #include "services/utils/service_debug.h"
 
 #include <QHash>
+#include <QPair>
+#include <algorithm>
 #include <QStringList>
 #include <QVariant>
 
@@ -147,6 +151,42 @@ DeclinaisonProduit declinaisonDuProduitService(const Produit& produit, qint64 id
     throw ErreurSimple(traduire(QStringLiteral("workers.erreur_declinaison_introuvable"), {{QStringLiteral("id"), idDeclinaison}}));
 }
 
+// "[3, 12]", "3,12" or "12": the ids of a product's category list or default category. Text
+// that is no list of ids is refused rather than written as an empty list.
+QList<qint64> idsListeProduitService(const QString& texte)
+{
+    QString interieur = texte.trimmed();
+    if (interieur.startsWith(QLatin1Char('[')) && interieur.endsWith(QLatin1Char(']')))
+        interieur = interieur.mid(1, interieur.size() - 2);
+    QList<qint64> ids;
+    for (const QString& piece : interieur.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = piece.trimmed().toLongLong(&ok);
+        if (!ok || id <= 0)
+            throw ValidationException(traduire(QStringLiteral("erreurs.liste_ids_invalide"), {{QStringLiteral("valeur"), texte}}),
+                                      QStringLiteral("categories"));
+        ids.append(id);
+    }
+    return ids;
+}
+
+// "Groupe: Valeur" pieces of a list shown as text, split at ", " (and " / " between combinations).
+QList<QPair<QString, QString>> piecesListeProduitService(const QString& texte)
+{
+    QList<QPair<QString, QString>> pieces;
+    for (const QString& bloc : texte.split(QStringLiteral(" / "), Qt::SkipEmptyParts)) {
+        for (const QString& piece : bloc.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+            const qsizetype deuxPoints = piece.indexOf(QStringLiteral(": "));
+            if (deuxPoints < 0)
+                throw ValidationException(traduire(QStringLiteral("erreurs.liste_texte_invalide"),
+                                                   {{QStringLiteral("valeur"), texte}}),
+                                          QStringLiteral("valeur"));
+            pieces.append({piece.left(deuxPoints).trimmed(), piece.mid(deuxPoints + 2).trimmed()});
+        }
+    }
+    return pieces;
+}
+
 QStringList listeChampsService(const std::optional<QSet<QString>>& champs)
 {
     if (!champs)
@@ -236,12 +276,33 @@ QCoro::Task<Produit> ServiceProduits::_exigerProduit(qint64 idProduit)
 
 QCoro::Task<> ServiceProduits::modifierEntiteLocalement(Produit produit, QString champ, QString nouvelleValeur,
                                                         std::optional<qint64> idLangue,
-                                                        std::optional<qint64> idDeclinaison)
+                                                        std::optional<qint64> idDeclinaison,
+                                                        std::optional<qint64> boutique)
 {
     const std::shared_ptr<WorkerProduitSqlite> worker = workerLocal;
     const qint64 idProduit = produit.idProduit;
     const std::optional<int> selection = serviceConfiguration->idBoutiqueSelectionnee;
-    const qint64 idShop = selection ? *selection : 1;
+    const qint64 idShop = boutique ? *boutique : selection ? *selection : 1;
+
+    // The product-level lists: their text is read back into what the product holds.
+    if (champ == QLatin1String("categorie")) {
+        co_await worker->modifierChampProduit(idProduit, QStringLiteral("id_category_default"),
+                                              QVariant(idsListeProduitService(nouvelleValeur).value(0)));
+        co_return;
+    }
+    if (champ == QLatin1String("categories")) {
+        co_await worker->modifierCategoriesProduit(idProduit, idsListeProduitService(nouvelleValeur));
+        co_return;
+    }
+    if (champ == QLatin1String("attributs") || champ == QLatin1String("caracteristiques")) {
+        // The whole product, its links and combinations included, is saved back.
+        const std::optional<Produit> complet = co_await worker->lireProduitComplet(idProduit);
+        const Produit modifie =
+            co_await _produitAvecListeTexte(complet.value_or(produit), champ, nouvelleValeur, idDeclinaison);
+        const QList<Produit> produits{modifie};
+        co_await worker->sauvegarderProduits(produits);
+        co_return;
+    }
 
     const EcritureColonne ecrireColonne = [worker, idProduit](QString colonne, QVariant valeur) -> QCoro::Task<> {
         co_await worker->modifierChampProduit(idProduit, colonne, valeur);
@@ -279,6 +340,123 @@ QCoro::Task<> ServiceProduits::modifierEntiteLocalement(Produit produit, QString
         {QStringLiteral("quantity"), [](const QString& v) { return QVariant(quantiteProduitService(v)); }}};
     co_await modifierChampLocalement(champ, idLangue, colonnesProduitService(), colonnesLangueProduitService(),
                                      ecrireColonne, ecrireLangue, ecrireBoutiques, nouvelleValeur, conversions, traitement);
+}
+
+QCoro::Task<Produit> ServiceProduits::_produitAvecListeTexte(Produit produit, QString champ, QString texte,
+                                                             std::optional<qint64> idDeclinaison)
+{
+    const QList<QPair<QString, QString>> pieces = piecesListeProduitService(texte);
+    const auto introuvable = [texte](const QPair<QString, QString>& piece) {
+        return ValidationException(traduire(QStringLiteral("erreurs.element_liste_introuvable"),
+                                            {{QStringLiteral("element"), piece.first + QStringLiteral(": ") + piece.second},
+                                             {QStringLiteral("valeur"), texte}}),
+                                   QStringLiteral("valeur"));
+    };
+    Produit modifie = produit;
+    if (champ == QLatin1String("caracteristiques")) {
+        std::optional<QList<GroupeCaracteristique>> groupes;
+        QList<CaracteristiqueProduit> liens;
+        for (const QPair<QString, QString>& piece : pieces) {
+            const auto connu = std::find_if(produit.caracteristiques.cbegin(), produit.caracteristiques.cend(),
+                                            [&piece](const CaracteristiqueProduit& c) {
+                                                return c.nomFeature == piece.first && c.valeurFeature == piece.second;
+                                            });
+            if (connu != produit.caracteristiques.cend()) {
+                liens.append(*connu);
+                continue;
+            }
+            if (!groupes)
+                groupes = co_await obtenirInstance<ServiceCaracteristiques>()->obtenirCaracteristiques();
+            const auto groupe = std::find_if(groupes->cbegin(), groupes->cend(), [&piece](const GroupeCaracteristique& g) {
+                return g.nomCaracteristique == piece.first;
+            });
+            if (groupe == groupes->cend())
+                throw introuvable(piece);
+            CaracteristiqueProduit lien{.idFeature = groupe->idCaracteristique, .nomFeature = piece.first,
+                                        .idValeurFeature = 0, .valeurFeature = piece.second};
+            // A text no value of the feature holds stays typed: its value is created when sent.
+            for (const ValeurCaracteristique& v : groupe->valeurs) {
+                if (v.valeur == piece.second && !v.estPersonnalisee) {
+                    lien.idValeurFeature = v.idValeurCaracteristique;
+                    break;
+                }
+            }
+            liens.append(lien);
+        }
+        modifie.caracteristiques = liens;
+        co_return modifie;
+    }
+
+    QList<AttributProduit> connus = produit.attributs;
+    for (const DeclinaisonProduit& d : produit.declinaisons)
+        connus.append(d.attributs);
+    std::optional<QList<GroupeAttribut>> groupes;
+    QList<QList<AttributProduit>> blocs;
+    for (const QString& bloc : texte.split(QStringLiteral(" / "), Qt::SkipEmptyParts)) {
+        QList<AttributProduit> attributs;
+        for (const QPair<QString, QString>& piece : piecesListeProduitService(bloc)) {
+            const auto connu = std::find_if(connus.cbegin(), connus.cend(), [&piece](const AttributProduit& a) {
+                const QString& groupe = a.nomPublicGroupe.isEmpty() ? a.nomGroupeAttribut : a.nomPublicGroupe;
+                return groupe == piece.first && a.nomAttribut == piece.second;
+            });
+            if (connu != connus.cend()) {
+                attributs.append(*connu);
+                continue;
+            }
+            if (!groupes)
+                groupes = co_await obtenirInstance<ServiceAttributs>()->obtenirGroupes();
+            std::optional<AttributProduit> trouve;
+            for (const GroupeAttribut& g : std::as_const(*groupes)) {
+                const QString& nom = g.nomPublicGroupe.isEmpty() ? g.nomGroupe : g.nomPublicGroupe;
+                if (nom != piece.first && g.nomGroupe != piece.first)
+                    continue;
+                for (const ValeurAttribut& v : g.valeurs) {
+                    if (v.nom == piece.second) {
+                        trouve = AttributProduit{.idAttribut = v.idValeurAttribut, .idGroupeAttribut = g.idGroupeAttribut,
+                                                 .nomGroupeAttribut = g.nomGroupe, .nomPublicGroupe = g.nomPublicGroupe,
+                                                 .nomAttribut = v.nom, .couleur = v.couleur};
+                        break;
+                    }
+                }
+                if (trouve)
+                    break;
+            }
+            if (!trouve)
+                throw introuvable(piece);
+            attributs.append(*trouve);
+        }
+        blocs.append(attributs);
+    }
+    if (idDeclinaison) {
+        declinaisonDuProduitService(produit, *idDeclinaison);
+        for (DeclinaisonProduit& d : modifie.declinaisons) {
+            if (d.idDeclinaison == *idDeclinaison)
+                d.attributs = blocs.value(0);
+        }
+    } else if (produit.declinaisons.isEmpty()) {
+        modifie.attributs = blocs.value(0);
+    } else {
+        // The text of a product with combinations lists each combination's attributes in turn.
+        if (blocs.size() != produit.declinaisons.size())
+            throw ValidationException(traduire(QStringLiteral("erreurs.liste_texte_invalide"), {{QStringLiteral("valeur"), texte}}),
+                                      QStringLiteral("valeur"));
+        for (qsizetype i = 0; i < blocs.size(); ++i)
+            modifie.declinaisons[i].attributs = blocs.at(i);
+    }
+    co_return modifie;
+}
+
+QCoro::Task<> ServiceProduits::reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsProduits)
+{
+    const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
+        const std::optional<Produit> produit = co_await workerLocal->lireProduitParId(entree.idEntite);
+        if (!produit)
+            co_return;
+        // The text rows of the shop the change was made in, as when it was typed.
+        co_await modifierEntiteLocalement(*produit, entree.champModifie, entree.nouvelleValeur.value_or(QString()),
+                                          entree.idLangue, entree.idDeclinaison, entree.idShop.value_or(1));
+    };
+    co_await ReapplicationModifications::reappliquer(TypeEntite::produit, idsProduits, ecrire, sourceServiceProduits);
 }
 
 // --- Journalled changes ---
@@ -421,8 +599,7 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
             const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
             co_await bdd->modifierAttributsDeclinaison(declinaison.attributs, *idDeclinaison);
         }
-        co_await modifierEntiteLocalement(produit, QStringLiteral("attributs"), QStringLiteral("updated"), std::nullopt,
-                                          idDeclinaison);
+        co_await modifierEntiteLocalement(produit, QStringLiteral("attributs"), valeur, std::nullopt, idDeclinaison);
         co_return;
     }
 
@@ -449,7 +626,7 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
             const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
             co_await bdd->modifierCaracteristiquesProduit(produit.caracteristiques, produit.idProduit);
         }
-        co_await modifierEntiteLocalement(produit, QStringLiteral("caracteristiques"), QStringLiteral("updated"));
+        co_await modifierEntiteLocalement(produit, QStringLiteral("caracteristiques"), valeur);
         co_return;
     }
 
@@ -548,6 +725,8 @@ QCoro::Task<std::optional<Produit>> ServiceProduits::obtenirProduitParIdAvecSync
             }
             const QList<Produit> produits{aSauver};
             co_await workerLocal->sauvegarderProduits(produits);
+            const std::optional<QList<qint64>> aReappliquer = QList<qint64>{idProduit};
+            co_await reappliquerModificationsEnAttente(aReappliquer);
         }
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());

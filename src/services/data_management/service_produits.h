@@ -115,10 +115,15 @@ public:
     QCoro::Task<> viderCacheSQLite();
 
     // Writes one changed field into the local store; `idDeclinaison` names the combination of
-    // a "declinaison_…" or "quantity" field.
+    // a "declinaison_…" or "quantity" field. A per-language text goes to the rows of `idShop`,
+    // by default the selected shop (1 when none is).
     QCoro::Task<> modifierEntiteLocalement(Produit produit, QString champ, QString nouvelleValeur,
                                            std::optional<qint64> idLangue = std::nullopt,
-                                           std::optional<qint64> idDeclinaison = std::nullopt);
+                                           std::optional<qint64> idDeclinaison = std::nullopt,
+                                           std::optional<qint64> idShop = std::nullopt);
+    // The values of the changes not yet sent for those products (every product without ids)
+    // written again over the local rows, oldest first; a product no longer stored is skipped.
+    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsProduits = std::nullopt);
 
     // The journalled change of one field: the local write, a pending journal entry and a pass
     // of the queue when connected. "erreurs.produit_introuvable" for a product not stored;
@@ -241,6 +246,11 @@ private:
     QCoro::Task<std::shared_ptr<WorkerProduitMysql>> _obtenirWorkerMysql();
     bool _parApi() const;
     QCoro::Task<Produit> _exigerProduit(qint64 idProduit);
+    // The product with its feature links or attributes (of `idDeclinaison`, else of the product
+    // or, when it has combinations, of each in turn) read from their text form "Nom: valeur, …",
+    // names found on the product first, then among the shop's groups.
+    QCoro::Task<Produit> _produitAvecListeTexte(Produit produit, QString champ, QString texte,
+                                                std::optional<qint64> idDeclinaison);
 
     std::shared_ptr<WorkerProduitSqlite> workerLocal;
     // Set by the web-service road when some shop failed: the whole-catalogue read then marks

@@ -540,6 +540,8 @@ QCoro::Task<> ServiceProduits::_remplacerDeclinaisonsLocales(Produit local, std:
     local.declinaisons = distant->declinaisons;
     const QList<Produit> produits{local};
     co_await workerLocal->sauvegarderProduits(produits);
+    const std::optional<QList<qint64>> aReappliquer = QList<qint64>{local.idProduit};
+    co_await reappliquerModificationsEnAttente(aReappliquer);
 }
 
 QCoro::Task<> ServiceProduits::ajouterDeclinaison(QList<AttributProduit> attributs, qint64 idProduit)

@@ -102,6 +102,15 @@ Ligne ligneProductShopLecture(const Produit& p, qint64 idShop)
                  {QStringLiteral("id_tax_rules_group"), p.idTaxRulesGroup.value_or(0)}};
 }
 
+QList<qint64> idsProduitsLecture(const QList<Produit>& produits)
+{
+    QList<qint64> ids;
+    ids.reserve(produits.size());
+    for (const Produit& p : produits)
+        ids.append(p.idProduit);
+    return ids;
+}
+
 } // namespace
 
 ServiceProduits::OptionsProduits ServiceProduits::optionsCompletes()
@@ -496,6 +505,8 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
         co_await workerLocal->synchroniserProductShop(lignes);
         co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
     }
+    // The shop's rows replaced the local ones: the changes not sent yet go back over them.
+    co_await reappliquerModificationsEnAttente(idsProduitsLecture(fusionnes));
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
         co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, fusionnes);
@@ -544,6 +555,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
     co_await workerLocal->synchroniserProductShop(lignes);
     co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
 
+    co_await reappliquerModificationsEnAttente(idsProduitsLecture(gardes));
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
         co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, gardes);

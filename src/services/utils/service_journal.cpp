@@ -32,7 +32,9 @@ QCoro::Task<E> entiteJournal(std::shared_ptr<S> service, QCoro::Task<std::option
     co_return *entite;
 }
 
-// The replay of a change of an entity: a shop list unlinks the removed shops in the database
+// The replay of a change of an entity, read from the local store once the values of its
+// changes not yet sent were written there again (a read from the shop may have replaced them):
+// what is sent is what the user typed. A shop list unlinks the removed shops in the database
 // whatever the method, then links the added ones (in the database with its method, else
 // through the service's web-service road); any other field goes to the service with its value.
 // `parametre` is the service's own extra argument; `lotChamp` (a product's batch of changed
@@ -231,6 +233,8 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
         co_return false;
     case TypeEntite::categorie: {
         const auto service = obtenirInstance<ServiceCategories>();
+        const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
+        co_await service->reappliquerModificationsEnAttente(aReappliquer);
         const Categorie categorie = co_await entiteJournal(service, &ServiceCategories::lireCategorieParId,
                                                            QStringLiteral("erreurs.categorie_introuvable"),
                                                            modification.idEntite);
@@ -241,6 +245,8 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     }
     case TypeEntite::marque: {
         const auto service = obtenirInstance<ServiceMarques>();
+        const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
+        co_await service->reappliquerModificationsEnAttente(aReappliquer);
         const Marque marque = co_await entiteJournal(service, &ServiceMarques::lireMarqueParId,
                                                      QStringLiteral("erreurs.marque_introuvable"), modification.idEntite);
         co_await rejouerEntiteJournal(service, marque, TypeOperation::modifierMarque, marque.langues, modification,
@@ -250,6 +256,8 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     }
     case TypeEntite::fournisseur: {
         const auto service = obtenirInstance<ServiceFournisseurs>();
+        const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
+        co_await service->reappliquerModificationsEnAttente(aReappliquer);
         const Fournisseur fournisseur = co_await entiteJournal(service, &ServiceFournisseurs::lireFournisseurParId,
                                                                QStringLiteral("erreurs.fournisseur_introuvable"),
                                                                modification.idEntite);
@@ -260,6 +268,8 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     }
     case TypeEntite::produit: {
         const auto service = obtenirInstance<ServiceProduits>();
+        const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
+        co_await service->reappliquerModificationsEnAttente(aReappliquer);
         const Produit produit = co_await entiteJournal(service, &ServiceProduits::lireProduitComplet,
                                                        QStringLiteral("erreurs.produit_introuvable"), modification.idEntite);
         const ServiceProduits::ParametreProduit parametre =

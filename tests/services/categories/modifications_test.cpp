@@ -149,11 +149,13 @@ TEST_F(CategoriesModificationsTest, RetraitDeBoutiqueParLeServiceWebRefuseApresL
     }
 
     // Journalled with its old shops, the name written locally, the image sent after a failure.
+    // The renaming is recorded with its language and that language's names.
     const QList<JournalModification> entrees = journal();
     ASSERT_EQ(entrees.size(), 1);
     EXPECT_EQ(entrees[0].champModifie, "nom");
+    EXPECT_EQ(entrees[0].idLangue, 1);
     EXPECT_EQ(entrees[0].ancienneValeur, QStringLiteral("Maison"));
-    EXPECT_EQ(entrees[0].nouvelleValeur, QStringLiteral("Nom: Maison → Habitat"));
+    EXPECT_EQ(entrees[0].nouvelleValeur, QStringLiteral("Habitat"));
     EXPECT_EQ(local(5).shopIds, (QList<qint64>{1, 3}));
     EXPECT_EQ(local(5).lireNom(1), "Habitat");
     EXPECT_GE(requetesDe("POST", "/api/images/categories/5").size() + requetesDe("PUT", "/api/images/categories/5").size(), 2);
@@ -217,6 +219,37 @@ TEST_F(CategoriesModificationsTest, RenommageRejoueEtAnnuleParLeServiceWeb)
     EXPECT_EQ(entrees[1].statut, StatutSynchronisation::annule);
     EXPECT_FALSE(requetesDe("PUT", "/api/categories/5").isEmpty());
     EXPECT_EQ(nomDouble(5), "Maison");
+    EXPECT_EQ(local(5).lireNom(1), "Maison");
+}
+
+// Renamed in language 2 only, then undone: language 2 gets its old name back at the shop and
+// locally, language 1 is left as it was.
+TEST_F(CategoriesModificationsTest, UnRenommageDansUneAutreLangueEstAnnuleDansCetteLangue)
+{
+    connecter(MethodeOperation::api);
+    arbreLocal();
+    arbreDouble();
+    Categorie maison = local(5);
+    CategorieLang anglais = maison.traductions.valeur(2);
+    anglais.nom = QStringLiteral("Home EN");
+    maison.traductions.inserer(2, anglais);
+    attendre(service->modifierCategorie(maison));
+    const JournalModification envoyee = attendreQueue().value(0);
+    EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+    EXPECT_EQ(envoyee.idLangue, 2);
+    EXPECT_EQ(nomDouble(5, 2), "Home EN");
+
+    const QList<JournalModification> annulables = attendre(queue->lireModificationsPourRollback());
+    ASSERT_EQ(annulables.size(), 1);
+    EXPECT_TRUE(attendre(queue->rollbackModification(*annulables[0].id)));
+    const QList<JournalModification> entrees = attendreQueue();
+    ASSERT_EQ(entrees.size(), 2);
+    EXPECT_EQ(entrees[0].idLangue, 2);
+    EXPECT_EQ(entrees[0].nouvelleValeur, QStringLiteral("Maison EN"));
+    EXPECT_EQ(entrees[0].statut, StatutSynchronisation::synchronise) << entrees[0].messageErreur.value_or("").toStdString();
+    EXPECT_EQ(nomDouble(5, 2), "Maison EN");
+    EXPECT_EQ(nomDouble(5, 1), "Maison");
+    EXPECT_EQ(local(5).lireNom(2), "Maison EN");
     EXPECT_EQ(local(5).lireNom(1), "Maison");
 }
 

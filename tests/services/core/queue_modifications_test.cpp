@@ -183,6 +183,19 @@ TEST_F(QueueModificationsTest, UneEntreeAnnuleeOuRemplaceeNEstPasEnvoyee)
             << champ.toStdString();
         EXPECT_EQ(tentativesJournalisees(), differences ? 2 : 1) << champ.toStdString();
     }
+
+    // The newer change of the field is not due (its attempts are used up, it waits for the
+    // user's retry): the older one due alone is cancelled unsent, never sent over it.
+    const qint64 idAncienneDue = stocker(entree(TypeEntite::produit, 6, QStringLiteral("price"), true));
+    attendre(worker->mettreAJourStatut(idAncienneDue, StatutSynchronisation::enCours)); // kept beside the newer
+    const qint64 idBloquee = stocker(entree(TypeEntite::produit, 6, QStringLiteral("price"), true));
+    attendre(worker->mettreAJourStatut(idBloquee, StatutSynchronisation::echec, instant, QStringLiteral("délai dépassé"), 3));
+    attendre(worker->mettreAJourStatut(idAncienneDue, StatutSynchronisation::enAttente));
+    env.debug->viderMessages();
+    passe();
+    EXPECT_EQ(lue(idAncienneDue).statut, StatutSynchronisation::annule);
+    EXPECT_EQ(lue(idBloquee).statut, StatutSynchronisation::echec);
+    EXPECT_EQ(tentativesJournalisees(), 0);
 }
 
 TEST_F(QueueModificationsTest, ListeComptesEtSuppressionsSeLimitentAuServeurActuel)

@@ -605,6 +605,88 @@ TEST_F(ProduitsQueueTest, LaRelectureGardeLesValeursLocalesEtPrendLesDeclinaison
     EXPECT_DOUBLE_EQ(attendre(service->obtenirProduitParIdAvecSync(8))->prix, 19.9);
 }
 
+// The edits are sent by the queue only once a read from the shop has saved the product's
+// row again over them: what that read brings back is the shop's old value.
+class RelectureAvantEnvoiTest : public ProduitsQueueTest {
+protected:
+    void verifier(MethodeOperation methode)
+    {
+        const bool parApi = methode == MethodeOperation::api;
+        connecter(methode);
+        produitPartout();
+        base().inserer(QStringLiteral("category_product"), {{QStringLiteral("id_category"), 2},
+                                                            {QStringLiteral("id_product"), 7},
+                                                            {QStringLiteral("position"), 0}});
+        // No pass of its own: the test says when the queue sends.
+        queue->dispose();
+        queue = std::make_shared<GestionnaireQueueModifications>(
+            env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
+            DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::hours(1)});
+        LocalisateurServices::instance().enregistrerSingleton<GestionnaireQueueModifications>(queue);
+
+        attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("19.9")));
+        attendre(service->modifierProduitParChamp(QStringLiteral("meta_title"), 7, QStringLiteral("Titre tapé"),
+                                                  std::nullopt, std::nullopt, 1));
+        const QList<qint64> categorie{2};
+        if (parApi)
+            attendre(service->recupererProduitsAPI(std::nullopt, std::nullopt, categorie));
+        else
+            attendre(service->recupererProduitsBDD(ServiceProduits::optionsCompletes(), std::nullopt, categorie));
+
+        // The screens still show what was typed.
+        const std::optional<Produit> local = attendre(service->lireProduitComplet(7));
+        ASSERT_TRUE(local);
+        EXPECT_DOUBLE_EQ(local->prix, 19.9);
+        ASSERT_FALSE(local->langues.isEmpty());
+        for (const ProduitLangue& l : local->langues)
+            EXPECT_EQ(l.metaTitre, QStringLiteral("Titre tapé")) << "shop " << l.idLangue;
+
+        for (int passe = 0; passe < 3 && !attendre(queue->lireModificationsEnAttente()).isEmpty(); ++passe)
+            attendre(queue->retryToutesModifications());
+        for (const JournalModification& e : journal())
+            EXPECT_EQ(e.statut, StatutSynchronisation::synchronise) << e.messageErreur.value_or(QString()).toStdString();
+        if (parApi) {
+            EXPECT_DOUBLE_EQ(prixDouble().toDouble(), 19.9);
+            EXPECT_EQ(boutique.element(QStringLiteral("products"), 7)->textes.value(QStringLiteral("meta_title")).value(1),
+                      QStringLiteral("Titre tapé"));
+        } else {
+            EXPECT_DOUBLE_EQ(base().lire(QStringLiteral("SELECT price FROM ps_product WHERE id_product = 7"))
+                                 .first().valeur("price").toDouble(),
+                             19.9);
+            EXPECT_EQ(base().lire(QStringLiteral("SELECT meta_title FROM ps_product_lang WHERE id_product = 7 "
+                                                 "AND id_lang = 1 AND id_shop = 1"))
+                          .first().valeur("meta_title").toString(),
+                      QStringLiteral("Titre tapé"));
+        }
+    }
+};
+
+TEST_F(RelectureAvantEnvoiTest, ParLeServiceWeb)
+{
+    verifier(MethodeOperation::api);
+}
+
+TEST_F(RelectureAvantEnvoiTest, ParLaBaseDeDonnees)
+{
+    verifier(MethodeOperation::baseDonnees);
+}
+
+// The product's category list and default category written through the field change land in
+// the local store, in the text form the journal and a rollback carry.
+TEST_F(ProduitsQueueTest, LesListesDuProduitSontEcritesLocalement)
+{
+    produitPartout();
+    attendre(service->modifierProduitParChamp(QStringLiteral("categories"), 7, QStringLiteral("[2, 5]")));
+    attendre(service->modifierProduitParChamp(QStringLiteral("categorie"), 7, QStringLiteral("5")));
+    const std::optional<Produit> produit = attendre(workerProduits->lireProduitParId(7));
+    ASSERT_TRUE(produit);
+    EXPECT_EQ(produit->idCategories, (QList<qint64>{2, 5}));
+    EXPECT_EQ(produit->idCategorieDefaut, 5);
+    EXPECT_THROW(attendre(service->modifierProduitParChamp(QStringLiteral("categories"), 7, QStringLiteral("[2, x]"))),
+                 ValidationException);
+
+}
+
 TEST(ModificationChampTest, EnregistrementsEtEntitesAvecUnChampChange)
 {
     const ProduitLangue fr{.idProduit = 7, .idLangue = 1, .nom = QStringLiteral("Tasse"), .metaTitre = QStringLiteral("T"),
