@@ -675,6 +675,7 @@ TEST_F(RelectureAvantEnvoiTest, ParLaBaseDeDonnees)
 // the local store, in the text form the journal and a rollback carry.
 TEST_F(ProduitsQueueTest, LesListesDuProduitSontEcritesLocalement)
 {
+    connecter(MethodeOperation::api);
     produitPartout();
     attendre(service->modifierProduitParChamp(QStringLiteral("categories"), 7, QStringLiteral("[2, 5]")));
     attendre(service->modifierProduitParChamp(QStringLiteral("categorie"), 7, QStringLiteral("5")));
