@@ -92,13 +92,16 @@ std::optional<FiltresSaisie> HelperScreen::lireInputFormattersColonne(const QStr
         filtres.longueurMax = limite;
         return filtres;
     }
+    FiltresSaisie filtres;
     if (champsEntiersSaisie().contains(champ))
-        return FiltresSaisie{.chiffresSeulement = true};
-    if (champsDecimaux().contains(champ))
-        return FiltresSaisie{.caracteresAcceptes = QRegularExpression(QStringLiteral("[\\d.,]"))};
-    if (champsNoms().contains(champ))
-        return FiltresSaisie{.caracteresRefuses = QRegularExpression(QStringLiteral("[;=#{}]"))};
-    return std::nullopt;
+        filtres.chiffresSeulement = true;
+    else if (champsDecimaux().contains(champ))
+        filtres.caracteresAcceptes = QRegularExpression(QStringLiteral("[\\d.,]"));
+    else if (champsNoms().contains(champ))
+        filtres.caracteresRefuses = QRegularExpression(QStringLiteral("[;=#{}]"));
+    else
+        return std::nullopt;
+    return filtres;
 }
 
 TypeClavier HelperScreen::lireTypeClavier(const QString& champ)
