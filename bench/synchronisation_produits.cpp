@@ -8,6 +8,7 @@
 
 #include "donnees/workers/worker_boutique_sqlite.h"
 #include "donnees/workers/worker_image_type_sqlite.h"
+#include "donnees/workers/worker_journal_sqlite.h"
 #include "donnees/workers/worker_langue_sqlite.h"
 #include "donnees/workers/worker_produit_sqlite.h"
 #include "donnees/workers/worker_taxe_sqlite.h"
@@ -159,6 +160,8 @@ struct Application {
         localisateur.enregistrerSingleton<ServiceShopTables>(std::make_shared<ServiceShopTables>());
         produits = std::make_shared<WorkerProduitSqlite>(b, base.debug);
         localisateur.enregistrerSingleton<WorkerProduitSqlite>(produits);
+        // A read from the shop lays the changes not sent yet over the rows it saves.
+        localisateur.enregistrerSingleton<WorkerJournalSqlite>(std::make_shared<WorkerJournalSqlite>(b));
         service = std::make_shared<ServiceProduits>(base.debug, produits);
 
         serveur.estActuel = true;
