@@ -242,13 +242,20 @@ QCoro::Task<qint64> WorkerJournalSqlite::renommerServeur(QString ancienNom, QStr
 }
 
 QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEnAttenteEntites(
-    TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur)
+    TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur,
+    std::optional<DateHeure> envoyeesDepuis)
 {
     QVariantList valeurs{nomValeur(typeEntite), serveur};
-    QString sql = QStringLiteral("SELECT j.* FROM journal_modifications j WHERE j.type_entite = ? AND j.serveur = ? AND j.")
+    QString sql = QStringLiteral("SELECT j.* FROM journal_modifications j WHERE j.type_entite = ? AND j.serveur = ? AND (j.")
                   + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
                                              StatutSynchronisation::echec},
                                             valeurs);
+    if (envoyeesDepuis) {
+        sql += QStringLiteral(" OR (j.statut = ? AND j.date_derniere_tentative >= ?)");
+        valeurs.append(nomValeur(StatutSynchronisation::synchronise));
+        valeurs.append(envoyeesDepuis->versIso8601());
+    }
+    sql += QLatin1Char(')');
     // A value a later change of the same field replaced is no longer what the user wants,
     // whatever that later change's state (a shop list is a difference: each one counts).
     sql += QStringLiteral(

@@ -62,10 +62,12 @@ public:
     QCoro::Task<qint64> renommerServeur(QString ancienNom, QString nouveauNom);
     // The entries of that server not yet settled (`enAttente`, `enCours`, `echec`) of those
     // entities of that kind (every one of the kind without ids), oldest first, less those a
-    // later change of the same field replaced: what the user typed and the shop lacks.
-    QCoro::Task<QList<JournalModification>> lireModificationsEnAttenteEntites(TypeEntite typeEntite,
-                                                                              std::optional<QList<qint64>> idsEntites,
-                                                                              QString serveur);
+    // later change of the same field replaced: what the user typed and the shop lacks. With
+    // `envoyeesDepuis`, also those sent since then (last attempt at or after it): a read of
+    // the shop started then may not hold them.
+    QCoro::Task<QList<JournalModification>> lireModificationsEnAttenteEntites(
+        TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur,
+        std::optional<DateHeure> envoyeesDepuis = std::nullopt);
 
 private:
     // The replacement and insertion of sauvegarderModification, as one job's work.

@@ -8,17 +8,47 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
 
+#include <QHash>
 #include <exception>
 
+namespace {
+
+// The starts of the reads from the shop running now, by kind (UI thread only).
+QHash<TypeEntite, QList<DateHeure>>& lecturesEnCoursReapplication()
+{
+    static QHash<TypeEntite, QList<DateHeure>> lectures;
+    return lectures;
+}
+
+} // namespace
+
+ReapplicationModifications::Lecture::Lecture(TypeEntite typeEntite)
+    : _type(typeEntite), _debut(DateHeure::maintenant())
+{
+    lecturesEnCoursReapplication()[_type].append(_debut);
+}
+
+ReapplicationModifications::Lecture::~Lecture()
+{
+    QList<DateHeure>& debuts = lecturesEnCoursReapplication()[_type];
+    for (qsizetype i = 0; i < debuts.size(); ++i) {
+        if (debuts.at(i).microsecondesDepuisEpoque() == _debut.microsecondesDepuisEpoque()) {
+            debuts.removeAt(i);
+            break;
+        }
+    }
+}
+
 QCoro::Task<QList<JournalModification>> ReapplicationModifications::lireEnAttente(TypeEntite typeEntite,
-                                                                                  std::optional<QList<qint64>> idsEntites)
+                                                                                  std::optional<QList<qint64>> idsEntites,
+                                                                                  std::optional<DateHeure> lectureDepuis)
 {
     const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
     if (!actuel)
         co_return {};
     const QList<JournalModification> entrees =
         co_await obtenirInstance<WorkerJournalSqlite>()->lireModificationsEnAttenteEntites(typeEntite, idsEntites,
-                                                                                           actuel->nom);
+                                                                                           actuel->nom, lectureDepuis);
     QList<JournalModification> champs;
     for (const JournalModification& e : entrees) {
         if (e.typeModification == TypeModification::modification && e.nouvelleValeur)
@@ -28,9 +58,15 @@ QCoro::Task<QList<JournalModification>> ReapplicationModifications::lireEnAttent
 }
 
 QCoro::Task<> ReapplicationModifications::reappliquer(TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites,
-                                                      Ecriture ecrire, QString source)
+                                                      std::optional<DateHeure> lectureDepuis, Ecriture ecrire,
+                                                      QString source)
 {
-    const QList<JournalModification> entrees = co_await lireEnAttente(typeEntite, idsEntites);
+    std::optional<DateHeure> depuis = lectureDepuis;
+    for (const DateHeure& debut : lecturesEnCoursReapplication().value(typeEntite)) {
+        if (!depuis || debut.microsecondesDepuisEpoque() < depuis->microsecondesDepuisEpoque())
+            depuis = debut;
+    }
+    const QList<JournalModification> entrees = co_await lireEnAttente(typeEntite, idsEntites, depuis);
     for (const JournalModification& entree : entrees) {
         std::exception_ptr echec;
         try {

@@ -4,6 +4,7 @@
 // waiting in the journal, never from what the shop held before they reach it.
 #include "config/enumerations.h"
 #include "entites/journal_modification.h"
+#include "plateforme/date_heure.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -15,13 +16,33 @@ class ReapplicationModifications {
 public:
     using Ecriture = std::function<QCoro::Task<>(JournalModification)>;
 
+    // A read of that kind from the shop, from its start to the end of its own re-application:
+    // while it runs, rows it saves may predate changes sent meanwhile, so every re-application
+    // of the kind also lays again those sent since it began.
+    class Lecture {
+    public:
+        explicit Lecture(TypeEntite typeEntite);
+        ~Lecture();
+        Lecture(const Lecture&) = delete;
+        Lecture& operator=(const Lecture&) = delete;
+        DateHeure debut() const { return _debut; }
+
+    private:
+        TypeEntite _type;
+        DateHeure _debut;
+    };
+
     // The field changes of the current server not yet settled for those entities of that kind
-    // (every one of the kind without ids), oldest first; none without a current server.
+    // (every one of the kind without ids), oldest first, and those sent since `lectureDepuis`
+    // (the start of a read from the shop, which may have answered before they reached it);
+    // none without a current server.
     static QCoro::Task<QList<JournalModification>> lireEnAttente(TypeEntite typeEntite,
-                                                                 std::optional<QList<qint64>> idsEntites);
+                                                                 std::optional<QList<qint64>> idsEntites,
+                                                                 std::optional<DateHeure> lectureDepuis);
 
     // Each of them through `ecrire`, oldest first, so the latest value of a field is the one
-    // left. A failed write is logged with `source` and the others still go.
-    static QCoro::Task<> reappliquer(TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, Ecriture ecrire,
-                                     QString source);
+    // left; `lectureDepuis` goes back to the start of the reads of the kind still running. A
+    // failed write is logged with `source` and the others still go.
+    static QCoro::Task<> reappliquer(TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites,
+                                     std::optional<DateHeure> lectureDepuis, Ecriture ecrire, QString source);
 };

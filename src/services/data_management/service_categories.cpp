@@ -13,6 +13,7 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/reapplication_modifications.h"
 #include "services/data_management/service_images_categories.h"
 #include "services/utils/rechargement_images.h"
 #include "services/utils/service_debug.h"
@@ -334,8 +335,10 @@ QCoro::Task<QList<Categorie>> ServiceCategories::recupererCategoriesBDD(RappelPr
         const QList<Categorie> categories = co_await worker->recupererCategoriesBDD();
         co_return categories;
     };
-    const HelperService::Sauvegarde<Categorie> sauvegarder = [this](QList<Categorie> categories,
-                                                                    RappelProgression progression) -> QCoro::Task<> {
+    const ReapplicationModifications::Lecture lecture(TypeEntite::categorie);
+    const std::optional<DateHeure> debutLecture = lecture.debut();
+    const HelperService::Sauvegarde<Categorie> sauvegarder = [this, debutLecture](QList<Categorie> categories,
+                                                                                  RappelProgression progression) -> QCoro::Task<> {
         progressionCategories(progression, 100, QStringLiteral("commun.categories"));
         progressionCategories(progression, 100, QStringLiteral("sync_etapes.traductions"));
         progressionCategories(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
@@ -346,7 +349,7 @@ QCoro::Task<QList<Categorie>> ServiceCategories::recupererCategoriesBDD(RappelPr
         const QList<CategorieLang> traductions = co_await worker->recupererToutesTraductionsCategoriesBDD();
         co_await workerLocal->synchroniserToutesTraductionsCategories(traductions);
         // The shop's rows replaced the local ones: the changes not sent yet go back over them.
-        co_await reappliquerModificationsEnAttente();
+        co_await reappliquerModificationsEnAttente(std::nullopt, debutLecture);
         progressionCategories(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
     };
     const QList<Categorie> categories = co_await HelperService::recupererDepuisBDDAvecProgression<Categorie, WorkerCategorieMysql>(
@@ -390,8 +393,11 @@ QCoro::Task<QList<Categorie>> ServiceCategories::recupererCategoriesAPI(RappelPr
             traductions->append(copie);
         }
     };
-    const HelperService::Sauvegarde<Categorie> sauvegarder = [this, traductions](QList<Categorie> categories,
-                                                                                 RappelProgression progression) -> QCoro::Task<> {
+    const ReapplicationModifications::Lecture lecture(TypeEntite::categorie);
+    const std::optional<DateHeure> debutLecture = lecture.debut();
+    const HelperService::Sauvegarde<Categorie> sauvegarder = [this, traductions, debutLecture](
+                                                                 QList<Categorie> categories,
+                                                                 RappelProgression progression) -> QCoro::Task<> {
         progressionCategories(progression, 100, QStringLiteral("commun.categories"));
         progressionCategories(progression, 100, QStringLiteral("sync_etapes.traductions"));
         progressionCategories(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
@@ -402,7 +408,7 @@ QCoro::Task<QList<Categorie>> ServiceCategories::recupererCategoriesAPI(RappelPr
         }
         co_await _synchroniserAssociationsShop(categories);
         // The shop's rows replaced the local ones: the changes not sent yet go back over them.
-        co_await reappliquerModificationsEnAttente();
+        co_await reappliquerModificationsEnAttente(std::nullopt, debutLecture);
         progressionCategories(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
     };
     const QList<Categorie> categories =

@@ -9,6 +9,7 @@
 //     auto service = obtenirInstance<ServiceCategories>();
 //     const QList<Categorie> arbre = co_await service->obtenirCategories();
 #include "entites/categorie.h"
+#include "plateforme/date_heure.h"
 #include "services/data_management/helper_service.h"
 #include "services/data_management/service_entite_base.h"
 
@@ -65,7 +66,8 @@ public:
     // The values of the per-field changes not yet sent for those categories (every one without
     // ids) written again over the local rows, oldest first. A whole-category change records a
     // summary, not values: the rows it wrote stand until a read replaces them.
-    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsCategories = std::nullopt);
+    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsCategories = std::nullopt,
+                                                    std::optional<DateHeure> lectureDepuis = std::nullopt);
     // One journalled change sent to the shop by the configured method. A shop the web service
     // refused to link, or a field the database road does not write, fails the change.
     QCoro::Task<> modifierEntiteDistante(Categorie categorie, QString champ, std::optional<qint64> idLangue,

@@ -301,7 +301,8 @@ QCoro::Task<> ServiceCategories::modifierEntiteLocalement(Categorie categorie, Q
                                      ecrireLangue, ecrireBoutiques, valeur, conversions);
 }
 
-QCoro::Task<> ServiceCategories::reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsCategories)
+QCoro::Task<> ServiceCategories::reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsCategories,
+                                                                    std::optional<DateHeure> lectureDepuis)
 {
     // Only per-field changes carry a value: a text of one language, or a shop list.
     const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
@@ -314,7 +315,7 @@ QCoro::Task<> ServiceCategories::reappliquerModificationsEnAttente(std::optional
         co_await modifierEntiteLocalement(*categorie, entree.champModifie, entree.nouvelleValeur.value_or(QString()),
                                           entree.idLangue);
     };
-    co_await ReapplicationModifications::reappliquer(TypeEntite::categorie, idsCategories, ecrire,
+    co_await ReapplicationModifications::reappliquer(TypeEntite::categorie, idsCategories, lectureDepuis, ecrire,
                                                      sourceModificationsCategories);
     serviceConfiguration->invaliderCacheCategories();
 }

@@ -224,6 +224,24 @@ QCoro::Task<bool> adresseModifieeDansBoutique(WorkerAdresseApi* api, Adresse adr
     co_return !absente;
 }
 
+// The supplier's main address as the shop holds it, if any: the one named as main first, else
+// its first. A creation whose answer gave no id left no trace in the local store but one in
+// the shop.
+QCoro::Task<std::optional<Adresse>> adresseFournisseurEnBoutique(WorkerAdresseApi* api, qint64 idFournisseur)
+{
+    const QList<Adresse> adresses = co_await api->recupererAdressesAPI();
+    std::optional<Adresse> trouvee;
+    for (const Adresse& a : adresses) {
+        if (a.idSupplier != idFournisseur || a.deleted || a.idAdresse <= 0)
+            continue;
+        if (a.alias == aliasAdressePrincipale)
+            co_return a;
+        if (!trouvee)
+            trouvee = a;
+    }
+    co_return trouvee;
+}
+
 // A supplier address as the shop now holds it, for the local store.
 Adresse adresseFournisseurCreee(qint64 idAdresse, qint64 idFournisseur, const QString& alias, qint64 idPays,
                                 const QString& address1, const QString& ville, const std::optional<QString>& telephone,
@@ -512,6 +530,19 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdressePrincipaleApi(Fournisseur fourni
             const auto valeurPour = [&champ, &nouvelleValeur](const char* nom) {
                 return champ == QLatin1String(nom) ? std::optional<QString>(nouvelleValeur) : std::nullopt;
             };
+            const std::optional<Adresse> enBoutique = co_await adresseFournisseurEnBoutique(&api, id);
+            if (enBoutique) {
+                // Created already by an earlier change: it takes this one instead of a second
+                // address; a local-only address holds every value typed since.
+                Adresse base = principale ? *principale : *enBoutique;
+                base.idAdresse = enBoutique->idAdresse;
+                if (base.idCountry <= 0)
+                    base.idCountry = enBoutique->idCountry;
+                const Adresse modifiee = adresseModifieeFournisseur(base, champ, nouvelleValeur);
+                co_await api.modifierAdresse(modifiee);
+                co_await remplacerAdresseLocale(principale, modifiee);
+                co_return;
+            }
             Adresse creee = principale ? *principale
                                        : adresseFournisseurCreee(0, id, aliasAdressePrincipale, 0,
                                                                  valeurPour("adresse").value_or(QStringLiteral("-")),
@@ -525,6 +556,12 @@ QCoro::Task<> ServiceFournisseurs::ecrireAdressePrincipaleApi(Fournisseur fourni
                 creee.idCountry = co_await paysParDefautOuHuit();
             creee.idAdresse = co_await api.ajouterAdresse(creee.address1, creee.alias, creee.city, creee.idCountry, id,
                                                           creee.phone, creee.postcode);
+            if (creee.idAdresse <= 0) {
+                // The answer gave no id: the shop's own copy is read back, so that it is cached.
+                const std::optional<Adresse> relue = co_await adresseFournisseurEnBoutique(&api, id);
+                if (relue)
+                    creee.idAdresse = relue->idAdresse;
+            }
             _debug->succes(traduire(QStringLiteral("messages_services.adresse_creee_succes_api"),
                                     {{QStringLiteral("nom"), fournisseur.nom}}),
                            nomService());

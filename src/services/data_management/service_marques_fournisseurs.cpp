@@ -192,7 +192,8 @@ QList<Ligne> ServiceMarquesFournisseurs<D>::liensDepuisEntites(const QList<Entit
 
 template <typename D>
 QCoro::Task<> ServiceMarquesFournisseurs<D>::sauvegarderRecuperation(QList<Entite> entites,
-                                                                     RappelProgression progression, QList<Ligne> liens)
+                                                                     RappelProgression progression, QList<Ligne> liens,
+                                                                     DateHeure debutLecture)
 {
     signalerEtape(progression, 100, D::cleEtape);
     signalerEtape(progression, 100, QStringLiteral("sync_etapes.traductions"));
@@ -204,7 +205,8 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::sauvegarderRecuperation(QList<Entit
         std::make_shared<QCoro::Task<>>(sauvegarderAdressesDe(entites))};
     co_await attendreTachesMarquesFournisseurs(taches);
     // The shop's rows replaced the local ones: the changes not sent yet go back over them.
-    co_await reappliquerModificationsEnAttente();
+    const std::optional<DateHeure> depuis = debutLecture;
+    co_await reappliquerModificationsEnAttente(std::nullopt, depuis);
     signalerEtape(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
 }
 
@@ -240,11 +242,13 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
     const std::function<QCoro::Task<QList<Entite>>(std::shared_ptr<Mysql>)> lire = [](std::shared_ptr<Mysql> worker) {
         return D::lireToutMysql(*worker);
     };
-    const HelperService::Sauvegarde<Entite> sauvegarder = [this](QList<Entite> entites,
-                                                                 RappelProgression rappel) -> QCoro::Task<> {
+    const ReapplicationModifications::Lecture lecture(D::typeEntite);
+    const DateHeure debutLecture = lecture.debut();
+    const HelperService::Sauvegarde<Entite> sauvegarder = [this, debutLecture](QList<Entite> entites,
+                                                                               RappelProgression rappel) -> QCoro::Task<> {
         const std::shared_ptr<Mysql> worker = co_await _obtenirWorkerMysql();
         const QList<Ligne> liens = co_await D::lireLiensMysql(*worker);
-        co_await sauvegarderRecuperation(entites, rappel, liens);
+        co_await sauvegarderRecuperation(entites, rappel, liens, debutLecture);
     };
     const std::function<QCoro::Task<QList<Entite>>()> recuperer = [source, onProgression, lire, sauvegarder]() {
         return HelperService::recupererDepuisBDDAvecProgression<Entite, Mysql>(D::cleType, source, onProgression, lire,
@@ -270,9 +274,11 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
         const QList<Entite> entites = co_await D::lirePourBoutique(*worker, idBoutique);
         co_return entites;
     };
-    const HelperService::Sauvegarde<Entite> sauvegarder = [this](QList<Entite> entites,
-                                                                 RappelProgression rappel) -> QCoro::Task<> {
-        co_await sauvegarderRecuperation(entites, rappel, liensDepuisEntites(entites));
+    const ReapplicationModifications::Lecture lecture(D::typeEntite);
+    const DateHeure debutLecture = lecture.debut();
+    const HelperService::Sauvegarde<Entite> sauvegarder = [this, debutLecture](QList<Entite> entites,
+                                                                               RappelProgression rappel) -> QCoro::Task<> {
+        co_await sauvegarderRecuperation(entites, rappel, liensDepuisEntites(entites), debutLecture);
     };
     const std::function<QCoro::Task<QList<Entite>>()> recuperer = [combiner, lireId, sourceBoutiques, source,
                                                                   onProgression, lireBoutique, sauvegarder]() {
@@ -417,7 +423,8 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::dissocierBoutiquesMysql(qint64 id, 
 }
 
 template <typename D>
-QCoro::Task<> ServiceMarquesFournisseurs<D>::reappliquerModificationsEnAttente(std::optional<QList<qint64>> ids)
+QCoro::Task<> ServiceMarquesFournisseurs<D>::reappliquerModificationsEnAttente(std::optional<QList<qint64>> ids,
+                                                                               std::optional<DateHeure> lectureDepuis)
 {
     const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
         const std::optional<Entite> entite = co_await lireParId(entree.idEntite);
@@ -426,7 +433,7 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::reappliquerModificationsEnAttente(s
         co_await modifierLocalement(*entite, entree.champModifie, entree.nouvelleValeur.value_or(QString()),
                                     entree.idLangue);
     };
-    co_await ReapplicationModifications::reappliquer(D::typeEntite, ids, ecrire, nomService());
+    co_await ReapplicationModifications::reappliquer(D::typeEntite, ids, lectureDepuis, ecrire, nomService());
 }
 
 template <typename D>

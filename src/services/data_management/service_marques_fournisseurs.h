@@ -10,6 +10,7 @@
 // addresses through the two hooks at the end.
 #include "config/enumerations.h"
 #include "entites/serveur.h"
+#include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
 #include "services/data_management/helper_service.h"
 #include "services/data_management/service_entite_base.h"
@@ -49,7 +50,8 @@ public:
     QCoro::Task<> viderCacheSQLite();
     // The values of the changes not yet sent for those entities (every one without ids)
     // written again over the local rows, oldest first; an entity no longer stored is skipped.
-    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> ids = std::nullopt);
+    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> ids = std::nullopt,
+                                                    std::optional<DateHeure> lectureDepuis = std::nullopt);
 
 protected:
     // The cache-first read; a store holding names-only rows is read from the shop again.
@@ -124,7 +126,9 @@ private:
     // awaited at its end (even when the fetch fails), then the fetch's failure or result.
     QCoro::Task<QList<Entite>> recupererAvecPreparation(RappelProgression onProgression,
                                                         std::function<QCoro::Task<QList<Entite>>()> recuperer);
-    QCoro::Task<> sauvegarderRecuperation(QList<Entite> entites, RappelProgression progression, QList<Ligne> liens);
+    // `debutLecture`: when the read from the shop began (changes sent since are laid again too).
+    QCoro::Task<> sauvegarderRecuperation(QList<Entite> entites, RappelProgression progression, QList<Ligne> liens,
+                                          DateHeure debutLecture);
     static QList<Ligne> liensDepuisEntites(const QList<Entite>& entites);
     static QList<Langue> traductionsDe(const QList<Entite>& entites);
     void signalerEtape(const RappelProgression& progression, int pourcentage, const QString& cle) const;

@@ -446,7 +446,8 @@ QCoro::Task<Produit> ServiceProduits::_produitAvecListeTexte(Produit produit, QS
     co_return modifie;
 }
 
-QCoro::Task<> ServiceProduits::reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsProduits)
+QCoro::Task<> ServiceProduits::reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsProduits,
+                                                                  std::optional<DateHeure> lectureDepuis)
 {
     const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
         const std::optional<Produit> produit = co_await workerLocal->lireProduitParId(entree.idEntite);
@@ -456,7 +457,8 @@ QCoro::Task<> ServiceProduits::reappliquerModificationsEnAttente(std::optional<Q
         co_await modifierEntiteLocalement(*produit, entree.champModifie, entree.nouvelleValeur.value_or(QString()),
                                           entree.idLangue, entree.idDeclinaison, entree.idShop.value_or(1));
     };
-    co_await ReapplicationModifications::reappliquer(TypeEntite::produit, idsProduits, ecrire, sourceServiceProduits);
+    co_await ReapplicationModifications::reappliquer(TypeEntite::produit, idsProduits, lectureDepuis, ecrire,
+                                                     sourceServiceProduits);
 }
 
 // --- Journalled changes ---
@@ -703,6 +705,8 @@ QCoro::Task<> ServiceProduits::dissocierBoutiquesMysql(qint64 idProduit, QList<q
 
 QCoro::Task<std::optional<Produit>> ServiceProduits::obtenirProduitParIdAvecSync(qint64 idProduit)
 {
+    const ReapplicationModifications::Lecture lecture(TypeEntite::produit);
+    const std::optional<DateHeure> debutLecture = lecture.debut();
     try {
         std::optional<Produit> distant;
         if (_parApi()) {
@@ -726,7 +730,7 @@ QCoro::Task<std::optional<Produit>> ServiceProduits::obtenirProduitParIdAvecSync
             const QList<Produit> produits{aSauver};
             co_await workerLocal->sauvegarderProduits(produits);
             const std::optional<QList<qint64>> aReappliquer = QList<qint64>{idProduit};
-            co_await reappliquerModificationsEnAttente(aReappliquer);
+            co_await reappliquerModificationsEnAttente(aReappliquer, debutLecture);
         }
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());

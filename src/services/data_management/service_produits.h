@@ -10,6 +10,7 @@
 //     const QList<Produit> produits = co_await service->obtenirProduits(options, false, QVariant::fromValue<qint64>(3));
 //     const bool connecte = co_await service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("19.9"));
 #include "entites/produit.h"
+#include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
 #include "services/data_management/helper_service.h"
 #include "services/data_management/service_entite_base.h"
@@ -123,7 +124,8 @@ public:
                                            std::optional<qint64> idShop = std::nullopt);
     // The values of the changes not yet sent for those products (every product without ids)
     // written again over the local rows, oldest first; a product no longer stored is skipped.
-    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsProduits = std::nullopt);
+    QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsProduits = std::nullopt,
+                                                    std::optional<DateHeure> lectureDepuis = std::nullopt);
 
     // The journalled change of one field: the local write, a pending journal entry and a pass
     // of the queue when connected. "erreurs.produit_introuvable" for a product not stored;

@@ -1,6 +1,7 @@
 // The product list read: cache-first, per category (mode lazy) or the whole catalogue (mode
 // full), through the web service (every shop in turn, merged) or the shop's database.
 #include "services/data_management/service_produits.h"
+#include "services/data_management/reapplication_modifications.h"
 
 #include "config/exceptions.h"
 #include "donnees/workers/helper_worker_api.h"
@@ -428,6 +429,9 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     const std::optional<QList<qint64>> selection = HelperWorkerApi::normaliserListeOuElementUnique<qint64>(demande);
     if (serviceMethodes->lireModeRecuperation() == ModeRecuperationDonnees::lazy && !selection)
         co_return QList<Produit>();
+    // Changes sent while the shop answers may be missing from its answer.
+    const ReapplicationModifications::Lecture lecture(TypeEntite::produit);
+    const std::optional<DateHeure> debutLecture = lecture.debut();
 
     signalerLectureProduits(onProgression, 0, QStringLiteral("commun.produits"));
     const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
@@ -506,7 +510,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
         co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
     }
     // The shop's rows replaced the local ones: the changes not sent yet go back over them.
-    co_await reappliquerModificationsEnAttente(idsProduitsLecture(fusionnes));
+    co_await reappliquerModificationsEnAttente(idsProduitsLecture(fusionnes), debutLecture);
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
         co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, fusionnes);
@@ -523,6 +527,9 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
         idsCategories && !idsCategories->isEmpty() ? idsCategories : std::optional<QList<qint64>>();
     if (serviceMethodes->lireModeRecuperation() == ModeRecuperationDonnees::lazy && !selection)
         co_return QList<Produit>();
+    // Changes sent while the shop answers may be missing from its answer.
+    const ReapplicationModifications::Lecture lecture(TypeEntite::produit);
+    const std::optional<DateHeure> debutLecture = lecture.debut();
 
     signalerLectureProduits(onProgression, 0, QStringLiteral("commun.produits"));
     const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
@@ -555,7 +562,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
     co_await workerLocal->synchroniserProductShop(lignes);
     co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
 
-    co_await reappliquerModificationsEnAttente(idsProduitsLecture(gardes));
+    co_await reappliquerModificationsEnAttente(idsProduitsLecture(gardes), debutLecture);
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
         co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, gardes);

@@ -105,6 +105,30 @@ TEST_F(ServiceFournisseursTest, VilleChangeeParLaQueueSansAdresse)
               QStringLiteral("69000"));
 }
 
+// An earlier creation whose answer gave no id left the supplier's address in the shop and none
+// in the local store: the next address change updates that address, it creates no second one.
+TEST_F(ServiceFournisseursTest, UneAdresseCreeeSansIdEstRelueAvantDEnCreerUneAutre)
+{
+    connecter(MethodeOperation::api);
+    env.configuration->idPaysParDefaut = 8;
+    fournisseurLocal(7, QStringLiteral("Forge"));
+    boutique.ajouterElement(QStringLiteral("addresses"),
+                            Ligne{{"id", 40}, {"id_customer", 0}, {"id_supplier", 7}, {"id_country", 8},
+                                  {"alias", "Adresse principale"}, {"lastname", "-"}, {"firstname", "-"},
+                                  {"address1", "-"}, {"city", "Paris"}, {"deleted", "0"}});
+    boutique.viderRequetes();
+
+    attendre(fournisseurs->modifierFournisseurParChamp(QStringLiteral("ville"), 7, std::nullopt, QStringLiteral("Lyon")));
+    const JournalModification envoyee = attendreFinEntree();
+    ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+    EXPECT_TRUE(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/addresses")).isEmpty());
+    EXPECT_EQ(boutique.element(QStringLiteral("addresses"), 40)->champs.valeur("city").toString(), QStringLiteral("Lyon"));
+    const std::optional<Fournisseur> apres = attendre(fournisseurs->lireFournisseurParId(7));
+    ASSERT_TRUE(apres);
+    ASSERT_EQ(apres->adresses.size(), 1);
+    EXPECT_EQ(apres->adresses[0].idAdresse, 40);
+}
+
 TEST_F(ServiceFournisseursTest, VilleChangeeEnBaseSansAdresse)
 {
     connecter(MethodeOperation::baseDonnees);
