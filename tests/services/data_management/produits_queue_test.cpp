@@ -118,6 +118,17 @@ protected:
         }
         return puts;
     }
+    // Holds every PUT 600 ms, then waits (5 s at most) until the pass sends one for the product.
+    void retenirPutsEtAttendreEnvoi(qint64 id)
+    {
+        boutique.programmer(ReponseProgrammee{
+            .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
+            .delai = std::chrono::milliseconds(600)});
+        QElapsedTimer chrono;
+        chrono.start();
+        while (putsProduit(id).isEmpty() && chrono.elapsed() < 5000)
+            patienter(std::chrono::milliseconds(20));
+    }
     QString prixDouble() const { return boutique.element(QStringLiteral("products"), 7)->champs.valeur("price").toString(); }
 
     std::shared_ptr<WorkerJournalSqlite> workerJournal;
@@ -362,14 +373,8 @@ TEST_F(ProduitsQueueTest, PendantUnEnvoiLent)
     const qint64 id7 = *entrees.at(0).id;
     const qint64 id8 = *entrees.at(1).id;
     boutique.viderRequetes();
-    boutique.programmer(ReponseProgrammee{
-        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
-        .delai = std::chrono::milliseconds(600)});
     // Wait for the pass to be sending product 7, newest first.
-    QElapsedTimer chrono;
-    chrono.start();
-    while (putsProduit(7).isEmpty() && chrono.elapsed() < 5000)
-        patienter(std::chrono::milliseconds(20));
+    retenirPutsEtAttendreEnvoi(7);
     ASSERT_EQ(attendre(workerJournal->lireModificationParId(id7))->statut, StatutSynchronisation::enCours);
 
     // Cancelled while the pass holds it: never sent. A retry of the entity in flight: skipped.
@@ -400,13 +405,7 @@ TEST_F(ProduitsQueueTest, UneFileLacheePendantUnEnvoiVitJusquALaFinDeSaPasse)
     produitPartout(7);
     attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("12")));
     const qint64 id = *journal().at(0).id;
-    boutique.programmer(ReponseProgrammee{
-        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
-        .delai = std::chrono::milliseconds(600)});
-    QElapsedTimer chrono;
-    chrono.start();
-    while (putsProduit(7).isEmpty() && chrono.elapsed() < 5000)
-        patienter(std::chrono::milliseconds(20));
+    retenirPutsEtAttendreEnvoi(7);
     ASSERT_EQ(putsProduit(7).size(), 1);
 
     // Its owners let it go while the shop holds the answer, as a closing program does.
@@ -417,7 +416,8 @@ TEST_F(ProduitsQueueTest, UneFileLacheePendantUnEnvoiVitJusquALaFinDeSaPasse)
     EXPECT_FALSE(file.isNull());
 
     // The pass ends its attempt on live objects, records it, and only then frees the queue.
-    chrono.restart();
+    QElapsedTimer chrono;
+    chrono.start();
     while (!file.isNull() && chrono.elapsed() < 5000)
         patienter(std::chrono::milliseconds(20));
     EXPECT_TRUE(file.isNull());
