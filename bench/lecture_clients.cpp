@@ -4,8 +4,8 @@
 // entities.
 #include "support_bench.h"
 
-#include "donnees/workers/worker_client_sqlite.h"
-#include "donnees/workers/worker_commande_sqlite.h"
+#include "donnees/workers/sqlite/worker_client_sqlite.h"
+#include "donnees/workers/sqlite/worker_commande_sqlite.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // raw sqlite3 C API on the same file, reading every column value without building entities.
 #include "support_bench.h"
 
-#include "donnees/workers/worker_client_sqlite.h"
-#include "donnees/workers/worker_commande_sqlite.h"
+#include "donnees/workers/sqlite/worker_client_sqlite.h"
+#include "donnees/workers/sqlite/worker_commande_sqlite.h"
 
 #include <QColor>
 #include <unordered_set>

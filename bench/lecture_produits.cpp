@@ -3,7 +3,7 @@
 // sqlite3 C API on the same file, reading every column value without building entities.
 #include "support_bench.h"
 
-#include "donnees/workers/worker_produit_sqlite.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "services/utils/service_shop_tables.h"
 
 namespace {

@@ -10,8 +10,8 @@
 // legends, two features and stock rows; drops it at the end.
 #include "support_bench.h"
 
-#include "donnees/workers/connexion_mysql.h"
-#include "donnees/workers/worker_produit_mysql.h"
+#include "donnees/workers/mysql/connexion_mysql.h"
+#include "donnees/workers/mysql/worker_produit_mysql.h"
 #include "entites/serveur.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/utils/service_debug.h"

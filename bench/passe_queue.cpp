@@ -5,13 +5,13 @@
 // other by a plain loop of the request layer.
 #include "support_bench.h"
 
-#include "donnees/workers/helper_worker_api.h"
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_image_type_sqlite.h"
-#include "donnees/workers/worker_journal_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
-#include "donnees/workers/worker_produit_sqlite.h"
-#include "donnees/workers/worker_taxe_sqlite.h"
+#include "donnees/workers/api/helper_worker_api.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
@@ -24,6 +24,7 @@
 #include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_produits.h"
+#include "services/core/contexte_serveur_api_services.h"
 
 #include <QThread>
 #include <QTimer>
@@ -110,6 +111,7 @@ struct ApplicationQueue {
         localisateur.enregistrerSingleton<WorkerSqlite>(worker);
         localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
         localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
+        ContexteServeurApiServices::enregistrer();
         localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);
         localisateur.enregistrerSingleton<GestionnaireConfiguration>(configuration);
         localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(mysql);

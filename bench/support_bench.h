@@ -5,7 +5,7 @@
 // Both sides run the same number of times, each after one untimed warm-up run, in alternating
 // order; the ratio is that of the median times. Each run gives a checksum of what it read: the
 // program fails when the checksums differ, since the sides did not read the same rows.
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "services/utils/service_debug.h"

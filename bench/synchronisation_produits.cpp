@@ -6,12 +6,12 @@
 // with QJsonDocument.
 #include "support_bench.h"
 
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_image_type_sqlite.h"
-#include "donnees/workers/worker_journal_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
-#include "donnees/workers/worker_produit_sqlite.h"
-#include "donnees/workers/worker_taxe_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
@@ -23,6 +23,7 @@
 #include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_produits.h"
+#include "services/core/contexte_serveur_api_services.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,6 +116,7 @@ struct Application {
         localisateur.enregistrerSingleton<WorkerSqlite>(worker);
         localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
         localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
+        ContexteServeurApiServices::enregistrer();
         localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);
         localisateur.enregistrerSingleton<GestionnaireConfiguration>(configuration);
         localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(mysql);

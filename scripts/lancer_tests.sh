@@ -4,6 +4,8 @@ set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$racine"
 bash scripts/installer_dependances.sh
+# No include may point up the order of folders; checked before anything is built.
+bash scripts/verifier_couches.sh
 
 export CCACHE_BASEDIR="$racine"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

@@ -1,23 +1,23 @@
 #include "config/injection_dependances.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_adresse_sqlite.h"
-#include "donnees/workers/worker_attribut_sqlite.h"
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_caracteristique_sqlite.h"
-#include "donnees/workers/worker_categorie_sqlite.h"
-#include "donnees/workers/worker_client_sqlite.h"
-#include "donnees/workers/worker_commande_sqlite.h"
-#include "donnees/workers/worker_fournisseur_sqlite.h"
-#include "donnees/workers/worker_image_type_sqlite.h"
-#include "donnees/workers/worker_journal_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
-#include "donnees/workers/worker_marque_sqlite.h"
-#include "donnees/workers/worker_pays_sqlite.h"
-#include "donnees/workers/worker_prix_speciaux_sqlite.h"
-#include "donnees/workers/worker_produit_sqlite.h"
-#include "donnees/workers/worker_sqlite.h"
-#include "donnees/workers/worker_taxe_sqlite.h"
+#include "donnees/workers/sqlite/worker_adresse_sqlite.h"
+#include "donnees/workers/sqlite/worker_attribut_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_caracteristique_sqlite.h"
+#include "donnees/workers/sqlite/worker_categorie_sqlite.h"
+#include "donnees/workers/sqlite/worker_client_sqlite.h"
+#include "donnees/workers/sqlite/worker_commande_sqlite.h"
+#include "donnees/workers/sqlite/worker_fournisseur_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_marque_sqlite.h"
+#include "donnees/workers/sqlite/worker_pays_sqlite.h"
+#include "donnees/workers/sqlite/worker_prix_speciaux_sqlite.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -50,6 +50,8 @@
 #include "services/utils/service_shop_tables.h"
 #include "services/utils/service_navigation_web.h"
 #include "services/utils/service_test_connexion.h"
+#include "services/core/contexte_serveur_api_services.h"
+#include "presentation/screens/initialisation_screen.h"
 
 #include <QSettings>
 
@@ -118,6 +120,9 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerReservation<ServicePays>(QStringLiteral("ServicePays"));
     localisateur.enregistrerReservation<ServiceClients>(QStringLiteral("ServiceClients"));
     localisateur.enregistrerReservation<ServiceCommandes>(QStringLiteral("ServiceCommandes"));
+    ContexteServeurApiServices::enregistrer();
+    localisateur.enregistrerSingleton<PhaseInitialisationServices>(
+        std::make_shared<PhaseInitialisationServices>(PhaseInitialisationServices{&initialiserServices}));
     localisateur.enregistrerSingletonParesseux<GestionnaireServeurs>(
         [] {
             return std::make_shared<GestionnaireServeurs>(obtenirInstance<WorkerSqlite>(), obtenirInstance<ServiceDebug>(),

@@ -1,7 +1,7 @@
 // A process ended between the local write of an edit and its journal entry: on the next open
 // the local store holds neither, never the value without the entry that would send it.
-#include "donnees/workers/base_sqlite.h"
-#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/base_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "support/attente.h"
 
 #include <QProcess>

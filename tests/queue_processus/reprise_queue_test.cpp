@@ -2,9 +2,9 @@
 // shop double of this process or the MariaDB test server and is killed (SIGKILL) at chosen
 // moments, then started again on the same local database; what reaches the shop and what the
 // journal ends with are checked.
-#include "donnees/api_catalogue/fixture_catalogue.h"
-#include "donnees/workers/worker_journal_sqlite.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/api/catalogue/fixture_catalogue.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "entites/journal_modification.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "services/utils/service_debug.h"

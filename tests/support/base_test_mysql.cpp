@@ -1,6 +1,6 @@
 #include "support/base_test_mysql.h"
 
-#include "donnees/workers/resultat_mysql.h"
+#include "donnees/workers/mysql/resultat_mysql.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/utils/service_debug.h"
 #include "support/attente.h"

@@ -1,11 +1,11 @@
 #pragma once
 // A configuration manager on an open local database, with its four reference workers, as the
 // second registration phase builds it.
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_image_type_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
-#include "donnees/workers/worker_sqlite.h"
-#include "donnees/workers/worker_taxe_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "services/core/gestionnaire_configuration.h"
 
 #include <memory>

@@ -1,8 +1,7 @@
 #include "presentation/screens/initialisation_screen.h"
 
 #include "config/exceptions.h"
-#include "config/injection_dependances.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
@@ -75,7 +74,7 @@ QCoro::Task<> InitialisationScreen::_initialiserServices()
         if (ecran)
             _changerStatut(traduire(QStringLiteral("messages_services_config.initialisation_services")));
         co_await worker->deconnecterTousLesServeurs();
-        co_await initialiserServices();
+        co_await obtenirInstance<PhaseInitialisationServices>()->executer();
         if (ecran)
             _remplacerParAccueil();
         // The credential store may wait on the user (a keyring to unlock): the start-up never

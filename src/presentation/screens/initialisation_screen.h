@@ -6,8 +6,16 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
+
+// The second registration phase, as the wiring registers it in the locator (the screen sits
+// below the wiring and does not name it).
+struct PhaseInitialisationServices {
+    std::function<QCoro::Task<>()> executer;
+};
 
 class InitialisationScreen : public QWidget {
     Q_OBJECT

@@ -1,12 +1,12 @@
 #include "services/core/gestionnaire_configuration.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_config_sqlite.h"
-#include "donnees/workers/worker_image_type_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
-#include "donnees/workers/worker_sqlite.h"
-#include "donnees/workers/worker_taxe_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_config_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 

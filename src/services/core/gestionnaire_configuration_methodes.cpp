@@ -1,8 +1,8 @@
 #include "services/core/gestionnaire_configuration_methodes.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_config_sqlite.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_config_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/json_ordonne.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"

@@ -1,7 +1,7 @@
 #include "services/core/gestionnaire_connexion_mysql.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/helper_worker_mysql.h"
+#include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 

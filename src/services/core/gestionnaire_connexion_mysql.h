@@ -5,7 +5,7 @@
 // ("SELECT 1") at every hand-out and reopened when the probe fails. Concurrent callers share
 // one creation (and one reconnection); statements of all callers go over the one connection
 // one after another, on the database thread this manager owns.
-#include "donnees/workers/connexion_mysql.h"
+#include "donnees/workers/mysql/connexion_mysql.h"
 #include "entites/serveur.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "services/core/gestionnaire_queue_modifications.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "entites/serveur.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"

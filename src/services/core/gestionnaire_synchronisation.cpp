@@ -1,7 +1,7 @@
 #include "services/core/gestionnaire_synchronisation.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"

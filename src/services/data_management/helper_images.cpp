@@ -1,7 +1,7 @@
 #include "services/data_management/helper_images.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/helper_worker_api.h"
+#include "donnees/workers/api/helper_worker_api.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_serveurs.h"

@@ -1,6 +1,6 @@
 #include "services/data_management/helper_service.h"
 
-#include "donnees/workers/connexion_mysql.h"
+#include "donnees/workers/mysql/connexion_mysql.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/drapeau_observable.h"
 #include "plateforme/localisateur_services.h"

@@ -1,8 +1,8 @@
 #include "services/data_management/service_attributs.h"
 
-#include "donnees/workers/worker_attribut_api.h"
-#include "donnees/workers/worker_attribut_mysql.h"
-#include "donnees/workers/worker_attribut_sqlite.h"
+#include "donnees/workers/api/worker_attribut_api.h"
+#include "donnees/workers/mysql/worker_attribut_mysql.h"
+#include "donnees/workers/sqlite/worker_attribut_sqlite.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"

@@ -3,9 +3,9 @@
 #include "services/data_management/service_categories.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_categorie_api.h"
-#include "donnees/workers/worker_categorie_mysql.h"
-#include "donnees/workers/worker_categorie_sqlite.h"
+#include "donnees/workers/api/worker_categorie_api.h"
+#include "donnees/workers/mysql/worker_categorie_mysql.h"
+#include "donnees/workers/sqlite/worker_categorie_sqlite.h"
 #include "entites/boutique.h"
 #include "entites/langue.h"
 #include "plateforme/localisateur_services.h"

@@ -1,15 +1,15 @@
 #include "services/data_management/service_fournisseurs.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/base_sqlite.h"
-#include "donnees/workers/connexion_mysql.h"
-#include "donnees/workers/worker_adresse_api.h"
-#include "donnees/workers/worker_adresse_mysql.h"
-#include "donnees/workers/worker_adresse_sqlite.h"
-#include "donnees/workers/worker_fournisseur_api.h"
-#include "donnees/workers/worker_fournisseur_mysql.h"
-#include "donnees/workers/worker_fournisseur_sqlite.h"
-#include "donnees/workers/worker_pays_sqlite.h"
+#include "donnees/workers/sqlite/base_sqlite.h"
+#include "donnees/workers/mysql/connexion_mysql.h"
+#include "donnees/workers/api/worker_adresse_api.h"
+#include "donnees/workers/mysql/worker_adresse_mysql.h"
+#include "donnees/workers/sqlite/worker_adresse_sqlite.h"
+#include "donnees/workers/api/worker_fournisseur_api.h"
+#include "donnees/workers/mysql/worker_fournisseur_mysql.h"
+#include "donnees/workers/sqlite/worker_fournisseur_sqlite.h"
+#include "donnees/workers/sqlite/worker_pays_sqlite.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -96,7 +96,9 @@ QCoro::Task<> DescriptionFournisseurs::viderTout(Local& local) { return local.vi
 
 std::shared_ptr<WorkerFournisseurApi> DescriptionFournisseurs::creerApi(std::shared_ptr<ServiceDebug> debug, Serveur serveur)
 {
-    return std::make_shared<WorkerFournisseurApi>(std::move(debug), std::move(serveur));
+    // The address service is looked up when the addresses are needed, as registered then.
+    return std::make_shared<WorkerFournisseurApi>(std::move(debug), std::move(serveur),
+                                                  [] { return obtenirInstance<ServiceAdresses>()->obtenirAdresses(); });
 }
 QCoro::Task<QList<Fournisseur>> DescriptionFournisseurs::lirePourBoutique(Api& api, qint64 idBoutique)
 {

@@ -4,7 +4,7 @@
 #include "services/data_management/service_groupes_valeurs.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/connexion_mysql.h"
+#include "donnees/workers/mysql/connexion_mysql.h"
 #include "entites/boutique.h"
 #include "entites/langue.h"
 #include "plateforme/drapeau_observable.h"

@@ -1,9 +1,9 @@
 #include "services/data_management/service_marques.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_marque_api.h"
-#include "donnees/workers/worker_marque_mysql.h"
-#include "donnees/workers/worker_marque_sqlite.h"
+#include "donnees/workers/api/worker_marque_api.h"
+#include "donnees/workers/mysql/worker_marque_mysql.h"
+#include "donnees/workers/sqlite/worker_marque_sqlite.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"

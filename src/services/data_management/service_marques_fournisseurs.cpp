@@ -3,7 +3,7 @@
 #include "config/exceptions.h"
 #include "entites/boutique.h"
 #include "plateforme/traductions.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"

@@ -4,9 +4,9 @@
 #include "services/data_management/service_produits.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_produit_api.h"
-#include "donnees/workers/worker_produit_mysql.h"
-#include "donnees/workers/worker_produit_sqlite.h"
+#include "donnees/workers/api/worker_produit_api.h"
+#include "donnees/workers/mysql/worker_produit_mysql.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"

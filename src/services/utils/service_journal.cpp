@@ -1,7 +1,7 @@
 #include "services/utils/service_journal.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"

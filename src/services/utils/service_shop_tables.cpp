@@ -1,6 +1,6 @@
 #include "services/utils/service_shop_tables.h"
 
-#include "donnees/workers/helper_worker_sqlite.h"
+#include "donnees/workers/sqlite/helper_worker_sqlite.h"
 
 #include <QHash>
 #include <stdexcept>

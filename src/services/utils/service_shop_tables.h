@@ -1,7 +1,7 @@
 #pragma once
 // Which shop link table belongs to each kind of entity, and the insertion and deletion of
 // link rows. Holds no state besides the fixed table.
-#include "donnees/workers/base_sqlite.h"
+#include "donnees/workers/sqlite/base_sqlite.h"
 #include "plateforme/map_ordonnee.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "services/utils/service_test_connexion.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/helper_worker_api.h"
-#include "donnees/workers/helper_worker_mysql.h"
+#include "donnees/workers/api/helper_worker_api.h"
+#include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/json_ordonne.h"
 #include "plateforme/traductions.h"

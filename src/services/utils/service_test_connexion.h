@@ -8,7 +8,7 @@
 //     auto tests = obtenirInstance<ServiceTestConnexion>();
 //     const ResultatTestConnexion api = co_await tests->testerConnexionApi(serveur);
 //     const ResultatTestConnexion sql = co_await tests->testerConnexionSql(serveur);
-#include "donnees/workers/connexion_mysql.h"
+#include "donnees/workers/mysql/connexion_mysql.h"
 #include "entites/serveur.h"
 #include "services/utils/resultat_test_connexion.h"
 

@@ -2,7 +2,7 @@
 // naming the brand and supplier services until the database is open, then one instance each.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/service_adresses.h"

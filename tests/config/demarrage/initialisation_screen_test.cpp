@@ -4,7 +4,7 @@
 #include "config/enumerations.h"
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"

@@ -1,7 +1,7 @@
 // Saved servers against the real desktop keyring (a private, unlocked one started by the test
 // script): the four secrets are found again in the keyring and never in the table.
 #include "config/exceptions.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_trousseau.h"
 #include "plateforme/traductions.h"
 #include "plateforme/uuid.h"

@@ -7,12 +7,12 @@
 //                                                              └─ 7 Cuisine
 #include "services/data_management/fixture_services.h"
 
-#include "donnees/api_catalogue/fixture_catalogue.h"
-#include "donnees/workers/base_sqlite.h"
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_categorie_sqlite.h"
-#include "donnees/workers/worker_journal_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/api/catalogue/fixture_catalogue.h"
+#include "donnees/workers/sqlite/base_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_categorie_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "entites/boutique.h"
 #include "entites/langue.h"
 #include "services/core/gestionnaire_queue_modifications.h"

@@ -4,7 +4,7 @@
 // shared connection closed with a deleted server.
 #include "config/exceptions.h"
 #include "config/limites_longueur_champs.h"
-#include "donnees/workers/connexion_mysql.h"
+#include "donnees/workers/mysql/connexion_mysql.h"
 #include "fixture_connexion.h"
 #include "plateforme/traductions.h"
 

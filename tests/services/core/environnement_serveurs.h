@@ -4,11 +4,11 @@
 // configuration managers, the connection test, the shared MySQL connection, the cache reset,
 // the journal and the change queue (no periodic pass), registered in the service locator,
 // which is emptied afterwards.
-#include "donnees/sqlite/fixture_worker_sqlite.h"
+#include "donnees/workers/sqlite/base/fixture_worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
-#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_synchronisation.h"
@@ -16,6 +16,7 @@
 #include "services/utils/service_journal.h"
 #include "services/utils/service_test_connexion.h"
 #include "support/configuration_test.h"
+#include "services/core/contexte_serveur_api_services.h"
 
 #include <memory>
 
@@ -48,6 +49,7 @@ struct EnvironnementServeurs {
         localisateur.enregistrerSingleton<WorkerSqlite>(worker);
         localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
         localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
+        ContexteServeurApiServices::enregistrer();
         localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);
         localisateur.enregistrerSingleton<GestionnaireConfiguration>(configuration);
         localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(mysql);

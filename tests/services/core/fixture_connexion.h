@@ -3,7 +3,7 @@
 // 4, Admin API) on a loopback port and the suite's MariaDB database; profiles that reach them.
 #include "support/port_ferme.h"
 #include "services/core/environnement_serveurs.h"
-#include "donnees/workers/helper_worker_api.h"
+#include "donnees/workers/api/helper_worker_api.h"
 #include "support/base_test_mysql.h"
 #include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"

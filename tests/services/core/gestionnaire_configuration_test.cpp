@@ -1,11 +1,11 @@
 // The configuration manager: lists loaded once from the local store, the selections and their
 // signals, the memory caches and counters, the best image types and the tax conversions.
 #include "config/exceptions.h"
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_config_sqlite.h"
-#include "donnees/workers/worker_image_type_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
-#include "donnees/workers/worker_taxe_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_config_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "plateforme/traductions.h"
 #include "services/core/environnement_serveurs.h"
 

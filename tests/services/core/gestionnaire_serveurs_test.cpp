@@ -3,7 +3,7 @@
 // that needs no network; the connection-error markers of both network layers.
 #include "config/exceptions.h"
 #include "config/limites_longueur_champs.h"
-#include "donnees/workers/echec_reseau.h"
+#include "donnees/workers/commun/echec_reseau.h"
 #include "plateforme/traductions.h"
 #include "services/core/environnement_serveurs.h"
 

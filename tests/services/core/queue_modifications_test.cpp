@@ -3,8 +3,8 @@
 // counts and deletions limited to the current server, and the published pending list.
 #include "services/core/environnement_serveurs.h"
 
-#include "donnees/workers/base_sqlite.h"
-#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/base_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/utils/service_journal.h"
 #include "support/attente.h"

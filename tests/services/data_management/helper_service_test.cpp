@@ -3,8 +3,8 @@
 // translations and the local field dispatcher, against the shop double and a real local store.
 #include "services/data_management/fixture_services.h"
 
-#include "donnees/workers/worker_marque_api.h"
-#include "donnees/workers/worker_marque_sqlite.h"
+#include "donnees/workers/api/worker_marque_api.h"
+#include "donnees/workers/sqlite/worker_marque_sqlite.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/drapeau_observable.h"
 #include "services/data_management/helper_service.h"

@@ -3,8 +3,8 @@
 #include "services/core/environnement_serveurs.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/base_sqlite.h"
-#include "donnees/workers/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/base_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "services/utils/service_journal.h"
 
 #include <gmock/gmock.h>

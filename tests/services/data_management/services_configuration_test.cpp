@@ -2,11 +2,11 @@
 // and the suite's MariaDB database, with a real local store.
 #include "services/data_management/fixture_services.h"
 
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_image_type_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
-#include "donnees/workers/worker_pays_sqlite.h"
-#include "donnees/workers/worker_taxe_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_pays_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "services/data_management/service_configuration.h"
 #include "services/data_management/service_pays.h"
 #include "support/reponses_inutilisables.h"

@@ -4,8 +4,8 @@
 // registration of the image services and the reload counters.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
-#include "donnees/workers/helper_worker_api.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/api/helper_worker_api.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/environnement_serveurs.h"

@@ -5,7 +5,7 @@
 #include "fixture_marques.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/document_xml_api.h"
+#include "donnees/workers/api/document_xml_api.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 // addresses as they were and mark nothing loaded; a genuine empty answer still empties them.
 #include "fixture_marques.h"
 
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "support/reponses_inutilisables.h"
 
 namespace tests {

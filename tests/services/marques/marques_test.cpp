@@ -4,7 +4,7 @@
 #include "fixture_marques.h"
 
 #include "config/exceptions.h"
-#include "donnees/api/ressources_essai.h"
+#include "donnees/workers/api/requetes/ressources_essai.h"
 #include "services/utils/rechargement_images.h"
 
 #include <QFile>

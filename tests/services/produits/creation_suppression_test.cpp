@@ -3,7 +3,7 @@
 #include "fixture_produits_service.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "entites/langue.h"
 #include "plateforme/drapeau_observable.h"
 #include "services/core/gestionnaire_configuration.h"

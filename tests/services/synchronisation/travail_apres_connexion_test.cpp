@@ -6,7 +6,7 @@
 #include "fixture_synchronisation.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/worker_config_sqlite.h"
+#include "donnees/workers/sqlite/worker_config_sqlite.h"
 
 #include <QSignalSpy>
 

@@ -5,9 +5,9 @@
 // also in the locator, where the order service looks it up.
 #include "services/data_management/fixture_services.h"
 
-#include "donnees/workers/worker_client_sqlite.h"
-#include "donnees/workers/worker_commande_sqlite.h"
-#include "donnees/workers/worker_prix_speciaux_sqlite.h"
+#include "donnees/workers/sqlite/worker_client_sqlite.h"
+#include "donnees/workers/sqlite/worker_commande_sqlite.h"
+#include "donnees/workers/sqlite/worker_prix_speciaux_sqlite.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
 #include "services/data_management/service_prix_speciaux.h"

@@ -10,7 +10,7 @@
 // page). Ends with 1 and the reason on the standard error when anything fails.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"

@@ -9,8 +9,8 @@
 // it ever gets past that point; any failure ends it with code 2 and the error on standard error.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
-#include "donnees/workers/worker_produit_sqlite.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "entites/produit.h"
 #include "entites/serveur.h"
 #include "plateforme/coffre_identifiants_memoire.h"

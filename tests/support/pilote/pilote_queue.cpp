@@ -21,9 +21,9 @@
 // Any failure ends it with code 1 and the error on the standard error.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
-#include "donnees/workers/worker_journal_sqlite.h"
-#include "donnees/workers/worker_produit_sqlite.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "entites/journal_modification.h"
 #include "entites/produit.h"
 #include "entites/serveur.h"

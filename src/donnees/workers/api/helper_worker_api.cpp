@@ -1,0 +1,819 @@
+#include "donnees/workers/api/helper_worker_api.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/api/contexte_serveur_api.h"
+#include "donnees/workers/commun/echec_reseau.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/date_heure.h"
+#include "plateforme/json_ordonne.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHttpMultiPart>
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString sourceHelperWorkerApi = QStringLiteral("HelperWorkerApi");
+
+// The frame's state, on the UI thread only.
+DelaisRequetesApi delaisRequetesApi;
+
+struct JetonAdminApi {
+    QString jeton;
+    DateHeure expiration;
+    // What the token was obtained for: a profile that now names another shop or client must
+    // not send it there.
+    QString adresse;
+    QString clientId;
+};
+
+QHash<QString, JetonAdminApi>& jetonsAdminApi()
+{
+    static QHash<QString, JetonAdminApi> jetons;
+    return jetons;
+}
+
+// One manager for the process, owned by the application object so it goes before the
+// application does.
+QNetworkAccessManager* gestionnaireReseauApi()
+{
+    static QPointer<QNetworkAccessManager> gestionnaire;
+    if (!gestionnaire)
+        gestionnaire = new QNetworkAccessManager(QCoreApplication::instance());
+    return gestionnaire;
+}
+
+struct SuppressionDiffereeReponse {
+    void operator()(QNetworkReply* reponse) const { reponse->deleteLater(); }
+};
+
+// Query names and values: everything but letters, digits, "-._~" and the characters that
+// keep filters readable is percent-encoded, so a value never adds or splits a parameter.
+QString encoderComposantRequete(const QString& texte)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(texte, QByteArrayLiteral("[]|,:")));
+}
+
+QString sansBarreFinaleApi(const QString& adresse)
+{
+    return adresse.endsWith(u'/') ? adresse.chopped(1) : adresse;
+}
+
+QString joindreParametresApi(const ParametresApi& parametres)
+{
+    QStringList paires;
+    for (const auto& [nom, valeur] : parametres)
+        paires.append(encoderComposantRequete(nom) + u'=' + encoderComposantRequete(valeur));
+    return paires.join(u'&');
+}
+
+// The selected shop as the application holds it in memory; nothing when no context is
+// registered yet or it cannot tell.
+std::optional<int> boutiqueSelectionneeEnMemoire()
+{
+    if (!LocalisateurServices::instance().estEnregistre<ContexteServeurApi>())
+        return std::nullopt;
+    return obtenirInstance<ContexteServeurApi>()->boutiqueSelectionnee();
+}
+
+bool estObjetJsonApi(const QVariant& valeur)
+{
+    return valeur.typeId() == qMetaTypeId<Ligne>();
+}
+
+bool estListeJsonApi(const QVariant& valeur)
+{
+    return valeur.typeId() == QMetaType::QVariantList;
+}
+
+constexpr int tailleMaxCorpsException = 2000;
+
+bool estJetonDuServeur(const JetonAdminApi& jeton, const Serveur& serveur)
+{
+    return jeton.adresse == serveur.adresse && jeton.clientId == serveur.clientId.value_or(QString());
+}
+
+} // namespace
+
+// --- Profile, URLs, headers ---
+
+void HelperWorkerApi::validerConfigurationApi(const Serveur& serveur)
+{
+    if (serveur.typeApi == TypeApi::adminApi) {
+        const bool complet = !serveur.adresse.isEmpty() && serveur.clientId && !serveur.clientId->isEmpty() &&
+                             serveur.clientSecret && !serveur.clientSecret->isEmpty();
+        if (!complet)
+            throw ConfigurationException(traduire(QStringLiteral("erreurs.configuration_admin_api_manquante")));
+        return;
+    }
+    if (serveur.urlApi.isEmpty() || serveur.cleApi.isEmpty())
+        throw ConfigurationException(traduire(QStringLiteral("erreurs.configuration_api_manquante")));
+}
+
+QString HelperWorkerApi::construireUrlApi(const Serveur& serveur, const QString& chemin, const ParametresApi& params,
+                                          bool ignorerBoutique)
+{
+    ParametresApi parametres = params;
+    if (ignorerBoutique) {
+        if (!parametres.contient(QStringLiteral("id_shop")))
+            parametres.inserer(QStringLiteral("id_shop_group"), QStringLiteral("0"));
+    } else if (const std::optional<int> boutique = boutiqueSelectionneeEnMemoire(); boutique && *boutique != 0) {
+        parametres.inserer(QStringLiteral("id_shop"), QString::number(*boutique));
+    }
+    return construireUrlApiSansBoutique(serveur, chemin, parametres);
+}
+
+QString HelperWorkerApi::construireUrlApiSansBoutique(const Serveur& serveur, const QString& chemin,
+                                                      const ParametresApi& parametres)
+{
+    if (serveur.typeApi == TypeApi::adminApi) {
+        QString url = sansBarreFinaleApi(serveur.adresse) + QStringLiteral("/admin-api/") + chemin;
+        if (!parametres.estVide())
+            url += u'?' + joindreParametresApi(parametres);
+        return url;
+    }
+    QString url = sansBarreFinaleApi(serveur.urlApi) + u'/' + chemin + u'?';
+    if (!parametres.estVide())
+        url += joindreParametresApi(parametres) + u'&';
+    return url + QStringLiteral("ws_key=") + encoderComposantRequete(serveur.cleApi);
+}
+
+QString HelperWorkerApi::construireUrlGetJson(const Serveur& serveur, const QString& chemin,
+                                              const ParametresApi& params, bool displayFull, bool ignorerBoutique)
+{
+    if (serveur.typeApi == TypeApi::adminApi)
+        return construireUrlApi(serveur, chemin, params, ignorerBoutique);
+    ParametresApi parametres{{QStringLiteral("output_format"), QStringLiteral("JSON")}};
+    if (displayFull)
+        parametres.inserer(QStringLiteral("display"), QStringLiteral("full"));
+    for (const auto& [nom, valeur] : params)
+        parametres.inserer(nom, valeur);
+    return construireUrlApi(serveur, chemin, parametres, ignorerBoutique);
+}
+
+EntetesHttp HelperWorkerApi::headersXml()
+{
+    return {{QStringLiteral("Content-Type"), QStringLiteral("application/xml")}};
+}
+
+EntetesHttp HelperWorkerApi::headersJson()
+{
+    return {{QStringLiteral("Accept"), QStringLiteral("application/json")}};
+}
+
+QCoro::Task<EntetesHttp> HelperWorkerApi::construireHeaders(Serveur serveur, std::shared_ptr<ServiceDebug> debug)
+{
+    if (serveur.typeApi != TypeApi::adminApi)
+        co_return headersJson();
+    const QString jeton = co_await obtenirAccessToken(serveur, debug);
+    co_return EntetesHttp{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + jeton},
+                          {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                          {QStringLiteral("Accept"), QStringLiteral("application/json")}};
+}
+
+QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::shared_ptr<ServiceDebug> debug)
+{
+    // The frame's own token for this server, unless the profile now names another shop or
+    // client; while the frame has none, the one the profile holds.
+    std::optional<JetonAdminApi> connu;
+    const auto it = jetonsAdminApi().constFind(serveur.identifiant);
+    if (it != jetonsAdminApi().constEnd()) {
+        if (estJetonDuServeur(*it, serveur))
+            connu = *it;
+    } else if (serveur.accessToken && serveur.tokenExpiration) {
+        connu = JetonAdminApi{*serveur.accessToken, *serveur.tokenExpiration, {}, {}};
+    }
+    if (connu && connu->expiration > DateHeure::maintenant().ajouterSecondes(margeJetonSecondes))
+        co_return connu->jeton;
+
+    debug->debug(traduire(QStringLiteral("messages_debug.demande_token_oauth")), sourceHelperWorkerApi);
+    try {
+        const QByteArray formulaire =
+            "client_id=" + QUrl::toPercentEncoding(serveur.clientId.value_or(QString())) + "&client_secret=" +
+            QUrl::toPercentEncoding(serveur.clientSecret.value_or(QString())) + "&grant_type=client_credentials";
+        const RequeteHttp requete{
+            .methode = "POST",
+            .url = serveur.adresse + QStringLiteral("/admin-api/access_token"),
+            .entetes = {{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}},
+            .corps = formulaire,
+        };
+        const QString libelle = QStringLiteral("HelperWorkerApi.obtenirAccessToken");
+        const ReponseHttp reponse = co_await executerRequete(requete, debug, libelle);
+        if (reponse.statut != 200)
+            throw ApiException(traduire(QStringLiteral("erreurs.erreur_oauth_http"),
+                                        {{QStringLiteral("code"), reponse.statut},
+                                         {QStringLiteral("body"), _corpsPourJournal(reponse.texte(), 200)}}),
+                               reponse.statut);
+
+        const QVariant json = lireJson(reponse.corps);
+        const Ligne objet = estObjetJsonApi(json) ? json.value<Ligne>() : Ligne();
+        const QVariant jeton = objet.valeur(QStringLiteral("access_token"));
+        const std::optional<qint64> dureeAnnoncee = lecture::entierStrict(objet.valeur(QStringLiteral("expires_in")));
+        if (jeton.typeId() != QMetaType::QString || jeton.toString().isEmpty() || !dureeAnnoncee)
+            throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_token_oauth_invalide")));
+        // Whatever the answer says, a token is kept at most a year; a negative life is an
+        // expired token, good for this call only.
+        const qint64 duree = std::clamp<qint64>(*dureeAnnoncee, 0, dureeJetonMaxSecondes);
+
+        jetonsAdminApi().insert(serveur.identifiant,
+                                JetonAdminApi{jeton.toString(), DateHeure::maintenant().ajouterSecondes(duree),
+                                              serveur.adresse, serveur.clientId.value_or(QString())});
+        debug->succes(traduire(QStringLiteral("messages_debug.token_oauth_obtenu"), {{QStringLiteral("expires"), duree}}),
+                      sourceHelperWorkerApi);
+        co_return jeton.toString();
+    } catch (...) {
+        debug->erreur(traduire(QStringLiteral("messages_debug.erreur_obtention_token_oauth"),
+                               {{QStringLiteral("erreur"), _masquerClesUrl(texteErreur(std::current_exception()))}}),
+                      sourceHelperWorkerApi);
+        throw;
+    }
+}
+
+QString HelperWorkerApi::_corpsPourJournal(const QString& corps, int max)
+{
+    // Only the start is kept: a large answer is masked on its start alone, with room beyond
+    // the cut for a secret that begins before it to be recognised whole.
+    const qsizetype marge = 4096;
+    const QString debut = corps.size() > max + marge ? corps.left(max + marge) : corps;
+    return couper(_masquerClesUrl(masquerSecretsCorps(debut)), max);
+}
+
+// --- Exchanges ---
+
+namespace {
+
+constexpr int redirectionsSuiviesMax = 5;
+
+// The body of a creation, read once: once any byte of it was taken it cannot be rewound, so
+// the network layer, which sends a request again on a connection closed before the answer,
+// fails it instead (ContentReSendError) and the shop never receives the creation twice. A
+// connection found closed before any of the body was read may still send it: nothing had left.
+class CorpsEnvoiUnique : public QIODevice {
+public:
+    CorpsEnvoiUnique(QByteArray octets, QObject* parent) : QIODevice(parent), _octets(std::move(octets))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return _octets.size(); }
+    bool reset() override { return !_lu && QIODevice::reset(); }
+    bool seek(qint64 position) override { return (!_lu || position == pos()) && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char* donnees, qint64 max) override
+    {
+        const qint64 nombre = std::min<qint64>(max, _octets.size() - pos());
+        if (nombre <= 0)
+            return 0;
+        std::memcpy(donnees, _octets.constData() + pos(), static_cast<size_t>(nombre));
+        _lu = true;
+        return nombre;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray _octets;
+    bool _lu = false;
+};
+
+// The multipart form of a request; its file part is read once, as a creation's body.
+QHttpMultiPart* formulaireMultipartApi(const FormulaireHttp& formulaire)
+{
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    // Names and file names quoted as browsers do: a quote or a line break in a file name
+    // cannot end the header or add one.
+    const auto entreGuillemetsMultipart = [](QString nom) {
+        nom.replace(u'"', QStringLiteral("%22")).replace(u'\r', QStringLiteral("%0D")).replace(u'\n', QStringLiteral("%0A"));
+        return u'"' + nom + u'"';
+    };
+    for (const auto& [nom, valeur] : formulaire.champs) {
+        QHttpPart champ;
+        champ.setHeader(QNetworkRequest::ContentDispositionHeader,
+                        QStringLiteral("form-data; name=") + entreGuillemetsMultipart(nom));
+        champ.setBody(valeur.toUtf8());
+        multipart->append(champ);
+    }
+    QHttpPart fichier;
+    fichier.setHeader(QNetworkRequest::ContentDispositionHeader,
+                      QStringLiteral("form-data; name=") + entreGuillemetsMultipart(formulaire.champFichier) +
+                          QStringLiteral("; filename=") + entreGuillemetsMultipart(formulaire.nomFichier));
+    fichier.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    fichier.setBodyDevice(new CorpsEnvoiUnique(formulaire.octets, multipart));
+    multipart->append(fichier);
+    return multipart;
+}
+
+// How long one attempt may take: a form's time grows with its file.
+std::chrono::milliseconds limiteTentativeApi(const RequeteHttp& requete)
+{
+    if (!requete.formulaire)
+        return delaisRequetesApi.attenteMax;
+    constexpr qint64 megaOctet = 1024 * 1024;
+    return delaisRequetesApi.attenteMax +
+           std::chrono::milliseconds(delaisRequetesApi.parMegaOctetEnvoye.count() * requete.formulaire->octets.size() /
+                                     megaOctet);
+}
+
+// One request and its answer, without following anything, bounded by the deadline (the
+// attempt's `limite` from its start).
+QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer echeance, std::chrono::milliseconds limite)
+{
+    const QUrl url(requete.url);
+    const QString schema = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (schema != QLatin1String("http") && schema != QLatin1String("https")))
+        throw EchecReseau(NatureEchecReseau::adresseInvalide, HelperWorkerApi::_masquerClesUrl(requete.url));
+
+    QNetworkRequest demande(url);
+    for (const auto& [nom, valeur] : requete.entetes)
+        demande.setRawHeader(nom.toUtf8(), valeur.toUtf8());
+    // Redirects are the frame's to judge; the shop's data is always read fresh.
+    demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    demande.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    QNetworkAccessManager* gestionnaire = gestionnaireReseauApi();
+    QNetworkReply* envoi = nullptr;
+    if (requete.formulaire) {
+        // A stalled upload ends long before its whole limit.
+        demande.setTransferTimeout(static_cast<int>(delaisRequetesApi.sansProgresMax.count()));
+        QHttpMultiPart* multipart = formulaireMultipartApi(*requete.formulaire);
+        envoi = gestionnaire->sendCustomRequest(demande, requete.methode, multipart);
+        multipart->setParent(envoi);
+    } else if (requete.creation) {
+        auto* corps = new CorpsEnvoiUnique(requete.corps, nullptr);
+        envoi = gestionnaire->sendCustomRequest(demande, requete.methode, corps);
+        corps->setParent(envoi);
+    } else if (requete.methode == "GET" && requete.corps.isEmpty()) {
+        envoi = gestionnaire->get(demande);
+    } else {
+        envoi = gestionnaire->sendCustomRequest(demande, requete.methode, requete.corps);
+    }
+    std::unique_ptr<QNetworkReply, SuppressionDiffereeReponse> reponse(envoi);
+    QNetworkReply* brute = reponse.get();
+
+    // Owned by the reply: the abort can end this coroutine inside the timer's own signal. A
+    // peer that sends or takes a byte now and then never stalls: only this ends it.
+    bool delaiDepasse = false;
+    auto* minuterie = new QTimer(brute);
+    minuterie->setSingleShot(true);
+    QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &delaiDepasse] {
+        delaiDepasse = true;
+        brute->abort();
+    });
+    minuterie->start(std::max<qint64>(0, echeance.remainingTime()));
+
+    co_await brute;
+    minuterie->stop();
+
+    if (delaiDepasse)
+        throw EchecReseau(NatureEchecReseau::delaiDepasse,
+                          QStringLiteral("aucune réponse après %1 ms").arg(limite.count()));
+    const QVariant statut = brute->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A form is aborted by the network layer itself once it stalls.
+    if (!statut.isValid() && requete.formulaire && brute->error() == QNetworkReply::OperationCanceledError)
+        throw EchecReseau(NatureEchecReseau::delaiDepasse,
+                          QStringLiteral("aucun progrès pendant %1 ms").arg(delaisRequetesApi.sansProgresMax.count()));
+    if (!statut.isValid())
+        throw EchecReseau(natureEchecReseau(brute->error()), HelperWorkerApi::_masquerClesUrl(brute->errorString()));
+
+    ReponseHttp resultat;
+    resultat.statut = statut.toInt();
+    resultat.raison = brute->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    for (const auto& [nom, valeur] : brute->rawHeaderPairs()) {
+        const QString cle = QString::fromLatin1(nom).toLower();
+        const QString texte = QString::fromUtf8(valeur);
+        resultat.entetes.insert(cle, resultat.entetes.contains(cle) ? resultat.entetes.value(cle) + QStringLiteral(", ") + texte
+                                                                    : texte);
+    }
+    resultat.corps = brute->readAll();
+    co_return resultat;
+}
+
+// Where a followed redirect leads: its "location", resolved against the URL that answered,
+// when the rule allows it from the URL first requested.
+std::optional<QString> redirectionSuivie(const ReponseHttp& reponse, const QString& urlRepondue, const QUrl& origine)
+{
+    static const QList<int> statutsSuivis = {301, 302, 303, 307, 308};
+    const QString location = reponse.entete(QStringLiteral("location"));
+    if (!statutsSuivis.contains(reponse.statut) || location.isEmpty())
+        return std::nullopt;
+    const QUrl cible = QUrl(urlRepondue).resolved(QUrl(location));
+    if (!HelperWorkerApi::estRedirectionAutorisee(origine, cible))
+        return std::nullopt;
+    return cible.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+QCoro::Task<ReponseHttp> HelperWorkerApi::envoyer(RequeteHttp requete)
+{
+    const QUrl origine(requete.url);
+    const std::chrono::milliseconds limite = limiteTentativeApi(requete);
+    const QDeadlineTimer echeance(limite);
+    for (int redirection = 0;; ++redirection) {
+        const RequeteHttp essai = requete;
+        ReponseHttp reponse = co_await echangerUneFois(essai, echeance, limite);
+        const std::optional<QString> cible =
+            requete.suivreRedirections && redirection < redirectionsSuiviesMax
+                ? redirectionSuivie(reponse, requete.url, origine)
+                : std::nullopt;
+        if (!cible)
+            co_return reponse;
+        requete.url = *cible;
+    }
+}
+
+QCoro::Task<ReponseHttp> HelperWorkerApi::executerRequete(RequeteHttp requete, std::shared_ptr<ServiceDebug> debug,
+                                                          QString libelle)
+{
+    const std::function<QCoro::Task<ReponseHttp>()> tentative = [requete] { return envoyer(requete); };
+    const bool creation = requete.creation || requete.formulaire.has_value();
+    co_return co_await executerAvecRetry<ReponseHttp>(tentative, debug, libelle, creation);
+}
+
+bool HelperWorkerApi::_estErreurReseauRecuperable(const std::exception& erreur)
+{
+    if (const auto* echec = dynamic_cast<const EchecReseau*>(&erreur); echec && echec->estRecuperable())
+        return true;
+    if (dynamic_cast<const ExceptionQuorbelin*>(&erreur) && !dynamic_cast<const EchecReseau*>(&erreur))
+        return false;
+    static const QStringList mots = {
+        QStringLiteral("connection refused"),     QStringLiteral("connection reset"),
+        QStringLiteral("connection closed"),      QStringLiteral("network is unreachable"),
+        QStringLiteral("no route to host"),       QStringLiteral("connection timed out"),
+    };
+    const QString texte = texteErreur(erreur).toLower();
+    for (const QString& mot : mots) {
+        if (texte.contains(mot))
+            return true;
+    }
+    return false;
+}
+
+bool HelperWorkerApi::_estEchecAvantEnvoi(const std::exception& erreur)
+{
+    const auto* echec = dynamic_cast<const EchecReseau*>(&erreur);
+    if (!echec)
+        return false;
+    switch (echec->nature()) {
+    case NatureEchecReseau::connexionRefusee:
+    case NatureEchecReseau::hoteIntrouvable:
+    case NatureEchecReseau::poigneeTls:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::chrono::milliseconds HelperWorkerApi::_pauseApresEchec(std::exception_ptr echec, int tentative, bool creation,
+                                                            const std::shared_ptr<ServiceDebug>& debug,
+                                                            const QString& libelle)
+{
+    QString texte;
+    bool dernier = tentative >= tentativesMax;
+    try {
+        std::rethrow_exception(echec);
+    } catch (const std::exception& erreur) {
+        if (!_estErreurReseauRecuperable(erreur))
+            throw;
+        texte = _masquerClesUrl(texteErreur(erreur));
+        // The shop may have received it: sent again, a creation could create a duplicate.
+        if (creation && !_estEchecAvantEnvoi(erreur))
+            dernier = true;
+    }
+    if (dernier) {
+        debug->erreur(QStringLiteral("❌ Échec après %1 tentatives: %2").arg(tentative).arg(texte), libelle);
+        throw ReseauException(texte, tentative);
+    }
+    const std::chrono::milliseconds pause = delaisRequetesApi.premierePause * (1 << (tentative - 1));
+    debug->info(QStringLiteral("🔄 Erreur réseau (tentative %1/%2), retry dans %3ms...")
+                    .arg(tentative)
+                    .arg(tentativesMax)
+                    .arg(pause.count()),
+                libelle);
+    return pause;
+}
+
+// --- Redirects ---
+
+bool HelperWorkerApi::estRedirectionAutorisee(const QUrl& origine, const QUrl& cible)
+{
+    const QString schemaOrigine = origine.scheme().toLower();
+    const QString schemaCible = cible.scheme().toLower();
+    if (!cible.isValid() || cible.host().isEmpty() ||
+        (schemaCible != QLatin1String("http") && schemaCible != QLatin1String("https")))
+        return false;
+    const auto portEffectif = [](const QUrl& url, const QString& schema) {
+        return url.port(schema == QLatin1String("https") ? 443 : 80);
+    };
+    const int portOrigine = portEffectif(origine, schemaOrigine);
+    const int portCible = portEffectif(cible, schemaCible);
+    const QString hoteOrigine = origine.host().toLower();
+    const QString hoteCible = cible.host().toLower();
+    if (schemaOrigine == schemaCible) {
+        const auto sansWww = [](const QString& hote) {
+            return hote.startsWith(QLatin1String("www.")) ? hote.mid(4) : hote;
+        };
+        return sansWww(hoteOrigine) == sansWww(hoteCible) && portOrigine == portCible;
+    }
+    // The move of a site to TLS, and nothing more.
+    return schemaOrigine == QLatin1String("http") && schemaCible == QLatin1String("https") && portOrigine == 80 &&
+           portCible == 443 && hoteOrigine == hoteCible;
+}
+
+std::optional<QString> HelperWorkerApi::_construireUrlRedirection(const ReponseHttp& reponse, const QString& urlDemandee)
+{
+    static const QList<int> statutsRedirection = {301, 302, 307, 308};
+    if (!statutsRedirection.contains(reponse.statut))
+        return std::nullopt;
+    const QUrl demandee(urlDemandee);
+    QString cible;
+    const QString location = reponse.entete(QStringLiteral("location"));
+    if (!location.isEmpty()) {
+        cible = location.startsWith(QLatin1String("http://")) || location.startsWith(QLatin1String("https://"))
+                    ? location
+                    : demandee.resolved(QUrl(location)).toString(QUrl::FullyEncoded);
+    } else {
+        const QString hote = demandee.host();
+        if (hote.isEmpty() || hote.startsWith(QLatin1String("www.")))
+            return std::nullopt;
+        const QString avant = QStringLiteral("://") + hote;
+        const qsizetype position = urlDemandee.indexOf(avant, 0, Qt::CaseInsensitive);
+        if (position < 0)
+            return std::nullopt;
+        cible = urlDemandee;
+        cible.replace(position, avant.size(), QStringLiteral("://www.") + hote);
+    }
+    if (!estRedirectionAutorisee(demandee, QUrl(cible)))
+        return std::nullopt;
+    return cible;
+}
+
+QCoro::Task<> HelperWorkerApi::_persisterCorrectionUrlApi(std::shared_ptr<ServiceDebug> debug, QString urlRedirection)
+{
+    if (!LocalisateurServices::instance().estEnregistre<ContexteServeurApi>())
+        co_return;
+    const std::shared_ptr<ContexteServeurApi> contexte = obtenirInstance<ContexteServeurApi>();
+    co_await contexte->corrigerUrlApi(std::move(debug), std::move(urlRedirection));
+}
+
+// --- Collection reads ---
+
+QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollection, QString chemin, Serveur serveur,
+                                                             std::shared_ptr<ServiceDebug> debug, QString libelle,
+                                                             OptionsLectureApi options)
+{
+    const QVariantList elements =
+        co_await executerRequeteGetElementsJson(cleCollection, chemin, serveur, debug, libelle, options);
+    Ligne combine;
+    combine.inserer(cleCollection, elements);
+    co_return QString::fromUtf8(ecrireJson(QVariant::fromValue(combine)));
+}
+
+QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QString cleCollection, QString chemin,
+                                                                          Serveur serveur,
+                                                                          std::shared_ptr<ServiceDebug> debug,
+                                                                          QString libelle, OptionsLectureApi options)
+{
+    const EntetesHttp entetes = co_await construireHeaders(serveur, debug);
+    const bool adminApi = serveur.typeApi == TypeApi::adminApi;
+    const QString cleSingulier = cleSinguliere(cleCollection);
+    QVariantList elements;
+    bool lotsEpuises = true;
+
+    for (int lot = 1; lot <= lotsMax; ++lot) {
+        const qsizetype dejaLus = elements.size();
+        ParametresApi parametres = options.filtres;
+        if (adminApi) {
+            // Asked both ways: by page (older Admin API) and by offset (9.x lists, 50 a page
+            // unless a limit is given).
+            parametres.inserer(QStringLiteral("page"), QString::number(lot));
+            parametres.inserer(QStringLiteral("itemsPerPage"), QString::number(tailleLot));
+            parametres.inserer(QStringLiteral("limit"), QString::number(tailleLot));
+            parametres.inserer(QStringLiteral("offset"), QString::number(dejaLus));
+        } else {
+            parametres.inserer(QStringLiteral("limit"), QStringLiteral("%1,%2").arg(dejaLus).arg(tailleLot));
+        }
+        const QString url =
+            construireUrlGetJson(serveur, chemin, parametres, options.forcerDisplayFull, options.ignorerBoutique);
+        if (lot == 1)
+            debug->debug(traduire(QStringLiteral("logs_debug.requete_get_json"),
+                                  {{QStringLiteral("url"), couper(_masquerClesUrl(url))}}),
+                         sourceHelperWorkerApi);
+
+        RequeteHttp requete;
+        requete.url = url;
+        requete.entetes = entetes;
+        requete.suivreRedirections = true;
+        const ReponseHttp reponse = co_await executerRequete(requete, debug, libelle);
+        const QString texte = reponse.texte();
+        if (lot == 1)
+            debug->debug(traduire(QStringLiteral("logs_debug.reponse_json"),
+                                  {{QStringLiteral("code"), reponse.statut},
+                                   {QStringLiteral("taille"), texte.size()},
+                                   {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}),
+                         sourceHelperWorkerApi);
+        else if (reponse.statut != 200)
+            debug->debug(traduire(QStringLiteral("logs_debug.reponse_json_batch"),
+                                  {{QStringLiteral("batch"), lot},
+                                   {QStringLiteral("code"), reponse.statut},
+                                   {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}),
+                         sourceHelperWorkerApi);
+
+        if (reponse.statut != 200) {
+            debug->avertissement(traduire(QStringLiteral("messages_workers.code_http_recu_tentative_parsing"),
+                                          {{QStringLiteral("code"), reponse.statut}}),
+                                 libelle);
+            // Anything else is a failure, a 500 holding "errors" included (the shop's own
+            // failure, which says nothing about the collection): read as an empty list, it
+            // would empty the cache of what the shop still holds.
+            if (!estReponseJsonValide(texte, cleCollection))
+                throw ApiException(traduire(QStringLiteral("messages_workers.erreur_api"),
+                                            {{QStringLiteral("code"), reponse.statut},
+                                             {QStringLiteral("message"), _corpsPourJournal(texte, tailleMaxCorpsException)}}),
+                                   reponse.statut);
+        }
+
+        QString erreurLecture;
+        const QVariant decode = lireJson(reponse.corps, &erreurLecture);
+        if (!decode.isValid())
+            throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_json_illisible"),
+                                        {{QStringLiteral("erreur"), erreurLecture}}));
+        const std::optional<QVariantList> trouves = normaliserReponseJson(cleCollection, decode, cleSingulier);
+        // A body that holds none of the collection's forms is no answer: never "the shop has none".
+        if (!trouves)
+            throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
+                                        {{QStringLiteral("collection"), cleCollection},
+                                         {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}));
+        const QVariantList& lus = *trouves;
+        if (lus.isEmpty()) {
+            lotsEpuises = false;
+            break;
+        }
+        elements += lus;
+        if (!options.paginer) {
+            lotsEpuises = false;
+            break;
+        }
+        // A list that gives its total is read up to it, whatever its page size.
+        const std::optional<qint64> total =
+            estObjetJsonApi(decode) ? lecture::entierStrict(decode.value<Ligne>().valeur(QStringLiteral("totalItems")))
+                                 : std::nullopt;
+        if (total ? elements.size() >= *total : lus.size() < tailleLot) {
+            lotsEpuises = false;
+            break;
+        }
+    }
+    if (lotsEpuises)
+        debug->avertissement(traduire(QStringLiteral("messages_workers.limite_batches_atteinte"),
+                                      {{QStringLiteral("max"), QString::number(lotsMax)}}),
+                             libelle);
+    co_return elements;
+}
+
+bool HelperWorkerApi::estReponseJsonValide(const QString& corps, const QString& cleCollection)
+{
+    if (corps.isEmpty())
+        return false;
+    const QVariant decode = lireJson(corps.toUtf8());
+    if (estListeJsonApi(decode))
+        return true;
+    if (!estObjetJsonApi(decode))
+        return false;
+    const QVariant membre = decode.value<Ligne>().valeur(cleCollection);
+    return estListeJsonApi(membre) || estObjetJsonApi(membre);
+}
+
+std::optional<QVariantList> HelperWorkerApi::normaliserReponseJson(const QString& cleCollection,
+                                                                   const QVariant& reponse,
+                                                                   const std::optional<QString>& cleSingulier)
+{
+    if (estListeJsonApi(reponse))
+        return reponse.toList();
+    if (!estObjetJsonApi(reponse))
+        return std::nullopt;
+    const Ligne objet = reponse.value<Ligne>();
+
+    if (objet.contient(QStringLiteral("hydra:member"))) {
+        const QVariant membres = objet.valeur(QStringLiteral("hydra:member"));
+        return estListeJsonApi(membres) ? std::optional<QVariantList>(membres.toList()) : std::nullopt;
+    }
+    if (objet.contient(QStringLiteral("@id")))
+        return QVariantList{reponse};
+    if (objet.contient(QStringLiteral("items")) && objet.contient(QStringLiteral("totalItems"))) {
+        const QVariant items = objet.valeur(QStringLiteral("items"));
+        return estListeJsonApi(items) ? std::optional<QVariantList>(items.toList()) : std::nullopt;
+    }
+
+    if (objet.contient(cleCollection)) {
+        const QVariant collection = objet.valeur(cleCollection);
+        if (estListeJsonApi(collection))
+            return collection.toList();
+        if (!estObjetJsonApi(collection))
+            return std::nullopt;
+        const Ligne enveloppe = collection.value<Ligne>();
+        // The XML form of an empty collection: the wrapper holds nothing.
+        if (enveloppe.estVide())
+            return QVariantList();
+        const QVariant interieur = enveloppe.valeur(cleSingulier.value_or(cleSinguliere(cleCollection)));
+        if (estListeJsonApi(interieur))
+            return interieur.toList();
+        if (estObjetJsonApi(interieur))
+            return QVariantList{interieur};
+        return std::nullopt;
+    }
+    if (cleSingulier) {
+        const QVariant unique = objet.valeur(*cleSingulier);
+        if (estObjetJsonApi(unique))
+            return QVariantList{unique};
+    }
+    return std::nullopt;
+}
+
+ChampsMultilingues HelperWorkerApi::parserChampsMultilingues(const MapOrdonnee<QString, QString>& champs,
+                                                             const Ligne& element)
+{
+    ChampsMultilingues resultat;
+    const auto lireLangue = [&resultat](const QVariant& entree, const QString& champ) {
+        if (!estObjetJsonApi(entree))
+            return;
+        const Ligne langue = entree.value<Ligne>();
+        const qint64 idLangue = lecture::entierStrict(langue.valeur(QStringLiteral("id"))).value_or(0);
+        if (idLangue < 1)
+            return;
+        resultat[idLangue].insert(champ, lecture::texte(langue.valeur(QStringLiteral("value"))));
+    };
+    for (const auto& [cleJson, champ] : champs) {
+        if (!element.contient(cleJson))
+            continue;
+        const QVariant valeur = element.valeur(cleJson);
+        if (estListeJsonApi(valeur)) {
+            for (const QVariant& entree : valeur.toList())
+                lireLangue(entree, champ);
+        } else if (estObjetJsonApi(valeur)) {
+            lireLangue(valeur, champ);
+        } else if (valeur.typeId() == QMetaType::QString && !valeur.toString().isEmpty()) {
+            resultat[1].insert(champ, valeur.toString());
+        }
+    }
+    return resultat;
+}
+
+QString HelperWorkerApi::cleSinguliere(const QString& cleCollection)
+{
+    if (cleCollection.endsWith(QLatin1String("ies")))
+        return cleCollection.chopped(3) + u'y';
+    if (cleCollection.endsWith(QLatin1String("sses")) || cleCollection.endsWith(QLatin1String("xes")))
+        return cleCollection.chopped(2);
+    if (cleCollection.endsWith(u's'))
+        return cleCollection.chopped(1);
+    return cleCollection;
+}
+
+// --- Log forms ---
+
+QString HelperWorkerApi::_masquerClesUrl(QString texte)
+{
+    static const QRegularExpression cle(QStringLiteral("ws_key=[^&]+"));
+    return texte.replace(cle, QStringLiteral("ws_key=***"));
+}
+
+QString HelperWorkerApi::masquerSecretsCorps(QString corps)
+{
+    static const QRegularExpression membreJson(
+        QStringLiteral(R"re(("(?:passwd|secure_key|reset_password_token)"\s*:\s*)("(?:[^"\\]|\\.)*"|[^,}\]\s]+))re"));
+    static const QRegularExpression elementXml(
+        QStringLiteral(R"re((<(passwd|secure_key|reset_password_token)(?:\s[^>]*)?>)(.*?)(</\2\s*>))re"),
+        QRegularExpression::DotMatchesEverythingOption);
+    corps.replace(membreJson, QStringLiteral("\\1\"***\""));
+    corps.replace(elementXml, QStringLiteral("\\1***\\4"));
+    return corps;
+}
+
+QString HelperWorkerApi::couper(const QString& texte, int max)
+{
+    return texte.size() > max ? texte.left(max) + QStringLiteral("...") : texte;
+}
+
+// --- Tests ---
+
+void HelperWorkerApi::definirDelais(DelaisRequetesApi delais)
+{
+    delaisRequetesApi = delais;
+}
+
+DelaisRequetesApi HelperWorkerApi::delais()
+{
+    return delaisRequetesApi;
+}

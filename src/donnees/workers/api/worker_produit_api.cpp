@@ -1,0 +1,666 @@
+#include "donnees/workers/api/worker_produit_api.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/api/helper_api_catalogue.h"
+#include "donnees/workers/api/lecture_reponse_api.h"
+#include "donnees/workers/api/helper_worker_api.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
+
+#include <QSet>
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString sourceWorkerProduitApi = QStringLiteral("WorkerProduitApi");
+
+bool estObjetProduitApi(const QVariant& valeur)
+{
+    return valeur.typeId() == qMetaTypeId<Ligne>();
+}
+
+// A collection the shop sends as a list of objects, or as an object whose singular member
+// holds a list or one object; anything else is empty. Elements that are not objects are skipped.
+QList<Ligne> listeFormeProduitApi(const QVariant& valeur, const QString& singulier)
+{
+    QVariantList elements;
+    if (valeur.typeId() == QMetaType::QVariantList) {
+        elements = valeur.toList();
+    } else if (estObjetProduitApi(valeur)) {
+        const QVariant membre = valeur.value<Ligne>().valeur(singulier);
+        if (membre.typeId() == QMetaType::QVariantList)
+            elements = membre.toList();
+        else if (estObjetProduitApi(membre))
+            elements = {membre};
+    }
+    QList<Ligne> resultat;
+    for (const QVariant& element : std::as_const(elements)) {
+        if (estObjetProduitApi(element))
+            resultat.append(element.value<Ligne>());
+    }
+    return resultat;
+}
+
+double decimalProduitApi(const Ligne& item, const QString& cle)
+{
+    return lecture::reelOptionnel(item.valeur(cle)).value_or(0.0);
+}
+
+std::optional<qint64> entierOptionnelProduitApi(const Ligne& item, const QString& cle)
+{
+    return lecture::entierStrict(item.valeur(cle));
+}
+
+std::optional<QString> texteOptionnelProduitApi(const Ligne& item, const QString& cle)
+{
+    const QVariant valeur = item.valeur(cle);
+    if (lecture::estNul(valeur))
+        return std::nullopt;
+    return lecture::texte(valeur);
+}
+
+// "1" or 1.
+bool drapeauProduitApi(const Ligne& item, const QString& cle)
+{
+    return lecture::texte(item.valeur(cle)) == QLatin1String("1");
+}
+
+// A date, or a date and time, as the shop writes it; none for "", the zero date or a text
+// that does not read.
+std::optional<DateHeure> dateProduitApi(const QVariant& valeur)
+{
+    if (lecture::estVide(valeur) || lecture::estDateZero(valeur))
+        return std::nullopt;
+    return DateHeure::lire(lecture::texte(valeur));
+}
+
+QList<QString> idsImagesProduitApi(const QVariant& images)
+{
+    QList<QString> ids;
+    for (const Ligne& image : listeFormeProduitApi(images, QStringLiteral("image"))) {
+        const QString id = lecture::texte(image.valeur(QStringLiteral("id")));
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    return ids;
+}
+
+// A combination of a "combinations" answer; none when its id or product id is missing.
+std::optional<DeclinaisonProduit> declinaisonDepuisJsonProduitApi(const Ligne& item,
+                                                                  const QHash<qint64, qint64>& quantites,
+                                                                  const QHash<qint64, QString>& emplacements)
+{
+    DeclinaisonProduit d;
+    d.idDeclinaison = lecture::entier(item.valeur(QStringLiteral("id")));
+    d.idProduit = lecture::entier(item.valeur(QStringLiteral("id_product")));
+    if (d.idDeclinaison == 0 || d.idProduit == 0)
+        return std::nullopt;
+    d.reference = lecture::texte(item.valeur(QStringLiteral("reference")));
+    d.ean13 = lecture::texte(item.valeur(QStringLiteral("ean13")));
+    d.upc = lecture::texte(item.valeur(QStringLiteral("upc")));
+    d.isbn = lecture::texte(item.valeur(QStringLiteral("isbn")));
+    d.mpn = lecture::texte(item.valeur(QStringLiteral("mpn")));
+    d.referenceFournisseur = lecture::texte(item.valeur(QStringLiteral("supplier_reference")));
+    d.prixAjout = decimalProduitApi(item, QStringLiteral("price"));
+    d.prixAchat = decimalProduitApi(item, QStringLiteral("wholesale_price"));
+    d.poids = decimalProduitApi(item, QStringLiteral("weight"));
+    d.ecotax = decimalProduitApi(item, QStringLiteral("ecotax"));
+    d.impactPrixUnitaire = decimalProduitApi(item, QStringLiteral("unit_price_impact"));
+    d.estParDefaut = lecture::entier(item.valeur(QStringLiteral("default_on"))) == 1;
+    d.quantiteMinimale = lecture::entier(item.valeur(QStringLiteral("minimal_quantity")), 1);
+    d.seuilStockBas = lecture::entier(item.valeur(QStringLiteral("low_stock_threshold")));
+    d.alerteStockBas = lecture::entier(item.valeur(QStringLiteral("low_stock_alert"))) == 1;
+    d.dateDisponibilite = dateProduitApi(item.valeur(QStringLiteral("available_date")));
+    const QVariant associations = item.valeur(QStringLiteral("associations"));
+    if (estObjetProduitApi(associations)) {
+        const Ligne liens = associations.value<Ligne>();
+        for (const Ligne& valeur :
+             listeFormeProduitApi(liens.valeur(QStringLiteral("product_option_values")), QStringLiteral("product_option_value"))) {
+            const qint64 id = lecture::entier(valeur.valeur(QStringLiteral("id")));
+            if (id >= 1)
+                d.attributs.append(AttributProduit{.idAttribut = id});
+        }
+        d.idsImages = idsImagesProduitApi(liens.valeur(QStringLiteral("images")));
+    }
+    d.stock = quantites.value(d.idDeclinaison, 0);
+    d.emplacement = emplacements.value(d.idDeclinaison);
+    return d;
+}
+
+// One read of a collection with these filters; each filter value as given.
+QCoro::Task<QString> lireCollectionProduitApi(QString cle, ParametresApi filtres, bool ignorerBoutique, bool paginer,
+                                              Serveur serveur, std::shared_ptr<ServiceDebug> debug)
+{
+    OptionsLectureApi options;
+    options.filtres = filtres;
+    options.ignorerBoutique = ignorerBoutique;
+    options.paginer = paginer;
+    co_return co_await HelperWorkerApi::executerRequeteGetJson(cle, cle, serveur, debug, sourceWorkerProduitApi, options);
+}
+
+// The items of a collection read, decoded once.
+QCoro::Task<QVariantList> lireElementsProduitApi(QString cle, ParametresApi filtres, bool ignorerBoutique, bool paginer,
+                                                 Serveur serveur, std::shared_ptr<ServiceDebug> debug)
+{
+    OptionsLectureApi options;
+    options.filtres = filtres;
+    options.ignorerBoutique = ignorerBoutique;
+    options.paginer = paginer;
+    co_return co_await HelperWorkerApi::executerRequeteGetElementsJson(cle, cle, serveur, debug, sourceWorkerProduitApi,
+                                                                       options);
+}
+
+// One batch of combination ids, then its progress call once its answer (or failure) is in.
+QCoro::Task<QVariantList> lotAvecProgressionProduitApi(QString cle, QString filtre, QList<qint64> ids,
+                                                       std::shared_ptr<int> compteur, int total, QString type,
+                                                       WorkerProduitApi::ProgressionLots progression, Serveur serveur,
+                                                       std::shared_ptr<ServiceDebug> debug)
+{
+    ParametresApi filtres;
+    filtres.inserer(filtre, HelperApiCatalogue::filtreIds(ids));
+    std::exception_ptr echec;
+    QVariantList reponse;
+    try {
+        reponse = co_await lireElementsProduitApi(cle, filtres, false, false, serveur, debug);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    ++*compteur;
+    if (progression)
+        progression(*compteur, total, type);
+    if (echec)
+        std::rethrow_exception(echec);
+    co_return reponse;
+}
+
+QList<qint64> idsDepuisTextesProduitApi(const QStringList& textes)
+{
+    QList<qint64> ids;
+    ids.reserve(textes.size());
+    for (const QString& texte : textes)
+        ids.append(texte.toLongLong());
+    return ids;
+}
+
+} // namespace
+
+WorkerProduitApi::WorkerProduitApi(std::shared_ptr<ServiceDebug> debug, Serveur serveur)
+    : _debug(std::move(debug)), _serveur(std::move(serveur))
+{
+}
+
+// --- List read ---
+
+QCoro::Task<QList<Produit>> WorkerProduitApi::recupererProduitsPourBoutiqueAPI(std::optional<qint64> idCategorie,
+                                                                             qint64 idBoutique,
+                                                                             std::optional<QList<qint64>> idsCategories,
+                                                                             ProgressionLots onBatchProgression)
+{
+    HelperWorkerApi::validerConfigurationApi(_serveur);
+    std::optional<QList<qint64>> categories;
+    if (idsCategories && !idsCategories->isEmpty())
+        categories = *idsCategories;
+    else if (idCategorie)
+        categories = QList<qint64>{*idCategorie};
+    QStringList idsProduits;
+    if (categories && categories->size() > 1)
+        idsProduits = co_await _recupererIdsProduitsDansCategoriesDepuisSqlite(*categories);
+    co_return co_await _recupererProduitsParIds(idsProduits, categories, idBoutique, onBatchProgression);
+}
+
+QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDepuisSqlite(QList<qint64> idsCategories)
+{
+    try {
+        const auto worker = obtenirInstance<WorkerProduitSqlite>();
+        co_return co_await worker->lireIdsProduitsParCategories(idsCategories);
+    } catch (...) {
+        // The shop's categories are asked instead.
+        _debug->debug(QStringLiteral("Produits des catégories illisibles dans la base locale, catégories de la boutique "
+                                     "interrogées : %1")
+                          .arg(lecture_api::texteErreurMasque(std::current_exception())),
+                      sourceWorkerProduitApi);
+    }
+    co_return QStringList();
+}
+
+QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringList idsProduits,
+                                                                      std::optional<QList<qint64>> idsCategories,
+                                                                      qint64 idBoutique,
+                                                                      ProgressionLots onBatchProgression)
+{
+    try {
+        ParametresApi filtres;
+        filtres.inserer(QStringLiteral("id_shop"), QString::number(idBoutique));
+        QStringList ids = idsProduits;
+        if (ids.isEmpty() && idsCategories && !idsCategories->isEmpty()) {
+            ids = co_await _recupererIdsProduitsDansCategoriesDepuisAPI(*idsCategories);
+            if (ids.isEmpty())
+                filtres.inserer(QStringLiteral("filter[id_category_default]"), HelperApiCatalogue::filtreIds(*idsCategories));
+        }
+
+        ProduitsLus lus;
+        if (ids.isEmpty()) {
+            const QVariantList elements = co_await lireElementsProduitApi(QStringLiteral("products"), filtres, true, true,
+                                                                          _serveur, _debug);
+            lus = _parserProduitsDepuisElements(elements);
+        } else {
+            // 800 ids a request, every request under way at once; the answers joined in order.
+            std::vector<QCoro::Task<QVariantList>> lectures;
+            for (const QList<qint64>& tranche :
+                 HelperApiCatalogue::tranches(idsDepuisTextesProduitApi(ids), HelperWorkerApi::tailleLot)) {
+                ParametresApi filtresTranche = filtres;
+                filtresTranche.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds(tranche));
+                lectures.push_back(lireElementsProduitApi(QStringLiteral("products"), filtresTranche, true, true,
+                                                          _serveur, _debug));
+            }
+            const QList<QVariantList> reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+            for (const QVariantList& elements : reponses) {
+                ProduitsLus tranche = _parserProduitsDepuisElements(elements);
+                lus.produits.append(tranche.produits);
+                lus.idsDeclinaisons.insert(tranche.idsDeclinaisons);
+            }
+        }
+        const QList<Produit> produits = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression);
+        // Every product, combinations or not, takes its own stock row: the product's total,
+        // as the read by id and the database give it.
+        co_return co_await _mettreAJourStocksProduits(produits);
+    } catch (...) {
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerProduitApi,
+                                             QStringLiteral("workers.erreur_recuperation_produits_ids"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDepuisAPI(QList<qint64> idsCategories)
+{
+    try {
+        const QStringList reponses = co_await HelperApiCatalogue::lireParTranches(
+            QStringLiteral("categories"), QStringLiteral("filter[id]"), idsCategories, HelperWorkerApi::tailleLot,
+            _serveur, _debug, sourceWorkerProduitApi);
+        QSet<qint64> vus;
+        QList<qint64> ids;
+        for (const QString& json : reponses) {
+            const QVariantList categories =
+                HelperApiCatalogue::elementsReponse(json, QStringLiteral("categories"), QStringLiteral("category"));
+            for (const QVariant& categorie : categories) {
+                if (!estObjetProduitApi(categorie))
+                    continue;
+                const QVariant associations = categorie.value<Ligne>().valeur(QStringLiteral("associations"));
+                if (!estObjetProduitApi(associations))
+                    continue;
+                for (const Ligne& produit : listeFormeProduitApi(
+                         associations.value<Ligne>().valeur(QStringLiteral("products")), QStringLiteral("product"))) {
+                    const QString texte = lecture::texte(produit.valeur(QStringLiteral("id")));
+                    if (texte.isEmpty())
+                        continue;
+                    bool ok = false;
+                    const qint64 id = texte.toLongLong(&ok);
+                    if (!ok)
+                        throw ErreurFormat(QStringLiteral("id de produit illisible : %1").arg(HelperWorkerApi::couper(texte, 40)));
+                    if (!vus.contains(id)) {
+                        vus.insert(id);
+                        ids.append(id);
+                    }
+                }
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        QStringList textes;
+        for (const qint64 id : std::as_const(ids))
+            textes.append(QString::number(id));
+        co_return textes;
+    } catch (...) {
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
+        _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_ids_produits_categories_api"),
+                                       {{QStringLiteral("erreur"), texte}}),
+                              sourceWorkerProduitApi);
+    }
+    co_return QStringList();
+}
+
+WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisJson(const QString& json) const
+{
+    QVariantList items;
+    try {
+        items = HelperApiCatalogue::elementsReponse(json, QStringLiteral("products"), QStringLiteral("product"));
+    } catch (...) {
+        HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerProduitApi,
+                                             QStringLiteral("workers.erreur_parsing_produits_api"),
+                                             QStringLiteral("erreur"), QString(), std::current_exception());
+        throw;
+    }
+    return _parserProduitsDepuisElements(items);
+}
+
+WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(const QVariantList& items) const
+{
+    const MapOrdonnee<QString, QString> champs{
+        {QStringLiteral("name"), QStringLiteral("nom")},
+        {QStringLiteral("description_short"), QStringLiteral("descriptionCourte")},
+        {QStringLiteral("description"), QStringLiteral("description")},
+        {QStringLiteral("link_rewrite"), QStringLiteral("urlReecrite")},
+        {QStringLiteral("meta_title"), QStringLiteral("metaTitre")},
+        {QStringLiteral("meta_description"), QStringLiteral("metaDescription")},
+        {QStringLiteral("meta_keywords"), QStringLiteral("metaMotsCles")},
+        {QStringLiteral("available_now"), QStringLiteral("texteDisponible")},
+        {QStringLiteral("available_later"), QStringLiteral("texteIndisponible")},
+        {QStringLiteral("delivery_in_stock"), QStringLiteral("delaiLivraisonStock")},
+        {QStringLiteral("delivery_out_stock"), QStringLiteral("delaiLivraisonRupture")}};
+
+    ProduitsLus lus;
+    for (const QVariant& element : std::as_const(items)) {
+        if (!estObjetProduitApi(element))
+            continue;
+        const Ligne item = element.value<Ligne>();
+        Produit p;
+        p.idProduit = lecture::entier(item.valeur(QStringLiteral("id")));
+        if (p.idProduit < 1)
+            continue;
+        p.reference = lecture::texte(item.valeur(QStringLiteral("reference")));
+        p.ean13 = lecture::texte(item.valeur(QStringLiteral("ean13")));
+        p.upc = lecture::texte(item.valeur(QStringLiteral("upc")));
+        p.isbn = texteOptionnelProduitApi(item, QStringLiteral("isbn"));
+        p.supplierReference = texteOptionnelProduitApi(item, QStringLiteral("supplier_reference"));
+        p.prix = decimalProduitApi(item, QStringLiteral("price"));
+        p.prixTtc = p.prix;
+        p.prixAchat = decimalProduitApi(item, QStringLiteral("wholesale_price"));
+        p.poids = decimalProduitApi(item, QStringLiteral("weight"));
+        p.largeur = decimalProduitApi(item, QStringLiteral("width"));
+        p.hauteur = decimalProduitApi(item, QStringLiteral("height"));
+        p.profondeur = decimalProduitApi(item, QStringLiteral("depth"));
+        p.ecotax = decimalProduitApi(item, QStringLiteral("ecotax"));
+        p.unitPriceRatio = decimalProduitApi(item, QStringLiteral("unit_price_ratio"));
+        p.additionalShippingCost = decimalProduitApi(item, QStringLiteral("additional_shipping_cost"));
+        p.active = drapeauProduitApi(item, QStringLiteral("active"));
+        p.disponibleCommande = drapeauProduitApi(item, QStringLiteral("available_for_order"));
+        p.enLigne = drapeauProduitApi(item, QStringLiteral("online_only"));
+        p.onSale = drapeauProduitApi(item, QStringLiteral("on_sale"));
+        p.isVirtual = drapeauProduitApi(item, QStringLiteral("is_virtual"));
+        p.advancedStockManagement = drapeauProduitApi(item, QStringLiteral("advanced_stock_management"));
+        p.lowStockAlert = drapeauProduitApi(item, QStringLiteral("low_stock_alert"));
+        const QVariant prixAffiche = item.valeur(QStringLiteral("show_price"));
+        p.showPrice = !(prixAffiche.typeId() == QMetaType::QString && prixAffiche.toString() == QLatin1String("0"));
+        p.condition = item.contient(QStringLiteral("condition")) ? lecture::texte(item.valeur(QStringLiteral("condition")))
+                                                                 : QStringLiteral("new");
+        p.visibility = item.contient(QStringLiteral("visibility"))
+                           ? lecture::texte(item.valeur(QStringLiteral("visibility")))
+                           : QStringLiteral("both");
+        // The shop sends no catalogue flag: its visibility says it.
+        p.visibleCatalogue = Produit::visibleDansCatalogue(p.visibility);
+        p.idCategorieDefaut = lecture::entier(item.valeur(QStringLiteral("id_category_default")));
+        p.idMarque = lecture::entier(item.valeur(QStringLiteral("id_manufacturer")));
+        p.idFournisseur = lecture::entier(item.valeur(QStringLiteral("id_supplier")));
+        p.idTaxRulesGroup = lecture::entier(item.valeur(QStringLiteral("id_tax_rules_group")));
+        p.nomMarque = texteOptionnelProduitApi(item, QStringLiteral("manufacturer_name"));
+        p.nomFournisseur = texteOptionnelProduitApi(item, QStringLiteral("supplier_name"));
+        p.unity = texteOptionnelProduitApi(item, QStringLiteral("unity"));
+        p.location = texteOptionnelProduitApi(item, QStringLiteral("location"));
+        p.lowStockThreshold = entierOptionnelProduitApi(item, QStringLiteral("low_stock_threshold"));
+        p.outOfStock = lecture::entier(item.valeur(QStringLiteral("out_of_stock")), 2);
+        p.customizable = lecture::entier(item.valeur(QStringLiteral("customizable")));
+        p.uploadableFiles = lecture::entier(item.valeur(QStringLiteral("uploadable_files")));
+        p.textFields = lecture::entier(item.valeur(QStringLiteral("text_fields")));
+        p.minimalQuantity = lecture::entier(item.valeur(QStringLiteral("minimal_quantity")), 1);
+        p.dateCreation = dateProduitApi(item.valeur(QStringLiteral("date_add"))).value_or(DateHeure::maintenant());
+        p.dateModification = dateProduitApi(item.valeur(QStringLiteral("date_upd"))).value_or(p.dateCreation);
+        p.dateDisponibilite = dateProduitApi(item.valeur(QStringLiteral("available_date")));
+
+        const ChampsMultilingues textes = HelperWorkerApi::parserChampsMultilingues(champs, item);
+        // Languages in the order they were first met, fields in the order of the table.
+        QList<qint64> ordreLangues;
+        for (const auto& champ : champs) {
+            for (const Ligne& entree : listeFormeProduitApi(item.valeur(champ.first), QStringLiteral("language"))) {
+                const qint64 langue = lecture::entier(entree.valeur(QStringLiteral("id")));
+                if (textes.contains(langue) && !ordreLangues.contains(langue))
+                    ordreLangues.append(langue);
+            }
+        }
+        for (auto it = textes.constBegin(); it != textes.constEnd(); ++it) {
+            if (!ordreLangues.contains(it.key()))
+                ordreLangues.append(it.key());
+        }
+        for (const qint64 langue : std::as_const(ordreLangues)) {
+            const QHash<QString, QString>& t = textes[langue];
+            p.langues.append(ProduitLangue{.idProduit = p.idProduit,
+                                           .idLangue = langue,
+                                           .nom = t.value(QStringLiteral("nom")),
+                                           .descriptionCourte = t.value(QStringLiteral("descriptionCourte")),
+                                           .description = t.value(QStringLiteral("description")),
+                                           .urlReecrite = t.value(QStringLiteral("urlReecrite")),
+                                           .metaTitre = t.value(QStringLiteral("metaTitre")),
+                                           .metaDescription = t.value(QStringLiteral("metaDescription")),
+                                           .metaMotsCles = t.value(QStringLiteral("metaMotsCles")),
+                                           .texteDisponible = t.value(QStringLiteral("texteDisponible")),
+                                           .texteIndisponible = t.value(QStringLiteral("texteIndisponible")),
+                                           .delaiLivraisonStock = t.value(QStringLiteral("delaiLivraisonStock")),
+                                           .delaiLivraisonRupture = t.value(QStringLiteral("delaiLivraisonRupture"))});
+        }
+        p.nom = p.langues.isEmpty() ? QString() : p.langues.first().nom;
+
+        const QVariant associations = item.valeur(QStringLiteral("associations"));
+        if (estObjetProduitApi(associations)) {
+            const Ligne liens = associations.value<Ligne>();
+            p.idsImages = idsImagesProduitApi(liens.valeur(QStringLiteral("images")));
+            if (!p.idsImages.isEmpty())
+                p.idImagePrincipale = p.idsImages.first();
+            QList<qint64> declinaisons;
+            for (const Ligne& d : listeFormeProduitApi(liens.valeur(QStringLiteral("combinations")), QStringLiteral("combination"))) {
+                const qint64 id = lecture::entier(d.valeur(QStringLiteral("id")));
+                if (id > 0)
+                    declinaisons.append(id);
+            }
+            if (!declinaisons.isEmpty())
+                lus.idsDeclinaisons.insert(p.idProduit, declinaisons);
+            for (const Ligne& c : listeFormeProduitApi(liens.valeur(QStringLiteral("product_features")),
+                                                       QStringLiteral("product_feature"))) {
+                const qint64 idFeature = lecture::entier(c.valeur(QStringLiteral("id")));
+                const qint64 idValeur = lecture::entier(c.valeur(QStringLiteral("id_feature_value")));
+                if (idFeature >= 1 && idValeur >= 1)
+                    p.caracteristiques.append(CaracteristiqueProduit{.idFeature = idFeature, .idValeurFeature = idValeur});
+            }
+            for (const Ligne& c : listeFormeProduitApi(liens.valeur(QStringLiteral("categories")), QStringLiteral("category"))) {
+                const qint64 id = lecture::entier(c.valeur(QStringLiteral("id")));
+                if (id > 0)
+                    p.idCategories.append(id);
+            }
+        }
+        lus.produits.append(p);
+    }
+    return lus;
+}
+
+QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(ProduitsLus lus,
+                                                                               ProgressionLots onBatchProgression)
+{
+    QList<qint64> idsDeclinaisons;
+    QSet<qint64> vus;
+    for (const Produit& p : std::as_const(lus.produits)) {
+        for (const qint64 id : lus.idsDeclinaisons.value(p.idProduit)) {
+            if (!vus.contains(id)) {
+                vus.insert(id);
+                idsDeclinaisons.append(id);
+            }
+        }
+    }
+    if (idsDeclinaisons.isEmpty())
+        co_return lus.produits;
+
+    const QList<QList<qint64>> lots = HelperApiCatalogue::tranches(idsDeclinaisons, HelperWorkerApi::tailleLot);
+    const int total = int(lots.size());
+    const auto compteurStock = std::make_shared<int>(0);
+    const auto compteurDeclinaisons = std::make_shared<int>(0);
+    std::vector<QCoro::Task<QVariantList>> lecturesStock;
+    std::vector<QCoro::Task<QVariantList>> lecturesDeclinaisons;
+    for (const QList<qint64>& lot : lots)
+        lecturesStock.push_back(lotAvecProgressionProduitApi(QStringLiteral("stock_availables"),
+                                                             QStringLiteral("filter[id_product_attribute]"), lot,
+                                                             compteurStock, total, QStringLiteral("stock"),
+                                                             onBatchProgression, _serveur, _debug));
+    for (const QList<qint64>& lot : lots)
+        lecturesDeclinaisons.push_back(lotAvecProgressionProduitApi(
+            QStringLiteral("combinations"), QStringLiteral("filter[id]"), lot, compteurDeclinaisons, total,
+            QStringLiteral("combination"), onBatchProgression, _serveur, _debug));
+    // A failed batch fails the read: products without their combinations, or with stock 0,
+    // would be taken for what the shop holds.
+    std::exception_ptr echec;
+    QList<QVariantList> reponsesStock;
+    QList<QVariantList> reponsesDeclinaisons;
+    try {
+        reponsesStock = co_await HelperApiCatalogue::attendreToutes(std::move(lecturesStock));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    try {
+        reponsesDeclinaisons = co_await HelperApiCatalogue::attendreToutes(std::move(lecturesDeclinaisons));
+    } catch (...) {
+        if (!echec)
+            echec = std::current_exception();
+    }
+    if (echec)
+        std::rethrow_exception(echec);
+
+    QHash<qint64, qint64> quantites;
+    QHash<qint64, QString> emplacements;
+    for (const QVariantList& lignes : std::as_const(reponsesStock)) {
+        for (const QVariant& element : lignes) {
+            if (!estObjetProduitApi(element))
+                continue;
+            const Ligne ligne = element.value<Ligne>();
+            const qint64 id = lecture::entier(ligne.valeur(QStringLiteral("id_product_attribute")));
+            if (id < 1)
+                continue;
+            quantites.insert(id, lecture::entier(ligne.valeur(QStringLiteral("quantity"))));
+            emplacements.insert(id, lecture::texte(ligne.valeur(QStringLiteral("location"))));
+        }
+    }
+    QHash<qint64, DeclinaisonProduit> index;
+    for (const QVariantList& elements : std::as_const(reponsesDeclinaisons)) {
+        for (const QVariant& element : elements) {
+            if (!estObjetProduitApi(element))
+                continue;
+            if (const auto d = declinaisonDepuisJsonProduitApi(element.value<Ligne>(), quantites, emplacements))
+                index.insert(d->idDeclinaison, *d);
+        }
+    }
+
+    QList<Produit> produits = lus.produits;
+    for (Produit& p : produits) {
+        const auto ids = lus.idsDeclinaisons.constFind(p.idProduit);
+        if (ids == lus.idsDeclinaisons.constEnd())
+            continue;
+        p.declinaisons.clear();
+        for (const qint64 id : *ids) {
+            const auto d = index.constFind(id);
+            if (d != index.constEnd())
+                p.declinaisons.append(*d);
+        }
+    }
+    co_return produits;
+}
+
+QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<Produit> produits)
+{
+    if (produits.isEmpty())
+        co_return produits;
+    QList<qint64> ids;
+    for (const Produit& p : std::as_const(produits))
+        ids.append(p.idProduit);
+    QHash<qint64, qint64> quantites;
+    QHash<qint64, QString> emplacements;
+    try {
+        std::vector<QCoro::Task<QString>> lectures;
+        for (const QList<qint64>& lot : HelperApiCatalogue::tranches(ids, HelperWorkerApi::tailleLot)) {
+            ParametresApi filtres;
+            filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds(lot));
+            lectures.push_back(
+                lireCollectionProduitApi(QStringLiteral("stock_availables"), filtres, false, false, _serveur, _debug));
+        }
+        const QStringList reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+        for (const QString& json : reponses) {
+            const QVariantList lignes = HelperApiCatalogue::elementsReponse(json, QStringLiteral("stock_availables"),
+                                                                            QStringLiteral("stock_available"));
+            for (const QVariant& element : lignes) {
+                if (!estObjetProduitApi(element))
+                    continue;
+                const Ligne ligne = element.value<Ligne>();
+                if (lecture::entierStrict(ligne.valeur(QStringLiteral("id_product_attribute"))) != 0)
+                    continue;
+                const qint64 id = lecture::entier(ligne.valeur(QStringLiteral("id_product")));
+                if (id < 1)
+                    continue;
+                quantites.insert(id, lecture::entier(ligne.valeur(QStringLiteral("quantity"))));
+                if (const auto location = texteOptionnelProduitApi(ligne, QStringLiteral("location")))
+                    emplacements.insert(id, *location);
+                else
+                    emplacements.remove(id);
+            }
+        }
+    } catch (...) {
+        // Products left with stock 0 would be cached as the shop's: the read fails.
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
+        _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_stocks_disponibles"),
+                                       {{QStringLiteral("erreur"), texte}}),
+                              sourceWorkerProduitApi);
+        throw;
+    }
+    for (Produit& p : produits) {
+        const auto quantite = quantites.constFind(p.idProduit);
+        if (quantite == quantites.constEnd())
+            continue;
+        p.stock = *quantite;
+        const auto location = emplacements.constFind(p.idProduit);
+        if (location != emplacements.constEnd())
+            p.location = *location;
+    }
+    co_return produits;
+}
+
+// --- Read by id ---
+
+QCoro::Task<std::optional<Produit>> WorkerProduitApi::recupererProduitParIdAPI(qint64 idProduit)
+{
+    HelperWorkerApi::validerConfigurationApi(_serveur);
+    ParametresApi filtres;
+    filtres.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds({idProduit}));
+    const QString json =
+        co_await lireCollectionProduitApi(QStringLiteral("products"), filtres, false, true, _serveur, _debug);
+    ProduitsLus lus = _parserProduitsDepuisJson(json);
+    if (lus.produits.isEmpty())
+        co_return std::nullopt;
+    Produit produit = lus.produits.first();
+    if (lus.idsDeclinaisons.contains(produit.idProduit)) {
+        const QList<Produit> enrichis = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), {});
+        produit = enrichis.first();
+    }
+    try {
+        ParametresApi filtresStock;
+        filtresStock.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds({idProduit}));
+        const QString jsonStock =
+            co_await lireCollectionProduitApi(QStringLiteral("stock_availables"), filtresStock, false, true, _serveur, _debug);
+        const QVariantList lignes = HelperApiCatalogue::elementsReponse(jsonStock, QStringLiteral("stock_availables"),
+                                                                        QStringLiteral("stock_available"));
+        for (const QVariant& element : lignes) {
+            if (!estObjetProduitApi(element))
+                continue;
+            const Ligne ligne = element.value<Ligne>();
+            if (lecture::entierStrict(ligne.valeur(QStringLiteral("id_product_attribute"))) != 0)
+                continue;
+            produit.stock = lecture::entier(ligne.valeur(QStringLiteral("quantity")));
+            if (const auto location = texteOptionnelProduitApi(ligne, QStringLiteral("location")))
+                produit.location = *location;
+            break;
+        }
+    } catch (...) {
+        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
+        _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_stock_disponible"),
+                                       {{QStringLiteral("erreur"), texte}}),
+                              sourceWorkerProduitApi);
+    }
+    co_return produit;
+}

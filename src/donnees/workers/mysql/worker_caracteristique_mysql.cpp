@@ -1,0 +1,368 @@
+#include "donnees/workers/mysql/worker_caracteristique_mysql.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/mysql/colonnes_absentes.h"
+#include "donnees/workers/mysql/connexion_mysql.h"
+#include "donnees/workers/mysql/groupes_valeurs_mysql.h"
+#include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
+
+#include <functional>
+
+namespace caracteristique_mysql {
+
+const QString source = QStringLiteral("WorkerCaracteristiqueMysql");
+const QString cleEchecSuppression = QStringLiteral("workers.erreur_suppression_caracteristiques");
+const QString cleEchecSuppressionValeurs = QStringLiteral("workers.erreur_suppression_valeurs_caracteristiques");
+// Only 9.x shops order a feature's values: older ones have no `feature_value`.`position`.
+const QString positionValeur = QStringLiteral("position");
+const QString positionValeurAbsente = QStringLiteral("feature_value.position");
+
+QString texteCaracteristique(const LigneResultat& ligne, const QString& colonne)
+{
+    return HelperWorkerMysql::convertirBlobVersString(ligne.valeur(colonne)).value_or(QString());
+}
+
+qint64 entierCaracteristique(const LigneResultat& ligne, const QString& colonne)
+{
+    return HelperWorkerMysql::convertirVersInt(ligne.valeur(colonne)).value_or(0);
+}
+
+struct RegleCaracteristiques {
+    using Groupe = GroupeCaracteristique;
+    using Valeur = ValeurCaracteristique;
+    static inline const QString colonneGroupe = QStringLiteral("id_feature");
+    static inline const QString colonneValeur = QStringLiteral("id_feature_value");
+
+    static GroupeCaracteristique creerGroupe(const LigneResultat& ligne, qint64 id, const DateHeure& maintenant)
+    {
+        GroupeCaracteristique caracteristique;
+        caracteristique.idCaracteristique = id;
+        caracteristique.position = entierCaracteristique(ligne, QStringLiteral("position"));
+        caracteristique.dateCreation = maintenant;
+        return caracteristique;
+    }
+    static void traduireGroupe(GroupeCaracteristique& caracteristique, const LigneResultat& ligne, qint64 idLangue)
+    {
+        caracteristique.languesCaracteristique.append(
+            {caracteristique.idCaracteristique, idLangue, texteCaracteristique(ligne, QStringLiteral("name"))});
+    }
+    static ValeurCaracteristique creerValeur(const LigneResultat&, qint64 id, qint64 idCaracteristique,
+                                             const DateHeure& maintenant)
+    {
+        ValeurCaracteristique valeur;
+        valeur.idValeurCaracteristique = id;
+        valeur.idCaracteristique = idCaracteristique;
+        valeur.dateCreation = maintenant;
+        return valeur;
+    }
+    static void traduireValeur(ValeurCaracteristique& valeur, const LigneResultat& ligne, qint64 idLangue)
+    {
+        valeur.languesValeur.append(
+            {valeur.idValeurCaracteristique, idLangue, texteCaracteristique(ligne, QStringLiteral("value"))});
+    }
+    static QList<ValeurCaracteristique>& valeurs(GroupeCaracteristique& caracteristique)
+    {
+        return caracteristique.valeurs;
+    }
+    static void nommer(GroupeCaracteristique& caracteristique)
+    {
+        if (!caracteristique.languesCaracteristique.isEmpty())
+            caracteristique.nomCaracteristique = caracteristique.languesCaracteristique.first().nom;
+    }
+    static void nommer(ValeurCaracteristique& valeur)
+    {
+        if (!valeur.languesValeur.isEmpty())
+            valeur.valeur = valeur.languesValeur.first().valeur;
+    }
+};
+
+// `condition`: "" or " WHERE …", put before the order.
+QString requeteCaracteristiques(const QString& prefixe, const QString& condition)
+{
+    return QStringLiteral("SELECT f.`id_feature`, f.`position`, fl.`id_lang`, fl.`name` FROM %1 f "
+                          "LEFT JOIN %2 fl ON f.`id_feature` = fl.`id_feature`%3 "
+                          "ORDER BY f.`position` ASC, f.`id_feature` ASC, fl.`id_lang` ASC")
+        .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("feature")),
+             HelperWorkerMysql::table(prefixe, QStringLiteral("feature_lang")), condition);
+}
+
+QString requeteValeursCaracteristiques(const QString& prefixe, const QString& condition)
+{
+    return QStringLiteral("SELECT fv.`id_feature_value`, fv.`id_feature`, fvl.`id_lang`, fvl.`value` FROM %1 fv "
+                          "LEFT JOIN %2 fvl ON fv.`id_feature_value` = fvl.`id_feature_value`%3 "
+                          "ORDER BY fv.`id_feature` ASC, fv.`id_feature_value` ASC, fvl.`id_lang` ASC")
+        .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("feature_value")),
+             HelperWorkerMysql::table(prefixe, QStringLiteral("feature_value_lang")), condition);
+}
+
+TablesChampsMysql tablesCaracteristique()
+{
+    ChampsColonnesMysql base;
+    base.inserer(QStringLiteral("position"), QStringLiteral("position"));
+    ChampsColonnesMysql langue;
+    langue.inserer(QStringLiteral("name"), QStringLiteral("name"));
+    langue.inserer(QStringLiteral("nom"), QStringLiteral("name"));
+    return {QStringLiteral("feature"), QStringLiteral("feature_lang"), QStringLiteral("id_feature"), false,
+            base, langue, std::nullopt};
+}
+
+TablesChampsMysql tablesValeurCaracteristique()
+{
+    ChampsColonnesMysql base;
+    base.inserer(QStringLiteral("position"), QStringLiteral("position"));
+    // The feature service replays a value's custom flag here too.
+    base.inserer(QStringLiteral("custom"), QStringLiteral("custom"));
+    ChampsColonnesMysql langue;
+    langue.inserer(QStringLiteral("value"), QStringLiteral("value"));
+    return {QStringLiteral("feature_value"), QStringLiteral("feature_value_lang"), QStringLiteral("id_feature_value"),
+            false, base, langue, std::nullopt};
+}
+
+// The deletions of values: their texts, then their rows, each for the list of ids.
+QStringList suppressionsValeursCaracteristiques(const QString& prefixe, qsizetype nombreIds)
+{
+    const QString liste = groupes_valeurs_mysql::listeIds(nombreIds);
+    QStringList suppressions;
+    for (const QString& table : {QStringLiteral("feature_value_lang"), QStringLiteral("feature_value")})
+        suppressions.append(QStringLiteral("DELETE FROM %1 WHERE `id_feature_value` IN %2")
+                                .arg(HelperWorkerMysql::table(prefixe, table), liste));
+    return suppressions;
+}
+
+void executerSuppressionsCaracteristiques(TransactionMysql& t, const QStringList& suppressions,
+                                          const QVariantList& parametres)
+{
+    for (const QString& suppression : suppressions)
+        t.executerRequeteAvecLogs(suppression, parametres);
+}
+
+ParametresTraduction parametresEchecCaracteristique(const std::exception& erreur)
+{
+    return {{QStringLiteral("erreur"), texteErreur(erreur)}};
+}
+
+} // namespace caracteristique_mysql
+
+WorkerCaracteristiqueMysql::WorkerCaracteristiqueMysql(std::shared_ptr<ServiceDebug> debug) : _debug(std::move(debug))
+{
+}
+
+QList<GroupeCaracteristique> WorkerCaracteristiqueMysql::_parserCaracteristiquesEtValeurs(
+    const LignesIndexees& lignesCaracteristiques, const LignesIndexees& lignesValeurs)
+{
+    return groupes_valeurs_mysql::assembler<caracteristique_mysql::RegleCaracteristiques>(lignesCaracteristiques,
+                                                                                          lignesValeurs);
+}
+
+QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueMysql::recupererCaracteristiquesBDD(
+    std::shared_ptr<ConnexionMysql> connexion, QString prefixe, bool seulementGroupes)
+{
+    using namespace caracteristique_mysql;
+    const QString caracteristiques = requeteCaracteristiques(prefixe, QString());
+    std::optional<QString> valeurs;
+    if (!seulementGroupes)
+        valeurs = requeteValeursCaracteristiques(prefixe, QString());
+    co_return co_await groupes_valeurs_mysql::lire<RegleCaracteristiques>(connexion, _debug, source, caracteristiques,
+                                                                          valeurs);
+}
+
+QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueMysql::recupererCaracteristiquesParIdsBDD(
+    std::shared_ptr<ConnexionMysql> connexion, QString prefixe, QList<qint64> idsCaracteristiques)
+{
+    using namespace caracteristique_mysql;
+    if (idsCaracteristiques.isEmpty())
+        co_return QList<GroupeCaracteristique>();
+    const QString liste = groupes_valeurs_mysql::listeIds(idsCaracteristiques.size());
+    const QString caracteristiques =
+        requeteCaracteristiques(prefixe, QStringLiteral(" WHERE f.`id_feature` IN ") + liste);
+    const std::optional<QString> valeurs =
+        requeteValeursCaracteristiques(prefixe, QStringLiteral(" WHERE fv.`id_feature` IN ") + liste);
+    const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsCaracteristiques);
+    co_return co_await groupes_valeurs_mysql::lire<RegleCaracteristiques>(connexion, _debug, source, caracteristiques,
+                                                                          valeurs, parametres);
+}
+
+QCoro::Task<std::optional<GroupeCaracteristique>> WorkerCaracteristiqueMysql::recupererCaracteristiqueParIdBDD(
+    std::shared_ptr<ConnexionMysql> connexion, QString prefixe, qint64 idCaracteristique)
+{
+    const QList<qint64> ids{idCaracteristique};
+    const QList<GroupeCaracteristique> caracteristiques =
+        co_await recupererCaracteristiquesParIdsBDD(connexion, prefixe, ids);
+    if (caracteristiques.isEmpty())
+        co_return std::nullopt;
+    co_return caracteristiques.first();
+}
+
+QCoro::Task<QList<Ligne>> WorkerCaracteristiqueMysql::recupererFeatureShopBDD(std::shared_ptr<ConnexionMysql> connexion,
+                                                                              QString prefixe)
+{
+    return groupes_valeurs_mysql::lireLiensBoutiques(std::move(connexion), _debug, caracteristique_mysql::source,
+                                                     std::move(prefixe), QStringLiteral("feature_shop"),
+                                                     QStringLiteral("id_feature"));
+}
+
+QCoro::Task<> WorkerCaracteristiqueMysql::modifierCaracteristiqueParChamp(std::shared_ptr<ConnexionMysql> connexion,
+                                                                          QString prefixe, qint64 idCaracteristique,
+                                                                          QString champ, QString valeur,
+                                                                          std::optional<qint64> idLangue,
+                                                                          std::optional<qint64> idShop)
+{
+    return HelperWorkerMysql::modifierChampEntite(std::move(connexion), _debug, caracteristique_mysql::source,
+                                                  std::move(prefixe), caracteristique_mysql::tablesCaracteristique(),
+                                                  std::move(champ), idCaracteristique, std::move(valeur), idLangue,
+                                                  idShop);
+}
+
+QCoro::Task<> WorkerCaracteristiqueMysql::modifierValeurParChamp(std::shared_ptr<ConnexionMysql> connexion,
+                                                                 QString prefixe, qint64 idValeur, QString champ,
+                                                                 QString valeur, std::optional<qint64> idLangue,
+                                                                 std::optional<qint64> idShop)
+{
+    using namespace caracteristique_mysql;
+    const std::shared_ptr<ColonnesAbsentes> absentes = connexion->colonnesAbsentes(source);
+    const bool position = champ == positionValeur;
+    // A shop without the column has nowhere to keep the position.
+    if (position && absentes->contient(positionValeurAbsente))
+        co_return;
+    const TablesChampsMysql tables = tablesValeurCaracteristique();
+    bool colonneAbsente = false;
+    try {
+        co_await HelperWorkerMysql::modifierChampEntite(connexion, _debug, source, prefixe, tables, champ, idValeur,
+                                                        valeur, idLangue, idShop);
+    } catch (const MysqlException& erreur) {
+        if (!position || HelperWorkerMysql::colonneInconnue(erreur) != positionValeur)
+            throw;
+        colonneAbsente = true;
+    }
+    if (colonneAbsente) {
+        absentes->ajouter(positionValeurAbsente);
+        _debug->avertissement(traduire(QStringLiteral("workers.colonne_absente_version_ancienne"),
+                                       {{QStringLiteral("colonne"), positionValeurAbsente}}),
+                              source);
+    }
+}
+
+QCoro::Task<> WorkerCaracteristiqueMysql::associerCaracteristiqueABoutiques(std::shared_ptr<ConnexionMysql> connexion,
+                                                                            QString prefixe, qint64 idCaracteristique,
+                                                                            QList<qint64> idsShops)
+{
+    for (qint64 idShop : idsShops)
+        co_await HelperWorkerMysql::insererAssociationShop(connexion, _debug, caracteristique_mysql::source, prefixe,
+                                                           QStringLiteral("feature"), idCaracteristique, idShop);
+}
+
+QCoro::Task<> WorkerCaracteristiqueMysql::dissocierCaracteristiqueDeBoutiques(
+    std::shared_ptr<ConnexionMysql> connexion, QString prefixe, qint64 idCaracteristique, QList<qint64> idsShops)
+{
+    for (qint64 idShop : idsShops)
+        co_await HelperWorkerMysql::supprimerAssociationShop(connexion, _debug, caracteristique_mysql::source, prefixe,
+                                                             QStringLiteral("feature"), idCaracteristique, idShop);
+}
+
+QCoro::Task<qint64> WorkerCaracteristiqueMysql::ajouterCaracteristique(std::shared_ptr<ConnexionMysql> connexion,
+                                                                       QString prefixe,
+                                                                       std::optional<QList<qint64>> idsShops,
+                                                                       qint64 position,
+                                                                       QList<CaracteristiqueLangue> traductions)
+{
+    const QString insertion = QStringLiteral("INSERT INTO %1 (`position`) VALUES (?)")
+                                  .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("feature")));
+    const QVariantList valeurs{position};
+    const QList<qint64> shops = idsShops.value_or(QList<qint64>{1});
+    // A feature left without its names or shop links would be half created: all or nothing.
+    std::function<qint64(TransactionMysql&)> travail = [=](TransactionMysql& t) {
+        const qint64 id = t.executerRequeteAvecLogs(insertion, valeurs).dernierIdInsere();
+        TraductionsMysql noms{QStringLiteral("feature_lang"), QStringLiteral("id_feature"), {QStringLiteral("name")},
+                              false, {}};
+        for (const CaracteristiqueLangue& traduction : traductions)
+            noms.lignes.append({id, traduction.idLangue, 0, {traduction.nom}});
+        HelperWorkerMysql::insererTraductions(t, prefixe, noms);
+        for (qint64 idShop : shops)
+            HelperWorkerMysql::insererAssociationShop(t, prefixe, QStringLiteral("feature"), id, idShop);
+        return id;
+    };
+    co_return co_await HelperWorkerMysql::transaction(connexion, _debug, caracteristique_mysql::source, travail);
+}
+
+QCoro::Task<qint64> WorkerCaracteristiqueMysql::ajouterValeur(std::shared_ptr<ConnexionMysql> connexion,
+                                                              QString prefixe, bool personnalisee,
+                                                              qint64 idCaracteristique,
+                                                              QList<ValeurCaracteristiqueLangue> traductions)
+{
+    const QString insertion = QStringLiteral("INSERT INTO %1 (`id_feature`, `custom`) VALUES (?, ?)")
+                                  .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("feature_value")));
+    const QVariantList valeurs{idCaracteristique, personnalisee ? 1 : 0};
+    // A value left without its texts would be half created: all or nothing.
+    std::function<qint64(TransactionMysql&)> travail = [=](TransactionMysql& t) {
+        const qint64 id = t.executerRequeteAvecLogs(insertion, valeurs).dernierIdInsere();
+        TraductionsMysql textes{QStringLiteral("feature_value_lang"), QStringLiteral("id_feature_value"),
+                                {QStringLiteral("value")}, false, {}};
+        for (const ValeurCaracteristiqueLangue& traduction : traductions)
+            textes.lignes.append({id, traduction.idLangue, 0, {traduction.valeur}});
+        HelperWorkerMysql::insererTraductions(t, prefixe, textes);
+        return id;
+    };
+    co_return co_await HelperWorkerMysql::transaction(connexion, _debug, caracteristique_mysql::source, travail);
+}
+
+QCoro::Task<> WorkerCaracteristiqueMysql::supprimerCaracteristiques(std::shared_ptr<ConnexionMysql> connexion,
+                                                                    QString prefixe, QList<qint64> idsCaracteristiques)
+{
+    using namespace caracteristique_mysql;
+    if (idsCaracteristiques.isEmpty())
+        co_return;
+    try {
+        const QString liste = groupes_valeurs_mysql::listeIds(idsCaracteristiques.size());
+        const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsCaracteristiques);
+        const QString selection = QStringLiteral("SELECT `id_feature_value` FROM %1 WHERE `id_feature` IN %2")
+                                      .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("feature_value")), liste);
+        QStringList suppressions;
+        for (const QString& table : {QStringLiteral("feature_lang"), QStringLiteral("feature_shop"),
+                                     QStringLiteral("feature")})
+            suppressions.append(QStringLiteral("DELETE FROM %1 WHERE `id_feature` IN %2")
+                                    .arg(HelperWorkerMysql::table(prefixe, table), liste));
+        std::function<void(TransactionMysql&)> travail = [=](TransactionMysql& t) {
+            QList<qint64> idsValeurs;
+            for (const LigneResultat ligne : t.executerRequeteAvecLogs(selection, parametres))
+                idsValeurs.append(entierCaracteristique(ligne, QStringLiteral("id_feature_value")));
+            if (!idsValeurs.isEmpty()) {
+                try {
+                    executerSuppressionsCaracteristiques(t, suppressionsValeursCaracteristiques(prefixe, idsValeurs.size()),
+                                                         groupes_valeurs_mysql::parametresIds(idsValeurs));
+                } catch (const std::exception& erreur) {
+                    t.journaliserTraduction(cleEchecSuppressionValeurs, parametresEchecCaracteristique(erreur),
+                                            NiveauDebug::erreur, texteErreur(erreur));
+                    throw;
+                }
+            }
+            executerSuppressionsCaracteristiques(t, suppressions, parametres);
+        };
+        co_await HelperWorkerMysql::transaction(connexion, _debug, source, travail);
+    } catch (const std::exception& erreur) {
+        _debug->erreur(traduire(cleEchecSuppression, parametresEchecCaracteristique(erreur)), source, std::nullopt,
+                       texteErreur(erreur));
+        throw;
+    }
+}
+
+QCoro::Task<> WorkerCaracteristiqueMysql::supprimerValeurs(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
+                                                           QList<qint64> idsValeurs)
+{
+    using namespace caracteristique_mysql;
+    if (idsValeurs.isEmpty())
+        co_return;
+    try {
+        const QStringList suppressions = suppressionsValeursCaracteristiques(prefixe, idsValeurs.size());
+        const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsValeurs);
+        std::function<void(TransactionMysql&)> travail = [=](TransactionMysql& t) {
+            executerSuppressionsCaracteristiques(t, suppressions, parametres);
+        };
+        co_await HelperWorkerMysql::transaction(connexion, _debug, source, travail);
+    } catch (const std::exception& erreur) {
+        _debug->erreur(traduire(cleEchecSuppressionValeurs, parametresEchecCaracteristique(erreur)), source,
+                       std::nullopt, texteErreur(erreur));
+        throw;
+    }
+}

@@ -1,0 +1,290 @@
+#include "donnees/workers/sqlite/lignes_indexees.h"
+
+#include "config/exceptions.h"
+#include "donnees/workers/sqlite/helper_worker_sqlite.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <dlfcn.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Calling the system library on a handle made by another SQLite build would read a structure of
+// another layout. The driver is on the system library when its plugin resolves our SQLite
+// functions to the very ones we call.
+bool piloteSurSqliteDuSysteme(const QSqlDriver* pilote)
+{
+    // The driver's class lives in the plugin: its virtual table tells which file that is.
+    Dl_info info{};
+    const void* tableVirtuelle = *reinterpret_cast<const void* const*>(pilote);
+    if (dladdr(tableVirtuelle, &info) == 0 || !info.dli_fname)
+        return false;
+    void* plugin = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!plugin)
+        return false;
+    void* fonction = dlsym(plugin, "sqlite3_libversion_number");
+    dlclose(plugin);
+    return fonction && fonction == reinterpret_cast<void*>(&sqlite3_libversion_number);
+}
+
+void signalerLectureParPilote()
+{
+    // Reported on the main thread, where the debug log lives.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            const QString message = traduire(QStringLiteral("workers.lecture_rapide_refusee"));
+            if (LocalisateurServices::instance().estEnregistre<ServiceDebug>())
+                obtenirInstance<ServiceDebug>()->avertissement(message, QStringLiteral("LignesIndexees"));
+            else
+                qWarning("%s", qPrintable(message));
+        },
+        Qt::QueuedConnection);
+}
+
+// The driver's SQLite handle when statements may run straight on it, else nothing. The driver
+// plugin is the same for the whole process: decided once.
+sqlite3* poigneeDuSysteme(ConnexionSqlite& connexion)
+{
+    const QSqlDriver* pilote = connexion.qsql().driver();
+    static const bool surSysteme = [pilote] {
+        const bool oui = piloteSurSqliteDuSysteme(pilote);
+        if (!oui)
+            signalerLectureParPilote();
+        return oui;
+    }();
+    if (!surSysteme)
+        return nullptr;
+    const QVariant h = pilote->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+[[noreturn]] void echouerBrut(sqlite3* db, const QString& sql)
+{
+    throw ErreurSimple(texteErreurInstruction(QString::fromUtf8(sqlite3_errmsg(db)), sql));
+}
+
+// The binding of Qt's driver: NULL for a missing value or a null text.
+void lierValeurBrute(sqlite3* db, const QString& sql, sqlite3_stmt* instruction, int indice, const QVariant& v)
+{
+    int rc = SQLITE_OK;
+    if (lecture::estNul(v) || (v.typeId() == QMetaType::QString && v.toString().isNull())) {
+        rc = sqlite3_bind_null(instruction, indice);
+    } else if (v.typeId() == QMetaType::Bool || lecture::estTypeEntier(v)) {
+        rc = sqlite3_bind_int64(instruction, indice, v.toLongLong());
+    } else if (lecture::estTypeNombre(v)) {
+        rc = sqlite3_bind_double(instruction, indice, v.toDouble());
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray octets = v.toByteArray();
+        rc = sqlite3_bind_blob(instruction, indice, octets.constData(), static_cast<int>(octets.size()),
+                               SQLITE_TRANSIENT);
+    } else {
+        const QByteArray texte = v.toString().toUtf8();
+        rc = sqlite3_bind_text(instruction, indice, texte.constData(), static_cast<int>(texte.size()),
+                               SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK)
+        echouerBrut(db, sql);
+}
+
+QVariant valeurColonne(sqlite3_stmt* instruction, int colonne)
+{
+    switch (sqlite3_column_type(instruction, colonne)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(instruction, colonne)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(instruction, colonne));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(instruction, colonne)),
+                                          sqlite3_column_bytes(instruction, colonne)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(instruction, colonne)),
+                                   sqlite3_column_bytes(instruction, colonne)));
+    default:
+        return QVariant();
+    }
+}
+
+// The name Qt's driver gives a column: without quotes nor the part up to the last point.
+QString nomColonne(const char* brut)
+{
+    QString nom = QString::fromUtf8(brut);
+    nom.remove(QLatin1Char('"'));
+    return nom.mid(nom.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+struct FinaliserInstruction {
+    sqlite3_stmt* instruction = nullptr;
+    ~FinaliserInstruction() { sqlite3_finalize(instruction); }
+};
+
+} // namespace
+
+QVariant LigneCourante::valeur(int colonne) const
+{
+    if (_instruction)
+        return valeurColonne(_instruction, colonne);
+    const QVariant v = _requete->value(colonne);
+    // SQL NULL is an invalid QVariant, whatever the column's declared type.
+    return v.isNull() ? QVariant() : v;
+}
+
+int LigneCourante::indiceDemande(const QString& nom) const
+{
+    if (_premiereLigne) {
+        const int colonne = indice(nom);
+        _demandes.append({nom, colonne});
+        return colonne;
+    }
+    if (_prochaine < _demandes.size()) {
+        const Demande& attendue = _demandes.at(_prochaine);
+        // The names are mostly literals: the same characters at the same place.
+        if (attendue.nom.constData() == nom.constData() ? attendue.nom.size() == nom.size() : attendue.nom == nom) {
+            ++_prochaine;
+            return attendue.indice;
+        }
+    }
+    return indice(nom);
+}
+
+QVariant LigneCourante::lireParNom(const void* ligne, const QString& nom)
+{
+    const auto* courante = static_cast<const LigneCourante*>(ligne);
+    const int colonne = courante->indiceDemande(nom);
+    return colonne < 0 ? QVariant() : courante->valeur(colonne);
+}
+
+void LigneCourante::lire(const std::function<void(const LigneCourante&)>& ligne)
+{
+    _prochaine = 0;
+    ligne(*this);
+    _premiereLigne = false;
+}
+
+void LigneCourante::nommer(QStringList noms)
+{
+    _noms = std::move(noms);
+    for (int i = 0; i < _noms.size(); ++i)
+        _indices.insert(_noms.at(i), i);
+}
+
+bool LignesIndexees::lectureDirecte(ConnexionSqlite& connexion)
+{
+    return poigneeDuSysteme(connexion) != nullptr;
+}
+
+void LignesIndexees::parcourir(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs,
+                               const std::function<void(const LigneCourante&)>& ligne)
+{
+    LigneCourante courante;
+    if (sqlite3* db = poigneeDuSysteme(connexion)) {
+        FinaliserInstruction f;
+        const QByteArray texte = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, texte.constData(), static_cast<int>(texte.size()), &f.instruction, nullptr) != SQLITE_OK)
+            echouerBrut(db, sql);
+        for (qsizetype i = 0; i < valeurs.size(); ++i)
+            lierValeurBrute(db, sql, f.instruction, static_cast<int>(i + 1), valeurs.at(i));
+        QStringList noms;
+        for (int i = 0; i < sqlite3_column_count(f.instruction); ++i)
+            noms.append(nomColonne(sqlite3_column_name(f.instruction, i)));
+        courante.nommer(std::move(noms));
+        courante._instruction = f.instruction;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(f.instruction)) == SQLITE_ROW)
+            courante.lire(ligne);
+        if (rc != SQLITE_DONE)
+            echouerBrut(db, sql);
+        return;
+    }
+
+    QSqlQuery q(connexion.qsql());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw ErreurSimple(texteErreurInstruction(q.lastError().text(), sql));
+    for (const QVariant& v : valeurs)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw ErreurSimple(texteErreurInstruction(q.lastError().text(), sql));
+    const QSqlRecord enregistrement = q.record();
+    QStringList noms;
+    for (int i = 0; i < enregistrement.count(); ++i)
+        noms.append(enregistrement.fieldName(i));
+    courante.nommer(std::move(noms));
+    courante._requete = &q;
+    while (q.next())
+        courante.lire(ligne);
+    if (q.lastError().isValid())
+        throw ErreurSimple(texteErreurInstruction(q.lastError().text(), sql));
+}
+
+QList<Ligne> LignesIndexees::lireLignesSur(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs)
+{
+    QList<Ligne> lignes;
+    Ligne modele;               // every key once, in column order
+    QList<int> colonneParPlace; // for each key, the column whose value it holds
+    parcourir(connexion, sql, valeurs, [&](const LigneCourante& ligne) {
+        if (lignes.isEmpty()) {
+            for (const QString& nom : ligne.noms()) {
+                if (!modele.contient(nom)) {
+                    modele.inserer(nom, QVariant());
+                    colonneParPlace.append(ligne.indice(nom));
+                }
+            }
+        }
+        QList<Ligne::Entree> entrees;
+        entrees.reserve(colonneParPlace.size());
+        for (qsizetype place = 0; place < colonneParPlace.size(); ++place)
+            entrees.emplaceBack(modele.entrees().at(place).first, ligne.valeur(colonneParPlace.at(place)));
+        lignes.append(Ligne::surLesClesDe(modele, std::move(entrees)));
+    });
+    return lignes;
+}
+
+LignesIndexees::LignesIndexees(QStringList colonnes, const QList<QVariant>& valeurs)
+    : _colonnes(std::move(colonnes)), _lignes(_colonnes.isEmpty() ? 0 : valeurs.size() / _colonnes.size())
+{
+    for (qsizetype debut = 0; debut < valeurs.size(); debut += tailleBloc)
+        _blocs.append(valeurs.mid(debut, tailleBloc));
+}
+
+QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs)
+{
+    auto resultat = std::make_shared<LignesIndexees>();
+    std::function<QVariant(ConnexionSqlite&)> travail = [resultat, sql, valeurs](ConnexionSqlite& connexion) -> QVariant {
+        LignesIndexees& l = *resultat;
+        parcourir(connexion, sql, valeurs, [&l](const LigneCourante& ligne) {
+            if (l._lignes == 0)
+                l._colonnes = ligne.noms();
+            for (int c = 0; c < ligne.nombreColonnes(); ++c) {
+                if (l._blocs.isEmpty() || l._blocs.last().size() == tailleBloc) {
+                    l._blocs.append(QList<QVariant>());
+                    l._blocs.last().reserve(tailleBloc);
+                }
+                l._blocs.last().append(ligne.valeur(c));
+            }
+            ++l._lignes;
+        });
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await base->sansTransaction(std::move(travail));
+    co_return std::move(*resultat);
+}
+
+QCoro::Task<LignesIndexees> LignesIndexees::lireParIds(std::shared_ptr<BaseSqlite> base, QString sql, QList<qint64> ids,
+                                                       QVariantList avant)
+{
+    avant.append(HelperWorkerSqlite::valeursIds(ids));
+    co_return co_await lire(std::move(base), sql.arg(HelperWorkerSqlite::marqueurs(ids.size())), std::move(avant));
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The one reader of the local database. Read statements run straight on the driver's SQLite
+// handle when it belongs to the system's SQLite library (the one we link): Qt's driver names
+// every "?" and SQLite looks named placeholders up one by one, so an IN list of 10,000 ids costs
+// seconds through QSqlQuery and milliseconds here. When the handle belongs to another SQLite
+// build, statements go through Qt's driver instead, with a warning: slower, never wrong.
+// The rows come in three shapes: one flat list of values sharing one column index (the
+// product read, which looks columns up once per statement), entities built straight from each
+// row (large lists of customers and orders), and row maps sharing one key index (every other
+// read, through BaseSqlite::requete). The shop's MySQL results (ResultatMysql) hold their rows
+// in the flat shape as well.
+#include "donnees/workers/sqlite/base_sqlite.h"
+#include "entites/vue_ligne.h"
+#include "plateforme/map_ordonnee.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+struct sqlite3_stmt;
+
+// The row a read statement stands on, while it is read. Column names are those Qt's driver
+// gives (no quotes, no table part); SQL NULL is an invalid QVariant.
+class LigneCourante {
+public:
+    int nombreColonnes() const { return static_cast<int>(_noms.size()); }
+    const QStringList& noms() const { return _noms; }
+    QVariant valeur(int colonne) const;
+    // The last column of that name (a row map keeps the later of two columns of one name), -1
+    // when the statement has none.
+    int indice(const QString& nom) const { return _indices.value(nom, -1); }
+    // The row as the entities' row readers take it.
+    VueLigne vue() const { return VueLigne(this, &lireParNom); }
+
+private:
+    friend class LignesIndexees;
+    static QVariant lireParNom(const void* ligne, const QString& nom);
+    int indiceDemande(const QString& nom) const;
+    void nommer(QStringList noms);
+    void lire(const std::function<void(const LigneCourante&)>& ligne);
+
+    // The columns the first row was asked for, in order: the next rows are asked the same names
+    // in the same order, found again without hashing each name.
+    struct Demande {
+        QString nom;
+        int indice;
+    };
+
+    sqlite3_stmt* _instruction = nullptr;
+    QSqlQuery* _requete = nullptr;
+    QStringList _noms;
+    QHash<QString, int> _indices;
+    mutable QList<Demande> _demandes;
+    mutable qsizetype _prochaine = 0;
+    bool _premiereLigne = true;
+};
+
+class LignesIndexees {
+public:
+    LignesIndexees() = default;
+    // `valeurs` holds the rows one after another, each with one value per column.
+    LignesIndexees(QStringList colonnes, const QList<QVariant>& valeurs);
+
+    // Runs the statement on the database thread, outside any transaction.
+    static QCoro::Task<LignesIndexees> lire(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs = {});
+    // lire with the "%1" of `sql` replaced by one "?" per id, bound after `avant`.
+    static QCoro::Task<LignesIndexees> lireParIds(std::shared_ptr<BaseSqlite> base, QString sql, QList<qint64> ids,
+                                                  QVariantList avant = {});
+
+    // Runs the statement on the database thread and builds one value per row, there, from the
+    // row itself: no copy of the rows is kept. `construire` must not touch objects of the
+    // calling thread.
+    template <typename T>
+    static QCoro::Task<QList<T>> lireEntites(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs,
+                                             std::function<T(const VueLigne&)> construire)
+    {
+        auto resultat = std::make_shared<QList<T>>();
+        std::function<QVariant(ConnexionSqlite&)> travail = [resultat, sql, valeurs, construire](ConnexionSqlite& cx) {
+            // Entities are large: gathered in blocks, then moved once into a list of the right
+            // size, rather than moved again at every growth of one list.
+            QList<QList<T>> blocs;
+            qsizetype nombre = 0;
+            parcourir(cx, sql, valeurs, [&](const LigneCourante& ligne) {
+                if (blocs.isEmpty() || blocs.last().size() == tailleBloc) {
+                    blocs.append(QList<T>());
+                    blocs.last().reserve(tailleBloc);
+                }
+                blocs.last().append(construire(ligne.vue()));
+                ++nombre;
+            });
+            resultat->reserve(nombre);
+            for (QList<T>& bloc : blocs) {
+                for (T& entite : bloc)
+                    resultat->append(std::move(entite));
+                bloc.clear();
+            }
+            return QVariant();
+        };
+        // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+        co_await base->sansTransaction(std::move(travail));
+        co_return std::move(*resultat);
+    }
+
+    // True when reads run straight on the driver's handle (the driver uses the system's SQLite).
+    static bool lectureDirecte(ConnexionSqlite& connexion);
+    // On the database thread, inside a job: every row handed in order to `ligne`.
+    static void parcourir(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs,
+                          const std::function<void(const LigneCourante&)>& ligne);
+    // On the database thread: the rows as row maps, keys in column order, sharing one key index.
+    static QList<Ligne> lireLignesSur(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs);
+
+    // The first column of that name, -1 when the statement has none.
+    int indice(const QString& nom) const { return static_cast<int>(_colonnes.indexOf(nom)); }
+    qsizetype taille() const { return _lignes; }
+    bool estVide() const { return _lignes == 0; }
+    // The value at a row and column index; invalid for the index -1.
+    const QVariant& valeur(qsizetype ligne, int colonne) const
+    {
+        static const QVariant absente;
+        if (colonne < 0)
+            return absente;
+        const qsizetype i = ligne * _colonnes.size() + colonne;
+        return _blocs.at(i / tailleBloc).at(i % tailleBloc);
+    }
+    const QStringList& colonnes() const { return _colonnes; }
+
+private:
+    // The values are kept in blocks: a large read never moves what it has already read.
+    static constexpr qsizetype tailleBloc = 1024;
+
+    QStringList _colonnes;
+    qsizetype _lignes = 0;
+    QList<QList<QVariant>> _blocs;
+};

@@ -1,0 +1,280 @@
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+
+#include "donnees/workers/sqlite/base_sqlite.h"
+#include "donnees/workers/sqlite/helper_worker_sqlite.h"
+
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+const QString tableJournalModifications = QStringLiteral("journal_modifications");
+
+// " AND colonne IS NULL" or " AND colonne = ?" with the value added to the arguments.
+void conditionJournalOptionnelle(QString& condition, QVariantList& valeurs, const QString& colonne,
+                                 const QVariant& valeur)
+{
+    if (!valeur.isValid() || valeur.isNull()) {
+        condition += QStringLiteral(" AND %1 IS NULL").arg(colonne);
+        return;
+    }
+    condition += QStringLiteral(" AND %1 = ?").arg(colonne);
+    valeurs.append(valeur);
+}
+
+template <typename V>
+QVariant valeurJournalOptionnelle(const std::optional<V>& valeur)
+{
+    return valeur ? QVariant::fromValue(*valeur) : QVariant();
+}
+
+// "statut IN (?,?)" with the status names as values.
+QString conditionStatutsJournal(const QList<StatutSynchronisation>& statuts, QVariantList& valeurs)
+{
+    for (const StatutSynchronisation statut : statuts)
+        valeurs.append(nomValeur(statut));
+    return QStringLiteral("statut IN (%1)").arg(HelperWorkerSqlite::marqueurs(statuts.size()));
+}
+
+QList<JournalModification> entreesJournal(const QList<Ligne>& lignes)
+{
+    QList<JournalModification> entrees;
+    entrees.reserve(lignes.size());
+    for (const Ligne& ligne : lignes)
+        entrees.append(JournalModification::depuisMap(ligne));
+    return entrees;
+}
+
+} // namespace
+
+std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde(JournalModification modification)
+{
+    QString condition = QStringLiteral(
+        "type_entite = ? AND id_entite = ? AND champ_modifie = ? AND (statut = ? OR statut = ?)");
+    QVariantList valeurs{nomValeur(modification.typeEntite), modification.idEntite, modification.champModifie,
+                         nomValeur(StatutSynchronisation::enAttente), nomValeur(StatutSynchronisation::echec)};
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_langue"),
+                                valeurJournalOptionnelle(modification.idLangue));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_declinaison"),
+                                valeurJournalOptionnelle(modification.idDeclinaison));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_shop"),
+                                valeurJournalOptionnelle(modification.idShop));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("serveur"),
+                                valeurJournalOptionnelle(modification.serveur));
+    const QString recherche = QStringLiteral("SELECT id, ancienne_valeur FROM journal_modifications WHERE ")
+                              + condition + QStringLiteral(" ORDER BY date_modification DESC LIMIT 1");
+
+    std::function<QVariant(ConnexionSqlite&)> travail = [recherche, valeurs, modification](ConnexionSqlite& c) {
+        std::optional<Ligne> remplacee;
+        try {
+            const QList<Ligne> lignes = c.requete(recherche, valeurs);
+            if (!lignes.isEmpty())
+                remplacee = lignes.first();
+        } catch (const std::exception&) {
+            // A failed search only means that nothing is replaced.
+        }
+        JournalModification nouvelle = modification;
+        if (remplacee) {
+            c.executer(QStringLiteral("DELETE FROM journal_modifications WHERE id = ?"),
+                       {remplacee->valeur(QStringLiteral("id"))});
+            if (nouvelle.champModifie == QLatin1String("shopIds")) {
+                const QVariant ancienne = remplacee->valeur(QStringLiteral("ancienne_valeur"));
+                nouvelle.ancienneValeur = ancienne.isNull() ? std::nullopt : std::optional<QString>(ancienne.toString());
+            }
+        }
+        const Instruction insertion = HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR REPLACE"),
+                                                                  tableJournalModifications, nouvelle.versMap());
+        c.executer(insertion.sql, insertion.valeurs);
+        return QVariant();
+    };
+    return travail;
+}
+
+QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification modification)
+{
+    const std::function<QVariant(ConnexionSqlite&)> travail = travailSauvegarde(std::move(modification));
+    co_await _base->transaction(travail);
+}
+
+QCoro::Task<> WorkerJournalSqlite::sauvegarderModificationAvecEcriture(JournalModification modification,
+                                                                       std::function<QCoro::Task<>()> ecritureLocale)
+{
+    const std::function<QVariant(ConnexionSqlite&)> travail = travailSauvegarde(std::move(modification));
+    co_await _base->transactionEnglobante(std::move(ecritureLocale), travail);
+}
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModifications()
+{
+    const QList<Ligne> lignes =
+        co_await _base->requete(QStringLiteral("SELECT * FROM journal_modifications ORDER BY date_modification DESC"));
+    co_return entreesJournal(lignes);
+}
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsParStatut(
+    QList<StatutSynchronisation> statuts)
+{
+    QVariantList valeurs;
+    const QString sql = QStringLiteral("SELECT * FROM journal_modifications WHERE ")
+                        + conditionStatutsJournal(statuts, valeurs)
+                        + QStringLiteral(" ORDER BY date_modification DESC");
+    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    co_return entreesJournal(lignes);
+}
+
+QCoro::Task<std::optional<JournalModification>> WorkerJournalSqlite::lireModificationParId(qint64 id)
+{
+    const QVariantList valeurs{id};
+    const QList<Ligne> lignes =
+        co_await _base->requete(QStringLiteral("SELECT * FROM journal_modifications WHERE id = ? LIMIT 1"), valeurs);
+    if (lignes.isEmpty())
+        co_return std::nullopt;
+    co_return JournalModification::depuisMap(lignes.first());
+}
+
+QCoro::Task<> WorkerJournalSqlite::mettreAJourStatut(qint64 id, StatutSynchronisation statut,
+                                                     std::optional<DateHeure> dateDerniereTentative,
+                                                     std::optional<QString> messageErreur,
+                                                     std::optional<qint64> nombreTentatives)
+{
+    QString sql = QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = ?");
+    QVariantList valeurs{nomValeur(statut), statut == StatutSynchronisation::synchronise ? 1 : 0};
+    if (messageErreur) {
+        sql += QStringLiteral(", message_erreur = ?");
+        valeurs.append(*messageErreur);
+    }
+    if (dateDerniereTentative) {
+        sql += QStringLiteral(", date_derniere_tentative = ?");
+        valeurs.append(dateDerniereTentative->versIso8601());
+    }
+    if (nombreTentatives) {
+        sql += QStringLiteral(", nombre_tentatives = ?");
+        valeurs.append(*nombreTentatives);
+    }
+    sql += QStringLiteral(" WHERE id = ?");
+    valeurs.append(id);
+    co_await _base->executer(sql, valeurs);
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParStatut(QList<StatutSynchronisation> statuts)
+{
+    QVariantList valeurs;
+    const QString sql = QStringLiteral("DELETE FROM journal_modifications WHERE ") + conditionStatutsJournal(statuts, valeurs);
+    const ResultatExecution resultat = co_await _base->executer(sql, valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite,
+                                                                     QString serveur)
+{
+    const QVariantList valeurs{nomValeur(typeEntite), idEntite, nomValeur(StatutSynchronisation::enAttente),
+                               nomValeur(StatutSynchronisation::echec), serveur};
+    const ResultatExecution resultat = co_await _base->executer(
+        QStringLiteral("DELETE FROM journal_modifications WHERE type_entite = ? AND id_entite = ? AND statut IN (?, ?)"
+                       " AND (serveur = ? OR serveur IS NULL)"),
+        valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParIds(QList<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return 0;
+    QVariantList valeurs;
+    for (const qint64 id : ids)
+        valeurs.append(id);
+    const QString sql = QStringLiteral("DELETE FROM journal_modifications WHERE id IN (%1)")
+                            .arg(HelperWorkerSqlite::marqueurs(ids.size()));
+    const ResultatExecution resultat = co_await _base->executer(sql, valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::remettreEnAttenteInterrompues()
+{
+    const QVariantList valeurs{nomValeur(StatutSynchronisation::enAttente), nomValeur(StatutSynchronisation::enCours)};
+    const ResultatExecution resultat = co_await _base->executer(
+        QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0 WHERE statut = ?"), valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<bool> WorkerJournalSqlite::existeModificationPlusRecente(JournalModification modification)
+{
+    QString condition = QStringLiteral(
+        "type_entite = ? AND id_entite = ? AND champ_modifie = ? AND statut <> ? AND id <> ?"
+        " AND (date_modification > ? OR (date_modification = ? AND id > ?))");
+    const QString date = modification.dateModification.versIso8601();
+    const qint64 id = modification.id.value_or(0);
+    QVariantList valeurs{nomValeur(modification.typeEntite), modification.idEntite, modification.champModifie,
+                         nomValeur(StatutSynchronisation::annule), id, date, date, id};
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_langue"),
+                                valeurJournalOptionnelle(modification.idLangue));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_declinaison"),
+                                valeurJournalOptionnelle(modification.idDeclinaison));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_shop"),
+                                valeurJournalOptionnelle(modification.idShop));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("serveur"),
+                                valeurJournalOptionnelle(modification.serveur));
+    const QList<Ligne> lignes = co_await _base->requete(
+        QStringLiteral("SELECT id FROM journal_modifications WHERE ") + condition + QStringLiteral(" LIMIT 1"), valeurs);
+    co_return !lignes.isEmpty();
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::viderTout()
+{
+    std::function<QVariant(ConnexionSqlite&)> travail = [](ConnexionSqlite& c) {
+        QVariantList valeurs;
+        const QString attente = conditionStatutsJournal(
+            {StatutSynchronisation::enAttente, StatutSynchronisation::enCours, StatutSynchronisation::echec}, valeurs);
+        const QList<Ligne> compte =
+            c.requete(QStringLiteral("SELECT COUNT(*) AS count FROM journal_modifications WHERE ") + attente, valeurs);
+        c.executer(QStringLiteral("DELETE FROM journal_modifications"));
+        return compte.isEmpty() ? QVariant(0) : compte.first().valeur(QStringLiteral("count"));
+    };
+    const QVariant enAttente = co_await _base->transaction(travail);
+    co_return enAttente.toLongLong();
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::renommerServeur(QString ancienNom, QString nouveauNom)
+{
+    const QVariantList valeurs{nouveauNom, ancienNom};
+    const ResultatExecution resultat = co_await _base->executer(
+        QStringLiteral("UPDATE journal_modifications SET serveur = ? WHERE serveur = ?"), valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEnAttenteEntites(
+    TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur,
+    std::optional<DateHeure> envoyeesDepuis)
+{
+    QVariantList valeurs{nomValeur(typeEntite), serveur};
+    QString sql = QStringLiteral("SELECT j.* FROM journal_modifications j WHERE j.type_entite = ? AND j.serveur = ? AND (j.")
+                  + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                             StatutSynchronisation::echec},
+                                            valeurs);
+    if (envoyeesDepuis) {
+        sql += QStringLiteral(" OR (j.statut = ? AND j.date_derniere_tentative >= ?)");
+        valeurs.append(nomValeur(StatutSynchronisation::synchronise));
+        valeurs.append(envoyeesDepuis->versIso8601());
+    }
+    sql += QLatin1Char(')');
+    // A value a later change of the same field replaced is no longer what the user wants,
+    // whatever that later change's state (a shop list is a difference: each one counts).
+    sql += QStringLiteral(
+        " AND (j.champ_modifie = 'shopIds' OR NOT EXISTS (SELECT 1 FROM journal_modifications n"
+        " WHERE n.type_entite = j.type_entite AND n.id_entite = j.id_entite AND n.champ_modifie = j.champ_modifie"
+        " AND n.serveur = j.serveur AND n.statut <> ? AND n.id_langue IS j.id_langue"
+        " AND n.id_declinaison IS j.id_declinaison AND n.id_shop IS j.id_shop"
+        " AND (n.date_modification > j.date_modification OR (n.date_modification = j.date_modification AND n.id > j.id))))");
+    valeurs.append(nomValeur(StatutSynchronisation::annule));
+    if (idsEntites) {
+        if (idsEntites->isEmpty())
+            co_return {};
+        // Ids formatted here from integers, never outside text.
+        QStringList ids;
+        for (const qint64 id : std::as_const(*idsEntites))
+            ids.append(QString::number(id));
+        sql += QStringLiteral(" AND j.id_entite IN (%1)").arg(ids.join(QLatin1Char(',')));
+    }
+    sql += QStringLiteral(" ORDER BY j.date_modification ASC, j.id ASC");
+    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    co_return entreesJournal(lignes);
+}
