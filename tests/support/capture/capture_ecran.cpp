@@ -15,6 +15,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/application_quorbelin.h"
 #include "presentation/screens/initialisation_screen.h"
 #include "presentation/screens/serveurs_screen.h"
@@ -249,10 +250,11 @@ int capturer(const Demande& demande)
 
     QImage image;
     if (demande.ecran == QLatin1String("accueil")) {
-        if (demande.largeur > 0) {
+        // The connection above went past the servers page's state holder: the list is read again.
+        racine->serveurBloc()->add(ChargerListeServeurs{.silencieux = true});
+        if (demande.largeur > 0)
             racine->resize(demande.largeur, racine->height());
-            laisserReposer();
-        }
+        laisserReposer();
         image = racine->grab().toImage();
     } else if (demande.ecran == QLatin1String("elements")) {
         image = dessinerElements();

@@ -52,7 +52,7 @@ void BoutonSection::definirActuel(bool actuel)
 QFont BoutonSection::_police() const
 {
     QFont police = font();
-    police.setPointSize(_gabarit.pointsTexte);
+    police.setPixelSize(_gabarit.texte);
     police.setBold(_actuel);
     return police;
 }

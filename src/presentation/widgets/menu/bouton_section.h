@@ -9,10 +9,10 @@
 class BoutonSection : public QAbstractButton {
     Q_OBJECT
 public:
-    // Sizes of one layout of the menu: pictogram (px), label (pt), vertical padding (px).
+    // Sizes of one layout of the menu: pictogram, label and vertical padding, in pixels.
     struct Gabarit {
         int pictogramme;
-        int pointsTexte;
+        int texte;
         int marge;
     };
     static constexpr Gabarit gabaritUneRangee{20, 14, 6};
