@@ -19,13 +19,13 @@
 namespace {
 
 const QString sourceAccueilScreen = QStringLiteral("AccueilScreen");
-constexpr int hauteurBarreStatut = 40;
+constexpr int hauteurBandeInferieureAccueil = 40;
 
 // The pages the home screen deactivates, in this order, when another section is chosen.
 constexpr std::array pagesEntitesAccueil{SectionMenu::marques,  SectionMenu::fournisseurs, SectionMenu::categories,
                                          SectionMenu::produits, SectionMenu::attributs,    SectionMenu::caracteristiques};
 
-bool aUnePoignee(SectionMenu section)
+bool aUnePoigneeAccueil(SectionMenu section)
 {
     return section != SectionMenu::serveurs && section != SectionMenu::listeAttente;
 }
@@ -97,7 +97,7 @@ QWidget* AccueilScreen::_construireBarreStatut()
 {
     // The status bar takes this place; until then the band is empty.
     auto* barre = new QWidget;
-    barre->setFixedHeight(hauteurBarreStatut);
+    barre->setFixedHeight(hauteurBandeInferieureAccueil);
     barre->setObjectName(QStringLiteral("barre_statut_") + _langueConstruction);
     return barre;
 }
@@ -175,7 +175,7 @@ void AccueilScreen::_desactiverAutresPages(SectionMenu section)
 
 ContratPage* AccueilScreen::_contrat(SectionMenu section) const
 {
-    if (!aUnePoignee(section))
+    if (!aUnePoigneeAccueil(section))
         return nullptr;
     return dynamic_cast<ContratPage*>(_poignees.at(static_cast<std::size_t>(section)).data());
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-Pictogramme pictogrammeSection(SectionMenu section)
+Pictogramme pictogrammeBoutonSection(SectionMenu section)
 {
     switch (section) {
     case SectionMenu::serveurs: return Pictogramme::serveurs;
@@ -25,8 +25,8 @@ Pictogramme pictogrammeSection(SectionMenu section)
     return Pictogramme::serveurs;
 }
 
-constexpr int ecartPictogrammeLibelle = 6;
-constexpr int margeHorizontaleBouton = 6;
+constexpr int ecartPictogrammeLibelleSection = 6;
+constexpr int margeHorizontaleBoutonSection = 6;
 
 } // namespace
 
@@ -60,13 +60,13 @@ QFont BoutonSection::_police() const
 QSize BoutonSection::sizeHint() const
 {
     const QFontMetrics mesures(_police());
-    return {2 * margeHorizontaleBouton + _gabarit.pictogramme + ecartPictogrammeLibelle + mesures.horizontalAdvance(text()),
+    return {2 * margeHorizontaleBoutonSection + _gabarit.pictogramme + ecartPictogrammeLibelleSection + mesures.horizontalAdvance(text()),
             2 * _gabarit.marge + qMax(_gabarit.pictogramme, mesures.height())};
 }
 
 QSize BoutonSection::minimumSizeHint() const
 {
-    return {2 * margeHorizontaleBouton + _gabarit.pictogramme, 2 * _gabarit.marge + _gabarit.pictogramme};
+    return {2 * margeHorizontaleBoutonSection + _gabarit.pictogramme, 2 * _gabarit.marge + _gabarit.pictogramme};
 }
 
 void BoutonSection::paintEvent(QPaintEvent*)
@@ -93,18 +93,18 @@ void BoutonSection::paintEvent(QPaintEvent*)
     const QFont police = _police();
     const QFontMetrics mesures(police);
     const int pictogramme = _gabarit.pictogramme;
-    const int placeTexte = width() - 2 * margeHorizontaleBouton - pictogramme - ecartPictogrammeLibelle;
+    const int placeTexte = width() - 2 * margeHorizontaleBoutonSection - pictogramme - ecartPictogrammeLibelleSection;
     const QString libelle = mesures.elidedText(text(), Qt::ElideRight, qMax(0, placeTexte));
     const int largeurTexte = mesures.horizontalAdvance(libelle);
-    const int largeurContenu = pictogramme + (libelle.isEmpty() ? 0 : ecartPictogrammeLibelle + largeurTexte);
+    const int largeurContenu = pictogramme + (libelle.isEmpty() ? 0 : ecartPictogrammeLibelleSection + largeurTexte);
     const int x = (width() - largeurContenu) / 2;
     const QRect rectPictogramme(x, (height() - pictogramme) / 2, pictogramme, pictogramme);
-    Pictogrammes::icone(pictogrammeSection(_section), Qt::white).paint(&peintre, rectPictogramme);
+    Pictogrammes::icone(pictogrammeBoutonSection(_section), Qt::white).paint(&peintre, rectPictogramme);
     if (libelle.isEmpty())
         return;
     peintre.setFont(police);
     peintre.setPen(Qt::white);
-    const QRect rectTexte(rectPictogramme.right() + 1 + ecartPictogrammeLibelle, 0, largeurTexte, height());
+    const QRect rectTexte(rectPictogramme.right() + 1 + ecartPictogrammeLibelleSection, 0, largeurTexte, height());
     peintre.drawText(rectTexte, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, libelle);
 }
 

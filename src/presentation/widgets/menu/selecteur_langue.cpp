@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int largeurMaxLibelleLangue = 80;
+constexpr int largeurMaxLibelleLangueInterface = 80;
 
-QIcon drapeauLangue(LangueSupporte langue)
+QIcon drapeauLangueInterface(LangueSupporte langue)
 {
     return QIcon(QStringLiteral(":/") + donneesLangue(langue).drapeau);
 }
 
 // Draws the closed face: the frame and arrow of the style, then the flag and the text.
-void dessinerFaceFermee(QComboBox* selecteur, const QIcon& drapeau, const QString& texte, bool gras)
+void dessinerFaceSelecteurLangue(QComboBox* selecteur, const QIcon& drapeau, const QString& texte, bool gras)
 {
     QStylePainter peintre(selecteur);
     QStyleOptionComboBox option;
@@ -38,7 +38,7 @@ void dessinerFaceFermee(QComboBox* selecteur, const QIcon& drapeau, const QStrin
 }
 
 // Tooltips are not shown, neither on the selector nor in its list.
-class FiltreSansInfobulle : public QObject {
+class FiltreSansInfobulleLangue : public QObject {
 public:
     using QObject::QObject;
 
@@ -46,9 +46,9 @@ protected:
     bool eventFilter(QObject*, QEvent* evenement) override { return evenement->type() == QEvent::ToolTip; }
 };
 
-void installerSansInfobulle(QComboBox* selecteur)
+void installerSansInfobulleLangue(QComboBox* selecteur)
 {
-    selecteur->view()->viewport()->installEventFilter(new FiltreSansInfobulle(selecteur));
+    selecteur->view()->viewport()->installEventFilter(new FiltreSansInfobulleLangue(selecteur));
 }
 
 void changerLangueInterface(const QString& code)
@@ -64,12 +64,12 @@ SelecteurLangueWidget::SelecteurLangueWidget(QWidget* parent) : QComboBox(parent
     setFocusPolicy(Qt::StrongFocus);
     for (const LangueSupporte langue : valeursEnum<LangueSupporte>()) {
         const DonneesLangue donnees = donneesLangue(langue);
-        addItem(drapeauLangue(langue),
-                fontMetrics().elidedText(donnees.libelle, Qt::ElideRight, largeurMaxLibelleLangue), donnees.code);
+        addItem(drapeauLangueInterface(langue),
+                fontMetrics().elidedText(donnees.libelle, Qt::ElideRight, largeurMaxLibelleLangueInterface), donnees.code);
     }
     // The list is wider than the closed face, which only shows the code.
-    view()->setMinimumWidth(largeurMaxLibelleLangue + iconSize().width() + 40);
-    installerSansInfobulle(this);
+    view()->setMinimumWidth(largeurMaxLibelleLangueInterface + iconSize().width() + 40);
+    installerSansInfobulleLangue(this);
     _suivreLangueActuelle();
     connect(this, &QComboBox::activated, this, &SelecteurLangueWidget::_choisir);
 }
@@ -93,7 +93,7 @@ void SelecteurLangueWidget::_choisir(int index)
 void SelecteurLangueWidget::paintEvent(QPaintEvent*)
 {
     const LangueSupporte langue = langueDepuisCode(Traductions::instance().langueActuelle());
-    dessinerFaceFermee(this, drapeauLangue(langue), donneesLangue(langue).code.toUpper(), true);
+    dessinerFaceSelecteurLangue(this, drapeauLangueInterface(langue), donneesLangue(langue).code.toUpper(), true);
 }
 
 void SelecteurLangueWidget::changeEvent(QEvent* evenement)
@@ -117,9 +117,9 @@ SelecteurLangueColonneWidget::SelecteurLangueColonneWidget(QWidget* parent) : QC
     setMinimumWidth(0);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const LangueSupporte langue : valeursEnum<LangueSupporte>())
-        addItem(drapeauLangue(langue), QString(), donneesLangue(langue).code);
+        addItem(drapeauLangueInterface(langue), QString(), donneesLangue(langue).code);
     _traduireEntrees();
-    installerSansInfobulle(this);
+    installerSansInfobulleLangue(this);
     connect(this, &QComboBox::activated, this, &SelecteurLangueColonneWidget::_choisir);
 }
 
@@ -142,7 +142,7 @@ void SelecteurLangueColonneWidget::paintEvent(QPaintEvent*)
 {
     // Any code but the three shows French.
     const LangueSupporte langue = langueDepuisCode(Traductions::instance().langueActuelle());
-    dessinerFaceFermee(this, drapeauLangue(langue), donneesLangue(langue).libelle, false);
+    dessinerFaceSelecteurLangue(this, drapeauLangueInterface(langue), donneesLangue(langue).libelle, false);
 }
 
 void SelecteurLangueColonneWidget::changeEvent(QEvent* evenement)
