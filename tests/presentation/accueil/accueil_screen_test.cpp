@@ -12,6 +12,7 @@
 #include "services/utils/service_navigation.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -140,13 +141,15 @@ TEST_F(AccueilTest, UneDemandeDeProduitMontreLesProduitsPuisAtteintLaPageApresLA
 {
     ouvrir(1400, 150ms);
     int fini = 0;
+    QElapsedTimer chrono;
+    chrono.start();
     demarrerDetache(demanderProduit(42, std::nullopt, &fini));
     // The section is shown at once; the page is asked only after the wait.
     EXPECT_EQ(accueil->sectionActuelle(), SectionMenu::produits);
     EXPECT_EQ(journal, desactivationsSauf(SectionMenu::produits) + QStringList({"visible:produits", "compteur_produits"}));
-    tests::patienter(60ms);
-    EXPECT_FALSE(journal.contains(QStringLiteral("produit:42:aucune")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fini == 1; }, 3000));
+    // A coarse timer may end up to 5 % early.
+    EXPECT_GE(chrono.elapsed(), 142);
     EXPECT_EQ(journal.last(), QStringLiteral("produit:42:aucune"));
 
     // Two requests in a row reach the page in their order, each after its own section change.

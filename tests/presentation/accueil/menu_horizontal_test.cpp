@@ -7,6 +7,9 @@
 #include "presentation/widgets/menu/menu_horizontal.h"
 #include "presentation/widgets/menu/selecteur_langue.h"
 
+#include <QSet>
+#include <algorithm>
+
 namespace {
 
 using tests::AccueilTest;
@@ -51,11 +54,16 @@ TEST_F(AccueilTest, LeMenuPasseDeDeuxRangeesAUneA1400Pixels)
 
     // Across 1400 px the band moves to 60 px over 400 ms.
     accueil->resize(1400, 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->estSurUneRangee(); }, 1000));
-    QTest::qWait(100);
-    EXPECT_GT(menu->height(), 60);
-    EXPECT_LT(menu->height(), 80);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->height() == 60; }, 2000));
+    EXPECT_TRUE(menu->estSurUneRangee());
+    EXPECT_EQ(menu->height(), 80);
+    QSet<int> hauteurs;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            hauteurs.insert(menu->height());
+            return menu->height() == 60;
+        },
+        3000));
+    EXPECT_TRUE(std::any_of(hauteurs.cbegin(), hauteurs.cend(), [](int h) { return h > 60 && h < 80; }));
     // The old content fades out, then goes.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !compact->isVisible(); }, 2000));
     auto* selecteur = menu->findChild<SelecteurLangueWidget*>();
