@@ -1,7 +1,8 @@
 // Lazily shown entity images on real files in a temporary folder: the placeholder, the picture
 // and the broken image; a reload counter that reloads its own kind only and shows a file's new
 // content; the rebinding rules (a file rewritten seconds ago, not half a minute ago); the size
-// of pictograms; and a slow look-up of an entity the view has left, which must not win.
+// of pictograms and the tap action; and a slow look-up of an entity the view has left, which
+// must not win.
 #include "presentation/widgets/images/widget_image_lazy.h"
 #include "services/utils/rechargement_images.h"
 #include "support/attente.h"
@@ -113,14 +114,22 @@ TEST(ImageLazy, LaBoiteMontreLImageLeSubstitutOuLImageCassee)
     EXPECT_EQ(vue.contenuAffiche(), Contenu::imageCassee);
 }
 
-TEST(ImageLazy, LesPictogrammesFontLeQuartDuTourDeLaBoite)
+TEST(ImageLazy, LesPictogrammesFontLeQuartDuTourDeLaBoiteEtUnClicLanceLAction)
 {
     BancImages banc(rechargementImagesProduitsNotifier());
     for (const auto& [taille, pictogramme] : {std::pair{QSize(40, 40), 20}, std::pair{QSize(100, 60), 40}}) {
         WidgetImageLazy vue(EntiteImage{9}, banc.configuration, {.taille = taille});
         EXPECT_EQ(vue.size(), taille);
         EXPECT_EQ(vue.taillePictogramme(), pictogramme);
+        EXPECT_EQ(vue.cursor().shape(), Qt::ArrowCursor);
     }
+
+    int clics = 0;
+    WidgetImageLazy vue(EntiteImage{9}, banc.configuration, {.taille = QSize(40, 40), .surClic = [&clics] { ++clics; }});
+    vue.show();
+    EXPECT_EQ(vue.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(&vue, Qt::LeftButton);
+    EXPECT_EQ(clics, 1);
 }
 
 TEST(ImageLazy, UnCompteurRechargeSesVuesSeulementEtMontreLeNouveauFichier)
