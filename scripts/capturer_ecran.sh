@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Draws one screen of the application as a PNG, in a fresh home folder under a virtual display:
 #
-#   bash scripts/capturer_ecran.sh ECRAN LANGUE SORTIE.png    # ECRAN: accueil, elements, serveurs; LANGUE: fr, en, es
+#   bash scripts/capturer_ecran.sh ECRAN LANGUE SORTIE.png [LARGEUR]
+#   # ECRAN: accueil, elements, serveurs; LANGUE: fr, en, es; LARGEUR: the window's width (accueil)
 #
 # Builds the capture program first when needed (in QUORBELIN_BUILD_DIR, build-tests by default).
 set -euo pipefail
-if [ $# -ne 3 ]; then
-  echo "usage: $0 ECRAN LANGUE SORTIE.png" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+  echo "usage: $0 ECRAN LANGUE SORTIE.png [LARGEUR]" >&2
   exit 2
 fi
 racine="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,5 +22,5 @@ trap 'rm -rf "$maison"' EXIT
 mkdir -p "$maison/Documents"
 HOME="$maison" XDG_CONFIG_HOME="$maison/.config" XDG_DATA_HOME="$maison/.local/share" \
   XDG_CACHE_HOME="$maison/.cache" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1400x1000x24" "$build/tests/quorbelin_capture_ecran" "$1" "$2" "$sortie"
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$build/tests/quorbelin_capture_ecran" "$1" "$2" "$sortie" ${4:+"$4"}
 echo "$sortie"

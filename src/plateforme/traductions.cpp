@@ -1,6 +1,8 @@
 #include "plateforme/traductions.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QLocale>
 #include <QSettings>
@@ -76,6 +78,12 @@ void Traductions::changerLangue(const QString& code)
         return;
     _langue = code;
     Q_EMIT langueChangee(code);
+    // Every window hears of it the way Qt tells of a new translator: one LanguageChange that
+    // the application passes to each window and each widget to its children (changeEvent).
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QEvent changement(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(application, &changement);
+    }
 }
 
 QString Traductions::traduire(const QString& cle, const ParametresTraduction& parametres) const

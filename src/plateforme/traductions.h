@@ -22,7 +22,8 @@ public:
     void initialiser();
 
     QString langueActuelle() const;
-    // Changes the language, saves it under "locale" and emits langueChangee.
+    // Changes the language, saves it under "locale", emits langueChangee and sends the
+    // application a QEvent::LanguageChange, which reaches every widget's changeEvent.
     void changerLangue(const QString& code);
 
     // The text of the key in the current language, else in French, else the key itself.

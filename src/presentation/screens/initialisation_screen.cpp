@@ -5,7 +5,9 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
-#include "presentation/screens/accueil_provisoire.h"
+#include "presentation/blocs/serveur_bloc.h"
+#include "presentation/screens/accueil_screen.h"
+#include "presentation/screens/application_quorbelin.h"
 #include "services/utils/service_debug.h"
 
 #include <QGraphicsOpacityEffect>
@@ -102,7 +104,9 @@ void InitialisationScreen::_remplacerParAccueil()
     if (!pile)
         return;
 
-    auto* accueil = new AccueilProvisoire;
+    // The root view's server state holder; a stack outside the root view (a test) takes its own.
+    auto* racine = qobject_cast<ApplicationQuorbelin*>(window());
+    auto* accueil = new AccueilScreen(racine ? racine->serveurBloc() : obtenirInstance<ServeurBloc>());
     auto* fondu = new QGraphicsOpacityEffect(accueil);
     fondu->setOpacity(0.0);
     accueil->setGraphicsEffect(fondu);

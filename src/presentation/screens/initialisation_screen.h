@@ -1,7 +1,7 @@
 #pragma once
 // The first screen: after its first frame it opens the local database, marks every saved server
 // disconnected and runs the second registration phase, then gives its place in the navigation
-// stack to the home window, and only then moves secrets still held in clear into the credential
+// stack to the home screen, and only then moves secrets still held in clear into the credential
 // store. On failure the error stays on screen; there is no retry.
 #include <QCoro/QCoroTask>
 #include <QWidget>

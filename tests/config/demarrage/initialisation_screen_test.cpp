@@ -8,9 +8,10 @@
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
-#include "presentation/screens/accueil_provisoire.h"
+#include "presentation/screens/accueil_screen.h"
 #include "presentation/screens/application_quorbelin.h"
 #include "presentation/screens/initialisation_screen.h"
+#include "presentation/widgets/menu/bouton_section.h"
 #include "services/utils/service_debug.h"
 #include "support/attente.h"
 
@@ -47,11 +48,14 @@ protected:
         LocalisateurServices::instance().reinitialiser();
     }
 
+    // The labels of the menu buttons, each once, in the order of the menu.
     static QStringList libellesAccueil(const QWidget* accueil)
     {
         QStringList libelles;
-        for (const QLabel* libelle : accueil->findChildren<QLabel*>())
-            libelles.append(libelle->text());
+        for (const BoutonSection* bouton : accueil->findChildren<BoutonSection*>()) {
+            if (!libelles.contains(bouton->text()))
+                libelles.append(bouton->text());
+        }
         return libelles;
     }
     static QStringList libellesSections()
@@ -71,12 +75,13 @@ TEST_F(InitialisationScreenTest, OuvreLaBasePuisCedeSaPlaceALAccueilEnFondu)
     pile.addWidget(ecran);
     pile.show();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<AccueilProvisoire*>(pile.currentWidget()) != nullptr; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<AccueilScreen*>(pile.currentWidget()) != nullptr; },
                                 delaiMaximal))
         << (ecran ? ecran->messageStatut().toStdString() : std::string("screen gone"));
-    auto* accueil = qobject_cast<AccueilProvisoire*>(pile.currentWidget());
+    auto* accueil = qobject_cast<AccueilScreen*>(pile.currentWidget());
     EXPECT_EQ(pile.count(), 1);
     EXPECT_EQ(libellesAccueil(accueil), libellesSections());
+    EXPECT_EQ(accueil->findChild<QStackedWidget*>()->count(), 9);
 
     // The home fades in from transparent, then is drawn without the effect.
     auto* fondu = qobject_cast<QGraphicsOpacityEffect*>(accueil->graphicsEffect());
@@ -200,7 +205,7 @@ TEST_F(InitialisationScreenTest, LAccueilNAttendPasLeTrousseauPourDeplacerDesSec
     QStackedWidget pile;
     pile.addWidget(new InitialisationScreen);
     pile.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<AccueilProvisoire*>(pile.currentWidget()) != nullptr; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<AccueilScreen*>(pile.currentWidget()) != nullptr; },
                                 delaiMaximal))
         << "the home page waited on the credential store";
     const auto base = obtenirInstance<WorkerSqlite>()->database();
@@ -242,7 +247,7 @@ TEST_F(InitialisationScreenTest, UnEcranDetruitPendantLInitialisationNeNaviguePa
         delaiMaximal));
     tests::patienter(std::chrono::milliseconds(500));
     EXPECT_EQ(pile.count(), 0);
-    EXPECT_TRUE(pile.findChildren<AccueilProvisoire*>().isEmpty());
+    EXPECT_TRUE(pile.findChildren<AccueilScreen*>().isEmpty());
 }
 
 TEST_F(InitialisationScreenTest, LaFenetreRevientALEtatNormalCentreeAvantDEtreMontree)
@@ -275,7 +280,7 @@ TEST_F(InitialisationScreenTest, LaFenetreRevientALEtatNormalCentreeAvantDEtreMo
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const auto* pile = qobject_cast<QStackedWidget*>(fenetre.centralWidget());
-                return pile && qobject_cast<AccueilProvisoire*>(pile->currentWidget()) != nullptr;
+                return pile && qobject_cast<AccueilScreen*>(pile->currentWidget()) != nullptr;
             },
             delaiMaximal));
     }

@@ -1,6 +1,6 @@
 // Draws one screen of the application as a PNG, for a person to look at:
 //
-//     capture_ecran <screen> <fr|en|es> <out.png>
+//     capture_ecran <screen> <fr|en|es> <out.png> [window width]
 //
 // It starts the application as the program does, in the interface language asked (on the HOME
 // it is given, the credential store in memory since no keyring runs here), serves the shop
@@ -15,6 +15,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/application_quorbelin.h"
 #include "presentation/screens/initialisation_screen.h"
 #include "presentation/screens/serveurs_screen.h"
@@ -49,6 +50,7 @@ struct Demande {
     QString ecran;
     QString langue;
     QString sortie;
+    int largeur = 0;   // 0: the window's own width
 };
 
 void echouer(const QString& raison)
@@ -248,6 +250,11 @@ int capturer(const Demande& demande)
 
     QImage image;
     if (demande.ecran == QLatin1String("accueil")) {
+        // The connection above went past the servers page's state holder: the list is read again.
+        racine->serveurBloc()->add(ChargerListeServeurs{.silencieux = true});
+        if (demande.largeur > 0)
+            racine->resize(demande.largeur, racine->height());
+        laisserReposer();
         image = racine->grab().toImage();
     } else if (demande.ecran == QLatin1String("elements")) {
         image = dessinerElements();
@@ -275,9 +282,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quorbelin"));
     QApplication::setOrganizationName(QStringLiteral("Quorbelin"));
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 4) {
-        capture_ecran::echouer(QStringLiteral("usage: capture_ecran <écran> <fr|en|es> <sortie.png>"));
+    if (arguments.size() != 4 && arguments.size() != 5) {
+        capture_ecran::echouer(QStringLiteral("usage: capture_ecran <écran> <fr|en|es> <sortie.png> [largeur]"));
         return 1;
     }
-    return capture_ecran::capturer({arguments.at(1), arguments.at(2), arguments.at(3)});
+    return capture_ecran::capturer(
+        {arguments.at(1), arguments.at(2), arguments.at(3), arguments.size() == 5 ? arguments.at(4).toInt() : 0});
 }

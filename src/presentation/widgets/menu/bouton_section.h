@@ -1,0 +1,40 @@
+#pragma once
+// One section button of the top menu: its pictogram and, 6 px to its right, its label on one
+// line, centred, cut with an ellipsis when it does not fit; the current section's button has a
+// translucent white background and border and a bold label. Drawn white on the menu's blue.
+#include "config/enumerations.h"
+
+#include <QAbstractButton>
+
+class BoutonSection : public QAbstractButton {
+    Q_OBJECT
+public:
+    // Sizes of one layout of the menu: pictogram, label and vertical padding, in pixels.
+    struct Gabarit {
+        int pictogramme;
+        int texte;
+        int marge;
+    };
+    static constexpr Gabarit gabaritUneRangee{20, 14, 6};
+    static constexpr Gabarit gabaritDeuxRangees{16, 12, 4};
+
+    BoutonSection(SectionMenu section, Gabarit gabarit, QWidget* parent = nullptr);
+
+    SectionMenu section() const { return _section; }
+    bool estActuel() const { return _actuel; }
+    void definirActuel(bool actuel);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* evenement) override;
+    void changeEvent(QEvent* evenement) override;
+
+private:
+    QFont _police() const;
+
+    SectionMenu _section;
+    Gabarit _gabarit;
+    bool _actuel = false;
+};
