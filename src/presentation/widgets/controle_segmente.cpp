@@ -14,8 +14,8 @@ ControleSegmente::ControleSegmente(QWidget* parent)
     connect(_groupe, &QButtonGroup::idClicked, this, &ControleSegmente::valeurChangee);
     // The checked option reads as the selected segment, the others as plain outlined ones.
     setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid #BDBDBD; padding: 6px 8px; background: white; color: #424242; }"
-        "QPushButton:checked { background: #E3F2FD; color: #1565C0; border-color: #2196F3; font-weight: bold; }"
+        "QPushButton { border: 1px solid #BDBDBD; padding: 6px 4px; background: white; color: #424242; }"
+        "QPushButton:checked { background: #E3F2FD; color: #1565C0; border-color: #2196F3; }"
         "QPushButton:focus { border: 2px solid #1976D2; }"));
 }
 

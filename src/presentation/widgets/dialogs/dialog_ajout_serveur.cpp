@@ -93,6 +93,16 @@ QWidget* panneauEditeur(const QString& cleTitre, QWidget* contenu)
     return panneau;
 }
 
+// An icon-only button drawn as its icon alone (the theme paints buttons blue), with a ring
+// while it has the focus.
+void styleBoutonIconeEditeur(QPushButton* bouton)
+{
+    bouton->setFlat(true);
+    bouton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 4px; }"
+                                         "QPushButton:focus { border: 1px solid #1976D2; border-radius: 4px; }"
+                                         "QPushButton:hover { background: #EEEEEE; border-radius: 4px; }"));
+}
+
 // A spinner laid over the left of a button, where its icon is while it runs.
 IndicateurRotatif* rondDansBoutonEditeur(QPushButton* bouton, const QColor& couleur)
 {
@@ -233,7 +243,7 @@ QWidget* DialogAjoutServeur::_construireEnTete()
     rangee->addWidget(titre, 1);
     auto* fermer = new QPushButton(Pictogrammes::icone(Pictogramme::fermer, grisEditeurServeur), QString());
     fermer->setObjectName(QStringLiteral("boutonFermer"));
-    fermer->setFlat(true);
+    styleBoutonIconeEditeur(fermer);
     fermer->setToolTip(traduire(QStringLiteral("commun.fermer")));
     fermer->setAccessibleName(traduire(QStringLiteral("commun.fermer")));
     connect(fermer, &QPushButton::clicked, this, [this] { _annuler(); });
@@ -265,7 +275,7 @@ DialogAjoutServeur::Champ& DialogAjoutServeur::_creerChamp(const QString& cle, b
         rangee->addWidget(champ.edition, 1);
         auto* oeil = new QPushButton;
         oeil->setObjectName(QStringLiteral("oeil_") + cle);
-        oeil->setFlat(true);
+        styleBoutonIconeEditeur(oeil);
         oeil->setFixedWidth(34);
         QLineEdit* edition = champ.edition;
         const auto actualiser = [oeil, edition] {
@@ -421,15 +431,15 @@ QWidget* DialogAjoutServeur::_construireBoutons()
     _boutonAnnuler = new QPushButton(traduire(QStringLiteral("commun.annuler")));
     _boutonAnnuler->setObjectName(QStringLiteral("boutonAnnuler"));
     connect(_boutonAnnuler, &QPushButton::clicked, this, [this] { _annuler(); });
-    _boutonTesterSql = new QPushButton(Pictogrammes::icone(Pictogramme::baseDonnees, vertEditeurServeur),
+    _boutonTesterSql = new QPushButton(Pictogrammes::icone(Pictogramme::baseDonnees, Qt::white),
                                        traduire(QStringLiteral("serveurs.tester_sql")));
     _boutonTesterSql->setObjectName(QStringLiteral("boutonTesterSql"));
-    _rondSql = rondDansBoutonEditeur(_boutonTesterSql, vertEditeurServeur);
+    _rondSql = rondDansBoutonEditeur(_boutonTesterSql, Qt::white);
     connect(_boutonTesterSql, &QPushButton::clicked, this, [this] { demarrerDetache(_testerConnexionSql()); });
-    _boutonTesterApi = new QPushButton(Pictogrammes::icone(Pictogramme::api, bleuEditeurServeur),
+    _boutonTesterApi = new QPushButton(Pictogrammes::icone(Pictogramme::api, Qt::white),
                                        traduire(QStringLiteral("serveurs.tester_api")));
     _boutonTesterApi->setObjectName(QStringLiteral("boutonTesterApi"));
-    _rondApi = rondDansBoutonEditeur(_boutonTesterApi, bleuEditeurServeur);
+    _rondApi = rondDansBoutonEditeur(_boutonTesterApi, Qt::white);
     connect(_boutonTesterApi, &QPushButton::clicked, this, [this] { demarrerDetache(_testerConnexionApi()); });
     _boutonSauvegarder = new QPushButton(Pictogrammes::icone(Pictogramme::sauvegarder, Qt::white),
                                          traduire(QStringLiteral("commun.sauvegarder")));
@@ -812,8 +822,8 @@ void DialogAjoutServeur::_actualiserBoutons()
         // The spinner takes the icon's place: the text keeps its position.
         bouton->setStyleSheet(enCours ? QStringLiteral("QPushButton { padding-left: 30px; }") : QString());
     };
-    icone(_boutonTesterSql, _rondSql, _testSqlEnCours, Pictogramme::baseDonnees, vertEditeurServeur);
-    icone(_boutonTesterApi, _rondApi, _testApiEnCours, Pictogramme::api, bleuEditeurServeur);
+    icone(_boutonTesterSql, _rondSql, _testSqlEnCours, Pictogramme::baseDonnees, Qt::white);
+    icone(_boutonTesterApi, _rondApi, _testApiEnCours, Pictogramme::api, Qt::white);
     icone(_boutonSauvegarder, _rondSauvegarde, _enregistrement, Pictogramme::sauvegarder, Qt::white);
 }
 
@@ -958,7 +968,7 @@ void DialogAjoutServeur::_afficherResultatTest(const ResultatTestConnexion& resu
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
     if (!details.isEmpty()) {
-        auto* copier = new QPushButton(Pictogrammes::icone(Pictogramme::cloner, bleuEditeurServeur),
+        auto* copier = new QPushButton(Pictogrammes::icone(Pictogramme::cloner, Qt::white),
                                        traduire(QStringLiteral("commun.copier")));
         copier->setObjectName(QStringLiteral("boutonCopierDetails"));
         connect(copier, &QPushButton::clicked, dialogue, [this, details] { _copierReponseTest(details); });
