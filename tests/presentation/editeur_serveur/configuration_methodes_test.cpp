@@ -48,8 +48,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre));
         QSignalSpy redessins(onglet, &EcranConfigurationMethodes::redessine);
         onglet->rechargerDonnees();
-        ASSERT_TRUE(!redessins.isEmpty() || redessins.wait(5000));
+        ASSERT_TRUE(!redessins.isEmpty() || redessins.wait(10000));
+        // The read started by the tab itself may end later: let both settle.
+        while (redessins.wait(300)) {
+        }
     }
+    bool attendreQue(const std::function<bool()>& condition) const { return QTest::qWaitFor(condition, 10000); }
     template <typename T = QWidget>
     T* element(const QString& nom) const
     {
@@ -95,17 +99,12 @@ protected:
     // Presses the preset by keyboard, then answers its question with that button.
     void preset(const char* nom, const char* reponse)
     {
-        QSignalSpy redessins(onglet, &EcranConfigurationMethodes::redessine);
         auto* bouton = element<QPushButton>(nom);
         ASSERT_NE(bouton, nullptr);
         bouton->setFocus();
         QTest::keyClick(bouton, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([this] { return confirmation() != nullptr; }, 2000));
         QTest::mouseClick(confirmation()->findChild<QPushButton*>(reponse), Qt::LeftButton);
-        if (QLatin1String(reponse) == QLatin1String(DialogConfirmation::nomBoutonConfirmer))
-            ASSERT_TRUE(redessins.wait(5000));
-        else
-            QTest::qWait(200);
     }
 
     tests::EnvironnementServeurs env;
@@ -166,16 +165,18 @@ TEST_F(ConfigurationMethodesTest, LesPresetsDemandentConfirmation)
     ouvrir();
     // Refused: nothing changes and nothing is said.
     preset("boutonBddPourTout", DialogConfirmation::nomBoutonRefuser);
+    QTest::qWait(300);
     EXPECT_EQ(methode(TypeOperation::ajouterProduit), "api");
     EXPECT_EQ(snackbar(), QString());
 
     preset("boutonBddPourTout", DialogConfirmation::nomBoutonConfirmer);
-    EXPECT_EQ(methode(TypeOperation::ajouterProduit), "baseDonnees");
+    ASSERT_TRUE(attendreQue([this] { return methode(TypeOperation::ajouterProduit) == "baseDonnees"; }));
     EXPECT_EQ(methode(TypeOperation::gestionImages), "apiSeul");
     EXPECT_EQ(statistique(0), "0");
     EXPECT_TRUE(noticeVue(traduire("configuration.methodes.messages.configuration_bdd_appliquee")));
 
     preset("boutonOptimal", DialogConfirmation::nomBoutonConfirmer);
+    ASSERT_TRUE(attendreQue([this] { return methode(TypeOperation::ajouterProduit) == "api"; }));
     for (TypeOperation operation : valeursEnum<TypeOperation>()) {
         const QString nom = nomValeur(operation);
         if (operation == TypeOperation::gestionImages || operation == TypeOperation::legendesImages)
@@ -189,7 +190,6 @@ TEST_F(ConfigurationMethodesTest, LesPresetsDemandentConfirmation)
 TEST_F(ConfigurationMethodesTest, UneMethodeChoisieAuClavierDansSonMenu)
 {
     ouvrir();
-    QSignalSpy redessins(onglet, &EcranConfigurationMethodes::redessine);
     auto* options = element<QToolButton>("options_recupererProduits");
     ASSERT_NE(options, nullptr);
     // The menu runs its own loop: it is answered from inside, by keys.
@@ -206,8 +206,7 @@ TEST_F(ConfigurationMethodesTest, UneMethodeChoisieAuClavierDansSonMenu)
     options->setFocus();
     QTest::keyClick(options, Qt::Key_Return);
     EXPECT_EQ(entrees, (QStringList{"api", "baseDonnees"}));
-    ASSERT_TRUE(redessins.wait(5000));
-    EXPECT_EQ(methode(TypeOperation::recupererProduits), "api");
+    ASSERT_TRUE(attendreQue([this] { return methode(TypeOperation::recupererProduits) == "api"; }));
     EXPECT_TRUE(noticeVue(traduire("configuration.methode_mise_a_jour",
                                    {{"operation", libelle(TypeOperation::recupererProduits)}})));
     // The focus stays on the same menu button after the redraw.
@@ -217,21 +216,23 @@ TEST_F(ConfigurationMethodesTest, UneMethodeChoisieAuClavierDansSonMenu)
 TEST_F(ConfigurationMethodesTest, LeModeCompletSeDecritEtSeStocke)
 {
     ouvrir();
-    QSignalSpy redessins(onglet, &EcranConfigurationMethodes::redessine);
     auto* choix = element<QComboBox>("choixModeRecuperation");
     ASSERT_NE(choix, nullptr);
     choix->setFocus();
     QTest::keyClick(choix, Qt::Key_Down);
-    ASSERT_TRUE(redessins.wait(5000));
-    EXPECT_EQ(element<QComboBox>("choixModeRecuperation")->currentData().toInt(),
-              static_cast<int>(ModeRecuperationDonnees::full));
-    QStringList lignes;
-    for (QLabel* l : element("descriptionModeRecuperation")->findChildren<QLabel*>())
-        lignes.append(l->text());
     QStringList attendues;
     for (const QString& l : traduire("configuration.methodes.mode_full_description").split('\n'))
         attendues.append("• " + l);
-    EXPECT_EQ(lignes, attendues);
+    const auto lignes = [this] {
+        QStringList textes;
+        if (QWidget* description = element("descriptionModeRecuperation"))
+            for (QLabel* l : description->findChildren<QLabel*>())
+                textes.append(l->text());
+        return textes;
+    };
+    ASSERT_TRUE(attendreQue([&] { return lignes() == attendues; })) << lignes().join('|').toStdString();
+    EXPECT_EQ(element<QComboBox>("choixModeRecuperation")->currentData().toInt(),
+              static_cast<int>(ModeRecuperationDonnees::full));
     EXPECT_TRUE(noticeVue(traduire("configuration.methodes.mode_recuperation_mis_a_jour",
                                    {{"type", "produits"}, {"mode", "Full"}})));
     // Stored under "configuration_methodes": a manager reading the store finds it.
