@@ -7,6 +7,7 @@
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/widgets/data_display/carte_serveur.h"
 #include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -257,9 +258,21 @@ void ServeursScreen::_selectionnerServeur(const Serveur& serveur)
     _construireCorps();
 }
 
-void ServeursScreen::_afficherFormulaireServeur(std::optional<Serveur>, std::optional<Serveur>)
+void ServeursScreen::_afficherFormulaireServeur(std::optional<Serveur> serveurAModifier, std::optional<Serveur> serveurACloner)
 {
-    // The profile editor comes with its own dialog; until then the page offers no editor.
+    const bool modification = serveurAModifier.has_value();
+    // The save action closes the dialog it belongs to, known once it is built.
+    auto dialogue = std::make_shared<QPointer<DialogAjoutServeur>>();
+    const auto sauvegarder = [this, dialogue, modification](Serveur serveur) {
+        if (*dialogue)
+            (*dialogue)->accept();
+        if (modification)
+            _bloc->add(ModifierServeur{std::move(serveur)});
+        else
+            _bloc->add(AjouterServeur{std::move(serveur)});
+    };
+    *dialogue = new DialogAjoutServeur(std::move(serveurAModifier), std::move(serveurACloner), sauvegarder, {}, this);
+    (*dialogue)->open();
 }
 
 QCoro::Task<> ServeursScreen::_supprimerServeur(Serveur serveur)

@@ -11,6 +11,7 @@
 #include "presentation/screens/serveurs_screen.h"
 #include "presentation/widgets/data_display/carte_serveur.h"
 #include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/fixture_connexion.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -372,6 +374,84 @@ TEST_F(ServeursScreenTest, AucunSecretEtLeClavierAtteintChaqueCarte)
     ASSERT_NE(carte("b")->menu(), nullptr);
     EXPECT_TRUE(carte("b")->menu()->isVisible());
     carte("b")->menu()->hide();
+}
+
+TEST_F(ServeursScreenTest, AjouterModifierEtClonerPassentParLEditeur)
+{
+    env.enregistrer(profil("a", "Alpha"));
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 1; }));
+    // The shown editor; a closed one may wait for its deletion.
+    const auto editeur = [this]() -> DialogAjoutServeur* {
+        DialogAjoutServeur* affiche = nullptr;
+        attendreQue([&] {
+            for (DialogAjoutServeur* d : page->findChildren<DialogAjoutServeur*>())
+                if (d->isVisible())
+                    affiche = d;
+            return affiche != nullptr;
+        }, 2000);
+        return affiche;
+    };
+    const auto taper = [](DialogAjoutServeur* d, const char* cle, const QString& texte) {
+        auto* champ = d->findChild<QLineEdit*>(QStringLiteral("champ_") + QLatin1String(cle));
+        champ->setFocus();
+        QTest::keyClick(champ, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(champ, texte);
+    };
+    const auto sauvegarder = [](DialogAjoutServeur* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>("boutonSauvegarder"), Qt::LeftButton);
+    };
+    const auto choisirDansMenu = [this](const QString& identifiant, const char* valeur) {
+        QTest::mouseClick(carte(identifiant)->boutonMenu(), Qt::LeftButton);
+        QMenu* menu = carte(identifiant)->menu();
+        for (QAction* a : menu->actions())
+            if (a->data().toString() == QLatin1String(valeur))
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    };
+
+    // Add: a new profile stored and shown.
+    QTest::mouseClick(page->findChild<QPushButton*>("boutonAjouter"), Qt::LeftButton);
+    DialogAjoutServeur* d = editeur();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), traduire("serveurs.ajouter_serveur"));
+    taper(d, "nom", "Nouvelle");
+    taper(d, "hote", "db.nouvelle.test");
+    taper(d, "baseDonnees", "prestashop");
+    taper(d, "utilisateur", "gerant");
+    taper(d, "motDePasse", "secret");
+    taper(d, "urlWebservice", "https://nouvelle.test/api");
+    taper(d, "cleWebservice", "CLE");
+    sauvegarder(d);
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 2; }));
+    EXPECT_EQ(editeur(), nullptr);
+    QString nouvelle;
+    for (const Serveur& s : attendre(env.serveurs->lireServeurs()))
+        if (s.nom == "Nouvelle")
+            nouvelle = s.identifiant;
+    ASSERT_FALSE(nouvelle.isEmpty());
+    EXPECT_EQ(env.lu(nouvelle).adresse, "db.nouvelle.test");
+
+    // Edit: the same identifier, the new name on its card.
+    choisirDansMenu("a", "modifier");
+    d = editeur();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), traduire("serveurs.modifier_serveur"));
+    taper(d, "nom", "Alpha bis");
+    sauvegarder(d);
+    ASSERT_TRUE(attendreQue([this] { return carte("a") && carte("a")->serveur().nom == "Alpha bis"; }));
+    EXPECT_EQ(env.lu("a").nom, "Alpha bis");
+
+    // Clone: a third profile under a new identifier.
+    choisirDansMenu("a", "cloner");
+    d = editeur();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), traduire("serveurs.cloner_serveur"));
+    sauvegarder(d);
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 3; }));
+    const QStringList ids = identifiantsStockes();
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_TRUE(ids.contains("a"));
+    EXPECT_TRUE(ids.contains(nouvelle));
 }
 
 } // namespace

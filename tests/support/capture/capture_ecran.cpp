@@ -7,7 +7,8 @@
 // double in a thread of its own, saves and connects its web-service profile through the server
 // manager, opens the screen and writes it once idle. Screens: "accueil" (the home window),
 // "elements" (the empty-state panels and one snackbar of each kind), "serveurs" (the servers
-// page). Ends with 1 and the reason on the standard error when anything fails.
+// page), "editeur_serveur" (the server editor in each connection mode), "methodes" (the
+// methods tab), "barre_sync" (the synchronisation card at 45 %). Ends with 1 and the reason on the standard error when anything fails.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
@@ -17,9 +18,13 @@
 #include "plateforme/traductions.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/application_quorbelin.h"
+#include "presentation/screens/configuration_methodes_screen.h"
 #include "presentation/screens/initialisation_screen.h"
 #include "presentation/screens/serveurs_screen.h"
 #include "presentation/widgets/data_display/carte_serveur.h"
+#include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
+#include "presentation/widgets/feedback/barre_progression_sync.h"
+#include "presentation/widgets/pictogrammes.h"
 #include "presentation/theme_application.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
@@ -36,6 +41,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QCoro/QCoroTimer>
 #include <chrono>
@@ -212,6 +218,71 @@ QImage dessinerServeurs(ApplicationQuorbelin& racine, const Serveur& connecte)
     return planche;
 }
 
+// The editor side by side in its three modes: a new profile (API and database), a saved one in
+// API only with the Admin API, a clone in database only with its first save's corrected address.
+QImage dessinerEditeurServeur(const Serveur& connecte)
+{
+    QMainWindow fenetre;
+    fenetre.resize(1000, 700);
+    fenetre.show();
+    Serveur admin = connecte;
+    admin.nom = QStringLiteral("Boutique Admin API — un nom de boutique assez long pour voir la coupe");
+    admin.modeConnexion = ModeConnexion::apiSeul;
+    admin.typeApi = TypeApi::adminApi;
+    admin.clientId = QStringLiteral("client-quorbelin");
+    admin.clientSecret = QStringLiteral("secret");
+    Serveur base = connecte;
+    base.nom = QStringLiteral("Entrepôt");
+    base.modeConnexion = ModeConnexion::bddSeul;
+    base.urlApi = QStringLiteral("entrepot.test/");
+    QList<QImage> images;
+    const QList<std::pair<std::optional<Serveur>, std::optional<Serveur>>> cas{
+        {std::nullopt, std::nullopt}, {admin, std::nullopt}, {std::nullopt, base}};
+    for (const auto& [aModifier, aCloner] : cas) {
+        auto* dialogue = new DialogAjoutServeur(aModifier, aCloner, [](Serveur) {}, {}, &fenetre);
+        dialogue->open();
+        if (aCloner)
+            QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonSauvegarder")), Qt::LeftButton);
+        laisserReposer();
+        images.append(dialogue->grab().toImage());
+        dialogue->done(QDialog::Rejected);
+    }
+    QImage planche(images.size() * 620, 700, QImage::Format_ARGB32);
+    planche.fill(QColor(0x9E, 0x9E, 0x9E));
+    QPainter peintre(&planche);
+    for (int i = 0; i < images.size(); ++i)
+        peintre.drawImage(i * 620 + 10, 0, images.at(i));
+    return planche;
+}
+
+QImage dessinerMethodes()
+{
+    QMainWindow fenetre;
+    auto* onglet = new EcranConfigurationMethodes;
+    fenetre.setCentralWidget(onglet);
+    fenetre.resize(1100, 1500);
+    fenetre.show();
+    onglet->rechargerDonnees();
+    laisserReposer();
+    return fenetre.grab().toImage();
+}
+
+// At 45 %: the first step done, the second running, the third not started.
+QImage dessinerBarreSync()
+{
+    const QStringList textes{traduire(QStringLiteral("commun.categories")), traduire(QStringLiteral("commun.produits")),
+                             traduire(QStringLiteral("commun.images"))};
+    QList<QVariantMap> etapes;
+    for (const QString& t : textes)
+        etapes.append({{QStringLiteral("message"), t}, {QStringLiteral("icone"), static_cast<int>(Pictogramme::coche)}});
+    BarreProgressionSync carte(45, textes.at(1), traduire(QStringLiteral("serveurs.mode_recuperation")), etapes,
+                               {{textes.at(0), 1.0}, {textes.at(1), 0.5}});
+    carte.resize(640, 560);
+    carte.show();
+    QTest::qWait(2200);
+    return carte.grab().toImage();
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -260,8 +331,15 @@ int capturer(const Demande& demande)
         image = dessinerElements();
     } else if (demande.ecran == QLatin1String("serveurs")) {
         image = dessinerServeurs(*racine, profil);
+    } else if (demande.ecran == QLatin1String("editeur_serveur")) {
+        image = dessinerEditeurServeur(profil);
+    } else if (demande.ecran == QLatin1String("methodes")) {
+        image = dessinerMethodes();
+    } else if (demande.ecran == QLatin1String("barre_sync")) {
+        image = dessinerBarreSync();
     } else {
-        echouer(QStringLiteral("écran inconnu: ") + demande.ecran + QStringLiteral(" (accueil, elements, serveurs)"));
+        echouer(QStringLiteral("écran inconnu: ") + demande.ecran
+                + QStringLiteral(" (accueil, elements, serveurs, editeur_serveur, methodes, barre_sync)"));
         return 1;
     }
     const bool ecrit = image.save(demande.sortie, "PNG");

@@ -10,6 +10,7 @@
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHttpMultiPart>
@@ -34,10 +35,18 @@ struct JetonAdminApi {
     QString jeton;
     DateHeure expiration;
     // What the token was obtained for: a profile that now names another shop or client must
-    // not send it there.
+    // not send it there, and one whose secret changed must prove the new one (a connection
+    // test with a wrong secret must not pass on a token of the right one). The secret is kept
+    // as its digest only.
     QString adresse;
     QString clientId;
+    QByteArray empreinteSecret;
 };
+
+QByteArray empreinteSecretAdminApi(const Serveur& serveur)
+{
+    return QCryptographicHash::hash(serveur.clientSecret.value_or(QString()).toUtf8(), QCryptographicHash::Sha256);
+}
 
 QHash<QString, JetonAdminApi>& jetonsAdminApi()
 {
@@ -102,7 +111,8 @@ constexpr int tailleMaxCorpsException = 2000;
 
 bool estJetonDuServeur(const JetonAdminApi& jeton, const Serveur& serveur)
 {
-    return jeton.adresse == serveur.adresse && jeton.clientId == serveur.clientId.value_or(QString());
+    return jeton.adresse == serveur.adresse && jeton.clientId == serveur.clientId.value_or(QString())
+           && jeton.empreinteSecret == empreinteSecretAdminApi(serveur);
 }
 
 } // namespace
@@ -193,7 +203,7 @@ QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::s
         if (estJetonDuServeur(*it, serveur))
             connu = *it;
     } else if (serveur.accessToken && serveur.tokenExpiration) {
-        connu = JetonAdminApi{*serveur.accessToken, *serveur.tokenExpiration, {}, {}};
+        connu = JetonAdminApi{*serveur.accessToken, *serveur.tokenExpiration, {}, {}, {}};
     }
     if (connu && connu->expiration > DateHeure::maintenant().ajouterSecondes(margeJetonSecondes))
         co_return connu->jeton;
@@ -229,7 +239,8 @@ QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::s
 
         jetonsAdminApi().insert(serveur.identifiant,
                                 JetonAdminApi{jeton.toString(), DateHeure::maintenant().ajouterSecondes(duree),
-                                              serveur.adresse, serveur.clientId.value_or(QString())});
+                                              serveur.adresse, serveur.clientId.value_or(QString()),
+                                              empreinteSecretAdminApi(serveur)});
         debug->succes(traduire(QStringLiteral("messages_debug.token_oauth_obtenu"), {{QStringLiteral("expires"), duree}}),
                       sourceHelperWorkerApi);
         co_return jeton.toString();

@@ -13,7 +13,7 @@ Pictogramme pictogrammeBoutonSection(SectionMenu section)
 {
     switch (section) {
     case SectionMenu::serveurs: return Pictogramme::serveurs;
-    case SectionMenu::configuration: return Pictogramme::engrenage;
+    case SectionMenu::configuration: return Pictogramme::parametres;
     case SectionMenu::marques: return Pictogramme::usine;
     case SectionMenu::fournisseurs: return Pictogramme::immeuble;
     case SectionMenu::categories: return Pictogramme::dossier;

@@ -181,6 +181,13 @@ TEST_F(CadreRequetesTest, LeJetonEstDemandeUneFoisPuisReutilise)
     autreClient.clientSecret = QStringLiteral("secret");
     EXPECT_NE(attendre(HelperWorkerApi::obtenirAccessToken(autreClient, debug)), premier);
     EXPECT_EQ(boutique.requetes("/admin-api/access_token").size(), 2);
+
+    // Nor does the right secret's token cover a changed one: the changed secret must prove
+    // itself (a connection test with a wrong secret must fail).
+    Serveur autreSecret = serveur;
+    autreSecret.clientSecret = QStringLiteral("mauvais-secret");
+    EXPECT_ANY_THROW(attendre(HelperWorkerApi::obtenirAccessToken(autreSecret, debug)));
+    EXPECT_EQ(boutique.requetes("/admin-api/access_token").size(), 3);
 }
 
 TEST_F(CadreRequetesTest, UnJetonDuProfilEstGardeSaufA300SecondesDeSonExpiration)
