@@ -3,7 +3,7 @@
 // memory) with stand-in pages for the sections whose screens are not built here: each records
 // what the home screen asks of it in one shared journal.
 #include "config/injection_dependances.h"
-#include "donnees/workers/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"

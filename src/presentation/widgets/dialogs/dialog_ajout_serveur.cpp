@@ -1,7 +1,7 @@
 #include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
 
 #include "config/exceptions.h"
-#include "donnees/workers/helper_worker_api.h"
+#include "donnees/workers/api/helper_worker_api.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/presse_papiers.h"
 #include "plateforme/taches.h"
