@@ -24,6 +24,7 @@
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_produits.h"
 #include "services/core/contexte_serveur_api_services.h"
+#include "services/core/travaux_connexion_serveur.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,6 +116,7 @@ struct Application {
         localisateur.enregistrerSingleton<ServiceDebug>(base.debug);
         localisateur.enregistrerSingleton<WorkerSqlite>(worker);
         localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
+        enregistrerTravauxConnexion(*serveurs, base.debug);
         localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
         ContexteServeurApiServices::enregistrer();
         localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);

@@ -52,6 +52,7 @@
 #include "services/utils/service_test_connexion.h"
 #include "services/core/contexte_serveur_api_services.h"
 #include "presentation/screens/initialisation_screen.h"
+#include "services/core/travaux_connexion_serveur.h"
 
 #include <QSettings>
 
@@ -125,8 +126,10 @@ QCoro::Task<> configurerInjectionDependances()
         std::make_shared<PhaseInitialisationServices>(PhaseInitialisationServices{&initialiserServices}));
     localisateur.enregistrerSingletonParesseux<GestionnaireServeurs>(
         [] {
-            return std::make_shared<GestionnaireServeurs>(obtenirInstance<WorkerSqlite>(), obtenirInstance<ServiceDebug>(),
-                                                          obtenirInstance<ServiceTestConnexion>());
+            auto gestionnaire = std::make_shared<GestionnaireServeurs>(
+                obtenirInstance<WorkerSqlite>(), obtenirInstance<ServiceDebug>(), obtenirInstance<ServiceTestConnexion>());
+            enregistrerTravauxConnexion(*gestionnaire, obtenirInstance<ServiceDebug>());
+            return gestionnaire;
         },
         [](GestionnaireServeurs& gestionnaire) { gestionnaire.dispose(); });
     // A new holder per request: the root view asks once and hands that one to every page.

@@ -10,15 +10,8 @@
 #include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
-#include "services/core/gestionnaire_configuration.h"
-#include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
-#include "services/core/gestionnaire_queue_modifications.h"
-#include "services/core/gestionnaire_synchronisation.h"
 #include "services/core/noms_serveurs.h"
-#include "services/data_management/service_categories.h"
-#include "services/data_management/service_configuration.h"
-#include "services/data_management/service_pays.h"
 #include "plateforme/taches.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_test_connexion.h"
@@ -77,23 +70,6 @@ std::optional<QString> adresseApiDepuisDomaine(const QString& domaine)
     return url.toString(QUrl::FullyEncoded);
 }
 
-// How a task ended: its failure, none when it succeeded (a task cannot carry an exception_ptr).
-struct IssueTacheServeurs {
-    std::exception_ptr echec;
-};
-
-template <typename T>
-QCoro::Task<IssueTacheServeurs> issueTacheServeurs(QCoro::Task<T> tache)
-{
-    IssueTacheServeurs issue;
-    try {
-        co_await std::move(tache);
-    } catch (...) {
-        issue.echec = std::current_exception();
-    }
-    co_return issue;
-}
-
 } // namespace
 
 GestionnaireServeurs::GestionnaireServeurs(std::shared_ptr<WorkerSqlite> workerSqlite, std::shared_ptr<ServiceDebug> debug,
@@ -104,6 +80,11 @@ GestionnaireServeurs::GestionnaireServeurs(std::shared_ptr<WorkerSqlite> workerS
 }
 
 GestionnaireServeurs::~GestionnaireServeurs() = default;
+
+void GestionnaireServeurs::definirEtapesConnexion(EtapesConnexion etapes)
+{
+    _etapes = std::move(etapes);
+}
 
 // --- Saved profiles ---
 
@@ -246,11 +227,11 @@ QCoro::Task<> GestionnaireServeurs::modifierServeur(Serveur serveur)
             // A rename or a new password keeps the routing the user set; only a new connection
             // mode brings its preset, and a new products mode only that mode.
             if (enregistre->modeConnexion != serveur.modeConnexion) {
-                const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
-                co_await methodes->configurerMethodesSelonServeur(serveur.modeConnexion, serveur.modeRecuperation);
+                if (_etapes.configurerMethodes)
+                    co_await _etapes.configurerMethodes(serveur.modeConnexion, serveur.modeRecuperation);
             } else if (enregistre->modeRecuperation != serveur.modeRecuperation) {
-                const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
-                co_await methodes->appliquerModeRecuperationServeur(serveur.modeRecuperation);
+                if (_etapes.appliquerModeRecuperation)
+                    co_await _etapes.appliquerModeRecuperation(serveur.modeRecuperation);
             }
         }
         _debug->succes(traduire(QStringLiteral("serveurs.modification_serveur_succes"), {{QStringLiteral("nom"), serveur.nom}}),
@@ -487,9 +468,8 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
     suivi->effacementAttendu = false;
     _pointDeControle(ticket);
 
-    const auto queue = obtenirInstance<GestionnaireQueueModifications>();
-    co_await queue->actualiser();
-    queue->traiterModificationsEnAttenteMaintenant();
+    if (_etapes.reprendreQueue)
+        co_await _etapes.reprendreQueue();
     _pointDeControle(ticket);
 
     if (change)
@@ -506,7 +486,7 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
         _debug->info(traduire(QStringLiteral("debug.serveur_connexion_etablie_retry"),
                               {{QStringLiteral("etat"), nomValeur(etatInitial)}}),
                      sourceGestionnaireServeurs);
-        demarrerDetache(_retryModificationsEnArrierePlan());
+        Q_EMIT reconnexionEtablie();
     }
     if (change)
         demarrerDetache(synchroniserCategoriesEnArrierePlan());
@@ -517,8 +497,8 @@ QCoro::Task<> GestionnaireServeurs::_appliquerModeRecuperationServeur(Serveur se
     if (!change)
         co_return;
     try {
-        const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
-        co_await methodes->configurerMethodesSelonServeur(serveur.modeConnexion, serveur.modeRecuperation);
+        if (_etapes.configurerMethodes)
+            co_await _etapes.configurerMethodes(serveur.modeConnexion, serveur.modeRecuperation);
     } catch (...) {
         _debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_configuration_automatique_methodes"),
                                        {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
@@ -529,11 +509,12 @@ QCoro::Task<> GestionnaireServeurs::_appliquerModeRecuperationServeur(Serveur se
 QCoro::Task<> GestionnaireServeurs::_reinitialiserTousLesServices(bool change)
 {
     try {
-        const auto synchronisation = obtenirInstance<GestionnaireSynchronisation>();
-        if (change)
-            co_await synchronisation->viderTousLesCache();
-        else
-            synchronisation->reinitialiserTousLesServices();
+        if (change) {
+            if (_etapes.viderCaches)
+                co_await _etapes.viderCaches();
+        } else if (_etapes.reinitialiserServices) {
+            _etapes.reinitialiserServices();
+        }
     } catch (...) {
         _debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_reinitialisation_services"),
                                        {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
@@ -690,42 +671,8 @@ QCoro::Task<> GestionnaireServeurs::synchroniserDonneesConfiguration(bool change
             co_return;
         _debug->info(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_debut")),
                      sourceGestionnaireServeurs);
-        const auto service = obtenirInstance<ServiceConfiguration>();
-        const auto pays = obtenirInstance<ServicePays>();
-        // The five reads run together; all are awaited before the image types are chosen.
-        QCoro::Task<QList<Langue>> langues = service->obtenirLangues(true);
-        QCoro::Task<QList<TypeImage>> typesImages = service->obtenirTypesImages(true);
-        QCoro::Task<QList<GroupeTaxes>> groupesTaxes = service->obtenirGroupesTaxes(true);
-        QCoro::Task<QList<Boutique>> boutiques = service->obtenirBoutiques(true);
-        QCoro::Task<QList<Pays>> listePays = pays->obtenirPays(true);
-        // Each awaited even when another failed: none is left running unobserved.
-        const IssueTacheServeurs issueLangues = co_await issueTacheServeurs(std::move(langues));
-        std::exception_ptr echec = issueLangues.echec;
-        QList<TypeImage> types;
-        try {
-            types = co_await std::move(typesImages);
-        } catch (...) {
-            echec = echec ? echec : std::current_exception();
-        }
-        const IssueTacheServeurs echecTaxes = co_await issueTacheServeurs(std::move(groupesTaxes));
-        const IssueTacheServeurs echecBoutiques = co_await issueTacheServeurs(std::move(boutiques));
-        const IssueTacheServeurs echecPays = co_await issueTacheServeurs(std::move(listePays));
-        for (const std::exception_ptr& autre : std::vector<std::exception_ptr>{echecTaxes.echec, echecBoutiques.echec, echecPays.echec})
-            echec = echec ? echec : autre;
-        if (echec)
-            std::rethrow_exception(echec);
-
-        const auto configuration = obtenirInstance<GestionnaireConfiguration>();
-        QCoro::Task<std::optional<QString>> categories = configuration->calculerEtSauvegarderMeilleurTypeImage(types);
-        QCoro::Task<std::optional<QString>> marques = configuration->calculerEtSauvegarderMeilleurTypeImageMarques(types);
-        QCoro::Task<std::optional<QString>> produits = configuration->calculerEtSauvegarderMeilleurTypeImageProduits(types);
-        const IssueTacheServeurs echecCategories = co_await issueTacheServeurs(std::move(categories));
-        const IssueTacheServeurs echecMarques = co_await issueTacheServeurs(std::move(marques));
-        const IssueTacheServeurs echecProduits = co_await issueTacheServeurs(std::move(produits));
-        for (const std::exception_ptr& autre : std::vector<std::exception_ptr>{echecCategories.echec, echecMarques.echec, echecProduits.echec}) {
-            if (autre)
-                std::rethrow_exception(autre);
-        }
+        if (_etapes.lireConfiguration)
+            co_await _etapes.lireConfiguration();
         _debug->succes(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_config_terminee")),
                        sourceGestionnaireServeurs);
     } catch (...) {
@@ -744,28 +691,14 @@ QCoro::Task<> GestionnaireServeurs::synchroniserCategoriesEnArrierePlan()
             co_return;
         debug->info(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_categories")),
                     sourceGestionnaireServeurs);
-        const auto categories = obtenirInstance<ServiceCategories>();
-        co_await categories->obtenirCategories(true);
+        if (_etapes.lireCategories)
+            co_await _etapes.lireCategories();
         debug->succes(traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_categories_terminee")),
                       sourceGestionnaireServeurs);
     } catch (...) {
         debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_synchronisation_categories"),
                                       {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
                              sourceGestionnaireServeurs);
-    }
-}
-
-QCoro::Task<> GestionnaireServeurs::_retryModificationsEnArrierePlan()
-{
-    // Runs detached: it holds what it uses rather than this manager.
-    const std::shared_ptr<ServiceDebug> debug = _debug;
-    try {
-        const auto queue = obtenirInstance<GestionnaireQueueModifications>();
-        co_await queue->retryModificationsConnexion();
-    } catch (...) {
-        debug->erreur(traduire(QStringLiteral("debug.serveur_erreur_retry"),
-                                {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),
-                       sourceGestionnaireServeurs);
     }
 }
 
@@ -785,7 +718,7 @@ QCoro::Task<> GestionnaireServeurs::signalerReconnexionReussie()
         const std::optional<Serveur> relu = co_await lireServeurParId(actuel->identifiant);
         if (relu)
             _publier(*relu);
-        demarrerDetache(_retryModificationsEnArrierePlan());
+        Q_EMIT reconnexionEtablie();
     } catch (...) {
         _debug->erreur(traduire(QStringLiteral("debug.serveur_erreur_signalement_reconnexion"),
                                 {{QStringLiteral("erreur"), texteErreur(std::current_exception())}}),

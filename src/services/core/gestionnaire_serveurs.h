@@ -18,6 +18,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,26 @@ class ConnexionMysql;
 class ServiceDebug;
 class ServiceTestConnexion;
 class WorkerSqlite;
+
+// The work around a connection that belongs to the managers and services beside this one (the
+// methods' presets, the caches, the change queue, the shop's configuration and categories):
+// the wiring registers it, so that this manager does not depend on them. An empty step is
+// skipped.
+struct EtapesConnexion {
+    // The methods' preset of a connection mode with a products mode; a products mode alone.
+    std::function<QCoro::Task<>(ModeConnexion, ModeRecuperationDonnees)> configurerMethodes;
+    std::function<QCoro::Task<>(ModeRecuperationDonnees)> appliquerModeRecuperation;
+    // Every cache wiped (another server's data was cached); the memory caches reset.
+    std::function<QCoro::Task<>()> viderCaches;
+    std::function<void()> reinitialiserServices;
+    // The change queue reads its entries again and starts a pass at once.
+    std::function<QCoro::Task<>()> reprendreQueue;
+    // The shop's configuration lists read again, then the best image types chosen; throws
+    // the first failure once every read ended.
+    std::function<QCoro::Task<>()> lireConfiguration;
+    // The categories read again from the shop.
+    std::function<QCoro::Task<>()> lireCategories;
+};
 
 class GestionnaireServeurs : public QObject {
     Q_OBJECT
@@ -63,6 +84,9 @@ public:
 
     // Ends the connection stream: nothing is published afterwards.
     void dispose();
+
+    // The steps run around a connection (replacing those set before).
+    void definirEtapesConnexion(EtapesConnexion etapes);
 
     // --- Connecting ---
 
@@ -105,6 +129,9 @@ public:
 Q_SIGNALS:
     // A connection change: after a connection, and after a lost one is detected.
     void changementConnexionStream(const Serveur& serveur);
+    // The current server is reachable again after being disconnected or in error: the changes
+    // that failed for want of a connection may be retried.
+    void reconnexionEtablie();
 
 private:
     // A name, then the database host or the API address its connection mode needs; a text of
@@ -139,13 +166,11 @@ private:
     // Every cache wiped when the server changed, else the memory caches reset; a failure is
     // only a warning.
     QCoro::Task<> _reinitialiserTousLesServices(bool change);
-    // The change queue retries the changes that failed for want of a connection; a failure is
-    // logged.
-    QCoro::Task<> _retryModificationsEnArrierePlan();
 
     std::shared_ptr<WorkerSqlite> _workerSqlite;
     std::shared_ptr<ServiceDebug> _debug;
     std::shared_ptr<ServiceTestConnexion> _testConnexion;
+    EtapesConnexion _etapes;
     std::optional<Serveur> _serveurActuel;
     std::optional<QFuture<std::optional<Serveur>>> _lectureEnCours;
     // Tells a read that ends after the cache was dropped not to fill it again.

@@ -7,6 +7,7 @@
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "fixture_connexion.h"
 #include "plateforme/traductions.h"
+#include "services/core/travaux_connexion_serveur.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -192,6 +193,7 @@ TEST_F(ConnexionServeurTest, TroisConnexionsAutomatiquesSimultaneesFontUneSeuleC
     // A failing one answers false and is logged.
     attendre(env.worker->deconnecterTousLesServeurs());
     env.serveurs = std::make_shared<GestionnaireServeurs>(env.worker, env.debug, env.testConnexion);
+    enregistrerTravauxConnexion(*env.serveurs, env.debug);
     boutique.arreter();
     env.debug->viderMessages();
     EXPECT_FALSE(attendre(env.serveurs->assurerConnexion()));

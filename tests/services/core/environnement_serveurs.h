@@ -17,6 +17,7 @@
 #include "services/utils/service_test_connexion.h"
 #include "support/configuration_test.h"
 #include "services/core/contexte_serveur_api_services.h"
+#include "services/core/travaux_connexion_serveur.h"
 
 #include <memory>
 
@@ -48,6 +49,7 @@ struct EnvironnementServeurs {
         localisateur.enregistrerSingleton<ServiceDebug>(debug);
         localisateur.enregistrerSingleton<WorkerSqlite>(worker);
         localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
+        enregistrerTravauxConnexion(*serveurs, debug);
         localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
         ContexteServeurApiServices::enregistrer();
         localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);

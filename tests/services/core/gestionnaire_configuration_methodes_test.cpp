@@ -4,6 +4,7 @@
 #include "plateforme/json_ordonne.h"
 #include "plateforme/traductions.h"
 #include "services/core/environnement_serveurs.h"
+#include "services/core/travaux_connexion_serveur.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,7 @@ TEST_F(MethodesTest, LeModeDesProduitsEstCopieSurLeProfilEnGardantLesMethodes)
     env.enregistrer(c);
     env.base.requete("UPDATE serveurs SET est_actuel = 0, derniere_connexion = NULL WHERE identifiant = 'a'");
     env.serveurs = std::make_shared<GestionnaireServeurs>(env.worker, env.debug, env.testConnexion);
+    enregistrerTravauxConnexion(*env.serveurs, env.debug);
     LocalisateurServices::instance().enregistrerSingleton<GestionnaireServeurs>(env.serveurs);
     attendre(env.methodes->definirModeRecuperationGlobal(ModeRecuperationDonnees::full));
     EXPECT_EQ(env.lu("b").modeRecuperation, ModeRecuperationDonnees::full);

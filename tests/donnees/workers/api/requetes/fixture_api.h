@@ -15,6 +15,7 @@
 #include "support/double_boutique.h"
 #include "support/double_boutique_commandes.h"
 #include "services/core/contexte_serveur_api_services.h"
+#include "services/core/travaux_connexion_serveur.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ protected:
         const std::shared_ptr<WorkerSqlite> partage(&worker, [](WorkerSqlite*) {});
         auto gestionnaire =
             std::make_shared<GestionnaireServeurs>(partage, debug, std::make_shared<ServiceTestConnexion>(debug));
+        enregistrerTravauxConnexion(*gestionnaire, debug);
         LocalisateurServices::instance().enregistrerSingleton<GestionnaireServeurs>(gestionnaire);
         ContexteServeurApiServices::enregistrer();
         return gestionnaire;
