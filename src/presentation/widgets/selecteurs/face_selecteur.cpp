@@ -60,7 +60,8 @@ QSize FaceSelecteur::sizeHint() const
 QSize FaceSelecteur::taille(const ContenuFace& contenu, const QFont& police)
 {
     const QFontMetrics mesures(policeTexteFace(police, contenu));
-    int largeur = margeFace + taillePictogrammeFace + espaceFace + mesures.horizontalAdvance(contenu.texte) + margeFace;
+    // The advance is rounded: a little room keeps the text whole.
+    int largeur = margeFace + taillePictogrammeFace + espaceFace + mesures.horizontalAdvance(contenu.texte) + 2 + margeFace;
     if (contenu.fleche)
         largeur += taillePictogrammeFace;
     return {largeur, hauteurFace};

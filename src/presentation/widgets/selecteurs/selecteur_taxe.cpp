@@ -36,8 +36,6 @@ SelecteurTaxe::SelecteurTaxe(std::optional<int> idGroupeTaxes, std::function<voi
     _libelleErreur->setTextFormat(Qt::PlainText);
     colonne->addWidget(_libelleErreur);
 
-    _liste->setStyleSheet(QStringLiteral("QComboBox { border: 1px solid #E0E0E0; border-radius: 4px; padding: 4px 8px; "
-                                         "background: white; }"));
     _liste->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _liste->setMinimumContentsLength(10);
     _liste->view()->setTextElideMode(Qt::ElideRight);
