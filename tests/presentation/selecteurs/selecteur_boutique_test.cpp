@@ -117,6 +117,9 @@ TEST_F(SelecteurBoutiqueTest, ChoixALaSourisEtAuClavier)
     EXPECT_EQ(diffusions.at(1).at(0).toInt(), 3);
     EXPECT_EQ(idBoutiqueStocke(), 3);
     EXPECT_EQ(selecteur->face()->text(), "3");
+    // The shop's name stays text in the face's description too.
+    EXPECT_EQ(selecteur->face()->accessibleName(), "3 - Atelier & <b>Co</b>");
+    EXPECT_EQ(selecteur->face()->toolTip(), "<p>3 - Atelier &amp; &lt;b&gt;Co&lt;/b&gt;</p>");
     EXPECT_EQ(journal(SelecteurBoutiquePrestashop::source, NiveauDebug::info),
               QStringList{traduire("multiboutique.boutique_changee", {{"nom", "Atelier & <b>Co</b>"}, {"id", "3"}})});
     patienter(std::chrono::milliseconds(50));

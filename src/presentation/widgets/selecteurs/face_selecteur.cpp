@@ -39,9 +39,15 @@ void FaceSelecteur::definirContenu(const ContenuFace& contenu)
 {
     _contenu = contenu;
     setText(contenu.texte);
-    setAccessibleName(contenu.texte);
     updateGeometry();
     update();
+}
+
+void FaceSelecteur::definirDescription(const QString& description)
+{
+    setAccessibleName(description);
+    // Escaped inside a paragraph: a tooltip would take a shop's "<b>" for markup.
+    setToolTip(description.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(description.toHtmlEscaped()));
 }
 
 void FaceSelecteur::definirMenu(std::function<void(QMenu*)> remplir, Qt::Alignment alignement)

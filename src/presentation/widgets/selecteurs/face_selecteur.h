@@ -29,6 +29,9 @@ public:
 
     void definirContenu(const ContenuFace& contenu);
     const ContenuFace& contenu() const { return _contenu; }
+    // What the short text stands for ("2" for a shop's id and name), as tooltip and accessible
+    // name; shown as plain text.
+    void definirDescription(const QString& description);
 
     // Makes the face open a menu, filled anew by `remplir` at each opening, below the face and
     // aligned on its start (Qt::AlignLeft) or its end (Qt::AlignRight). Without it the face is

@@ -2,6 +2,7 @@
 
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
+#include "plateforme/traductions.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/selecteurs/choix_boutiques.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
@@ -169,6 +170,10 @@ void SelecteurBoutiquePopup::_redessiner()
         contenu.texteAgrandi = toutes;
         contenu.fleche = true;
         _face->definirContenu(contenu);
+        QStringList ids;
+        for (const int id : std::as_const(_choisis))
+            ids.append(QString::number(id));
+        _face->definirDescription(toutes ? traduire(QStringLiteral("commun.toutes_boutiques")) : ids.join(QStringLiteral(", ")));
     }
     _indicateur->setVisible(_chargement);
     _face->setVisible(face);

@@ -236,6 +236,8 @@ void SelecteurBoutiquePrestashop::_redessiner()
         contenu.texte = montree ? QString::number(montree->idShop) : marqueToutesBoutiques;
         contenu.fleche = !_lectureSeule;
         _face->definirContenu(contenu);
+        _face->definirDescription(montree ? QString::number(montree->idShop) + QStringLiteral(" - ") + montree->nom
+                                          : traduire(QStringLiteral("commun.toutes_boutiques")));
     }
     _indicateur->setVisible(indicateur);
     _face->setVisible(face);

@@ -190,6 +190,7 @@ void SelecteurLanguePrestashop::_redessiner()
     _iconeSeule->setVisible(!_chargement && _langues.isEmpty());
     _face->setVisible(!_chargement && !_langues.isEmpty());
     _face->definirContenu(contenuFaceLangue(_langueAffichee));
+    _face->definirDescription(_langueAffichee ? _langueAffichee->nom : QString());
     if (!_face->isVisibleTo(this) && _face->menuOuvert())
         _face->menuOuvert()->close();
     updateGeometry();

@@ -85,12 +85,9 @@ QCoro::Task<> SelecteurLanguesPopup::_chargerLangues()
         _langueAffichee = langueDeDepart(langues, _langueInitiale);
         _chargement = false;
         _redessiner();
-        if (_langueAffichee) {
+        if (const std::optional<Langue> depart = _langueAffichee) {
             // After this drawing: the owner is told the language to show even when it gave it.
-            QTimer::singleShot(0, this, [this] {
-                if (_langueAffichee)
-                    _onLangueChangee(*_langueAffichee);
-            });
+            QTimer::singleShot(0, this, [this, depart] { _onLangueChangee(*depart); });
         }
     } catch (...) {
         echec = std::current_exception();
@@ -124,5 +121,6 @@ void SelecteurLanguesPopup::_redessiner()
     _iconeSeule->setVisible(!_chargement && _langues.isEmpty());
     _face->setVisible(!_chargement && !_langues.isEmpty());
     _face->definirContenu(contenuFaceLangue(_langueAffichee));
+    _face->definirDescription(_langueAffichee ? _langueAffichee->nom : QString());
     updateGeometry();
 }
