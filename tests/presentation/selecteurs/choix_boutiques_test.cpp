@@ -167,6 +167,8 @@ TEST_F(ChoixBoutiquesTest, LesTextesDeLaCellule)
         EXPECT_EQ(cellule.contenu().texte, c.menu ? c.compact : c.affichage);
         EXPECT_EQ(cellule.contenu().fleche, c.menu);
         EXPECT_EQ(cellule.contenu().icone, c.icone);
+        // Any row is painted alike from the loaded shops, without an object of its own.
+        EXPECT_EQ(CelluleBoutiqueSelecteur::contenu(c.choisis, cellule.boutiques()).texte, cellule.contenu().texte);
     }
 }
 

@@ -47,34 +47,49 @@ QString CelluleBoutiqueSelecteur::_idsCroissants(QList<int> ids)
 
 QString CelluleBoutiqueSelecteur::_construireTexteCompact() const
 {
-    if (_choisis.isEmpty())
-        return QStringLiteral("-");
-    if (ChoixBoutiques::toutesChoisies(_choisis, _boutiques) && !_boutiques.isEmpty())
-        return QStringLiteral("*");
-    if (_choisis.size() > 2)
-        return QString::number(_choisis.size());
-    return _idsCroissants(_choisis);
+    return texteCompact(_choisis, _boutiques);
 }
 
 QString CelluleBoutiqueSelecteur::_construireTexteAffichage() const
 {
-    if (_choisis.isEmpty())
-        return QStringLiteral("-");
-    if (ChoixBoutiques::toutesChoisies(_choisis, _boutiques) && !_boutiques.isEmpty())
-        return QStringLiteral("Toutes");
-    return _idsCroissants(_choisis);
+    return texteAffichage(_choisis, _boutiques);
 }
 
 ContenuFace CelluleBoutiqueSelecteur::contenu() const
 {
+    return contenu(_choisis, _boutiques);
+}
+
+QString CelluleBoutiqueSelecteur::texteCompact(const QList<int>& choisis, const QList<Boutique>& boutiques)
+{
+    if (choisis.isEmpty())
+        return QStringLiteral("-");
+    if (ChoixBoutiques::toutesChoisies(choisis, boutiques) && !boutiques.isEmpty())
+        return QStringLiteral("*");
+    if (choisis.size() > 2)
+        return QString::number(choisis.size());
+    return _idsCroissants(choisis);
+}
+
+QString CelluleBoutiqueSelecteur::texteAffichage(const QList<int>& choisis, const QList<Boutique>& boutiques)
+{
+    if (choisis.isEmpty())
+        return QStringLiteral("-");
+    if (ChoixBoutiques::toutesChoisies(choisis, boutiques) && !boutiques.isEmpty())
+        return QStringLiteral("Toutes");
+    return _idsCroissants(choisis);
+}
+
+ContenuFace CelluleBoutiqueSelecteur::contenu(const QList<int>& choisis, const QList<Boutique>& boutiques)
+{
     ContenuFace contenu;
-    if (aUnMenu()) {
-        contenu.icone = ChoixBoutiques::toutesChoisies(_choisis, _boutiques) ? Pictogramme::devanture : Pictogramme::boutique;
-        contenu.texte = _construireTexteCompact();
+    if (boutiques.size() > 1) {
+        contenu.icone = ChoixBoutiques::toutesChoisies(choisis, boutiques) ? Pictogramme::devanture : Pictogramme::boutique;
+        contenu.texte = texteCompact(choisis, boutiques);
         contenu.fleche = true;
     } else {
         contenu.icone = Pictogramme::devanture;
-        contenu.texte = _construireTexteAffichage();
+        contenu.texte = texteAffichage(choisis, boutiques);
     }
     return contenu;
 }

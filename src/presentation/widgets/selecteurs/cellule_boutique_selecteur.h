@@ -1,8 +1,9 @@
 #pragma once
 // The shops of one grid row, as the grid's shops column shows and edits them. Not a widget: the
-// grid's delegate draws it (dessiner) and opens its check menu on a click or a key on the cell
+// grid's delegate draws the cells (dessiner, or contenu() of any row's ids with
+// FaceSelecteur::dessiner) and opens the check menu of one cell on a click or a key on it
 // (ouvrirMenu); the grid records what onBoutiquesChangees receives as the row's change of
-// "shopIds". With fewer than 2 loaded shops it is a static chip without menu.
+// "shopIds". With fewer than 2 loaded shops a cell is a static chip without menu.
 //
 //     auto* cellule = new CelluleBoutiqueSelecteur(ids, [=](QList<int> ids) { enregistrer(ligne, ids); }, vue);
 //     cellule->dessiner(peintre, option.rect, option.font);   // in the delegate's paint
@@ -46,6 +47,11 @@ public:
     QString _construireTexteAffichage() const;
     // What the cell shows, once loaded.
     ContenuFace contenu() const;
+    // The same for any row, from the loaded shops: a grid paints its rows with these and keeps
+    // a cell object only for the row being edited.
+    static QString texteCompact(const QList<int>& choisis, const QList<Boutique>& boutiques);
+    static QString texteAffichage(const QList<int>& choisis, const QList<Boutique>& boutiques);
+    static ContenuFace contenu(const QList<int>& choisis, const QList<Boutique>& boutiques);
     void _construireMenuItems(QMenu* menu);
 
     // In the cell's rectangle: a small spinner frame while loading, else the face or the chip.
