@@ -2,8 +2,8 @@
 # Draws one screen of the application as a PNG, in a fresh home folder under a virtual display:
 #
 #   bash scripts/capturer_ecran.sh ECRAN LANGUE SORTIE.png [LARGEUR]
-#   # ECRAN: accueil, elements, serveurs, editeur_serveur, methodes, barre_sync;
-#   # LANGUE: fr, en, es; LARGEUR: the window's width (accueil)
+#   # ECRAN: a screen the capture program knows (tests/support/capture/; it lists them when
+#   # given another); LANGUE: fr, en, es; LARGEUR: the window's width (accueil)
 #
 # Builds the capture program first when needed (in QUORBELIN_BUILD_DIR, build-tests by default).
 set -euo pipefail

@@ -5,10 +5,8 @@
 // It starts the application as the program does, in the interface language asked (on the HOME
 // it is given, the credential store in memory since no keyring runs here), serves the shop
 // double in a thread of its own, saves and connects its web-service profile through the server
-// manager, opens the screen and writes it once idle. Screens: "accueil" (the home window),
-// "elements" (the empty-state panels and one snackbar of each kind), "serveurs" (the servers
-// page), "editeur_serveur" (the server editor in each connection mode), "methodes" (the
-// methods tab), "barre_sync" (the synchronisation card at 45 %). Ends with 1 and the reason on the standard error when anything fails.
+// manager, opens the screen and writes it once idle; an unknown screen name lists the known
+// ones. Ends with 1 and the reason on the standard error when anything fails.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
@@ -28,8 +26,17 @@
 #include "presentation/theme_application.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
+#include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
+#include "presentation/widgets/selecteurs/face_selecteur.h"
+#include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
+#include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
+#include "presentation/widgets/selecteurs/selecteur_langue_prestashop.h"
+#include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
+#include "presentation/widgets/selecteurs/selecteur_taxe.h"
 #include "presentation/widgets/widget_etat_vide.h"
+#include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_configuration.h"
 #include "services/utils/service_debug.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_reference.h"
@@ -39,6 +46,10 @@
 #include <QColor>
 #include <QHBoxLayout>
 #include <QImage>
+#include <functional>
+#include <vector>
+#include <QLabel>
+#include <QMenu>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
@@ -283,6 +294,91 @@ QImage dessinerBarreSync()
     return carte.grab().toImage();
 }
 
+// The choosers in a row (toolbar shop and language, read-only shop chip, dialog shop popup and
+// language switch, tax selector, then three grid shop cells), and under them the menu of each
+// chooser that has one, opened in turn. The shop gets a third shop with a long name; shop 2 is
+// the selected one.
+QImage dessinerSelecteurs(tests::DoubleEnFil& double_)
+{
+    double_.dans([&] {
+        double_.boutique().modifierChamp(QStringLiteral("shops"), 2, QStringLiteral("active"), QStringLiteral("1"));
+        double_.boutique().ajouterElement(
+            QStringLiteral("shops"),
+            Ligne{{QStringLiteral("id"), 3}, {QStringLiteral("id_shop_group"), 1}, {QStringLiteral("id_category"), 2},
+                  {QStringLiteral("active"), QStringLiteral("1")}, {QStringLiteral("deleted"), QStringLiteral("0")},
+                  {QStringLiteral("name"), QStringLiteral("Atelier & Comptoir des créateurs de la vieille ville")},
+                  {QStringLiteral("theme_name"), QStringLiteral("classic")}});
+    });
+    static_cast<void>(executer([]() -> QCoro::Task<> {
+        co_await obtenirInstance<ServiceConfiguration>()->obtenirBoutiques(true);
+        Boutique deux;
+        deux.idShop = 2;
+        co_await obtenirInstance<GestionnaireConfiguration>()->definirBoutiqueSelectionnee(deux);
+    }()));
+
+    QMainWindow fenetre;
+    auto* page = new QWidget;
+    page->setStyleSheet(QStringLiteral("background: white;"));
+    auto* rangee = new QHBoxLayout(page);
+    auto* boutique = new SelecteurBoutiquePrestashop;
+    auto* langue = new SelecteurLanguePrestashop;
+    auto* puce = new SelecteurBoutiquePrestashop(true, 9);
+    auto* popup = new SelecteurBoutiquePopup({3, 1}, [](QList<int>) {}, false, false);
+    auto* langues = new SelecteurLanguesPopup([](const Langue&) {});
+    auto* taxe = new SelecteurTaxe(std::nullopt, [](int) {});
+    for (QWidget* controle : QList<QWidget*>{boutique, langue, puce, popup, langues, taxe})
+        rangee->addWidget(controle);
+    auto* cellules = new QLabel;
+    rangee->addWidget(cellules);
+    rangee->addStretch();
+    fenetre.setCentralWidget(page);
+    fenetre.resize(1200, 80);
+    fenetre.show();
+    laisserReposer();
+
+    // Grid cells as the delegate draws them: two shops, then all shops with the focus.
+    CelluleBoutiqueSelecteur deuxBoutiques({3, 1}, [](QList<int>) {});
+    CelluleBoutiqueSelecteur toutes({1, 2, 3}, [](QList<int>) {});
+    laisserReposer();
+    QPixmap imageCellules(300, 48);
+    imageCellules.fill(Qt::white);
+    {
+        QPainter peintre(&imageCellules);
+        deuxBoutiques.dessiner(peintre, QRect(0, 0, 100, 48), cellules->font());
+        toutes.dessiner(peintre, QRect(100, 0, 100, 48), cellules->font(), true);
+    }
+    cellules->setPixmap(imageCellules);
+    laisserReposer();
+    QList<QImage> menus;
+    for (FaceSelecteur* face : QList<FaceSelecteur*>{boutique->face(), langue->face(), popup->face(), langues->face()}) {
+        fenetre.activateWindow();
+        laisserReposer();
+        QTest::mouseClick(face, Qt::LeftButton);
+        laisserReposer();
+        if (QMenu* menu = face->menuOuvert()) {
+            menus.append(menu->grab().toImage());
+            menu->close();
+        }
+    }
+    const QImage controles = fenetre.grab().toImage();
+    int hauteurMenus = 0;
+    int largeurMenus = 16;
+    for (const QImage& m : menus) {
+        hauteurMenus = qMax(hauteurMenus, m.height());
+        largeurMenus += m.width() + 16;
+    }
+    QImage planche(qMax(controles.width(), largeurMenus), controles.height() + hauteurMenus + 32, QImage::Format_ARGB32);
+    planche.fill(QColor(0xF5, 0xF5, 0xF5));
+    QPainter peintre(&planche);
+    peintre.drawImage(0, 0, controles);
+    int x = 16;
+    for (const QImage& m : menus) {
+        peintre.drawImage(x, controles.height() + 16, m);
+        x += m.width() + 16;
+    }
+    return planche;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -319,27 +415,34 @@ int capturer(const Demande& demande)
     }
     laisserReposer();
 
+    // One row per screen, in the order the unknown-screen message lists them.
+    const std::vector<std::pair<QString, std::function<QImage()>>> ecrans = {
+        {QStringLiteral("accueil"),
+         [&] {
+             // The connection above went past the servers page's state holder: the list is read again.
+             racine->serveurBloc()->add(ChargerListeServeurs{.silencieux = true});
+             if (demande.largeur > 0)
+                 racine->resize(demande.largeur, racine->height());
+             laisserReposer();
+             return racine->grab().toImage();
+         }},
+        {QStringLiteral("elements"), [&] { return dessinerElements(); }},
+        {QStringLiteral("serveurs"), [&] { return dessinerServeurs(*racine, profil); }},
+        {QStringLiteral("editeur_serveur"), [&] { return dessinerEditeurServeur(profil); }},
+        {QStringLiteral("methodes"), [&] { return dessinerMethodes(); }},
+        {QStringLiteral("barre_sync"), [&] { return dessinerBarreSync(); }},
+        {QStringLiteral("selecteurs"), [&] { return dessinerSelecteurs(double_); }},
+    };
     QImage image;
-    if (demande.ecran == QLatin1String("accueil")) {
-        // The connection above went past the servers page's state holder: the list is read again.
-        racine->serveurBloc()->add(ChargerListeServeurs{.silencieux = true});
-        if (demande.largeur > 0)
-            racine->resize(demande.largeur, racine->height());
-        laisserReposer();
-        image = racine->grab().toImage();
-    } else if (demande.ecran == QLatin1String("elements")) {
-        image = dessinerElements();
-    } else if (demande.ecran == QLatin1String("serveurs")) {
-        image = dessinerServeurs(*racine, profil);
-    } else if (demande.ecran == QLatin1String("editeur_serveur")) {
-        image = dessinerEditeurServeur(profil);
-    } else if (demande.ecran == QLatin1String("methodes")) {
-        image = dessinerMethodes();
-    } else if (demande.ecran == QLatin1String("barre_sync")) {
-        image = dessinerBarreSync();
-    } else {
-        echouer(QStringLiteral("écran inconnu: ") + demande.ecran
-                + QStringLiteral(" (accueil, elements, serveurs, editeur_serveur, methodes, barre_sync)"));
+    QStringList connus;
+    for (const auto& [nom, dessiner] : ecrans) {
+        connus.append(nom);
+        if (nom == demande.ecran)
+            image = dessiner();
+    }
+    if (!connus.contains(demande.ecran)) {
+        echouer(QStringLiteral("écran inconnu: ") + demande.ecran + QStringLiteral(" (") + connus.join(QStringLiteral(", ")) +
+                QStringLiteral(")"));
         return 1;
     }
     const bool ecrit = image.save(demande.sortie, "PNG");
