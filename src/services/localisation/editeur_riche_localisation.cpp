@@ -1,5 +1,7 @@
 #include "services/localisation/editeur_riche_localisation.h"
 
+#include "plateforme/traductions.h"
+
 #include <array>
 
 namespace {
@@ -111,4 +113,11 @@ std::shared_ptr<const EditeurRicheLocalisation> EditeurRicheLocalisationDelegate
         textes = std::make_shared<EditeurRicheLocalisation>();
     EditeurRicheLocalisation::definirCourante(textes);
     return textes;
+}
+
+void EditeurRicheLocalisationDelegate::suivreLangueInterface(QObject* contexte)
+{
+    EditeurRicheLocalisationDelegate().load(QLocale(Traductions::instance().langueActuelle()));
+    QObject::connect(&Traductions::instance(), &Traductions::langueChangee, contexte,
+                     [](const QString& code) { EditeurRicheLocalisationDelegate().load(QLocale(code)); });
 }

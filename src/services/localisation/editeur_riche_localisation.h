@@ -8,6 +8,7 @@
 //     EditeurRicheLocalisation::courante().texte(QStringLiteral("Quote"));   // "Citation"
 #include <QHash>
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -46,4 +47,8 @@ public:
     // The set of the locale's language ("fr", "es", else English), made the current texts.
     std::shared_ptr<const EditeurRicheLocalisation> load(const QLocale& locale) const;
     bool shouldReload(const EditeurRicheLocalisationDelegate&) const { return false; }
+
+    // Loads the set of the interface language now, then again at each change of it, for as
+    // long as `contexte` lives (the root view installs it so).
+    static void suivreLangueInterface(QObject* contexte);
 };

@@ -187,9 +187,14 @@ public:
                     ecrireSuite(cadre->begin(), dansCellule);
                 continue;
             }
-            // The document always holds a block after a table; empty, it is not the user's.
+            // The document always holds a block before and after a table; empty, it is not the user's.
             const QTextBlock bloc = it.currentBlock();
-            const bool blocDeSuite = apresCadre && bloc.text().isEmpty() && typeBloc(bloc) == TypeBloc::paragraphe;
+            QTextFrame::iterator suivant = it;
+            ++suivant;
+            const bool avantCadre = !suivant.atEnd() && suivant.currentFrame() != nullptr;
+            const bool blocDeSuite = (apresCadre || avantCadre) && bloc.text().isEmpty()
+                                     && typeBloc(bloc) == TypeBloc::paragraphe
+                                     && !bloc.blockFormat().hasProperty(QTextFormat::BlockAlignment);
             apresCadre = false;
             if (!blocDeSuite)
                 ecrireBloc(bloc, dansCellule);
