@@ -63,24 +63,33 @@ void DessinImageBoite::drawObject(QPainter* peintre, const QRectF& rect, QTextDo
     peintre->setBrush(QColor(0xF5, 0xF5, 0xF5));
     peintre->drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     const QRectF interieur = rect.adjusted(8, 8, -8, -8);
-    const qreal cote = qMin<qreal>(32, qMin(interieur.width(), interieur.height() / 2));
-    if (cote >= 8) {
-        const QIcon icone = Pictogrammes::icone(Pictogramme::image, couleurBordureBoite);
-        icone.paint(peintre, QRectF(interieur.center().x() - cote / 2, interieur.top(), cote, cote).toRect());
-    }
     QFont police = peintre->font();
     police.setPixelSize(12);
-    peintre->setFont(police);
-    peintre->setPen(QColor(0x61, 0x61, 0x61));
     const QFontMetricsF mesures(police);
     QString texte = image.name();
     if (image.hasProperty(QTextFormat::ImageWidth) && image.hasProperty(QTextFormat::ImageHeight))
         texte += QStringLiteral("\n%1 × %2").arg(image.width()).arg(image.height());
-    const QRectF zoneTexte = interieur.adjusted(0, cote >= 8 ? cote + 4 : 0, 0, 0);
-    QStringList lignes;
-    for (const QString& ligne : texte.split(QLatin1Char('\n')))
-        lignes << mesures.elidedText(ligne, Qt::ElideMiddle, zoneTexte.width());
-    peintre->drawText(zoneTexte, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, lignes.join(QLatin1Char('\n')));
+    const QStringList lignes = texte.split(QLatin1Char('\n'));
+    const qreal hauteurTexte = lignes.size() * mesures.height();
+    // The pictogram above the address, both in the middle of the box (its menu takes the top).
+    const qreal cote = qMin<qreal>(32, qMin(interieur.width(), interieur.height() - hauteurTexte - 4));
+    const qreal haut = interieur.center().y() - (qMax<qreal>(cote, 0) + 4 + hauteurTexte) / 2;
+    if (cote >= 8) {
+        QFont glyphe(Pictogrammes::famillePolice());
+        glyphe.setPixelSize(qRound(cote));
+        peintre->setFont(glyphe);
+        peintre->setPen(couleurBordureBoite);
+        peintre->drawText(QRectF(interieur.center().x() - cote / 2, haut, cote, cote), Qt::AlignCenter,
+                          QString(QChar(static_cast<char16_t>(Pictogramme::image))));
+    }
+    peintre->setFont(police);
+    peintre->setPen(QColor(0x61, 0x61, 0x61));
+    QStringList coupees;
+    for (const QString& ligne : lignes)
+        coupees << mesures.elidedText(ligne, Qt::ElideMiddle, interieur.width());
+    const QRectF zoneTexte(interieur.left(), cote >= 8 ? haut + cote + 4 : interieur.top(), interieur.width(),
+                           interieur.bottom() - (cote >= 8 ? haut + cote + 4 : interieur.top()));
+    peintre->drawText(zoneTexte, Qt::AlignHCenter | Qt::AlignTop, coupees.join(QLatin1Char('\n')));
     peintre->restore();
 }
 
