@@ -65,7 +65,7 @@ std::shared_ptr<const EditeurRicheLocalisation>& textesCourants()
     return textes;
 }
 
-QString codeLangue(const QLocale& locale)
+QString codeLangueEditeur(const QLocale& locale)
 {
     // QLocale already maps deprecated codes ("iw", "in", "ji"…) to the current ones.
     return QLocale::languageToCode(locale.language());
@@ -97,13 +97,13 @@ EditeurRicheLocalisationEs::EditeurRicheLocalisationEs()
 
 bool EditeurRicheLocalisationDelegate::isSupported(const QLocale& locale) const
 {
-    const QString code = codeLangue(locale);
+    const QString code = codeLangueEditeur(locale);
     return code == QLatin1String("fr") || code == QLatin1String("es") || code == QLatin1String("en");
 }
 
 std::shared_ptr<const EditeurRicheLocalisation> EditeurRicheLocalisationDelegate::load(const QLocale& locale) const
 {
-    const QString code = codeLangue(locale);
+    const QString code = codeLangueEditeur(locale);
     std::shared_ptr<const EditeurRicheLocalisation> textes;
     if (code == QLatin1String("fr"))
         textes = std::make_shared<EditeurRicheLocalisationFr>();
