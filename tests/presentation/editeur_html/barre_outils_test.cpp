@@ -246,13 +246,25 @@ TEST_F(BarreOutilsTest, LeMenuDImageSuitLeCurseurEtAgitSurLImage)
     placerDans(QStringLiteral("texte"));
     QTest::qWait(20);
     EXPECT_FALSE(menu->isVisible());
+    // The pointer on the image shows it, off the image hides it again.
+    const QRectF survol = vue->rectImage(vue->document()->findBlockByNumber(1));
+    QTest::mouseMove(vue->viewport(), survol.center().toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 1000));
+    QTest::mouseMove(vue->viewport(), QPoint(qRound(survol.right()) + 40, qRound(survol.bottom()) + 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 1000));
     vue->setTextCursor(QTextCursor(vue->document()->findBlockByNumber(1)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 1000));
     const QRectF image = vue->rectImage(vue->document()->findBlockByNumber(1));
     EXPECT_EQ(menu->geometry().right() + 1, qRound(image.right()) - 8);
     EXPECT_EQ(menu->y(), qRound(image.top()) + 8);
 
-    QTest::mouseClick(menu->bouton(QStringLiteral("editeur.toolbar.align_center")), Qt::LeftButton);
+    // From the page, Tab reaches the menu; Space presses the button.
+    vue->setFocus();
+    QTest::keyClick(vue, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), menu->bouton(QStringLiteral("editeur.toolbar.align_left")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), menu->bouton(QStringLiteral("editeur.toolbar.align_center")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(affiche->editeur->obtenirHtml(),
               QStringLiteral("<p>texte</p><p style=\"text-align: center;\"><img src=\"https://boutique.test/a.jpg\" "
                              "width=\"300\" height=\"200\" align=\"center\"></p><p>fin</p>"));

@@ -188,3 +188,42 @@ TEST_F(DocumentHtmlTest, LeCurseurFinitApresLeDernierTexteUneFoisAffiche)
 }
 
 } // namespace
+
+namespace {
+
+using namespace outils_editeur;
+
+TEST_F(DocumentHtmlTest, UneFoisModifieeLaPageSEcritEnHtmlPropre)
+{
+    struct Cas {
+        const char* entree;
+        const char* sortie;
+    };
+    const QList<Cas> cas{
+        {"<p>a<br>b&nbsp;c &amp; &lt;d&gt; \"e\"</p>", "<p>a<br>b&nbsp;c &amp; &lt;d&gt; \"e\"</p>"},
+        {"<p><b>gras <i>et</i></b> fin</p>", "<p><strong>gras <em>et</em></strong> fin</p>"},
+        {"<p align=\"right\">x</p><h4>y</h4><hr><p>z</p>", "<p style=\"text-align: right;\">x</p><h4>y</h4><hr><p>z</p>"},
+        {"<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul>", "<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul>"},
+        {"<ol><li>1</li></ol><p>entre</p><ol><li>2</li></ol>", "<ol><li>1</li></ol><p>entre</p><ol><li>2</li></ol>"},
+        {"<table><tr><td colspan=\"2\">ab</td></tr><tr><td>a</td><td>b</td></tr></table>",
+         "<table><tr><td colspan=\"2\">ab</td></tr><tr><td>a</td><td>b</td></tr></table>"},
+        {"<p><a href=\"/x?a=1&amp;b=2\">lien</a> <s>barré</s> <u>souligné</u> <code>c</code></p>",
+         "<p><a href=\"/x?a=1&amp;b=2\">lien</a> <s>barré</s> <u>souligné</u> <code>c</code></p>"},
+        {"<p style=\"font-size: 20px\">x</p>", "<p style=\"font-size: 20px\">x</p>"},
+        {"<p><img src=\"a.jpg\" alt=\"Vue &quot;face&quot;\" width=\"12.5\"></p>",
+         "<p><img src=\"a.jpg\" alt=\"Vue &quot;face&quot;\" width=\"12.5\"></p>"},
+    };
+    for (const Cas& c : cas) {
+        auto affiche = afficherEditeur(QString::fromUtf8(c.entree), false);
+        // One edit undone by another: the page counts as edited, its content is the same.
+        VueEditeurRiche* vue = affiche->editeur->vue();
+        QTextCursor fin(vue->document()->firstBlock());
+        fin.movePosition(QTextCursor::EndOfBlock);
+        vue->setTextCursor(fin);
+        QTest::keyClick(vue, Qt::Key_Q);
+        QTest::keyClick(vue, Qt::Key_Backspace);
+        EXPECT_EQ(affiche->editeur->obtenirHtml(), QString::fromUtf8(c.sortie)) << c.entree;
+    }
+}
+
+} // namespace
