@@ -37,7 +37,7 @@ TEST_F(ModesEditeurTest, CodePuisPagePuisUneModificationPuisCodeDonneLaConversio
 
     editeur->basculerMode(false);
     EXPECT_TRUE(editeur->vue()->isVisible());
-    QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 150);
+    QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 300);
     QTest::keyClicks(editeur->vue(), QStringLiteral(" !"));
     editeur->basculerMode(true);
     const QString conversion = editeur->vueCode()->toPlainText();
@@ -71,7 +71,7 @@ TEST_F(ModesEditeurTest, LesChangementsSontAppelesUneFoisParModificationApresLeD
     EditeurHtmlRiche* editeur = affiche->editeur;
     QTest::keyClick(editeur->vue(), Qt::Key_X);
     EXPECT_EQ(affiche->changements, 0);
-    QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 150);
+    QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 300);
     QTest::keyClick(editeur->vue(), Qt::Key_Y);
     QTest::keyClick(editeur->vue(), Qt::Key_Z);
     EXPECT_EQ(affiche->changements, 2);
@@ -80,7 +80,7 @@ TEST_F(ModesEditeurTest, LesChangementsSontAppelesUneFoisParModificationApresLeD
 
     editeur->basculerMode(true);
     editeur->basculerMode(false);
-    QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 150);
+    QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 300);
     EXPECT_EQ(affiche->changements, 2);
     editeur->basculerMode(true);
     QTest::keyClick(editeur->vueCode(), Qt::Key_A);

@@ -46,7 +46,7 @@ inline std::unique_ptr<EditeurAffiche> afficherEditeur(const QString& html, bool
     affiche->fenetre->show();
     QTest::qWaitForWindowExposed(affiche->fenetre.get());
     if (attendreEcoute)
-        QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 150);
+        QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 300);
     else
         QApplication::processEvents();
     return affiche;

@@ -1,8 +1,11 @@
 #include "presentation/widgets/editeur_html/lecteur_html.h"
 
+#include "config/exceptions.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "plateforme/uuid.h"
 #include "presentation/widgets/editeur_html/vocabulaire_document.h"
+#include "services/utils/service_debug.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -545,6 +548,15 @@ void charger(QTextDocument& document, const QString& html)
             chargerSansRepli(document, html);
     } catch (...) {
         document.clear();
+        // The page opens blank; the owner still has the description until the user edits.
+        const QString erreur = texteErreur(std::current_exception());
+        try {
+            obtenirInstance<ServiceDebug>()->avertissement(
+                traduire(QStringLiteral("debug.editeur_html_illisible"), {{QStringLiteral("erreur"), erreur}}),
+                QStringLiteral("EditeurHtmlRiche"));
+        } catch (...) {
+            // Without the debug log there is nowhere left to report to.
+        }
     }
     if (document.isEmpty())
         document.clear();
