@@ -9,7 +9,7 @@ PAQUETS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql
   qt6-httpserver-dev libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev
-  libxlsxwriter-dev libminizip-dev libfreexl-dev zlib1g-dev libcrypt-dev
+  libxlsxwriter-dev libminizip-dev libfreexl-dev zlib1g-dev libcrypt-dev libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 libsqlite3-dev
   mariadb-server mariadb-client libmariadb-dev

@@ -3,6 +3,7 @@
 #include "plateforme/localisateur_services.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/initialisation_screen.h"
+#include "services/localisation/editeur_riche_localisation.h"
 
 #include <QScreen>
 #include <QStackedWidget>
@@ -10,6 +11,8 @@
 ApplicationQuorbelin::ApplicationQuorbelin(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quorbelin"));
+    // The description editor's own texts follow the interface language.
+    EditeurRicheLocalisationDelegate::suivreLangueInterface(this);
     auto* pile = new QStackedWidget;
     pile->addWidget(new InitialisationScreen);
     setCentralWidget(pile);

@@ -5,6 +5,8 @@
 //
 //     auto web = obtenirInstance<ServiceNavigationWeb>();
 //     const bool ouvert = co_await web->ouvrirUrl(web->construireUrlProduit(serveur, produit));
+#include "entites/declinaison_produit.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
@@ -12,7 +14,6 @@
 
 class ServiceDebug;
 struct Categorie;
-struct DeclinaisonProduit;
 struct Fournisseur;
 struct Marque;
 struct Produit;

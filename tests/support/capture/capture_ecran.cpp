@@ -23,6 +23,8 @@
 #include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
 #include "presentation/widgets/feedback/barre_progression_sync.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/editeur_html/editeur_html_riche.h"
+#include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 #include "presentation/theme_application.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
@@ -53,6 +55,8 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QCoro/QCoroTimer>
 #include <chrono>
@@ -376,6 +380,51 @@ QImage dessinerSelecteurs(tests::DoubleEnFil& double_)
         peintre.drawImage(x, controles.height() + 16, m);
         x += m.width() + 16;
     }
+// The description editor with its mode switch: on the page, the caret on the image so that its
+// menu shows; under it, the same description in code mode.
+QImage dessinerEditeur()
+{
+    const QColor accent(0x19, 0x76, 0xD2);
+    const QString description = QStringLiteral(
+        "<h1>Chaise longue « Riviera »</h1>"
+        "<p>Structure en <strong>teck massif</strong> huilé, toile <em>déperlante</em> et coussin amovible. "
+        "Livrée montée, elle se plie à plat pour l'hiver. <a href=\"https://boutique.test/entretien\">Conseils "
+        "d'entretien</a>, <span style=\"color: #f44336;\">offre limitée</span>.</p>"
+        "<p><img src=\"https://boutique.test/img/p/1/2/12-large_default.jpg\" width=\"320\" height=\"160\" "
+        "align=\"center\"></p>"
+        "<h2>Caractéristiques</h2><ul><li>Dimensions : 190 × 62 × 35 cm</li><li>Poids : 11 kg</li></ul>"
+        "<table border=\"1\"><tr><td>Coloris</td><td>Sable, ardoise</td></tr><tr><td>Garantie</td><td></td></tr></table>"
+        "<div class=\"row promo\" style=\"margin: 0 -15px\"><p>Livraison offerte dès 80 €</p></div>");
+    QList<QImage> images;
+    for (const bool modeCode : {false, true}) {
+        QMainWindow fenetre;
+        auto* page = new QWidget;
+        auto* colonne = new QVBoxLayout(page);
+        colonne->addWidget(EditeurHtmlRiche::construireToggleMode(accent, modeCode, [] {}, [] {}), 0, Qt::AlignRight);
+        auto* editeur = new EditeurHtmlRiche(description, accent, [] {});
+        colonne->addWidget(editeur, 1);
+        fenetre.setCentralWidget(page);
+        fenetre.resize(1000, modeCode ? 320 : 760);
+        fenetre.show();
+        laisserReposer();
+        editeur->basculerMode(modeCode);
+        if (!modeCode) {
+            // The caret on the image block shows its menu.
+            for (QTextBlock bloc = editeur->vue()->document()->begin(); bloc.isValid(); bloc = bloc.next()) {
+                if (bloc.text() == QString(QChar::ObjectReplacementCharacter)) {
+                    editeur->vue()->setTextCursor(QTextCursor(bloc));
+                    break;
+                }
+            }
+        }
+        laisserReposer();
+        images.append(fenetre.grab().toImage());
+    }
+    QImage planche(images.first().width(), images.first().height() + images.last().height(), QImage::Format_ARGB32);
+    planche.fill(Qt::white);
+    QPainter peintre(&planche);
+    peintre.drawImage(0, 0, images.first());
+    peintre.drawImage(0, images.first().height(), images.last());
     return planche;
 }
 
@@ -432,6 +481,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("methodes"), [&] { return dessinerMethodes(); }},
         {QStringLiteral("barre_sync"), [&] { return dessinerBarreSync(); }},
         {QStringLiteral("selecteurs"), [&] { return dessinerSelecteurs(double_); }},
+        {QStringLiteral("editeur"), [&] { return dessinerEditeur(); }},
     };
     QImage image;
     QStringList connus;

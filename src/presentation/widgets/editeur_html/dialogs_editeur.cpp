@@ -1,0 +1,96 @@
+#include "presentation/widgets/editeur_html/dialogs_editeur.h"
+
+#include "plateforme/traductions.h"
+#include "presentation/widgets/helper_dialog.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace DialogsEditeur {
+
+namespace {
+
+QDialog* nouveauDialogue(QWidget* parent, const QString& titre)
+{
+    auto* dialogue = new QDialog(parent);
+    dialogue->setWindowTitle(titre);
+    dialogue->setModal(true);
+    dialogue->setMinimumWidth(420);
+    auto* colonne = new QVBoxLayout(dialogue);
+    auto* enTete = new QLabel(titre);
+    enTete->setTextFormat(Qt::PlainText);
+    QFont police = enTete->font();
+    police.setBold(true);
+    police.setPointSizeF(police.pointSizeF() * 1.2);
+    enTete->setFont(police);
+    colonne->addWidget(enTete);
+    return dialogue;
+}
+
+QLineEdit* ajouterChamp(QDialog* dialogue, const QString& libelle, const QString& valeur, const char* nom)
+{
+    auto* etiquette = new QLabel(libelle);
+    etiquette->setTextFormat(Qt::PlainText);
+    auto* champ = new QLineEdit(valeur);
+    champ->setObjectName(QLatin1String(nom));
+    etiquette->setBuddy(champ);
+    dialogue->layout()->addWidget(etiquette);
+    dialogue->layout()->addWidget(champ);
+    return champ;
+}
+
+void ajouterActions(QDialog* dialogue)
+{
+    auto* actions = HelperDialog::construireActionsDialog(false, dialogue, [dialogue] { dialogue->accept(); },
+                                                          traduire(QStringLiteral("commun.enregistrer")));
+    actions->boutonValider()->setDefault(true);
+    actions->boutonValider()->setAutoDefault(true);
+    dialogue->layout()->addWidget(actions);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ResultatLien>> demanderLien(QWidget* parent, QString texte, QString adresse)
+{
+    QDialog* dialogue = nouveauDialogue(parent, traduire(QStringLiteral("editeur.dialog_lien_titre")));
+    QLineEdit* champTexte = ajouterChamp(dialogue, traduire(QStringLiteral("editeur.label_texte")), texte, nomChampTexte);
+    QLineEdit* champAdresse = ajouterChamp(dialogue, traduire(QStringLiteral("commun.url")), adresse, nomChampAdresse);
+    ajouterActions(dialogue);
+    QPointer<QDialog> garde(dialogue);
+    dialogue->open();
+    (texte.isEmpty() ? champTexte : champAdresse)->setFocus();
+    const int resultat = co_await qCoro(dialogue, &QDialog::finished);
+    if (!garde)
+        co_return std::nullopt;
+    std::optional<ResultatLien> lien;
+    if (resultat == QDialog::Accepted)
+        lien = ResultatLien{champTexte->text(), champAdresse->text()};
+    garde->deleteLater();
+    co_return lien;
+}
+
+QCoro::Task<std::optional<QString>> demanderAdresse(QWidget* parent, QString titre, QString libelle, QString valeur)
+{
+    QDialog* dialogue = nouveauDialogue(parent, titre);
+    QLineEdit* champ = ajouterChamp(dialogue, libelle, valeur, nomChampAdresse);
+    champ->setPlaceholderText(traduire(QStringLiteral("editeur.hint_url")));
+    ajouterActions(dialogue);
+    QPointer<QDialog> garde(dialogue);
+    dialogue->open();
+    champ->setFocus();
+    const int resultat = co_await qCoro(dialogue, &QDialog::finished);
+    if (!garde)
+        co_return std::nullopt;
+    std::optional<QString> adresse;
+    if (resultat == QDialog::Accepted)
+        adresse = champ->text();
+    garde->deleteLater();
+    co_return adresse;
+}
+
+} // namespace DialogsEditeur

@@ -1,0 +1,25 @@
+#pragma once
+// The editor's small dialogs, opened with open() and awaited: the link (text and address) and
+// the image address (insertion and replacement). No result when cancelled or closed.
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+struct ResultatLien {
+    QString texte;
+    QString adresse;
+};
+
+namespace DialogsEditeur {
+
+QCoro::Task<std::optional<ResultatLien>> demanderLien(QWidget* parent, QString texte, QString adresse);
+// One address field, focused, with `valeur` in it; Enter confirms.
+QCoro::Task<std::optional<QString>> demanderAdresse(QWidget* parent, QString titre, QString libelle, QString valeur);
+
+// Object names of the fields, for the keyboard and the tests.
+inline constexpr const char* nomChampTexte = "champTexteLien";
+inline constexpr const char* nomChampAdresse = "champAdresse";
+
+} // namespace DialogsEditeur

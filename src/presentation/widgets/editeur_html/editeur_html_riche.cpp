@@ -1,0 +1,272 @@
+#include "presentation/widgets/editeur_html/editeur_html_riche.h"
+
+#include "config/constantes_interface.h"
+#include "plateforme/taches.h"
+#include "plateforme/traductions.h"
+#include "presentation/widgets/editeur_html/barre_outils_editeur.h"
+#include "presentation/widgets/editeur_html/document_editeur.h"
+#include "presentation/widgets/editeur_html/ecrivain_html.h"
+#include "presentation/widgets/editeur_html/lecteur_html.h"
+#include "presentation/widgets/editeur_html/vocabulaire_document.h"
+#include "presentation/widgets/editeur_html/vue_editeur_riche.h"
+#include "presentation/widgets/pictogrammes.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The mode every new editor opens in; each switch writes it.
+bool& modeCodeProcessus()
+{
+    static bool modeCode = false;
+    return modeCode;
+}
+
+} // namespace
+
+EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& accent, std::function<void()> surChangement,
+                                   QWidget* parent)
+    : QWidget(parent),
+      _accent(accent),
+      _surChangement(std::move(surChangement)),
+      _htmlInitial(htmlInitial),
+      _modeCode(modeCodeProcessus()),
+      _vue(new VueEditeurRiche(accent)),
+      _barre(new BarreOutilsEditeur(_vue, accent)),
+      _codeController(new QPlainTextEdit(htmlInitial)),
+      _pile(new QStackedLayout(this)),
+      _pageWysiwyg(new QWidget),
+      _delaiEcoute(new QTimer(this))
+{
+    auto* colonne = new QVBoxLayout(_pageWysiwyg);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    colonne->addWidget(_barre);
+    auto* trait = new QFrame;
+    trait->setFixedHeight(1);
+    trait->setStyleSheet(QStringLiteral("background-color: #E0E0E0;"));
+    colonne->addWidget(trait);
+    colonne->addWidget(_vue, 1);
+    _vue->definirInsertionImage([barre = QPointer<BarreOutilsEditeur>(_barre)] {
+        if (barre)
+            demarrerDetache(barre->insererImageParDialogue());
+    });
+
+    _codeController->setObjectName(QStringLiteral("vueCodeHtml"));
+    _codeController->setFrameShape(QFrame::NoFrame);
+    _codeController->setPlaceholderText(traduire(QStringLiteral("dialogs.produit.hint_html")));
+    QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    monospace.setPixelSize(13);
+    _codeController->setFont(monospace);
+    QPalette sombre = _codeController->palette();
+    sombre.setColor(QPalette::Base, ConstantesInterface::couleurGrisFonce());
+    sombre.setColor(QPalette::Text, Qt::white);
+    sombre.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 140));
+    _codeController->setPalette(sombre);
+    _codeController->setTabChangesFocus(true);
+    connect(_codeController, &QPlainTextEdit::textChanged, this, [this] {
+        if (_surChangement)
+            _surChangement();
+    });
+
+    _pile->addWidget(_pageWysiwyg);
+    _pile->addWidget(_codeController);
+
+    _delaiEcoute->setSingleShot(true);
+    _delaiEcoute->setInterval(delaiEcouteMs);
+    connect(_delaiEcoute, &QTimer::timeout, this, &EditeurHtmlRiche::_abonner);
+    connect(&Traductions::instance(), &Traductions::langueChangee, this, [this] {
+        _codeController->setPlaceholderText(traduire(QStringLiteral("dialogs.produit.hint_html")));
+        _vue->viewport()->update();
+    });
+
+    // The page is built in both modes, ready for a switch.
+    _initialiserEditeur(htmlInitial);
+    _ecouterTransactions();
+    _afficherMode();
+    _placerCurseurALaFinApresAffichage();
+}
+
+EditeurHtmlRiche::~EditeurHtmlRiche()
+{
+    disconnect(_abonnement);
+}
+
+bool EditeurHtmlRiche::modeCodeMemorise()
+{
+    return modeCodeProcessus();
+}
+
+void EditeurHtmlRiche::_initialiserEditeur(const QString& html)
+{
+    auto* document = new DocumentEditeur(this);
+    QFont police = _vue->font();
+    police.setPixelSize(16);
+    document->setDefaultFont(police);
+    LecteurHtml::charger(*document, html);
+    DocumentEditeur* ancien = _editorState;
+    _editorState = document;
+    _vue->setDocument(document);
+    delete ancien;
+    _htmlCharge = html;
+}
+
+void EditeurHtmlRiche::_ecouterTransactions()
+{
+    disconnect(_abonnement);
+    _abonnementEnAttente = false;
+    _delaiEcoute->start();
+}
+
+void EditeurHtmlRiche::_abonner()
+{
+    if (_modeCode)
+        return;
+    if (!isVisible()) {
+        // Not shown yet: listening starts when it is.
+        _abonnementEnAttente = true;
+        return;
+    }
+    disconnect(_abonnement);
+    _abonnement = connect(_editorState, &QTextDocument::contentsChanged, this, [this] {
+        if (_surChangement)
+            _surChangement();
+    });
+}
+
+void EditeurHtmlRiche::showEvent(QShowEvent* evenement)
+{
+    QWidget::showEvent(evenement);
+    if (_abonnementEnAttente && !_delaiEcoute->isActive()) {
+        _abonnementEnAttente = false;
+        _abonner();
+    }
+    if (_curseurEnAttente)
+        _placerCurseurALaFinApresAffichage();
+}
+
+void EditeurHtmlRiche::_placerCurseurALaFinApresAffichage()
+{
+    _curseurEnAttente = true;
+    if (!isVisible())
+        return;
+    _curseurEnAttente = false;
+    QPointer<EditeurHtmlRiche> garde(this);
+    QTimer::singleShot(0, this, [this, garde] {
+        if (!garde || !isVisible())
+            return;
+        if (_modeCode) {
+            QTextCursor curseur = _codeController->textCursor();
+            curseur.movePosition(QTextCursor::End);
+            _codeController->setTextCursor(curseur);
+            _codeController->setFocus();
+            return;
+        }
+        QTimer::singleShot(0, this, [this, garde] {
+            if (garde && isVisible() && !_modeCode)
+                _placerSelectionFinDocument();
+        });
+    });
+}
+
+void EditeurHtmlRiche::_placerSelectionFinDocument()
+{
+    for (QTextBlock bloc = _editorState->lastBlock(); bloc.isValid(); bloc = bloc.previous()) {
+        const TypeBloc type = VocabulaireDocument::typeBloc(bloc);
+        if (type == TypeBloc::image || type == TypeBloc::opaque || type == TypeBloc::separateur)
+            continue;
+        QTextCursor curseur(bloc);
+        curseur.setPosition(bloc.position() + bloc.length() - 1);
+        _vue->setTextCursor(curseur);
+        _vue->setFocus();
+        return;
+    }
+}
+
+void EditeurHtmlRiche::_afficherMode()
+{
+    _pile->setCurrentWidget(_modeCode ? static_cast<QWidget*>(_codeController) : _pageWysiwyg);
+}
+
+QString EditeurHtmlRiche::obtenirHtml() const
+{
+    if (_modeCode)
+        return _codeController->toPlainText();
+    // Untouched, the page gives back what it was loaded from: the conversion would drop what
+    // the page cannot hold and rewrite the rest.
+    if (!_editorState->isModified())
+        return _htmlCharge;
+    return EcrivainHtml::ecrire(*_editorState);
+}
+
+bool EditeurHtmlRiche::contenuModifie() const
+{
+    return obtenirHtml() != _htmlInitial;
+}
+
+void EditeurHtmlRiche::basculerMode(bool modeCode)
+{
+    if (modeCode == _modeCode)
+        return;
+    if (modeCode) {
+        const QString html = obtenirHtml();
+        disconnect(_abonnement);
+        _delaiEcoute->stop();
+        const QSignalBlocker silence(_codeController);
+        _codeController->setPlainText(html);
+    } else {
+        disconnect(_abonnement);
+        _delaiEcoute->stop();
+        _initialiserEditeur(_codeController->toPlainText());
+        _modeCode = false;
+        _ecouterTransactions();
+    }
+    _modeCode = modeCode;
+    modeCodeProcessus() = modeCode;
+    _afficherMode();
+    _placerCurseurALaFinApresAffichage();
+}
+
+QWidget* EditeurHtmlRiche::construireToggleMode(const QColor& accent, bool modeCode, std::function<void()> surCode,
+                                                std::function<void()> surWysiwyg)
+{
+    auto* cadre = new QFrame;
+    cadre->setObjectName(QStringLiteral("toggleModeEditeur"));
+    cadre->setStyleSheet(QStringLiteral("#toggleModeEditeur { border: 1px solid %1; border-radius: 8px; background: white; }")
+                             .arg(accent.name()));
+    auto* rangee = new QHBoxLayout(cadre);
+    rangee->setContentsMargins(1, 1, 1, 1);
+    rangee->setSpacing(0);
+    const auto segment = [&](Pictogramme icone, const QString& cle, bool actif, std::function<void()> action,
+                             const char* nom, const char* coins) {
+        auto* bouton = new QPushButton(Pictogrammes::icone(icone, actif ? QColor(Qt::white) : accent), traduire(cle));
+        bouton->setObjectName(QLatin1String(nom));
+        bouton->setFlat(true);
+        bouton->setCursor(Qt::PointingHandCursor);
+        bouton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 12px; color: %1; background: %2; %3 }")
+                                  .arg(actif ? QStringLiteral("white") : accent.name(),
+                                       actif ? accent.name() : QStringLiteral("white"), QLatin1String(coins)));
+        QObject::connect(bouton, &QPushButton::clicked, bouton, [action = std::move(action)] {
+            if (action)
+                action();
+        });
+        rangee->addWidget(bouton);
+    };
+    segment(Pictogramme::modifier, QStringLiteral("commun.wysiwyg"), !modeCode, std::move(surWysiwyg), "segmentWysiwyg",
+            "border-top-left-radius: 7px; border-bottom-left-radius: 7px;");
+    auto* separation = new QFrame;
+    separation->setFixedWidth(1);
+    separation->setStyleSheet(QStringLiteral("background-color: %1;").arg(accent.name()));
+    rangee->addWidget(separation);
+    segment(Pictogramme::code, QStringLiteral("commun.code"), modeCode, std::move(surCode), "segmentCode",
+            "border-top-right-radius: 7px; border-bottom-right-radius: 7px;");
+    return cadre;
+}

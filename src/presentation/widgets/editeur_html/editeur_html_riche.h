@@ -1,0 +1,83 @@
+#pragma once
+// The control in which a shop description is edited: as a page (WYSIWYG, with its toolbar) or
+// as HTML code. The owner gives the description, its accent colour and what to call on each
+// change; it reads the result with obtenirHtml and writes nothing unless contenuModifie().
+//
+//     auto* editeur = new EditeurHtmlRiche(description, accent, [this] { marquerModifie(); });
+//     …
+//     if (editeur->contenuModifie()) enregistrer(editeur->obtenirHtml());
+//
+// Until the user edits, the description comes back exactly as given, in either mode: markup
+// the page cannot show (classes, inline styles, frames…) is kept as labelled boxes written back
+// verbatim. The last mode chosen is the mode of the next editor opened in the process.
+#include <QColor>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class BarreOutilsEditeur;
+class DocumentEditeur;
+class QPlainTextEdit;
+class QStackedLayout;
+class QTimer;
+class VueEditeurRiche;
+
+class EditeurHtmlRiche : public QWidget {
+    Q_OBJECT
+public:
+    EditeurHtmlRiche(const QString& htmlInitial, const QColor& accent, std::function<void()> surChangement,
+                     QWidget* parent = nullptr);
+    ~EditeurHtmlRiche() override;
+
+    // The content as HTML: the code text in code mode; on the page, the text last loaded while
+    // nothing was edited since, else the page written as HTML.
+    QString obtenirHtml() const;
+    // True when obtenirHtml differs from the description given at creation.
+    bool contenuModifie() const;
+    // True for code mode; asking for the current mode does nothing.
+    void basculerMode(bool modeCode);
+    bool modeCode() const { return _modeCode; }
+
+    // The mode of the next editor: the last one chosen in the process (the page at start).
+    static bool modeCodeMemorise();
+    // The two-segment switch of the owners: the page on the left, code on the right; a click on
+    // a segment runs its action, also when it is the active one.
+    static QWidget* construireToggleMode(const QColor& accent, bool modeCode, std::function<void()> surCode,
+                                         std::function<void()> surWysiwyg);
+
+    VueEditeurRiche* vue() const { return _vue; }
+    QPlainTextEdit* vueCode() const { return _codeController; }
+    BarreOutilsEditeur* barreOutils() const { return _barre; }
+
+    // How long after a load the page's changes start being reported.
+    static constexpr int delaiEcouteMs = 500;
+
+protected:
+    void showEvent(QShowEvent* evenement) override;
+
+private:
+    void _initialiserEditeur(const QString& html);
+    void _ecouterTransactions();
+    void _abonner();
+    void _placerCurseurALaFinApresAffichage();
+    void _placerSelectionFinDocument();
+    void _afficherMode();
+
+    QColor _accent;
+    std::function<void()> _surChangement;
+    QString _htmlInitial;
+    // The text the page was last loaded from.
+    QString _htmlCharge;
+    bool _modeCode;
+    DocumentEditeur* _editorState = nullptr;
+    VueEditeurRiche* _vue;
+    BarreOutilsEditeur* _barre;
+    QPlainTextEdit* _codeController;
+    QStackedLayout* _pile;
+    QWidget* _pageWysiwyg;
+    QTimer* _delaiEcoute;
+    QMetaObject::Connection _abonnement;
+    bool _abonnementEnAttente = false;
+    bool _curseurEnAttente = false;
+};
