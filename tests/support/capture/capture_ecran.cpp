@@ -380,6 +380,9 @@ QImage dessinerSelecteurs(tests::DoubleEnFil& double_)
         peintre.drawImage(x, controles.height() + 16, m);
         x += m.width() + 16;
     }
+    return planche;
+}
+
 // The description editor with its mode switch: on the page, the caret on the image so that its
 // menu shows; under it, the same description in code mode.
 QImage dessinerEditeur()
