@@ -4,10 +4,10 @@
 // current, connected web-service profile, the configuration service that reads them, and the
 // root view whose server state holder connects that profile. Each control is shown in the
 // root view, as the pages show them, and driven by clicks and keys.
-#include "donnees/workers/worker_boutique_sqlite.h"
-#include "donnees/workers/worker_image_type_sqlite.h"
-#include "donnees/workers/worker_langue_sqlite.h"
-#include "donnees/workers/worker_taxe_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "plateforme/date_heure.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/application_quorbelin.h"
