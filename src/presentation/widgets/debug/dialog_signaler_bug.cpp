@@ -208,6 +208,7 @@ QCoro::Task<> DialogSignalerBug::_envoyerRapport()
         // Over the whole exchange: a peer sending a byte now and then does not hold it open.
         auto* minuterie = new QTimer(brute);
         minuterie->setSingleShot(true);
+        minuterie->setTimerType(Qt::PreciseTimer);
         QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &delaiDepasse] {
             delaiDepasse = true;
             brute->abort();
