@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws one screen of the application as a PNG, in a fresh home folder under a virtual display:
 #
-#   bash scripts/capturer_ecran.sh ECRAN LANGUE SORTIE.png    # ECRAN: accueil, elements, serveurs; LANGUE: fr, en, es
+#   bash scripts/capturer_ecran.sh ECRAN LANGUE SORTIE.png    # ECRAN: accueil, elements, serveurs, debug, signaler_bug, recherche; LANGUE: fr, en, es
 #
 # Builds the capture program first when needed (in QUORBELIN_BUILD_DIR, build-tests by default).
 set -euo pipefail

@@ -99,6 +99,7 @@ BarreStatut::BarreStatut(std::shared_ptr<ServeurBloc> bloc, QWidget* parent,
     gras.setBold(true);
     _nomServeur->setFont(gras);
     _nomServeur->setStyleSheet(QStringLiteral("color: white;"));
+    _nomServeur->setMinimumWidth(140);
     _nomServeur->setMaximumWidth(220);
     _etatServeur->setObjectName(QStringLiteral("etatServeurStatut"));
     _etatServeur->setTextFormat(Qt::PlainText);
@@ -106,6 +107,7 @@ BarreStatut::BarreStatut(std::shared_ptr<ServeurBloc> bloc, QWidget* parent,
     textesConnexion->addWidget(_etatServeur);
     auto* zoneConnexion = new QWidget;
     zoneConnexion->setLayout(textesConnexion);
+    zoneConnexion->setMinimumWidth(140);
     zoneConnexion->setMaximumWidth(220);
     rangee->addWidget(zoneConnexion);
 

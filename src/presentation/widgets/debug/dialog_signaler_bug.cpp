@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
@@ -89,11 +90,11 @@ DialogSignalerBug::DialogSignalerBug(std::shared_ptr<ServiceDebug> serviceDebug,
                                                             traduire(QStringLiteral("signaler_bug.titre")),
                                                             traduire(QStringLiteral("signaler_bug.sous_titre"))));
 
-    auto* defilement = new QScrollArea;
-    defilement->setWidgetResizable(true);
-    defilement->setFrameShape(QFrame::NoFrame);
-    auto* milieu = new QWidget;
-    auto* corps = new QVBoxLayout(milieu);
+    _defilement = new QScrollArea;
+    _defilement->setWidgetResizable(true);
+    _defilement->setFrameShape(QFrame::NoFrame);
+    _milieu = new QWidget;
+    auto* corps = new QVBoxLayout(_milieu);
     corps->setContentsMargins(0, 0, 0, 0);
 
     auto* libelle = new QLabel(traduire(QStringLiteral("signaler_bug.description_label")));
@@ -135,8 +136,8 @@ DialogSignalerBug::DialogSignalerBug(std::shared_ptr<ServiceDebug> serviceDebug,
     avertissement->setFont(italique);
     corps->addWidget(avertissement);
     corps->addStretch();
-    defilement->setWidget(milieu);
-    colonne->addWidget(defilement, 1);
+    _defilement->setWidget(_milieu);
+    colonne->addWidget(_defilement, 1);
 
     _actions = HelperDialog::construireActionsDialog(
         false, this, [this] { demarrerDetache(_envoyerRapport()); }, traduire(QStringLiteral("signaler_bug.envoyer")),
@@ -145,6 +146,16 @@ DialogSignalerBug::DialogSignalerBug(std::shared_ptr<ServiceDebug> serviceDebug,
     setTabOrder(_description, _caseMessages);
     setTabOrder(_caseMessages, _messages);
     _description->setFocus();
+    _ajusterHauteur();
+}
+
+void DialogSignalerBug::_ajusterHauteur()
+{
+    const int ecran = screen() ? screen()->availableGeometry().height() : 900;
+    const int autour = sizeHint().height() - _defilement->sizeHint().height();
+    _defilement->setMinimumHeight(std::max(80, std::min(_milieu->sizeHint().height(), ecran * 8 / 10 - autour)));
+    setMaximumHeight(ecran * 8 / 10);
+    adjustSize();
 }
 
 DialogSignalerBug::~DialogSignalerBug() = default;
@@ -158,6 +169,7 @@ void DialogSignalerBug::_basculerMessages(bool valeur)
             HelperWorkerApi::masquerSecretsCorps(HelperWorkerApi::_masquerClesUrl(_serviceDebug->exporterMessagesTexte())));
     }
     _messages->setVisible(_inclureMessages);
+    _ajusterHauteur();
 }
 
 void DialogSignalerBug::_definirDescriptionManquante(bool manquante)

@@ -13,6 +13,7 @@ class ActionsDialog;
 class QCheckBox;
 class QNetworkAccessManager;
 class QPlainTextEdit;
+class QScrollArea;
 class ServiceDebug;
 
 class DialogSignalerBug : public QDialog {
@@ -38,9 +39,13 @@ private:
     QCoro::Task<> _ouvrirMailto();
     void _definirDescriptionManquante(bool manquante);
     void _echec(const QString& texte);
+    // The middle part as tall as its content, up to 80 % of the screen for the whole dialog.
+    void _ajusterHauteur();
 
     std::shared_ptr<ServiceDebug> _serviceDebug;
     std::shared_ptr<QNetworkAccessManager> _reseau;
+    QScrollArea* _defilement;
+    QWidget* _milieu;
     QPlainTextEdit* _description;
     QCheckBox* _caseMessages;
     QPlainTextEdit* _messages;

@@ -140,6 +140,9 @@ public:
         _detail->setObjectName(QStringLiteral("detailResultat"));
         _detail->setTextFormat(Qt::PlainText);
         _detail->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+        // The panel's width decides: the texts are cut to it, never widen the row.
+        for (QLabel* libelle : {_nom, _detail})
+            libelle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _detailComplet = detail;
         textes->addWidget(_nom);
         textes->addWidget(_detail);
@@ -511,6 +514,8 @@ QWidget* ChampRechercheGlobale::_construireListeResultats()
     defilement->setFocusPolicy(Qt::NoFocus);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* contenu = new QWidget;
+    contenu->setObjectName(QStringLiteral("contenuResultatsRecherche"));
+    contenu->setStyleSheet(QStringLiteral("#contenuResultatsRecherche { background: white; }"));
     auto* lignes = new QVBoxLayout(contenu);
     lignes->setContentsMargins(0, 0, 0, 0);
     lignes->setSpacing(0);
@@ -586,8 +591,12 @@ void ChampRechercheGlobale::_mettreAJourOverlay()
     for (int i = 0; i < _lignes.size(); ++i)
         if (auto* ligne = static_cast<LigneResultatRecherche*>(_lignes.at(i).data()))
             ligne->definirSelection(i == _indexSelectionne);
-    if (_defilementResultats && _indexSelectionne >= 0 && _indexSelectionne < _lignes.size() && _lignes.at(_indexSelectionne))
-        _defilementResultats->ensureWidgetVisible(_lignes.at(_indexSelectionne), 0, 0);
+    if (_defilementResultats && _indexSelectionne >= 0 && _indexSelectionne < _lignes.size() && _lignes.at(_indexSelectionne)) {
+        // Only vertically: the rows always fit the panel's width.
+        const QWidget* ligne = _lignes.at(_indexSelectionne);
+        _defilementResultats->ensureVisible(0, ligne->y() + ligne->height() / 2, 0, ligne->height() / 2);
+        _defilementResultats->horizontalScrollBar()->setValue(0);
+    }
     const bool focusDansBandeau = _bandeauResultats && _bandeauResultats->isAncestorOf(QApplication::focusWidget());
     _construireBandeauCacheVide();
     if (focusDansBandeau)
