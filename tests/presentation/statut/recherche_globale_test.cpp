@@ -150,8 +150,8 @@ TEST_F(RechercheGlobaleTest, LesCategoriesPuisLesProduitsSeParcourentAuClavier)
     EXPECT_NE(lignes.at(22)->findChild<QLabel*>("iconeSansImage"), nullptr);
     EXPECT_NE(lignes.at(0)->findChild<QLabel*>("iconeCategorie"), nullptr);
     EXPECT_EQ(champ->resultats().at(24).id, 5);
-    EXPECT_EQ(lignes.at(24)->findChild<QLabel*>("detailResultat")->text(), "Tasses 01");
-    EXPECT_EQ(lignes.at(21)->findChild<QLabel*>("detailResultat")->text(), "REF-2 • Assiettes");
+    EXPECT_EQ(lignes.at(24)->findChild<QLabel*>("detailResultat")->toolTip(), "Tasses 01");
+    EXPECT_EQ(lignes.at(21)->findChild<QLabel*>("detailResultat")->toolTip(), "REF-2 • Assiettes");
 
     // Up from nothing goes to the last; Down from the last wraps to the first.
     touche(Qt::Key_Up);
@@ -190,6 +190,8 @@ TEST_F(RechercheGlobaleTest, LesOptionsLimitentLaRechercheSansLaRelancer)
     connecter(MethodeOperation::api);
     catalogueLocal();
     attendre(HelperRechercheGlobale::marquerCatalogueCharge());
+    // Every shop selected (0): category names are searched in the first shop's.
+    env.configuration->idBoutiqueSelectionnee = 0;
     ouvrirChamp();
     chercher(QStringLiteral("Tasse 01"));
     const QList<ResultatRecherche> avant = champ->resultats();
@@ -266,7 +268,9 @@ TEST_F(RechercheGlobaleTest, LeBandeauLanceUneSeuleSynchronisationComplete)
     EXPECT_TRUE(champ->synchronisationEnCours());
     if (bouton)
         QTest::keyClick(bouton, Qt::Key_Space);
-    EXPECT_EQ(champ->panneauResultats()->findChild<QPushButton*>("boutonSynchroniserRecherche"), nullptr);
+    // The banner shows its spinner: no button to press any more.
+    QPushButton* encore = champ->panneauResultats()->findChild<QPushButton*>("boutonSynchroniserRecherche");
+    EXPECT_TRUE(encore == nullptr || !encore->isVisible());
     ASSERT_TRUE(attendreQue([&] { return !champ->synchronisationEnCours(); }, 30000));
 
     EXPECT_TRUE(attendre(env.worker->estEntiteVerifiee(QStringLiteral("produits_complets"))));

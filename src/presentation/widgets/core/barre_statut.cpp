@@ -217,7 +217,8 @@ QCoro::Task<> BarreStatut::_premiereVerification()
         co_return;
     QPointer<BarreStatut> garde(this);
     try {
-        const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+        const auto serveurs = obtenirInstance<GestionnaireServeurs>();
+        const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
         if (garde && actuel)
             ChampRechercheGlobale::demanderFocus();
     } catch (...) {

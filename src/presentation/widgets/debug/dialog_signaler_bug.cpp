@@ -336,5 +336,6 @@ QCoro::Task<> DialogSignalerBug::_ouvrirMailto()
     _serviceDebug->info(traduire(QStringLiteral("signaler_bug.debug_fallback_mailto")), sourceSignalement, std::nullopt,
                         true);
     const auto navigation = obtenirInstance<ServiceNavigationWeb>();
-    co_await navigation->ouvrirUrl(lien.toString(QUrl::FullyEncoded));
+    const QString adresse = lien.toString(QUrl::FullyEncoded);
+    co_await navigation->ouvrirUrl(adresse);
 }

@@ -95,6 +95,42 @@ private:
     std::function<void()> _fermer;
 };
 
+// One line cut with an ellipsis at its own width; the whole text in its tooltip.
+class LibelleElideRecherche : public QLabel {
+public:
+    explicit LibelleElideRecherche(const char* nom)
+    {
+        setObjectName(QLatin1String(nom));
+        setTextFormat(Qt::PlainText);
+        // The panel's width decides: the text is cut to it, never widens the row.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void definirTexte(const QString& texte)
+    {
+        _complet = texte;
+        setToolTip(texte);
+        elider();
+    }
+    void definirGras(bool gras)
+    {
+        QFont police = font();
+        police.setBold(gras);
+        setFont(police);
+        elider();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* evenement) override
+    {
+        QLabel::resizeEvent(evenement);
+        elider();
+    }
+
+private:
+    void elider() { setText(fontMetrics().elidedText(_complet, Qt::ElideRight, std::max(40, width()))); }
+    QString _complet;
+};
+
 // One hit: icon square, name (bold when selected), reference and category; a press opens it.
 class LigneResultatRecherche : public QFrame {
 public:
@@ -121,10 +157,8 @@ public:
 
         auto* textes = new QVBoxLayout;
         textes->setSpacing(2);
-        _nom = new QLabel;
-        _nom->setObjectName(QStringLiteral("nomResultat"));
-        _nom->setTextFormat(Qt::PlainText);
-        _nomComplet = resultat.nom;
+        _nom = new LibelleElideRecherche("nomResultat");
+        _nom->definirTexte(resultat.nom);
         QString detail;
         if (categorie) {
             detail = traduire(QStringLiteral("commun.colonnes.categorie"));
@@ -136,14 +170,9 @@ public:
                 detail += QStringLiteral(" • ");
             detail += nomCategorie;
         }
-        _detail = new QLabel;
-        _detail->setObjectName(QStringLiteral("detailResultat"));
-        _detail->setTextFormat(Qt::PlainText);
+        _detail = new LibelleElideRecherche("detailResultat");
         _detail->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
-        // The panel's width decides: the texts are cut to it, never widen the row.
-        for (QLabel* libelle : {_nom, _detail})
-            libelle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        _detailComplet = detail;
+        _detail->definirTexte(detail);
         textes->addWidget(_nom);
         textes->addWidget(_detail);
         rangee->addLayout(textes, 1);
@@ -156,12 +185,9 @@ public:
 
     void definirSelection(bool selectionne)
     {
-        QFont police = _nom->font();
-        police.setBold(selectionne);
-        _nom->setFont(police);
+        _nom->definirGras(selectionne);
         setStyleSheet(selectionne ? QStringLiteral("#ligneResultatRecherche { background: #E3F2FD; border-radius: 6px; }")
                                   : QStringLiteral("#ligneResultatRecherche { background: transparent; }"));
-        elider();
     }
 
 protected:
@@ -170,25 +196,10 @@ protected:
         if (evenement->button() == Qt::LeftButton)
             QMetaObject::invokeMethod(this, _ouvrir, Qt::QueuedConnection);
     }
-    void resizeEvent(QResizeEvent* evenement) override
-    {
-        QFrame::resizeEvent(evenement);
-        elider();
-    }
-
 private:
-    void elider()
-    {
-        const int largeur = std::max(40, _nom->width());
-        _nom->setText(_nom->fontMetrics().elidedText(_nomComplet, Qt::ElideRight, largeur));
-        _detail->setText(_detail->fontMetrics().elidedText(_detailComplet, Qt::ElideRight, std::max(40, _detail->width())));
-    }
-
     std::function<void()> _ouvrir;
-    QLabel* _nom;
-    QLabel* _detail;
-    QString _nomComplet;
-    QString _detailComplet;
+    LibelleElideRecherche* _nom;
+    LibelleElideRecherche* _detail;
 };
 
 QFrame* panneauFlottantRecherche(QWidget* calque, const char* nom)
@@ -385,7 +396,8 @@ QCoro::Task<> ChampRechercheGlobale::_lancerRecherche()
     _definirRecherche(true);
     QPointer<ChampRechercheGlobale> garde(this);
     try {
-        const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+        const auto serveurs = obtenirInstance<GestionnaireServeurs>();
+        const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
         if (!garde)
             co_return;
         if (!actuel) {
@@ -398,8 +410,8 @@ QCoro::Task<> ChampRechercheGlobale::_lancerRecherche()
         if (!garde)
             co_return;
         const bool exacte = _options.value(QStringLiteral("recherche_exacte"), false);
-        const QList<ResultatRecherche> resultats =
-            co_await HelperRechercheGlobale::rechercherProduits(_options, exacte, requete);
+        const QHash<QString, bool> options = _options;
+        const QList<ResultatRecherche> resultats = co_await HelperRechercheGlobale::rechercherProduits(options, exacte, requete);
         if (!garde)
             co_return;
         _definirRecherche(false);
@@ -545,8 +557,12 @@ void ChampRechercheGlobale::_construireBandeauCacheVide()
 {
     if (!_bandeauResultats)
         return;
-    // Rebuilt in place: the list below keeps its scroll position.
-    qDeleteAll(_bandeauResultats->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    // Rebuilt in place: the list below keeps its scroll position. The old pieces go later: the
+    // button may be the one whose press is being handled.
+    for (QWidget* ancien : _bandeauResultats->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        ancien->hide();
+        ancien->deleteLater();
+    }
     delete _bandeauResultats->layout();
     _bandeauResultats->setStyleSheet(QStringLiteral("#bandeauCatalogueIncomplet { background: #E3F2FD; border-radius: 6px; }"));
     _bandeauResultats->setAttribute(Qt::WA_StyledBackground);
@@ -735,15 +751,20 @@ QCoro::Task<> ChampRechercheGlobale::_declencherSynchronisation()
     QPointer<ChampRechercheGlobale> garde(this);
     try {
         // Full for good: a later product page reads the whole catalogue too.
-        co_await obtenirInstance<GestionnaireConfigurationMethodes>()->definirModeRecuperation();
+        const auto methodes = obtenirInstance<GestionnaireConfigurationMethodes>();
+        co_await methodes->definirModeRecuperation();
+        // Built outside the awaited call: the compiler mishandles temporaries in an awaited
+        // expression (a copied guard would be released twice).
+        const RappelProgression progression = [garde](int, const QString& etape) {
+            if (!garde || !garde->isVisible())
+                return;
+            garde->_texteProgression = etape;
+            garde->_mettreAJourOverlay();
+        };
+        const ServiceProduits::OptionsProduits options = ServiceProduits::optionsCompletes();
+        const QVariant toutesCategories;
         const auto produits = obtenirInstance<ServiceProduits>();
-        co_await produits->obtenirProduits(ServiceProduits::optionsCompletes(), true, QVariant(), std::nullopt,
-                                           [garde](int, const QString& etape) {
-                                               if (!garde || !garde->isVisible())
-                                                   return;
-                                               garde->_texteProgression = etape;
-                                               garde->_mettreAJourOverlay();
-                                           });
+        co_await produits->obtenirProduits(options, true, toutesCategories, std::nullopt, progression);
         co_await HelperRechercheGlobale::marquerCatalogueCharge();
         if (garde && garde->isVisible() && !garde->_champ->text().trimmed().isEmpty())
             co_await garde->_lancerRecherche();

@@ -32,7 +32,8 @@ QCoro::Task<QList<ResultatRecherche>> HelperRechercheGlobale::rechercherProduits
 
     if (options.value(QStringLiteral("categorie"))) {
         const auto categories = obtenirInstance<WorkerCategorieSqlite>();
-        const QList<Ligne> lignes = co_await categories->rechercherCategories(boutiqueRechercheCategories(), exacte, terme);
+        const qint64 boutique = boutiqueRechercheCategories();
+        const QList<Ligne> lignes = co_await categories->rechercherCategories(boutique, exacte, terme);
         for (const Ligne& ligne : lignes)
             resultats.append(ResultatRecherche::fromMapCategorie(ligne));
     }
@@ -53,7 +54,9 @@ QCoro::Task<QList<ResultatRecherche>> HelperRechercheGlobale::rechercherProduits
 QCoro::Task<bool> HelperRechercheGlobale::catalogueEstCompletementCharge()
 {
     try {
-        co_return co_await obtenirInstance<WorkerSqlite>()->estEntiteVerifiee(cleCatalogueComplet);
+        const auto worker = obtenirInstance<WorkerSqlite>();
+        const bool complet = co_await worker->estEntiteVerifiee(cleCatalogueComplet);
+        co_return complet;
     } catch (...) {
         // An unreadable store counts as an incomplete catalogue: the banner offers the load.
     }
@@ -63,7 +66,9 @@ QCoro::Task<bool> HelperRechercheGlobale::catalogueEstCompletementCharge()
 QCoro::Task<> HelperRechercheGlobale::marquerCatalogueCharge()
 {
     try {
-        co_await obtenirInstance<WorkerSqlite>()->marquerEntiteVerifiee(cleCatalogueComplet, QStringLiteral("api"));
+        const auto worker = obtenirInstance<WorkerSqlite>();
+        const QString mode = QStringLiteral("api");
+        co_await worker->marquerEntiteVerifiee(cleCatalogueComplet, mode);
     } catch (...) {
         // Without the marker the banner shows again; nothing else depends on it.
     }
