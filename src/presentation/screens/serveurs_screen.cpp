@@ -11,6 +11,7 @@
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/recherche/champ_recherche_globale.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_serveurs.h"
@@ -90,6 +91,8 @@ ServeursScreen::ServeursScreen(std::shared_ptr<ServeurBloc> bloc, QWidget* paren
       _gestionnaire(obtenirInstance<GestionnaireServeurs>()),
       _importExport(obtenirInstance<ServiceImportExportServeurs>())
 {
+    // After a connection the user goes on in the status bar's search field.
+    connect(this, &ServeursScreen::focusRechercheDemande, this, [] { ChampRechercheGlobale::demanderFocus(); });
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);

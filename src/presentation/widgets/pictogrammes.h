@@ -13,6 +13,9 @@ enum class Pictogramme : char16_t {
     cadenas = 0xe897,
     boutique = 0xe8d1,
     caseVide = 0xe835,
+    avertissement = 0xe002,
+    bug = 0xe868,
+    chevronDroite = 0xe5cc,
     cle = 0xe0da,
     cloner = 0xe14d,
     coche = 0xe5ca,
@@ -20,6 +23,8 @@ enum class Pictogramme : char16_t {
     dossier = 0xe2c7,
     erreur = 0xe000,
     devanture = 0xea12,
+    courriel = 0xe0be,
+    danger = 0xe99a,
     erreurContour = 0xe001,
     etincelles = 0xe65f,
     fermer = 0xe5cd,
@@ -31,6 +36,8 @@ enum class Pictogramme : char16_t {
     flecheBas = 0xe5c5,
     flecheHaut = 0xe5c7,
     langue = 0xe894,
+    imageBarree = 0xf022,
+    licence = 0xe90e,
     lien = 0xe157,
     listeCaracteristiques = 0xe0ee,
     menuVertical = 0xe5d4,
@@ -42,6 +49,7 @@ enum class Pictogramme : char16_t {
     nuageTelechargement = 0xe2c0,
     parametres = 0xe8b8,
     personne = 0xe7fd,
+    recherche = 0xe8b6,
     rechercheBarree = 0xea76,
     reglages = 0xe429,
     sauvegarder = 0xe161,
@@ -80,6 +88,7 @@ enum class Pictogramme : char16_t {
     titre2 = 0xe401,
     titre3 = 0xe3fb,
     barre = 0xe246,
+    viderListe = 0xe16c,
 };
 
 class Pictogrammes {

@@ -84,7 +84,13 @@ QCoro::Task<bool> ServiceNavigationWeb::ouvrirUrl(QString adresse)
         if (!url.isValid() || url.scheme().isEmpty())
             throw std::invalid_argument(("adresse illisible: " + adresse.toStdString()));
         const QString schema = url.scheme().toLower();
-        // Only web pages: a "file:" or "javascript:" address is never handed to the platform.
+        // A mail link (the bug report's fallback) goes to the mail program; it needs a recipient.
+        if (schema == QLatin1String("mailto")) {
+            if (url.path().isEmpty())
+                throw std::invalid_argument(("lien de courriel sans destinataire: " + adresse.toStdString()));
+            co_return QDesktopServices::openUrl(url);
+        }
+        // Otherwise only web pages: a "file:" or "javascript:" address is never handed to the platform.
         if (schema != QLatin1String("http") && schema != QLatin1String("https"))
             co_return false;
         if (url.host().isEmpty())

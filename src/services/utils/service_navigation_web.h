@@ -1,7 +1,7 @@
 #pragma once
 // The addresses of the shop's public pages (a product, a category, a brand, a supplier, and the
 // product, brand and supplier lists), built from the current server profile, and their opening
-// in the system's browser. Only http and https addresses are opened.
+// in the system's browser. Only http and https addresses are opened, and mail links.
 //
 //     auto web = obtenirInstance<ServiceNavigationWeb>();
 //     const bool ouvert = co_await web->ouvrirUrl(web->construireUrlProduit(serveur, produit));
@@ -33,9 +33,9 @@ public:
     // The shop's home category page, which lists its products.
     QString construireUrlPageProduits(const Serveur& serveur) const;
 
-    // True when the browser was asked to open the address; never throws. An address of
-    // another scheme than http or https is refused without a log; one that cannot be read is
-    // logged as an error.
+    // True when the browser (or, for a mailto link with a recipient, the mail program) was
+    // asked to open the address; never throws. An address of another scheme than http, https
+    // or mailto is refused without a log; one that cannot be read is logged as an error.
     QCoro::Task<bool> ouvrirUrl(QString adresse);
 
     // The shop's front office: the web-service address without its "/api" or "/api/" end,

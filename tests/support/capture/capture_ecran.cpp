@@ -26,6 +26,13 @@
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 #include "presentation/theme_application.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "presentation/blocs/serveur_bloc.h"
+#include "presentation/widgets/core/barre_statut.h"
+#include "presentation/widgets/debug/bouton_debug.h"
+#include "presentation/widgets/debug/dialog_signaler_bug.h"
+#include "presentation/widgets/debug/fenetre_debug.h"
+#include "presentation/widgets/recherche/champ_recherche_globale.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
@@ -46,7 +53,13 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QImage>
 #include <functional>
 #include <vector>
@@ -431,6 +444,172 @@ QImage dessinerEditeur()
     return planche;
 }
 
+// A window with an empty page and the status bar at its bottom.
+struct FenetreAvecBarre {
+    QMainWindow fenetre;
+    BarreStatut* barre = nullptr;
+
+    explicit FenetreAvecBarre(ApplicationQuorbelin& racine)
+    {
+        auto* centre = new QWidget;
+        auto* colonne = new QVBoxLayout(centre);
+        colonne->setContentsMargins(0, 0, 0, 0);
+        colonne->setSpacing(0);
+        auto* page = new QWidget;
+        page->setStyleSheet(QStringLiteral("background: #F5F5F5;"));
+        colonne->addWidget(page, 1);
+        barre = new BarreStatut(racine.serveurBloc());
+        colonne->addWidget(barre);
+        fenetre.setCentralWidget(centre);
+        fenetre.resize(1000, 640);
+        fenetre.show();
+        racine.serveurBloc()->add(ChargerListeServeurs{.silencieux = true});
+        laisserReposer();
+    }
+};
+
+// The main window with a dialog drawn over its middle.
+QImage superposer(const QImage& fond, const QImage& dessus)
+{
+    QImage planche = fond.convertToFormat(QImage::Format_ARGB32);
+    QPainter peintre(&planche);
+    peintre.fillRect(planche.rect(), QColor(0, 0, 0, 90));
+    peintre.drawImage((planche.width() - dessus.width()) / 2, std::max(0, (planche.height() - 40 - dessus.height()) / 2),
+                      dessus);
+    return planche;
+}
+
+void messagesExemple()
+{
+    const auto debug = obtenirInstance<ServiceDebug>();
+    debug->info(QStringLiteral("Lecture des produits de la catégorie « Arts de la table — vaisselle et accessoires de "
+                               "cuisine en porcelaine »"),
+                QStringLiteral("ServiceProduits"), QStringLiteral("obtenirProduits"));
+    debug->avertissement(QStringLiteral("⚠️ Boutique 2: délai dépassé"), QStringLiteral("ServiceProduits"));
+    debug->erreur(QStringLiteral("GET https://boutique.test/api/products?ws_key=***&display=full: HTTP 500"),
+                  QStringLiteral("WorkerProduitApi"));
+    debug->debug(QStringLiteral("Requête SQL: 12 ms"), QStringLiteral("WorkerProduitSqlite"));
+    debug->succes(QStringLiteral("1 250 produits synchronisés"), QStringLiteral("ServiceProduits"));
+}
+
+QImage dessinerDebug(ApplicationQuorbelin& racine)
+{
+    messagesExemple();
+    FenetreAvecBarre cadre(racine);
+    cadre.barre->boutonDebug()->click();
+    laisserReposer();
+    auto* fenetreDebug = cadre.fenetre.findChild<FenetreDebugDialog*>();
+    if (!fenetreDebug)
+        return cadre.fenetre.grab().toImage();
+    const QImage dialog = fenetreDebug->grab().toImage();
+    fenetreDebug->findChild<QPushButton*>(QStringLiteral("boutonAttributions"))->click();
+    laisserReposer();
+    const QImage fond = superposer(cadre.fenetre.grab().toImage(), dialog);
+    auto* attributions = fenetreDebug->findChild<QDialog*>(QStringLiteral("dialogAttributions"));
+    if (!attributions)
+        return fond;
+    // The attributions beside the window, not over it.
+    const QImage image = attributions->grab().toImage();
+    QImage planche(fond.width() + image.width() + 20, std::max(fond.height(), image.height()), QImage::Format_ARGB32);
+    planche.fill(QColor(0x9E, 0x9E, 0x9E));
+    QPainter peintre(&planche);
+    peintre.drawImage(0, 0, fond);
+    peintre.drawImage(fond.width() + 10, 20, image);
+    return planche;
+}
+
+QImage dessinerSignalerBug(ApplicationQuorbelin& racine)
+{
+    messagesExemple();
+    FenetreAvecBarre cadre(racine);
+    DialogSignalerBug dialog(obtenirInstance<ServiceDebug>(), &cadre.fenetre);
+    dialog.show();
+    dialog.findChild<QPlainTextEdit*>(QStringLiteral("descriptionBug"))
+        ->setPlainText(QStringLiteral("Après l'import du fichier de 1 250 produits, la grille reste vide et le bouton "
+                                      "« Synchroniser » ne répond plus."));
+    dialog.findChild<QCheckBox*>(QStringLiteral("caseInclureMessages"))->setChecked(true);
+    dialog.adjustSize();
+    laisserReposer();
+    return superposer(cadre.fenetre.grab().toImage(), dialog.grab().toImage());
+}
+
+QCoro::Task<> executerSqlCapture(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs)
+{
+    co_await base->executer(std::move(sql), std::move(valeurs));
+}
+
+// Categories and products of the local store, with long names, for the search hits.
+QString remplirCatalogueRecherche()
+{
+    try {
+        const auto worker = obtenirInstance<WorkerSqlite>();
+        const auto base = worker->database();
+        const QStringList categories{QStringLiteral("Tasses et mugs"),
+                                     QStringLiteral("Tasses à thé en porcelaine fine décorées à la main, collection d'hiver")};
+        const QString sqlCategorie = QStringLiteral(
+            "INSERT OR REPLACE INTO ps_category (id_category, id_parent, date_add, date_upd) VALUES (?, 2, '2025-01-01', '2025-01-01')");
+        const QString sqlNomCategorie = QStringLiteral(
+            "INSERT OR REPLACE INTO ps_category_lang (id_category, id_shop, id_lang, name, link_rewrite) VALUES (?, 1, 1, ?, 'c')");
+        for (int i = 0; i < categories.size(); ++i) {
+            static_cast<void>(executer(executerSqlCapture(base, sqlCategorie, {20 + i})));
+            static_cast<void>(executer(executerSqlCapture(base, sqlNomCategorie, {20 + i, categories.at(i)})));
+        }
+        QList<Produit> produits;
+        const QStringList noms{QStringLiteral("Tasse expresso"), QStringLiteral("Tasse à café « Matin calme » en grès émaillé, "
+                                                                                  "lot de six avec soucoupes assorties"),
+                               QStringLiteral("Tasse sans référence"), QStringLiteral("Tasse déjeuner XXL")};
+        for (int i = 0; i < noms.size(); ++i) {
+            Produit p;
+            p.idProduit = 100 + i;
+            p.nom = noms.at(i);
+            p.reference = i == 2 ? QString() : QStringLiteral("TAS-%1").arg(100 + i);
+            p.prix = 9.5;
+            p.idCategorieDefaut = 20 + (i % 2);
+            p.idCategories = {*p.idCategorieDefaut};
+            p.dateCreation = DateHeure::local(2025, 1, 1);
+            p.langues = {ProduitLangue{.idProduit = p.idProduit, .idLangue = 1, .nom = p.nom}};
+            produits.append(p);
+        }
+        const auto produitsLocaux = std::make_shared<WorkerProduitSqlite>(base, obtenirInstance<ServiceDebug>());
+        QString erreur = executer(produitsLocaux->sauvegarderProduits(produits));
+        if (erreur.isEmpty())
+            erreur = executer(executerSqlCapture(
+                base, QStringLiteral("INSERT OR REPLACE INTO ps_image (id_image, id_product, position, cover) VALUES (900, 100, 1, 1)"),
+                {}));
+        return erreur;
+    } catch (...) {
+        return texteErreur(std::current_exception());
+    }
+}
+
+QImage dessinerRecherche(ApplicationQuorbelin& racine)
+{
+    const QString erreur = remplirCatalogueRecherche();
+    if (!erreur.isEmpty())
+        echouer(QStringLiteral("catalogue local: ") + erreur);
+    FenetreAvecBarre cadre(racine);
+    ChampRechercheGlobale* champ = cadre.barre->champRecherche();
+    champ->champTexte()->setFocus();
+    QTest::keyClicks(champ->champTexte(), QStringLiteral("tasse"));
+    QTest::keyClick(champ->champTexte(), Qt::Key_Return);
+    QTest::qWaitFor([&] { return champ->panneauResultats() != nullptr; }, 5000);
+    QTest::keyClick(champ->champTexte(), Qt::Key_Down);
+    QTest::keyClick(champ->champTexte(), Qt::Key_Down);
+    QTest::keyClick(champ->champTexte(), Qt::Key_Down);
+    laisserReposer();
+    const QImage resultats = cadre.fenetre.grab().toImage();
+    QTest::keyClick(champ->champTexte(), Qt::Key_Escape);
+    champ->boutonOptions()->click();
+    laisserReposer();
+    const QImage options = cadre.fenetre.grab(QRect(0, 240, cadre.fenetre.width(), cadre.fenetre.height() - 240)).toImage();
+    QImage planche(resultats.width(), resultats.height() + options.height(), QImage::Format_ARGB32);
+    planche.fill(Qt::white);
+    QPainter peintre(&planche);
+    peintre.drawImage(0, 0, resultats);
+    peintre.drawImage(0, resultats.height(), options);
+    return planche;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -485,6 +664,9 @@ int capturer(const Demande& demande)
         {QStringLiteral("barre_sync"), [&] { return dessinerBarreSync(); }},
         {QStringLiteral("selecteurs"), [&] { return dessinerSelecteurs(double_); }},
         {QStringLiteral("editeur"), [&] { return dessinerEditeur(); }},
+        {QStringLiteral("debug"), [&] { return dessinerDebug(*racine); }},
+        {QStringLiteral("signaler_bug"), [&] { return dessinerSignalerBug(*racine); }},
+        {QStringLiteral("recherche"), [&] { return dessinerRecherche(*racine); }},
     };
     QImage image;
     QStringList connus;
