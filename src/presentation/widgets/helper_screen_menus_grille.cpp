@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "plateforme/valeur_observable.h"
 #include "presentation/widgets/grille/dialogue_reorganisation_colonnes.h"
 #include "presentation/widgets/grille/etat_data_grid.h"
 #include "presentation/widgets/grille/grille_donnees.h"
@@ -123,10 +124,14 @@ QCoro::Task<> HelperScreen::afficherDialogueReorganisationColonnes(std::shared_p
                                                         std::move(surChangement), std::move(surReinitialisation),
                                                         std::move(ordre), page->window());
     dialogue->setObjectName(QStringLiteral("dialogueReorganisationColonnes"));
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialogue, &QDialog::finished, dialogue, &QObject::deleteLater);
+    // Closed by the user, or gone with its window (an object being destroyed no longer
+    // delivers its own signals to a coroutine: a relay of our own does).
+    const auto fin = std::make_unique<ValeurObservable<bool>>(false);
+    QObject::connect(dialogue, &QDialog::finished, fin.get(), [relais = fin.get()] { relais->definir(true); });
+    QObject::connect(dialogue, &QObject::destroyed, fin.get(), [relais = fin.get()] { relais->definir(true); });
     dialogue->open();
-    // Closed by the user, or gone with its window.
-    co_await qCoro(dialogue, &QObject::destroyed);
+    co_await qCoro(fin.get(), &SignalValeurObservable::valeurChangee);
 }
 
 EtatDataGrid HelperScreen::sauvegarderEtatDataGrid(const GrilleDonnees* grille)
@@ -207,7 +212,7 @@ QCoro::Task<bool> HelperScreen::_exporterAvecFeedback(QString cleErreur, QString
         obtenirInstance<ServiceDebug>()->erreur(
             traduire(QStringLiteral("erreurs.erreur_export_helper_screen"),
                      {{QStringLiteral("type"), entite}, {QStringLiteral("erreur"), erreur}}),
-            source);
+            source, std::nullopt, erreur);
     } catch (...) {
         // The export's failure is shown below even when it cannot be logged.
     }

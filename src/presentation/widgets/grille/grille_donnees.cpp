@@ -86,11 +86,11 @@ GrilleDonnees::GrilleDonnees(QList<ColonneGrille> colonnes, QList<LigneGrille> l
     _vueFin = new VueGrille(this);
     _margeDebut = new QWidget(this);
     _margeFin = new QWidget(this);
-    auto* delegue = new DelegueGrille(this);
     QItemSelectionModel* selection = nullptr;
     for (VueGrille* vue : {_vue, _vueDebut, _vueFin}) {
         vue->setModel(_filtre);
-        vue->setItemDelegate(delegue);
+        // One delegate per view: a shared one would send each editor's commit to every view.
+        vue->setItemDelegate(new DelegueGrille(this));
         if (!selection) {
             selection = vue->selectionModel();
         } else {

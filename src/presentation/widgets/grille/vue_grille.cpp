@@ -375,14 +375,8 @@ void VueGrille::keyPressEvent(QKeyEvent* evenement)
         evenement->accept();
         return;
     }
-    if (evenement->key() == Qt::Key_Menu && (evenement->modifiers() & Qt::ShiftModifier)) {
-        if (currentIndex().isValid()) {
-            const int colonne = currentIndex().column();
-            auto* entete = static_cast<EnteteGrille*>(horizontalHeader());
-            const QPoint position(entete->sectionViewportPosition(colonne) + entete->sectionSize(colonne) / 2,
-                                  entete->height());
-            _grille->_surMenuColonne(colonne, entete->mapToGlobal(position));
-        }
+    if (evenement->key() == Qt::Key_Menu) {
+        _menuClavier(evenement->modifiers() & Qt::ShiftModifier, false);
         evenement->accept();
         return;
     }
@@ -391,9 +385,33 @@ void VueGrille::keyPressEvent(QKeyEvent* evenement)
 
 void VueGrille::contextMenuEvent(QContextMenuEvent* evenement)
 {
-    // A mouse's position comes in the viewport's coordinates.
-    _grille->_surMenuLigne(this, evenement->pos(), evenement->reason() == QContextMenuEvent::Keyboard);
     evenement->accept();
+    if (evenement->reason() == QContextMenuEvent::Keyboard) {
+        _menuClavier(evenement->modifiers() & Qt::ShiftModifier, true);
+        return;
+    }
+    // A mouse's position comes in the viewport's coordinates.
+    _grille->_surMenuLigne(this, evenement->pos(), false);
+}
+
+void VueGrille::_menuClavier(bool colonne, bool parEvenementMenu)
+{
+    if (_dernierMenuClavier.isValid() && _dernierMenuClavier.elapsed() < 100 && parEvenementMenu != _dernierParEvenementMenu) {
+        _dernierMenuClavier.invalidate();
+        return;
+    }
+    _dernierMenuClavier.start();
+    _dernierParEvenementMenu = parEvenementMenu;
+    if (!colonne) {
+        _grille->_surMenuLigne(this, {}, true);
+        return;
+    }
+    if (!currentIndex().isValid())
+        return;
+    const int indice = currentIndex().column();
+    auto* entete = static_cast<EnteteGrille*>(horizontalHeader());
+    const QPoint position(entete->sectionViewportPosition(indice) + entete->sectionSize(indice) / 2, entete->height());
+    _grille->_surMenuColonne(indice, entete->mapToGlobal(position));
 }
 
 void VueGrille::mouseMoveEvent(QMouseEvent* evenement)

@@ -1,6 +1,7 @@
 #pragma once
 // The inner pieces of GrilleDonnees: one view per column band, its header and the delegate
 // that draws and edits the cells. Only GrilleDonnees builds them.
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -76,5 +77,12 @@ protected:
     void resizeEvent(QResizeEvent* evenement) override;
 
 private:
+    // The menu key: the row menu, or with Shift the current column's menu. Some platforms send
+    // both a key press and a context-menu event for one press: the other one of the pair,
+    // within a moment, is dropped.
+    void _menuClavier(bool colonne, bool parEvenementMenu);
+
     GrilleDonnees* _grille;
+    QElapsedTimer _dernierMenuClavier;
+    bool _dernierParEvenementMenu = false;
 };
