@@ -6,6 +6,7 @@
 #include "presentation/widgets/grille/vue_grille.h"
 #include "presentation/widgets/helper_screen.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -477,6 +478,12 @@ void GrilleDonnees::ouvrirFiltre(int colonne)
         _filtre->definirFiltre(colonne, texte);
     });
     connect(champ, &QLineEdit::returnPressed, champ, &QWidget::close);
+    auto* fermer = new QAction(champ);
+    fermer->setShortcut(Qt::Key_Escape);
+    fermer->setShortcutContext(Qt::WidgetShortcut);
+    champ->addAction(fermer);
+    connect(fermer, &QAction::triggered, champ, &QWidget::close);
+    champ->setAccessibleName(_modele->colonne(colonne).titre);
     champ->show();
     champ->setFocus();
 }

@@ -31,12 +31,27 @@ QCoro::Task<> MarquesCellules::_lirePremiereListe(std::shared_ptr<GestionnaireQu
 
 void MarquesCellules::appliquerListe(const QList<JournalModification>& entrees, bool retirerOptimistes)
 {
-    QSet<QString> enValidation = HelperScreen::extraireCellulesEnValidation(entrees);
+    // Both sets in one pass over the list, with the keys of HelperScreen::extraireCellules….
+    QSet<QString> enValidation;
+    QSet<QString> erreurs;
+    for (const JournalModification& entree : entrees) {
+        QSet<QString>* cible = nullptr;
+        if (entree.statut == StatutSynchronisation::enAttente || entree.statut == StatutSynchronisation::enCours)
+            cible = &enValidation;
+        else if (entree.statut == StatutSynchronisation::echec)
+            cible = &erreurs;
+        if (!cible)
+            continue;
+        cible->insert(HelperScreen::genererCleCellule(entree.typeEntite, entree.idEntite, entree.champModifie));
+        if (entree.idDeclinaison)
+            cible->insert(HelperScreen::genererCleCellule(entree.typeEntite, entree.idEntite, entree.champModifie,
+                                                          entree.idDeclinaison));
+    }
     if (retirerOptimistes)
         _clesOptimistes.subtract(enValidation);
     _derniereValidationQueue = enValidation;
     enValidation.unite(_clesOptimistes);
-    _publier(HelperScreen::extraireCellulesEnErreur(entrees), std::move(enValidation));
+    _publier(std::move(erreurs), std::move(enValidation));
 }
 
 void MarquesCellules::ajouterCleOptimiste(const QString& cle)

@@ -197,6 +197,7 @@ EnteteGrille::EnteteGrille(GrilleDonnees* grille, QWidget* parent) : QHeaderView
     setMinimumSectionSize(24);
     setSortIndicatorShown(false);
     setDefaultAlignment(Qt::AlignCenter);
+    setMouseTracking(true);
 }
 
 bool EnteteGrille::_aMenu(int section) const
@@ -244,9 +245,12 @@ void EnteteGrille::paintSection(QPainter* peintre, const QRect& rect, int sectio
         Pictogrammes::icone(pictogramme, couleur).paint(peintre, ici);
         droite = ici.left() - 2;
     };
-    dessinerGlyphe(zoneMenu(section), Pictogramme::menuVertical, couleurTexteEntete);
+    const bool survolee = section == _sectionSurvolee;
+    if (survolee)
+        dessinerGlyphe(zoneMenu(section), Pictogramme::menuVertical, couleurTexteEntete);
     const bool filtre = !_grille->modeleFiltre()->filtre(section).isEmpty();
-    dessinerGlyphe(zoneFiltre(section), Pictogramme::filtre, filtre ? couleurAccentGrille : QColor(0xFF9E9E9E));
+    if (survolee || filtre)
+        dessinerGlyphe(zoneFiltre(section), Pictogramme::filtre, filtre ? couleurAccentGrille : QColor(0xFF9E9E9E));
     if (_grille->champTrie() == colonne.champ) {
         const QRect zone(droite - tailleGlypheEntete, rect.top() + (rect.height() - tailleGlypheEntete) / 2,
                          tailleGlypheEntete, tailleGlypheEntete);
@@ -315,6 +319,23 @@ void EnteteGrille::mousePressEvent(QMouseEvent* evenement)
         }
     }
     QHeaderView::mousePressEvent(evenement);
+}
+
+void EnteteGrille::mouseMoveEvent(QMouseEvent* evenement)
+{
+    const int section = logicalIndexAt(evenement->position().toPoint());
+    if (section != _sectionSurvolee) {
+        _sectionSurvolee = section;
+        viewport()->update();
+    }
+    QHeaderView::mouseMoveEvent(evenement);
+}
+
+void EnteteGrille::leaveEvent(QEvent* evenement)
+{
+    _sectionSurvolee = -1;
+    viewport()->update();
+    QHeaderView::leaveEvent(evenement);
 }
 
 void EnteteGrille::mouseReleaseEvent(QMouseEvent* evenement)

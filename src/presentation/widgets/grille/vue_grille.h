@@ -34,9 +34,10 @@ private:
 };
 
 // The column titles: title (11 px, bold) or the column's own title drawing, sort arrow, the
-// filter glyph (when the column may be filtered) and the menu glyph (when it has a menu).
-// Right click or the menu glyph asks for the column menu; a column that may not move is not
-// dragged.
+// filter glyph (when the column may be filtered) and the menu glyph (when it has a menu), both
+// drawn while the pointer is over the title so that short titles keep their room; a filter in
+// force keeps its glyph. Right click or the menu glyph asks for the column menu; a column that
+// may not move is not dragged.
 class EnteteGrille : public QHeaderView {
     Q_OBJECT
 public:
@@ -50,6 +51,8 @@ protected:
     QSize sectionSizeFromContents(int section) const override;
     void mousePressEvent(QMouseEvent* evenement) override;
     void mouseReleaseEvent(QMouseEvent* evenement) override;
+    void mouseMoveEvent(QMouseEvent* evenement) override;
+    void leaveEvent(QEvent* evenement) override;
 
 private:
     bool _aMenu(int section) const;
@@ -58,6 +61,7 @@ private:
     GrilleDonnees* _grille;
     bool _clicGlyphe = false;
     bool _deplacementSuspendu = false;
+    int _sectionSurvolee = -1;
 };
 
 class VueGrille : public QTableView {
