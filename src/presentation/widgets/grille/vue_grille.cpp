@@ -32,6 +32,18 @@ QModelIndex indexSource(const QModelIndex& index)
 
 DelegueGrille::DelegueGrille(GrilleDonnees* grille) : QStyledItemDelegate(grille), _grille(grille) {}
 
+const QFontMetrics& DelegueGrille::_metriques(const QFont& policeVue) const
+{
+    if (!_policePrete || policeVue != _policeVue) {
+        _policeVue = policeVue;
+        _police = policeVue;
+        _police.setPixelSize(taillePoliceCellule);
+        _metriquesPolice = QFontMetrics(_police);
+        _policePrete = true;
+    }
+    return _metriquesPolice;
+}
+
 void DelegueGrille::paint(QPainter* peintre, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QModelIndex source = indexSource(index);
@@ -42,7 +54,7 @@ void DelegueGrille::paint(QPainter* peintre, const QStyleOptionViewItem& option,
     const QRect r = option.rect;
 
     peintre->save();
-    const QVariant fond = index.data(Qt::BackgroundRole);
+    const QVariant fond = modele->data(source, Qt::BackgroundRole);
     peintre->fillRect(r, fond.isValid() ? fond.value<QColor>() : option.palette.color(QPalette::Base));
     const bool selectionnee = option.state & QStyle::State_Selected;
     const bool ligneCourante = vue && vue->currentIndex().isValid() && vue->currentIndex().row() == index.row();
@@ -54,7 +66,7 @@ void DelegueGrille::paint(QPainter* peintre, const QStyleOptionViewItem& option,
         peintre->fillRect(r, _grille->configuration().couleurLigneCourante);
     }
 
-    const auto marque = static_cast<MarqueCellule>(index.data(ModeleGrille::RoleMarque).toInt());
+    const auto marque = static_cast<MarqueCellule>(modele->data(source, ModeleGrille::RoleMarque).toInt());
     if (const std::optional<DecorationCellule> decoration = HelperScreen::decorationCelluleCombinee(
             marque == MarqueCellule::erreur, marque == MarqueCellule::enValidation)) {
         peintre->setRenderHint(QPainter::Antialiasing);
@@ -65,19 +77,18 @@ void DelegueGrille::paint(QPainter* peintre, const QStyleOptionViewItem& option,
         peintre->setRenderHint(QPainter::Antialiasing, false);
     }
 
-    const QVariant valeur = source.data(Qt::EditRole);
+    const QVariant valeur = modele->data(source, Qt::EditRole);
     if (colonne.rendu && colonne.rendu->peindre) {
         colonne.rendu->peindre(*peintre, ContexteCellule{ligne, valeur, r, colonne.alignement, selectionnee});
     } else if (colonne.type == TypeColonne::booleen) {
         peindreToggleBooleen(*peintre, r, valeur.toBool() ? 1 : 0);
     } else {
-        QFont police = option.font;
-        police.setPixelSize(taillePoliceCellule);
-        peintre->setFont(police);
+        const QFontMetrics& metriques = _metriques(option.font);
+        peintre->setFont(_police);
         peintre->setPen(option.palette.color(QPalette::Text));
         const QRect zone = r.adjusted(colonne.marge, 0, -colonne.marge, 0);
-        const QString texte = QFontMetrics(police).elidedText(modele->texteCellule(source.row(), source.column()),
-                                                               Qt::ElideRight, zone.width());
+        const QString texte =
+            metriques.elidedText(modele->texteCellule(source.row(), source.column()), Qt::ElideRight, zone.width());
         peintre->drawText(zone, static_cast<int>(colonne.alignement | Qt::AlignVCenter), texte);
     }
 
@@ -98,9 +109,7 @@ QSize DelegueGrille::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     const int hauteur = _grille->configuration().hauteurLigne;
     if (colonne.rendu || colonne.type == TypeColonne::booleen)
         return {52, hauteur};
-    QFont police = option.font;
-    police.setPixelSize(taillePoliceCellule);
-    const int largeur = QFontMetrics(police).horizontalAdvance(
+    const int largeur = _metriques(option.font).horizontalAdvance(
         _grille->modele()->texteCellule(source.row(), source.column()));
     return {largeur + 2 * colonne.marge + 4, hauteur};
 }

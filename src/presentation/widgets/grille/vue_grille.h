@@ -30,7 +30,14 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
+    // The cells' 13 px font and its metrics, made again only when the view's font changes.
+    const QFontMetrics& _metriques(const QFont& policeVue) const;
+
     GrilleDonnees* _grille;
+    mutable QFont _policeVue;
+    mutable QFont _police;
+    mutable QFontMetrics _metriquesPolice{QFont()};
+    mutable bool _policePrete = false;
 };
 
 // The column titles: title (11 px, bold) or the column's own title drawing, sort arrow, the
