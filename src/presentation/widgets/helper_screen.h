@@ -3,7 +3,9 @@
 // entity dialogs (characters accepted while typing, keyboard asked for, check of a committed
 // value), and the data grids: cell keys and change marks, columns and grids, the boolean
 // switches, row and column menus, the page shortcuts, the saved sort and the export feedback.
-// Static members only; the screen issues add their own families beside these.
+// Static members only; the screen issues add their own families beside these. The grid's own
+// types (GrilleDonnees, ColonneGrille, OptionsColonne, OptionsDataGrid, MarquesCellules,
+// ToggleBoolSecurise, EtatDataGrid, ClesExport) are in presentation/widgets/grille/.
 //
 //     HelperScreen::afficherSnackBarErreur(this, texte);
 //     if (auto filtres = HelperScreen::lireInputFormattersColonne("ean13")) filtres->appliquer(champ);

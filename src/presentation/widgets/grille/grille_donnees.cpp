@@ -147,7 +147,6 @@ GrilleDonnees::GrilleDonnees(QList<ColonneGrille> colonnes, QList<LigneGrille> l
         const auto& rendu = _modele->colonne(c).rendu;
         if (rendu && rendu->sourceRedessin && !sources.contains(rendu->sourceRedessin.data())) {
             sources.insert(rendu->sourceRedessin.data());
-            connect(rendu->sourceRedessin.data(), SIGNAL(redessinerDemande()), this, SLOT(update()));
             connect(rendu->sourceRedessin.data(), SIGNAL(redessinerDemande()), _vue->viewport(), SLOT(update()));
             connect(rendu->sourceRedessin.data(), SIGNAL(redessinerDemande()), _vueDebut->viewport(), SLOT(update()));
             connect(rendu->sourceRedessin.data(), SIGNAL(redessinerDemande()), _vueFin->viewport(), SLOT(update()));
