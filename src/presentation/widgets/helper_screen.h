@@ -1,24 +1,62 @@
 #pragma once
-// What every screen shares: the five floating snackbars and the field rules of grid cells and
+// What every screen shares: the five floating snackbars, the field rules of grid cells and
 // entity dialogs (characters accepted while typing, keyboard asked for, check of a committed
-// value). Static members only; the screen issues add their own families beside these.
+// value), and the data grids: cell keys and change marks, columns and grids, the boolean
+// switches, row and column menus, the page shortcuts, the saved sort and the export feedback.
+// Static members only; the screen issues add their own families beside these. The grid's own
+// types (GrilleDonnees, ColonneGrille, OptionsColonne, OptionsDataGrid, MarquesCellules,
+// ToggleBoolSecurise, EtatDataGrid, ClesExport) are in presentation/widgets/grille/.
 //
 //     HelperScreen::afficherSnackBarErreur(this, texte);
 //     if (auto filtres = HelperScreen::lireInputFormattersColonne("ean13")) filtres->appliquer(champ);
+//     auto* grille = HelperScreen::construireDataGridComplet(true, {HelperScreen::construireColonne("nom", titre)},
+//                                                            1, lignes, {.evenements = {.onChanged = …}});
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class GrilleDonnees;
+class MarquesCellules;
 class QAction;
 class QColor;
+class QEvent;
 class QMenu;
 class QWidget;
+class ToggleBooleen;
 enum class Pictogramme : char16_t;
+enum class TypeEntite;
 struct ChangementCellule;
+struct ColonneGrille;
+struct ConfigurationGrille;
+struct DecorationCellule;
+struct EtatDataGrid;
+struct EvenementsGrille;
 struct FiltresSaisie;
+struct JournalModification;
+struct OngletConfiguration;
+struct OptionsColonne;
+struct OptionsDataGrid;
+using LigneGrille = QHash<QString, QVariant>;
+
+// One entry of a row or column menu (see construireActionMenu).
+struct EntreeMenu {
+    Pictogramme icone;
+    QString libelle;
+    QString valeur;
+    bool enabled = true;
+    QString tooltipDesactive;
+};
 
 enum class TypeClavier { telephone, nombre, decimal, texte };
 
@@ -63,4 +101,109 @@ public:
     static QCoro::Task<> gererSoumissionCellule(
         ChangementCellule changement,
         std::function<QCoro::Task<>(qint64 id, QString champ, QVariant ancienne, QVariant nouvelle)> surChangement);
+
+    // Cell keys and change marks. A key is the entity kind's name, the id, the combination id
+    // when there is one, and the journalled field, joined by "_" ("produit_12_34_declinaison_prixAjout").
+    static QString genererCleCellule(TypeEntite type, qint64 idEntite, const QString& champ,
+                                     std::optional<qint64> idDeclinaison = std::nullopt);
+    // The keys of the entries waiting or being sent; an entry of a combination gives both the
+    // product-field key and the combination-field key.
+    static QSet<QString> extraireCellulesEnValidation(const QList<JournalModification>& entrees);
+    // The same for the failed entries.
+    static QSet<QString> extraireCellulesEnErreur(const QList<JournalModification>& entrees);
+    static DecorationCellule decorationCelluleEnValidation();
+    static DecorationCellule decorationCelluleErreur();
+    // Pending wins over failed; none when neither.
+    static std::optional<DecorationCellule> decorationCelluleCombinee(bool enErreur, bool enValidation);
+    // The column's cells drawn inside a box carrying their mark (when `appliquerDecoration`),
+    // found by `cle` in `marques`; only the cells whose mark changes are drawn again.
+    static OptionsColonne wrapperCelluleCombinee(OptionsColonne options, MarquesCellules* marques,
+                                                 std::function<QString(const LigneGrille&)> cle,
+                                                 bool appliquerDecoration = true);
+    // A marked text cell that shows the pending value of its key when the marks hold one; with
+    // `estCliquable` and `onClicSimple`, one click anywhere on the cell calls it.
+    static OptionsColonne wrapperCelluleAvecValeur(OptionsColonne options, MarquesCellules* marques,
+                                                   std::function<QString(const LigneGrille&)> cle,
+                                                   bool estCliquable = false,
+                                                   std::function<void(const LigneGrille&)> onClicSimple = {},
+                                                   std::optional<int> taillePolice = std::nullopt);
+
+    // Grids. The shared settings (Enter toggles editing, Tab wraps at the row's edge without
+    // extending a selection, whole rows selected, 48 px rows unless told, 30 px titles,
+    // filters 300 ms after the last keystroke); the read-only ones fill the grid's width.
+    static ConfigurationGrille obtenirConfigurationGrille(std::optional<int> hauteurLigne = std::nullopt);
+    static ConfigurationGrille obtenirConfigurationGrilleLecture(std::optional<int> rowHeight = std::nullopt);
+    // A column: `width`, else the entry of `largeurMap`, else 100 px; at least `minimumWidth`
+    // (60); read-only when `readOnly` or not `allowEditing`; no column menu with a custom title.
+    static ColonneGrille construireColonne(const QString& champ, const QString& titre, OptionsColonne options);
+    static ColonneGrille construireColonne(const QString& champ, const QString& titre);
+    // The grid "datagrid_" + `numero` (a screen changes the number to build a fresh grid). Not
+    // editable: the select mode, the columns neither move nor have a menu. Hands the grid to
+    // onLoaded once built.
+    static GrilleDonnees* construireDataGridComplet(bool editable, QList<ColonneGrille> colonnes, int numero,
+                                                    QList<LigneGrille> lignes, OptionsDataGrid options,
+                                                    QWidget* parent = nullptr);
+    // The building step of construireDataGridComplet, every part resolved.
+    static GrilleDonnees* construireDataGrid(bool editable, QList<ColonneGrille> colonnes, const QString& cle,
+                                             QList<LigneGrille> lignes, ConfigurationGrille configuration,
+                                             bool allowFiltering, EvenementsGrille evenements, QWidget* parent);
+    // The 36 × 20 switch, sliding over 200 ms when its value changes.
+    static ToggleBooleen* construireToggleBooleen(bool valeur, QWidget* parent = nullptr);
+    // 150 ms later, the last row's first cell made current and shown; nothing on an empty grid
+    // or a grid gone meanwhile.
+    static void scrollerVersDerniereLigne(GrilleDonnees* grille);
+    // A read-only settings tab: its header band (icon, title, extra buttons, count chip, the
+    // synchronise button) over its grid.
+    static QWidget* construireOngletConfiguration(OngletConfiguration onglet, QWidget* parent = nullptr);
+
+    // Menus of the grids, opened at a global position and awaited. The row menu: the single-row
+    // entries, or `actionsMultiples` when several rows are selected, then the entry built from
+    // (several selected, count); `surAction` gets the chosen value, nothing when closed.
+    static QCoro::Task<> afficherMenuContextuel(std::function<EntreeMenu(bool multiple, int nombre)> derniereEntree,
+                                                QList<EntreeMenu> entrees, QWidget* page,
+                                                std::function<void(QString)> surAction, QPoint position,
+                                                QPointer<GrilleDonnees> grille, QList<EntreeMenu> actionsMultiples = {});
+    // The column menu: freeze or unfreeze and fit (with a live grid), hide or show, reorganise.
+    static QCoro::Task<> afficherMenuContextuelHeader(QWidget* page, QPoint position, bool colonneAffichee,
+                                                      QString champ, std::function<void()> reorganiser,
+                                                      std::function<void()> basculerVisibilite,
+                                                      QPointer<GrilleDonnees> grille);
+    // The columns reordered by drag and switched on and off, on the caller's own map and list
+    // (a field missing from the map counts as hidden); returns when the dialog closes.
+    static QCoro::Task<> afficherDialogueReorganisationColonnes(std::shared_ptr<QHash<QString, bool>> visibilite,
+                                                                QWidget* page,
+                                                                std::function<QString(const QString&)> libelle,
+                                                                std::function<void()> surChangement,
+                                                                std::function<void()> surReinitialisation,
+                                                                std::shared_ptr<QStringList> ordre);
+    // The grid's sort, kept across a rebuild.
+    static EtatDataGrid sauvegarderEtatDataGrid(const GrilleDonnees* grille);
+    // Sorts again by the saved column; nothing when the grid has no such column.
+    static void restaurerEtatDataGrid(GrilleDonnees* grille, const EtatDataGrid& etat);
+    // Ctrl (Cmd on macOS) with N, F or Z on the active page, no dialog open, no cell edited:
+    // add, clear filters (when given), roll back. True when handled.
+    static bool gererRaccourcisGlobaux(bool dialogueOuvert, bool enEdition, QEvent* evenement,
+                                       std::function<void()> ajouter, std::function<void()> rollback,
+                                       bool pageActive, std::function<void()> onCtrlF = {});
+    // Escape while something is selected calls `effacer`; true when handled.
+    static bool gererEchapSelection(QEvent* evenement, bool selection1, bool selection2, std::function<void()> effacer);
+    // An export with its outcome shown: a warning for an empty list (the callback is not
+    // called), the plural success text with "count" and "format", or the error logged and
+    // shown. True when the export wrote its file.
+    template <typename T>
+    static QCoro::Task<bool> exporterAvecFeedback(QString cleErreur, QString cleSucces, QString cleListeVide,
+                                                  QWidget* page,
+                                                  std::function<QCoro::Task<bool>(QList<T>, QWidget*)> exporter,
+                                                  QList<T> elements, QString source, QString entite)
+    {
+        const auto nombre = elements.size();
+        return _exporterAvecFeedback(std::move(cleErreur), std::move(cleSucces), std::move(cleListeVide), page,
+                                     [exporter, elements](QWidget* p) { return exporter(elements, p); }, nombre,
+                                     std::move(source), std::move(entite));
+    }
+
+private:
+    static QCoro::Task<bool> _exporterAvecFeedback(QString cleErreur, QString cleSucces, QString cleListeVide,
+                                                   QWidget* page, std::function<QCoro::Task<bool>(QWidget*)> exporter,
+                                                   qsizetype nombre, QString source, QString entite);
 };

@@ -25,6 +25,10 @@
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/marques_cellules.h"
+#include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/theme_application.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "presentation/blocs/serveur_bloc.h"
@@ -65,7 +69,11 @@
 #include <vector>
 #include <QLabel>
 #include <QMenu>
+#include <QHeaderView>
 #include <QMainWindow>
+#include <QVBoxLayout>
+#include <QMenu>
+#include <QTableView>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBlock>
@@ -610,6 +618,99 @@ QImage dessinerRecherche(ApplicationQuorbelin& racine)
     return planche;
 }
 
+// A products grid: the first column frozen at the start, the switches frozen at the end (one
+// armed), a pending price, a failed name and a failed price edited again; the column menu of
+// the price open over it.
+QImage dessinerGrille()
+{
+    QMainWindow fenetre;
+    auto* page = new QWidget;
+    auto* colonne = new QVBoxLayout(page);
+    auto* marques = new MarquesCellules(page);
+    const auto entree = [](qint64 id, const QString& champ, StatutSynchronisation statut) {
+        JournalModification e;
+        e.typeEntite = TypeEntite::produit;
+        e.idEntite = id;
+        e.champModifie = champ;
+        e.statut = statut;
+        return e;
+    };
+    marques->appliquerListe({entree(2, QStringLiteral("price"), StatutSynchronisation::enAttente),
+                             entree(3, QStringLiteral("name"), StatutSynchronisation::echec),
+                             entree(5, QStringLiteral("price"), StatutSynchronisation::echec),
+                             entree(5, QStringLiteral("price"), StatutSynchronisation::enAttente)});
+    const auto cle = [](const QString& champ) {
+        return [champ](const LigneGrille& l) {
+            return HelperScreen::genererCleCellule(TypeEntite::produit, l.value(QStringLiteral("id")).toLongLong(), champ);
+        };
+    };
+    auto armee = std::make_shared<CelluleArmee>();
+    ToggleBoolSecurise actif;
+    actif.valeur = [](const LigneGrille& l) { return l.value(QStringLiteral("active")).toBool(); };
+    actif.cleCellule = cle(QStringLiteral("active"));
+    actif.celluleArmee = armee;
+    const QStringList noms{QStringLiteral("Tasse en grès émaillé bleu nuit, anse large"), QStringLiteral("Théière"),
+                           QStringLiteral("Plateau de service en chêne massif huilé 45 × 30 cm"),
+                           QStringLiteral("Bol"), QStringLiteral("Carafe"), QStringLiteral("Sous-tasse"),
+                           QStringLiteral("Sucrier"), QStringLiteral("Pot à lait")};
+    QList<LigneGrille> lignes;
+    for (int i = 0; i < noms.size(); ++i)
+        lignes.append({{QStringLiteral("id"), i + 1}, {QStringLiteral("name"), noms.at(i)},
+                       {QStringLiteral("reference"), QStringLiteral("REF-%1").arg(1000 + i)},
+                       {QStringLiteral("price"), 12.5 + i * 3}, {QStringLiteral("quantity"), (i * 7) % 40},
+                       {QStringLiteral("ean13"), QStringLiteral("376000%1").arg(1234567 + i)},
+                       {QStringLiteral("active"), i % 3 != 1}});
+    // The products screen will own these titles; the scene names them in the language asked.
+    const QHash<QString, QStringList> titresParLangue{
+        {QStringLiteral("fr"), {QStringLiteral("Référence"), QStringLiteral("Prix HT"), QStringLiteral("Stock"),
+                                QStringLiteral("Actif")}},
+        {QStringLiteral("en"), {QStringLiteral("Reference"), QStringLiteral("Price excl. tax"), QStringLiteral("Stock"),
+                                QStringLiteral("Active")}},
+        {QStringLiteral("es"), {QStringLiteral("Referencia"), QStringLiteral("Precio sin IVA"), QStringLiteral("Stock"),
+                                QStringLiteral("Activo")}}};
+    const QStringList titres = titresParLangue.value(Traductions::instance().langueActuelle(),
+                                                     titresParLangue.value(QStringLiteral("fr")));
+    QList<ColonneGrille> colonnes{
+        HelperScreen::construireColonne(QStringLiteral("id"), QStringLiteral("ID"), {.width = 70}),
+        HelperScreen::construireColonne(QStringLiteral("name"), traduire(QStringLiteral("commun.colonnes.produit")),
+                                        HelperScreen::wrapperCelluleAvecValeur({.width = 260, .textAlign = Qt::AlignLeft},
+                                                                               marques, cle(QStringLiteral("name")))),
+        HelperScreen::construireColonne(QStringLiteral("reference"), titres.at(0), {.width = 130}),
+        HelperScreen::construireColonne(QStringLiteral("price"), titres.at(1),
+                                        HelperScreen::wrapperCelluleCombinee({.type = TypeColonne::nombre, .width = 110},
+                                                                             marques, cle(QStringLiteral("price")))),
+        HelperScreen::construireColonne(QStringLiteral("quantity"), titres.at(2), {.width = 90}),
+        HelperScreen::construireColonne(QStringLiteral("ean13"), QStringLiteral("EAN-13"), {.width = 160}),
+        HelperScreen::construireColonne(QStringLiteral("active"), titres.at(3),
+                                        {.type = TypeColonne::booleen, .width = 80, .renderer = actif.rendu()}),
+    };
+    colonnes.first().figee = PositionFigee::debut;
+    colonnes.last().figee = PositionFigee::fin;
+    GrilleDonnees* grille = HelperScreen::construireDataGridComplet(true, colonnes, 1, lignes, {});
+    colonne->addWidget(grille);
+    fenetre.setCentralWidget(page);
+    fenetre.resize(820, 480);
+    fenetre.show();
+    armee->definir(HelperScreen::genererCleCellule(TypeEntite::produit, 1, QStringLiteral("active")));
+    grille->definirCelluleCourante(3, 2);
+    laisserReposer();
+
+    QHeaderView* entete = grille->vuePrincipale()->horizontalHeader();
+    const int prix = grille->modele()->indiceColonne(QStringLiteral("price"));
+    const QPoint ancre = entete->mapToGlobal(QPoint(entete->sectionViewportPosition(prix) + 20, entete->height()));
+    demarrerDetache(HelperScreen::afficherMenuContextuelHeader(page, ancre, true, QStringLiteral("price"), {}, {}, grille));
+    laisserReposer();
+    QImage image = fenetre.grab().toImage();
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        QPainter peintre(&image);
+        peintre.drawImage(fenetre.mapFromGlobal(menu->pos()), menu->grab().toImage());
+        peintre.end();
+        menu->close();
+        laisserReposer();
+    }
+    return image;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -667,6 +768,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("debug"), [&] { return dessinerDebug(*racine); }},
         {QStringLiteral("signaler_bug"), [&] { return dessinerSignalerBug(*racine); }},
         {QStringLiteral("recherche"), [&] { return dessinerRecherche(*racine); }},
+        {QStringLiteral("grille"), [&] { return dessinerGrille(); }},
     };
     QImage image;
     QStringList connus;

@@ -1,0 +1,100 @@
+#pragma once
+// One column of a data grid: the field of the rows it shows, how its cells and title look and
+// what the user may do with it. Built by HelperScreen::construireColonne, read by the grid.
+//
+//     auto prix = HelperScreen::construireColonne("prix", tr("Prix"), {.type = TypeColonne::nombre, .width = 90});
+#include "presentation/widgets/filtres_saisie.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class MarquesCellules;
+class QPainter;
+
+// One row of a grid: field → value. Fields that no column shows ("id") travel with it.
+using LigneGrille = QHash<QString, QVariant>;
+
+enum class TypeColonne { texte, nombre, selection, date, booleen };
+enum class PositionFigee { aucune, debut, fin };
+
+// What a cell drawing is given.
+struct ContexteCellule {
+    const LigneGrille& ligne;
+    const QVariant& valeur;
+    QRect zone;              // the cell, less the padding when the cell has one
+    Qt::Alignment alignement;
+    bool selectionnee = false;
+};
+
+// A cell drawing of a column's own (a switch, a chip). `peindre` draws the content; `surClic`,
+// when set, makes the whole cell react to one click (the pointer shows a hand over it) for
+// the rows where `cliquable` is unset or true.
+struct RenduCellule {
+    std::function<void(QPainter&, const ContexteCellule&)> peindre;
+    std::function<void(const LigneGrille&)> surClic;
+    std::function<bool(const LigneGrille&)> cliquable;
+    // An object whose signal `redessinerDemande` asks the grid to draw its cells again (an
+    // animation of the drawing).
+    QPointer<QObject> sourceRedessin;
+};
+
+// How a column's cells show the change marks of their key (pending orange, failed red) and,
+// with `afficherValeurEnAttente`, the new value of a pending change in place of the stored one.
+struct MarquageCellule {
+    QPointer<MarquesCellules> marques;
+    std::function<QString(const LigneGrille&)> cle;
+    bool appliquerDecoration = true;
+    bool afficherValeurEnAttente = false;
+};
+
+// The custom drawing of a column's title.
+using RenduTitre = std::function<void(QPainter&, const QRect&)>;
+
+// The named options of construireColonne; an option left out keeps its default.
+struct OptionsColonne {
+    TypeColonne type = TypeColonne::texte;
+    std::optional<int> width;
+    std::optional<QHash<QString, int>> largeurMap;   // the width by field, when `width` is not given
+    int minimumWidth = 60;
+    Qt::Alignment textAlign = Qt::AlignCenter;
+    bool readOnly = false;
+    bool allowEditing = true;
+    bool allowSorting = true;
+    bool allowFiltering = true;
+    std::optional<RenduCellule> renderer;
+    RenduTitre titleRenderer;
+    bool hide = false;
+    std::optional<FiltresSaisie> inputFormatters;
+    std::optional<QColor> backgroundColor;
+    std::optional<MarquageCellule> marquage;
+    // Cell text padding left and right, when the grid draws the text itself.
+    int padding = 8;
+};
+
+struct ColonneGrille {
+    QString champ;
+    QString titre;
+    TypeColonne type = TypeColonne::texte;
+    int largeur = 100;
+    int largeurMinimale = 60;
+    Qt::Alignment alignement = Qt::AlignCenter;
+    bool lectureSeule = false;
+    bool triable = true;
+    bool filtrable = true;
+    bool deplacable = true;
+    bool menuColonne = true;
+    std::optional<RenduCellule> rendu;
+    RenduTitre renduTitre;
+    bool masquee = false;
+    std::optional<FiltresSaisie> filtresSaisie;
+    std::optional<QColor> couleurFond;
+    std::optional<MarquageCellule> marquage;
+    int marge = 8;
+    PositionFigee figee = PositionFigee::aucune;
+};

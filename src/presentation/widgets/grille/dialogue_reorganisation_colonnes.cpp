@@ -1,0 +1,182 @@
+#include "presentation/widgets/grille/dialogue_reorganisation_colonnes.h"
+
+#include "config/constantes_interface.h"
+#include "plateforme/traductions.h"
+#include "presentation/widgets/pictogrammes.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor couleurOeilAffiche(0xFF4CAF50);
+const QColor couleurOeilMasque(0xFF9E9E9E);
+const QColor couleurAccentReorganisation(0xFF3282DC);
+constexpr int tailleOeilReorganisation = 22;
+
+// Each row: the eye (the item's icon), the label in medium weight, the drag handle at the right.
+class DelegueReorganisation : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* peintre, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem copie(option);
+        copie.font.setWeight(QFont::Medium);
+        copie.decorationSize = QSize(tailleOeilReorganisation, tailleOeilReorganisation);
+        QStyledItemDelegate::paint(peintre, copie, index);
+        const QRect poignee(option.rect.right() - 28, option.rect.center().y() - 10, 20, 20);
+        Pictogrammes::icone(Pictogramme::poignee, couleurOeilMasque).paint(peintre, poignee);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width() + 32, 44};
+    }
+};
+
+} // namespace
+
+DialogueReorganisationColonnes::DialogueReorganisationColonnes(std::shared_ptr<QHash<QString, bool>> visibilite,
+                                                               std::function<QString(const QString&)> libelle,
+                                                               std::function<void()> surChangement,
+                                                               std::function<void()> surReinitialisation,
+                                                               std::shared_ptr<QStringList> ordre, QWidget* parent)
+    : QDialog(parent),
+      _visibilite(std::move(visibilite)),
+      _libelle(std::move(libelle)),
+      _surChangement(std::move(surChangement)),
+      _surReinitialisation(std::move(surReinitialisation)),
+      _ordre(std::move(ordre)),
+      _liste(new QListWidget(this))
+{
+    setWindowTitle(traduire(QStringLiteral("commun.colonnes.reorganiser")));
+    auto* colonne = new QVBoxLayout(this);
+    auto* titre = new QLabel(windowTitle(), this);
+    QFont police = titre->font();
+    police.setPixelSize(18);
+    police.setBold(true);
+    titre->setFont(police);
+    colonne->addWidget(titre);
+
+    _liste->setFixedSize(400, 500);
+    _liste->setItemDelegate(new DelegueReorganisation(_liste));
+    _liste->setIconSize(QSize(tailleOeilReorganisation, tailleOeilReorganisation));
+    _liste->setDragDropMode(QAbstractItemView::InternalMove);
+    _liste->setDefaultDropAction(Qt::MoveAction);
+    _liste->setSelectionMode(QAbstractItemView::SingleSelection);
+    _liste->viewport()->setCursor(Qt::OpenHandCursor);
+    _liste->viewport()->installEventFilter(this);
+    connect(_liste->model(), &QAbstractItemModel::rowsMoved, this, [this] {
+        if (!_redessinEnCours)
+            _lireOrdreDeLaListe();
+    });
+    colonne->addWidget(_liste);
+
+    auto* boutons = new QHBoxLayout;
+    auto* reinitialiser = new QPushButton(Pictogrammes::icone(Pictogramme::rafraichir, ConstantesInterface::couleurOrangeFonce()),
+                                          traduire(QStringLiteral("commun.colonnes.ordre_par_defaut")), this);
+    reinitialiser->setObjectName(QStringLiteral("boutonOrdreParDefaut"));
+    reinitialiser->setStyleSheet(QStringLiteral("color: %1;").arg(ConstantesInterface::couleurOrangeFonce().name()));
+    connect(reinitialiser, &QPushButton::clicked, this, [this] {
+        if (_surReinitialisation)
+            _surReinitialisation();
+        _redessiner();
+    });
+    auto* fermer = new QPushButton(Pictogrammes::icone(Pictogramme::fermer, couleurAccentReorganisation),
+                                   traduire(QStringLiteral("commun.fermer")), this);
+    fermer->setObjectName(QStringLiteral("boutonFermer"));
+    fermer->setStyleSheet(QStringLiteral("color: %1;").arg(couleurAccentReorganisation.name()));
+    connect(fermer, &QPushButton::clicked, this, &QDialog::accept);
+    boutons->addWidget(reinitialiser);
+    boutons->addStretch(1);
+    boutons->addWidget(fermer);
+    colonne->addLayout(boutons);
+    _redessiner();
+    qApp->installEventFilter(this);
+}
+
+DialogueReorganisationColonnes::~DialogueReorganisationColonnes()
+{
+    qApp->removeEventFilter(this);
+}
+
+void DialogueReorganisationColonnes::_redessiner()
+{
+    _redessinEnCours = true;
+    _liste->clear();
+    for (const QString& champ : *_ordre) {
+        const bool affiche = _visibilite->value(champ, false);
+        auto* item = new QListWidgetItem(
+            Pictogrammes::icone(affiche ? Pictogramme::visibilite : Pictogramme::visibiliteBarree,
+                                affiche ? couleurOeilAffiche : couleurOeilMasque),
+            _libelle ? _libelle(champ) : champ, _liste);
+        item->setData(Qt::UserRole, champ);
+        item->setData(Qt::UserRole + 1, affiche);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    }
+    _redessinEnCours = false;
+}
+
+QRect DialogueReorganisationColonnes::zoneOeil(int rangee) const
+{
+    const QRect ligne = _liste->visualItemRect(_liste->item(rangee));
+    return {ligne.left(), ligne.top(), tailleOeilReorganisation + 12, ligne.height()};
+}
+
+void DialogueReorganisationColonnes::basculer(const QString& champ)
+{
+    _visibilite->insert(champ, !_visibilite->value(champ, false));
+    if (_surChangement)
+        _surChangement();
+    _redessiner();
+}
+
+void DialogueReorganisationColonnes::deplacer(int depuis, int vers)
+{
+    if (depuis < 0 || depuis >= _ordre->size() || vers < 0 || vers >= _ordre->size() || depuis == vers)
+        return;
+    _ordre->move(depuis, vers);
+    if (_surChangement)
+        _surChangement();
+    _redessiner();
+}
+
+void DialogueReorganisationColonnes::_lireOrdreDeLaListe()
+{
+    QStringList nouvelOrdre;
+    for (int i = 0; i < _liste->count(); ++i)
+        nouvelOrdre.append(_liste->item(i)->data(Qt::UserRole).toString());
+    if (nouvelOrdre == *_ordre)
+        return;
+    *_ordre = nouvelOrdre;
+    if (_surChangement)
+        _surChangement();
+    QMetaObject::invokeMethod(this, [this] { _redessiner(); }, Qt::QueuedConnection);
+}
+
+bool DialogueReorganisationColonnes::eventFilter(QObject* objet, QEvent* evenement)
+{
+    if (evenement->type() == QEvent::MouseButtonPress && isVisible()) {
+        auto* souris = static_cast<QMouseEvent*>(evenement);
+        auto* widget = qobject_cast<QWidget*>(objet);
+        if (objet == _liste->viewport()) {
+            QListWidgetItem* item = _liste->itemAt(souris->position().toPoint());
+            if (item && zoneOeil(_liste->row(item)).contains(souris->position().toPoint())) {
+                basculer(item->data(Qt::UserRole).toString());
+                return true;
+            }
+        } else if (widget && widget->window() != this && !QApplication::activePopupWidget()) {
+            // A click outside the dialog closes it.
+            reject();
+        }
+    }
+    return QDialog::eventFilter(objet, evenement);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The dialog that reorders a grid's columns by drag and switches them on and off with an eye,
+// working on the caller's own visibility map and field list: every change is there at once
+// and reported by `surChangement`. It closes with its button, Escape or a click outside it.
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QListWidget;
+
+class DialogueReorganisationColonnes : public QDialog {
+    Q_OBJECT
+public:
+    DialogueReorganisationColonnes(std::shared_ptr<QHash<QString, bool>> visibilite,
+                                   std::function<QString(const QString&)> libelle, std::function<void()> surChangement,
+                                   std::function<void()> surReinitialisation, std::shared_ptr<QStringList> ordre,
+                                   QWidget* parent);
+    ~DialogueReorganisationColonnes() override;
+
+    QListWidget* liste() const { return _liste; }
+    // Where a row's eye is, in the list's viewport.
+    QRect zoneOeil(int rangee) const;
+    // A click on the field's eye: shown becomes hidden and the reverse (missing counts as hidden).
+    void basculer(const QString& champ);
+    // The field at `depuis` goes to `vers`, as a drop does.
+    void deplacer(int depuis, int vers);
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+
+private:
+    void _redessiner();
+    void _lireOrdreDeLaListe();
+
+    std::shared_ptr<QHash<QString, bool>> _visibilite;
+    std::function<QString(const QString&)> _libelle;
+    std::function<void()> _surChangement;
+    std::function<void()> _surReinitialisation;
+    std::shared_ptr<QStringList> _ordre;
+    QListWidget* _liste;
+    bool _redessinEnCours = false;
+};

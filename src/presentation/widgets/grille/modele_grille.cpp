@@ -1,0 +1,239 @@
+#include "presentation/widgets/grille/modele_grille.h"
+
+#include <QTimer>
+
+ModeleGrille::ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent)
+    : QAbstractTableModel(parent), _colonnes(std::move(colonnes))
+{
+    QSet<MarquesCellules*> suivies;
+    for (int i = 0; i < _colonnes.size(); ++i) {
+        _indicesColonnes.insert(_colonnes.at(i).champ, i);
+        const auto& marquage = _colonnes.at(i).marquage;
+        if (!marquage || !marquage->marques || suivies.contains(marquage->marques.data()))
+            continue;
+        MarquesCellules* marques = marquage->marques.data();
+        suivies.insert(marques);
+        connect(marques, &MarquesCellules::cellulesChangees, this,
+                [this, marques](const QSet<QString>& cles) { _surMarquesChangees(marques, cles); });
+        connect(marques, &QObject::destroyed, this, [this, marques] { _cellulesParCle.remove(marques); });
+    }
+}
+
+int ModeleGrille::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_lignes.size());
+}
+
+int ModeleGrille::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_colonnes.size());
+}
+
+QString ModeleGrille::texteValeur(const QVariant& valeur)
+{
+    if (valeur.typeId() == QMetaType::Double || valeur.typeId() == QMetaType::Float)
+        return QString::number(valeur.toDouble(), 'g', 15);
+    return valeur.toString();
+}
+
+MarqueCellule ModeleGrille::_marque(int rangee, const ColonneGrille& colonne) const
+{
+    const MarquesCellules* marques = colonne.marquage->marques.data();
+    if (!marques || marques->estVide() || !colonne.marquage->cle)
+        return MarqueCellule::aucune;
+    return marques->marque(colonne.marquage->cle(_lignes.at(rangee)));
+}
+
+QString ModeleGrille::texteCellule(int rangee, int indice) const
+{
+    const ColonneGrille& colonne = _colonnes.at(indice);
+    if (colonne.marquage && colonne.marquage->afficherValeurEnAttente && colonne.marquage->marques
+        && colonne.marquage->cle) {
+        const MarquesCellules* marques = colonne.marquage->marques.data();
+        if (!marques->estVide()) {
+            const QString cle = colonne.marquage->cle(_lignes.at(rangee));
+            if (marques->estEnValidation(cle)) {
+                if (const std::optional<QString> enAttente = marques->valeurEnAttente(cle))
+                    return *enAttente;
+            }
+        }
+    }
+    return texteValeur(_lignes.at(rangee).value(colonne.champ));
+}
+
+QVariant ModeleGrille::data(const QModelIndex& index, int role) const
+{
+    const int rangee = index.row();
+    const int indice = index.column();
+    if (rangee < 0 || rangee >= _lignes.size() || indice < 0 || indice >= _colonnes.size())
+        return {};
+    const ColonneGrille& colonne = _colonnes.at(indice);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (colonne.marquage && colonne.marquage->afficherValeurEnAttente)
+            return texteCellule(rangee, indice);
+        return _lignes.at(rangee).value(colonne.champ);
+    case Qt::EditRole:
+        return _lignes.at(rangee).value(colonne.champ);
+    case RoleMarque:
+        if (!colonne.marquage || !colonne.marquage->appliquerDecoration)
+            return static_cast<int>(MarqueCellule::aucune);
+        return static_cast<int>(_marque(rangee, colonne));
+    case Qt::TextAlignmentRole:
+        return static_cast<int>(colonne.alignement);
+    case Qt::BackgroundRole: {
+        const LigneGrille& ligne = _lignes.at(rangee);
+        if (_couleurCellule) {
+            if (const std::optional<QColor> couleur = _couleurCellule(ligne, colonne.champ))
+                return *couleur;
+        }
+        if (_couleurLigne) {
+            if (const std::optional<QColor> couleur = _couleurLigne(ligne))
+                return *couleur;
+        }
+        if (colonne.couleurFond)
+            return *colonne.couleurFond;
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+bool ModeleGrille::setData(const QModelIndex& index, const QVariant& valeur, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const ColonneGrille& colonne = _colonnes.at(index.column());
+    LigneGrille& ligne = _lignes[index.row()];
+    const QVariant ancienne = ligne.value(colonne.champ);
+    if (texteValeur(ancienne) == texteValeur(valeur) && ancienne.isNull() == valeur.isNull())
+        return true;
+    ligne.insert(colonne.champ, valeur);
+    _cellulesParCle.clear();
+    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    Q_EMIT celluleModifiee(ChangementCellule{ligne, colonne.champ, ancienne, valeur});
+    return true;
+}
+
+Qt::ItemFlags ModeleGrille::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags drapeaux = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const ColonneGrille& colonne = _colonnes.at(index.column());
+    if (_editable && !colonne.lectureSeule && colonne.type != TypeColonne::booleen && !colonne.rendu)
+        drapeaux |= Qt::ItemIsEditable;
+    return drapeaux;
+}
+
+QVariant ModeleGrille::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= _colonnes.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return _colonnes.at(section).titre;
+    if (role == Qt::TextAlignmentRole)
+        return static_cast<int>(_colonnes.at(section).alignement);
+    return {};
+}
+
+void ModeleGrille::definirLignes(QList<LigneGrille> lignes)
+{
+    beginResetModel();
+    _lignes = std::move(lignes);
+    _cellulesParCle.clear();
+    endResetModel();
+}
+
+void ModeleGrille::ajouterLigne(LigneGrille ligne)
+{
+    const int rangee = static_cast<int>(_lignes.size());
+    beginInsertRows({}, rangee, rangee);
+    _lignes.append(std::move(ligne));
+    _cellulesParCle.clear();
+    endInsertRows();
+}
+
+void ModeleGrille::remplacerValeur(int rangee, const QString& champ, const QVariant& valeur)
+{
+    if (rangee < 0 || rangee >= _lignes.size())
+        return;
+    _lignes[rangee].insert(champ, valeur);
+    _cellulesParCle.clear();
+    const int indice = indiceColonne(champ);
+    if (indice >= 0)
+        Q_EMIT dataChanged(index(rangee, indice), index(rangee, indice), {Qt::DisplayRole, Qt::EditRole});
+}
+
+void ModeleGrille::definirCouleurs(CouleurLigne ligne, CouleurCellule cellule)
+{
+    _couleurLigne = std::move(ligne);
+    _couleurCellule = std::move(cellule);
+}
+
+void ModeleGrille::_surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles)
+{
+    if (_lignes.isEmpty() || cles.isEmpty())
+        return;
+    auto trouve = _cellulesParCle.find(marques);
+    if (trouve == _cellulesParCle.end()) {
+        QHash<QString, QList<QPair<int, int>>> index;
+        for (int c = 0; c < _colonnes.size(); ++c) {
+            const auto& marquage = _colonnes.at(c).marquage;
+            if (!marquage || marquage->marques.data() != marques || !marquage->cle)
+                continue;
+            for (int r = 0; r < _lignes.size(); ++r)
+                index[marquage->cle(_lignes.at(r))].append({r, c});
+        }
+        trouve = _cellulesParCle.insert(marques, std::move(index));
+    }
+    for (const QString& cle : cles) {
+        const auto cellules = trouve->constFind(cle);
+        if (cellules == trouve->constEnd())
+            continue;
+        for (const auto& [r, c] : *cellules)
+            Q_EMIT dataChanged(index(r, c), index(r, c), {RoleMarque, Qt::DisplayRole});
+    }
+}
+
+ModeleFiltreGrille::ModeleFiltreGrille(ModeleGrille* source, std::chrono::milliseconds delai, QObject* parent)
+    : QSortFilterProxyModel(parent), _source(source), _minuterie(new QTimer(this))
+{
+    setSourceModel(source);
+    setSortRole(Qt::EditRole);
+    _minuterie->setSingleShot(true);
+    _minuterie->setInterval(delai);
+    connect(_minuterie, &QTimer::timeout, this, [this] {
+        _filtresAppliques = _filtresSaisis;
+        invalidateRowsFilter();
+        Q_EMIT filtresAppliques();
+    });
+}
+
+void ModeleFiltreGrille::definirFiltre(int colonne, const QString& texte)
+{
+    if (texte.isEmpty())
+        _filtresSaisis.remove(colonne);
+    else
+        _filtresSaisis.insert(colonne, texte);
+    _minuterie->start();
+}
+
+void ModeleFiltreGrille::effacerFiltres()
+{
+    _minuterie->stop();
+    _filtresSaisis.clear();
+    _filtresAppliques.clear();
+    invalidateRowsFilter();
+    Q_EMIT filtresAppliques();
+}
+
+bool ModeleFiltreGrille::filterAcceptsRow(int rangee, const QModelIndex&) const
+{
+    for (auto it = _filtresAppliques.constBegin(); it != _filtresAppliques.constEnd(); ++it) {
+        if (!_source->texteCellule(rangee, it.key()).contains(it.value(), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The rows of one grid (field → value) behind its views: no widget per cell, data() builds
+// nothing beyond the value it returns. A committed edit changes its one cell and is reported
+// with celluleModifiee; the change marks of marked columns are looked up by cell key, and a
+// change of the marks announces only the cells whose key changed.
+#include "presentation/widgets/changement_cellule.h"
+#include "presentation/widgets/grille/colonne_grille.h"
+#include "presentation/widgets/grille/marques_cellules.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QSortFilterProxyModel>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+using CouleurLigne = std::function<std::optional<QColor>(const LigneGrille&)>;
+using CouleurCellule = std::function<std::optional<QColor>(const LigneGrille&, const QString& champ)>;
+
+class ModeleGrille : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        // MarqueCellule as an int: the change mark of the cell, for decorated columns.
+        RoleMarque = Qt::UserRole + 1,
+    };
+
+    explicit ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& valeur, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void definirLignes(QList<LigneGrille> lignes);
+    void ajouterLigne(LigneGrille ligne);
+    const QList<LigneGrille>& lignes() const { return _lignes; }
+    const LigneGrille& ligne(int rangee) const { return _lignes.at(rangee); }
+    // Replaces one value without reporting an edit (a value read back from the shop).
+    void remplacerValeur(int rangee, const QString& champ, const QVariant& valeur);
+
+    const QList<ColonneGrille>& colonnes() const { return _colonnes; }
+    const ColonneGrille& colonne(int indice) const { return _colonnes.at(indice); }
+    ColonneGrille& colonneModifiable(int indice) { return _colonnes[indice]; }
+    int indiceColonne(const QString& champ) const { return _indicesColonnes.value(champ, -1); }
+
+    // A grid that is not editable refuses every edit.
+    void definirEditable(bool editable) { _editable = editable; }
+    void definirCouleurs(CouleurLigne ligne, CouleurCellule cellule);
+
+    // The text a cell shows: the pending value of a marked cell when its column shows it, else
+    // the value's own text.
+    QString texteCellule(int rangee, int colonne) const;
+    static QString texteValeur(const QVariant& valeur);
+
+Q_SIGNALS:
+    void celluleModifiee(const ChangementCellule& changement);
+
+private:
+    void _surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles);
+    MarqueCellule _marque(int rangee, const ColonneGrille& colonne) const;
+
+    QList<ColonneGrille> _colonnes;
+    QHash<QString, int> _indicesColonnes;
+    QList<LigneGrille> _lignes;
+    bool _editable = true;
+    CouleurLigne _couleurLigne;
+    CouleurCellule _couleurCellule;
+    // Per marks object: cell key → the cells keyed so; built at the first change of marks
+    // after the rows changed.
+    QHash<MarquesCellules*, QHash<QString, QList<QPair<int, int>>>> _cellulesParCle;
+};
+
+// Column filters (text contained, case ignored) applied 300 ms after the last keystroke, and
+// the sort of the grid.
+class ModeleFiltreGrille : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit ModeleFiltreGrille(ModeleGrille* source, std::chrono::milliseconds delai, QObject* parent = nullptr);
+
+    // The filter of a column; applied once the delay passed without another change.
+    void definirFiltre(int colonne, const QString& texte);
+    QString filtre(int colonne) const { return _filtresSaisis.value(colonne); }
+    void effacerFiltres();
+    bool aDesFiltres() const { return !_filtresSaisis.isEmpty(); }
+
+Q_SIGNALS:
+    void filtresAppliques();
+
+protected:
+    bool filterAcceptsRow(int rangee, const QModelIndex& parent) const override;
+
+private:
+    ModeleGrille* _source;
+    QHash<int, QString> _filtresSaisis;
+    QHash<int, QString> _filtresAppliques;
+    QTimer* _minuterie;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// What a read-only settings tab shows (HelperScreen::construireOngletConfiguration): a header
+// band with its icon, title, extra buttons, the count chip and the synchronise button, over a
+// read-only grid.
+#include "presentation/widgets/grille/grille_donnees.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+enum class Pictogramme : char16_t;
+
+struct OngletConfiguration {
+    QList<ColonneGrille> colonnes;
+    QString cleCompte;          // plural translation key, "count" given
+    int numeroGrille = 0;
+    Pictogramme icone{};
+    QString infobulleSynchroniser;
+    int nombre = 0;
+    std::function<void()> onSynchroniser;
+    QList<LigneGrille> lignes;
+    QString titre;
+    QList<QWidget*> boutonsSupplementaires;
+    std::function<std::optional<QColor>(const LigneGrille&, const QString&)> cellColorCallback;
+    std::function<void(GrilleDonnees*)> onLoaded;
+    std::function<void(const EvenementLigneGrille&)> onRowSecondaryTap;
+    std::function<std::optional<QColor>(const LigneGrille&)> rowColorCallback;
+};

@@ -1,0 +1,483 @@
+#include "presentation/widgets/grille/vue_grille.h"
+
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/grille/toggle_booleen.h"
+#include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/pictogrammes.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+const QColor couleurAccentGrille(0xFF3282DC);
+const QColor couleurLigneSeparation(0xFFE0E0E0);
+const QColor couleurFondEntete(0xFFF5F7FA);
+const QColor couleurTexteEntete(0xFF424242);
+constexpr int tailleGlypheEntete = 16;
+constexpr int taillePoliceCellule = 13;
+
+QModelIndex indexSource(const QModelIndex& index)
+{
+    const auto* filtre = qobject_cast<const QSortFilterProxyModel*>(index.model());
+    return filtre ? filtre->mapToSource(index) : index;
+}
+
+} // namespace
+
+DelegueGrille::DelegueGrille(GrilleDonnees* grille) : QStyledItemDelegate(grille), _grille(grille) {}
+
+const QFontMetrics& DelegueGrille::_metriques(const QFont& policeVue) const
+{
+    if (!_policePrete || policeVue != _policeVue) {
+        _policeVue = policeVue;
+        _police = policeVue;
+        _police.setPixelSize(taillePoliceCellule);
+        _metriquesPolice = QFontMetrics(_police);
+        _policePrete = true;
+    }
+    return _metriquesPolice;
+}
+
+void DelegueGrille::paint(QPainter* peintre, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QModelIndex source = indexSource(index);
+    const ModeleGrille* modele = _grille->modele();
+    const ColonneGrille& colonne = modele->colonne(source.column());
+    const LigneGrille& ligne = modele->ligne(source.row());
+    const auto* vue = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QRect r = option.rect;
+
+    peintre->save();
+    const QVariant fond = modele->data(source, Qt::BackgroundRole);
+    peintre->fillRect(r, fond.isValid() ? fond.value<QColor>() : option.palette.color(QPalette::Base));
+    const bool selectionnee = option.state & QStyle::State_Selected;
+    const bool ligneCourante = vue && vue->currentIndex().isValid() && vue->currentIndex().row() == index.row();
+    if (selectionnee) {
+        QColor teinte = couleurAccentGrille;
+        teinte.setAlphaF(0.15);
+        peintre->fillRect(r, teinte);
+    } else if (ligneCourante) {
+        peintre->fillRect(r, _grille->configuration().couleurLigneCourante);
+    }
+
+    const auto marque = static_cast<MarqueCellule>(modele->data(source, ModeleGrille::RoleMarque).toInt());
+    if (const std::optional<DecorationCellule> decoration = HelperScreen::decorationCelluleCombinee(
+            marque == MarqueCellule::erreur, marque == MarqueCellule::enValidation)) {
+        peintre->setRenderHint(QPainter::Antialiasing);
+        const QRectF boite = QRectF(r).adjusted(2, 2, -2, -2);
+        peintre->setPen(QPen(decoration->bordure, decoration->largeurBordure));
+        peintre->setBrush(decoration->fond);
+        peintre->drawRoundedRect(boite, 4, 4);
+        peintre->setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    const QVariant valeur = modele->data(source, Qt::EditRole);
+    if (colonne.rendu && colonne.rendu->peindre) {
+        colonne.rendu->peindre(*peintre, ContexteCellule{ligne, valeur, r, colonne.alignement, selectionnee});
+    } else if (colonne.type == TypeColonne::booleen) {
+        peindreToggleBooleen(*peintre, r, valeur.toBool() ? 1 : 0);
+    } else {
+        const QFontMetrics& metriques = _metriques(option.font);
+        peintre->setFont(_police);
+        peintre->setPen(option.palette.color(QPalette::Text));
+        const QRect zone = r.adjusted(colonne.marge, 0, -colonne.marge, 0);
+        const QString texte =
+            metriques.elidedText(modele->texteCellule(source.row(), source.column()), Qt::ElideRight, zone.width());
+        peintre->drawText(zone, static_cast<int>(colonne.alignement | Qt::AlignVCenter), texte);
+    }
+
+    peintre->setPen(couleurLigneSeparation);
+    peintre->drawLine(r.bottomLeft(), r.bottomRight());
+    if (vue && vue->currentIndex() == index) {
+        peintre->setPen(QPen(_grille->configuration().couleurBordureCelluleCourante, 2));
+        peintre->setBrush(Qt::NoBrush);
+        peintre->drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+    }
+    peintre->restore();
+}
+
+QSize DelegueGrille::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QModelIndex source = indexSource(index);
+    const ColonneGrille& colonne = _grille->modele()->colonne(source.column());
+    const int hauteur = _grille->configuration().hauteurLigne;
+    if (colonne.rendu || colonne.type == TypeColonne::booleen)
+        return {52, hauteur};
+    const int largeur = _metriques(option.font).horizontalAdvance(
+        _grille->modele()->texteCellule(source.row(), source.column()));
+    return {largeur + 2 * colonne.marge + 4, hauteur};
+}
+
+QWidget* DelegueGrille::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const ColonneGrille& colonne = _grille->modele()->colonne(indexSource(index).column());
+    auto* champ = new QLineEdit(parent);
+    champ->setFrame(false);
+    champ->setAlignment(colonne.alignement);
+    QFont police = champ->font();
+    police.setPixelSize(taillePoliceCellule);
+    champ->setFont(police);
+    if (colonne.filtresSaisie)
+        colonne.filtresSaisie->appliquer(champ);
+    champ->setInputMethodHints(HelperScreen::indicesClavier(HelperScreen::lireTypeClavier(colonne.champ)));
+    return champ;
+}
+
+void DelegueGrille::setEditorData(QWidget* editeur, const QModelIndex& index) const
+{
+    if (auto* champ = qobject_cast<QLineEdit*>(editeur))
+        champ->setText(ModeleGrille::texteValeur(index.data(Qt::EditRole)));
+}
+
+void DelegueGrille::setModelData(QWidget* editeur, QAbstractItemModel* modele, const QModelIndex& index) const
+{
+    if (auto* champ = qobject_cast<QLineEdit*>(editeur))
+        modele->setData(index, champ->text(), Qt::EditRole);
+}
+
+bool DelegueGrille::estCliquable(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return false;
+    const QModelIndex source = indexSource(index);
+    const ColonneGrille& colonne = _grille->modele()->colonne(source.column());
+    if (!colonne.rendu || !colonne.rendu->surClic)
+        return false;
+    return !colonne.rendu->cliquable || colonne.rendu->cliquable(_grille->modele()->ligne(source.row()));
+}
+
+bool DelegueGrille::editorEvent(QEvent* evenement, QAbstractItemModel* modele, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    if (evenement->type() == QEvent::MouseButtonRelease && estCliquable(index)) {
+        const auto* souris = static_cast<QMouseEvent*>(evenement);
+        if (souris->button() == Qt::LeftButton && option.rect.contains(souris->position().toPoint())) {
+            const QModelIndex source = indexSource(index);
+            // A copy: the click may change the rows.
+            const LigneGrille ligne = _grille->modele()->ligne(source.row());
+            const auto surClic = _grille->modele()->colonne(source.column()).rendu->surClic;
+            surClic(ligne);
+            return true;
+        }
+    }
+    if (evenement->type() == QEvent::MouseButtonDblClick && estCliquable(index))
+        return true;
+    return QStyledItemDelegate::editorEvent(evenement, modele, option, index);
+}
+
+bool DelegueGrille::eventFilter(QObject* objet, QEvent* evenement)
+{
+    if (evenement->type() == QEvent::KeyPress) {
+        auto* touche = static_cast<QKeyEvent*>(evenement);
+        const ConfigurationGrille& configuration = _grille->configuration();
+        if ((touche->key() == Qt::Key_Tab || touche->key() == Qt::Key_Backtab) && _grille->executerRaccourci(*touche))
+            return true;
+        if ((touche->key() == Qt::Key_Return || touche->key() == Qt::Key_Enter) && configuration.entreeBasculeEdition) {
+            _grille->terminerEdition();
+            return true;
+        }
+        if ((touche->key() == Qt::Key_Up || touche->key() == Qt::Key_Down) && configuration.flechesQuittentEdition
+            && touche->modifiers() == Qt::NoModifier) {
+            const std::optional<PositionCellule> courante = _grille->celluleCourante();
+            _grille->terminerEdition();
+            if (courante) {
+                const int ligne = courante->ligne + (touche->key() == Qt::Key_Up ? -1 : 1);
+                if (ligne >= 0 && ligne < _grille->nombreLignes())
+                    _grille->definirCelluleCourante(ligne, courante->colonne);
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(objet, evenement);
+}
+
+EnteteGrille::EnteteGrille(GrilleDonnees* grille, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), _grille(grille)
+{
+    setSectionsClickable(true);
+    setSectionsMovable(true);
+    setHighlightSections(false);
+    setFixedHeight(grille->configuration().hauteurEntete);
+    setMinimumSectionSize(24);
+    setSortIndicatorShown(false);
+    setDefaultAlignment(Qt::AlignCenter);
+    setMouseTracking(true);
+}
+
+bool EnteteGrille::_aMenu(int section) const
+{
+    return section >= 0 && section < _grille->modele()->columnCount() && _grille->modele()->colonne(section).menuColonne;
+}
+
+bool EnteteGrille::_aFiltre(int section) const
+{
+    return section >= 0 && section < _grille->modele()->columnCount() && _grille->filtrageActif()
+           && _grille->modele()->colonne(section).filtrable;
+}
+
+QRect EnteteGrille::zoneMenu(int section) const
+{
+    if (!_aMenu(section))
+        return {};
+    const int x = sectionViewportPosition(section) + sectionSize(section) - tailleGlypheEntete - 4;
+    return {x, (height() - tailleGlypheEntete) / 2, tailleGlypheEntete, tailleGlypheEntete};
+}
+
+QRect EnteteGrille::zoneFiltre(int section) const
+{
+    if (!_aFiltre(section))
+        return {};
+    const int fin = _aMenu(section) ? zoneMenu(section).left() : sectionViewportPosition(section) + sectionSize(section) - 4;
+    return {fin - tailleGlypheEntete - 2, (height() - tailleGlypheEntete) / 2, tailleGlypheEntete, tailleGlypheEntete};
+}
+
+void EnteteGrille::paintSection(QPainter* peintre, const QRect& rect, int section) const
+{
+    const ColonneGrille& colonne = _grille->modele()->colonne(section);
+    peintre->save();
+    peintre->fillRect(rect, couleurFondEntete);
+    peintre->setPen(couleurLigneSeparation);
+    peintre->drawLine(rect.topRight(), rect.bottomRight());
+    peintre->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    int droite = rect.right() - 4;
+    const int decalage = rect.left() - sectionViewportPosition(section);
+    const auto dessinerGlyphe = [&](const QRect& zone, Pictogramme pictogramme, const QColor& couleur) {
+        if (zone.isNull())
+            return;
+        const QRect ici = zone.translated(decalage, 0);
+        Pictogrammes::icone(pictogramme, couleur).paint(peintre, ici);
+        droite = ici.left() - 2;
+    };
+    const bool survolee = section == _sectionSurvolee;
+    if (survolee)
+        dessinerGlyphe(zoneMenu(section), Pictogramme::menuVertical, couleurTexteEntete);
+    const bool filtre = !_grille->modeleFiltre()->filtre(section).isEmpty();
+    if (survolee || filtre)
+        dessinerGlyphe(zoneFiltre(section), Pictogramme::filtre, filtre ? couleurAccentGrille : QColor(0xFF9E9E9E));
+    if (_grille->champTrie() == colonne.champ) {
+        const QRect zone(droite - tailleGlypheEntete, rect.top() + (rect.height() - tailleGlypheEntete) / 2,
+                         tailleGlypheEntete, tailleGlypheEntete);
+        Pictogrammes::icone(_grille->ordreTri() == Qt::AscendingOrder ? Pictogramme::flecheTriHaut : Pictogramme::flecheTriBas,
+                            couleurAccentGrille)
+            .paint(peintre, zone);
+        droite = zone.left() - 2;
+    }
+
+    const QRect zoneTitre(rect.left() + 6, rect.top(), qMax(0, droite - rect.left() - 6), rect.height());
+    if (colonne.renduTitre) {
+        colonne.renduTitre(*peintre, zoneTitre);
+    } else {
+        QFont police = font();
+        police.setPixelSize(_grille->configuration().taillePoliceTitre);
+        police.setBold(true);
+        peintre->setFont(police);
+        peintre->setPen(couleurTexteEntete);
+        const QString titre = QFontMetrics(police).elidedText(colonne.titre, Qt::ElideRight, zoneTitre.width());
+        peintre->drawText(zoneTitre, static_cast<int>(colonne.alignement | Qt::AlignVCenter), titre);
+    }
+    peintre->restore();
+}
+
+QSize EnteteGrille::sectionSizeFromContents(int section) const
+{
+    const ColonneGrille& colonne = _grille->modele()->colonne(section);
+    QFont police = font();
+    police.setPixelSize(_grille->configuration().taillePoliceTitre);
+    police.setBold(true);
+    int largeur = QFontMetrics(police).horizontalAdvance(colonne.titre) + 16;
+    if (_aMenu(section))
+        largeur += tailleGlypheEntete + 4;
+    if (_aFiltre(section))
+        largeur += tailleGlypheEntete + 2;
+    if (_grille->champTrie() == colonne.champ)
+        largeur += tailleGlypheEntete + 2;
+    return {largeur, height()};
+}
+
+void EnteteGrille::mousePressEvent(QMouseEvent* evenement)
+{
+    const QPoint position = evenement->position().toPoint();
+    const int section = logicalIndexAt(position);
+    _clicGlyphe = false;
+    if (section >= 0 && evenement->button() == Qt::RightButton) {
+        _clicGlyphe = true;
+        if (_aMenu(section))
+            _grille->_surMenuColonne(section, mapToGlobal(position));
+        return;
+    }
+    if (section >= 0 && evenement->button() == Qt::LeftButton) {
+        if (zoneMenu(section).contains(position)) {
+            _clicGlyphe = true;
+            _grille->_surMenuColonne(section, mapToGlobal(position));
+            return;
+        }
+        if (zoneFiltre(section).contains(position)) {
+            _clicGlyphe = true;
+            _grille->ouvrirFiltre(section);
+            return;
+        }
+        if (!_grille->modele()->colonne(section).deplacable && sectionsMovable()) {
+            setSectionsMovable(false);
+            _deplacementSuspendu = true;
+        }
+    }
+    QHeaderView::mousePressEvent(evenement);
+}
+
+void EnteteGrille::mouseMoveEvent(QMouseEvent* evenement)
+{
+    const int section = logicalIndexAt(evenement->position().toPoint());
+    if (section != _sectionSurvolee) {
+        _sectionSurvolee = section;
+        viewport()->update();
+    }
+    QHeaderView::mouseMoveEvent(evenement);
+}
+
+void EnteteGrille::leaveEvent(QEvent* evenement)
+{
+    _sectionSurvolee = -1;
+    viewport()->update();
+    QHeaderView::leaveEvent(evenement);
+}
+
+void EnteteGrille::mouseReleaseEvent(QMouseEvent* evenement)
+{
+    if (_clicGlyphe) {
+        _clicGlyphe = false;
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(evenement);
+    if (_deplacementSuspendu) {
+        setSectionsMovable(true);
+        _deplacementSuspendu = false;
+    }
+}
+
+VueGrille::VueGrille(GrilleDonnees* grille) : QTableView(grille), _grille(grille)
+{
+    setHorizontalHeader(new EnteteGrille(grille, this));
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(grille->configuration().hauteurLigne);
+    setShowGrid(false);
+    setWordWrap(false);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(ExtendedSelection);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerPixel);
+    setMouseTracking(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setTabKeyNavigation(true);
+    setSortingEnabled(false);
+    if (grille->estEditable())
+        setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    else
+        setEditTriggers(NoEditTriggers);
+}
+
+bool VueGrille::terminerEdition()
+{
+    QWidget* editeur = indexWidget(currentIndex());
+    if (!editeur || state() != EditingState)
+        return false;
+    commitData(editeur);
+    closeEditor(editeur, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void VueGrille::keyPressEvent(QKeyEvent* evenement)
+{
+    if (_grille->executerRaccourci(*evenement)) {
+        evenement->accept();
+        return;
+    }
+    const bool entree = evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter;
+    if (entree && _grille->configuration().entreeBasculeEdition && evenement->modifiers() == Qt::NoModifier) {
+        if (_grille->estEditable())
+            _grille->commencerEdition();
+        evenement->accept();
+        return;
+    }
+    if (evenement->key() == Qt::Key_Menu) {
+        _menuClavier(evenement->modifiers() & Qt::ShiftModifier, false);
+        evenement->accept();
+        return;
+    }
+    QTableView::keyPressEvent(evenement);
+}
+
+void VueGrille::contextMenuEvent(QContextMenuEvent* evenement)
+{
+    evenement->accept();
+    if (evenement->reason() == QContextMenuEvent::Keyboard) {
+        _menuClavier(evenement->modifiers() & Qt::ShiftModifier, true);
+        return;
+    }
+    // A mouse's position comes in the viewport's coordinates.
+    _grille->_surMenuLigne(this, evenement->pos(), false);
+}
+
+void VueGrille::_menuClavier(bool colonne, bool parEvenementMenu)
+{
+    if (_dernierMenuClavier.isValid() && _dernierMenuClavier.elapsed() < 100 && parEvenementMenu != _dernierParEvenementMenu) {
+        _dernierMenuClavier.invalidate();
+        return;
+    }
+    _dernierMenuClavier.start();
+    _dernierParEvenementMenu = parEvenementMenu;
+    if (!colonne) {
+        _grille->_surMenuLigne(this, {}, true);
+        return;
+    }
+    if (!currentIndex().isValid())
+        return;
+    const int indice = currentIndex().column();
+    auto* entete = static_cast<EnteteGrille*>(horizontalHeader());
+    const QPoint position(entete->sectionViewportPosition(indice) + entete->sectionSize(indice) / 2, entete->height());
+    _grille->_surMenuColonne(indice, entete->mapToGlobal(position));
+}
+
+void VueGrille::mouseMoveEvent(QMouseEvent* evenement)
+{
+    const auto* delegue = static_cast<DelegueGrille*>(itemDelegate());
+    viewport()->setCursor(delegue->estCliquable(indexAt(evenement->position().toPoint())) ? Qt::PointingHandCursor
+                                                                                          : Qt::ArrowCursor);
+    QTableView::mouseMoveEvent(evenement);
+}
+
+void VueGrille::currentChanged(const QModelIndex& courant, const QModelIndex& precedent)
+{
+    QTableView::currentChanged(courant, precedent);
+    // The current row's tint spans the whole row.
+    viewport()->update();
+}
+
+void VueGrille::resizeEvent(QResizeEvent* evenement)
+{
+    QTableView::resizeEvent(evenement);
+    if (!_grille->configuration().ajusterALaLargeur)
+        return;
+    // The shown columns share the width in proportion to their own widths.
+    QList<int> colonnes;
+    int total = 0;
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        colonnes.append(c);
+        total += _grille->modele()->colonne(c).largeur;
+    }
+    const int disponible = viewport()->width();
+    if (total <= 0 || disponible <= 0)
+        return;
+    for (const int c : colonnes) {
+        const ColonneGrille& colonne = _grille->modele()->colonne(c);
+        horizontalHeader()->resizeSection(c, qMax(colonne.largeurMinimale, colonne.largeur * disponible / total));
+    }
+}
