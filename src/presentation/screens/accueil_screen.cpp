@@ -6,6 +6,7 @@
 #include "presentation/screens/contrat_page.h"
 #include "presentation/screens/page_provisoire.h"
 #include "presentation/screens/serveurs_screen.h"
+#include "presentation/widgets/core/barre_statut.h"
 #include "presentation/widgets/menu/menu_horizontal.h"
 #include "services/utils/rechargement_images.h"
 #include "services/utils/service_debug.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const QString sourceAccueilScreen = QStringLiteral("AccueilScreen");
-constexpr int hauteurBandeInferieureAccueil = 40;
 
 // The pages the home screen deactivates, in this order, when another section is chosen.
 constexpr std::array pagesEntitesAccueil{SectionMenu::marques,  SectionMenu::fournisseurs, SectionMenu::categories,
@@ -95,9 +95,8 @@ QWidget* AccueilScreen::_construirePage(SectionMenu section)
 
 QWidget* AccueilScreen::_construireBarreStatut()
 {
-    // The status bar takes this place; until then the band is empty.
-    auto* barre = new QWidget;
-    barre->setFixedHeight(hauteurBandeInferieureAccueil);
+    // Built anew at each language change: the new bar runs its own first check.
+    auto* barre = new BarreStatut(_serveurBloc);
     barre->setObjectName(QStringLiteral("barre_statut_") + _langueConstruction);
     return barre;
 }
