@@ -27,15 +27,15 @@ QString texteEditeur(const char* anglais)
     return EditeurRicheLocalisation::courante().texte(QString::fromUtf8(anglais));
 }
 
-struct CouleurCellule {
+struct CouleurFondCelluleEditeur {
     const char* nom;
     QColor couleur;
 };
 
 // The background colours of table cells, light enough to read black text on.
-const QList<CouleurCellule>& couleursCellules()
+const QList<CouleurFondCelluleEditeur>& couleursCellules()
 {
-    static const QList<CouleurCellule> couleurs{
+    static const QList<CouleurFondCelluleEditeur> couleurs{
         {"Gray background", QColor(0xEE, 0xEE, 0xEE)},   {"Brown background", QColor(0xEF, 0xEB, 0xE9)},
         {"Yellow background", QColor(0xFF, 0xF9, 0xC4)}, {"Green background", QColor(0xE8, 0xF5, 0xE9)},
         {"Blue background", QColor(0xE3, 0xF2, 0xFD)},   {"Purple background", QColor(0xF3, 0xE5, 0xF5)},
@@ -211,7 +211,7 @@ QMenu* VueEditeurRiche::construireMenuCellule(const QTextCursor& cellule)
     choix(Pictogramme::supprimer, "Remove", &OperationsEditeur::supprimerLigne);
     choix(Pictogramme::cloner, "Duplicate", &OperationsEditeur::dupliquerLigne);
     QMenu* couleurs = menu->addMenu(Pictogrammes::icone(Pictogramme::couleurFond, gris), texteEditeur("Background Color"));
-    for (const CouleurCellule& c : couleursCellules()) {
+    for (const CouleurFondCelluleEditeur& c : couleursCellules()) {
         QPixmap carre(16, 16);
         carre.fill(c.couleur);
         QAction* a = couleurs->addAction(QIcon(carre), texteEditeur(c.nom));
