@@ -83,7 +83,8 @@ BarreStatut::BarreStatut(std::shared_ptr<ServeurBloc> bloc, QWidget* parent,
     setObjectName(QStringLiteral("barreStatut"));
     setFixedHeight(hauteurBarreStatut);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#barreStatut { background: #263238; }"));
+    // By class: the home screen names the bar after the language it was built in.
+    setStyleSheet(QStringLiteral("BarreStatut { background: #263238; }"));
 
     auto* rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(12, 0, 12, 0);
