@@ -309,6 +309,8 @@ protected:
     {
         ASSERT_TRUE(dossier.isValid());
         boutique.ajouterRessource(ressourceProduits());
+        boutique.ajouterRessource(ressourceDeclinaisons());
+        boutique.ajouterRessource(ressourceStocks());
         const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
         for (const qint64 id : pilote_queue::produitsPilote()) {
             const QString nom = QStringLiteral("Tasse ") + QString::number(id);
@@ -479,6 +481,9 @@ protected:
                             {QStringLiteral("wholesale_price"), QStringLiteral("5")},
                             {QStringLiteral("id_category_default"), 2}, {QStringLiteral("date_add"), date},
                             {QStringLiteral("date_upd"), date}});
+            base().inserer(QStringLiteral("category_product"), {{QStringLiteral("id_category"), 2},
+                                                                {QStringLiteral("id_product"), id},
+                                                                {QStringLiteral("position"), 0}});
             base().inserer(QStringLiteral("product_lang"),
                            {{QStringLiteral("id_product"), id}, {QStringLiteral("id_shop"), 1},
                             {QStringLiteral("id_lang"), pilote_queue::languePilote},

@@ -291,7 +291,7 @@ QCoro::Task<> GestionnaireQueueModifications::_traiterModificationsEnAttente()
         }
         tentees = !dues.isEmpty();
         if (tentees)
-            bilan = co_await _tenterEnSerie(dues, entrees);
+            bilan = co_await _tenterEnSerie(dues);
     } catch (...) {
         const std::exception_ptr erreur = std::current_exception();
         _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_traitement_automatique")),
@@ -316,11 +316,8 @@ QCoro::Task<> GestionnaireQueueModifications::_traiterModificationsEnAttente()
 }
 
 QCoro::Task<GestionnaireQueueModifications::BilanSerie>
-GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTenter, QList<JournalModification> enAttente)
+GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTenter)
 {
-    QHash<QString, QList<JournalModification>> parEntite;
-    for (const JournalModification& e : std::as_const(enAttente))
-        parEntite[cleEntite(e)].append(e);
     BilanSerie bilan;
     QElapsedTimer depuisPublication;
     depuisPublication.start();
@@ -333,7 +330,7 @@ GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTente
         const QString serveur = e.serveur.value_or(QString());
         if (bilan.serveursInjoignables.contains(serveur))
             continue;
-        const IssueTentative issue = co_await _tenterSynchronisation(e, parEntite.value(cleEntite(e)), false);
+        const IssueTentative issue = co_await _tenterSynchronisation(e, false);
         if (issue == IssueTentative::connexionPerdue)
             bilan.serveursInjoignables.insert(serveur);
         else if (issue == IssueTentative::synchronisee || issue == IssueTentative::dejaSynchronisee)
@@ -357,8 +354,7 @@ QCoro::Task<bool> GestionnaireQueueModifications::_synchroniserModification(Jour
 }
 
 QCoro::Task<GestionnaireQueueModifications::IssueTentative>
-GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entree,
-                                                       std::optional<QList<JournalModification>> memeEntite, bool publier)
+GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entree, bool publier)
 {
     const QString cle = cleEntite(entree);
     if (_synchronisationsEnCours.contains(cle))
@@ -368,7 +364,13 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
     IssueTentative issue = IssueTentative::sautee;
     std::exception_ptr erreurCritique;
     try {
-        const std::optional<JournalModification> relue = co_await _workerJournal->lireModificationParId(idEntree);
+        // The entry and its entity's unsettled entries as the journal holds them now: a list
+        // read at the start of a pass lacks the entries recorded since, which this send carries
+        // (it starts from the local row, where every edit is written with its entry).
+        const QList<JournalModification> lues = co_await _workerJournal->lireModificationEtEnAttenteEntite(idEntree);
+        std::optional<JournalModification> relue;
+        if (!lues.isEmpty() && lues.first().id == entree.id)
+            relue = lues.first();
         // Only an entry still waiting or failed is sent: a cancelled one never is.
         const bool aEnvoyer = relue && (relue->statut == StatutSynchronisation::enAttente
                                         || relue->statut == StatutSynchronisation::echec);
@@ -382,27 +384,14 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             // sending this older value now would overwrite it.
             co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::annule, _maintenant());
         } else if (aEnvoyer) {
-            const bool listeDonnee = memeEntite.has_value();
-            QList<JournalModification> candidates;
-            if (listeDonnee)
-                candidates = *memeEntite;
-            else
-                candidates = co_await _lireEnAttente();
             QList<JournalModification> lot;
             QSet<QString> champs{entree.champModifie};
-            for (const JournalModification& autre : candidates) {
-                if (autre.id == entree.id || autre.typeEntite != entree.typeEntite || autre.idEntite != entree.idEntite
-                    || autre.idDeclinaison != entree.idDeclinaison || autre.idShop != entree.idShop)
+            for (const JournalModification& autre : lues) {
+                if (autre.id == entree.id || !estEnAttenteQueue(autre) || autre.idDeclinaison != entree.idDeclinaison
+                    || autre.idShop != entree.idShop)
                     continue;
-                std::optional<JournalModification> actuelle = autre;
-                // A list read earlier may hold entries closed or cancelled since.
-                if (listeDonnee && autre.id) {
-                    actuelle = co_await _workerJournal->lireModificationParId(*autre.id);
-                    if (!actuelle || !estEnAttenteQueue(*actuelle))
-                        continue;
-                }
-                lot.append(*actuelle);
-                champs.insert(actuelle->champModifie);
+                lot.append(autre);
+                champs.insert(autre.champModifie);
             }
             co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::enCours, _maintenant(),
                                                        std::nullopt, entree.nombreTentatives + 1);
@@ -548,7 +537,7 @@ QCoro::Task<> GestionnaireQueueModifications::_retrySiConnexionRetablie()
         }
         if (!echecs.isEmpty()) {
             _journaliserRetry(echecs.size(), cles.size());
-            co_await _tenterEnSerie(_grouperParEntite(echecs), entrees);
+            co_await _tenterEnSerie(_grouperParEntite(echecs));
             co_await _notifierChangements();
         }
     } catch (...) {
@@ -574,7 +563,7 @@ QCoro::Task<qint64> GestionnaireQueueModifications::retryToutesModifications()
         if (retentables.isEmpty())
             co_return 0;
         _journaliserRetry(retentables.size(), cles.size());
-        const BilanSerie bilan = co_await _tenterEnSerie(_grouperParEntite(retentables), entrees);
+        const BilanSerie bilan = co_await _tenterEnSerie(_grouperParEntite(retentables));
         co_await _notifierChangements();
         co_return bilan.synchronisees;
     } catch (...) {

@@ -104,16 +104,13 @@ private:
     // The pass started by a timer, holding `garde` (this queue, when a shared pointer owns it)
     // until it ends.
     QCoro::Task<> _traiterEnGardant(std::shared_ptr<GestionnaireQueueModifications> garde);
-    // One attempt. `memeEntite`: the entity's entries of a list the caller already read (each
-    // is read again by id before it joins the batch); without it the pending list is read.
-    // `publier`: the pending list is published after the attempt (loops publish themselves).
-    QCoro::Task<IssueTentative> _tenterSynchronisation(JournalModification entree,
-                                                       std::optional<QList<JournalModification>> memeEntite = std::nullopt,
-                                                       bool publier = true);
-    // Attempts the entries in turn, the batches taken from `enAttente` (read once by the
-    // caller), skipping the entries of a server whose connection failed meanwhile; the pending
-    // list is published at most once a second on the way.
-    QCoro::Task<BilanSerie> _tenterEnSerie(QList<JournalModification> aTenter, QList<JournalModification> enAttente);
+    // One attempt: the entry and its batch (its entity's entries not yet settled) are read
+    // afresh, so that every entry the send carries is closed with it. `publier`: the pending
+    // list is published after the attempt (loops publish themselves).
+    QCoro::Task<IssueTentative> _tenterSynchronisation(JournalModification entree, bool publier = true);
+    // Attempts the entries in turn, skipping the entries of a server whose connection failed
+    // meanwhile; the pending list is published at most once a second on the way.
+    QCoro::Task<BilanSerie> _tenterEnSerie(QList<JournalModification> aTenter);
     QCoro::Task<bool> _synchroniserModification(JournalModification entree, QSet<QString> champs);
     bool _estDue(const JournalModification& entree) const;
     bool _doitEtreRetentee(const JournalModification& entree) const;

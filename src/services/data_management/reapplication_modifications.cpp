@@ -20,12 +20,33 @@ QHash<TypeEntite, QList<DateHeure>>& lecturesEnCoursReapplication()
     return lectures;
 }
 
+// How many reads of each kind have started (UI thread only).
+QHash<TypeEntite, quint64>& lecturesDemarreesReapplication()
+{
+    static QHash<TypeEntite, quint64> nombres;
+    return nombres;
+}
+
 } // namespace
 
 ReapplicationModifications::Lecture::Lecture(TypeEntite typeEntite)
     : _type(typeEntite), _debut(DateHeure::maintenant())
 {
     lecturesEnCoursReapplication()[_type].append(_debut);
+    ++lecturesDemarreesReapplication()[_type];
+}
+
+std::optional<quint64> ReapplicationModifications::marqueSansLecture(TypeEntite typeEntite)
+{
+    if (!lecturesEnCoursReapplication().value(typeEntite).isEmpty())
+        return std::nullopt;
+    return lecturesDemarreesReapplication().value(typeEntite);
+}
+
+bool ReapplicationModifications::aucuneLectureDepuis(TypeEntite typeEntite, quint64 marque)
+{
+    return lecturesEnCoursReapplication().value(typeEntite).isEmpty()
+           && lecturesDemarreesReapplication().value(typeEntite) == marque;
 }
 
 ReapplicationModifications::Lecture::~Lecture()

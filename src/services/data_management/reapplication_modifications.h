@@ -32,6 +32,12 @@ public:
         DateHeure _debut;
     };
 
+    // A mark of the reads of that kind from the shop started so far; none while one runs.
+    static std::optional<quint64> marqueSansLecture(TypeEntite typeEntite);
+    // Whether no read of that kind ran at any moment since the mark was taken: a row read in
+    // between then holds no value such a read saved from the shop.
+    static bool aucuneLectureDepuis(TypeEntite typeEntite, quint64 marque);
+
     // The field changes of the current server not yet settled for those entities of that kind
     // (every one of the kind without ids), oldest first, and those sent since `lectureDepuis`
     // (the start of a read from the shop, which may have answered before they reached it);

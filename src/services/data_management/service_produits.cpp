@@ -2,8 +2,10 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/api/worker_produit_api.h"
+#include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "donnees/workers/mysql/worker_produit_mysql.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "entites/lecture_valeurs.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -683,6 +685,44 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
     };
     co_await HelperService::helperModifierEntiteDistante(champ, produit, idLangue, idShop, ecritureApi, ecritureBdd, valeur,
                                                          langues, serviceMethodes, TypeOperation::modifierProduit);
+}
+
+QCoro::Task<> ServiceProduits::modifierChampsDistantsSansLigne(qint64 idProduit, QList<JournalModification> modifications,
+                                                              std::optional<qint64> idShop)
+{
+    QList<ValeurChampProduitApi> champs;
+    for (const JournalModification& m : std::as_const(modifications)) {
+        const QString& champ = m.champModifie;
+        QString valeur = m.nouvelleValeur.value_or(QString());
+        ValeurChampProduitApi c;
+        // The text fields the screens name otherwise than the shop.
+        static const QHash<QString, QString> textesSansLigne{{QStringLiteral("nom"), QStringLiteral("name")},
+                                                            {QStringLiteral("description_longue"), QStringLiteral("description")},
+                                                            {QStringLiteral("url_reecrite"), QStringLiteral("link_rewrite")}};
+        if (textesSansLigne.contains(champ) || colonnesLangueProduitService().contains(champ)) {
+            c.colonne = textesSansLigne.value(champ, colonnesLangueProduitService().value(champ));
+            c.idLangue = m.idLangue.value_or(1);
+        } else if (colonnesProduitService().contains(champ) && champ != QLatin1String("quantity")) {
+            c.colonne = colonnesProduitService().value(champ);
+        } else {
+            // Stock, lists and combinations are written from the product as a whole.
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), idProduit}}));
+        }
+        if (champ == QLatin1String("visibleCatalogue"))
+            valeur = lecture::estTexteVrai(valeur) ? QStringLiteral("both") : QStringLiteral("none");
+        else
+            valeur = HelperWorkerMysql::normaliserValeurPourBdd(c.colonne, valeur);
+        c.valeur = valeur;
+        champs.append(c);
+    }
+    if (_parApi()) {
+        const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+        co_await api->modifierChampsProduit(idProduit, champs, idShop);
+        co_return;
+    }
+    const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+    for (const ValeurChampProduitApi& c : std::as_const(champs))
+        co_await bdd->modifierProduitParChamp(idProduit, c.colonne, c.valeur, c.idLangue, idShop);
 }
 
 QCoro::Task<> ServiceProduits::associerBoutiquesMysql(qint64 idProduit, QList<qint64> shopIds)

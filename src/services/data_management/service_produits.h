@@ -9,6 +9,7 @@
 //     auto service = obtenirInstance<ServiceProduits>();
 //     const QList<Produit> produits = co_await service->obtenirProduits(options, false, QVariant::fromValue<qint64>(3));
 //     const bool connecte = co_await service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("19.9"));
+#include "entites/journal_modification.h"
 #include "entites/produit.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
@@ -148,6 +149,11 @@ public:
                                          std::optional<qint64> idShop, std::optional<QString> nouvelleValeur,
                                          ParametreProduit parametresSupplementaires,
                                          std::optional<QSet<QString>> champsModifiesBatch = std::nullopt);
+    // The replay of changes of a product the local store does not hold: only their fields
+    // (each entry's field, language and value) are written, over what the shop holds; a field
+    // that cannot be written alone fails it with "product not found".
+    QCoro::Task<> modifierChampsDistantsSansLigne(qint64 idProduit, QList<JournalModification> modifications,
+                                                  std::optional<qint64> idShop);
     QCoro::Task<> associerBoutiquesMysql(qint64 idProduit, QList<qint64> shopIds);
     QCoro::Task<> dissocierBoutiquesMysql(qint64 idProduit, QList<qint64> shopIds);
 

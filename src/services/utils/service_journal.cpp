@@ -6,6 +6,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/reapplication_modifications.h"
 #include "services/data_management/service_attributs.h"
 #include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
@@ -15,7 +16,10 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/utils/service_debug.h"
 
+#include <QCoro/QCoroTimer>
+#include <QHash>
 #include <QStringList>
+#include <chrono>
 
 namespace {
 
@@ -80,6 +84,55 @@ QCoro::Task<typename Traits::Groupe> porteurValeurJournal(
             co_return typename Traits::Groupe(g);
     }
     throw ErreurSimple(traduire(cleIntrouvable, {{QStringLiteral("id"), modification.idEntite}}));
+}
+
+// Runs `etapes` (the pending values laid again over the local row, then the row read) until no
+// read of that kind from the shop ran meanwhile: such a read saves the shop's values over the
+// row, and a row read between that save and its own re-application would send them back, the
+// entries of the batch closed as if theirs had gone.
+template <typename F>
+QCoro::Task<> horsLectureJournal(TypeEntite type, F etapes)
+{
+    for (;;) {
+        const std::optional<quint64> marque = ReapplicationModifications::marqueSansLecture(type);
+        if (!marque) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            continue;
+        }
+        co_await etapes();
+        if (ReapplicationModifications::aucuneLectureDepuis(type, *marque))
+            co_return;
+    }
+}
+
+// The changes a replay without the entity's local row writes: the entry with its own value,
+// and the latest pending value of each other field of its batch (same shop, no combination),
+// so that every entry the queue closes with it was carried by the write.
+QCoro::Task<QList<JournalModification>> lotSansLigneJournal(JournalModification modification, QString valeur,
+                                                            QSet<QString> champsModifies)
+{
+    JournalModification propre = modification;
+    propre.nouvelleValeur = valeur;
+    const auto cle = [](const JournalModification& m) {
+        return m.champModifie + QLatin1Char('|') + QString::number(m.idLangue.value_or(-1));
+    };
+    QList<QString> ordre{cle(propre)};
+    QHash<QString, JournalModification> parChamp{{cle(propre), propre}};
+    const std::optional<QList<qint64>> ids = QList<qint64>{modification.idEntite};
+    const QList<JournalModification> enAttente =
+        co_await ReapplicationModifications::lireEnAttente(modification.typeEntite, ids, std::nullopt);
+    for (const JournalModification& m : enAttente) {
+        if (m.id == modification.id || !champsModifies.contains(m.champModifie) || m.idDeclinaison
+            || m.idShop != modification.idShop || !m.nouvelleValeur || cle(m) == cle(propre))
+            continue;
+        if (!parChamp.contains(cle(m)))
+            ordre.append(cle(m));
+        parChamp.insert(cle(m), m);
+    }
+    QList<JournalModification> lot;
+    for (const QString& c : std::as_const(ordre))
+        lot.append(parChamp.value(c));
+    co_return lot;
 }
 
 } // namespace
@@ -234,10 +287,13 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     case TypeEntite::categorie: {
         const auto service = obtenirInstance<ServiceCategories>();
         const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
-        co_await service->reappliquerModificationsEnAttente(aReappliquer);
-        const Categorie categorie = co_await entiteJournal(service, &ServiceCategories::lireCategorieParId,
-                                                           QStringLiteral("erreurs.categorie_introuvable"),
-                                                           modification.idEntite);
+        Categorie categorie;
+        co_await horsLectureJournal(TypeEntite::categorie, [&]() -> QCoro::Task<> {
+            co_await service->reappliquerModificationsEnAttente(aReappliquer);
+            categorie = co_await entiteJournal(service, &ServiceCategories::lireCategorieParId,
+                                               QStringLiteral("erreurs.categorie_introuvable"),
+                                               modification.idEntite);
+        });
         co_await rejouerEntiteJournal(service, categorie, TypeOperation::modifierCategorie, categorie.traductions,
                                       modification, boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.categorie_synchronisee")), sourceServiceJournal);
@@ -246,9 +302,12 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     case TypeEntite::marque: {
         const auto service = obtenirInstance<ServiceMarques>();
         const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
-        co_await service->reappliquerModificationsEnAttente(aReappliquer);
-        const Marque marque = co_await entiteJournal(service, &ServiceMarques::lireMarqueParId,
-                                                     QStringLiteral("erreurs.marque_introuvable"), modification.idEntite);
+        Marque marque;
+        co_await horsLectureJournal(TypeEntite::marque, [&]() -> QCoro::Task<> {
+            co_await service->reappliquerModificationsEnAttente(aReappliquer);
+            marque = co_await entiteJournal(service, &ServiceMarques::lireMarqueParId,
+                                            QStringLiteral("erreurs.marque_introuvable"), modification.idEntite);
+        });
         co_await rejouerEntiteJournal(service, marque, TypeOperation::modifierMarque, marque.langues, modification,
                                       boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.marque_synchronisee")), sourceServiceJournal);
@@ -257,10 +316,13 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     case TypeEntite::fournisseur: {
         const auto service = obtenirInstance<ServiceFournisseurs>();
         const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
-        co_await service->reappliquerModificationsEnAttente(aReappliquer);
-        const Fournisseur fournisseur = co_await entiteJournal(service, &ServiceFournisseurs::lireFournisseurParId,
-                                                               QStringLiteral("erreurs.fournisseur_introuvable"),
-                                                               modification.idEntite);
+        Fournisseur fournisseur;
+        co_await horsLectureJournal(TypeEntite::fournisseur, [&]() -> QCoro::Task<> {
+            co_await service->reappliquerModificationsEnAttente(aReappliquer);
+            fournisseur = co_await entiteJournal(service, &ServiceFournisseurs::lireFournisseurParId,
+                                                 QStringLiteral("erreurs.fournisseur_introuvable"),
+                                                 modification.idEntite);
+        });
         co_await rejouerEntiteJournal(service, fournisseur, TypeOperation::modifierFournisseur, fournisseur.langues,
                                       modification, boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.fournisseur_synchronise")), sourceServiceJournal);
@@ -269,9 +331,22 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     case TypeEntite::produit: {
         const auto service = obtenirInstance<ServiceProduits>();
         const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
-        co_await service->reappliquerModificationsEnAttente(aReappliquer);
-        const Produit produit = co_await entiteJournal(service, &ServiceProduits::lireProduitComplet,
-                                                       QStringLiteral("erreurs.produit_introuvable"), modification.idEntite);
+        std::optional<Produit> local;
+        co_await horsLectureJournal(TypeEntite::produit, [&]() -> QCoro::Task<> {
+            co_await service->reappliquerModificationsEnAttente(aReappliquer);
+            local = co_await service->lireProduitComplet(modification.idEntite);
+        });
+        if (!local && valeurAEnvoyer && !listeBoutiques && !modification.idDeclinaison) {
+            const QList<JournalModification> lot =
+                co_await lotSansLigneJournal(modification, *valeurAEnvoyer, champsModifies);
+            co_await service->modifierChampsDistantsSansLigne(modification.idEntite, lot, modification.idShop);
+            _debug->succes(traduire(QStringLiteral("service_journal.produit_synchronise")), sourceServiceJournal);
+            co_return true;
+        }
+        if (!local)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"),
+                                        {{QStringLiteral("id"), modification.idEntite}}));
+        const Produit produit = *local;
         const ServiceProduits::ParametreProduit parametre =
             modification.idDeclinaison ? ServiceProduits::ParametreProduit(*modification.idDeclinaison)
                                        : ServiceProduits::ParametreProduit(produit.langues);

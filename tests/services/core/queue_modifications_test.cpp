@@ -10,6 +10,8 @@
 #include "support/attente.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <functional>
 #include <gmock/gmock.h>
 
 namespace tests {
@@ -196,6 +198,71 @@ TEST_F(QueueModificationsTest, UneEntreeAnnuleeOuRemplaceeNEstPasEnvoyee)
     EXPECT_EQ(lue(idAncienneDue).statut, StatutSynchronisation::annule);
     EXPECT_EQ(lue(idBloquee).statut, StatutSynchronisation::echec);
     EXPECT_EQ(tentativesJournalisees(), 0);
+}
+
+// The guard each attempt runs before it sends an entry: a later change of exactly the same
+// field (entity, language, combination, shop and server), not cancelled, replaces it; nothing
+// else does. The retry of that single entry is then cancelled, never sent over the later one.
+TEST_F(QueueModificationsTest, SeuleUneModificationPlusRecenteDuMemeChampRemplaceUneEntree)
+{
+    struct Cas {
+        const char* nom;
+        std::function<void(JournalModification&)> autre; // how the other entry differs
+        bool avant;                                       // the other one is stored first
+        bool remplace;
+    };
+    const auto plusTard = [](JournalModification& e) { e.dateModification = e.dateModification.ajouterMicrosecondes(5000); };
+    const QList<Cas> cas{
+        {"later", plusTard, false, true},
+        {"same date, stored after", [](JournalModification&) {}, false, true},
+        {"same date, stored before", [](JournalModification&) {}, true, false},
+        {"earlier", [](JournalModification& e) { e.dateModification = e.dateModification.ajouterMicrosecondes(-5000); },
+         false, false},
+        {"later but cancelled", [&](JournalModification& e) { plusTard(e); e.statut = StatutSynchronisation::annule; },
+         false, false},
+        {"other language", [&](JournalModification& e) { plusTard(e); e.idLangue = 2; }, false, false},
+        {"other combination", [&](JournalModification& e) { plusTard(e); e.idDeclinaison = 3; }, false, false},
+        {"other shop", [&](JournalModification& e) { plusTard(e); e.idShop = 2; }, false, false},
+        {"other server", [&](JournalModification& e) { plusTard(e); e.serveur = QStringLiteral("B"); }, false, false},
+        {"other field", [&](JournalModification& e) { plusTard(e); e.champModifie = QStringLiteral("wholesale_price"); },
+         false, false},
+        {"other product", [&](JournalModification& e) { plusTard(e); e.idEntite = 6; }, false, false},
+    };
+    creerQueue(std::chrono::hours(1));
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        attendre(worker->viderTout());
+        JournalModification base = entree(TypeEntite::produit, 5, QStringLiteral("price"), false);
+        base.idLangue = 1;
+        base.idShop = 1;
+        base.nouvelleValeur = QStringLiteral("12");
+        JournalModification autre = base;
+        autre.nouvelleValeur = QStringLiteral("13");
+        c.autre(autre);
+        // Both kept side by side: the journal replaces a pending entry of the same field.
+        const auto ranger = [this](JournalModification e) {
+            const StatutSynchronisation statut = e.statut;
+            attendre(worker->sauvegarderModification(e));
+            qint64 id = 0;
+            for (const JournalModification& l : attendre(worker->lireModifications()))
+                id = std::max(id, l.id.value_or(0));
+            attendre(worker->mettreAJourStatut(id, statut == StatutSynchronisation::annule ? statut
+                                                                                          : StatutSynchronisation::synchronise));
+            return id;
+        };
+        if (c.avant)
+            ranger(autre);
+        const qint64 idBase = ranger(base);
+        if (!c.avant)
+            ranger(autre);
+        attendre(worker->mettreAJourStatut(idBase, StatutSynchronisation::echec, instant, QStringLiteral("refus")));
+        EXPECT_EQ(attendre(worker->existeModificationPlusRecente(lue(idBase))), c.remplace);
+
+        env.debug->viderMessages();
+        attendre(queue->retryModification(idBase));
+        EXPECT_EQ(lue(idBase).statut, c.remplace ? StatutSynchronisation::annule : StatutSynchronisation::echec);
+        EXPECT_EQ(tentativesJournalisees(), c.remplace ? 0 : 1);
+    }
 }
 
 TEST_F(QueueModificationsTest, ListeComptesEtSuppressionsSeLimitentAuServeurActuel)

@@ -671,6 +671,112 @@ TEST_F(RelectureAvantEnvoiTest, ParLaBaseDeDonnees)
     verifier(MethodeOperation::baseDonnees);
 }
 
+// A product the local store does not hold (its row went with a cache reset after the edits):
+// only the entries' fields reach the shop, each write over what the shop holds, and every
+// entry is closed by the write that carried its value.
+class SansLigneLocaleTest : public ProduitsQueueTest {
+protected:
+    void journaliser(const QString& champ, const QString& valeur, std::optional<qint64> idLangue, qint64 idShop)
+    {
+        JournalModification e;
+        e.typeEntite = TypeEntite::produit;
+        e.idEntite = 7;
+        e.nomEntite = QStringLiteral("Tasse");
+        e.champModifie = champ;
+        e.nouvelleValeur = valeur;
+        e.idLangue = idLangue;
+        e.idShop = idShop;
+        e.dateModification = DateHeure::maintenant();
+        e.serveur = QStringLiteral("Boutique A");
+        attendre(workerJournal->sauvegarderModification(e));
+    }
+    void envoyerSansLigne()
+    {
+        attendre(workerProduits->supprimerProduits({7}));
+        ASSERT_FALSE(attendre(workerProduits->lireProduitParId(7)).has_value());
+        boutique.viderRequetes();
+        queue->traiterModificationsEnAttenteMaintenant();
+        QElapsedTimer chrono;
+        chrono.start();
+        while (chrono.elapsed() < 8000 && !attendre(queue->lireModificationsEnAttente()).isEmpty())
+            patienter(std::chrono::milliseconds(50));
+        for (const JournalModification& e : journal())
+            EXPECT_EQ(e.statut, StatutSynchronisation::synchronise)
+                << e.champModifie.toStdString() << ": " << e.messageErreur.value_or(QString()).toStdString();
+    }
+};
+
+TEST_F(SansLigneLocaleTest, LeServiceWebEcritLesValeursDesEntreesSurLeProduitLu)
+{
+    connecter(MethodeOperation::api);
+    produitPartout();
+    journaliser(QStringLiteral("price"), QStringLiteral("19.9"), std::nullopt, 1);
+    journaliser(QStringLiteral("nom"), QStringLiteral("Grande tasse"), 1, 1);
+    journaliser(QStringLiteral("actif"), QStringLiteral("false"), std::nullopt, 1);
+    envoyerSansLigne();
+
+    const auto* produit = boutique.element(QStringLiteral("products"), 7);
+    ASSERT_TRUE(produit);
+    EXPECT_DOUBLE_EQ(produit->champs.valeur("price").toDouble(), 19.9);
+    EXPECT_EQ(produit->champs.valeur("active").toString(), QStringLiteral("0"));
+    EXPECT_EQ(produit->textes.value(QStringLiteral("name")).value(1), QStringLiteral("Grande tasse"));
+    // What no entry changed keeps the shop's value.
+    EXPECT_EQ(produit->textes.value(QStringLiteral("link_rewrite")).value(1), QStringLiteral("tasse"));
+    EXPECT_EQ(produit->champs.valeur("condition").toString(), QStringLiteral("new"));
+    EXPECT_EQ(produit->champs.valeur("id_category_default").toString(), QStringLiteral("2"));
+    // Each PUT follows a read of the product in the same shop.
+    const QList<RequeteRecue> requetes = boutique.requetes(QStringLiteral("/api/products/7"));
+    ASSERT_FALSE(putsProduit().isEmpty());
+    for (qsizetype i = 0; i < requetes.size(); ++i) {
+        if (requetes[i].methode != QLatin1String("PUT"))
+            continue;
+        ASSERT_GT(i, 0);
+        EXPECT_EQ(requetes[i - 1].methode, QStringLiteral("GET"));
+        EXPECT_EQ(requetes[i - 1].parametre(QStringLiteral("id_shop")), QStringLiteral("1"));
+        EXPECT_EQ(requetes[i].parametre(QStringLiteral("id_shop")), QStringLiteral("1"));
+    }
+}
+
+TEST_F(SansLigneLocaleTest, LaBaseDeDonneesEcritSeulementLesColonnesDesEntrees)
+{
+    connecter(MethodeOperation::baseDonnees);
+    produitPartout();
+    base().inserer(QStringLiteral("product_shop"),
+                   {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 2}, {QStringLiteral("id_tax_rules_group"), 1},
+                    {QStringLiteral("price"), QStringLiteral("10")}, {QStringLiteral("id_category_default"), 2},
+                    {QStringLiteral("date_add"), dateProduitQueue}, {QStringLiteral("date_upd"), dateProduitQueue}});
+    base().inserer(QStringLiteral("product_lang"),
+                   {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 2}, {QStringLiteral("id_lang"), 1},
+                    {QStringLiteral("name"), QStringLiteral("Tasse")}, {QStringLiteral("link_rewrite"), QStringLiteral("tasse")}});
+    base().executer(QStringLiteral("UPDATE ps_product SET reference = 'R7' WHERE id_product = 7"));
+    base().executer(QStringLiteral("UPDATE ps_product_shop SET wholesale_price = 4, active = 1 WHERE id_product = 7"));
+    // Every shop (0) for the price and the name.
+    journaliser(QStringLiteral("price"), QStringLiteral("30"), std::nullopt, 0);
+    journaliser(QStringLiteral("nom"), QStringLiteral("Grande tasse"), 1, 0);
+    envoyerSansLigne();
+
+    const QList<Ligne> shops =
+        base().lire(QStringLiteral("SELECT id_shop, price, wholesale_price, active FROM ps_product_shop "
+                                   "WHERE id_product = 7 ORDER BY id_shop"));
+    ASSERT_EQ(shops.size(), 2);
+    for (const Ligne& l : shops) {
+        SCOPED_TRACE(l.valeur("id_shop").toInt());
+        EXPECT_DOUBLE_EQ(l.valeur("price").toDouble(), 30);
+        EXPECT_DOUBLE_EQ(l.valeur("wholesale_price").toDouble(), 4);
+        EXPECT_EQ(l.valeur("active").toInt(), 1);
+    }
+    const QList<Ligne> noms = base().lire(
+        QStringLiteral("SELECT name, link_rewrite FROM ps_product_lang WHERE id_product = 7 ORDER BY id_shop"));
+    ASSERT_EQ(noms.size(), 2);
+    for (const Ligne& l : noms) {
+        EXPECT_EQ(l.valeur("name").toString(), QStringLiteral("Grande tasse"));
+        EXPECT_EQ(l.valeur("link_rewrite").toString(), QStringLiteral("tasse"));
+    }
+    EXPECT_EQ(base().lire(QStringLiteral("SELECT reference FROM ps_product WHERE id_product = 7")).first().valeur("reference"),
+              QStringLiteral("R7"));
+    EXPECT_TRUE(base().lire(QStringLiteral("SELECT id_shop FROM ps_product_lang WHERE id_shop = 0")).isEmpty());
+}
+
 // The product's category list and default category written through the field change land in
 // the local store, in the text form the journal and a rollback carry.
 TEST_F(ProduitsQueueTest, LesListesDuProduitSontEcritesLocalement)

@@ -10,7 +10,8 @@
 // database), runs both start-up phases, then journals <count> product edits through the
 // product service, with the increasing values <first value>, <first value> + 1, ..., each
 // value changing the product and field that modifications_pilote.h gives it, and prints
-// "journalise <value>" after each. It then lets the queue run, and prints "vide" and ends with
+// "journalise <value>" after each; after every seventh value the products of category 2 are
+// read from the shop again. It then lets the queue run, and prints "vide" and ends with
 // code 0 once no entry is waiting or being sent (an entry whose attempts are used up is
 // retried once first).
 //
@@ -224,6 +225,15 @@ QCoro::Task<> executer(Arguments arguments)
         co_await service->modifierProduitParChamp(modification.champ, modification.idProduit, nouvelle, std::nullopt,
                                                   std::nullopt, modification.idLangue);
         ecrireLigne(QStringLiteral("journalise ") + nouvelle);
+        // Now and then the products are read from the shop again, as a screen does: the rows
+        // saved then must not bring an older value back, neither on screen nor to the shop.
+        if (valeur % 7 == 0) {
+            const QList<qint64> categorie{2};
+            if (arguments.baseMysql.isEmpty())
+                co_await service->recupererProduitsAPI(std::nullopt, std::nullopt, categorie);
+            else
+                co_await service->recupererProduitsBDD(ServiceProduits::optionsCompletes(), std::nullopt, categorie);
+        }
     }
     if (arguments.manuel)
         co_await executerCommandes(arguments);

@@ -60,6 +60,13 @@ struct NouveauProduitApi {
     std::optional<QList<ProduitLangue>> langues;
 };
 
+// One field of a product as the shop names it ("price", "name"), in one language or none.
+struct ValeurChampProduitApi {
+    QString colonne;
+    std::optional<qint64> idLangue;
+    QString valeur;
+};
+
 class WorkerProduitApi {
 public:
     // (batches answered of that kind, total batches, "stock" or "combination")
@@ -85,6 +92,11 @@ public:
     // `idShop` when above 0, in each shop of the product for 0, else in its first shop.
     QCoro::Task<> modifierProduit(Produit produit, std::optional<QList<ProduitLangue>> langues = std::nullopt,
                                   std::optional<qint64> idShop = std::nullopt);
+    // Only these fields, written over the product as the shop holds it, read again before
+    // each PUT: for a product the local store does not hold. In shop `idShop` when above 0,
+    // in each shop of the product for 0, else in the shop's default context.
+    QCoro::Task<> modifierChampsProduit(qint64 idProduit, QList<ValeurChampProduitApi> champs,
+                                        std::optional<qint64> idShop);
     // Never fails: false (logged) when the shop did not take it.
     QCoro::Task<bool> associerProduitABoutique(Produit produit, qint64 idBoutique);
     // Custom texts without a value id are created as feature values first.

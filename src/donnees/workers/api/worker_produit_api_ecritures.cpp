@@ -13,6 +13,8 @@
 #include "services/utils/helper_texte.h"
 #include "services/utils/service_debug.h"
 
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
 #include <exception>
@@ -384,6 +386,58 @@ QCoro::Task<> WorkerProduitApi::modifierProduit(Produit produit, std::optional<Q
         }
         for (const std::optional<qint64>& shop : std::as_const(boutiques))
             co_await _envoyerProduit(produit, textes, std::nullopt, _urlModificationProduit(produit, shop), entite);
+        co_return;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    HelperApiCatalogue::journaliserEchec(_debug, sourceEcrituresProduitApi,
+                                         QStringLiteral("erreurs.erreur_modification_produit"),
+                                         QStringLiteral("details"), QStringLiteral("via API: "), echec);
+    std::rethrow_exception(echec);
+}
+
+QCoro::Task<> WorkerProduitApi::modifierChampsProduit(qint64 idProduit, QList<ValeurChampProduitApi> champs,
+                                                      std::optional<qint64> idShop)
+{
+    std::exception_ptr echec;
+    try {
+        HelperWorkerApi::validerConfigurationApi(_serveur);
+        DocumentXmlApi document(QStringLiteral("product"));
+        document.entier(QStringLiteral("id"), idProduit);
+        // A language field goes once, with each of its languages.
+        QStringList colonnesLangues;
+        QHash<QString, QMap<qint64, QString>> textes;
+        for (const ValeurChampProduitApi& champ : std::as_const(champs)) {
+            if (!champ.idLangue) {
+                document.texte(champ.colonne, champ.valeur);
+                continue;
+            }
+            if (!colonnesLangues.contains(champ.colonne))
+                colonnesLangues.append(champ.colonne);
+            textes[champ.colonne].insert(*champ.idLangue, champ.valeur);
+        }
+        for (const QString& colonne : std::as_const(colonnesLangues))
+            document.langues(colonne, textes.value(colonne));
+        const QString xml = document.xml();
+
+        Produit produit;
+        produit.idProduit = idProduit;
+        QList<std::optional<qint64>> boutiques{idShop && *idShop > 0 ? idShop : std::nullopt};
+        if (idShop && *idShop == 0) {
+            const std::optional<Produit> distant = co_await recupererProduitParIdAPI(idProduit);
+            if (!distant)
+                throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), idProduit}}));
+            if (!distant->shopIds.isEmpty()) {
+                boutiques.clear();
+                for (const qint64 shop : distant->shopIds)
+                    boutiques.append(shop);
+            }
+        }
+        const QString entite = QStringLiteral("Produit %1").arg(idProduit);
+        // Each PUT reads the shop's product first: the fields not given keep the shop's values.
+        for (const std::optional<qint64>& shop : std::as_const(boutiques))
+            co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceEcrituresProduitApi,
+                                                                _urlModificationProduit(produit, shop), xml, true);
         co_return;
     } catch (...) {
         echec = std::current_exception();

@@ -438,6 +438,9 @@ QCoro::Task<> MarquesFournisseursMysql::modifierComplet(qint64 id, QString nom, 
                                   .arg(HelperWorkerMysql::table(_prefixe, _definition.table),
                                        marques_fournisseurs_mysql::col(_definition.colonneId));
     const QVariantList valeurs{nom, active ? 1 : 0, id};
+    const QString presence = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                                 .arg(HelperWorkerMysql::table(_prefixe, _definition.table),
+                                      marques_fournisseurs_mysql::col(_definition.colonneId));
     const TraductionsMysql upsert = marques_fournisseurs_mysql::traductionsMysql(_definition, traductions);
     std::optional<RequeteMysql> requeteAdresse;
     if (adresse)
@@ -448,9 +451,13 @@ QCoro::Task<> MarquesFournisseursMysql::modifierComplet(qint64 id, QString nom, 
             {adresse->phone.value_or(QStringLiteral("")), adresse->address1, adresse->city,
              adresse->postcode.value_or(QStringLiteral("")),
              adresse->idCountry, adresse->idAdresse}};
-    std::function<void(TransactionMysql&)> travail = [=, prefixe = _prefixe,
+    std::function<void(TransactionMysql&)> travail = [=, prefixe = _prefixe, definition = _definition,
                                                       colonnesAbsentes = _colonnesAbsentes](TransactionMysql& t) {
-        t.executerRequeteAvecLogs(miseAJour, valeurs);
+        // No changed row is an unchanged value, or an entity the shop deleted: its texts must
+        // not come back as rows of nothing, nor the change pass for written.
+        if (t.executerRequeteAvecLogs(miseAJour, valeurs).nombreLignesAffectees() == 0
+            && t.executerRequete(presence, {id}).estVide())
+            throw ErreurSimple(HelperWorkerMysql::messageIntrouvable(definition.table, id));
         if (!upsert.lignes.isEmpty())
             HelperWorkerMysql::insererTraductions(t, prefixe, upsert, *colonnesAbsentes);
         if (requeteAdresse)

@@ -533,7 +533,7 @@ TraductionsMysql WorkerProduitMysql::_traductionsProduit(const QList<ProduitLang
 }
 
 QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QString champ, QString valeur,
-                                                          std::optional<qint64> idLangue)
+                                                          std::optional<qint64> idLangue, std::optional<qint64> idShop)
 {
     using namespace produit_mysql;
     const std::optional<QString> optionnelle = colonneOptionnelleDuChampProduit(champ);
@@ -549,10 +549,17 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QStr
         && _locationStockSupportee != SupportColonne::nonSupportee)
         co_await _modifierLocationStock(valeur, idProduit, 0);
 
+    QList<std::optional<qint64>> boutiques{std::nullopt};
+    if (idShop) {
+        boutiques.clear();
+        for (const qint64 shop : co_await _boutiquesAModifier(idProduit, idShop))
+            boutiques.append(shop);
+    }
     bool colonneAbsente = false;
     try {
-        co_await HelperWorkerMysql::modifierChampEntite(_connexion, _debug, sourceProduitMysql, _prefixe, tablesChamps(), champ,
-                                                        idProduit, valeur, idLangue, std::nullopt);
+        for (const std::optional<qint64>& shop : std::as_const(boutiques))
+            co_await HelperWorkerMysql::modifierChampEntite(_connexion, _debug, sourceProduitMysql, _prefixe, tablesChamps(),
+                                                            champ, idProduit, valeur, idLangue, shop);
     } catch (const MysqlException& erreur) {
         // A shop without that optional column has nothing to write there.
         if (!optionnelle || HelperWorkerMysql::colonneInconnue(erreur) != optionnelle)

@@ -134,9 +134,11 @@ public:
     // One field of the product, through the shared single-field update, with these exceptions:
     // "categories" ("[3, 5]") rewrites the product's category links; "location" and
     // "emplacement" write the product's stock row too, where the shop keeps locations there; an
-    // optional translated column this shop lacks is not written (nor is anything logged).
+    // optional translated column this shop lacks is not written (nor is anything logged). With
+    // a shop, its rows are written (shop 0: those of every shop holding the product).
     QCoro::Task<> modifierProduitParChamp(qint64 idProduit, QString champ, QString valeur,
-                                          std::optional<qint64> idLangue = std::nullopt);
+                                          std::optional<qint64> idLangue = std::nullopt,
+                                          std::optional<qint64> idShop = std::nullopt);
     // Replaces the product's feature links as one transaction; a link with value id 0 and a
     // text gets a new custom value, one with id 0 and no text is dropped.
     QCoro::Task<> modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques, qint64 idProduit);

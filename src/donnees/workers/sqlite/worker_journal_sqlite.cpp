@@ -4,6 +4,7 @@
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <QVariant>
 
 namespace {
@@ -129,6 +130,29 @@ QCoro::Task<std::optional<JournalModification>> WorkerJournalSqlite::lireModific
     if (lignes.isEmpty())
         co_return std::nullopt;
     co_return JournalModification::depuisMap(lignes.first());
+}
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id)
+{
+    // Two plain lookups (by id, then by the entity's id index) rather than one OR, which the
+    // engine could only answer by scanning the journal.
+    QVariantList valeurs{id, id};
+    const QString sql =
+        QStringLiteral("SELECT * FROM journal_modifications WHERE id = ? UNION ALL"
+                       " SELECT j.* FROM journal_modifications j JOIN journal_modifications e ON e.id = ?"
+                       " WHERE j.id_entite = e.id_entite AND j.type_entite = e.type_entite AND j.id <> e.id"
+                       " AND (j.serveur IS e.serveur OR j.serveur IS NULL) AND j.")
+        + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                   StatutSynchronisation::echec},
+                                  valeurs);
+    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    QList<JournalModification> entrees = entreesJournal(lignes);
+    // The entry first, whatever order the engine gave.
+    const auto entree = std::find_if(entrees.begin(), entrees.end(),
+                                     [id](const JournalModification& e) { return e.id == id; });
+    if (entree != entrees.end() && entree != entrees.begin())
+        std::rotate(entrees.begin(), entree, entree + 1);
+    co_return entrees;
 }
 
 QCoro::Task<> WorkerJournalSqlite::mettreAJourStatut(qint64 id, StatutSynchronisation statut,
