@@ -277,7 +277,23 @@ private:
     QString chaine()
     {
         ++_pos;
-        QByteArray octets;
+        // Most texts hold no escape: decoded straight from the answer's bytes, never copied
+        // byte by byte first.
+        const char* const octetsJson = _json.constData();
+        qsizetype fin = _pos;
+        while (fin < _json.size()) {
+            const auto c = static_cast<unsigned char>(octetsJson[fin]);
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
+            ++fin;
+        }
+        if (fin < _json.size() && octetsJson[fin] == '"') {
+            const QString texte = QString::fromUtf8(octetsJson + _pos, fin - _pos);
+            _pos = fin + 1;
+            return texte;
+        }
+        QByteArray octets(octetsJson + _pos, fin - _pos);
+        _pos = fin;
         while (true) {
             if (_pos >= _json.size())
                 echouer(QStringLiteral("chaîne non terminée"));

@@ -25,13 +25,16 @@ public:
     // Replaces the value of an existing key in place; a new key goes to the end.
     void inserer(const K& cle, const V& valeur)
     {
-        auto it = _index.constFind(cle);
-        if (it != _index.constEnd()) {
-            _entrees[*it].second = valeur;
+        const qsizetype existante = position(cle);
+        if (existante >= 0) {
+            _entrees[existante].second = valeur;
             return;
         }
-        _index.insert(cle, _entrees.size());
         _entrees.append({cle, valeur});
+        if (_entrees.size() == tailleIndexee + 1)
+            indexer();
+        else if (_entrees.size() > tailleIndexee)
+            _index.insert(cle, _entrees.size() - 1);
     }
 
     // A map of these entries, whose keys are those of `modele` in the same order: it shares the
@@ -44,39 +47,36 @@ public:
         return map;
     }
 
-    bool contient(const K& cle) const { return _index.contains(cle); }
+    bool contient(const K& cle) const { return position(cle) >= 0; }
 
     V valeur(const K& cle, const V& defaut = V()) const
     {
-        auto it = _index.constFind(cle);
-        return it == _index.constEnd() ? defaut : _entrees[*it].second;
+        const qsizetype i = position(cle);
+        return i < 0 ? defaut : _entrees[i].second;
     }
 
     std::optional<V> chercher(const K& cle) const
     {
-        auto it = _index.constFind(cle);
-        if (it == _index.constEnd())
+        const qsizetype i = position(cle);
+        if (i < 0)
             return std::nullopt;
-        return _entrees[*it].second;
+        return _entrees[i].second;
     }
 
     V& operator[](const K& cle)
     {
         if (!contient(cle))
             inserer(cle, V());
-        return _entrees[_index.value(cle)].second;
+        return _entrees[position(cle)].second;
     }
 
     bool retirer(const K& cle)
     {
-        auto it = _index.constFind(cle);
-        if (it == _index.constEnd())
+        const qsizetype i = position(cle);
+        if (i < 0)
             return false;
-        const qsizetype position = *it;
-        _entrees.removeAt(position);
-        _index.clear();
-        for (qsizetype i = 0; i < _entrees.size(); ++i)
-            _index.insert(_entrees[i].first, i);
+        _entrees.removeAt(i);
+        indexer();
         return true;
     }
 
@@ -114,6 +114,35 @@ public:
     friend bool operator==(const MapOrdonnee& a, const MapOrdonnee& b) { return a._entrees == b._entrees; }
 
 private:
+    // Up to this many keys, a key is looked for along the entries: a small map (a JSON
+    // object of a few members, by the thousand in a large answer) carries no hash table.
+    static constexpr qsizetype tailleIndexee = 8;
+
+    // The key's place, -1 when absent.
+    qsizetype position(const K& cle) const
+    {
+        if (_entrees.size() > tailleIndexee) {
+            const auto it = _index.constFind(cle);
+            return it == _index.constEnd() ? -1 : *it;
+        }
+        for (qsizetype i = 0; i < _entrees.size(); ++i) {
+            if (_entrees[i].first == cle)
+                return i;
+        }
+        return -1;
+    }
+
+    // The index of a map beyond tailleIndexee keys; none below.
+    void indexer()
+    {
+        _index.clear();
+        if (_entrees.size() <= tailleIndexee)
+            return;
+        _index.reserve(_entrees.size());
+        for (qsizetype i = 0; i < _entrees.size(); ++i)
+            _index.insert(_entrees[i].first, i);
+    }
+
     QList<Entree> _entrees;
     QHash<K, qsizetype> _index;
 };

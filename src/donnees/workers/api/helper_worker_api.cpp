@@ -261,6 +261,29 @@ QString HelperWorkerApi::_corpsPourJournal(const QString& corps, int max)
     return couper(_masquerClesUrl(masquerSecretsCorps(debut)), max);
 }
 
+QString HelperWorkerApi::_corpsPourJournal(const QByteArray& corps, int max)
+{
+    // A UTF-16 unit takes at most three bytes: that many bytes (and a cut sequence's own)
+    // decode to at least the start the text form keeps.
+    const qsizetype unites = max + qsizetype(4096);
+    const QString debut = QString::fromUtf8(corps.left(3 * unites + 4)).left(unites);
+    return _corpsPourJournal(debut, max);
+}
+
+qsizetype HelperWorkerApi::longueurTexteUtf8(const QByteArray& corps)
+{
+    // Every byte that starts a sequence gives one unit, a four-byte sequence two.
+    qsizetype longueur = 0;
+    for (const char c : corps) {
+        const auto octet = static_cast<unsigned char>(c);
+        if ((octet & 0xC0) != 0x80)
+            ++longueur;
+        if (octet >= 0xF0)
+            ++longueur;
+    }
+    return longueur;
+}
+
 // --- Exchanges ---
 
 namespace {
@@ -627,19 +650,19 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
         requete.url = url;
         requete.entetes = entetes;
         requete.suivreRedirections = true;
-        const ReponseHttp reponse = co_await executerRequete(requete, debug, libelle);
-        const QString texte = reponse.texte();
+        ReponseHttp reponse = co_await executerRequete(requete, debug, libelle);
+        // The body stays bytes: only the start the log keeps is decoded.
         if (lot == 1)
             debug->debug(traduire(QStringLiteral("logs_debug.reponse_json"),
                                   {{QStringLiteral("code"), reponse.statut},
-                                   {QStringLiteral("taille"), texte.size()},
-                                   {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}),
+                                   {QStringLiteral("taille"), longueurTexteUtf8(reponse.corps)},
+                                   {QStringLiteral("body"), _corpsPourJournal(reponse.corps, 200)}}),
                          sourceHelperWorkerApi);
         else if (reponse.statut != 200)
             debug->debug(traduire(QStringLiteral("logs_debug.reponse_json_batch"),
                                   {{QStringLiteral("batch"), lot},
                                    {QStringLiteral("code"), reponse.statut},
-                                   {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}),
+                                   {QStringLiteral("body"), _corpsPourJournal(reponse.corps, 200)}}),
                          sourceHelperWorkerApi);
 
         if (reponse.statut != 200) {
@@ -649,10 +672,10 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
             // Anything else is a failure, a 500 holding "errors" included (the shop's own
             // failure, which says nothing about the collection): read as an empty list, it
             // would empty the cache of what the shop still holds.
-            if (!estReponseJsonValide(texte, cleCollection))
+            if (!estReponseJsonValide(reponse.corps, cleCollection))
                 throw ApiException(traduire(QStringLiteral("messages_workers.erreur_api"),
                                             {{QStringLiteral("code"), reponse.statut},
-                                             {QStringLiteral("message"), _corpsPourJournal(texte, tailleMaxCorpsException)}}),
+                                             {QStringLiteral("message"), _corpsPourJournal(reponse.corps, tailleMaxCorpsException)}}),
                                    reponse.statut);
         }
 
@@ -666,7 +689,9 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
         if (!trouves)
             throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
                                         {{QStringLiteral("collection"), cleCollection},
-                                         {QStringLiteral("body"), _corpsPourJournal(texte, 200)}}));
+                                         {QStringLiteral("body"), _corpsPourJournal(reponse.corps, 200)}}));
+        // Once decoded, the bytes are no longer needed: not held beside the items.
+        reponse.corps = QByteArray();
         const QVariantList& lus = *trouves;
         if (lus.isEmpty()) {
             lotsEpuises = false;
@@ -695,9 +720,14 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
 
 bool HelperWorkerApi::estReponseJsonValide(const QString& corps, const QString& cleCollection)
 {
+    return estReponseJsonValide(corps.toUtf8(), cleCollection);
+}
+
+bool HelperWorkerApi::estReponseJsonValide(const QByteArray& corps, const QString& cleCollection)
+{
     if (corps.isEmpty())
         return false;
-    const QVariant decode = lireJson(corps.toUtf8());
+    const QVariant decode = lireJson(corps);
     if (estListeJsonApi(decode))
         return true;
     if (!estObjetJsonApi(decode))

@@ -262,6 +262,7 @@ public:
 
     // True for a JSON array, or an object whose member `cleCollection` is an array or object.
     static bool estReponseJsonValide(const QString& corps, const QString& cleCollection);
+    static bool estReponseJsonValide(const QByteArray& corps, const QString& cleCollection);
 
     // The items of a decoded answer (ordered JSON: objects are Ligne): a list; an Admin API
     // collection ("hydra:member", or "items" beside "totalItems", each an array); one Admin API
@@ -308,6 +309,11 @@ private:
                                                       const std::shared_ptr<ServiceDebug>& debug, const QString& libelle);
     // A body logged or carried by an exception: secrets and keys masked, then cut to `max`.
     static QString _corpsPourJournal(const QString& corps, int max);
+    // The same from the bytes of an answer, decoding only the start it keeps: a large body is
+    // never turned into text as a whole.
+    static QString _corpsPourJournal(const QByteArray& corps, int max);
+    // The length, in UTF-16 units, the UTF-8 bytes have as text (what QString::size gives).
+    static qsizetype longueurTexteUtf8(const QByteArray& corps);
     // The request (sent once when `uneFois`, else through executerRequete); for a redirect
     // whose target differs, logged under `sourceTrace`, the same request once more to the
     // target, then the correction of the saved API address when that one answered 2xx.

@@ -11,25 +11,9 @@ namespace lecture_api {
 QCoro::Task<QVariantList> lireElements(QString cleCollection, QString chemin, Serveur serveur,
                                        std::shared_ptr<ServiceDebug> debug, QString libelle, OptionsLectureApi options)
 {
-    const QString json =
-        co_await HelperWorkerApi::executerRequeteGetJson(cleCollection, chemin, serveur, debug, libelle, options);
-    co_return elementsDepuisJson(json, cleCollection);
-}
-
-QVariantList elementsDepuisJson(const QString& json, const QString& cleCollection)
-{
-    QString erreur;
-    const QVariant decode = lireJson(json.toUtf8(), &erreur);
-    if (!estObjet(decode))
-        throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_json_illisible"),
-                                    {{QStringLiteral("erreur"), erreur}}));
-    const std::optional<QVariantList> elements = HelperWorkerApi::normaliserReponseJson(cleCollection, decode);
-    if (!elements)
-        throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
-                                    {{QStringLiteral("collection"), cleCollection},
-                                     {QStringLiteral("body"),
-                                      HelperWorkerApi::couper(HelperWorkerApi::masquerSecretsCorps(json), 200)}}));
-    return *elements;
+    // The items as decoded once: never written back as one text and read again.
+    co_return co_await HelperWorkerApi::executerRequeteGetElementsJson(cleCollection, chemin, serveur, debug, libelle,
+                                                                       options);
 }
 
 bool estObjet(const QVariant& valeur)

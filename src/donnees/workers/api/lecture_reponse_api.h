@@ -17,16 +17,13 @@ class ServiceDebug;
 
 namespace lecture_api {
 
-// A collection read (HelperWorkerApi::executerRequeteGetJson) and its items. An unusable
+// A collection read (HelperWorkerApi::executerRequeteGetElementsJson) and its items. An unusable
 // answer raises ErreurFormat, as the frame does for an unreadable body; the failures of the
 // request itself pass unchanged. List readers let it through: caught as "no item", it would
 // let a synchronising save empty the cache.
 QCoro::Task<QVariantList> lireElements(QString cleCollection, QString chemin, Serveur serveur,
                                        std::shared_ptr<ServiceDebug> debug, QString libelle,
                                        OptionsLectureApi options = {});
-
-// The items of a combined answer; ErreurFormat when it holds none of the collection's forms.
-QVariantList elementsDepuisJson(const QString& json, const QString& cleCollection);
 
 bool estObjet(const QVariant& valeur);
 

@@ -132,17 +132,6 @@ std::optional<DeclinaisonProduit> declinaisonDepuisJsonProduitApi(const Ligne& i
     return d;
 }
 
-// One read of a collection with these filters; each filter value as given.
-QCoro::Task<QString> lireCollectionProduitApi(QString cle, ParametresApi filtres, bool ignorerBoutique, bool paginer,
-                                              Serveur serveur, std::shared_ptr<ServiceDebug> debug)
-{
-    OptionsLectureApi options;
-    options.filtres = filtres;
-    options.ignorerBoutique = ignorerBoutique;
-    options.paginer = paginer;
-    co_return co_await HelperWorkerApi::executerRequeteGetJson(cle, cle, serveur, debug, sourceWorkerProduitApi, options);
-}
-
 // The items of a collection read, decoded once.
 QCoro::Task<QVariantList> lireElementsProduitApi(QString cle, ParametresApi filtres, bool ignorerBoutique, bool paginer,
                                                  Serveur serveur, std::shared_ptr<ServiceDebug> debug)
@@ -574,17 +563,16 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<P
     QHash<qint64, qint64> quantites;
     QHash<qint64, QString> emplacements;
     try {
-        std::vector<QCoro::Task<QString>> lectures;
+        std::vector<QCoro::Task<QVariantList>> lectures;
         for (const QList<qint64>& lot : HelperApiCatalogue::tranches(ids, HelperWorkerApi::tailleLot)) {
             ParametresApi filtres;
             filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds(lot));
             lectures.push_back(
-                lireCollectionProduitApi(QStringLiteral("stock_availables"), filtres, false, false, _serveur, _debug));
+                lireElementsProduitApi(QStringLiteral("stock_availables"), filtres, false, false, _serveur, _debug));
         }
-        const QStringList reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
-        for (const QString& json : reponses) {
-            const QVariantList lignes = HelperApiCatalogue::elementsReponse(json, QStringLiteral("stock_availables"),
-                                                                            QStringLiteral("stock_available"));
+        // Each answer's items as decoded once, not written back as text and read again.
+        const QList<QVariantList> reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+        for (const QVariantList& lignes : reponses) {
             for (const QVariant& element : lignes) {
                 if (!estObjetProduitApi(element))
                     continue;
@@ -628,9 +616,9 @@ QCoro::Task<std::optional<Produit>> WorkerProduitApi::recupererProduitParIdAPI(q
     HelperWorkerApi::validerConfigurationApi(_serveur);
     ParametresApi filtres;
     filtres.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds({idProduit}));
-    const QString json =
-        co_await lireCollectionProduitApi(QStringLiteral("products"), filtres, false, true, _serveur, _debug);
-    ProduitsLus lus = _parserProduitsDepuisJson(json);
+    const QVariantList elements =
+        co_await lireElementsProduitApi(QStringLiteral("products"), filtres, false, true, _serveur, _debug);
+    ProduitsLus lus = _parserProduitsDepuisElements(elements);
     if (lus.produits.isEmpty())
         co_return std::nullopt;
     Produit produit = lus.produits.first();
@@ -641,10 +629,8 @@ QCoro::Task<std::optional<Produit>> WorkerProduitApi::recupererProduitParIdAPI(q
     try {
         ParametresApi filtresStock;
         filtresStock.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds({idProduit}));
-        const QString jsonStock =
-            co_await lireCollectionProduitApi(QStringLiteral("stock_availables"), filtresStock, false, true, _serveur, _debug);
-        const QVariantList lignes = HelperApiCatalogue::elementsReponse(jsonStock, QStringLiteral("stock_availables"),
-                                                                        QStringLiteral("stock_available"));
+        const QVariantList lignes =
+            co_await lireElementsProduitApi(QStringLiteral("stock_availables"), filtresStock, false, true, _serveur, _debug);
         for (const QVariant& element : lignes) {
             if (!estObjetProduitApi(element))
                 continue;

@@ -96,26 +96,25 @@ Ligne LigneResultat::versMap() const
 
 ResultatMysql ResultatMysql::depuisResultSet(QSqlQuery& requete)
 {
-    QStringList colonnes;
-    QList<int> typesNatifs;
-    QList<QVariant> valeurs;
+    LignesIndexees lignes;
     if (requete.isSelect()) {
         const QSqlRecord enregistrement = requete.record();
         const int nombre = enregistrement.count();
+        QStringList colonnes;
+        QList<int> typesNatifs;
         for (int i = 0; i < nombre; ++i) {
             colonnes.append(enregistrement.fieldName(i));
             typesNatifs.append(enregistrement.field(i).typeID());
         }
-        if (requete.size() > 0)
-            valeurs.reserve(requete.size() * nombre);
+        lignes = LignesIndexees(std::move(colonnes));
         while (requete.next()) {
             for (int i = 0; i < nombre; ++i)
-                valeurs.append(valeurMysql(requete.value(i), typesNatifs.at(i)));
+                lignes.ajouterValeur(valeurMysql(requete.value(i), typesNatifs.at(i)));
         }
     }
     const qint64 affectees = requete.isSelect() ? 0 : qMax<qint64>(0, requete.numRowsAffected());
     const qint64 dernierId = requete.lastInsertId().toLongLong();
-    return ResultatMysql(LignesIndexees(std::move(colonnes), std::move(valeurs)), affectees, dernierId);
+    return ResultatMysql(std::move(lignes), affectees, dernierId);
 }
 
 LigneResultat ResultatMysql::premiere() const

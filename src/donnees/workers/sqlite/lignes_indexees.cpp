@@ -251,11 +251,29 @@ QList<Ligne> LignesIndexees::lireLignesSur(ConnexionSqlite& connexion, const QSt
     return lignes;
 }
 
-LignesIndexees::LignesIndexees(QStringList colonnes, const QList<QVariant>& valeurs)
-    : _colonnes(std::move(colonnes)), _lignes(_colonnes.isEmpty() ? 0 : valeurs.size() / _colonnes.size())
+LignesIndexees::LignesIndexees(QStringList colonnes)
 {
-    for (qsizetype debut = 0; debut < valeurs.size(); debut += tailleBloc)
-        _blocs.append(valeurs.mid(debut, tailleBloc));
+    nommer(std::move(colonnes));
+}
+
+void LignesIndexees::nommer(QStringList colonnes)
+{
+    _colonnes = std::move(colonnes);
+    _indices.clear();
+    // From the last: of two columns of one name, the first is the one kept.
+    for (int c = static_cast<int>(_colonnes.size()) - 1; c >= 0; --c)
+        _indices.insert(_colonnes.at(c), c);
+}
+
+void LignesIndexees::ajouterValeur(QVariant valeur)
+{
+    if (_blocs.isEmpty() || _blocs.last().size() == tailleBloc) {
+        _blocs.append(QList<QVariant>());
+        _blocs.last().reserve(tailleBloc);
+    }
+    _blocs.last().append(std::move(valeur));
+    if (!_colonnes.isEmpty())
+        _lignes = ((_blocs.size() - 1) * tailleBloc + _blocs.last().size()) / _colonnes.size();
 }
 
 QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs)
@@ -264,16 +282,10 @@ QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> bas
     std::function<QVariant(ConnexionSqlite&)> travail = [resultat, sql, valeurs](ConnexionSqlite& connexion) -> QVariant {
         LignesIndexees& l = *resultat;
         parcourir(connexion, sql, valeurs, [&l](const LigneCourante& ligne) {
-            if (l._lignes == 0)
-                l._colonnes = ligne.noms();
-            for (int c = 0; c < ligne.nombreColonnes(); ++c) {
-                if (l._blocs.isEmpty() || l._blocs.last().size() == tailleBloc) {
-                    l._blocs.append(QList<QVariant>());
-                    l._blocs.last().reserve(tailleBloc);
-                }
-                l._blocs.last().append(ligne.valeur(c));
-            }
-            ++l._lignes;
+            if (l._lignes == 0 && l._blocs.isEmpty())
+                l.nommer(ligne.noms());
+            for (int c = 0; c < ligne.nombreColonnes(); ++c)
+                l.ajouterValeur(ligne.valeur(c));
         });
         return {};
     };

@@ -64,8 +64,11 @@ private:
 class LignesIndexees {
 public:
     LignesIndexees() = default;
-    // `valeurs` holds the rows one after another, each with one value per column.
-    LignesIndexees(QStringList colonnes, const QList<QVariant>& valeurs);
+    // No rows yet: ajouterValeur gives them, one value per column, row after row.
+    explicit LignesIndexees(QStringList colonnes);
+
+    // The next value, moved into place: the rows are never copied once read.
+    void ajouterValeur(QVariant valeur);
 
     // Runs the statement on the database thread, outside any transaction.
     static QCoro::Task<LignesIndexees> lire(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs = {});
@@ -116,7 +119,7 @@ public:
     static QList<Ligne> lireLignesSur(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs);
 
     // The first column of that name, -1 when the statement has none.
-    int indice(const QString& nom) const { return static_cast<int>(_colonnes.indexOf(nom)); }
+    int indice(const QString& nom) const { return _indices.value(nom, -1); }
     qsizetype taille() const { return _lignes; }
     bool estVide() const { return _lignes == 0; }
     // The value at a row and column index; invalid for the index -1.
@@ -134,7 +137,11 @@ private:
     // The values are kept in blocks: a large read never moves what it has already read.
     static constexpr qsizetype tailleBloc = 1024;
 
+    void nommer(QStringList colonnes);
+
     QStringList _colonnes;
+    // Each name's first column: rows are read by name, column after column.
+    QHash<QString, int> _indices;
     qsizetype _lignes = 0;
     QList<QList<QVariant>> _blocs;
 };

@@ -29,7 +29,16 @@ using namespace lecture_stricte;
 // of that name, which would be the product row's own `quantity`.
 QString selectionProduit(bool avecLangue)
 {
-    return QStringLiteral("SELECT p.*, pl.name as nom_produit, pl.description_short as description_courte, "
+    // Only the product columns a product is built from: every other column would be read,
+    // converted and dropped for each of thousands of rows.
+    return QStringLiteral("SELECT p.id_product, p.wholesale_price, p.price, p.weight, p.width, p.height, p.depth, "
+                          "p.reference, p.ean13, p.upc, p.active, p.available_for_order, p.visibility, p.online_only, "
+                          "p.on_sale, p.condition, p.show_price, p.date_add, p.date_upd, p.available_date, "
+                          "p.id_manufacturer, p.id_supplier, p.id_tax_rules_group, p.id_category_default, p.ecotax, "
+                          "p.unit_price_ratio, p.additional_shipping_cost, p.unity, p.location, p.isbn, "
+                          "p.supplier_reference, p.low_stock_threshold, p.low_stock_alert, p.is_virtual, "
+                          "p.advanced_stock_management, p.out_of_stock, p.customizable, p.uploadable_files, "
+                          "p.text_fields, p.minimal_quantity, pl.name as nom_produit, pl.description_short as description_courte, "
                           "pl.description as description_longue, ")
            + (avecLangue ? QStringLiteral("pl.id_lang, ") : QString())
            + QStringLiteral("COALESCE(sa.quantity, p.quantity, 0) as quantite_stock, "
