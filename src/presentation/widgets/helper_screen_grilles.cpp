@@ -74,6 +74,7 @@ ColonneGrille HelperScreen::construireColonne(const QString& champ, const QStrin
     colonne.couleurFond = options.backgroundColor;
     colonne.marquage = std::move(options.marquage);
     colonne.marge = colonne.rendu ? 0 : options.padding;
+    colonne.selecteurBoutiques = options.selecteurBoutiques;
     return colonne;
 }
 

@@ -4,6 +4,7 @@
 // exporting profile files, the demonstration servers, deleting, no secret on screen, and the
 // keyboard.
 #include "config/exceptions.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/selecteur_fichiers.h"
 #include "plateforme/traductions.h"
@@ -15,10 +16,16 @@
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/fixture_connexion.h"
+#include "services/data_management/service_images_categories.h"
+#include "services/data_management/service_images_marques.h"
+#include "services/data_management/service_images_produits.h"
+#include "services/data_management/service_produits.h"
+#include "services/utils/service_shop_tables.h"
 #include "services/utils/service_import_export_serveurs.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +281,38 @@ TEST_F(ServeursScreenTest, ViderLesCachesConfirmeRechargeLaListe)
 {
     env.enregistrer(profil("a", "Alpha"));
     attendre(env.serveurs->connecterServeur("a"));
+    // A product in the local store and a picture in each of the three image folders.
+    auto& localisateur = LocalisateurServices::instance();
+    localisateur.enregistrerSingleton<ServiceShopTables>(std::make_shared<ServiceShopTables>());
+    const auto workerProduits = std::make_shared<WorkerProduitSqlite>(env.worker->database(), env.debug);
+    localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
+    localisateur.enregistrerSingleton<ServiceProduits>(std::make_shared<ServiceProduits>(env.debug, workerProduits));
+    const auto imagesMarques = std::make_shared<ServiceImagesMarques>(env.debug);
+    const auto imagesCategories = std::make_shared<ServiceImagesCategories>(env.debug);
+    const auto imagesProduits = std::make_shared<ServiceImagesProduits>(env.debug);
+    localisateur.enregistrerSingleton<ServiceImagesMarques>(imagesMarques);
+    localisateur.enregistrerSingleton<ServiceImagesCategories>(imagesCategories);
+    localisateur.enregistrerSingleton<ServiceImagesProduits>(imagesProduits);
+    Produit produit;
+    produit.idProduit = 7;
+    produit.nom = QStringLiteral("Tasse");
+    produit.shopIds = {1};
+    produit.langues = {ProduitLangue{.idProduit = 7, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
+    attendre(workerProduits->sauvegarderProduits({produit}));
+    ASSERT_EQ(attendre(workerProduits->compterProduits()), 1);
+    const QStringList dossiers{imagesMarques->repertoireEntite(), imagesCategories->repertoireEntite(),
+                               imagesProduits->repertoireEntite()};
+    const auto images = [&dossiers] {
+        QStringList fichiers;
+        for (const QString& dossier : dossiers)
+            fichiers += QDir(dossier).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        return fichiers;
+    };
+    for (const QString& dossier : dossiers) {
+        ASSERT_TRUE(QDir().mkpath(dossier));
+        ecrireFichier(QDir(dossier).filePath(QStringLiteral("3.jpg")), "jpeg");
+    }
+    ASSERT_EQ(images().size(), 3);
     QSignalSpy cacheVide(env.configuration.get(), &GestionnaireConfiguration::cacheVideStream);
     ouvrirPage();
     ASSERT_TRUE(attendreQue([this] { return carte("a") != nullptr; }));
@@ -284,14 +323,44 @@ TEST_F(ServeursScreenTest, ViderLesCachesConfirmeRechargeLaListe)
     repondre(DialogConfirmation::nomBoutonRefuser);
     tests::patienter(std::chrono::milliseconds(200));
     EXPECT_EQ(cacheVide.size(), 0);
+    EXPECT_EQ(attendre(workerProduits->compterProduits()), 1);
+    EXPECT_EQ(images().size(), 3);
 
     genres.clear();
     QTest::mouseClick(carte("a")->boutonViderCaches(), Qt::LeftButton);
     repondre(DialogConfirmation::nomBoutonConfirmer);
     EXPECT_TRUE(noticeVue(traduire("cache.vidage_reussi"))) << notices.join(" | ").toStdString();
     EXPECT_EQ(cacheVide.size(), 1);
+    EXPECT_EQ(attendre(workerProduits->compterProduits()), 0);
+    EXPECT_EQ(images(), QStringList());
     ASSERT_TRUE(attendreQue([this] { return genres.contains("ListeChargee"); }, 20000)) << notices.join(" | ").toStdString();
     EXPECT_EQ(genres.first(), "Chargement");
+}
+
+TEST_F(ServeursScreenTest, SupprimerLeServeurSelectionneEffaceLaSelection)
+{
+    env.enregistrer(profil("a", "Alpha"));
+    env.enregistrer(profil("b", "Bravo"));
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 2; }));
+
+    QTest::mouseClick(carte("a"), Qt::LeftButton, {}, QPoint(40, 90));
+    ASSERT_TRUE(carte("a")->selectionne());
+    QTest::mouseClick(carte("a")->boutonMenu(), Qt::LeftButton);
+    QMenu* menu = carte("a")->menu();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+    repondre(DialogConfirmation::nomBoutonConfirmer);
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 1; }));
+    EXPECT_EQ(identifiantsStockes(), (QStringList{"b"}));
+    EXPECT_FALSE(carte("b")->selectionne());
+
+    // The same profile added back comes without a highlight.
+    env.enregistrer(profil("a", "Alpha"));
+    bloc->add(ChargerListeServeurs{false});
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 2; }));
+    EXPECT_FALSE(carte("a")->selectionne());
+    EXPECT_FALSE(carte("b")->selectionne());
 }
 
 TEST_F(ServeursScreenTest, SupprimerUnAutreServeurGardeLaSelection)

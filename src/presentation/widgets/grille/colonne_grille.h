@@ -75,6 +75,9 @@ struct OptionsColonne {
     std::optional<MarquageCellule> marquage;
     // Cell text padding left and right, when the grid draws the text itself.
     int padding = 8;
+    // The row's shop ids ("1,3"): drawn as the shop chip, chosen in the shop check menu that a
+    // click, Space or Enter on the cell opens.
+    bool selecteurBoutiques = false;
 };
 
 struct ColonneGrille {
@@ -97,4 +100,5 @@ struct ColonneGrille {
     std::optional<MarquageCellule> marquage;
     int marge = 8;
     PositionFigee figee = PositionFigee::aucune;
+    bool selecteurBoutiques = false;
 };

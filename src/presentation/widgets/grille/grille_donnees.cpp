@@ -5,12 +5,14 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/vue_grille.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QScrollBar>
@@ -159,8 +161,79 @@ GrilleDonnees::GrilleDonnees(QList<ColonneGrille> colonnes, QList<LigneGrille> l
     rangee->addWidget(bandeFigee(this, _vueDebut, _margeDebut));
     rangee->addWidget(_vue, 1);
     rangee->addWidget(bandeFigee(this, _vueFin, _margeFin));
+    _preparerCelluleBoutiques();
     _repartirColonnes();
     setFocusProxy(_vue);
+}
+
+void GrilleDonnees::_preparerCelluleBoutiques()
+{
+    bool colonneBoutiques = false;
+    for (int c = 0; c < _modele->columnCount(); ++c)
+        colonneBoutiques = colonneBoutiques || _modele->colonne(c).selecteurBoutiques;
+    if (!colonneBoutiques)
+        return;
+    _celluleBoutiques = new CelluleBoutiqueSelecteur({}, [this](const QList<int>& ids) {
+        if (!_indexBoutiques.isValid())
+            return;
+        QStringList textes;
+        for (const int id : ids)
+            textes.append(QString::number(id));
+        _modele->setData(_indexBoutiques, textes.join(u','), Qt::EditRole);
+    }, this);
+    connect(_celluleBoutiques, &CelluleBoutiqueSelecteur::aRedessiner, this, [this] {
+        for (VueGrille* vue : {_vue, _vueDebut, _vueFin})
+            vue->viewport()->update();
+    });
+    // The row being chosen changed from elsewhere: the menu follows its ids.
+    connect(_modele, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& haut, const QModelIndex& bas) {
+        if (_indexBoutiques.isValid() && _indexBoutiques.row() >= haut.row() && _indexBoutiques.row() <= bas.row())
+            _celluleBoutiques->definirBoutiquesIds(lireIdsBoutiques(_indexBoutiques.data(Qt::EditRole)));
+    });
+    // New rows: the menu of a row that is gone closes.
+    connect(_modele, &QAbstractItemModel::modelReset, this, [this] {
+        if (QMenu* menu = _celluleBoutiques->menuOuvert())
+            menu->close();
+    });
+}
+
+QList<int> GrilleDonnees::lireIdsBoutiques(const QVariant& valeur)
+{
+    QList<int> ids;
+    if (valeur.typeId() != QMetaType::QString && valeur.canConvert<QVariantList>()) {
+        for (const QVariant& id : valeur.value<QVariantList>())
+            ids.append(id.toInt());
+        return ids;
+    }
+    for (const QString& texte : valeur.toString().split(u',', Qt::SkipEmptyParts)) {
+        bool nombre = false;
+        const int id = texte.trimmed().toInt(&nombre);
+        if (nombre)
+            ids.append(id);
+    }
+    return ids;
+}
+
+bool GrilleDonnees::ouvrirMenuBoutiques(QTableView* vue, const QModelIndex& index)
+{
+    if (!_celluleBoutiques || !index.isValid())
+        return false;
+    const QModelIndex source = _filtre->mapToSource(index);
+    const ColonneGrille& colonne = _modele->colonne(source.column());
+    if (!colonne.selecteurBoutiques || !_editable || colonne.lectureSeule)
+        return false;
+    if (QMenu* ouvert = _celluleBoutiques->menuOuvert())
+        ouvert->close();
+    _indexBoutiques = QPersistentModelIndex(source);
+    _celluleBoutiques->definirBoutiquesIds(lireIdsBoutiques(source.data(Qt::EditRole)));
+    return _celluleBoutiques->ouvrirMenu(vue->viewport(), vue->visualRect(index)) != nullptr;
+}
+
+QModelIndex GrilleDonnees::celluleMenuBoutiques() const
+{
+    if (!_celluleBoutiques || !_celluleBoutiques->menuOuvert())
+        return {};
+    return _indexBoutiques;
 }
 
 GrilleDonnees::~GrilleDonnees() = default;

@@ -10,11 +10,13 @@
 #include "presentation/widgets/grille/configuration_grille.h"
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class CelluleBoutiqueSelecteur;
 class ModeleFiltreGrille;
 class ModeleGrille;
 class QTableView;
@@ -124,6 +126,16 @@ public:
     // The view that shows a model column.
     QTableView* vuePourColonne(int colonne) const;
 
+    // Shop columns: the one cell object that holds the loaded shops and the check menu of the
+    // row being chosen (none when no column shows shops). A row's ids: a list, or "1,3".
+    CelluleBoutiqueSelecteur* celluleBoutiques() const { return _celluleBoutiques; }
+    static QList<int> lireIdsBoutiques(const QVariant& valeur);
+    // Opens the check menu of a shop cell (`index` of `vue`'s model) below it; the choices are
+    // written to the row as the ids joined by ",". False when the cell has no menu to open.
+    bool ouvrirMenuBoutiques(QTableView* vue, const QModelIndex& index);
+    // The shop cell whose menu is open (model row and column), if any.
+    QModelIndex celluleMenuBoutiques() const;
+
 Q_SIGNALS:
     // The column menu was asked for (right click or the menu glyph on the title, Shift+Menu
     // on the current cell). Without a listener the grid opens the application's column menu.
@@ -139,6 +151,7 @@ private:
     void _surMenuLigne(VueGrille* vue, const QPoint& positionVue, bool clavier);
     EvenementLigneGrille _evenement(const QModelIndex& index, const QPoint& positionGlobale) const;
     void _basculerTri(int colonne);
+    void _preparerCelluleBoutiques();
 
     ModeleGrille* _modele;
     ModeleFiltreGrille* _filtre;
@@ -151,6 +164,8 @@ private:
     VueGrille* _vueFin;
     QWidget* _margeDebut;
     QWidget* _margeFin;
+    CelluleBoutiqueSelecteur* _celluleBoutiques = nullptr;
+    QPersistentModelIndex _indexBoutiques;
     int _colonneTriee = -1;
     Qt::SortOrder _ordreTri = Qt::AscendingOrder;
 };

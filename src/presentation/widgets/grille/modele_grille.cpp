@@ -102,9 +102,13 @@ QVariant ModeleGrille::data(const QModelIndex& index, int role) const
 
 bool ModeleGrille::setData(const QModelIndex& index, const QVariant& valeur, int role)
 {
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    if (role != Qt::EditRole || !index.isValid())
         return false;
     const ColonneGrille& colonne = _colonnes.at(index.column());
+    // The shop column has no text editor, yet its check menu writes the row's ids.
+    const bool choixBoutiques = colonne.selecteurBoutiques && _editable && !colonne.lectureSeule;
+    if (!(flags(index) & Qt::ItemIsEditable) && !choixBoutiques)
+        return false;
     LigneGrille& ligne = _lignes[index.row()];
     const QVariant ancienne = ligne.value(colonne.champ);
     if (texteValeur(ancienne) == texteValeur(valeur) && ancienne.isNull() == valeur.isNull())
@@ -122,7 +126,8 @@ Qt::ItemFlags ModeleGrille::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags drapeaux = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const ColonneGrille& colonne = _colonnes.at(index.column());
-    if (_editable && !colonne.lectureSeule && colonne.type != TypeColonne::booleen && !colonne.rendu)
+    if (_editable && !colonne.lectureSeule && colonne.type != TypeColonne::booleen && !colonne.rendu &&
+        !colonne.selecteurBoutiques)
         drapeaux |= Qt::ItemIsEditable;
     return drapeaux;
 }

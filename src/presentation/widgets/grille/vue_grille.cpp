@@ -5,6 +5,8 @@
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
+#include "presentation/widgets/selecteurs/face_selecteur.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -78,8 +80,21 @@ void DelegueGrille::paint(QPainter* peintre, const QStyleOptionViewItem& option,
     }
 
     const QVariant valeur = modele->data(source, Qt::EditRole);
+    const CelluleBoutiqueSelecteur* boutiques = colonne.selecteurBoutiques ? _grille->celluleBoutiques() : nullptr;
     if (colonne.rendu && colonne.rendu->peindre) {
         colonne.rendu->peindre(*peintre, ContexteCellule{ligne, valeur, r, colonne.alignement, selectionnee});
+    } else if (boutiques) {
+        _metriques(option.font);
+        const QRect zone = r.adjusted(4, 4, -4, -4);
+        if (boutiques->enChargement()) {
+            boutiques->dessiner(*peintre, zone, _police);
+        } else {
+            const bool focus = vue && vue->hasFocus() && vue->currentIndex() == index;
+            FaceSelecteur::dessiner(*peintre, zone,
+                                    CelluleBoutiqueSelecteur::contenu(GrilleDonnees::lireIdsBoutiques(valeur),
+                                                                      boutiques->boutiques()),
+                                    _police, _grille->celluleMenuBoutiques() == source, focus);
+        }
     } else if (colonne.type == TypeColonne::booleen) {
         peindreToggleBooleen(*peintre, r, valeur.toBool() ? 1 : 0);
     } else {
@@ -107,7 +122,7 @@ QSize DelegueGrille::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     const QModelIndex source = indexSource(index);
     const ColonneGrille& colonne = _grille->modele()->colonne(source.column());
     const int hauteur = _grille->configuration().hauteurLigne;
-    if (colonne.rendu || colonne.type == TypeColonne::booleen)
+    if (colonne.rendu || colonne.type == TypeColonne::booleen || colonne.selecteurBoutiques)
         return {52, hauteur};
     const int largeur = _metriques(option.font).horizontalAdvance(
         _grille->modele()->texteCellule(source.row(), source.column()));
@@ -155,6 +170,14 @@ bool DelegueGrille::estCliquable(const QModelIndex& index) const
 bool DelegueGrille::editorEvent(QEvent* evenement, QAbstractItemModel* modele, const QStyleOptionViewItem& option,
                                 const QModelIndex& index)
 {
+    const bool celluleBoutiques = index.isValid() && _grille->modele()->colonne(indexSource(index).column()).selecteurBoutiques;
+    if (evenement->type() == QEvent::MouseButtonRelease && celluleBoutiques) {
+        const auto* souris = static_cast<QMouseEvent*>(evenement);
+        auto* vue = qobject_cast<QTableView*>(const_cast<QWidget*>(option.widget));
+        if (vue && souris->button() == Qt::LeftButton && option.rect.contains(souris->position().toPoint()) &&
+            _grille->ouvrirMenuBoutiques(vue, index))
+            return true;
+    }
     if (evenement->type() == QEvent::MouseButtonRelease && estCliquable(index)) {
         const auto* souris = static_cast<QMouseEvent*>(evenement);
         if (souris->button() == Qt::LeftButton && option.rect.contains(souris->position().toPoint())) {
@@ -399,6 +422,12 @@ void VueGrille::keyPressEvent(QKeyEvent* evenement)
         return;
     }
     const bool entree = evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter;
+    // Space or Enter on a shop cell opens its check menu.
+    if ((entree || evenement->key() == Qt::Key_Space) && evenement->modifiers() == Qt::NoModifier &&
+        _grille->ouvrirMenuBoutiques(this, currentIndex())) {
+        evenement->accept();
+        return;
+    }
     if (entree && _grille->configuration().entreeBasculeEdition && evenement->modifiers() == Qt::NoModifier) {
         if (_grille->estEditable())
             _grille->commencerEdition();
