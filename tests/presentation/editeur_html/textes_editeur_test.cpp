@@ -9,6 +9,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,7 +139,7 @@ TEST_F(TextesEditeurTest, LeMenuDUneCelluleAjouteDupliqueColoreEtVide)
     for (const QAction* action : menu->actions())
         textes << action->text();
     EXPECT_EQ(textes, (QStringList{"Ajouter avant", "Ajouter après", "Supprimer", "Dupliquer", "Couleur de fond",
-                                   "Effacer le contenu"}));
+                                   "Effacer le contenu", "", "Colonne"}));
     menu->actions().at(3)->trigger();
     menu->close();
     EXPECT_EQ(affiche->editeur->obtenirHtml(),
@@ -160,6 +161,39 @@ TEST_F(TextesEditeurTest, LeMenuDUneCelluleAjouteDupliqueColoreEtVide)
               QStringLiteral("<table><tr><td></td><td style=\"background-color: #eeeeee;\">b</td></tr>"
                              "<tr><td></td><td></td></tr><tr><td>a</td><td>b</td></tr></table>"));
     EXPECT_EQ(affiche->changements, 4);
+}
+
+TEST_F(TextesEditeurTest, LeMenuDeColonneAjouteAvantApresEtSupprime)
+{
+    Traductions::instance().changerLangue(QStringLiteral("fr"));
+    auto affiche = afficherEditeur(QStringLiteral("<table><tr><td>a</td><td>b</td></tr></table>"));
+    VueEditeurRiche* vue = affiche->editeur->vue();
+    const auto colonneSur = [&](const QString& texte) -> QMenu* {
+        vue->setTextCursor(vue->document()->find(texte));
+        QContextMenuEvent evenement(QContextMenuEvent::Keyboard, vue->cursorRect().center(),
+                                    vue->viewport()->mapToGlobal(vue->cursorRect().center()));
+        QApplication::sendEvent(vue->viewport(), &evenement);
+        return vue->menuOuvert() ? vue->menuOuvert()->findChild<QMenu*>(QStringLiteral("menuColonne")) : nullptr;
+    };
+    QMenu* colonne = colonneSur(QStringLiteral("a"));
+    ASSERT_NE(colonne, nullptr);
+    QStringList textes;
+    for (const QAction* action : colonne->actions())
+        textes << action->text();
+    EXPECT_EQ(textes, (QStringList{"Ajouter avant", "Ajouter après", "Supprimer"}));
+    colonne->actions().at(0)->trigger();
+    vue->menuOuvert()->close();
+    QTextTable* tableau = vue->document()->find(QStringLiteral("a")).currentTable();
+    ASSERT_NE(tableau, nullptr);
+    EXPECT_EQ(tableau->format().columnWidthConstraints().value(0), QTextLength(QTextLength::FixedLength, 160));
+    // New cells run at the body's line height.
+    EXPECT_EQ(tableau->cellAt(0, 0).firstCursorPosition().blockFormat().lineHeight(), 150);
+    colonneSur(QStringLiteral("a"))->actions().at(1)->trigger();
+    vue->menuOuvert()->close();
+    colonneSur(QStringLiteral("b"))->actions().at(2)->trigger();
+    vue->menuOuvert()->close();
+    EXPECT_EQ(affiche->editeur->obtenirHtml(), QStringLiteral("<table><tr><td></td><td>a</td><td></td></tr></table>"));
+    EXPECT_EQ(affiche->changements, 3);
 }
 
 TEST(EditeurRicheLocalisationDelegateTest, LesLanguesPriseEnChargeEtLesTextesDeChaqueJeu)

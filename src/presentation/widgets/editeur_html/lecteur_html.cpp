@@ -463,12 +463,7 @@ void preparerTableaux(QTextDocument& document)
         QTextTableFormat format = tableau->format();
         if (!format.hasProperty(bordureTableHtml))
             format.setProperty(bordureTableHtml, format.border());
-        format.setBorder(1);
-        format.setBorderBrush(QColor(0x9E, 0x9E, 0x9E));
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderCollapse(true);
-        format.setCellPadding(4);
-        format.setCellSpacing(0);
+        dessinerGrille(format);
         tableau->setFormat(format);
     }
 }
@@ -560,6 +555,7 @@ void charger(QTextDocument& document, const QString& html)
     }
     if (document.isEmpty())
         document.clear();
+    VocabulaireDocument::appliquerInterligne(document, 0, document.characterCount() - 1);
     document.setUndoRedoEnabled(true);
     document.setModified(false);
 }

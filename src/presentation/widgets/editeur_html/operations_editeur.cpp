@@ -71,8 +71,24 @@ QTextCursor nouveauBlocApres(QTextCursor curseur, const QTextBlock& bloc)
     QTextBlockFormat propre = curseur.block().blockFormat();
     propre.setIndent(0);
     propre.setObjectIndex(-1);
+    propre.setLineHeight(interlignePourcent, QTextBlockFormat::ProportionalHeight);
     curseur.setBlockFormat(propre);
     return curseur;
+}
+
+// Removes the row, or the whole table when the row is -1 (its last row or column goes).
+void supprimerLigneOuTableau(QTextCursor& cellule, QTextTable* tableau, int ligne)
+{
+    cellule.beginEditBlock();
+    if (ligne < 0) {
+        QTextCursor tout = tableau->firstCursorPosition();
+        tout.setPosition(tableau->firstPosition() - 1);
+        tout.setPosition(tableau->lastPosition() + 1, QTextCursor::KeepAnchor);
+        tout.removeSelectedText();
+    } else {
+        tableau->removeRows(ligne, 1);
+    }
+    cellule.endEditBlock();
 }
 
 QTextCursor surImage(QTextCursor image)
@@ -212,15 +228,11 @@ void insererTable(QTextCursor selection)
     curseur.beginEditBlock();
     curseur.setPosition(bloc.position() + bloc.length() - 1);
     QTextTableFormat format;
-    format.setBorder(1);
-    format.setBorderBrush(QColor(0x9E, 0x9E, 0x9E));
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderCollapse(true);
-    format.setCellPadding(4);
-    format.setCellSpacing(0);
-    format.setColumnWidthConstraints(QList<QTextLength>(3, QTextLength(QTextLength::FixedLength, 160)));
+    dessinerGrille(format);
+    format.setColumnWidthConstraints(QList<QTextLength>(3, QTextLength(QTextLength::FixedLength, largeurNouvelleColonne)));
     format.setProperty(bordureTableHtml, 0);
-    curseur.insertTable(3, 3, format);
+    QTextTable* tableau = curseur.insertTable(3, 3, format);
+    appliquerInterligne(*selection.document(), tableau->firstPosition(), tableau->lastPosition() + 1);
     curseur.endEditBlock();
 }
 
@@ -358,6 +370,7 @@ void supprimerBlocImage(QTextCursor image)
     }
     curseur.removeSelectedText();
     curseur.setBlockFormat(QTextBlockFormat());
+    appliquerInterligne(*curseur.document(), curseur.position(), curseur.position());
     curseur.endEditBlock();
 }
 
@@ -369,6 +382,42 @@ void ajouterLigne(QTextCursor cellule, bool apres)
     const QTextTableCell c = tableau->cellAt(cellule);
     cellule.beginEditBlock();
     tableau->insertRows(apres ? c.row() + c.rowSpan() : c.row(), 1);
+    appliquerInterligne(*cellule.document(), tableau->firstPosition(), tableau->lastPosition());
+    cellule.endEditBlock();
+}
+
+void ajouterColonne(QTextCursor cellule, bool apres)
+{
+    QTextTable* tableau = cellule.currentTable();
+    if (!tableau)
+        return;
+    const QTextTableCell c = tableau->cellAt(cellule);
+    const int colonne = apres ? c.column() + c.columnSpan() : c.column();
+    cellule.beginEditBlock();
+    tableau->insertColumns(colonne, 1);
+    // The new column starts at its own width whatever its neighbours were given.
+    QTextTableFormat format = tableau->format();
+    QList<QTextLength> largeurs = format.columnWidthConstraints();
+    largeurs.resize(tableau->columns(), QTextLength());
+    largeurs[colonne] = QTextLength(QTextLength::FixedLength, largeurNouvelleColonne);
+    format.setColumnWidthConstraints(largeurs);
+    tableau->setFormat(format);
+    appliquerInterligne(*cellule.document(), tableau->firstPosition(), tableau->lastPosition());
+    cellule.endEditBlock();
+}
+
+void supprimerColonne(QTextCursor cellule)
+{
+    QTextTable* tableau = cellule.currentTable();
+    if (!tableau)
+        return;
+    const QTextTableCell c = tableau->cellAt(cellule);
+    if (tableau->columns() <= 1) {
+        supprimerLigneOuTableau(cellule, tableau, -1);
+        return;
+    }
+    cellule.beginEditBlock();
+    tableau->removeColumns(c.column(), 1);
     cellule.endEditBlock();
 }
 
@@ -377,17 +426,7 @@ void supprimerLigne(QTextCursor cellule)
     QTextTable* tableau = cellule.currentTable();
     if (!tableau)
         return;
-    const QTextTableCell c = tableau->cellAt(cellule);
-    cellule.beginEditBlock();
-    if (tableau->rows() <= 1) {
-        QTextCursor tout = tableau->firstCursorPosition();
-        tout.setPosition(tableau->firstPosition() - 1);
-        tout.setPosition(tableau->lastPosition() + 1, QTextCursor::KeepAnchor);
-        tout.removeSelectedText();
-    } else {
-        tableau->removeRows(c.row(), 1);
-    }
-    cellule.endEditBlock();
+    supprimerLigneOuTableau(cellule, tableau, tableau->rows() <= 1 ? -1 : tableau->cellAt(cellule).row());
 }
 
 void dupliquerLigne(QTextCursor cellule)
@@ -439,6 +478,7 @@ void effacerCellule(QTextCursor cellule)
     contenu.beginEditBlock();
     contenu.removeSelectedText();
     contenu.setBlockFormat(QTextBlockFormat());
+    appliquerInterligne(*contenu.document(), contenu.position(), contenu.position());
     contenu.endEditBlock();
 }
 

@@ -50,6 +50,9 @@ void supprimerBlocImage(QTextCursor image);
 // background colour, its content cleared.
 void ajouterLigne(QTextCursor cellule, bool apres);
 void supprimerLigne(QTextCursor cellule);
+// Its column added before or after (160 wide), or removed (the table with its last column).
+void ajouterColonne(QTextCursor cellule, bool apres);
+void supprimerColonne(QTextCursor cellule);
 void dupliquerLigne(QTextCursor cellule);
 void colorerCellule(QTextCursor cellule, const QColor& couleur);
 void effacerCellule(QTextCursor cellule);

@@ -195,4 +195,31 @@ QString texteAlignement(Qt::Alignment alignement)
     return QStringLiteral("left");
 }
 
+void appliquerInterligne(QTextDocument& document, int debut, int fin)
+{
+    QTextCursor curseur(&document);
+    const QTextBlock dernier = document.findBlock(fin);
+    for (QTextBlock bloc = document.findBlock(debut); bloc.isValid(); bloc = bloc.next()) {
+        const QTextBlockFormat actuel = bloc.blockFormat();
+        if (actuel.lineHeightType() != QTextBlockFormat::ProportionalHeight || actuel.lineHeight() != interlignePourcent) {
+            QTextBlockFormat format;
+            format.setLineHeight(interlignePourcent, QTextBlockFormat::ProportionalHeight);
+            curseur.setPosition(bloc.position());
+            curseur.mergeBlockFormat(format);
+        }
+        if (bloc == dernier)
+            break;
+    }
+}
+
+void dessinerGrille(QTextTableFormat& format)
+{
+    format.setBorder(largeurBordureTableau);
+    format.setBorderBrush(QColor(0x9E, 0x9E, 0x9E));
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    format.setCellPadding(margeCelluleTableau);
+    format.setCellSpacing(0);
+}
+
 } // namespace VocabulaireDocument

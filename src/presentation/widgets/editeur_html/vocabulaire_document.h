@@ -11,6 +11,7 @@
 class QTextBlock;
 class QTextCursor;
 class QTextDocument;
+class QTextTableFormat;
 
 enum class TypeBloc { paragraphe, titre, listePuces, listeNumerotee, citation, image, opaque, separateur };
 
@@ -57,6 +58,18 @@ void appliquerType(QTextCursor& curseur, const QTextBlock& bloc, TypeBloc type, 
 
 // Draws a character as a link (or no longer as one) without touching its other attributes.
 void marquerLien(QTextCharFormat& format, const QString& adresse);
+
+// Body text runs at one and a half lines; every block from `debut` to `fin` (positions) takes
+// that line height. Inside the caller's edit block.
+constexpr qreal interlignePourcent = 150;
+void appliquerInterligne(QTextDocument& document, int debut, int fin);
+
+// How tables are drawn while edited: a grey grid 2 wide, rows 40 high with one line of text.
+// Not written: the description keeps its own border width.
+constexpr qreal largeurBordureTableau = 2;
+constexpr qreal margeCelluleTableau = 6;
+constexpr qreal largeurNouvelleColonne = 160;
+void dessinerGrille(QTextTableFormat& format);
 
 // "left" → Qt::AlignLeft …; none for another text.
 std::optional<Qt::Alignment> alignementDepuisTexte(const QString& texte);

@@ -3,10 +3,12 @@
 #include "presentation/widgets/editeur_html/document_editeur.h"
 #include "presentation/widgets/editeur_html/menu_image_flottant.h"
 #include "presentation/widgets/editeur_html/operations_editeur.h"
+#include "plateforme/traductions.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/localisation/editeur_riche_localisation.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -46,7 +48,8 @@ const QList<CouleurFondCelluleEditeur>& couleursCellules()
 } // namespace
 
 VueEditeurRiche::VueEditeurRiche(const QColor& accent, QWidget* parent)
-    : QTextEdit(parent), _accent(accent), _menuImage(nullptr), _placementMenu(new QTimer(this))
+    : QTextEdit(parent), _accent(accent), _menuImage(nullptr), _placementMenu(new QTimer(this)),
+      _clignotement(new QTimer(this))
 {
     setObjectName(QStringLiteral("vueEditeurRiche"));
     setFrameShape(QFrame::NoFrame);
@@ -63,6 +66,14 @@ VueEditeurRiche::VueEditeurRiche(const QColor& accent, QWidget* parent)
     police.setPixelSize(16);
     setFont(police);
     viewport()->setMouseTracking(true);
+    // The caret is drawn here, in the accent colour, rather than in the text's colour.
+    setCursorWidth(0);
+    _clignotement->setInterval(qMax(100, QApplication::cursorFlashTime() / 2));
+    connect(_clignotement, &QTimer::timeout, this, [this] {
+        _caretAllume = !_caretAllume;
+        viewport()->update();
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &VueEditeurRiche::rallumerCaret);
     _menuImage = new MenuImageFlottant(this);
     _placementMenu->setSingleShot(true);
     _placementMenu->setInterval(0);
@@ -92,9 +103,76 @@ QString VueEditeurRiche::textePlaceholder() const
     }
 }
 
+void VueEditeurRiche::rallumerCaret()
+{
+    _caretAllume = true;
+    if (hasFocus() && QApplication::cursorFlashTime() > 0)
+        _clignotement->start();
+    viewport()->update();
+}
+
+QRectF VueEditeurRiche::rectCaret() const
+{
+    const QTextCursor curseur = textCursor();
+    const QTextBlock bloc = curseur.block();
+    const QTextLayout* disposition = bloc.layout();
+    if (!disposition || disposition->lineCount() == 0)
+        return {};
+    const int position = curseur.position() - bloc.position();
+    const QTextLine ligne = disposition->lineForTextPosition(position);
+    if (!ligne.isValid())
+        return {};
+    const QRectF rectBloc = document()->documentLayout()->blockBoundingRect(bloc);
+    return QRectF(rectBloc.left() + ligne.cursorToX(position), rectBloc.top() + ligne.y(), 2, ligne.height())
+        .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+QTextTable* VueEditeurRiche::tableauSurvole() const
+{
+    return _tableauSurvole.data();
+}
+
+// The grid of the hovered table, drawn over the grey one: the outline, the left edge of each
+// column and the top edge of each row.
+void VueEditeurRiche::peindreGrilleSurvolee(QPainter& peintre)
+{
+    QTextTable* tableau = _tableauSurvole.data();
+    if (!tableau || tableau->document() != document())
+        return;
+    auto* disposition = document()->documentLayout();
+    const QPointF decalage(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QRectF cadre = disposition->frameBoundingRect(tableau).translated(decalage);
+    const qreal marge = tableau->format().cellPadding();
+    QList<qreal> gauches(tableau->columns(), cadre.right());
+    QList<qreal> hauts(tableau->rows(), cadre.bottom());
+    for (int ligne = 0; ligne < tableau->rows(); ++ligne) {
+        for (int colonne = 0; colonne < tableau->columns(); ++colonne) {
+            const QTextTableCell cellule = tableau->cellAt(ligne, colonne);
+            if (cellule.row() != ligne || cellule.column() != colonne)
+                continue;
+            const QRectF premier = disposition->blockBoundingRect(cellule.firstCursorPosition().block()).translated(decalage);
+            gauches[colonne] = qMin(gauches[colonne], premier.left() - marge);
+            hauts[ligne] = qMin(hauts[ligne], premier.top() - marge);
+        }
+    }
+    peintre.setPen(QPen(_accent, VocabulaireDocument::largeurBordureTableau));
+    peintre.setBrush(Qt::NoBrush);
+    peintre.drawRect(cadre.adjusted(1, 1, -1, -1));
+    for (int colonne = 1; colonne < gauches.size(); ++colonne)
+        peintre.drawLine(QPointF(gauches[colonne], cadre.top()), QPointF(gauches[colonne], cadre.bottom()));
+    for (int ligne = 1; ligne < hauts.size(); ++ligne)
+        peintre.drawLine(QPointF(cadre.left(), hauts[ligne]), QPointF(cadre.right(), hauts[ligne]));
+}
+
 void VueEditeurRiche::paintEvent(QPaintEvent* evenement)
 {
     QTextEdit::paintEvent(evenement);
+    {
+        QPainter peintre(viewport());
+        peindreGrilleSurvolee(peintre);
+        if (hasFocus() && _caretAllume && !isReadOnly())
+            peintre.fillRect(rectCaret(), _accent);
+    }
     const QString placeholder = textePlaceholder();
     if (placeholder.isEmpty())
         return;
@@ -219,6 +297,17 @@ QMenu* VueEditeurRiche::construireMenuCellule(const QTextCursor& cellule)
         connect(a, &QAction::triggered, this, [cellule, couleur] { OperationsEditeur::colorerCellule(cellule, couleur); });
     }
     choix(Pictogramme::effacerFormat, "Clear Content", &OperationsEditeur::effacerCellule);
+    menu->addSeparator();
+    // The same texts, on the cell's column.
+    QMenu* colonne = menu->addMenu(Pictogrammes::icone(Pictogramme::colonnes, gris), traduire(QStringLiteral("editeur.menu_colonne")));
+    colonne->setObjectName(QStringLiteral("menuColonne"));
+    for (const auto& [icone, texte, action] :
+         {std::tuple{Pictogramme::ajouter, "Add before", std::function<void(QTextCursor)>([](QTextCursor c) { OperationsEditeur::ajouterColonne(c, false); })},
+          std::tuple{Pictogramme::ajouter, "Add after", std::function<void(QTextCursor)>([](QTextCursor c) { OperationsEditeur::ajouterColonne(c, true); })},
+          std::tuple{Pictogramme::supprimer, "Remove", std::function<void(QTextCursor)>(&OperationsEditeur::supprimerColonne)}}) {
+        QAction* a = colonne->addAction(Pictogrammes::icone(icone, gris), texteEditeur(texte));
+        connect(a, &QAction::triggered, this, [cellule, action = action] { action(cellule); });
+    }
     return menu;
 }
 
@@ -289,6 +378,41 @@ void VueEditeurRiche::mouseMoveEvent(QMouseEvent* evenement)
         _blocSurvole = survole;
         _placementMenu->start();
     }
+    QTextTable* tableau = nullptr;
+    const QPoint point = evenement->position().toPoint();
+    for (QTextFrame* cadre : document()->rootFrame()->childFrames()) {
+        auto* candidat = qobject_cast<QTextTable*>(cadre);
+        const QRectF rect = document()->documentLayout()->frameBoundingRect(cadre).translated(
+            -horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        if (candidat && rect.contains(point))
+            tableau = candidat;
+    }
+    if (tableau != _tableauSurvole.data()) {
+        _tableauSurvole = tableau;
+        viewport()->update();
+    }
+}
+
+bool VueEditeurRiche::viewportEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::Leave && _tableauSurvole) {
+        _tableauSurvole = nullptr;
+        viewport()->update();
+    }
+    return QTextEdit::viewportEvent(evenement);
+}
+
+void VueEditeurRiche::focusInEvent(QFocusEvent* evenement)
+{
+    QTextEdit::focusInEvent(evenement);
+    rallumerCaret();
+}
+
+void VueEditeurRiche::focusOutEvent(QFocusEvent* evenement)
+{
+    QTextEdit::focusOutEvent(evenement);
+    _clignotement->stop();
+    viewport()->update();
 }
 
 void VueEditeurRiche::resizeEvent(QResizeEvent* evenement)

@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTextTable>
 #include <functional>
 
 class MenuImageFlottant;
+class QPainter;
+class QTextTable;
 class QTimer;
 
 class VueEditeurRiche : public QTextEdit {
@@ -28,12 +31,19 @@ public:
     QMenu* construireMenuCellule(const QTextCursor& cellule);
     // Where the image of this block is drawn, in viewport coordinates (empty when not an image).
     QRectF rectImage(const QTextBlock& bloc) const;
+    // Where the caret is drawn, in viewport coordinates.
+    QRectF rectCaret() const;
+    // The table under the pointer, its grid drawn in the accent colour.
+    QTextTable* tableauSurvole() const;
 
 protected:
     void paintEvent(QPaintEvent* evenement) override;
     void keyPressEvent(QKeyEvent* evenement) override;
     void contextMenuEvent(QContextMenuEvent* evenement) override;
     void mouseMoveEvent(QMouseEvent* evenement) override;
+    bool viewportEvent(QEvent* evenement) override;
+    void focusInEvent(QFocusEvent* evenement) override;
+    void focusOutEvent(QFocusEvent* evenement) override;
     void resizeEvent(QResizeEvent* evenement) override;
     void scrollContentsBy(int dx, int dy) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -42,10 +52,15 @@ protected:
 private:
     void ouvrirMenuBlocs();
     void placerMenuImage();
+    void rallumerCaret();
+    void peindreGrilleSurvolee(QPainter& peintre);
 
     QColor _accent;
     MenuImageFlottant* _menuImage;
     QTimer* _placementMenu;
+    QTimer* _clignotement;
+    bool _caretAllume = true;
+    QPointer<QTextTable> _tableauSurvole;
     QPointer<QMenu> _menuOuvert;
     std::function<void()> _insererImage;
     int _blocSurvole = -1;
