@@ -256,6 +256,13 @@ LignesIndexees::LignesIndexees(QStringList colonnes)
     nommer(std::move(colonnes));
 }
 
+LignesIndexees::LignesIndexees(QStringList colonnes, const QList<QVariant>& valeurs)
+{
+    nommer(std::move(colonnes));
+    for (const QVariant& valeur : valeurs)
+        ajouterValeur(valeur);
+}
+
 void LignesIndexees::nommer(QStringList colonnes)
 {
     _colonnes = std::move(colonnes);

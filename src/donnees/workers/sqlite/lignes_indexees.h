@@ -66,6 +66,8 @@ public:
     LignesIndexees() = default;
     // No rows yet: ajouterValeur gives them, one value per column, row after row.
     explicit LignesIndexees(QStringList colonnes);
+    // `valeurs` holds the rows one after another, each with one value per column.
+    LignesIndexees(QStringList colonnes, const QList<QVariant>& valeurs);
 
     // The next value, moved into place: the rows are never copied once read.
     void ajouterValeur(QVariant valeur);
