@@ -6,7 +6,10 @@
 // carries a copy of the list, except the one of executerChargement, which carries the loaded
 // list itself.
 //
-//     HelperOperationsBloc<Marque, Emetteur>::executerAjout(emettre, _marques, ajout, relecture, …);
+//     auto tache = HelperOperationsBloc<Marque, Emetteur>::executerAjout(emettre, _marques, ajout, relecture, …);
+//     co_await std::move(tache);
+// (the call is built outside the co_await: temporaries inside a co_await expression are not
+// safe with the compiler we build on)
 #include "config/exceptions.h"
 #include "plateforme/traductions.h"
 
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -94,8 +98,13 @@ public:
                                  [&](const T& a, const T& b) { return cleTri(a) < cleTri(b); });
             }
             emettre(succes(messageSucces));
-            emettre(constructeurEtatChargeAvecId ? constructeurEtatChargeAvecId(Liste(liste), resultat)
-                                                 : charge(Liste(liste)));
+            // No conditional operator on temporaries here: not safe in coroutines with every
+            // compiler we build on.
+            const Liste copie = liste;
+            if (constructeurEtatChargeAvecId)
+                emettre(constructeurEtatChargeAvecId(copie, resultat));
+            else
+                emettre(charge(copie));
         } catch (...) {
             details = texteErreur(std::current_exception());
         }
@@ -157,37 +166,26 @@ public:
                                              std::function<void(int, int)> progression = {},
                                              std::chrono::milliseconds pause = std::chrono::milliseconds(150))
     {
-        int supprimes = 0;
-        RappelParId parId = [&](qint64 id) -> QCoro::Task<> {
-            ++supprimes;
-            retirer(liste, id);
-            emettre(progressive(Liste(liste), id));
-            if (progression)
-                progression(supprimes, nombre);
-            co_await QCoro::sleepFor(pause);
-        };
+        auto suivi = std::make_shared<SuiviSuppression>(
+            SuiviSuppression{emettre, &liste, std::move(retirer), std::move(progressive), std::move(progression), nombre, pause});
+        // A plain function, not a lambda coroutine: the per-item step keeps nothing in a closure.
+        RappelParId parId = [suivi](qint64 id) { return _surElementSupprime(suivi, id); };
         std::optional<QString> details;
         std::optional<SuppressionAnnuleeException> annulation;
         try {
             co_await suppression(parId);
-            emettre(succes(traduire(QStringLiteral("messages.suppression_reussie"),
-                                    {{QStringLiteral("count"), nombre},
-                                     {QStringLiteral("nombre"), nombre},
-                                     {QStringLiteral("entite"), nomEntite(cleEntite, nombre)}})));
-            emettre(charge(Liste(liste)));
+            emettre(succes(messageSuppressionReussie(cleEntite, nombre)));
+            const Liste copie = liste;
+            emettre(charge(copie));
         } catch (const SuppressionAnnuleeException& e) {
             annulation = e;
         } catch (...) {
             details = texteErreur(std::current_exception());
         }
         if (annulation) {
-            const int faits = annulation->supprimes();
-            emettre(succes(traduire(QStringLiteral("messages.suppression_annulee"),
-                                    {{QStringLiteral("count"), faits},
-                                     {QStringLiteral("supprimes"), faits},
-                                     {QStringLiteral("total"), QString::number(annulation->total())},
-                                     {QStringLiteral("entite"), nomEntite(cleEntite, faits)}})));
-            emettre(charge(Liste(liste)));
+            emettre(succes(messageSuppressionAnnulee(cleEntite, annulation->supprimes(), annulation->total())));
+            const Liste copie = liste;
+            emettre(charge(copie));
         } else if (details) {
             emettre(erreur(messageErreur, *details));
         }
@@ -199,7 +197,45 @@ public:
         return traduire(cleEntite + (nombre <= 1 ? QStringLiteral("_singulier") : QStringLiteral("_pluriel")));
     }
 
+    static QString messageSuppressionReussie(const QString& cleEntite, int nombre)
+    {
+        return traduire(QStringLiteral("messages.suppression_reussie"),
+                        {{QStringLiteral("count"), nombre},
+                         {QStringLiteral("nombre"), nombre},
+                         {QStringLiteral("entite"), nomEntite(cleEntite, nombre)}});
+    }
+    static QString messageSuppressionAnnulee(const QString& cleEntite, int supprimes, int total)
+    {
+        return traduire(QStringLiteral("messages.suppression_annulee"),
+                        {{QStringLiteral("count"), supprimes},
+                         {QStringLiteral("supprimes"), supprimes},
+                         {QStringLiteral("total"), QString::number(total)},
+                         {QStringLiteral("entite"), nomEntite(cleEntite, supprimes)}});
+    }
+
 private:
+    struct SuiviSuppression {
+        Emetteur emettre;
+        Liste* liste;
+        std::function<void(Liste&, qint64)> retirer;
+        std::function<Etat(const Liste&, qint64)> progressive;
+        std::function<void(int, int)> progression;
+        int nombre;
+        std::chrono::milliseconds pause;
+        int supprimes = 0;
+    };
+
+    static QCoro::Task<> _surElementSupprime(std::shared_ptr<SuiviSuppression> suivi, qint64 id)
+    {
+        ++suivi->supprimes;
+        suivi->retirer(*suivi->liste, id);
+        const Liste copie = *suivi->liste;
+        suivi->emettre(suivi->progressive(copie, id));
+        if (suivi->progression)
+            suivi->progression(suivi->supprimes, suivi->nombre);
+        co_await QCoro::sleepFor(suivi->pause);
+    }
+
     static void remplacerOuAjouter(Liste& liste, const T& entite, const ChercheurIndex& index)
     {
         const int position = index(liste);

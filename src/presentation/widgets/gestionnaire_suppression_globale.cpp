@@ -20,6 +20,7 @@ struct EtatGestionnaireSuppression {
     bool snackBarAffichee = false;
     int gestionnaireEchap = 0; // 0: none installed
     QPointer<QWidget> contexte;
+    QPointer<QWidget> contexteSnackBar; // the page the progress snackbar was shown for
 };
 
 EtatGestionnaireSuppression& etatSuppressionGlobale()
@@ -69,6 +70,7 @@ void GestionnaireSuppressionGlobale::demarrerLot(QWidget* contexte, int nombre)
         return;
     annulationNotifier()->definir(false);
     etat.snackBarAffichee = true;
+    etat.contexteSnackBar = contexte;
     _afficherSnackBarProgression(contexte);
     // Escape anywhere stops every running batch, and nothing else sees it meanwhile.
     etat.gestionnaireEchap = GestionnaireTouchesApplication::ajouter([](QKeyEvent* touche) {
@@ -97,9 +99,12 @@ void GestionnaireSuppressionGlobale::_afficherSnackBarProgression(QWidget* conte
     HoteSnackBars::pour(contexte)->afficher(std::move(demande));
 }
 
+// Through the page the progress snackbar was shown for: another page may be in another window.
 void GestionnaireSuppressionGlobale::_masquerSnackBar(QWidget* contexte)
 {
-    HoteSnackBars::pour(contexte)->masquerSnackBarAffichee();
+    QWidget* page = etatSuppressionGlobale().contexteSnackBar ? etatSuppressionGlobale().contexteSnackBar.data() : contexte;
+    if (page)
+        HoteSnackBars::pour(page)->masquerSnackBarAffichee();
 }
 
 void GestionnaireSuppressionGlobale::incrementerProgression()
@@ -146,6 +151,7 @@ void GestionnaireSuppressionGlobale::_reinitialiser()
     etat.lotsEnCours = 0;
     etat.snackBarAffichee = false;
     etat.contexte = nullptr;
+    etat.contexteSnackBar = nullptr;
     etat.messagesSuccesEnAttente.clear();
     etatNotifier().definir({});
     annulationNotifier()->definir(false);

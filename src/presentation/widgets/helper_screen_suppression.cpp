@@ -88,12 +88,14 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
                              {{QStringLiteral("count"), ids.size()}, {QStringLiteral("entite"), entite}});
     if (nom)
         texte += QStringLiteral("\nNom : ") + *nom;
-    const bool confirme = co_await DialogConfirmation::demander(
-        page, {.titre = traduire(QStringLiteral("commun.confirmer_suppression")),
-               .texte = texte,
-               .libelleRefus = traduire(QStringLiteral("commun.annuler")),
-               .libelleConfirmation = traduire(QStringLiteral("commun.supprimer")),
-               .couleurConfirmation = rougeSuppression});
+    // Built before the await: an aggregate temporary inside a co_await expression is not safe
+    // with every compiler we build on.
+    DemandeConfirmation demande{.titre = traduire(QStringLiteral("commun.confirmer_suppression")),
+                                .texte = texte,
+                                .libelleRefus = traduire(QStringLiteral("commun.annuler")),
+                                .libelleConfirmation = traduire(QStringLiteral("commun.supprimer")),
+                                .couleurConfirmation = rougeSuppression};
+    const bool confirme = co_await DialogConfirmation::demander(page, std::move(demande));
     auto nettoyer = [&] {
         if (options.onNettoyerMarquage)
             options.onNettoyerMarquage();
@@ -120,7 +122,8 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
         GestionnaireSuppressionGlobale::demarrerLot(page, static_cast<int>(ids.size()));
         auto parElement = [type](qint64 id) -> QCoro::Task<> {
             GestionnaireSuppressionGlobale::incrementerProgression();
-            co_await verifierEtNettoyerQueueAvantSuppression(QList<qint64>(1, id), type);
+            const QList<qint64> supprime(1, id);
+            co_await verifierEtNettoyerQueueAvantSuppression(supprime, type);
         };
         try {
             reussi = co_await options.onConfirmationLot(ids, GestionnaireSuppressionGlobale::annulationNotifier(),
@@ -133,8 +136,9 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
     } else {
         reussi = true;
         for (const qint64 id : ids) {
+            const QList<qint64> supprime(1, id);
             if (co_await supprimerUn(id))
-                co_await verifierEtNettoyerQueueAvantSuppression(QList<qint64>(1, id), type);
+                co_await verifierEtNettoyerQueueAvantSuppression(supprime, type);
             else
                 reussi = false;
         }

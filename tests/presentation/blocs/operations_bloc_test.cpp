@@ -89,44 +89,62 @@ private:
 
     QCoro::Task<> _charger(ChargerMarquesTest, Emetteur emettre)
     {
-        co_await Aide::executerChargement(
+        // Built outside the await: temporaries inside a co_await expression are not safe with
+        // every compiler we build on.
+        auto tache = Aide::executerChargement(
             emettre, EtatMarquesChargement{}, [this] { return _service->obtenirMarques(); },
             [this](const QList<Marque>& l) { marques = l; }, &chargees, QStringLiteral("échec du chargement"), &erreur);
+        co_await std::move(tache);
     }
 
     QCoro::Task<> _ajouter(AjouterMarqueTest e, Emetteur emettre)
     {
         auto service = _service;
-        co_await Aide::executerAjout<qint64>(
+        // Built outside the await: temporaries inside a co_await expression are not safe with
+        // every compiler we build on.
+        auto tache = Aide::executerAjout<qint64>(
             emettre, marques,
-            [service, nom = e.nom]() -> QCoro::Task<qint64> { co_return (co_await service->ajouterMarque(true, nom)).idMarque; },
+            [service, nom = e.nom]() -> QCoro::Task<qint64> {
+                const Marque marque = co_await service->ajouterMarque(true, nom);
+                co_return marque.idMarque;
+            },
             [service, relu = e.idRelu](qint64 id) { return service->lireMarqueParId(relu.value_or(id)); },
             [](const Marque& m) { return m.idMarque; }, QStringLiteral("ajoutée"), QStringLiteral("échec de l'ajout"),
             &succes, &chargees, &erreur);
+        co_await std::move(tache);
     }
 
     QCoro::Task<> _renommer(RenommerMarqueTest e, Emetteur emettre)
     {
         auto service = _service;
-        co_await Aide::executerModificationParChamp(
+        Aide::ConstructeurListe constructeur;
+        if (e.emettreListe)
+            constructeur = &chargees;
+        // Built outside the await: temporaries inside a co_await expression are not safe with
+        // every compiler we build on.
+        auto tache = Aide::executerModificationParChamp(
             emettre, marques,
             [service, e]() -> QCoro::Task<> {
                 co_await service->modifierMarqueParChamp(QStringLiteral("name"), std::nullopt, e.id, e.nom);
             },
             [service, id = e.id] { return service->lireMarqueParId(id); },
             [id = e.id](const QList<Marque>& l) { return indexDe(l, id); }, QStringLiteral("échec de la modification"),
-            &erreur, e.emettreListe ? Aide::ConstructeurListe(&chargees) : Aide::ConstructeurListe());
+            &erreur, constructeur);
+        co_await std::move(tache);
     }
 
     QCoro::Task<> _supprimer(SupprimerMarquesTest e, Emetteur emettre)
     {
         auto service = _service;
-        co_await Aide::executerSuppression(
+        // Built outside the await: temporaries inside a co_await expression are not safe with
+        // every compiler we build on.
+        auto tache = Aide::executerSuppression(
             emettre, marques, e.ids.size(), QStringLiteral("commun.entites.marque"),
             [service, e](Aide::RappelParId parId) { return service->supprimerMarques(e.ids, e.annulation, parId); },
             [](QList<Marque>& l, qint64 id) { l.removeIf([id](const Marque& m) { return m.idMarque == id; }); },
             [](const QList<Marque>& l, qint64 id) -> EtatMarquesTest { return EtatMarquesSuppression{l, id}; }, &succes,
             &chargees, QStringLiteral("échec de la suppression"), &erreur, e.progression, std::chrono::milliseconds(5));
+        co_await std::move(tache);
     }
 
     std::shared_ptr<ServiceMarques> _service;
@@ -230,9 +248,12 @@ TEST_F(OperationsBlocTest, ModificationRemplaceOuAjouteSansEmettreSansConstructe
     envoyer(ChargerMarquesTest{}, 2);
     etats.clear();
 
-    envoyer(RenommerMarqueTest{1, QStringLiteral("Acme")}, 0);
-    EXPECT_TRUE(etats.isEmpty());
+    bloc->add(RenommerMarqueTest{1, QStringLiteral("Acme")});
+    for (int i = 0; i < 500 && bloc->marques.value(0).nom != QStringLiteral("Acme"); ++i)
+        tests::patienter(std::chrono::milliseconds(10));
     EXPECT_EQ(bloc->marques.value(0).nom, QStringLiteral("Acme"));
+    tests::patienter(std::chrono::milliseconds(50));
+    EXPECT_TRUE(etats.isEmpty());
 
     // A re-read that the list does not hold is appended.
     bloc->marques.removeFirst();

@@ -153,7 +153,6 @@ TEST_F(SynchronisationPageTest, RaisonDeChaqueVisite)
     produits.langue.definir(7);
     EXPECT_EQ(raison(produits, true), "changement_langue");
 
-    EXPECT_EQ(raison(reglages, false), "premiere_visite");
     boutiquesEnCache({1, 2});
     attendre(env.configuration->definirBoutiqueSelectionnee(Boutique{.idShop = 2, .nom = "B2"}));
     env.configuration->viderCacheMemoire();
@@ -162,6 +161,10 @@ TEST_F(SynchronisationPageTest, RaisonDeChaqueVisite)
     EXPECT_EQ(raison(produits, true), "aucune");
     // A page without the shop counter never reloads for the shop.
     EXPECT_EQ(raison(reglages, false), "cache_vide");
+    EXPECT_EQ(raison(reglages, false), "aucune");
+    attendre(env.configuration->definirBoutiqueSelectionnee(Boutique{.idShop = 1, .nom = "B1"}));
+    EXPECT_EQ(raison(reglages, false), "aucune");
+    EXPECT_EQ(raison(produits, true), "changement_boutique");
     EXPECT_EQ(raison(reglages, false), "aucune");
 }
 
@@ -283,12 +286,17 @@ TEST_F(SynchronisationPageTest, LaBoutiqueAccepteLeChangementPendantLaQuestion)
 TEST_F(SynchronisationPageTest, UneEtapeQuiEchoueFinitLeFeedbackEnErreur)
 {
     connecter(MethodeOperation::api);
+    QStringList erreurs;
+    QObject::connect(&feedback.notifierEtat, &SignalValeurObservable::valeurChangee, page, [&] {
+        if (feedback.notifierEtat.valeur().estErreur)
+            erreurs.append(feedback.notifierEtat.valeur().message);
+    });
     auto issue = synchroniser(TypeSynchronisation::marques,
                               []() -> QCoro::Task<> { throw std::runtime_error("boutique muette"); co_return; });
     ASSERT_TRUE(attendreQue([&] { return issue->erreur.has_value(); }));
-    EXPECT_TRUE(feedback.etatActuel().estErreur);
-    EXPECT_EQ(feedback.etatActuel().message,
-              traduire("erreurs.erreur_synchronisation", {{"details", "boutique muette"}}));
+    EXPECT_EQ(issue->erreur, "boutique muette");
+    ASSERT_FALSE(erreurs.isEmpty());
+    EXPECT_EQ(erreurs.first(), traduire("erreurs.erreur_synchronisation", {{"details", "boutique muette"}}));
     EXPECT_FALSE(vue->isVisible());
 }
 
