@@ -12,6 +12,7 @@
 //     auto* grille = HelperScreen::construireDataGridComplet(true, {HelperScreen::construireColonne("nom", titre)},
 //                                                            1, lignes, {.evenements = {.onChanged = …}});
 #include <QCoro/QCoroTask>
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QPoint>
@@ -26,16 +27,22 @@
 #include <memory>
 #include <optional>
 
+class GestionnaireFeedbackSynchronisation;
+class GestionnaireServeurs;
 class GrilleDonnees;
 class MarquesCellules;
 class QAction;
-class QColor;
 class QEvent;
 class QMenu;
 class QWidget;
 class ToggleBooleen;
 enum class Pictogramme : char16_t;
+enum class EtatSuppressionLigne;
 enum class TypeEntite;
+enum class TypeSynchronisation;
+class DrapeauObservable;
+template <typename T>
+class ValeurObservable;
 struct ChangementCellule;
 struct ColonneGrille;
 struct ConfigurationGrille;
@@ -59,6 +66,36 @@ struct EntreeMenu {
 };
 
 enum class TypeClavier { telephone, nombre, decimal, texte };
+
+// One step of a page synchronisation: the progress reached when it starts, its translated
+// text, and what it runs (nothing for a step that only shows progress).
+struct EtapeSynchronisation {
+    int pourcentage = 0;
+    QString message;
+    std::function<QCoro::Task<>()> action;
+};
+
+// The named options of HelperScreen::supprimerElementsAvecLot.
+struct OptionsSuppressionLot {
+    QString nomColonneId = QStringLiteral("id");
+    // Sends the state holder's deletion of these ids with the cancel flag and the per-item
+    // callback (to await after each deleted id), and waits for its outcome.
+    std::function<QCoro::Task<bool>(QList<qint64>, std::shared_ptr<DrapeauObservable>,
+                                    std::function<QCoro::Task<>(qint64)>)>
+        onConfirmationLot;
+    std::function<void(QList<qint64>)> onMarquerEnCours;
+    std::function<void(QList<qint64>)> onMarquerSelection;
+    std::function<void()> onNettoyerMarquage;
+};
+
+// What a page remembers of its last reload check (its own observable values).
+struct ValeursVuesPage {
+    ValeurObservable<int>* compteurVideCacheVu = nullptr;
+    ValeurObservable<std::optional<qint64>>* langueVue = nullptr;
+    ValeurObservable<std::optional<QString>>* serveurVu = nullptr;
+    // Only pages that reload on a change of the selected shop give it.
+    ValeurObservable<int>* compteurChangementBoutiqueVu = nullptr;
+};
 
 class HelperScreen {
 public:
@@ -202,7 +239,46 @@ public:
                                      std::move(source), std::move(entite));
     }
 
+    // Page reload check and synchronisation. Once the next frame is drawn, compares what the
+    // page saw at its last check with the current values and, on a difference, calls
+    // `recharger` (forced only for another server); the in-progress flag guards against
+    // overlapping checks and is always cleared at the end.
+    static void verifierEtRechargerSiNecessaire(ValeursVuesPage vues, QWidget* page, std::function<void(bool)> recharger,
+                                                std::function<void(bool)> definirVerificationEnCours,
+                                                bool verificationEnCours);
+    // The reload reason ("cache_vide", "changement_boutique", "changement_serveur",
+    // "changement_langue", "premiere_visite") or none; updates the remembered values.
+    static QCoro::Task<std::optional<QString>> verifierBesoinRechargement(ValeursVuesPage vues);
+    // Makes sure a server is current, offers to drop the waiting changes of the same kinds
+    // when forced, then runs the steps with the page's feedback. True when the steps ran.
+    static QCoro::Task<bool> demarrerSynchronisationAvecFeedback(
+        std::function<QCoro::Task<>()> chargement, QWidget* page, QList<QVariantMap> etapesVisuelles,
+        GestionnaireServeurs& serveurs, GestionnaireFeedbackSynchronisation& feedback, QString titre,
+        TypeSynchronisation type, std::function<QCoro::Task<>()> actionAvantSynchronisation = {},
+        std::optional<QList<EtapeSynchronisation>> etapes = std::nullopt, bool forcerSynchronisation = true);
+    // The entity kinds whose waiting changes a forced synchronisation of this kind overwrites.
+    static std::optional<QList<TypeEntite>> typesEntitesPourSynchronisation(TypeSynchronisation type);
+    // False with the error snackbar when no server is current.
+    static QCoro::Task<bool> verifierServeurConnecte(QWidget* page, GestionnaireServeurs& serveurs);
+
+    // Deleting the selected rows: marks them, asks for confirmation, then deletes them one by
+    // one (as a cancellable batch with the shared progress snackbar when there are several and
+    // the screen gives onConfirmationLot). The waiting and failed changes of an entity are
+    // dropped from the queue once its deletion succeeded. Done when the flow has ended.
+    static QCoro::Task<> supprimerElementsAvecLot(QString cleAucuneSelection, QWidget* page, QString prefixeEntite,
+                                                  QString champNom, std::function<QCoro::Task<bool>(qint64)> supprimerUn,
+                                                  std::function<void()> apresDialogue, GrilleDonnees* grille,
+                                                  TypeEntite type, OptionsSuppressionLot options = {});
+    // The entities' waiting and failed changes dropped from the queue (a change being sent is
+    // kept); stops quietly at the first failure. The same ids.
+    static QCoro::Task<QList<qint64>> verifierEtNettoyerQueueAvantSuppression(QList<qint64> ids, TypeEntite type);
+    // The tint of a row marked for deletion; none for an unmarked row.
+    static std::optional<QColor> couleurFondSuppression(std::optional<EtatSuppressionLigne> etat);
+
 private:
+    static QCoro::Task<> _verifierEtRecharger(ValeursVuesPage vues, QPointer<QWidget> page,
+                                              std::function<void(bool)> recharger,
+                                              std::function<void(bool)> definirVerificationEnCours);
     static QCoro::Task<bool> _exporterAvecFeedback(QString cleErreur, QString cleSucces, QString cleListeVide,
                                                    QWidget* page, std::function<QCoro::Task<bool>(QWidget*)> exporter,
                                                    qsizetype nombre, QString source, QString entite);

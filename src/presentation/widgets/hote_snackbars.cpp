@@ -118,7 +118,7 @@ void HoteSnackBars::_afficherSuivante()
 
     _persistante = static_cast<bool>(demande.action);
     if (_persistante) {
-        auto* ok = new QPushButton(QStringLiteral("OK"));
+        auto* ok = new QPushButton(demande.libelleAction.isEmpty() ? QStringLiteral("OK") : demande.libelleAction);
         ok->setObjectName(QStringLiteral("actionSnackBar"));
         ok->setFlat(true);
         const std::function<void()> action = demande.action;
@@ -146,6 +146,8 @@ void HoteSnackBars::_afficherSuivante()
     cadre->show();
     cadre->raise();
     _minuterie->start(demande.duree);
+    if (demande.onAffichee)
+        demande.onAffichee(cadre);
 }
 
 void HoteSnackBars::_fermer()

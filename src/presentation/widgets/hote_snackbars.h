@@ -20,6 +20,8 @@ struct DemandeSnackBar {
     std::chrono::milliseconds duree{1000};
     int lignesMax = 0;                 // 0: no limit
     std::function<void()> action;      // set: an "OK" button, and the snackbar stays until used
+    QString libelleAction;             // the action button's text; "OK" when empty
+    std::function<void(QWidget*)> onAffichee; // called with the snackbar once it is on screen
 };
 
 class HoteSnackBars : public QObject {
@@ -35,6 +37,8 @@ public:
     void afficher(DemandeSnackBar demande);
     // The snackbar on screen, if any.
     QWidget* snackBarAffichee() const { return _affichee; }
+    // Takes the snackbar on screen away (the next waiting one follows).
+    void masquerSnackBarAffichee() { _fermer(); }
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;

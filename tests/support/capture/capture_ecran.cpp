@@ -22,6 +22,11 @@
 #include "presentation/widgets/data_display/carte_serveur.h"
 #include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
 #include "presentation/widgets/feedback/barre_progression_sync.h"
+#include "presentation/blocs/helper_operations_bloc.h"
+#include "presentation/widgets/dialogs/dialog_modifications_en_attente.h"
+#include "presentation/widgets/gestionnaire_suppression_globale.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+#include "services/feedback/gestionnaire_feedback_synchronisation.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
@@ -317,6 +322,39 @@ QImage dessinerBarreSync()
     carte.show();
     QTest::qWait(2200);
     return carte.grab().toImage();
+}
+
+// A page while it synchronises (its progress card), the question about waiting changes laid
+// in the page, and a batched deletion's progress snackbar at 2 of 5.
+QImage dessinerSuppression()
+{
+    QWidget fenetre;
+    fenetre.resize(900, 820);
+    auto* colonne = new QVBoxLayout(&fenetre);
+    GestionnaireFeedbackSynchronisation feedback;
+    colonne->addWidget(
+        HelperOperationsBlocVues::construireFeedbackSynchronisation({}, feedback, TypeSynchronisation::marques));
+    const QString connexion = traduire(QStringLiteral("sync_etapes.connexion"));
+    const QString donnees = traduire(QStringLiteral("sync_etapes.donnees"));
+    const int coche = static_cast<int>(Pictogramme::coche);
+    feedback.demarrerSynchronisation(TypeSynchronisation::marques, traduire(QStringLiteral("commun.marques")),
+                                     {{{QStringLiteral("message"), connexion}, {QStringLiteral("icone"), coche}},
+                                      {{QStringLiteral("message"), donnees}, {QStringLiteral("icone"), coche}}});
+    feedback.mettreAJourProgression(connexion, 25);
+    feedback.mettreAJourProgression(donnees, 50);
+    auto* question = new DialogModificationsEnAttente(3, {TypeEntite::marque},
+                                                      *obtenirInstance<GestionnaireQueueModifications>(), &fenetre);
+    question->setWindowFlags(Qt::Widget);
+    colonne->addWidget(question, 0, Qt::AlignHCenter);
+    colonne->addStretch();
+    fenetre.show();
+    GestionnaireSuppressionGlobale::demarrerLot(&fenetre, 5);
+    GestionnaireSuppressionGlobale::incrementerProgression();
+    GestionnaireSuppressionGlobale::incrementerProgression();
+    QTest::qWait(2200);
+    const QImage image = fenetre.grab().toImage();
+    GestionnaireSuppressionGlobale::terminerLot();
+    return image;
 }
 
 // The choosers in a row (toolbar shop and language, read-only shop chip, dialog shop popup and
@@ -769,6 +807,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("signaler_bug"), [&] { return dessinerSignalerBug(*racine); }},
         {QStringLiteral("recherche"), [&] { return dessinerRecherche(*racine); }},
         {QStringLiteral("grille"), [&] { return dessinerGrille(); }},
+        {QStringLiteral("suppression"), [&] { return dessinerSuppression(); }},
     };
     QImage image;
     QStringList connus;

@@ -1,0 +1,148 @@
+#include "presentation/widgets/helper_screen.h"
+
+#include "config/constantes_interface.h"
+#include "config/enumerations.h"
+#include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
+#include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/gestionnaire_suppression_globale.h"
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+
+#include <QPointer>
+#include <QTableView>
+
+namespace {
+
+const QColor couleurSuppressionSelectionnee(0xFFFFF5F5);
+const QColor rougeSuppression(0xFFE53935);
+
+void redessinerGrilleSuppression(GrilleDonnees* grille)
+{
+    if (!grille)
+        return;
+    for (QTableView* vue : {grille->vueDebut(), grille->vuePrincipale(), grille->vueFin()}) {
+        if (vue)
+            vue->viewport()->update();
+    }
+}
+
+bool pageSuppressionAffichee(const QPointer<QWidget>& page)
+{
+    return page && page->isVisible();
+}
+
+} // namespace
+
+std::optional<QColor> HelperScreen::couleurFondSuppression(std::optional<EtatSuppressionLigne> etat)
+{
+    if (!etat)
+        return std::nullopt;
+    if (*etat == EtatSuppressionLigne::selectionnee)
+        return couleurSuppressionSelectionnee;
+    return ConstantesInterface::couleurRougeTresClair();
+}
+
+QCoro::Task<QList<qint64>> HelperScreen::verifierEtNettoyerQueueAvantSuppression(QList<qint64> ids, TypeEntite type)
+{
+    try {
+        auto queue = obtenirInstance<GestionnaireQueueModifications>();
+        for (const qint64 id : ids)
+            co_await queue->supprimerModificationsParEntite(type, id);
+    } catch (...) {
+        // The queue logs its own failures; the deletion goes on without the clean-up.
+    }
+    co_return ids;
+}
+
+QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection, QWidget* page, QString prefixeEntite,
+                                                     QString champNom, std::function<QCoro::Task<bool>(qint64)> supprimerUn,
+                                                     std::function<void()> apresDialogue, GrilleDonnees* grille,
+                                                     TypeEntite type, OptionsSuppressionLot options)
+{
+    QPointer<QWidget> garde(page);
+    QPointer<GrilleDonnees> grilleGardee(grille);
+    const QList<LigneGrille> lignes = grille->valeursSelectionnees();
+    if (lignes.isEmpty()) {
+        afficherSnackBarErreur(page, traduire(cleAucuneSelection));
+        co_return;
+    }
+    QList<qint64> ids;
+    for (const LigneGrille& ligne : lignes)
+        ids.append(ligne.value(options.nomColonneId).toLongLong());
+    const QString entite =
+        traduire(prefixeEntite + (ids.size() == 1 ? QStringLiteral("_singulier") : QStringLiteral("_pluriel")));
+    std::optional<QString> nom;
+    if (lignes.size() == 1) {
+        const QString texte = lignes.first().value(champNom).toString();
+        if (!texte.isEmpty())
+            nom = texte;
+    }
+
+    if (options.onMarquerSelection)
+        options.onMarquerSelection(ids);
+    grille->effacerCelluleCourante();
+    grille->effacerSelection();
+
+    QString texte = traduire(QStringLiteral("commun.confirmer_suppression_elements"),
+                             {{QStringLiteral("count"), ids.size()}, {QStringLiteral("entite"), entite}});
+    if (nom)
+        texte += QStringLiteral("\nNom : ") + *nom;
+    // Built before the await: an aggregate temporary inside a co_await expression is not safe
+    // with every compiler we build on.
+    DemandeConfirmation demande{.titre = traduire(QStringLiteral("commun.confirmer_suppression")),
+                                .texte = texte,
+                                .libelleRefus = traduire(QStringLiteral("commun.annuler")),
+                                .libelleConfirmation = traduire(QStringLiteral("commun.supprimer")),
+                                .couleurConfirmation = rougeSuppression};
+    const bool confirme = co_await DialogConfirmation::demander(page, std::move(demande));
+    auto nettoyer = [&] {
+        if (options.onNettoyerMarquage)
+            options.onNettoyerMarquage();
+        redessinerGrilleSuppression(grilleGardee);
+    };
+    if (!confirme) {
+        nettoyer();
+        if (apresDialogue)
+            apresDialogue();
+        co_return;
+    }
+    if (apresDialogue)
+        apresDialogue();
+    if (options.onMarquerEnCours)
+        options.onMarquerEnCours(ids);
+    redessinerGrilleSuppression(grilleGardee);
+    if (!pageSuppressionAffichee(garde))
+        co_return;
+
+    // An entity's waiting changes go only once it is gone from the shop: a deletion that
+    // fails, is cancelled or refused keeps the user's changes to entities that still exist.
+    bool reussi = false;
+    if (ids.size() >= 2 && options.onConfirmationLot) {
+        GestionnaireSuppressionGlobale::demarrerLot(page, static_cast<int>(ids.size()));
+        auto parElement = [type](qint64 id) -> QCoro::Task<> {
+            GestionnaireSuppressionGlobale::incrementerProgression();
+            const QList<qint64> supprime(1, id);
+            co_await verifierEtNettoyerQueueAvantSuppression(supprime, type);
+        };
+        try {
+            reussi = co_await options.onConfirmationLot(ids, GestionnaireSuppressionGlobale::annulationNotifier(),
+                                                        parElement);
+        } catch (...) {
+            GestionnaireSuppressionGlobale::terminerLot();
+            throw;
+        }
+        GestionnaireSuppressionGlobale::terminerLot();
+    } else {
+        reussi = true;
+        for (const qint64 id : ids) {
+            const QList<qint64> supprime(1, id);
+            if (co_await supprimerUn(id))
+                co_await verifierEtNettoyerQueueAvantSuppression(supprime, type);
+            else
+                reussi = false;
+        }
+    }
+    if (!reussi)
+        nettoyer();
+}
