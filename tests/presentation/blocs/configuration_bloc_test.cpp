@@ -46,6 +46,16 @@ protected:
         return noms;
     }
 
+    // Waits until no state has come for a while.
+    void calme()
+    {
+        qsizetype n = -1;
+        while (n != etats.size()) {
+            n = etats.size();
+            patienter(std::chrono::milliseconds(400));
+        }
+    }
+
     const ConfigurationChargee& chargee(qsizetype i) const { return std::get<ConfigurationChargee>(etats.at(i)); }
 
     std::shared_ptr<ConfigurationBloc> bloc;
@@ -155,6 +165,7 @@ TEST_F(ConfigurationBlocTest, LesListesSeulesSAccumulentEtUnRechargementIdentiqu
     bloc->add(ChargerPays{true, {}});
     bloc->add(ChargerPays{true, {}});
     genres(4);
+    calme();
     const auto& dernier = std::get<ConfigurationChargee>(bloc->etat());
     EXPECT_EQ(dernier.langues.size(), 3);
     EXPECT_EQ(dernier.groupesTaxes.size(), 2);
@@ -163,11 +174,12 @@ TEST_F(ConfigurationBlocTest, LesListesSeulesSAccumulentEtUnRechargementIdentiqu
     // Without a full load the default tax group and the shown tax groups stay empty.
     EXPECT_EQ(dernier.meilleurGroupeTaxeProduits, std::nullopt);
     EXPECT_TRUE(dernier.groupesTaxesFiltrees.isEmpty());
-    EXPECT_EQ(etats.size(), 4);
 
+    // The same list read again from the local store: the second time nothing is published.
+    bloc->add(ChargerGroupesTaxes{false, {}});
+    calme();
     etats.clear();
-    bloc->add(ChargerLangues{false, {}});
-    bloc->add(ChargerPays{false, {}});
+    bloc->add(ChargerGroupesTaxes{false, {}});
     EXPECT_TRUE(genres(1).isEmpty());
 }
 

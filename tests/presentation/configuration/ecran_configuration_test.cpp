@@ -2,6 +2,7 @@
 // state holder, configuration manager and services, the shop double and a local store.
 #include "presentation/configuration/fixture_configuration.h"
 
+#include "donnees/workers/sqlite/worker_categorie_sqlite.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/accueil_screen.h"
@@ -12,6 +13,8 @@
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/menu/bouton_section.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
+#include "services/utils/service_import_export_serveurs.h"
+#include "services/utils/service_navigation_web.h"
 #include "support/reponses_inutilisables.h"
 
 #include <QApplication>
@@ -41,7 +44,14 @@ protected:
         ConfigurationTest::SetUp();
         Traductions::instance().changerLangue(QStringLiteral("fr"));
         HoteSnackBars::definirDureeParDefaut(std::chrono::milliseconds(150));
-        LocalisateurServices::instance().enregistrerFabrique<ServeurBloc>([] { return std::make_shared<ServeurBloc>(); });
+        // What the home screen's other parts (servers page, status bar) ask for.
+        auto& localisateur = LocalisateurServices::instance();
+        localisateur.enregistrerFabrique<ServeurBloc>([] { return std::make_shared<ServeurBloc>(); });
+        localisateur.enregistrerSingleton<WorkerCategorieSqlite>(
+            std::make_shared<WorkerCategorieSqlite>(env.worker->database(), env.debug));
+        localisateur.enregistrerSingleton<ServiceNavigationWeb>(std::make_shared<ServiceNavigationWeb>(env.debug));
+        localisateur.enregistrerSingleton<ServiceImportExportServeurs>(
+            std::make_shared<ServiceImportExportServeurs>(env.debug, nullptr));
     }
 
     void TearDown() override
@@ -154,7 +164,7 @@ protected:
     int requetes(const QString& chemin) const { return static_cast<int>(boutique.requetes(chemin).size()); }
 
     AccueilScreen* accueil = nullptr;
-    EcranConfiguration* ecran = nullptr;
+    QPointer<EcranConfiguration> ecran;
     // Every snackbar shown, in order.
     QStringList snackbars;
 
