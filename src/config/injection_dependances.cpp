@@ -21,6 +21,7 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/configuration_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
@@ -134,6 +135,8 @@ QCoro::Task<> configurerInjectionDependances()
         [](GestionnaireServeurs& gestionnaire) { gestionnaire.dispose(); });
     // A new holder per request: the root view asks once and hands that one to every page.
     localisateur.enregistrerFabrique<ServeurBloc>([] { return std::make_shared<ServeurBloc>(); });
+    // A new holder per request: the home screen asks once for its settings page.
+    localisateur.enregistrerFabrique<ConfigurationBloc>([] { return std::make_shared<ConfigurationBloc>(); });
     co_return;
 }
 

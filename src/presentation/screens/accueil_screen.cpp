@@ -2,7 +2,9 @@
 
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/configuration_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
+#include "presentation/screens/configuration/ecran_configuration.h"
 #include "presentation/screens/contrat_page.h"
 #include "presentation/screens/page_provisoire.h"
 #include "presentation/screens/serveurs_screen.h"
@@ -30,9 +32,11 @@ bool aUnePoigneeAccueil(SectionMenu section)
     return section != SectionMenu::serveurs && section != SectionMenu::listeAttente;
 }
 
-// Settings and the entity pages, until their screens exist.
+// The settings page with its own state holder; the entity pages until their screens exist.
 QWidget* construirePageAccueilParDefaut(SectionMenu section)
 {
+    if (section == SectionMenu::configuration)
+        return new EcranConfiguration(obtenirInstance<ConfigurationBloc>());
     return new PageProvisoire(section);
 }
 

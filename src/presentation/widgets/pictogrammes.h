@@ -98,6 +98,17 @@ enum class Pictogramme : char16_t {
     titre3 = 0xe3fb,
     barre = 0xe246,
     viderListe = 0xe16c,
+    // The settings page: its tabs, choice cells and row menus.
+    pourcentage = 0xeb58,
+    localisation = 0xe55f,
+    globe = 0xe80b,
+    etoile = 0xe838,
+    radioCoche = 0xe837,
+    radioVide = 0xe836,
+    annuler = 0xe5c9,
+    wifi = 0xe63e,
+    toutEffacer = 0xe0b8,
+    effacer = 0xe14c,
 };
 
 class Pictogrammes {

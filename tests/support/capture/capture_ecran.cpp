@@ -16,6 +16,8 @@
 #include "plateforme/traductions.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/application_quorbelin.h"
+#include "presentation/screens/configuration/ecran_configuration.h"
+#include "presentation/widgets/menu/bouton_section.h"
 #include "presentation/screens/configuration_methodes_screen.h"
 #include "presentation/screens/initialisation_screen.h"
 #include "presentation/screens/serveurs_screen.h"
@@ -749,6 +751,35 @@ QImage dessinerGrille()
     return image;
 }
 
+// The settings page of the home window, its six data tabs one under the other.
+QImage dessinerConfiguration(ApplicationQuorbelin& racine)
+{
+    for (BoutonSection* bouton : racine.findChildren<BoutonSection*>()) {
+        if (bouton->section() == SectionMenu::configuration && bouton->isVisible()) {
+            QTest::mouseClick(bouton, Qt::LeftButton);
+            break;
+        }
+    }
+    auto* ecran = racine.findChild<EcranConfiguration*>();
+    if (!ecran) {
+        echouer(QStringLiteral("page des réglages absente"));
+        return {};
+    }
+    QList<QImage> vues;
+    for (int onglet = 0; onglet < 6; ++onglet) {
+        ecran->onglets()->setCurrentIndex(onglet);
+        QTest::qWait(1500);
+        laisserReposer();
+        vues.append(ecran->grab().toImage());
+    }
+    QImage planche(vues.first().width(), vues.first().height() * static_cast<int>(vues.size()), QImage::Format_ARGB32);
+    planche.fill(Qt::white);
+    QPainter peintre(&planche);
+    for (int i = 0; i < vues.size(); ++i)
+        peintre.drawImage(0, i * vues.first().height(), vues.at(i));
+    return planche;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -808,6 +839,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("recherche"), [&] { return dessinerRecherche(*racine); }},
         {QStringLiteral("grille"), [&] { return dessinerGrille(); }},
         {QStringLiteral("suppression"), [&] { return dessinerSuppression(); }},
+        {QStringLiteral("configuration"), [&] { return dessinerConfiguration(*racine); }},
     };
     QImage image;
     QStringList connus;
