@@ -26,6 +26,7 @@ TablesGroupes tablesCaracteristiques()
         .aliasValeur = QStringLiteral("fv"),
         .colonneValeur = QStringLiteral("id_feature_value"),
         .colonnesValeur = {QStringLiteral("id_feature_value"), QStringLiteral("id_feature"), QStringLiteral("custom")},
+        .tableValeurShop = QString(), // feature values have no shop links
         .ordreValeurs = QStringLiteral("id_feature_value"),
         .tableValeurLang = QStringLiteral("ps_feature_value_lang"),
         .colonnesValeurLang = {QStringLiteral("id_feature_value"), QStringLiteral("id_lang"), QStringLiteral("value")},
