@@ -148,10 +148,15 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributMysql::recupererGroupesParIdsBD
     std::shared_ptr<ConnexionMysql> connexion, QString prefixe, QList<qint64> idsGroupes)
 {
     using namespace attribut_mysql;
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    const std::function<QString(const QString&)> groupes = [prefixe](const QString& condition) {
+        return requeteGroupesAttributs(prefixe, condition);
+    };
+    const std::function<QString(const QString&)> valeurs = [prefixe](const QString& condition) {
+        return requeteValeursAttributs(prefixe, condition);
+    };
     co_return co_await groupes_valeurs_mysql::lireParIds<RegleGroupesAttributs>(
-        connexion, _debug, source, idsGroupes,
-        [prefixe](const QString& condition) { return requeteGroupesAttributs(prefixe, condition); }, QStringLiteral("ag"),
-        [prefixe](const QString& condition) { return requeteValeursAttributs(prefixe, condition); }, QStringLiteral("a"));
+        connexion, _debug, source, idsGroupes, groupes, QStringLiteral("ag"), valeurs, QStringLiteral("a"));
 }
 
 QCoro::Task<QList<GroupeAttribut>> WorkerAttributMysql::recupererGroupesDepuisValeursBDD(

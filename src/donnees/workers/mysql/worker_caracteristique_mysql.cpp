@@ -157,11 +157,15 @@ QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueMysql::recupererC
     std::shared_ptr<ConnexionMysql> connexion, QString prefixe, QList<qint64> idsCaracteristiques)
 {
     using namespace caracteristique_mysql;
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    const std::function<QString(const QString&)> caracteristiques = [prefixe](const QString& condition) {
+        return requeteCaracteristiques(prefixe, condition);
+    };
+    const std::function<QString(const QString&)> valeurs = [prefixe](const QString& condition) {
+        return requeteValeursCaracteristiques(prefixe, condition);
+    };
     co_return co_await groupes_valeurs_mysql::lireParIds<RegleCaracteristiques>(
-        connexion, _debug, source, idsCaracteristiques,
-        [prefixe](const QString& condition) { return requeteCaracteristiques(prefixe, condition); },
-        QStringLiteral("f"),
-        [prefixe](const QString& condition) { return requeteValeursCaracteristiques(prefixe, condition); },
+        connexion, _debug, source, idsCaracteristiques, caracteristiques, QStringLiteral("f"), valeurs,
         QStringLiteral("fv"));
 }
 
@@ -293,8 +297,9 @@ QCoro::Task<> WorkerCaracteristiqueMysql::supprimerCaracteristiques(std::shared_
 {
     using namespace caracteristique_mysql;
     try {
-        co_await groupes_valeurs_mysql::supprimerGroupes(connexion, _debug, source, prefixe,
-                                                         suppressionsCaracteristiques(), idsCaracteristiques);
+        const SuppressionsGroupesMysql tables = suppressionsCaracteristiques();
+        co_await groupes_valeurs_mysql::supprimerGroupes(connexion, _debug, source, prefixe, tables,
+                                                         idsCaracteristiques);
     } catch (const std::exception& erreur) {
         _debug->erreur(traduire(cleEchecSuppression, parametresEchecCaracteristique(erreur)), source, std::nullopt,
                        texteErreur(erreur));
@@ -307,8 +312,8 @@ QCoro::Task<> WorkerCaracteristiqueMysql::supprimerValeurs(std::shared_ptr<Conne
 {
     using namespace caracteristique_mysql;
     try {
-        co_await groupes_valeurs_mysql::supprimerValeurs(connexion, _debug, source, prefixe,
-                                                         suppressionsCaracteristiques(), idsValeurs);
+        const SuppressionsGroupesMysql tables = suppressionsCaracteristiques();
+        co_await groupes_valeurs_mysql::supprimerValeurs(connexion, _debug, source, prefixe, tables, idsValeurs);
     } catch (const std::exception& erreur) {
         _debug->erreur(traduire(cleEchecSuppressionValeurs, parametresEchecCaracteristique(erreur)), source,
                        std::nullopt, texteErreur(erreur));
