@@ -84,12 +84,8 @@ long long lireBrut(sqlite3* db)
     int colonneCommandes = -1;
     bench::executerBrut(db, WorkerClientSqlite::instructionClients(std::nullopt), {}, [&](sqlite3_stmt* r) {
         if (colonneId < 0) {
-            for (int c = 0; c < sqlite3_column_count(r); ++c) {
-                if (std::strcmp(sqlite3_column_name(r, c), "id_customer") == 0)
-                    colonneId = c;
-                else if (std::strcmp(sqlite3_column_name(r, c), "nb_commandes") == 0)
-                    colonneCommandes = c;
-            }
+            colonneId = bench::colonneBrute(r, "id_customer");
+            colonneCommandes = bench::colonneBrute(r, "nb_commandes");
         }
         ids.push_back(sqlite3_column_int64(r, colonneId));
         s += sqlite3_column_int64(r, colonneId) + sqlite3_column_int64(r, colonneCommandes);
@@ -104,20 +100,7 @@ long long lireBrut(sqlite3* db)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    const bench::Options options = bench::Options::lire(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    bool concluant = false;
-    {
-        Cache cache(options.petit ? 300 : 20000);
-        concluant = bench::comparerEtConclure(
-            "lireClients", options.repetitions, bench::Comparaison(),
-            [&cache] { return sommeClients(bench::attendre(cache.clients->lireClients())); },
-            [&cache] { return lireBrut(cache.base.brute); });
-    }
-    LocalisateurServices::instance().reinitialiser();
-    return concluant ? 0 : 1;
+    return bench::lancerLectureCache<Cache>(
+        argc, argv, "lireClients", 300, 20000,
+        [](Cache& cache) { return sommeClients(bench::attendre(cache.clients->lireClients())); }, lireBrut);
 }

@@ -93,12 +93,8 @@ long long lireBrut(sqlite3* db)
     int colonneEtat = -1;
     bench::executerBrut(db, WorkerCommandeSqlite::instructionCommandes(std::nullopt), {}, [&](sqlite3_stmt* r) {
         if (colonneId < 0) {
-            for (int c = 0; c < sqlite3_column_count(r); ++c) {
-                if (std::strcmp(sqlite3_column_name(r, c), "id_order") == 0)
-                    colonneId = c;
-                else if (std::strcmp(sqlite3_column_name(r, c), "current_state") == 0)
-                    colonneEtat = c;
-            }
+            colonneId = bench::colonneBrute(r, "id_order");
+            colonneEtat = bench::colonneBrute(r, "current_state");
         }
         lignes.push_back({sqlite3_column_int64(r, colonneId), sqlite3_column_int64(r, colonneEtat)});
     });
@@ -115,20 +111,7 @@ long long lireBrut(sqlite3* db)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    const bench::Options options = bench::Options::lire(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    bool concluant = false;
-    {
-        Cache cache(options.petit ? 300 : 20000);
-        concluant = bench::comparerEtConclure(
-            "lireCommandes", options.repetitions, bench::Comparaison(),
-            [&cache] { return sommeCommandes(bench::attendre(cache.commandes->lireCommandes(1))); },
-            [&cache] { return lireBrut(cache.base.brute); });
-    }
-    LocalisateurServices::instance().reinitialiser();
-    return concluant ? 0 : 1;
+    return bench::lancerLectureCache<Cache>(
+        argc, argv, "lireCommandes", 300, 20000,
+        [](Cache& cache) { return sommeCommandes(bench::attendre(cache.commandes->lireCommandes(1))); }, lireBrut);
 }

@@ -117,11 +117,10 @@ long long sommeProduits(const QList<Produit>& produits)
 
 int indiceColonne(sqlite3_stmt* instruction, const char* nom)
 {
-    for (int c = 0; c < sqlite3_column_count(instruction); ++c) {
-        if (std::strcmp(sqlite3_column_name(instruction, c), nom) == 0)
-            return c;
-    }
-    throw std::runtime_error(nom);
+    const int colonne = bench::colonneBrute(instruction, nom);
+    if (colonne < 0)
+        throw std::runtime_error(nom);
+    return colonne;
 }
 
 // lireProduits(1, 1) on the raw API: the same statements, in the same order, with the same
@@ -175,22 +174,11 @@ long long lireBrut(sqlite3* db)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    const bench::Options options = bench::Options::lire(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    LocalisateurServices::instance().enregistrerSingleton<ServiceShopTables>(std::make_shared<ServiceShopTables>());
-    bool concluant = false;
-    {
-        Cache cache(options.petit ? 50 : 10000);
-        concluant = bench::comparerEtConclure(
-            "lireProduits", options.repetitions, bench::Comparaison(),
-            [&cache] { return sommeProduits(bench::attendre(cache.produits->lireProduits(1, 1))); },
-            [&cache] { return lireBrut(cache.base.brute); });
-    }
-    // Every service and connection ends before the application object.
-    LocalisateurServices::instance().reinitialiser();
-    return concluant ? 0 : 1;
+    return bench::lancerLectureCache<Cache>(
+        argc, argv, "lireProduits", 50, 10000,
+        [](Cache& cache) { return sommeProduits(bench::attendre(cache.produits->lireProduits(1, 1))); }, lireBrut,
+        [] {
+            LocalisateurServices::instance().enregistrerSingleton<ServiceShopTables>(
+                std::make_shared<ServiceShopTables>());
+        });
 }

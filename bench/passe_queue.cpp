@@ -6,26 +6,13 @@
 #include "support_bench.h"
 
 #include "donnees/workers/api/helper_worker_api.h"
-#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
-#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
-#include "donnees/workers/sqlite/worker_langue_sqlite.h"
-#include "donnees/workers/sqlite/worker_produit_sqlite.h"
-#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
-#include "services/core/gestionnaire_configuration.h"
-#include "services/core/gestionnaire_configuration_methodes.h"
-#include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/core/gestionnaire_queue_modifications.h"
-#include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_journal.h"
-#include "services/utils/service_shop_tables.h"
-#include "services/utils/service_test_connexion.h"
 #include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_produits.h"
-#include "services/core/contexte_serveur_api_services.h"
-#include "services/core/travaux_connexion_serveur.h"
 
 #include <QThread>
 #include <QTimer>
@@ -82,44 +69,16 @@ private:
     tests::DoubleBoutique* _boutique = nullptr;
 };
 
-// The application's services on a fresh local database, with the double as the current,
-// connected server, every operation through the web service, and the change queue.
-struct ApplicationQueue {
-    bench::BaseEssai base;
-    std::shared_ptr<WorkerSqlite> worker;
-    std::shared_ptr<GestionnaireServeurs> serveurs;
-    std::shared_ptr<GestionnaireConfigurationMethodes> methodes;
-    std::shared_ptr<GestionnaireConfiguration> configuration;
-    std::shared_ptr<WorkerProduitSqlite> produits;
+// The application's services with the double as the current, connected server, every
+// operation through the web service, and the change queue.
+struct ApplicationQueue : bench::ApplicationBench {
     std::shared_ptr<WorkerJournalSqlite> journal;
     std::shared_ptr<GestionnaireQueueModifications> queue;
 
     explicit ApplicationQueue(Serveur serveur)
     {
         auto& localisateur = LocalisateurServices::instance();
-        worker = std::shared_ptr<WorkerSqlite>(base.worker.get(), [](WorkerSqlite*) {});
         const std::shared_ptr<BaseSqlite> b = base.base;
-        const auto testConnexion = std::make_shared<ServiceTestConnexion>(base.debug);
-        serveurs = std::make_shared<GestionnaireServeurs>(worker, base.debug, testConnexion);
-        methodes = std::make_shared<GestionnaireConfigurationMethodes>(base.debug, worker);
-        configuration = std::make_shared<GestionnaireConfiguration>(
-            base.debug, std::make_shared<WorkerImageTypeSqlite>(b), std::make_shared<WorkerLangueSqlite>(b),
-            std::make_shared<WorkerTaxeSqlite>(b), std::make_shared<WorkerBoutiqueSqlite>(b), worker);
-        GestionnaireServeurs* gestionnaire = serveurs.get();
-        const auto mysql = std::make_shared<GestionnaireConnexionMysql>(
-            base.debug, [gestionnaire] { return gestionnaire->lireServeurActuel(); });
-        localisateur.enregistrerSingleton<ServiceDebug>(base.debug);
-        localisateur.enregistrerSingleton<WorkerSqlite>(worker);
-        localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
-        enregistrerTravauxConnexion(*serveurs, base.debug);
-        localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
-        ContexteServeurApiServices::enregistrer();
-        localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);
-        localisateur.enregistrerSingleton<GestionnaireConfiguration>(configuration);
-        localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(mysql);
-        localisateur.enregistrerSingleton<ServiceShopTables>(std::make_shared<ServiceShopTables>());
-        produits = std::make_shared<WorkerProduitSqlite>(b, base.debug);
-        localisateur.enregistrerSingleton<WorkerProduitSqlite>(produits);
         localisateur.enregistrerSingleton<ServiceProduits>(std::make_shared<ServiceProduits>(base.debug, produits));
         journal = std::make_shared<WorkerJournalSqlite>(b);
         localisateur.enregistrerSingleton<WorkerJournalSqlite>(journal);
@@ -129,19 +88,10 @@ struct ApplicationQueue {
             base.debug, journal, serviceJournal,
             DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(0)});
         localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
-
-        serveur.estActuel = true;
-        serveur.etatConnexion = EtatConnexion::connecte;
-        bench::attendre(worker->insererServeur(serveur));
-        bench::attendre(worker->definirServeurActuel(serveur.identifiant));
-        bench::attendre(methodes->configurerApiPourTout());
+        connecter(serveur);
     }
 
-    ~ApplicationQueue()
-    {
-        queue->dispose();
-        LocalisateurServices::instance().reinitialiser();
-    }
+    ~ApplicationQueue() { queue->dispose(); }
 };
 
 // The products of the local cache, as a fetch would have stored them.

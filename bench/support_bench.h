@@ -1,14 +1,28 @@
 #pragma once
 // What every benchmark of ours shares: waiting for a task without a test framework, the run's
-// options, a database of its own, and the comparison of our layer with a raw C API (sqlite3,
-// unless the comparison names another).
+// options, a database of its own, the application's services on it, the comparison of our layer
+// with a raw C API (sqlite3, unless the comparison names another), and the program of a cache
+// read benchmark.
 // Both sides run the same number of times, each after one untimed warm-up run, in alternating
 // order; the ratio is that of the median times. Each run gives a checksum of what it read: the
 // program fails when the checksums differ, since the sides did not read the same rows.
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
+#include "services/core/contexte_serveur_api_services.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/core/gestionnaire_connexion_mysql.h"
+#include "services/core/gestionnaire_serveurs.h"
+#include "services/core/travaux_connexion_serveur.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/service_shop_tables.h"
+#include "services/utils/service_test_connexion.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -123,6 +137,60 @@ struct BaseEssai {
     {
         sqlite3_close(brute);
         base->fermer();
+    }
+};
+
+// The application's services on a fresh local database, registered as the wiring does, up to
+// the product cache; a benchmark registers what else it needs, then connects.
+struct ApplicationBench {
+    BaseEssai base;
+    std::shared_ptr<WorkerSqlite> worker;
+    std::shared_ptr<GestionnaireServeurs> serveurs;
+    std::shared_ptr<GestionnaireConfigurationMethodes> methodes;
+    std::shared_ptr<GestionnaireConfiguration> configuration;
+    std::shared_ptr<WorkerProduitSqlite> produits;
+
+    ApplicationBench()
+    {
+        auto& localisateur = LocalisateurServices::instance();
+        worker = std::shared_ptr<WorkerSqlite>(base.worker.get(), [](WorkerSqlite*) {});
+        const std::shared_ptr<BaseSqlite> b = base.base;
+        const auto testConnexion = std::make_shared<ServiceTestConnexion>(base.debug);
+        serveurs = std::make_shared<GestionnaireServeurs>(worker, base.debug, testConnexion);
+        methodes = std::make_shared<GestionnaireConfigurationMethodes>(base.debug, worker);
+        configuration = std::make_shared<GestionnaireConfiguration>(
+            base.debug, std::make_shared<WorkerImageTypeSqlite>(b), std::make_shared<WorkerLangueSqlite>(b),
+            std::make_shared<WorkerTaxeSqlite>(b), std::make_shared<WorkerBoutiqueSqlite>(b), worker);
+        GestionnaireServeurs* gestionnaire = serveurs.get();
+        const auto mysql = std::make_shared<GestionnaireConnexionMysql>(
+            base.debug, [gestionnaire] { return gestionnaire->lireServeurActuel(); });
+        localisateur.enregistrerSingleton<ServiceDebug>(base.debug);
+        localisateur.enregistrerSingleton<WorkerSqlite>(worker);
+        localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
+        enregistrerTravauxConnexion(*serveurs, base.debug);
+        localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
+        ContexteServeurApiServices::enregistrer();
+        localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);
+        localisateur.enregistrerSingleton<GestionnaireConfiguration>(configuration);
+        localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(mysql);
+        localisateur.enregistrerSingleton<ServiceShopTables>(std::make_shared<ServiceShopTables>());
+        produits = std::make_shared<WorkerProduitSqlite>(b, base.debug);
+        localisateur.enregistrerSingleton<WorkerProduitSqlite>(produits);
+    }
+
+    ApplicationBench(const ApplicationBench&) = delete;
+    ApplicationBench& operator=(const ApplicationBench&) = delete;
+
+    ~ApplicationBench() { LocalisateurServices::instance().reinitialiser(); }
+
+    // The server becomes the current, connected one, every operation through the web service.
+    void connecter(Serveur serveur)
+    {
+        serveur.estActuel = true;
+        serveur.etatConnexion = EtatConnexion::connecte;
+        attendre(worker->insererServeur(serveur));
+        attendre(worker->definirServeurActuel(serveur.identifiant));
+        attendre(methodes->configurerApiPourTout());
     }
 };
 
@@ -265,6 +333,45 @@ inline bool comparerEtConclure(const std::string& nom, int repetitions, Comparai
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return conclure(nom.c_str(), comparaison);
+}
+
+// The index of the named column in the statement's rows, -1 when it has none.
+inline int colonneBrute(sqlite3_stmt* instruction, const char* nom)
+{
+    for (int c = 0; c < sqlite3_column_count(instruction); ++c) {
+        if (std::strcmp(sqlite3_column_name(instruction, c), nom) == 0)
+            return c;
+    }
+    return -1;
+}
+
+// The program of a cache read benchmark: the cache of `petit` entities for "--petit", `complet`
+// otherwise, built once (`Cache(int)`, holding a BaseEssai `base` with its raw connection open);
+// `notre` reads it through our layer, `brut` through the raw connection, each giving its
+// checksum. Every service and connection ends before the application object. 0 when the
+// comparison concluded.
+template <typename Cache>
+int lancerLectureCache(int argc, char** argv, const std::string& nom, int petit, int complet,
+                       std::function<long long(Cache&)> notre, std::function<long long(sqlite3*)> brut,
+                       std::function<void()> enregistrer = {})
+{
+    QCoreApplication application(argc, argv);
+    const Options options = Options::lire(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    if (enregistrer)
+        enregistrer();
+    bool concluant = false;
+    {
+        Cache cache(options.petit ? petit : complet);
+        concluant = comparerEtConclure(
+            nom, options.repetitions, Comparaison(), [&cache, &notre] { return notre(cache); },
+            [&cache, &brut] { return brut(cache.base.brute); });
+    }
+    LocalisateurServices::instance().reinitialiser();
+    return concluant ? 0 : 1;
 }
 
 } // namespace bench

@@ -4,6 +4,9 @@
 // assemble them by id in one pass over each result; both read a shop-link table as rows of two
 // integers; both write a list of ids as one "?" per id.
 //
+// Both also read their groups by id the same way, link and unlink a group shop by shop, and
+// delete groups with their values in one transaction.
+//
 // A rule names the two id columns and builds, names and fills the entities:
 //
 //     struct Regle {
@@ -28,7 +31,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -114,6 +119,19 @@ QCoro::Task<QList<typename Regle::Groupe>> lire(std::shared_ptr<ConnexionMysql> 
     co_return assembler<Regle>(groupes.lignes(), valeurs.lignes());
 }
 
+// A text column ("" for NULL) and an integer column (0 when unreadable) of a row.
+QString texte(const LigneResultat& ligne, const QString& colonne);
+qint64 entier(const LigneResultat& ligne, const QString& colonne);
+
+// The groups of these ids with their values: `requeteGroupes` and `requeteValeurs` build each
+// statement from its condition (" WHERE <alias>.<colonneGroupe> IN (?, …)"); no statement for
+// no ids.
+template <typename Regle>
+QCoro::Task<QList<typename Regle::Groupe>>
+lireParIds(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug, QString source,
+           QList<qint64> ids, std::function<QString(const QString&)> requeteGroupes, QString aliasGroupe,
+           std::function<QString(const QString&)> requeteValeurs, QString aliasValeur);
+
 // "(?, ?, ?)" for three ids, and the ids as parameters in the same order.
 QString listeIds(qsizetype n);
 QVariantList parametresIds(const QList<qint64>& ids);
@@ -123,5 +141,43 @@ QVariantList parametresIds(const QList<qint64>& ids);
 QCoro::Task<QList<Ligne>> lireLiensBoutiques(std::shared_ptr<ConnexionMysql> connexion,
                                              std::shared_ptr<ServiceDebug> debug, QString source, QString prefixe,
                                              QString table, QString colonneId);
+
+// Links (`associer`) or unlinks a group of the kind `entite`, shop by shop in list order; the
+// first failure stops.
+QCoro::Task<> lierBoutiques(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug,
+                            QString source, QString prefixe, QString entite, qint64 idGroupe, QList<qint64> idsShops,
+                            bool associer);
+
+// The tables a deletion empties, each in order, and the key that logs (inside the transaction)
+// a failure of the values of deleted groups, when there is one.
+struct SuppressionsGroupesMysql {
+    QString colonneGroupe;
+    QStringList tablesGroupe;
+    QString tableValeur; // holds the group column
+    QString colonneValeur;
+    QStringList tablesValeur;
+    std::optional<QString> cleEchecValeurs;
+};
+
+// Deletes the groups with their values in one transaction; nothing for no ids.
+QCoro::Task<> supprimerGroupes(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug,
+                               QString source, QString prefixe, SuppressionsGroupesMysql tables, QList<qint64> ids);
+// Deletes the values in one transaction; nothing for no ids.
+QCoro::Task<> supprimerValeurs(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug,
+                               QString source, QString prefixe, SuppressionsGroupesMysql tables, QList<qint64> ids);
+
+template <typename Regle>
+QCoro::Task<QList<typename Regle::Groupe>>
+lireParIds(std::shared_ptr<ConnexionMysql> connexion, std::shared_ptr<ServiceDebug> debug, QString source,
+           QList<qint64> ids, std::function<QString(const QString&)> requeteGroupes, QString aliasGroupe,
+           std::function<QString(const QString&)> requeteValeurs, QString aliasValeur)
+{
+    if (ids.isEmpty())
+        co_return QList<typename Regle::Groupe>();
+    const QString condition = QStringLiteral(" WHERE %1.`%2` IN ") + listeIds(ids.size());
+    const QString groupes = requeteGroupes(condition.arg(aliasGroupe, Regle::colonneGroupe));
+    const std::optional<QString> valeurs = requeteValeurs(condition.arg(aliasValeur, Regle::colonneGroupe));
+    co_return co_await lire<Regle>(connexion, debug, source, groupes, valeurs, parametresIds(ids));
+}
 
 } // namespace groupes_valeurs_mysql

@@ -11,16 +11,6 @@ namespace attribut_mysql {
 
 const QString source = QStringLiteral("WorkerAttributMysql");
 
-QString texteAttribut(const LigneResultat& ligne, const QString& colonne)
-{
-    return HelperWorkerMysql::convertirBlobVersString(ligne.valeur(colonne)).value_or(QString());
-}
-
-qint64 entierAttribut(const LigneResultat& ligne, const QString& colonne)
-{
-    return HelperWorkerMysql::convertirVersInt(ligne.valeur(colonne)).value_or(0);
-}
-
 struct RegleGroupesAttributs {
     using Groupe = GroupeAttribut;
     using Valeur = ValeurAttribut;
@@ -35,14 +25,14 @@ struct RegleGroupesAttributs {
             HelperWorkerMysql::convertirVersInt(ligne.valeur(QStringLiteral("is_color_group"))).value_or(0) == 1;
         groupe.typeGroupe = HelperWorkerMysql::convertirBlobVersString(ligne.valeur(QStringLiteral("group_type")))
                                 .value_or(QStringLiteral("select"));
-        groupe.positionGroupe = entierAttribut(ligne, QStringLiteral("position"));
+        groupe.positionGroupe = groupes_valeurs_mysql::entier(ligne, QStringLiteral("position"));
         groupe.dateCreation = maintenant;
         return groupe;
     }
     static void traduireGroupe(GroupeAttribut& groupe, const LigneResultat& ligne, qint64 idLangue)
     {
-        groupe.languesGroupe.append({groupe.idGroupeAttribut, idLangue, texteAttribut(ligne, QStringLiteral("name")),
-                                     texteAttribut(ligne, QStringLiteral("public_name"))});
+        groupe.languesGroupe.append({groupe.idGroupeAttribut, idLangue, groupes_valeurs_mysql::texte(ligne, QStringLiteral("name")),
+                                     groupes_valeurs_mysql::texte(ligne, QStringLiteral("public_name"))});
     }
     static ValeurAttribut creerValeur(const LigneResultat& ligne, qint64 id, qint64 idGroupe, const DateHeure& maintenant)
     {
@@ -50,13 +40,13 @@ struct RegleGroupesAttributs {
         valeur.idValeurAttribut = id;
         valeur.idGroupe = idGroupe;
         valeur.couleur = HelperWorkerMysql::convertirBlobVersString(ligne.valeur(QStringLiteral("color")));
-        valeur.position = entierAttribut(ligne, QStringLiteral("position"));
+        valeur.position = groupes_valeurs_mysql::entier(ligne, QStringLiteral("position"));
         valeur.dateCreation = maintenant;
         return valeur;
     }
     static void traduireValeur(ValeurAttribut& valeur, const LigneResultat& ligne, qint64 idLangue)
     {
-        valeur.languesValeur.append({valeur.idValeurAttribut, idLangue, texteAttribut(ligne, QStringLiteral("name"))});
+        valeur.languesValeur.append({valeur.idValeurAttribut, idLangue, groupes_valeurs_mysql::texte(ligne, QStringLiteral("name"))});
     }
     static QList<ValeurAttribut>& valeurs(GroupeAttribut& groupe) { return groupe.valeurs; }
     static void nommer(GroupeAttribut& groupe)
@@ -120,22 +110,17 @@ TablesChampsMysql tablesValeurAttribut()
             base, langue, std::nullopt};
 }
 
-// The deletions of values: their names, shop links and rows, each for the list of ids.
-QStringList suppressionsValeursAttributs(const QString& prefixe, qsizetype nombreIds)
-{
-    const QString liste = groupes_valeurs_mysql::listeIds(nombreIds);
-    QStringList suppressions;
-    for (const QString& table : {QStringLiteral("attribute_lang"), QStringLiteral("attribute_shop"),
-                                 QStringLiteral("attribute")})
-        suppressions.append(QStringLiteral("DELETE FROM %1 WHERE `id_attribute` IN %2")
-                                .arg(HelperWorkerMysql::table(prefixe, table), liste));
-    return suppressions;
-}
+using groupes_valeurs_mysql::SuppressionsGroupesMysql;
 
-void executerSuppressionsAttributs(TransactionMysql& t, const QStringList& suppressions, const QVariantList& parametres)
+SuppressionsGroupesMysql suppressionsAttributs()
 {
-    for (const QString& suppression : suppressions)
-        t.executerRequeteAvecLogs(suppression, parametres);
+    return {QStringLiteral("id_attribute_group"),
+            {QStringLiteral("attribute_group_lang"), QStringLiteral("attribute_group_shop"),
+             QStringLiteral("attribute_group")},
+            QStringLiteral("attribute"),
+            QStringLiteral("id_attribute"),
+            {QStringLiteral("attribute_lang"), QStringLiteral("attribute_shop"), QStringLiteral("attribute")},
+            std::nullopt};
 }
 
 } // namespace attribut_mysql
@@ -163,15 +148,15 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributMysql::recupererGroupesParIdsBD
     std::shared_ptr<ConnexionMysql> connexion, QString prefixe, QList<qint64> idsGroupes)
 {
     using namespace attribut_mysql;
-    if (idsGroupes.isEmpty())
-        co_return QList<GroupeAttribut>();
-    const QString liste = groupes_valeurs_mysql::listeIds(idsGroupes.size());
-    const QString groupes = requeteGroupesAttributs(prefixe, QStringLiteral(" WHERE ag.`id_attribute_group` IN ") + liste);
-    const std::optional<QString> valeurs =
-        requeteValeursAttributs(prefixe, QStringLiteral(" WHERE a.`id_attribute_group` IN ") + liste);
-    const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsGroupes);
-    co_return co_await groupes_valeurs_mysql::lire<RegleGroupesAttributs>(connexion, _debug, source, groupes, valeurs,
-                                                                          parametres);
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    const std::function<QString(const QString&)> groupes = [prefixe](const QString& condition) {
+        return requeteGroupesAttributs(prefixe, condition);
+    };
+    const std::function<QString(const QString&)> valeurs = [prefixe](const QString& condition) {
+        return requeteValeursAttributs(prefixe, condition);
+    };
+    co_return co_await groupes_valeurs_mysql::lireParIds<RegleGroupesAttributs>(
+        connexion, _debug, source, idsGroupes, groupes, QStringLiteral("ag"), valeurs, QStringLiteral("a"));
 }
 
 QCoro::Task<QList<GroupeAttribut>> WorkerAttributMysql::recupererGroupesDepuisValeursBDD(
@@ -188,7 +173,7 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributMysql::recupererGroupesDepuisVa
         co_await HelperWorkerMysql::executerRequeteAvecLogs(connexion, sql, _debug, source, parametres);
     QList<qint64> idsGroupes;
     for (const LigneResultat ligne : resultat)
-        idsGroupes.append(entierAttribut(ligne, QStringLiteral("id_attribute_group")));
+        idsGroupes.append(groupes_valeurs_mysql::entier(ligne, QStringLiteral("id_attribute_group")));
     co_return co_await recupererGroupesParIdsBDD(connexion, prefixe, idsGroupes);
 }
 
@@ -239,17 +224,17 @@ QCoro::Task<> WorkerAttributMysql::modifierValeurParChamp(std::shared_ptr<Connex
 QCoro::Task<> WorkerAttributMysql::associerGroupeABoutiques(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
                                                             qint64 idGroupe, QList<qint64> idsShops)
 {
-    for (qint64 idShop : idsShops)
-        co_await HelperWorkerMysql::insererAssociationShop(connexion, _debug, attribut_mysql::source, prefixe,
-                                                           QStringLiteral("attribute_group"), idGroupe, idShop);
+    return groupes_valeurs_mysql::lierBoutiques(std::move(connexion), _debug, attribut_mysql::source,
+                                                std::move(prefixe), QStringLiteral("attribute_group"), idGroupe,
+                                                std::move(idsShops), true);
 }
 
 QCoro::Task<> WorkerAttributMysql::dissocierGroupeDeBoutiques(std::shared_ptr<ConnexionMysql> connexion,
                                                               QString prefixe, qint64 idGroupe, QList<qint64> idsShops)
 {
-    for (qint64 idShop : idsShops)
-        co_await HelperWorkerMysql::supprimerAssociationShop(connexion, _debug, attribut_mysql::source, prefixe,
-                                                             QStringLiteral("attribute_group"), idGroupe, idShop);
+    return groupes_valeurs_mysql::lierBoutiques(std::move(connexion), _debug, attribut_mysql::source,
+                                                std::move(prefixe), QStringLiteral("attribute_group"), idGroupe,
+                                                std::move(idsShops), false);
 }
 
 QCoro::Task<qint64> WorkerAttributMysql::ajouterGroupe(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
@@ -302,40 +287,15 @@ QCoro::Task<qint64> WorkerAttributMysql::ajouterValeur(std::shared_ptr<Connexion
 QCoro::Task<> WorkerAttributMysql::supprimerGroupes(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
                                                     QList<qint64> idsGroupes)
 {
-    using namespace attribut_mysql;
-    if (idsGroupes.isEmpty())
-        co_return;
-    const QString liste = groupes_valeurs_mysql::listeIds(idsGroupes.size());
-    const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsGroupes);
-    const QString selection = QStringLiteral("SELECT `id_attribute` FROM %1 WHERE `id_attribute_group` IN %2")
-                                  .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("attribute")), liste);
-    QStringList suppressions;
-    for (const QString& table : {QStringLiteral("attribute_group_lang"), QStringLiteral("attribute_group_shop"),
-                                 QStringLiteral("attribute_group")})
-        suppressions.append(QStringLiteral("DELETE FROM %1 WHERE `id_attribute_group` IN %2")
-                                .arg(HelperWorkerMysql::table(prefixe, table), liste));
-    std::function<void(TransactionMysql&)> travail = [=](TransactionMysql& t) {
-        QList<qint64> idsValeurs;
-        for (const LigneResultat ligne : t.executerRequeteAvecLogs(selection, parametres))
-            idsValeurs.append(entierAttribut(ligne, QStringLiteral("id_attribute")));
-        if (!idsValeurs.isEmpty())
-            executerSuppressionsAttributs(t, suppressionsValeursAttributs(prefixe, idsValeurs.size()),
-                                          groupes_valeurs_mysql::parametresIds(idsValeurs));
-        executerSuppressionsAttributs(t, suppressions, parametres);
-    };
-    co_await HelperWorkerMysql::transaction(connexion, _debug, source, travail);
+    return groupes_valeurs_mysql::supprimerGroupes(std::move(connexion), _debug, attribut_mysql::source,
+                                                   std::move(prefixe), attribut_mysql::suppressionsAttributs(),
+                                                   std::move(idsGroupes));
 }
 
 QCoro::Task<> WorkerAttributMysql::supprimerValeurs(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
                                                     QList<qint64> idsValeurs)
 {
-    if (idsValeurs.isEmpty())
-        co_return;
-    using namespace attribut_mysql;
-    const QStringList suppressions = suppressionsValeursAttributs(prefixe, idsValeurs.size());
-    const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsValeurs);
-    std::function<void(TransactionMysql&)> travail = [=](TransactionMysql& t) {
-        executerSuppressionsAttributs(t, suppressions, parametres);
-    };
-    co_await HelperWorkerMysql::transaction(connexion, _debug, source, travail);
+    return groupes_valeurs_mysql::supprimerValeurs(std::move(connexion), _debug, attribut_mysql::source,
+                                                   std::move(prefixe), attribut_mysql::suppressionsAttributs(),
+                                                   std::move(idsValeurs));
 }

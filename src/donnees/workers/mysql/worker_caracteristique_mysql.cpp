@@ -19,16 +19,6 @@ const QString cleEchecSuppressionValeurs = QStringLiteral("workers.erreur_suppre
 const QString positionValeur = QStringLiteral("position");
 const QString positionValeurAbsente = QStringLiteral("feature_value.position");
 
-QString texteCaracteristique(const LigneResultat& ligne, const QString& colonne)
-{
-    return HelperWorkerMysql::convertirBlobVersString(ligne.valeur(colonne)).value_or(QString());
-}
-
-qint64 entierCaracteristique(const LigneResultat& ligne, const QString& colonne)
-{
-    return HelperWorkerMysql::convertirVersInt(ligne.valeur(colonne)).value_or(0);
-}
-
 struct RegleCaracteristiques {
     using Groupe = GroupeCaracteristique;
     using Valeur = ValeurCaracteristique;
@@ -39,14 +29,14 @@ struct RegleCaracteristiques {
     {
         GroupeCaracteristique caracteristique;
         caracteristique.idCaracteristique = id;
-        caracteristique.position = entierCaracteristique(ligne, QStringLiteral("position"));
+        caracteristique.position = groupes_valeurs_mysql::entier(ligne, QStringLiteral("position"));
         caracteristique.dateCreation = maintenant;
         return caracteristique;
     }
     static void traduireGroupe(GroupeCaracteristique& caracteristique, const LigneResultat& ligne, qint64 idLangue)
     {
         caracteristique.languesCaracteristique.append(
-            {caracteristique.idCaracteristique, idLangue, texteCaracteristique(ligne, QStringLiteral("name"))});
+            {caracteristique.idCaracteristique, idLangue, groupes_valeurs_mysql::texte(ligne, QStringLiteral("name"))});
     }
     static ValeurCaracteristique creerValeur(const LigneResultat&, qint64 id, qint64 idCaracteristique,
                                              const DateHeure& maintenant)
@@ -60,7 +50,7 @@ struct RegleCaracteristiques {
     static void traduireValeur(ValeurCaracteristique& valeur, const LigneResultat& ligne, qint64 idLangue)
     {
         valeur.languesValeur.append(
-            {valeur.idValeurCaracteristique, idLangue, texteCaracteristique(ligne, QStringLiteral("value"))});
+            {valeur.idValeurCaracteristique, idLangue, groupes_valeurs_mysql::texte(ligne, QStringLiteral("value"))});
     }
     static QList<ValeurCaracteristique>& valeurs(GroupeCaracteristique& caracteristique)
     {
@@ -120,22 +110,17 @@ TablesChampsMysql tablesValeurCaracteristique()
             false, base, langue, std::nullopt};
 }
 
-// The deletions of values: their texts, then their rows, each for the list of ids.
-QStringList suppressionsValeursCaracteristiques(const QString& prefixe, qsizetype nombreIds)
-{
-    const QString liste = groupes_valeurs_mysql::listeIds(nombreIds);
-    QStringList suppressions;
-    for (const QString& table : {QStringLiteral("feature_value_lang"), QStringLiteral("feature_value")})
-        suppressions.append(QStringLiteral("DELETE FROM %1 WHERE `id_feature_value` IN %2")
-                                .arg(HelperWorkerMysql::table(prefixe, table), liste));
-    return suppressions;
-}
+using groupes_valeurs_mysql::SuppressionsGroupesMysql;
 
-void executerSuppressionsCaracteristiques(TransactionMysql& t, const QStringList& suppressions,
-                                          const QVariantList& parametres)
+// Values go with their texts first; a failure of a deleted feature's values is logged on its own.
+SuppressionsGroupesMysql suppressionsCaracteristiques()
 {
-    for (const QString& suppression : suppressions)
-        t.executerRequeteAvecLogs(suppression, parametres);
+    return {QStringLiteral("id_feature"),
+            {QStringLiteral("feature_lang"), QStringLiteral("feature_shop"), QStringLiteral("feature")},
+            QStringLiteral("feature_value"),
+            QStringLiteral("id_feature_value"),
+            {QStringLiteral("feature_value_lang"), QStringLiteral("feature_value")},
+            cleEchecSuppressionValeurs};
 }
 
 ParametresTraduction parametresEchecCaracteristique(const std::exception& erreur)
@@ -172,16 +157,16 @@ QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueMysql::recupererC
     std::shared_ptr<ConnexionMysql> connexion, QString prefixe, QList<qint64> idsCaracteristiques)
 {
     using namespace caracteristique_mysql;
-    if (idsCaracteristiques.isEmpty())
-        co_return QList<GroupeCaracteristique>();
-    const QString liste = groupes_valeurs_mysql::listeIds(idsCaracteristiques.size());
-    const QString caracteristiques =
-        requeteCaracteristiques(prefixe, QStringLiteral(" WHERE f.`id_feature` IN ") + liste);
-    const std::optional<QString> valeurs =
-        requeteValeursCaracteristiques(prefixe, QStringLiteral(" WHERE fv.`id_feature` IN ") + liste);
-    const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsCaracteristiques);
-    co_return co_await groupes_valeurs_mysql::lire<RegleCaracteristiques>(connexion, _debug, source, caracteristiques,
-                                                                          valeurs, parametres);
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    const std::function<QString(const QString&)> caracteristiques = [prefixe](const QString& condition) {
+        return requeteCaracteristiques(prefixe, condition);
+    };
+    const std::function<QString(const QString&)> valeurs = [prefixe](const QString& condition) {
+        return requeteValeursCaracteristiques(prefixe, condition);
+    };
+    co_return co_await groupes_valeurs_mysql::lireParIds<RegleCaracteristiques>(
+        connexion, _debug, source, idsCaracteristiques, caracteristiques, QStringLiteral("f"), valeurs,
+        QStringLiteral("fv"));
 }
 
 QCoro::Task<std::optional<GroupeCaracteristique>> WorkerCaracteristiqueMysql::recupererCaracteristiqueParIdBDD(
@@ -248,17 +233,17 @@ QCoro::Task<> WorkerCaracteristiqueMysql::associerCaracteristiqueABoutiques(std:
                                                                             QString prefixe, qint64 idCaracteristique,
                                                                             QList<qint64> idsShops)
 {
-    for (qint64 idShop : idsShops)
-        co_await HelperWorkerMysql::insererAssociationShop(connexion, _debug, caracteristique_mysql::source, prefixe,
-                                                           QStringLiteral("feature"), idCaracteristique, idShop);
+    return groupes_valeurs_mysql::lierBoutiques(std::move(connexion), _debug, caracteristique_mysql::source,
+                                                std::move(prefixe), QStringLiteral("feature"), idCaracteristique,
+                                                std::move(idsShops), true);
 }
 
 QCoro::Task<> WorkerCaracteristiqueMysql::dissocierCaracteristiqueDeBoutiques(
     std::shared_ptr<ConnexionMysql> connexion, QString prefixe, qint64 idCaracteristique, QList<qint64> idsShops)
 {
-    for (qint64 idShop : idsShops)
-        co_await HelperWorkerMysql::supprimerAssociationShop(connexion, _debug, caracteristique_mysql::source, prefixe,
-                                                             QStringLiteral("feature"), idCaracteristique, idShop);
+    return groupes_valeurs_mysql::lierBoutiques(std::move(connexion), _debug, caracteristique_mysql::source,
+                                                std::move(prefixe), QStringLiteral("feature"), idCaracteristique,
+                                                std::move(idsShops), false);
 }
 
 QCoro::Task<qint64> WorkerCaracteristiqueMysql::ajouterCaracteristique(std::shared_ptr<ConnexionMysql> connexion,
@@ -311,35 +296,10 @@ QCoro::Task<> WorkerCaracteristiqueMysql::supprimerCaracteristiques(std::shared_
                                                                     QString prefixe, QList<qint64> idsCaracteristiques)
 {
     using namespace caracteristique_mysql;
-    if (idsCaracteristiques.isEmpty())
-        co_return;
     try {
-        const QString liste = groupes_valeurs_mysql::listeIds(idsCaracteristiques.size());
-        const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsCaracteristiques);
-        const QString selection = QStringLiteral("SELECT `id_feature_value` FROM %1 WHERE `id_feature` IN %2")
-                                      .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("feature_value")), liste);
-        QStringList suppressions;
-        for (const QString& table : {QStringLiteral("feature_lang"), QStringLiteral("feature_shop"),
-                                     QStringLiteral("feature")})
-            suppressions.append(QStringLiteral("DELETE FROM %1 WHERE `id_feature` IN %2")
-                                    .arg(HelperWorkerMysql::table(prefixe, table), liste));
-        std::function<void(TransactionMysql&)> travail = [=](TransactionMysql& t) {
-            QList<qint64> idsValeurs;
-            for (const LigneResultat ligne : t.executerRequeteAvecLogs(selection, parametres))
-                idsValeurs.append(entierCaracteristique(ligne, QStringLiteral("id_feature_value")));
-            if (!idsValeurs.isEmpty()) {
-                try {
-                    executerSuppressionsCaracteristiques(t, suppressionsValeursCaracteristiques(prefixe, idsValeurs.size()),
-                                                         groupes_valeurs_mysql::parametresIds(idsValeurs));
-                } catch (const std::exception& erreur) {
-                    t.journaliserTraduction(cleEchecSuppressionValeurs, parametresEchecCaracteristique(erreur),
-                                            NiveauDebug::erreur, texteErreur(erreur));
-                    throw;
-                }
-            }
-            executerSuppressionsCaracteristiques(t, suppressions, parametres);
-        };
-        co_await HelperWorkerMysql::transaction(connexion, _debug, source, travail);
+        const SuppressionsGroupesMysql tables = suppressionsCaracteristiques();
+        co_await groupes_valeurs_mysql::supprimerGroupes(connexion, _debug, source, prefixe, tables,
+                                                         idsCaracteristiques);
     } catch (const std::exception& erreur) {
         _debug->erreur(traduire(cleEchecSuppression, parametresEchecCaracteristique(erreur)), source, std::nullopt,
                        texteErreur(erreur));
@@ -351,15 +311,9 @@ QCoro::Task<> WorkerCaracteristiqueMysql::supprimerValeurs(std::shared_ptr<Conne
                                                            QList<qint64> idsValeurs)
 {
     using namespace caracteristique_mysql;
-    if (idsValeurs.isEmpty())
-        co_return;
     try {
-        const QStringList suppressions = suppressionsValeursCaracteristiques(prefixe, idsValeurs.size());
-        const QVariantList parametres = groupes_valeurs_mysql::parametresIds(idsValeurs);
-        std::function<void(TransactionMysql&)> travail = [=](TransactionMysql& t) {
-            executerSuppressionsCaracteristiques(t, suppressions, parametres);
-        };
-        co_await HelperWorkerMysql::transaction(connexion, _debug, source, travail);
+        const SuppressionsGroupesMysql tables = suppressionsCaracteristiques();
+        co_await groupes_valeurs_mysql::supprimerValeurs(connexion, _debug, source, prefixe, tables, idsValeurs);
     } catch (const std::exception& erreur) {
         _debug->erreur(traduire(cleEchecSuppressionValeurs, parametresEchecCaracteristique(erreur)), source,
                        std::nullopt, texteErreur(erreur));

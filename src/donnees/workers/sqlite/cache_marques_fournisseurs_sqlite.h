@@ -44,56 +44,6 @@ struct MarqueFournisseurLu {
     QList<qint64> shopIds;      // ascending
 };
 
-class CacheMarquesFournisseursSqlite {
-public:
-    CacheMarquesFournisseursSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug,
-                                   std::shared_ptr<ServiceShopTables> serviceShopTables,
-                                   TablesMarquesFournisseurs tables);
-
-    // The entity rows joined with their texts in the language, by name, with every translation
-    // and shop; filtered by shop only when a non-zero shop id is given and shop links exist. A
-    // failed preload of translations or shops leaves them empty.
-    QCoro::Task<QList<MarqueFournisseurLu>> lire(qint64 idLangue, std::optional<qint64> idShop);
-    // The entity's own row (no text), with every translation and shop.
-    QCoro::Task<std::optional<MarqueFournisseurLu>> lireParId(qint64 id);
-
-    QCoro::Task<qint64> compter();
-    // Inserts a name-only row for each record whose id is not stored yet; stops (logged) at the
-    // first failure.
-    QCoro::Task<> sauvegarderMinimales(QList<Ligne> enregistrements);
-    // Complete rows (is_complete 1) in one batch.
-    QCoro::Task<> sauvegarderLignes(QList<Ligne> lignes);
-    QCoro::Task<> sauvegarderTraductions(QList<Ligne> traductions);
-    // Saves the complete set and its translations, then deletes the rows (and their
-    // translations) it does not hold.
-    QCoro::Task<> synchroniser(QList<Ligne> lignes, QList<Ligne> traductions);
-    // False when a minimal row is stored, or on failure (logged as a warning).
-    QCoro::Task<bool> ontToutesCompletes();
-    // Adds links; failures are logged, not passed on.
-    QCoro::Task<> sauvegarderAssociationsShop(QList<Ligne> liens);
-    // Replaces the whole link table; failures are logged, not passed on.
-    QCoro::Task<> synchroniserAssociationsShop(QList<Ligne> liens);
-
-    // Single-field edits; the column must be one of the table's columns ("active" is read as a flag).
-    QCoro::Task<> modifierChamp(qint64 id, QString colonne, QVariant valeur);
-    QCoro::Task<> modifierChampTraduction(qint64 id, qint64 idLangue, QString colonne, QVariant valeur);
-    QCoro::Task<> modifierShopIds(qint64 id, QList<qint64> shopIds);
-
-    // Rows and their translations in one transaction, then their shop links.
-    QCoro::Task<> supprimer(QList<qint64> ids);
-    QCoro::Task<> viderTout();
-
-private:
-    // Runs the batch; a failure is logged when asked, then passed on.
-    QCoro::Task<> ecrireLot(QList<Instruction> lot, bool journaliserEchec);
-    void journaliser(const QString& cle, const QString& details) const;
-
-    std::shared_ptr<BaseSqlite> _base;
-    std::shared_ptr<ServiceDebug> _debug;
-    std::shared_ptr<ServiceShopTables> _serviceShopTables;
-    TablesMarquesFournisseurs _tables;
-};
-
 // The rows of a list of entities or translations, each made by `ligne` (versMap or a function).
 template <typename T, typename F>
 QList<Ligne> versLignes(const QList<T>& liste, F ligne)
@@ -127,3 +77,83 @@ E construireEntiteParId(const MarqueFournisseurLu& lu)
         entite.langues.isEmpty() ? QString() : entite.langues.first().description.value_or(QString());
     return entite;
 }
+
+class CacheMarquesFournisseursSqlite {
+public:
+    CacheMarquesFournisseursSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug,
+                                   std::shared_ptr<ServiceShopTables> serviceShopTables,
+                                   TablesMarquesFournisseurs tables);
+
+    // The entity rows joined with their texts in the language, by name, with every translation
+    // and shop; filtered by shop only when a non-zero shop id is given and shop links exist. A
+    // failed preload of translations or shops leaves them empty.
+    QCoro::Task<QList<MarqueFournisseurLu>> lire(qint64 idLangue, std::optional<qint64> idShop);
+    // The entity's own row (no text), with every translation and shop.
+    QCoro::Task<std::optional<MarqueFournisseurLu>> lireParId(qint64 id);
+
+    // The same built as entities (brands or suppliers).
+    template <typename E>
+    QCoro::Task<QList<E>> lireEntites(qint64 idLangue, std::optional<qint64> idShop)
+    {
+        const auto lus = co_await lire(idLangue, idShop);
+        QList<E> entites;
+        for (const MarqueFournisseurLu& lu : lus)
+            entites.append(construireEntite<E>(lu));
+        co_return entites;
+    }
+    template <typename E>
+    QCoro::Task<std::optional<E>> lireEntiteParId(qint64 id)
+    {
+        const auto lu = co_await lireParId(id);
+        if (!lu)
+            co_return std::nullopt;
+        co_return construireEntiteParId<E>(*lu);
+    }
+
+    QCoro::Task<qint64> compter();
+    // Inserts a name-only row for each record whose id is not stored yet; stops (logged) at the
+    // first failure.
+    QCoro::Task<> sauvegarderMinimales(QList<Ligne> enregistrements);
+    // Complete rows (is_complete 1) in one batch.
+    QCoro::Task<> sauvegarderLignes(QList<Ligne> lignes);
+    template <typename E>
+    QCoro::Task<> sauvegarderEntites(QList<E> entites)
+    {
+        co_await sauvegarderLignes(versLignes(entites, &E::versMap));
+    }
+    QCoro::Task<> sauvegarderTraductions(QList<Ligne> traductions);
+    // Saves the complete set and its translations, then deletes the rows (and their
+    // translations) it does not hold.
+    QCoro::Task<> synchroniser(QList<Ligne> lignes, QList<Ligne> traductions);
+    // The same for entities and their translations, each translation written by `ligneTraduction`.
+    template <typename E, typename L, typename F>
+    QCoro::Task<> synchroniserEntites(QList<E> entites, QList<L> traductions, F ligneTraduction)
+    {
+        co_await synchroniser(versLignes(entites, &E::versMap), versLignes(traductions, ligneTraduction));
+    }
+    // False when a minimal row is stored, or on failure (logged as a warning).
+    QCoro::Task<bool> ontToutesCompletes();
+    // Adds links; failures are logged, not passed on.
+    QCoro::Task<> sauvegarderAssociationsShop(QList<Ligne> liens);
+    // Replaces the whole link table; failures are logged, not passed on.
+    QCoro::Task<> synchroniserAssociationsShop(QList<Ligne> liens);
+
+    // Single-field edits; the column must be one of the table's columns ("active" is read as a flag).
+    QCoro::Task<> modifierChamp(qint64 id, QString colonne, QVariant valeur);
+    QCoro::Task<> modifierChampTraduction(qint64 id, qint64 idLangue, QString colonne, QVariant valeur);
+    QCoro::Task<> modifierShopIds(qint64 id, QList<qint64> shopIds);
+
+    // Rows and their translations in one transaction, then their shop links.
+    QCoro::Task<> supprimer(QList<qint64> ids);
+    QCoro::Task<> viderTout();
+
+private:
+    // Runs the batch; a failure is logged when asked, then passed on.
+    QCoro::Task<> ecrireLot(QList<Instruction> lot, bool journaliserEchec);
+    void journaliser(const QString& cle, const QString& details) const;
+
+    std::shared_ptr<BaseSqlite> _base;
+    std::shared_ptr<ServiceDebug> _debug;
+    std::shared_ptr<ServiceShopTables> _serviceShopTables;
+    TablesMarquesFournisseurs _tables;
+};

@@ -1,7 +1,6 @@
 #include "donnees/workers/sqlite/worker_attribut_sqlite.h"
 
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
-#include "donnees/workers/sqlite/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
 
 #include <QSet>
@@ -9,7 +8,6 @@
 namespace {
 
 using H = HelperWorkerSqlite;
-using R = RequetesCacheSqlite;
 
 const QString sourceAttribut = QStringLiteral("WorkerAttributSqlite");
 
@@ -35,6 +33,7 @@ TablesGroupes tablesAttributs()
         .colonneValeur = QStringLiteral("id_attribute"),
         .colonnesValeur = {QStringLiteral("id_attribute"), QStringLiteral("id_attribute_group"),
                            QStringLiteral("color"), QStringLiteral("position")},
+        .tableValeurShop = QStringLiteral("ps_attribute_shop"),
         .ordreValeurs = QStringLiteral("position"),
         .tableValeurLang = QStringLiteral("ps_attribute_lang"),
         .colonnesValeurLang = {QStringLiteral("id_attribute"), QStringLiteral("id_lang"), QStringLiteral("name")},
@@ -46,84 +45,16 @@ TablesGroupes tablesAttributs()
     };
 }
 
-ValeurAttribut valeurAttributDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions, const DateHeure& moment)
-{
-    ValeurAttribut v;
-    v.idValeurAttribut = lecture::colonneEntier(ligne, QStringLiteral("id_attribute"));
-    v.idGroupe = lecture::colonneEntier(ligne, QStringLiteral("id_attribute_group"));
-    v.couleur = lecture::colonneTexteOptionnel(ligne, QStringLiteral("color"));
-    v.position = lecture::colonneEntier(ligne, QStringLiteral("position"));
-    for (const Ligne& t : traductions) {
-        v.languesValeur.append({v.idValeurAttribut, lecture::colonneEntier(t, QStringLiteral("id_lang")),
-                                lecture::colonneTexte(t, QStringLiteral("name"))});
-    }
-    v.nom = v.languesValeur.isEmpty() ? QString() : v.languesValeur.first().nom;
-    v.dateCreation = moment;
-    return v;
-}
+// How attribute groups and values meet their rows.
+struct GlueAttributSqlite {
+    using Groupe = GroupeAttribut;
+    using Valeur = ValeurAttribut;
 
-// Groups with their translations, values and shop links (shop 1 when none).
-QList<Instruction> lotGroupes(const QList<GroupeAttribut>& groupes)
-{
-    QList<Instruction> lot;
-    for (const GroupeAttribut& g : groupes) {
-        const qint64 id = g.idGroupeAttribut;
-        lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute_group"),
-                                         {{QStringLiteral("id_attribute_group"), id},
-                                          {QStringLiteral("is_color_group"), g.estGroupeCouleur ? 1 : 0},
-                                          {QStringLiteral("group_type"), g.typeGroupe},
-                                          {QStringLiteral("position"), g.positionGroupe}}));
-        const QList<qint64> shops = g.shopIds.isEmpty() ? QList<qint64>{1} : g.shopIds;
-        for (qint64 idShop : shops) {
-            lot.append(H::insererOuRemplacer(
-                QStringLiteral("ps_attribute_group_shop"),
-                {{QStringLiteral("id_attribute_group"), id}, {QStringLiteral("id_shop"), idShop}}));
-        }
-        for (const AttributGroupeLangue& t : g.languesGroupe) {
-            lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute_group_lang"),
-                                             {{QStringLiteral("id_attribute_group"), id},
-                                              {QStringLiteral("id_lang"), t.idLangue},
-                                              {QStringLiteral("name"), t.nom},
-                                              {QStringLiteral("public_name"), t.nomPublic}}));
-        }
-        for (const ValeurAttribut& v : g.valeurs) {
-            lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute"),
-                                             {{QStringLiteral("id_attribute"), v.idValeurAttribut},
-                                              {QStringLiteral("id_attribute_group"), id},
-                                              {QStringLiteral("color"), lecture::ecrire(v.couleur)},
-                                              {QStringLiteral("position"), v.position}}));
-            for (qint64 idShop : shops) {
-                lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute_shop"),
-                                                 {{QStringLiteral("id_attribute"), v.idValeurAttribut},
-                                                  {QStringLiteral("id_shop"), idShop}}));
-            }
-            for (const ValeurAttributLangue& t : v.languesValeur) {
-                lot.append(H::insererOuRemplacer(QStringLiteral("ps_attribute_lang"),
-                                                 {{QStringLiteral("id_attribute"), v.idValeurAttribut},
-                                                  {QStringLiteral("id_lang"), t.idLangue},
-                                                  {QStringLiteral("name"), t.nom}}));
-            }
-        }
-    }
-    return lot;
-}
+    static qint64 idGroupe(const GroupeAttribut& g) { return g.idGroupeAttribut; }
+    static qint64 idValeur(const ValeurAttribut& v) { return v.idValeurAttribut; }
 
-} // namespace
-
-WorkerAttributSqlite::WorkerAttributSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug)
-    : _base(base), _debug(debug), _cache(base, debug, tablesAttributs())
-{
-}
-
-QCoro::Task<QList<GroupeAttribut>> WorkerAttributSqlite::construireGroupes(QList<Ligne> lignes)
-{
-    QList<GroupeAttribut> groupes;
-    if (lignes.isEmpty())
-        co_return groupes;
-    const auto p = co_await _cache.precharger(lignes);
-
-    const DateHeure moment = DateHeure::maintenant();
-    for (const Ligne& ligne : lignes) {
+    static GroupeAttribut groupeDepuisLigne(const Ligne& ligne, const DateHeure& moment)
+    {
         GroupeAttribut g;
         g.idGroupeAttribut = lecture::colonneEntier(ligne, QStringLiteral("id_attribute_group"));
         g.nomGroupe = lecture::colonneTexte(ligne, QStringLiteral("name"));
@@ -133,36 +64,89 @@ QCoro::Task<QList<GroupeAttribut>> WorkerAttributSqlite::construireGroupes(QList
             lecture::colonneTexteOptionnel(ligne, QStringLiteral("group_type")).value_or(QStringLiteral("select"));
         g.positionGroupe = lecture::colonneEntier(ligne, QStringLiteral("position"));
         g.dateCreation = moment;
-        for (const Ligne& t : p.traductions.value(g.idGroupeAttribut)) {
-            g.languesGroupe.append({g.idGroupeAttribut, lecture::colonneEntier(t, QStringLiteral("id_lang")),
-                                    lecture::colonneTexte(t, QStringLiteral("name")),
-                                    lecture::colonneTexte(t, QStringLiteral("public_name"))});
-        }
-        for (const Ligne& v : p.valeurs.value(g.idGroupeAttribut)) {
-            const qint64 idValeur = lecture::colonneEntier(v, QStringLiteral("id_attribute"));
-            g.valeurs.append(valeurAttributDepuisLignes(v, p.traductionsValeurs.value(idValeur), moment));
-        }
-        g.shopIds = p.shopIds.value(g.idGroupeAttribut);
-        groupes.append(g);
+        return g;
     }
-    co_return groupes;
+
+    static void ajouterTraduction(GroupeAttribut& g, const Ligne& t)
+    {
+        g.languesGroupe.append({g.idGroupeAttribut, lecture::colonneEntier(t, QStringLiteral("id_lang")),
+                                lecture::colonneTexte(t, QStringLiteral("name")),
+                                lecture::colonneTexte(t, QStringLiteral("public_name"))});
+    }
+
+    static ValeurAttribut valeurDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions,
+                                             const DateHeure& moment)
+    {
+        ValeurAttribut v;
+        v.idValeurAttribut = lecture::colonneEntier(ligne, QStringLiteral("id_attribute"));
+        v.idGroupe = lecture::colonneEntier(ligne, QStringLiteral("id_attribute_group"));
+        v.couleur = lecture::colonneTexteOptionnel(ligne, QStringLiteral("color"));
+        v.position = lecture::colonneEntier(ligne, QStringLiteral("position"));
+        for (const Ligne& t : traductions) {
+            v.languesValeur.append({v.idValeurAttribut, lecture::colonneEntier(t, QStringLiteral("id_lang")),
+                                    lecture::colonneTexte(t, QStringLiteral("name"))});
+        }
+        v.nom = v.languesValeur.isEmpty() ? QString() : v.languesValeur.first().nom;
+        v.dateCreation = moment;
+        return v;
+    }
+
+    static Ligne ligneGroupe(const GroupeAttribut& g)
+    {
+        return {{QStringLiteral("id_attribute_group"), g.idGroupeAttribut},
+                {QStringLiteral("is_color_group"), g.estGroupeCouleur ? 1 : 0},
+                {QStringLiteral("group_type"), g.typeGroupe},
+                {QStringLiteral("position"), g.positionGroupe}};
+    }
+
+    static QList<Ligne> lignesTraductionsGroupe(const GroupeAttribut& g)
+    {
+        QList<Ligne> lignes;
+        for (const AttributGroupeLangue& t : g.languesGroupe) {
+            lignes.append({{QStringLiteral("id_attribute_group"), g.idGroupeAttribut},
+                           {QStringLiteral("id_lang"), t.idLangue},
+                           {QStringLiteral("name"), t.nom},
+                           {QStringLiteral("public_name"), t.nomPublic}});
+        }
+        return lignes;
+    }
+
+    static Ligne ligneValeur(qint64 idGroupe, const ValeurAttribut& v)
+    {
+        return {{QStringLiteral("id_attribute"), v.idValeurAttribut},
+                {QStringLiteral("id_attribute_group"), idGroupe},
+                {QStringLiteral("color"), lecture::ecrire(v.couleur)},
+                {QStringLiteral("position"), v.position}};
+    }
+
+    static QList<Ligne> lignesTraductionsValeur(const ValeurAttribut& v)
+    {
+        QList<Ligne> lignes;
+        for (const ValeurAttributLangue& t : v.languesValeur) {
+            lignes.append({{QStringLiteral("id_attribute"), v.idValeurAttribut},
+                           {QStringLiteral("id_lang"), t.idLangue},
+                           {QStringLiteral("name"), t.nom}});
+        }
+        return lignes;
+    }
+};
+
+} // namespace
+
+WorkerAttributSqlite::WorkerAttributSqlite(std::shared_ptr<BaseSqlite> base, std::shared_ptr<ServiceDebug> debug)
+    : _base(base), _debug(debug), _cache(base, debug, tablesAttributs())
+{
 }
 
 QCoro::Task<QList<GroupeAttribut>> WorkerAttributSqlite::lireGroupes(std::optional<qint64> idLangue,
                                                                      std::optional<qint64> idShop)
 {
-    const auto lignes = co_await _cache.lireLignes(idLangue.value_or(1), idShop);
-    co_return co_await construireGroupes(lignes);
+    co_return co_await _cache.lireGroupesTypes<GlueAttributSqlite>(idLangue.value_or(1), idShop);
 }
 
 QCoro::Task<std::optional<GroupeAttribut>> WorkerAttributSqlite::lireGroupeParId(qint64 idGroupe)
 {
-    const auto ligne = co_await _cache.lireLigne(idGroupe);
-    if (!ligne)
-        co_return std::nullopt;
-    const QList<Ligne> lignes{*ligne};
-    const auto groupes = co_await construireGroupes(lignes);
-    co_return groupes.first();
+    co_return co_await _cache.lireGroupeType<GlueAttributSqlite>(idGroupe);
 }
 
 QCoro::Task<qint64> WorkerAttributSqlite::compterGroupes()
@@ -243,19 +227,12 @@ QCoro::Task<> WorkerAttributSqlite::demarquerGroupesSynchronises(qint64 idGroupe
 
 QCoro::Task<> WorkerAttributSqlite::sauvegarderGroupes(QList<GroupeAttribut> groupes)
 {
-    co_await _cache.sauvegarder(lotGroupes(groupes));
+    co_await _cache.sauvegarderGroupesTypes<GlueAttributSqlite>(groupes);
 }
 
 QCoro::Task<> WorkerAttributSqlite::synchroniserGroupes(QList<GroupeAttribut> groupes)
 {
-    QList<qint64> idsGroupes;
-    QList<qint64> idsValeurs;
-    for (const GroupeAttribut& g : groupes) {
-        idsGroupes.append(g.idGroupeAttribut);
-        for (const ValeurAttribut& v : g.valeurs)
-            idsValeurs.append(v.idValeurAttribut);
-    }
-    co_await _cache.synchroniser(lotGroupes(groupes), idsGroupes, idsValeurs);
+    co_await _cache.synchroniserGroupesTypes<GlueAttributSqlite>(groupes);
 }
 
 QCoro::Task<> WorkerAttributSqlite::synchroniserAttributeGroupShop(QList<Ligne> liens)

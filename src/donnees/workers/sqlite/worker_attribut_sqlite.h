@@ -58,8 +58,6 @@ public:
     QCoro::Task<> viderTout();
 
 private:
-    QCoro::Task<QList<GroupeAttribut>> construireGroupes(QList<Ligne> lignes);
-
     std::shared_ptr<BaseSqlite> _base;
     std::shared_ptr<ServiceDebug> _debug;
     CacheGroupesSqlite _cache;

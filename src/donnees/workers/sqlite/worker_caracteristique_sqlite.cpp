@@ -1,12 +1,9 @@
 #include "donnees/workers/sqlite/worker_caracteristique_sqlite.h"
 
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
-#include "donnees/workers/sqlite/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
 
 namespace {
-
-using R = RequetesCacheSqlite;
 
 const QString sourceCaracteristique = QStringLiteral("WorkerCaracteristiqueSqlite");
 
@@ -29,6 +26,7 @@ TablesGroupes tablesCaracteristiques()
         .aliasValeur = QStringLiteral("fv"),
         .colonneValeur = QStringLiteral("id_feature_value"),
         .colonnesValeur = {QStringLiteral("id_feature_value"), QStringLiteral("id_feature"), QStringLiteral("custom")},
+        .tableValeurShop = QString(), // feature values have no shop links
         .ordreValeurs = QStringLiteral("id_feature_value"),
         .tableValeurLang = QStringLiteral("ps_feature_value_lang"),
         .colonnesValeurLang = {QStringLiteral("id_feature_value"), QStringLiteral("id_lang"), QStringLiteral("value")},
@@ -39,60 +37,80 @@ TablesGroupes tablesCaracteristiques()
     };
 }
 
-ValeurCaracteristique valeurCaracteristiqueDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions,
-                                                        const DateHeure& moment)
-{
-    ValeurCaracteristique v;
-    v.idValeurCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature_value"));
-    v.idCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature"));
-    v.estPersonnalisee = lecture::entierStrict(ligne.valeur(QStringLiteral("custom"))) == 1;
-    for (const Ligne& t : traductions) {
-        v.languesValeur.append({v.idValeurCaracteristique, lecture::colonneEntier(t, QStringLiteral("id_lang")),
-                                lecture::colonneTexte(t, QStringLiteral("value"))});
-    }
-    v.valeur = v.languesValeur.isEmpty() ? QString() : v.languesValeur.first().valeur;
-    v.dateCreation = moment;
-    return v;
-}
+// How features and feature values meet their rows.
+struct GlueCaracteristiqueSqlite {
+    using Groupe = GroupeCaracteristique;
+    using Valeur = ValeurCaracteristique;
 
-// Features with their translations, values and shop links (shop 1 when none).
-QList<Instruction> lotCaracteristiques(const QList<GroupeCaracteristique>& caracteristiques)
-{
-    QList<Instruction> lot;
-    for (const GroupeCaracteristique& c : caracteristiques) {
-        const qint64 id = c.idCaracteristique;
-        lot.append(
-            HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature"),
-                                  {{QStringLiteral("id_feature"), id}, {QStringLiteral("position"), c.position}}));
-        // Each feature is linked to its own shops, so a read filtered by shop still finds it
-        // before the shop's links replace the table.
-        const QList<qint64> shops = c.shopIds.isEmpty() ? QList<qint64>{1} : c.shopIds;
-        for (qint64 idShop : shops) {
-            lot.append(
-                HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature_shop"),
-                                      {{QStringLiteral("id_feature"), id}, {QStringLiteral("id_shop"), idShop}}));
-        }
-        for (const CaracteristiqueLangue& t : c.languesCaracteristique) {
-            lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature_lang"),
-                                             {{QStringLiteral("id_feature"), id},
-                                              {QStringLiteral("id_lang"), t.idLangue},
-                                              {QStringLiteral("name"), t.nom}}));
-        }
-        for (const ValeurCaracteristique& v : c.valeurs) {
-            lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature_value"),
-                                             {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
-                                              {QStringLiteral("id_feature"), id},
-                                              {QStringLiteral("custom"), v.estPersonnalisee ? 1 : 0}}));
-            for (const ValeurCaracteristiqueLangue& t : v.languesValeur) {
-                lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_feature_value_lang"),
-                                                 {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
-                                                  {QStringLiteral("id_lang"), t.idLangue},
-                                                  {QStringLiteral("value"), t.valeur}}));
-            }
-        }
+    static qint64 idGroupe(const GroupeCaracteristique& c) { return c.idCaracteristique; }
+    static qint64 idValeur(const ValeurCaracteristique& v) { return v.idValeurCaracteristique; }
+
+    static GroupeCaracteristique groupeDepuisLigne(const Ligne& ligne, const DateHeure& moment)
+    {
+        GroupeCaracteristique c;
+        c.idCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature"));
+        c.nomCaracteristique = lecture::colonneTexte(ligne, QStringLiteral("name"));
+        c.position = lecture::colonneEntier(ligne, QStringLiteral("position"));
+        c.dateCreation = moment;
+        return c;
     }
-    return lot;
-}
+
+    static void ajouterTraduction(GroupeCaracteristique& c, const Ligne& t)
+    {
+        c.languesCaracteristique.append({c.idCaracteristique, lecture::colonneEntier(t, QStringLiteral("id_lang")),
+                                         lecture::colonneTexte(t, QStringLiteral("name"))});
+    }
+
+    static ValeurCaracteristique valeurDepuisLignes(const Ligne& ligne, const QList<Ligne>& traductions,
+                                                    const DateHeure& moment)
+    {
+        ValeurCaracteristique v;
+        v.idValeurCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature_value"));
+        v.idCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature"));
+        v.estPersonnalisee = lecture::entierStrict(ligne.valeur(QStringLiteral("custom"))) == 1;
+        for (const Ligne& t : traductions) {
+            v.languesValeur.append({v.idValeurCaracteristique, lecture::colonneEntier(t, QStringLiteral("id_lang")),
+                                    lecture::colonneTexte(t, QStringLiteral("value"))});
+        }
+        v.valeur = v.languesValeur.isEmpty() ? QString() : v.languesValeur.first().valeur;
+        v.dateCreation = moment;
+        return v;
+    }
+
+    static Ligne ligneGroupe(const GroupeCaracteristique& c)
+    {
+        return {{QStringLiteral("id_feature"), c.idCaracteristique}, {QStringLiteral("position"), c.position}};
+    }
+
+    static QList<Ligne> lignesTraductionsGroupe(const GroupeCaracteristique& c)
+    {
+        QList<Ligne> lignes;
+        for (const CaracteristiqueLangue& t : c.languesCaracteristique) {
+            lignes.append({{QStringLiteral("id_feature"), c.idCaracteristique},
+                           {QStringLiteral("id_lang"), t.idLangue},
+                           {QStringLiteral("name"), t.nom}});
+        }
+        return lignes;
+    }
+
+    static Ligne ligneValeur(qint64 idCaracteristique, const ValeurCaracteristique& v)
+    {
+        return {{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
+                {QStringLiteral("id_feature"), idCaracteristique},
+                {QStringLiteral("custom"), v.estPersonnalisee ? 1 : 0}};
+    }
+
+    static QList<Ligne> lignesTraductionsValeur(const ValeurCaracteristique& v)
+    {
+        QList<Ligne> lignes;
+        for (const ValeurCaracteristiqueLangue& t : v.languesValeur) {
+            lignes.append({{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
+                           {QStringLiteral("id_lang"), t.idLangue},
+                           {QStringLiteral("value"), t.valeur}});
+        }
+        return lignes;
+    }
+};
 
 } // namespace
 
@@ -102,50 +120,16 @@ WorkerCaracteristiqueSqlite::WorkerCaracteristiqueSqlite(std::shared_ptr<BaseSql
 {
 }
 
-QCoro::Task<QList<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::construireCaracteristiques(QList<Ligne> lignes)
-{
-    QList<GroupeCaracteristique> caracteristiques;
-    if (lignes.isEmpty())
-        co_return caracteristiques;
-    const auto p = co_await _cache.precharger(lignes);
-
-    const DateHeure moment = DateHeure::maintenant();
-    for (const Ligne& ligne : lignes) {
-        GroupeCaracteristique c;
-        c.idCaracteristique = lecture::colonneEntier(ligne, QStringLiteral("id_feature"));
-        c.nomCaracteristique = lecture::colonneTexte(ligne, QStringLiteral("name"));
-        c.position = lecture::colonneEntier(ligne, QStringLiteral("position"));
-        c.dateCreation = moment;
-        for (const Ligne& t : p.traductions.value(c.idCaracteristique)) {
-            c.languesCaracteristique.append({c.idCaracteristique, lecture::colonneEntier(t, QStringLiteral("id_lang")),
-                                             lecture::colonneTexte(t, QStringLiteral("name"))});
-        }
-        for (const Ligne& v : p.valeurs.value(c.idCaracteristique)) {
-            const qint64 idValeur = lecture::colonneEntier(v, QStringLiteral("id_feature_value"));
-            c.valeurs.append(valeurCaracteristiqueDepuisLignes(v, p.traductionsValeurs.value(idValeur), moment));
-        }
-        c.shopIds = p.shopIds.value(c.idCaracteristique);
-        caracteristiques.append(c);
-    }
-    co_return caracteristiques;
-}
-
 QCoro::Task<QList<GroupeCaracteristique>>
 WorkerCaracteristiqueSqlite::lireCaracteristiques(std::optional<qint64> idLangue, std::optional<qint64> idShop)
 {
-    const auto lignes = co_await _cache.lireLignes(idLangue.value_or(1), idShop);
-    co_return co_await construireCaracteristiques(lignes);
+    co_return co_await _cache.lireGroupesTypes<GlueCaracteristiqueSqlite>(idLangue.value_or(1), idShop);
 }
 
 QCoro::Task<std::optional<GroupeCaracteristique>> WorkerCaracteristiqueSqlite::lireCaracteristiqueParId(
     qint64 idCaracteristique)
 {
-    const auto ligne = co_await _cache.lireLigne(idCaracteristique);
-    if (!ligne)
-        co_return std::nullopt;
-    const QList<Ligne> lignes{*ligne};
-    const auto caracteristiques = co_await construireCaracteristiques(lignes);
-    co_return caracteristiques.first();
+    co_return co_await _cache.lireGroupeType<GlueCaracteristiqueSqlite>(idCaracteristique);
 }
 
 QCoro::Task<qint64> WorkerCaracteristiqueSqlite::compterCaracteristiques()
@@ -181,19 +165,12 @@ QCoro::Task<> WorkerCaracteristiqueSqlite::demarquerCaracteristiquesSynchronisee
 
 QCoro::Task<> WorkerCaracteristiqueSqlite::sauvegarderCaracteristiques(QList<GroupeCaracteristique> caracteristiques)
 {
-    co_await _cache.sauvegarder(lotCaracteristiques(caracteristiques));
+    co_await _cache.sauvegarderGroupesTypes<GlueCaracteristiqueSqlite>(caracteristiques);
 }
 
 QCoro::Task<> WorkerCaracteristiqueSqlite::synchroniserCaracteristiques(QList<GroupeCaracteristique> caracteristiques)
 {
-    QList<qint64> ids;
-    QList<qint64> idsValeurs;
-    for (const GroupeCaracteristique& c : caracteristiques) {
-        ids.append(c.idCaracteristique);
-        for (const ValeurCaracteristique& v : c.valeurs)
-            idsValeurs.append(v.idValeurCaracteristique);
-    }
-    co_await _cache.synchroniser(lotCaracteristiques(caracteristiques), ids, idsValeurs);
+    co_await _cache.synchroniserGroupesTypes<GlueCaracteristiqueSqlite>(caracteristiques);
 }
 
 QCoro::Task<> WorkerCaracteristiqueSqlite::synchroniserFeatureShop(QList<Ligne> liens)

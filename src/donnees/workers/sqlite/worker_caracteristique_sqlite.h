@@ -52,7 +52,5 @@ public:
     QCoro::Task<> viderTout();
 
 private:
-    QCoro::Task<QList<GroupeCaracteristique>> construireCaracteristiques(QList<Ligne> lignes);
-
     CacheGroupesSqlite _cache;
 };

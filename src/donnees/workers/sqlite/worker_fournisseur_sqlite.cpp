@@ -116,35 +116,30 @@ WorkerFournisseurSqlite::WorkerFournisseurSqlite(std::shared_ptr<BaseSqlite> bas
 QCoro::Task<QList<Fournisseur>> WorkerFournisseurSqlite::lireFournisseurs(std::optional<qint64> idLangue,
                                                                           std::optional<qint64> idShop)
 {
-    const auto lus = co_await _cache.lire(idLangue.value_or(1), idShop);
-    QList<Fournisseur> fournisseurs;
-    if (lus.isEmpty())
+    QList<Fournisseur> fournisseurs = co_await _cache.lireEntites<Fournisseur>(idLangue.value_or(1), idShop);
+    if (fournisseurs.isEmpty())
         co_return fournisseurs;
     WorkerAdresseSqlite lecteurAdresses(_base);
     QHash<qint64, QList<Adresse>> adresses;
     const QList<Adresse> toutes = co_await lecteurAdresses.lireAdresses();
     for (const Adresse& adresse : toutes)
         adresses[adresse.idSupplier].append(adresse);
-    for (const MarqueFournisseurLu& lu : lus) {
-        Fournisseur f = construireEntite<Fournisseur>(lu);
+    for (Fournisseur& f : fournisseurs)
         f.adresses = adresses.value(f.idFournisseur);
-        fournisseurs.append(f);
-    }
     co_return fournisseurs;
 }
 
 QCoro::Task<std::optional<Fournisseur>> WorkerFournisseurSqlite::lireFournisseurParId(qint64 idFournisseur)
 {
-    const auto lu = co_await _cache.lireParId(idFournisseur);
-    if (!lu)
+    std::optional<Fournisseur> fournisseur = co_await _cache.lireEntiteParId<Fournisseur>(idFournisseur);
+    if (!fournisseur)
         co_return std::nullopt;
-    Fournisseur fournisseur = construireEntiteParId<Fournisseur>(*lu);
     const QVariantList parametres{idFournisseur};
     const auto lignesAdresses = co_await _base->requete(
         QStringLiteral("SELECT * FROM ps_address WHERE id_supplier = ? AND deleted = 0 ORDER BY id_address ASC"),
         parametres);
     for (const Ligne& adresse : lignesAdresses)
-        fournisseur.adresses.append(Adresse::depuisMap(adresse));
+        fournisseur->adresses.append(Adresse::depuisMap(adresse));
     co_return fournisseur;
 }
 
@@ -160,7 +155,7 @@ QCoro::Task<> WorkerFournisseurSqlite::sauvegarderFournisseursMinimales(QList<Li
 
 QCoro::Task<> WorkerFournisseurSqlite::sauvegarderFournisseurs(QList<Fournisseur> fournisseurs)
 {
-    co_await _cache.sauvegarderLignes(versLignes(fournisseurs, &Fournisseur::versMap));
+    co_await _cache.sauvegarderEntites(fournisseurs);
 }
 
 QCoro::Task<> WorkerFournisseurSqlite::sauvegarderTraductionsFournisseurs(QList<FournisseurLangue> traductions)
@@ -186,8 +181,7 @@ QCoro::Task<> WorkerFournisseurSqlite::synchroniserSupplierShop(QList<Ligne> lie
 QCoro::Task<> WorkerFournisseurSqlite::synchroniserFournisseurs(QList<Fournisseur> fournisseurs,
                                                                 QList<FournisseurLangue> traductions)
 {
-    co_await _cache.synchroniser(versLignes(fournisseurs, &Fournisseur::versMap),
-                                 versLignes(traductions, ligneTraductionFournisseur));
+    co_await _cache.synchroniserEntites(fournisseurs, traductions, ligneTraductionFournisseur);
 }
 
 QCoro::Task<> WorkerFournisseurSqlite::modifierChampFournisseur(qint64 idFournisseur, QString colonne, QVariant valeur)

@@ -52,19 +52,12 @@ WorkerMarqueSqlite::WorkerMarqueSqlite(std::shared_ptr<BaseSqlite> base, std::sh
 
 QCoro::Task<QList<Marque>> WorkerMarqueSqlite::lireMarques(std::optional<qint64> idLangue, std::optional<qint64> idShop)
 {
-    const auto lus = co_await _cache.lire(idLangue.value_or(1), idShop);
-    QList<Marque> marques;
-    for (const MarqueFournisseurLu& lu : lus)
-        marques.append(construireEntite<Marque>(lu));
-    co_return marques;
+    co_return co_await _cache.lireEntites<Marque>(idLangue.value_or(1), idShop);
 }
 
 QCoro::Task<std::optional<Marque>> WorkerMarqueSqlite::lireMarqueParId(qint64 idMarque)
 {
-    const auto lu = co_await _cache.lireParId(idMarque);
-    if (!lu)
-        co_return std::nullopt;
-    co_return construireEntiteParId<Marque>(*lu);
+    co_return co_await _cache.lireEntiteParId<Marque>(idMarque);
 }
 
 QCoro::Task<qint64> WorkerMarqueSqlite::compterMarques()
@@ -79,7 +72,7 @@ QCoro::Task<> WorkerMarqueSqlite::sauvegarderMarquesMinimales(QList<Ligne> enreg
 
 QCoro::Task<> WorkerMarqueSqlite::sauvegarderMarques(QList<Marque> marques)
 {
-    co_await _cache.sauvegarderLignes(versLignes(marques, &Marque::versMap));
+    co_await _cache.sauvegarderEntites(marques);
 }
 
 QCoro::Task<> WorkerMarqueSqlite::sauvegarderTraductionsMarques(QList<MarqueLangue> traductions)
@@ -104,8 +97,7 @@ QCoro::Task<> WorkerMarqueSqlite::synchroniserToutesAssociationsShop(QList<Ligne
 
 QCoro::Task<> WorkerMarqueSqlite::synchroniserMarques(QList<Marque> marques, QList<MarqueLangue> traductions)
 {
-    co_await _cache.synchroniser(versLignes(marques, &Marque::versMap),
-                                 versLignes(traductions, ligneTraductionMarque));
+    co_await _cache.synchroniserEntites(marques, traductions, ligneTraductionMarque);
 }
 
 QCoro::Task<> WorkerMarqueSqlite::modifierChampMarque(qint64 idMarque, QString colonne, QVariant valeur)

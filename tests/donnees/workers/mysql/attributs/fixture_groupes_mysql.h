@@ -1,6 +1,8 @@
 #pragma once
 // What the attribute and feature worker tests share: the suite's database, the statements the
-// code sent (read back from the debug log) and short row builders.
+// code sent (read back from the debug log), short row builders, the worker under test and the
+// check of a creation that fails.
+#include "config/exceptions.h"
 #include "plateforme/map_ordonnee.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
@@ -10,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <utility>
 
@@ -75,6 +79,41 @@ protected:
                 textes.append(m.message);
         }
         return textes;
+    }
+};
+
+// The fixture of one worker kind: the worker on the suite's log.
+template <typename Worker>
+class TestWorkerGroupesMysql : public TestGroupesMysql {
+protected:
+    explicit TestWorkerGroupesMysql(SchemaMysql schema = SchemaMysql::actuel) : TestGroupesMysql(schema) {}
+
+    Worker worker{debug()};
+
+    // The ids of the groups read, in their order.
+    template <typename Groupe>
+    static QList<qint64> ids(const QList<Groupe>& groupes, qint64 Groupe::*id)
+    {
+        QList<qint64> valeurs;
+        for (const Groupe& g : groupes)
+            valeurs.append(g.*id);
+        return valeurs;
+    }
+
+    // Makes `tableEchec` refuse inserts and runs the creation: it fails with the server's error
+    // and leaves no row in its base table nor in the failing one. Empties the database after.
+    void verifierCreationAnnulee(const char* tableEchec, const char* tableBase, const std::function<void()>& creer)
+    {
+        base().declencherEchec(QString::fromLatin1(tableEchec), QStringLiteral("BEFORE INSERT"));
+        try {
+            creer();
+            ADD_FAILURE() << "no error";
+        } catch (const MysqlException& erreur) {
+            EXPECT_TRUE(texteErreur(erreur).contains(BaseTestMysql::messageEchec()));
+        }
+        EXPECT_EQ(base().compter(QString::fromLatin1(tableBase)), 0);
+        EXPECT_EQ(base().compter(QString::fromLatin1(tableEchec)), 0);
+        base().vider();
     }
 };
 

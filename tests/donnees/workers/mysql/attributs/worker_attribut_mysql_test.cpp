@@ -58,10 +58,8 @@ TEST(WorkerAttributMysqlAssemblage, LesValeursNullesPrennentLeursDefauts)
 
 // --- On the server ----------------------------------------------------------------------------
 
-class WorkerAttributMysqlTest : public tests::TestGroupesMysql {
+class WorkerAttributMysqlTest : public tests::TestWorkerGroupesMysql<WorkerAttributMysql> {
 protected:
-    WorkerAttributMysql worker{debug()};
-
     // Group 1 "Couleur" (colour, position 1, named in languages 2 then 1), group 2 (radio,
     // position 0, no names), group 3 "Taille" (position 1). Values: 1 "Rouge" (red, position 1)
     // and 2 (no name, position 0) of group 1; 3 "S" of group 3; 4 of group 99, which does not
@@ -98,10 +96,7 @@ protected:
 
     static QList<qint64> idsGroupes(const QList<GroupeAttribut>& groupes)
     {
-        QList<qint64> ids;
-        for (const GroupeAttribut& g : groupes)
-            ids.append(g.idGroupeAttribut);
-        return ids;
+        return ids(groupes, &GroupeAttribut::idGroupeAttribut);
     }
 };
 
@@ -386,8 +381,7 @@ TEST_F(WorkerAttributMysqlTest, UneCreationQuiEchoueNeLaisseRien)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        base().declencherEchec(QString::fromLatin1(c.tableEchec), QStringLiteral("BEFORE INSERT"));
-        try {
+        verifierCreationAnnulee(c.tableEchec, c.tableBase, [&] {
             if (c.groupe)
                 tests::attendre(worker.ajouterGroupe(connexion(), prefixeAttributs, std::nullopt, false, 0,
                                                      {{0, 1, QStringLiteral("Taille"), QStringLiteral("Taille")}},
@@ -395,13 +389,7 @@ TEST_F(WorkerAttributMysqlTest, UneCreationQuiEchoueNeLaisseRien)
             else
                 tests::attendre(worker.ajouterValeur(connexion(), prefixeAttributs, QStringLiteral("#000"), 1, 0,
                                                      {{0, 1, QStringLiteral("Noir")}}));
-            ADD_FAILURE() << "no error";
-        } catch (const MysqlException& erreur) {
-            EXPECT_TRUE(texteErreur(erreur).contains(tests::BaseTestMysql::messageEchec()));
-        }
-        EXPECT_EQ(base().compter(QString::fromLatin1(c.tableBase)), 0);
-        EXPECT_EQ(base().compter(QString::fromLatin1(c.tableEchec)), 0);
-        base().vider();
+        });
     }
 }
 

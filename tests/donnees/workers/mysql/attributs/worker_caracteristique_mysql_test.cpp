@@ -14,10 +14,8 @@ using tests::ligneGroupes;
 
 const QString prefixeCaracteristiques = QStringLiteral("ps_");
 
-class WorkerCaracteristiqueMysqlTest : public tests::TestGroupesMysql {
+class WorkerCaracteristiqueMysqlTest : public tests::TestWorkerGroupesMysql<WorkerCaracteristiqueMysql> {
 protected:
-    WorkerCaracteristiqueMysql worker{debug()};
-
     // Feature 7 "Matière" (position 0, named in languages 2 then 1) with values 1 "Coton"
     // (custom, two texts) and 2 (no text); feature 3 (position 1, no name) with value 3 "Rond";
     // feature 5 "Poids" (position 2); value 4 of feature 99, which does not exist. Feature 7
@@ -43,10 +41,7 @@ protected:
 
     static QList<qint64> idsCaracteristiques(const QList<GroupeCaracteristique>& caracteristiques)
     {
-        QList<qint64> ids;
-        for (const GroupeCaracteristique& c : caracteristiques)
-            ids.append(c.idCaracteristique);
-        return ids;
+        return ids(caracteristiques, &GroupeCaracteristique::idCaracteristique);
     }
 };
 
@@ -281,21 +276,14 @@ TEST_F(WorkerCaracteristiqueMysqlTest, UneCreationQuiEchoueNeLaisseRien)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        base().declencherEchec(QString::fromLatin1(c.tableEchec), QStringLiteral("BEFORE INSERT"));
-        try {
+        verifierCreationAnnulee(c.tableEchec, c.tableBase, [&] {
             if (c.caracteristique)
                 tests::attendre(worker.ajouterCaracteristique(connexion(), prefixeCaracteristiques, std::nullopt, 0,
                                                               {{0, 1, QStringLiteral("Couleur")}}));
             else
                 tests::attendre(worker.ajouterValeur(connexion(), prefixeCaracteristiques, false, 7,
                                                      {{0, 1, QStringLiteral("Laine")}, {0, 2, QStringLiteral("Wool")}}));
-            ADD_FAILURE() << "no error";
-        } catch (const MysqlException& erreur) {
-            EXPECT_TRUE(texteErreur(erreur).contains(tests::BaseTestMysql::messageEchec()));
-        }
-        EXPECT_EQ(base().compter(QString::fromLatin1(c.tableBase)), 0);
-        EXPECT_EQ(base().compter(QString::fromLatin1(c.tableEchec)), 0);
-        base().vider();
+        });
     }
 }
 
@@ -355,12 +343,9 @@ TEST_F(WorkerCaracteristiqueMysqlTest, UneSuppressionDeValeursQuiEchoueEstJourna
 
 // An older shop's feature values have no position: the first change of one is left out with a
 // warning, the connection remembers it, and the other fields are written as before.
-class WorkerCaracteristiqueMysqlAncienTest : public tests::TestGroupesMysql {
+class WorkerCaracteristiqueMysqlAncienTest : public tests::TestWorkerGroupesMysql<WorkerCaracteristiqueMysql> {
 public:
-    WorkerCaracteristiqueMysqlAncienTest() : TestGroupesMysql(tests::SchemaMysql::ancien) {}
-
-protected:
-    WorkerCaracteristiqueMysql worker{debug()};
+    WorkerCaracteristiqueMysqlAncienTest() : TestWorkerGroupesMysql(tests::SchemaMysql::ancien) {}
 };
 
 TEST_F(WorkerCaracteristiqueMysqlAncienTest, LaPositionDUneValeurEstIgnoreeSansSaColonne)
