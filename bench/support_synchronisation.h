@@ -82,54 +82,20 @@ inline void remplirDoubleSynchronisation(tests::DoubleBoutique& boutique, int no
 
 // The application's services on a fresh local database, with the double as the current,
 // connected server, every operation through the web service and the products mode full.
-struct Application {
-    bench::BaseEssai base;
-    std::shared_ptr<WorkerSqlite> worker;
-    std::shared_ptr<GestionnaireServeurs> serveurs;
-    std::shared_ptr<GestionnaireConfigurationMethodes> methodes;
-    std::shared_ptr<GestionnaireConfiguration> configuration;
-    std::shared_ptr<WorkerProduitSqlite> produits;
+// The application set-up every benchmark shares, with the product service, every operation
+// through the web service in the full retrieval mode.
+struct Application : ApplicationBench {
     std::shared_ptr<ServiceProduits> service;
 
     explicit Application(Serveur serveur)
     {
-        auto& localisateur = LocalisateurServices::instance();
-        worker = std::shared_ptr<WorkerSqlite>(base.worker.get(), [](WorkerSqlite*) {});
-        const std::shared_ptr<BaseSqlite> b = base.base;
-        const auto testConnexion = std::make_shared<ServiceTestConnexion>(base.debug);
-        serveurs = std::make_shared<GestionnaireServeurs>(worker, base.debug, testConnexion);
-        methodes = std::make_shared<GestionnaireConfigurationMethodes>(base.debug, worker);
-        configuration = std::make_shared<GestionnaireConfiguration>(
-            base.debug, std::make_shared<WorkerImageTypeSqlite>(b), std::make_shared<WorkerLangueSqlite>(b),
-            std::make_shared<WorkerTaxeSqlite>(b), std::make_shared<WorkerBoutiqueSqlite>(b), worker);
-        GestionnaireServeurs* gestionnaire = serveurs.get();
-        const auto mysql = std::make_shared<GestionnaireConnexionMysql>(
-            base.debug, [gestionnaire] { return gestionnaire->lireServeurActuel(); });
-        localisateur.enregistrerSingleton<ServiceDebug>(base.debug);
-        localisateur.enregistrerSingleton<WorkerSqlite>(worker);
-        localisateur.enregistrerSingleton<ServiceTestConnexion>(testConnexion);
-        enregistrerTravauxConnexion(*serveurs, base.debug);
-        localisateur.enregistrerSingleton<GestionnaireServeurs>(serveurs);
-        ContexteServeurApiServices::enregistrer();
-        localisateur.enregistrerSingleton<GestionnaireConfigurationMethodes>(methodes);
-        localisateur.enregistrerSingleton<GestionnaireConfiguration>(configuration);
-        localisateur.enregistrerSingleton<GestionnaireConnexionMysql>(mysql);
-        localisateur.enregistrerSingleton<ServiceShopTables>(std::make_shared<ServiceShopTables>());
-        produits = std::make_shared<WorkerProduitSqlite>(b, base.debug);
-        localisateur.enregistrerSingleton<WorkerProduitSqlite>(produits);
         // Reads lay the values still waiting in the journal over the rows they save.
-        localisateur.enregistrerSingleton<WorkerJournalSqlite>(std::make_shared<WorkerJournalSqlite>(b));
+        LocalisateurServices::instance().enregistrerSingleton<WorkerJournalSqlite>(
+            std::make_shared<WorkerJournalSqlite>(base.base));
         service = std::make_shared<ServiceProduits>(base.debug, produits);
-
-        serveur.estActuel = true;
-        serveur.etatConnexion = EtatConnexion::connecte;
-        bench::attendre(worker->insererServeur(serveur));
-        bench::attendre(worker->definirServeurActuel(serveur.identifiant));
-        bench::attendre(methodes->configurerApiPourTout());
-        bench::attendre(methodes->definirModeRecuperationGlobal(ModeRecuperationDonnees::full));
+        connecter(std::move(serveur));
+        attendre(methodes->definirModeRecuperationGlobal(ModeRecuperationDonnees::full));
     }
-
-    ~Application() { LocalisateurServices::instance().reinitialiser(); }
 };
 
 } // namespace bench
