@@ -37,6 +37,10 @@ DialogModificationsEnAttente::DialogModificationsEnAttente(qint64 nombre, QList<
     _contenu->setObjectName(QStringLiteral("contenu"));
     _contenu->setTextFormat(Qt::PlainText);
     _contenu->setWordWrap(true);
+    // A wrapped label is laid out at its narrowest width unless told otherwise: the text would
+    // be cut after its first lines.
+    _contenu->setMinimumWidth(380);
+    colonne->setSizeConstraint(QLayout::SetMinimumSize);
     colonne->addWidget(_contenu);
     _afficherNombre();
 
