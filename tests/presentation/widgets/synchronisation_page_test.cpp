@@ -243,6 +243,106 @@ TEST_F(SynchronisationPageTest, ConfirmerAuClavierAnnuleLesChangementsPuisCharge
     EXPECT_EQ(feedback.etatActuel().pourcentage, 50);
 }
 
+// Two brand changes wait (one refused, one still on its way to the shop) beside a refused
+// supplier change: the brand page's synchronisation stops at the question, counting only the
+// brands; the count follows the queue while the question stays open, and nothing loads.
+TEST_F(SynchronisationPageTest, DesChangementsDeMarquesEnAttenteOuvrentLaQuestion)
+{
+    connecter(MethodeOperation::api);
+    auto refuser = [&](const QString& chemin) {
+        tests::ReponseProgrammee refus;
+        refus.condition = [chemin](const tests::RequeteRecue& r) {
+            return r.methode == QLatin1String("PUT") && r.chemin.endsWith(chemin);
+        };
+        refus.statut = 500;
+        refus.corps = "refus";
+        boutique.programmer(refus);
+    };
+    marquePartout(1, QStringLiteral("Acme"));
+    marquePartout(2, QStringLiteral("Bolt"));
+    fournisseurLocal(7, QStringLiteral("Forge"));
+    refuser(QStringLiteral("manufacturers/1"));
+    attendre(marques->modifierMarqueParChamp(QStringLiteral("name"), std::nullopt, 1, QStringLiteral("Acme 2")));
+    ASSERT_EQ(attendreFinEntree().statut, StatutSynchronisation::echec);
+    refuser(QStringLiteral("suppliers/7"));
+    attendre(fournisseurs->modifierFournisseurParChamp(QStringLiteral("name"), 7, std::nullopt, QStringLiteral("Forge 2")));
+    ASSERT_EQ(attendreFinEntree().statut, StatutSynchronisation::echec);
+    tests::ReponseProgrammee lente;
+    lente.condition = [](const tests::RequeteRecue& r) {
+        return r.methode == QLatin1String("PUT") && r.chemin.endsWith(QLatin1String("manufacturers/2"));
+    };
+    lente.delai = std::chrono::milliseconds(1500);
+    boutique.programmer(lente);
+    attendre(marques->modifierMarqueParChamp(QStringLiteral("name"), std::nullopt, 2, QStringLiteral("Bolt 2")));
+    ASSERT_TRUE(attendreQue([&] { return toutLeJournal().value(0).statut == StatutSynchronisation::enCours; }));
+
+    bool charge = false;
+    auto issue = synchroniser(TypeSynchronisation::marques, [&]() -> QCoro::Task<> {
+        charge = true;
+        co_return;
+    });
+    ASSERT_TRUE(attendreQue([&] { return dialogue() && dialogue()->isVisible(); }));
+    EXPECT_TRUE(dialogue()->isModal());
+    const auto* contenu = dialogue()->findChild<QLabel*>("contenu");
+    ASSERT_TRUE(contenu);
+    const auto texteContenu = [](int nombre) {
+        return traduire("synchronisation.messages.confirmer_suppression_avant_sync_contenu", {{"count", nombre}});
+    };
+    EXPECT_EQ(dialogue()->nombreAffiche(), 2);
+    EXPECT_EQ(contenu->text(), texteContenu(2));
+    EXPECT_FALSE(feedback.etatActuel().estVisible);
+
+    // The held brand change goes through: one left, the question still waits for the user.
+    ASSERT_TRUE(attendreQue([&] { return dialogue() && dialogue()->nombreAffiche() == 1; }));
+    EXPECT_EQ(contenu->text(), texteContenu(1));
+    tests::patienter(std::chrono::milliseconds(200));
+    EXPECT_GE(contenu->height(), contenu->heightForWidth(contenu->width()));
+    ASSERT_TRUE(dialogue() && dialogue()->isVisible());
+    EXPECT_FALSE(issue->resultat.has_value());
+    EXPECT_FALSE(charge);
+
+    QTest::mouseClick(dialogue()->findChild<QPushButton*>(DialogModificationsEnAttente::nomBoutonAnnuler), Qt::LeftButton);
+    ASSERT_TRUE(attendreQue([&] { return issue->resultat.has_value(); }));
+    EXPECT_FALSE(*issue->resultat);
+    EXPECT_FALSE(charge);
+    EXPECT_EQ(attendre(queue->compterModificationsNonSynchronisees()), 2);
+}
+
+// The question gives its wrapped text the height it needs, shown on its own and laid in a page
+// (as the screenshots show it), in each interface language.
+TEST_F(SynchronisationPageTest, LaQuestionDonneASonTexteLaHauteurVoulue)
+{
+    auto verifier = [](DialogModificationsEnAttente* d) {
+        tests::patienter(std::chrono::milliseconds(50));
+        const QLabel* contenu = d->findChild<QLabel*>("contenu");
+        ASSERT_TRUE(contenu);
+        EXPECT_GE(contenu->height(), contenu->heightForWidth(contenu->width())) << contenu->text().toStdString();
+        for (const char* nom : {DialogModificationsEnAttente::nomBoutonAnnuler, DialogModificationsEnAttente::nomBoutonConfirmer})
+            EXPECT_FALSE(contenu->geometry().intersects(d->findChild<QPushButton*>(nom)->geometry())) << nom;
+    };
+    for (const char* langue : {"fr", "en", "es"}) {
+        SCOPED_TRACE(langue);
+        Traductions::instance().changerLangue(QString::fromLatin1(langue));
+        for (const qint64 nombre : {1, 3}) {
+            auto* seule = new DialogModificationsEnAttente(nombre, {TypeEntite::marque}, *queue, page);
+            seule->open();
+            verifier(seule);
+            delete seule;
+
+            QWidget hote;
+            hote.resize(900, 600);
+            auto* colonne = new QVBoxLayout(&hote);
+            auto* posee = new DialogModificationsEnAttente(nombre, {TypeEntite::marque}, *queue, &hote);
+            posee->setWindowFlags(Qt::Widget);
+            colonne->addWidget(posee, 0, Qt::AlignHCenter);
+            colonne->addStretch();
+            hote.show();
+            verifier(posee);
+        }
+    }
+    Traductions::instance().changerLangue(QStringLiteral("fr"));
+}
+
 TEST_F(SynchronisationPageTest, AnnulerLaQuestionNeSynchroniseRien)
 {
     connecter(MethodeOperation::api);
@@ -281,6 +381,45 @@ TEST_F(SynchronisationPageTest, LaBoutiqueAccepteLeChangementPendantLaQuestion)
     EXPECT_TRUE(*issue->resultat);
     EXPECT_EQ(toutLeJournal().value(0).statut, StatutSynchronisation::synchronise);
     EXPECT_EQ(snackBar(), traduire("synchronisation.messages.modifications_synchronisees_sync_en_cours"));
+}
+
+// Both progress views show only while the state is visible and running; the compact one covers
+// its area and shows the message only when there is one.
+TEST_F(SynchronisationPageTest, LesVuesDeProgressionSeulementVisiblesEtEnCours)
+{
+    auto* zone = new QWidget(page);
+    zone->resize(400, 300);
+    zone->show();
+    QWidget* carte =
+        HelperOperationsBlocVues::construireFeedbackSynchronisation({}, feedback, TypeSynchronisation::marques, page);
+    QWidget* compacte = HelperOperationsBlocVues::construireFeedbackSynchronisationCompact(feedback, zone);
+    struct Cas {
+        bool visible;
+        bool enCours;
+        QString message;
+    };
+    const Cas cas[] = {{true, true, "Marques"}, {true, false, "Marques"}, {false, true, "Marques"}, {true, true, ""},
+                       {false, false, ""}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(QStringLiteral("visible %1, en cours %2, « %3 »").arg(c.visible).arg(c.enCours).arg(c.message).toStdString());
+        EtatSynchronisation::Changements changements;
+        changements.estVisible = c.visible;
+        changements.estEnCours = c.enCours;
+        changements.message = c.message;
+        feedback.notifierEtat.definir(EtatSynchronisation::initial().copyWith(changements));
+        const bool affichee = c.visible && c.enCours;
+        EXPECT_EQ(carte->isVisible(), affichee);
+        EXPECT_EQ(compacte->isVisible(), affichee);
+        if (!affichee)
+            continue;
+        EXPECT_EQ(compacte->geometry(), zone->rect());
+        QStringList textes;
+        for (const QLabel* l : compacte->findChildren<QLabel*>()) {
+            if (l->isVisible())
+                textes.append(l->text());
+        }
+        EXPECT_EQ(textes, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+    }
 }
 
 TEST_F(SynchronisationPageTest, UneEtapeQuiEchoueFinitLeFeedbackEnErreur)

@@ -14,6 +14,7 @@
 
 namespace {
 const QColor orangeModificationsEnAttente(0xFFFF9800);
+constexpr int largeurContenuModifications = 380;
 }
 
 DialogModificationsEnAttente::DialogModificationsEnAttente(qint64 nombre, QList<TypeEntite> types,
@@ -37,10 +38,11 @@ DialogModificationsEnAttente::DialogModificationsEnAttente(qint64 nombre, QList<
     _contenu->setObjectName(QStringLiteral("contenu"));
     _contenu->setTextFormat(Qt::PlainText);
     _contenu->setWordWrap(true);
-    // A wrapped label is laid out at its narrowest width unless told otherwise: the text would
-    // be cut after its first lines.
-    _contenu->setMinimumWidth(380);
-    colonne->setSizeConstraint(QLayout::SetMinimumSize);
+    // A wrapped text at one known width: the dialog takes the height its lines need, also when
+    // the count changes the text while it is open or when it is laid in a page; a minimum
+    // width alone leaves the height to a guess and squeezes the lines together.
+    _contenu->setFixedWidth(largeurContenuModifications);
+    colonne->setSizeConstraint(QLayout::SetFixedSize);
     colonne->addWidget(_contenu);
     _afficherNombre();
 
