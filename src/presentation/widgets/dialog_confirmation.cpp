@@ -14,19 +14,46 @@ QCoro::Task<bool> DialogConfirmation::demander(QWidget* parent, DemandeConfirmat
     dialogue->setWindowTitle(demande.titre);
     dialogue->setModal(true);
     auto* colonne = new QVBoxLayout(dialogue);
+    auto* ligneTitre = new QHBoxLayout;
+    if (demande.pictogrammeTitre) {
+        auto* pictogramme = new QLabel;
+        pictogramme->setObjectName(QStringLiteral("pictogrammeTitre"));
+        pictogramme->setPixmap(
+            Pictogrammes::icone(*demande.pictogrammeTitre, demande.couleurTitre.value_or(dialogue->palette().windowText().color()))
+                .pixmap(24, 24));
+        ligneTitre->addWidget(pictogramme);
+    }
     auto* titre = new QLabel(demande.titre);
+    titre->setObjectName(QStringLiteral("titre"));
     titre->setTextFormat(Qt::PlainText);
     QFont police = titre->font();
     police.setBold(true);
     police.setPointSizeF(police.pointSizeF() * 1.2);
     titre->setFont(police);
-    colonne->addWidget(titre);
+    if (demande.couleurTitre) {
+        QPalette palette = titre->palette();
+        palette.setColor(QPalette::WindowText, *demande.couleurTitre);
+        titre->setPalette(palette);
+    }
+    ligneTitre->addWidget(titre, 1);
+    colonne->addLayout(ligneTitre);
+    // Names in the texts come from files and shops: never read as markup.
     if (demande.texte) {
-        // Names in the text come from files and shops: never read as markup.
         auto* texte = new QLabel(*demande.texte);
+        texte->setObjectName(QStringLiteral("texte"));
         texte->setTextFormat(Qt::PlainText);
         texte->setWordWrap(true);
         colonne->addWidget(texte);
+    }
+    if (demande.ligneGras) {
+        auto* ligne = new QLabel(*demande.ligneGras);
+        ligne->setObjectName(QStringLiteral("ligneGras"));
+        ligne->setTextFormat(Qt::PlainText);
+        ligne->setWordWrap(true);
+        QFont gras = ligne->font();
+        gras.setBold(true);
+        ligne->setFont(gras);
+        colonne->addWidget(ligne);
     }
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();

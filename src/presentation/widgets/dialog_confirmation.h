@@ -5,6 +5,8 @@
 //
 //     if (co_await DialogConfirmation::demander(this, {.titre = …, .libelleRefus = traduire("commun.annuler"),
 //                                                     .libelleConfirmation = …, .couleurConfirmation = rouge}))
+#include "presentation/widgets/pictogrammes.h"
+
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -13,11 +15,16 @@
 class QWidget;
 
 struct DemandeConfirmation {
-    QString titre;
-    std::optional<QString> texte;
-    QString libelleRefus;
-    QString libelleConfirmation;
-    std::optional<QColor> couleurConfirmation;
+    QString titre{};
+    std::optional<QString> texte{};
+    QString libelleRefus{};
+    QString libelleConfirmation{};
+    std::optional<QColor> couleurConfirmation{};
+    // Beside the title, in the title's colour.
+    std::optional<Pictogramme> pictogrammeTitre{};
+    std::optional<QColor> couleurTitre{};
+    // A line in bold under the text: the name of what the question is about.
+    std::optional<QString> ligneGras{};
 };
 
 class DialogConfirmation {

@@ -84,17 +84,18 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
     grille->effacerCelluleCourante();
     grille->effacerSelection();
 
-    QString texte = traduire(QStringLiteral("commun.confirmer_suppression_elements"),
-                             {{QStringLiteral("count"), ids.size()}, {QStringLiteral("entite"), entite}});
-    if (nom)
-        texte += QStringLiteral("\nNom : ") + *nom;
     // Built before the await: an aggregate temporary inside a co_await expression is not safe
     // with every compiler we build on.
     DemandeConfirmation demande{.titre = traduire(QStringLiteral("commun.confirmer_suppression")),
-                                .texte = texte,
+                                .texte = traduire(QStringLiteral("commun.confirmer_suppression_elements"),
+                                                  {{QStringLiteral("count"), ids.size()}, {QStringLiteral("entite"), entite}}),
                                 .libelleRefus = traduire(QStringLiteral("commun.annuler")),
                                 .libelleConfirmation = traduire(QStringLiteral("commun.supprimer")),
-                                .couleurConfirmation = rougeSuppression};
+                                .couleurConfirmation = rougeSuppression,
+                                .pictogrammeTitre = Pictogramme::supprimer,
+                                .couleurTitre = rougeSuppression};
+    if (nom)
+        demande.ligneGras = QStringLiteral("Nom : ") + *nom;
     const bool confirme = co_await DialogConfirmation::demander(page, std::move(demande));
     auto nettoyer = [&] {
         if (options.onNettoyerMarquage)

@@ -32,6 +32,24 @@ bool attendreQueSuppression(Predicat predicat, int ms = 8000)
     return predicat();
 }
 
+const QColor rougeSuppressionTest(0xFFE53935);
+
+// Whether the label shows a pictogram drawn in the deletion red.
+bool pictogrammeRouge(const QLabel* label)
+{
+    if (!label)
+        return false;
+    const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255 && c.rgb() == rougeSuppressionTest.rgb())
+                return true;
+        }
+    }
+    return false;
+}
+
 // A field that records the keys it receives.
 class ChampTouches : public QLineEdit {
 public:
@@ -228,6 +246,23 @@ TEST_F(SuppressionLotTest, UneLigneSansSnackBarDeProgression)
     ASSERT_TRUE(attendreQueSuppression([&] { return dialogue() != nullptr; }));
     EXPECT_TRUE(texteDialogue().contains(traduire("commun.entites.marque_singulier"))) << texteDialogue().toStdString();
     EXPECT_TRUE(texteDialogue().contains("Nom : Marque 2")) << texteDialogue().toStdString();
+    // The question in red with the delete pictogram, the name on its own line in bold.
+    const QLabel* titre = dialogue()->findChild<QLabel*>("titre");
+    ASSERT_TRUE(titre);
+    EXPECT_EQ(titre->text(), traduire("commun.confirmer_suppression"));
+    EXPECT_TRUE(titre->font().bold());
+    EXPECT_EQ(titre->palette().color(QPalette::WindowText), rougeSuppressionTest);
+    EXPECT_TRUE(pictogrammeRouge(dialogue()->findChild<QLabel*>("pictogrammeTitre")));
+    const QLabel* texte = dialogue()->findChild<QLabel*>("texte");
+    ASSERT_TRUE(texte);
+    EXPECT_EQ(texte->text(), traduire("commun.confirmer_suppression_elements",
+                                      {{"count", 1}, {"entite", traduire("commun.entites.marque_singulier")}}));
+    const QLabel* nom = dialogue()->findChild<QLabel*>("ligneGras");
+    ASSERT_TRUE(nom);
+    EXPECT_EQ(nom->text(), "Nom : Marque 2");
+    EXPECT_TRUE(nom->font().bold());
+    EXPECT_EQ(nom->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialogue()->findChild<QPushButton*>(DialogConfirmation::nomBoutonConfirmer)->text(), traduire("commun.supprimer"));
     EXPECT_EQ(marquesLignes.value(2), EtatSuppressionLigne::selectionnee);
     repondre(true);
     ASSERT_TRUE(attendreQueSuppression([&] { return fini; }));
@@ -304,6 +339,7 @@ TEST_F(SuppressionLotTest, AnnulerLeDialogueEffaceLesMarquesEtGardeLaQueue)
     supprimer(true);
     ASSERT_TRUE(attendreQueSuppression([&] { return dialogue() != nullptr; }));
     EXPECT_TRUE(texteDialogue().contains(traduire("commun.entites.marque_pluriel")));
+    EXPECT_FALSE(dialogue()->findChild<QLabel*>("ligneGras"));
     EXPECT_EQ(marquesLignes.size(), 2);
     repondre(false);
     ASSERT_TRUE(attendreQueSuppression([&] { return fini; }));
