@@ -14,14 +14,14 @@ class QWidget;
 class QTimer;
 
 struct DemandeSnackBar {
-    QPointer<QWidget> page;
-    QString texte;
-    QColor fond;
+    QPointer<QWidget> page{};
+    QString texte{};
+    QColor fond{};
     std::chrono::milliseconds duree{1000};
     int lignesMax = 0;                 // 0: no limit
-    std::function<void()> action;      // set: an "OK" button, and the snackbar stays until used
-    QString libelleAction;             // the action button's text; "OK" when empty
-    std::function<void(QWidget*)> onAffichee; // called with the snackbar once it is on screen
+    std::function<void()> action{};    // set: an "OK" button, and the snackbar stays until used
+    QString libelleAction{};           // the action button's text; "OK" when empty
+    std::function<void(QWidget*)> onAffichee{}; // called with the snackbar once it is on screen
 };
 
 class HoteSnackBars : public QObject {
