@@ -69,6 +69,8 @@ void appliquerInterligne(QTextDocument& document, int debut, int fin);
 constexpr qreal largeurBordureTableau = 2;
 constexpr qreal margeCelluleTableau = 6;
 constexpr qreal largeurNouvelleColonne = 160;
+// No column is made narrower than this, by mouse or keyboard.
+constexpr qreal largeurMinimaleColonne = 40;
 void dessinerGrille(QTextTableFormat& format);
 
 // "left" → Qt::AlignLeft …; none for another text.
