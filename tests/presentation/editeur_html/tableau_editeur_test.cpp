@@ -6,6 +6,8 @@
 #include "presentation/widgets/editeur_html/controles_tableau.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -109,6 +111,11 @@ TEST_F(TableauEditeurTest, GlisserLaPoigneeDUneColonneFixeSaLargeurSansDescendre
     // The handle stands on the column's right border.
     const GeometrieTableau avant = geometrieTableau(vue, tableau());
     EXPECT_NEAR(premiere->geometry().center().x(), avant.droite(0), 2);
+    // The last one on the table's right edge, at the last cell's right border.
+    const QTextTableCell derniere = tableau()->cellAt(0, 1);
+    const qreal bordDroit = vue->document()->documentLayout()->blockBoundingRect(derniere.firstCursorPosition().block()).right()
+                            + tableau()->format().cellPadding() - vue->horizontalScrollBar()->value();
+    EXPECT_NEAR(controles->poignees().value(1)->geometry().center().x(), bordDroit, 2);
 
     const qreal largeur = largeurColonne(vue, tableau(), 0);
     const qreal secondeAvant = largeurColonne(vue, tableau(), 1);

@@ -13,23 +13,43 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
+#include <limits>
 
 namespace {
 
 constexpr int largeurPoigneeColonne = 12;
 
+// Where the block's last line ends: its rectangle leaves out the spacing its line height adds.
+qreal basBlocTableau(const QTextBlock& bloc, const QRectF& rect)
+{
+    const QTextLayout* disposition = bloc.layout();
+    if (!disposition || disposition->lineCount() == 0)
+        return rect.bottom();
+    const QTextLine derniere = disposition->lineAt(disposition->lineCount() - 1);
+    qreal hauteur = derniere.height();
+    const QTextBlockFormat format = bloc.blockFormat();
+    if (format.lineHeightType() == QTextBlockFormat::ProportionalHeight)
+        hauteur = hauteur * format.lineHeight() / 100;
+    return qMax(rect.bottom(), rect.top() + derniere.y() + hauteur);
+}
+
 } // namespace
 
 GeometrieTableau geometrieTableau(const QTextEdit* vue, QTextTable* tableau)
 {
+    // Taken from the cells' own blocks: the frame's bounding rectangle of a table with collapsed
+    // borders stands apart from the grid that is drawn.
     GeometrieTableau geometrie;
     auto* disposition = vue->document()->documentLayout();
     const QPointF decalage(-vue->horizontalScrollBar()->value(), -vue->verticalScrollBar()->value());
-    geometrie.cadre = disposition->frameBoundingRect(tableau).translated(decalage);
     const qreal marge = tableau->format().cellPadding();
-    geometrie.gauches = QList<qreal>(tableau->columns(), geometrie.cadre.right());
-    geometrie.hauts = QList<qreal>(tableau->rows(), geometrie.cadre.bottom());
+    constexpr qreal infini = std::numeric_limits<qreal>::max();
+    geometrie.gauches = QList<qreal>(tableau->columns(), infini);
+    geometrie.hauts = QList<qreal>(tableau->rows(), infini);
+    qreal droite = -infini;
+    qreal bas = -infini;
     for (int ligne = 0; ligne < tableau->rows(); ++ligne) {
         for (int colonne = 0; colonne < tableau->columns(); ++colonne) {
             const QTextTableCell cellule = tableau->cellAt(ligne, colonne);
@@ -37,10 +57,24 @@ GeometrieTableau geometrieTableau(const QTextEdit* vue, QTextTable* tableau)
                 continue;
             const QRectF premier =
                 disposition->blockBoundingRect(cellule.firstCursorPosition().block()).translated(decalage);
+            const QRectF dernier =
+                disposition->blockBoundingRect(cellule.lastCursorPosition().block()).translated(decalage);
             geometrie.gauches[colonne] = qMin(geometrie.gauches[colonne], premier.left() - marge);
             geometrie.hauts[ligne] = qMin(geometrie.hauts[ligne], premier.top() - marge);
+            droite = qMax(droite, premier.right() + marge);
+            bas = qMax(bas, basBlocTableau(cellule.lastCursorPosition().block(), dernier) + marge);
         }
     }
+    // A column or row that only spanned cells cover starts where the one before ends.
+    for (int i = 1; i < geometrie.gauches.size(); ++i)
+        if (geometrie.gauches[i] == infini)
+            geometrie.gauches[i] = geometrie.gauches[i - 1];
+    for (int i = 1; i < geometrie.hauts.size(); ++i)
+        if (geometrie.hauts[i] == infini)
+            geometrie.hauts[i] = geometrie.hauts[i - 1];
+    if (geometrie.gauches.isEmpty() || geometrie.hauts.isEmpty() || droite < geometrie.gauches.first())
+        return geometrie;
+    geometrie.cadre = QRectF(QPointF(geometrie.gauches.first(), geometrie.hauts.first()), QPointF(droite, bas));
     return geometrie;
 }
 

@@ -251,6 +251,7 @@ void insererImage(QTextCursor place, const QString& adresse)
         curseur = nouveauBlocApres(curseur, bloc);
     }
     curseur.insertImage(image);
+    appliquerInterligne(*curseur.document(), curseur.position(), curseur.position());
     curseur.endEditBlock();
 }
 

@@ -60,7 +60,7 @@ void appliquerType(QTextCursor& curseur, const QTextBlock& bloc, TypeBloc type, 
 void marquerLien(QTextCharFormat& format, const QString& adresse);
 
 // Body text runs at one and a half lines; every block from `debut` to `fin` (positions) takes
-// that line height. Inside the caller's edit block.
+// that line height, an image or opaque block a single one. Inside the caller's edit block.
 constexpr qreal interlignePourcent = 150;
 void appliquerInterligne(QTextDocument& document, int debut, int fin);
 

@@ -146,7 +146,7 @@ void VueEditeurRiche::peindreGrilleSurvolee(QPainter& peintre)
     const QRectF& cadre = geometrie.cadre;
     peintre.setPen(QPen(_accent, VocabulaireDocument::largeurBordureTableau));
     peintre.setBrush(Qt::NoBrush);
-    peintre.drawRect(cadre.adjusted(1, 1, -1, -1));
+    peintre.drawRect(cadre);
     for (int colonne = 1; colonne < geometrie.gauches.size(); ++colonne)
         peintre.drawLine(QPointF(geometrie.gauches[colonne], cadre.top()), QPointF(geometrie.gauches[colonne], cadre.bottom()));
     for (int ligne = 1; ligne < geometrie.hauts.size(); ++ligne)
@@ -384,9 +384,7 @@ void VueEditeurRiche::mouseMoveEvent(QMouseEvent* evenement)
     const int marge = ControlesTableau::tailleBouton + 8;
     for (QTextFrame* cadre : document()->rootFrame()->childFrames()) {
         auto* candidat = qobject_cast<QTextTable*>(cadre);
-        const QRectF rect = document()->documentLayout()->frameBoundingRect(cadre).translated(
-            -horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        if (candidat && rect.adjusted(0, 0, marge, marge).contains(point))
+        if (candidat && geometrieTableau(this, candidat).cadre.adjusted(0, 0, marge, marge).contains(point))
             tableau = candidat;
     }
     if (!tableau && _controlesTableau->contient(point))
