@@ -7,8 +7,10 @@
 #include "presentation/widgets/editeur_html/document_editeur.h"
 #include "presentation/widgets/editeur_html/ecrivain_html.h"
 #include "presentation/widgets/editeur_html/lecteur_html.h"
+#include "presentation/widgets/editeur_html/operations_editeur.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -135,6 +137,21 @@ TEST_F(DocumentHtmlTest, UneImageEstUneBoiteDeSaTailleEtRienDeCeQuElleNommeNEstL
     QTextCursor image(document->firstBlock());
     image.setPosition(1);
     EXPECT_EQ(document->tailleImage(image.charFormat()), QSizeF(300, 200));
+}
+
+TEST_F(DocumentHtmlTest, UneImageNePrendQueSaHauteurSurLaPageLueOuInseree)
+{
+    auto affiche = afficherEditeur(QStringLiteral("<p><img src=\"a.jpg\" width=\"300\" height=\"200\"></p><p>fin</p>"));
+    QTextDocument* document = affiche->editeur->vue()->document();
+    const auto hauteur = [&](const QTextBlock& bloc) { return document->documentLayout()->blockBoundingRect(bloc).height(); };
+    EXPECT_LT(hauteur(document->firstBlock()), 200 * 1.2);
+
+    OperationsEditeur::insererImage(QTextCursor(document->lastBlock()), QStringLiteral("b.jpg"));
+    const QTextBlock inseree = document->lastBlock();
+    ASSERT_EQ(VocabulaireDocument::typeBloc(inseree), TypeBloc::image);
+    const QSizeF taille = qobject_cast<DocumentEditeur*>(document)->tailleImage(
+        QTextCursor(document->findBlock(inseree.position() + 1)).charFormat());
+    EXPECT_LT(hauteur(inseree), taille.height() * 1.2);
 }
 
 TEST_F(DocumentHtmlTest, LesAttributsDesImagesSontReprisDuDernierImgDeChaqueAdresse)

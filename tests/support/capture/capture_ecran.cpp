@@ -30,6 +30,7 @@
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/editeur_html/controles_tableau.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 #include "presentation/widgets/grille/grille_donnees.h"
@@ -83,6 +84,7 @@
 #include <QTableView>
 #include <QPainter>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <QTest>
@@ -479,6 +481,14 @@ QImage dessinerEditeur()
                     editeur->vue()->setTextCursor(QTextCursor(bloc));
                     break;
                 }
+            }
+            // The pointer on the table shows its add buttons and column handles.
+            laisserReposer();
+            if (QTextTable* tableau = editeur->vue()->document()->find(QStringLiteral("Coloris")).currentTable()) {
+                const QPoint centre = geometrieTableau(editeur->vue(), tableau).cadre.center().toPoint();
+                QMouseEvent survol(QEvent::MouseMove, centre, editeur->vue()->viewport()->mapToGlobal(centre), Qt::NoButton,
+                                   Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(editeur->vue()->viewport(), &survol);
             }
         }
         laisserReposer();

@@ -835,34 +835,10 @@ QCoro::Task<> DialogAjoutServeur::_testerConnexionSql()
         co_return;
     const QString titre = traduire(QStringLiteral("serveurs.test_connexion_sql"));
     const QStringList messages = _validerChampsBdd();
-    if (!messages.isEmpty()) {
-        _afficherErreurTest(titre, messages.join(u'\n'));
-        co_return;
-    }
-    _testSqlEnCours = true;
-    _actualiserBoutons();
-    QPointer<DialogAjoutServeur> garde(this);
-    // The service outlives a dialog closed meanwhile.
-    const std::shared_ptr<ServiceTestConnexion> service = _serviceTest;
-    std::optional<ResultatTestConnexion> resultat;
-    QString erreur;
-    try {
-        resultat = co_await service->testerConnexionSql(_creerServeurDepuisFormulaire());
-    } catch (...) {
-        erreur = texteErreur(std::current_exception());
-        obtenirInstance<ServiceDebug>()->erreur(
-            traduire(QStringLiteral("erreurs.erreur_test_connexion_sql"), {{QStringLiteral("erreur"), erreur}}),
-            sourceEditeurServeur, std::nullopt, erreur);
-    }
-    // A dialog closed meanwhile drops the answer.
-    if (!garde || !garde->isVisible())
-        co_return;
-    if (resultat)
-        _afficherResultatTest(*resultat, titre);
-    else
-        _afficherErreurTest(titre, erreur);
-    _testSqlEnCours = false;
-    _actualiserBoutons();
+    QCoro::Task<> test = _executerTest(&DialogAjoutServeur::_testSqlEnCours, titre, messages,
+                                       &ServiceTestConnexion::testerConnexionSql,
+                                       QStringLiteral("erreurs.erreur_test_connexion_sql"), false);
+    co_await std::move(test);
 }
 
 QCoro::Task<> DialogAjoutServeur::_testerConnexionApi()
@@ -874,31 +850,46 @@ QCoro::Task<> DialogAjoutServeur::_testerConnexionApi()
     _autoRemplirUrlApiDepuisHote();
     _normaliserUrlApi();
     const QStringList messages = _validerChampsApi();
+    QCoro::Task<> test = _executerTest(&DialogAjoutServeur::_testApiEnCours, titre, messages,
+                                       &ServiceTestConnexion::testerConnexionApi,
+                                       QStringLiteral("erreurs.erreur_test_connexion_api"), true);
+    co_await std::move(test);
+}
+
+QCoro::Task<> DialogAjoutServeur::_executerTest(bool DialogAjoutServeur::*enCours, QString titre, QStringList messages,
+                                                QCoro::Task<ResultatTestConnexion> (ServiceTestConnexion::*tester)(Serveur),
+                                                QString cleErreur, bool masquerCles)
+{
     if (!messages.isEmpty()) {
         _afficherErreurTest(titre, messages.join(u'\n'));
         co_return;
     }
-    _testApiEnCours = true;
+    this->*enCours = true;
     _actualiserBoutons();
     QPointer<DialogAjoutServeur> garde(this);
+    // The service outlives a dialog closed meanwhile.
     const std::shared_ptr<ServiceTestConnexion> service = _serviceTest;
     std::optional<ResultatTestConnexion> resultat;
     QString erreur;
     try {
-        resultat = co_await service->testerConnexionApi(_creerServeurDepuisFormulaire());
+        QCoro::Task<ResultatTestConnexion> appel = (service.get()->*tester)(_creerServeurDepuisFormulaire());
+        resultat = co_await std::move(appel);
     } catch (...) {
-        erreur = HelperWorkerApi::_masquerClesUrl(texteErreur(std::current_exception()));
-        obtenirInstance<ServiceDebug>()->erreur(
-            traduire(QStringLiteral("erreurs.erreur_test_connexion_api"), {{QStringLiteral("erreur"), erreur}}),
-            sourceEditeurServeur, std::nullopt, erreur);
+        erreur = texteErreur(std::current_exception());
+        // An API failure may quote the key in an address.
+        if (masquerCles)
+            erreur = HelperWorkerApi::_masquerClesUrl(erreur);
+        obtenirInstance<ServiceDebug>()->erreur(traduire(cleErreur, {{QStringLiteral("erreur"), erreur}}),
+                                                sourceEditeurServeur, std::nullopt, erreur);
     }
+    // A dialog closed meanwhile drops the answer.
     if (!garde || !garde->isVisible())
         co_return;
     if (resultat)
         _afficherResultatTest(*resultat, titre);
     else
         _afficherErreurTest(titre, erreur);
-    _testApiEnCours = false;
+    this->*enCours = false;
     _actualiserBoutons();
 }
 

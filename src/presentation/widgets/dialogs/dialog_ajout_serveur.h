@@ -74,6 +74,12 @@ private:
     Serveur _construireServeurSauvegarde() const;
     QCoro::Task<> _testerConnexionSql();
     QCoro::Task<> _testerConnexionApi();
+    // One test on the form's temporary profile: the field messages shown instead when there are
+    // some; the buttons held while it runs; the answer, or the failure (logged), shown unless
+    // the dialog closed meanwhile.
+    QCoro::Task<> _executerTest(bool DialogAjoutServeur::*enCours, QString titre, QStringList messages,
+                                QCoro::Task<ResultatTestConnexion> (ServiceTestConnexion::*tester)(Serveur),
+                                QString cleErreur, bool masquerCles);
     void _afficherResultatTest(const ResultatTestConnexion& resultat, const QString& titre);
     void _afficherErreurTest(const QString& titre, const QString& texte);
     void _copierReponseTest(const QString& details);

@@ -251,6 +251,7 @@ void insererImage(QTextCursor place, const QString& adresse)
         curseur = nouveauBlocApres(curseur, bloc);
     }
     curseur.insertImage(image);
+    appliquerInterligne(*curseur.document(), curseur.position(), curseur.position());
     curseur.endEditBlock();
 }
 
@@ -419,6 +420,21 @@ void supprimerColonne(QTextCursor cellule)
     cellule.beginEditBlock();
     tableau->removeColumns(c.column(), 1);
     cellule.endEditBlock();
+}
+
+void definirLargeurColonne(QTextTable* tableau, int colonne, qreal largeur)
+{
+    if (!tableau || colonne < 0 || colonne >= tableau->columns())
+        return;
+    QTextTableFormat format = tableau->format();
+    QList<QTextLength> largeurs = format.columnWidthConstraints();
+    largeurs.resize(tableau->columns(), QTextLength());
+    largeurs[colonne] = QTextLength(QTextLength::FixedLength, qMax(largeurMinimaleColonne, qreal(qRound(largeur))));
+    format.setColumnWidthConstraints(largeurs);
+    QTextCursor curseur = tableau->firstCursorPosition();
+    curseur.beginEditBlock();
+    tableau->setFormat(format);
+    curseur.endEditBlock();
 }
 
 void supprimerLigne(QTextCursor cellule)

@@ -8,6 +8,7 @@
 
 class QTextCursor;
 class QTextEdit;
+class QTextTable;
 
 enum class FormatTexte { gras, italique, souligne, barre };
 
@@ -53,6 +54,8 @@ void supprimerLigne(QTextCursor cellule);
 // Its column added before or after (160 wide), or removed (the table with its last column).
 void ajouterColonne(QTextCursor cellule, bool apres);
 void supprimerColonne(QTextCursor cellule);
+// The column takes this width (never below the narrowest a column may be); the others keep theirs.
+void definirLargeurColonne(QTextTable* tableau, int colonne, qreal largeur);
 void dupliquerLigne(QTextCursor cellule);
 void colorerCellule(QTextCursor cellule, const QColor& couleur);
 void effacerCellule(QTextCursor cellule);

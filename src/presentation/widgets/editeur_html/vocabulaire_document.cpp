@@ -201,9 +201,12 @@ void appliquerInterligne(QTextDocument& document, int debut, int fin)
     const QTextBlock dernier = document.findBlock(fin);
     for (QTextBlock bloc = document.findBlock(debut); bloc.isValid(); bloc = bloc.next()) {
         const QTextBlockFormat actuel = bloc.blockFormat();
-        if (actuel.lineHeightType() != QTextBlockFormat::ProportionalHeight || actuel.lineHeight() != interlignePourcent) {
+        // An image or an opaque box is its own height: half of it again would only leave a gap under it.
+        const TypeBloc type = typeBloc(bloc);
+        const qreal voulu = type == TypeBloc::image || type == TypeBloc::opaque ? 100 : interlignePourcent;
+        if (actuel.lineHeightType() != QTextBlockFormat::ProportionalHeight || actuel.lineHeight() != voulu) {
             QTextBlockFormat format;
-            format.setLineHeight(interlignePourcent, QTextBlockFormat::ProportionalHeight);
+            format.setLineHeight(voulu, QTextBlockFormat::ProportionalHeight);
             curseur.setPosition(bloc.position());
             curseur.mergeBlockFormat(format);
         }

@@ -60,7 +60,7 @@ void appliquerType(QTextCursor& curseur, const QTextBlock& bloc, TypeBloc type, 
 void marquerLien(QTextCharFormat& format, const QString& adresse);
 
 // Body text runs at one and a half lines; every block from `debut` to `fin` (positions) takes
-// that line height. Inside the caller's edit block.
+// that line height, an image or opaque block a single one. Inside the caller's edit block.
 constexpr qreal interlignePourcent = 150;
 void appliquerInterligne(QTextDocument& document, int debut, int fin);
 
@@ -69,6 +69,8 @@ void appliquerInterligne(QTextDocument& document, int debut, int fin);
 constexpr qreal largeurBordureTableau = 2;
 constexpr qreal margeCelluleTableau = 6;
 constexpr qreal largeurNouvelleColonne = 160;
+// No column is made narrower than this, by mouse or keyboard.
+constexpr qreal largeurMinimaleColonne = 40;
 void dessinerGrille(QTextTableFormat& format);
 
 // "left" → Qt::AlignLeft …; none for another text.

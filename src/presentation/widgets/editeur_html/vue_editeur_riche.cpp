@@ -1,5 +1,6 @@
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 
+#include "presentation/widgets/editeur_html/controles_tableau.h"
 #include "presentation/widgets/editeur_html/document_editeur.h"
 #include "presentation/widgets/editeur_html/menu_image_flottant.h"
 #include "presentation/widgets/editeur_html/operations_editeur.h"
@@ -48,7 +49,7 @@ const QList<CouleurFondCelluleEditeur>& couleursCellules()
 } // namespace
 
 VueEditeurRiche::VueEditeurRiche(const QColor& accent, QWidget* parent)
-    : QTextEdit(parent), _accent(accent), _menuImage(nullptr), _placementMenu(new QTimer(this)),
+    : QTextEdit(parent), _accent(accent), _menuImage(nullptr), _controlesTableau(nullptr), _placementMenu(new QTimer(this)),
       _clignotement(new QTimer(this))
 {
     setObjectName(QStringLiteral("vueEditeurRiche"));
@@ -75,9 +76,11 @@ VueEditeurRiche::VueEditeurRiche(const QColor& accent, QWidget* parent)
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, &VueEditeurRiche::rallumerCaret);
     _menuImage = new MenuImageFlottant(this);
+    _controlesTableau = new ControlesTableau(this, accent);
     _placementMenu->setSingleShot(true);
     _placementMenu->setInterval(0);
     connect(_placementMenu, &QTimer::timeout, this, &VueEditeurRiche::placerMenuImage);
+    connect(_placementMenu, &QTimer::timeout, this, &VueEditeurRiche::placerControlesTableau);
     connect(this, &QTextEdit::cursorPositionChanged, _placementMenu, qOverload<>(&QTimer::start));
     connect(this, &QTextEdit::textChanged, _placementMenu, qOverload<>(&QTimer::start));
     connect(_menuImage, &MenuImageFlottant::fermetureDialogue, _placementMenu, qOverload<>(&QTimer::start));
@@ -139,29 +142,15 @@ void VueEditeurRiche::peindreGrilleSurvolee(QPainter& peintre)
     QTextTable* tableau = _tableauSurvole.data();
     if (!tableau || tableau->document() != document())
         return;
-    auto* disposition = document()->documentLayout();
-    const QPointF decalage(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    const QRectF cadre = disposition->frameBoundingRect(tableau).translated(decalage);
-    const qreal marge = tableau->format().cellPadding();
-    QList<qreal> gauches(tableau->columns(), cadre.right());
-    QList<qreal> hauts(tableau->rows(), cadre.bottom());
-    for (int ligne = 0; ligne < tableau->rows(); ++ligne) {
-        for (int colonne = 0; colonne < tableau->columns(); ++colonne) {
-            const QTextTableCell cellule = tableau->cellAt(ligne, colonne);
-            if (cellule.row() != ligne || cellule.column() != colonne)
-                continue;
-            const QRectF premier = disposition->blockBoundingRect(cellule.firstCursorPosition().block()).translated(decalage);
-            gauches[colonne] = qMin(gauches[colonne], premier.left() - marge);
-            hauts[ligne] = qMin(hauts[ligne], premier.top() - marge);
-        }
-    }
+    const GeometrieTableau geometrie = geometrieTableau(this, tableau);
+    const QRectF& cadre = geometrie.cadre;
     peintre.setPen(QPen(_accent, VocabulaireDocument::largeurBordureTableau));
     peintre.setBrush(Qt::NoBrush);
-    peintre.drawRect(cadre.adjusted(1, 1, -1, -1));
-    for (int colonne = 1; colonne < gauches.size(); ++colonne)
-        peintre.drawLine(QPointF(gauches[colonne], cadre.top()), QPointF(gauches[colonne], cadre.bottom()));
-    for (int ligne = 1; ligne < hauts.size(); ++ligne)
-        peintre.drawLine(QPointF(cadre.left(), hauts[ligne]), QPointF(cadre.right(), hauts[ligne]));
+    peintre.drawRect(cadre);
+    for (int colonne = 1; colonne < geometrie.gauches.size(); ++colonne)
+        peintre.drawLine(QPointF(geometrie.gauches[colonne], cadre.top()), QPointF(geometrie.gauches[colonne], cadre.bottom()));
+    for (int ligne = 1; ligne < geometrie.hauts.size(); ++ligne)
+        peintre.drawLine(QPointF(cadre.left(), geometrie.hauts[ligne]), QPointF(cadre.right(), geometrie.hauts[ligne]));
 }
 
 void VueEditeurRiche::paintEvent(QPaintEvent* evenement)
@@ -365,6 +354,17 @@ void VueEditeurRiche::placerMenuImage()
     _menuImage->raise();
 }
 
+void VueEditeurRiche::placerControlesTableau()
+{
+    QTextTable* tableau = _tableauSurvole.data();
+    if (!tableau)
+        tableau = textCursor().currentTable();
+    // A nested table's controls are those of the table the page holds.
+    while (tableau && tableau->parentFrame() && qobject_cast<QTextTable*>(tableau->parentFrame()))
+        tableau = qobject_cast<QTextTable*>(tableau->parentFrame());
+    _controlesTableau->placer(tableau);
+}
+
 void VueEditeurRiche::mouseMoveEvent(QMouseEvent* evenement)
 {
     QTextEdit::mouseMoveEvent(evenement);
@@ -380,16 +380,19 @@ void VueEditeurRiche::mouseMoveEvent(QMouseEvent* evenement)
     }
     QTextTable* tableau = nullptr;
     const QPoint point = evenement->position().toPoint();
+    // The table stays hovered while the pointer goes to its add buttons, beside and under it.
+    const int marge = ControlesTableau::tailleBouton + 8;
     for (QTextFrame* cadre : document()->rootFrame()->childFrames()) {
         auto* candidat = qobject_cast<QTextTable*>(cadre);
-        const QRectF rect = document()->documentLayout()->frameBoundingRect(cadre).translated(
-            -horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        if (candidat && rect.contains(point))
+        if (candidat && geometrieTableau(this, candidat).cadre.adjusted(0, 0, marge, marge).contains(point))
             tableau = candidat;
     }
+    if (!tableau && _controlesTableau->contient(point))
+        tableau = _controlesTableau->tableau();
     if (tableau != _tableauSurvole.data()) {
         _tableauSurvole = tableau;
         viewport()->update();
+        _placementMenu->start();
     }
 }
 
@@ -398,6 +401,7 @@ bool VueEditeurRiche::viewportEvent(QEvent* evenement)
     if (evenement->type() == QEvent::Leave && _tableauSurvole) {
         _tableauSurvole = nullptr;
         viewport()->update();
+        _placementMenu->start();
     }
     return QTextEdit::viewportEvent(evenement);
 }

@@ -9,6 +9,7 @@
 #include <QTextTable>
 #include <functional>
 
+class ControlesTableau;
 class MenuImageFlottant;
 class QPainter;
 class QTextTable;
@@ -20,6 +21,8 @@ public:
     explicit VueEditeurRiche(const QColor& accent, QWidget* parent = nullptr);
 
     MenuImageFlottant* menuImage() const { return _menuImage; }
+    // The add buttons and column handles of the table under the pointer or holding the caret.
+    ControlesTableau* controlesTableau() const { return _controlesTableau; }
     // What the block menu's "Image" entry runs (asks the address and inserts the image).
     void definirInsertionImage(std::function<void()> inserer) { _insererImage = std::move(inserer); }
 
@@ -52,11 +55,13 @@ protected:
 private:
     void ouvrirMenuBlocs();
     void placerMenuImage();
+    void placerControlesTableau();
     void rallumerCaret();
     void peindreGrilleSurvolee(QPainter& peintre);
 
     QColor _accent;
     MenuImageFlottant* _menuImage;
+    ControlesTableau* _controlesTableau;
     QTimer* _placementMenu;
     QTimer* _clignotement;
     bool _caretAllume = true;

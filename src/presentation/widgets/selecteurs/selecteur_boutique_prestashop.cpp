@@ -5,13 +5,12 @@
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/indicateur_rotatif.h"
-#include "presentation/widgets/selecteurs/ecoute_connexion_reussie.h"
+#include "presentation/widgets/selecteurs/chargement_selecteur.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_configuration.h"
 #include "services/utils/service_debug.h"
 
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
 
@@ -33,11 +32,7 @@ SelecteurBoutiquePrestashop::SelecteurBoutiquePrestashop(bool lectureSeule, std:
       _indicateur(new IndicateurRotatif(QColor(0x32, 0x82, 0xDC), 20, 2)),
       _face(new FaceSelecteur)
 {
-    auto* rangee = new QHBoxLayout(this);
-    rangee->setContentsMargins(0, 0, 0, 0);
-    rangee->addWidget(_indicateur);
-    rangee->addWidget(_face);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ChargementSelecteur::disposerRangee(this, {_indicateur, _face});
     if (!_lectureSeule)
         _face->definirMenu([this](QMenu* menu) { _remplirMenu(menu); }, Qt::AlignRight);
     _redessiner();
@@ -46,11 +41,10 @@ SelecteurBoutiquePrestashop::SelecteurBoutiquePrestashop(bool lectureSeule, std:
         demarrerDetache(_chargerBoutiquesLectureSeule());
         return;
     }
-    demarrerDetache(_chargerBoutiques());
+    ChargementSelecteur::ecouter(
+        this, {&GestionnaireConfiguration::boutiquesRechargeesStream, &GestionnaireConfiguration::cacheVideStream},
+        [this](bool forcerSync) { return _chargerBoutiques(forcerSync); }, [this] { return _boutiques.isEmpty(); });
     _ecouterChangementsBoutique();
-    _ecouterRechargementBoutiques();
-    _ecouterVideCache();
-    new EcouteConnexionReussie(this, [this] { demarrerDetache(_chargerBoutiques(_boutiques.isEmpty())); });
 }
 
 QCoro::Task<> SelecteurBoutiquePrestashop::_chargerBoutiques(bool forcerSync)
@@ -179,18 +173,6 @@ void SelecteurBoutiquePrestashop::_ecouterChangementsBoutique()
                     }
                 }
             });
-}
-
-void SelecteurBoutiquePrestashop::_ecouterRechargementBoutiques()
-{
-    connect(obtenirInstance<GestionnaireConfiguration>().get(), &GestionnaireConfiguration::boutiquesRechargeesStream, this,
-            [this] { demarrerDetache(_chargerBoutiques()); });
-}
-
-void SelecteurBoutiquePrestashop::_ecouterVideCache()
-{
-    connect(obtenirInstance<GestionnaireConfiguration>().get(), &GestionnaireConfiguration::cacheVideStream, this,
-            [this] { demarrerDetache(_chargerBoutiques()); });
 }
 
 void SelecteurBoutiquePrestashop::_remplirMenu(QMenu* menu)

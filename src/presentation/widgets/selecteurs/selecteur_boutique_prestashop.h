@@ -42,8 +42,6 @@ private:
     void _selectionnerBoutique(std::optional<Boutique> boutique);
     static QCoro::Task<> _mettreAJourBoutiqueGlobale(std::optional<Boutique> boutique);
     void _ecouterChangementsBoutique();
-    void _ecouterRechargementBoutiques();
-    void _ecouterVideCache();
     void _remplirMenu(QMenu* menu);
     void _redessiner();
 

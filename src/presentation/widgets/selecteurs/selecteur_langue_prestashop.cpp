@@ -5,13 +5,12 @@
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/indicateur_rotatif.h"
-#include "presentation/widgets/selecteurs/ecoute_connexion_reussie.h"
+#include "presentation/widgets/selecteurs/chargement_selecteur.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_configuration.h"
 #include "services/utils/service_debug.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -57,19 +56,14 @@ SelecteurLanguePrestashop::SelecteurLanguePrestashop(std::function<void(const La
       _iconeSeule(construireIconeSansLangue()),
       _face(new FaceSelecteur)
 {
-    auto* rangee = new QHBoxLayout(this);
-    rangee->setContentsMargins(0, 0, 0, 0);
-    rangee->addWidget(_indicateur);
-    rangee->addWidget(_iconeSeule);
-    rangee->addWidget(_face);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ChargementSelecteur::disposerRangee(this, {_indicateur, _iconeSeule, _face});
     _face->definirMenu([this](QMenu* menu) { _remplirMenu(menu); }, Qt::AlignRight);
     _redessiner();
 
-    demarrerDetache(_chargerLangues());
+    ChargementSelecteur::ecouter(this, {&GestionnaireConfiguration::languesRechargeesStream},
+                                 [this](bool forcerSync) { return _chargerLangues(forcerSync); },
+                                 [this] { return _langues.isEmpty(); });
     _ecouterChangementsLangue();
-    _ecouterRechargementLangues();
-    new EcouteConnexionReussie(this, [this] { demarrerDetache(_chargerLangues(_langues.isEmpty())); });
 }
 
 QCoro::Task<> SelecteurLanguePrestashop::_chargerLangues(bool forcerSync)
@@ -171,12 +165,6 @@ void SelecteurLanguePrestashop::_ecouterChangementsLangue()
                     }
                 }
             });
-}
-
-void SelecteurLanguePrestashop::_ecouterRechargementLangues()
-{
-    connect(obtenirInstance<GestionnaireConfiguration>().get(), &GestionnaireConfiguration::languesRechargeesStream, this,
-            [this] { demarrerDetache(_chargerLangues()); });
 }
 
 void SelecteurLanguePrestashop::_remplirMenu(QMenu* menu)

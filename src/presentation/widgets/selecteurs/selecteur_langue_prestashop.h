@@ -39,7 +39,6 @@ private:
     static QCoro::Task<> _mettreAJourLangueGlobale(Langue langue);
     void _choisir(const Langue& langue);
     void _ecouterChangementsLangue();
-    void _ecouterRechargementLangues();
     void _remplirMenu(QMenu* menu);
     void _redessiner();
 
