@@ -29,7 +29,8 @@ namespace {
 
 QCoro::Task<> suivreDialogRollback(QWidget* page, std::shared_ptr<std::optional<bool>> issue)
 {
-    *issue = co_await DialogRollback::afficher(page);
+    QCoro::Task<bool> tache = DialogRollback::afficher(page);
+    *issue = co_await std::move(tache);
 }
 
 // What one entry of the list shows.
@@ -181,12 +182,14 @@ protected:
     std::shared_ptr<GestionnaireQueueModifications> queue;
 };
 
-class DialogRollbackPrixTest : public DialogRollbackTest, public ::testing::WithParamInterface<MethodeOperation> {
+class DialogRollbackPrixTest : public DialogRollbackTest {
 protected:
+    void ancienPrixRetourneChezLaBoutique(MethodeOperation methode);
+
     // The product's price as the shop holds it.
-    double prixChezLaBoutique()
+    double prixChezLaBoutique(MethodeOperation methode)
     {
-        if (GetParam() == MethodeOperation::api)
+        if (methode == MethodeOperation::api)
             return boutique.element(QStringLiteral("products"), 7)->champs.valeur("price").toDouble();
         return base().lire(QStringLiteral("SELECT price FROM ps_product WHERE id_product = 7")).first().valeur("price").toDouble();
     }
@@ -207,14 +210,14 @@ protected:
 // A price change that reached the shop, undone from the dialog: the old price goes back to the
 // shop once the queue sends it, the undone entry is cancelled, and the page learns that
 // something was written back.
-TEST_P(DialogRollbackPrixTest, LAncienPrixRetourneChezLaBoutique)
+void DialogRollbackPrixTest::ancienPrixRetourneChezLaBoutique(MethodeOperation methode)
 {
-    connecter(GetParam());
+    connecter(methode);
     produitPartout();
     ASSERT_TRUE(attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("19.9"), QStringLiteral("10"))));
     const JournalModification envoyee = attendreEnvoi();
     ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
-    ASSERT_DOUBLE_EQ(prixChezLaBoutique(), 19.9);
+    ASSERT_DOUBLE_EQ(prixChezLaBoutique(methode), 19.9);
 
     DialogRollback* dialogue = ouvrir();
     ASSERT_TRUE(dialogue);
@@ -243,14 +246,18 @@ TEST_P(DialogRollbackPrixTest, LAncienPrixRetourneChezLaBoutique)
     const JournalModification restauree = attendreEnvoi();
     EXPECT_EQ(restauree.nouvelleValeur, QStringLiteral("10"));
     EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or(QString()).toStdString();
-    EXPECT_DOUBLE_EQ(prixChezLaBoutique(), 10.0);
+    EXPECT_DOUBLE_EQ(prixChezLaBoutique(methode), 10.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ServiceWebEtBase, DialogRollbackPrixTest,
-                         ::testing::Values(MethodeOperation::api, MethodeOperation::baseDonnees),
-                         [](const ::testing::TestParamInfo<MethodeOperation>& info) {
-                             return nomValeur(info.param).toStdString();
-                         });
+TEST_F(DialogRollbackPrixTest, ParLeServiceWeb)
+{
+    ancienPrixRetourneChezLaBoutique(MethodeOperation::api);
+}
+
+TEST_F(DialogRollbackPrixTest, ParLaBaseDeDonnees)
+{
+    ancienPrixRetourneChezLaBoutique(MethodeOperation::baseDonnees);
+}
 
 // Picking a product's price change blocks every other listed change of that product's price,
 // in another language or combination too, until it is unpicked; other fields and products stay free.
