@@ -818,7 +818,7 @@ QImage dessinerRollback(ApplicationQuorbelin& racine, const QString& serveur)
         echouer(erreurs.first());
     auto* dialogue = new DialogRollback(&racine);
     dialogue->open();
-    QTest::qWaitFor([&] { return dialogue->findChild<QCheckBox*>(QStringLiteral("caseRollback")); }, 5000);
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->findChild<QCheckBox*>(QStringLiteral("caseRollback")); }, 5000));
     if (auto* premiere = dialogue->findChild<QCheckBox*>(QStringLiteral("caseRollback")))
         QTest::mouseClick(premiere, Qt::LeftButton);
     laisserReposer();

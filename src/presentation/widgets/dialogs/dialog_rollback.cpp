@@ -332,13 +332,8 @@ DialogRollback::DialogRollback(QWidget* parent) : QDialog(parent)
                                              "QPushButton#%1:disabled { background-color: #E0E0E0; color: #9E9E9E; }"
                                              "QPushButton#%1:focus { border: 2px solid #5D4037; }")
                                   .arg(QLatin1String(nomBoutonConfirmer), orangeRollback.name()));
-    // The spinner takes the icon's place while the rollbacks run.
-    auto* dansBouton = new QHBoxLayout(_confirmer);
-    dansBouton->setContentsMargins(16, 0, 0, 0);
-    _indicateurConfirmer = new IndicateurRotatif(Qt::white, 16, 2);
+    _indicateurConfirmer = new IndicateurRotatif(Qt::white, 16, 2, _confirmer);
     _indicateurConfirmer->hide();
-    dansBouton->addWidget(_indicateurConfirmer, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    dansBouton->addStretch();
     connect(_confirmer, &QPushButton::clicked, this, [this] {
         // A click queued before the button was disabled does nothing either.
         if (!_enCours)
@@ -469,7 +464,18 @@ void DialogRollback::_actualiser()
 void DialogRollback::_definirEnCours(bool enCours)
 {
     _enCours = enCours;
-    _confirmer->setIcon(enCours ? QIcon() : Pictogrammes::icone(Pictogramme::defaire, Qt::white));
+    if (enCours) {
+        // The spinner takes the icon's place: a blank icon keeps the text where it was.
+        QPixmap vide(_confirmer->iconSize());
+        vide.fill(Qt::transparent);
+        _confirmer->setIcon(QIcon(vide));
+        const int largeurContenu = _confirmer->iconSize().width() + 4
+                                   + _confirmer->fontMetrics().horizontalAdvance(_confirmer->text());
+        _indicateurConfirmer->move((_confirmer->width() - largeurContenu) / 2,
+                                   (_confirmer->height() - _indicateurConfirmer->height()) / 2);
+    } else {
+        _confirmer->setIcon(Pictogrammes::icone(Pictogramme::defaire, Qt::white));
+    }
     _indicateurConfirmer->setVisible(enCours);
     _actualiser();
 }
