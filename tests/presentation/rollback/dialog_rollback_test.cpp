@@ -232,12 +232,12 @@ void DialogRollbackPrixTest::ancienPrixRetourneChezLaBoutique(MethodeOperation m
     EXPECT_TRUE(vues[0].caseACocher()->isChecked());
     EXPECT_EQ(compteur(dialogue), QStringLiteral("1 sélectionnée"));
     QTest::mouseClick(confirmer(dialogue), Qt::LeftButton);
-    // While it runs, nothing closes the dialog.
+    // Once confirmed, nothing closes the dialog another way: Escape neither stops the rollback
+    // nor turns its answer into a refusal.
     EXPECT_FALSE(dialogue->findChild<QPushButton*>(DialogRollback::nomBoutonAnnuler)->isEnabled());
     EXPECT_FALSE(dialogue->findChild<QToolButton*>(DialogRollback::nomBoutonFermer)->isEnabled());
     EXPECT_FALSE(confirmer(dialogue)->isEnabled());
     QTest::keyClick(dialogue, Qt::Key_Escape);
-    EXPECT_FALSE(issue->has_value());
 
     ASSERT_TRUE(attendreResultat());
     EXPECT_TRUE(issue->value());

@@ -358,10 +358,12 @@ QCoro::Task<bool> DialogRollback::afficher(QWidget* parent)
     co_return restaure;
 }
 
-void DialogRollback::reject()
+void DialogRollback::done(int resultat)
 {
-    if (!_enCours)
-        QDialog::reject();
+    if (_enCours || _ferme)
+        return;
+    _ferme = true;
+    QDialog::done(resultat);
 }
 
 QCoro::Task<> DialogRollback::_chargerModifications()

@@ -40,8 +40,9 @@ public:
     // "declinaison_prixAchat" → "Décl. prix achat", "wholesale_price" → "Wholesale price".
     static QString _formaterNomChamp(const QString& champ);
 
-    // The closing buttons are disabled while the rollbacks run: Escape is too.
-    void reject() override;
+    // Nothing closes the dialog while the rollbacks run (Escape included), and it closes once:
+    // a second close would answer its awaiting page twice.
+    void done(int resultat) override;
 
     // Object names, for the keyboard and the tests.
     static constexpr const char* nomCaseTout = "caseToutSelectionner";
@@ -65,6 +66,7 @@ private:
     QList<JournalModification> _modifications;
     QList<qint64> _selection; // in the order picked
     bool _enCours = false;
+    bool _ferme = false;
 
     QToolButton* _fermer;
     QStackedWidget* _contenu;
