@@ -1,6 +1,5 @@
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 
-#include "config/constantes_interface.h"
 #include "config/exceptions.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
