@@ -109,6 +109,10 @@ enum class Pictogramme : char16_t {
     wifi = 0xe63e,
     toutEffacer = 0xe0b8,
     effacer = 0xe14c,
+    // The rollback dialog.
+    defaire = 0xe166,
+    horlogeAttente = 0xe8b5,
+    flecheDroite = 0xe5c8,
 };
 
 class Pictogrammes {

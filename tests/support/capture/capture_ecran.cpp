@@ -26,6 +26,8 @@
 #include "presentation/widgets/feedback/barre_progression_sync.h"
 #include "presentation/blocs/helper_operations_bloc.h"
 #include "presentation/widgets/dialogs/dialog_modifications_en_attente.h"
+#include "presentation/widgets/dialogs/dialog_rollback.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "presentation/widgets/gestionnaire_suppression_globale.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
@@ -790,6 +792,51 @@ QImage dessinerConfiguration(ApplicationQuorbelin& racine)
     return planche;
 }
 
+// The rollback dialog over the window: recent changes of the current server, with a long shop
+// text and an empty old value among them; the first is picked, so its twin price shows blocked.
+QImage dessinerRollback(ApplicationQuorbelin& racine, const QString& serveur)
+{
+    const auto journal = obtenirInstance<WorkerJournalSqlite>();
+    auto enregistrer = [&](JournalModification m, int minute) {
+        m.serveur = serveur;
+        m.statut = StatutSynchronisation::synchronise;
+        m.synchronise = true;
+        m.dateModification = DateHeure::local(2025, 3, 4, 9, minute, 5);
+        return executer(journal->sauvegarderModification(m));
+    };
+    const QString longue = QStringLiteral("Tasse à thé en porcelaine fine décorée à la main, collection d'hiver, "
+                                          "anse dorée à l'or fin et soucoupe assortie");
+    QStringList erreurs{
+        enregistrer({.typeEntite = TypeEntite::produit, .idEntite = 42, .nomEntite = QStringLiteral("Tasse"),
+                     .champModifie = QStringLiteral("price"), .ancienneValeur = QStringLiteral("12.5"),
+                     .nouvelleValeur = QStringLiteral("14.9")}, 50),
+        enregistrer({.typeEntite = TypeEntite::produit, .idEntite = 42, .nomEntite = QStringLiteral("Tasse"),
+                     .champModifie = QStringLiteral("price"), .ancienneValeur = QStringLiteral("11"),
+                     .nouvelleValeur = QStringLiteral("12.5"), .idLangue = 2}, 40),
+        enregistrer({.typeEntite = TypeEntite::produit, .idEntite = 42, .nomEntite = QStringLiteral("Tasse"),
+                     .champModifie = QStringLiteral("name"), .ancienneValeur = longue,
+                     .nouvelleValeur = QStringLiteral("Tasse")}, 30),
+        enregistrer({.typeEntite = TypeEntite::produit, .idEntite = 42, .nomEntite = QStringLiteral("Tasse"),
+                     .champModifie = QStringLiteral("declinaison_quantiteMinimale"), .ancienneValeur = QStringLiteral("1"),
+                     .nouvelleValeur = QStringLiteral("6"), .idDeclinaison = 7}, 20),
+        enregistrer({.typeEntite = TypeEntite::marque, .idEntite = 3, .nomEntite = QStringLiteral("Porcelaines du Nord"),
+                     .champModifie = QStringLiteral("meta_title"), .ancienneValeur = QString(),
+                     .nouvelleValeur = QStringLiteral("Porcelaines")}, 10),
+    };
+    erreurs.removeAll(QString());
+    if (!erreurs.isEmpty())
+        echouer(erreurs.first());
+    auto* dialogue = new DialogRollback(&racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->findChild<QCheckBox*>(QStringLiteral("caseRollback")); }, 5000));
+    if (auto* premiere = dialogue->findChild<QCheckBox*>(QStringLiteral("caseRollback")))
+        QTest::mouseClick(premiere, Qt::LeftButton);
+    laisserReposer();
+    const QImage image = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return image;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -850,6 +897,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("grille"), [&] { return dessinerGrille(); }},
         {QStringLiteral("suppression"), [&] { return dessinerSuppression(); }},
         {QStringLiteral("configuration"), [&] { return dessinerConfiguration(*racine); }},
+        {QStringLiteral("rollback"), [&] { return dessinerRollback(*racine, profil.nom); }},
     };
     QImage image;
     QStringList connus;
