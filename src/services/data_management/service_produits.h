@@ -98,14 +98,15 @@ public:
                                                 std::optional<qint64> idLangue = std::nullopt,
                                                 RappelProgression onProgression = {});
     // The web-service road: every shop read in turn and merged, saved, marked, read back.
+    // `relire` false: the cache is not read back and nothing is answered (the caller reads it).
     QCoro::Task<QList<Produit>> recupererProduitsAPI(std::optional<qint64> idCategorie = std::nullopt,
                                                      std::optional<qint64> idLangue = std::nullopt,
                                                      std::optional<QList<qint64>> idsCategories = std::nullopt,
-                                                     RappelProgression onProgression = {});
+                                                     RappelProgression onProgression = {}, bool relire = true);
     // The database road, with the image legends and the product-to-shop rows of the shop.
     QCoro::Task<QList<Produit>> recupererProduitsBDD(OptionsProduits options, std::optional<qint64> idLangue = std::nullopt,
                                                      std::optional<QList<qint64>> idsCategories = std::nullopt,
-                                                     RappelProgression onProgression = {});
+                                                     RappelProgression onProgression = {}, bool relire = true);
 
     // --- Reads ---
 
@@ -231,7 +232,8 @@ private:
                                                   bool complet);
     QCoro::Task<QList<Produit>> _enrichirEtFiltrerDepuisSqlite(std::optional<QList<qint64>> selection,
                                                                std::optional<qint64> idLangue, std::optional<qint64> idShop,
-                                                               RappelProgression onProgression, QList<Produit> produits);
+                                                               RappelProgression onProgression, QList<Produit> produits,
+                                                               bool relire);
     QCoro::Task<QList<Produit>> _calculerPrixTTCPourProduits(QList<Produit> produits);
     QCoro::Task<QList<qint64>> _idsBoutiques();
     QCoro::Task<std::optional<qint64>> _boutiqueSelectionneeEnregistree();

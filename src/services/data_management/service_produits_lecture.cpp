@@ -231,6 +231,10 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
     const std::optional<qint64> idShop = filtre ? std::optional<qint64>(*filtre) : std::nullopt;
 
     if (mode == ModeRecuperationDonnees::full) {
+        // A selection whose categories are not all loaded makes the whole catalogue come again.
+        const bool forcerLecture = forcer || selection.has_value();
+        // A forced read answers the cache read after the fetch: the fetch does not read it too.
+        const bool relire = !forcerLecture;
         const HelperService::Compteur compter = [this]() -> QCoro::Task<qint64> {
             co_return co_await workerLocal->compterProduits();
         };
@@ -238,16 +242,14 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
             [this](std::optional<qint64> l, std::optional<qint64> s) -> QCoro::Task<QList<Produit>> {
             co_return co_await workerLocal->lireProduits(l, s);
         };
-        const HelperService::Recuperation<Produit> parApi = [this, onProgression](std::optional<qint64> l)
+        const HelperService::Recuperation<Produit> parApi = [this, onProgression, relire](std::optional<qint64> l)
             -> QCoro::Task<QList<Produit>> {
-            co_return co_await recupererProduitsAPI(std::nullopt, l, std::nullopt, onProgression);
+            co_return co_await recupererProduitsAPI(std::nullopt, l, std::nullopt, onProgression, relire);
         };
-        const HelperService::Recuperation<Produit> parBdd = [this, onProgression](std::optional<qint64> l)
+        const HelperService::Recuperation<Produit> parBdd = [this, onProgression, relire](std::optional<qint64> l)
             -> QCoro::Task<QList<Produit>> {
-            co_return co_await recupererProduitsBDD(optionsCompletes(), l, std::nullopt, onProgression);
+            co_return co_await recupererProduitsBDD(optionsCompletes(), l, std::nullopt, onProgression, relire);
         };
-        // A selection whose categories are not all loaded makes the whole catalogue come again.
-        const bool forcerLecture = forcer || selection.has_value();
         _derniereLectureIncomplete = false;
         QList<Produit> produits = co_await HelperService::recupererAvecConfiguration<Produit>(
             QStringLiteral("commun.entites.produit"), compter, forcerLecture, lireLocal, parApi, parBdd,
@@ -421,7 +423,7 @@ QCoro::Task<> ServiceProduits::_marquerToutesLesCategoriesSync()
 QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<qint64> idCategorie,
                                                                   std::optional<qint64> idLangue,
                                                                   std::optional<QList<qint64>> idsCategories,
-                                                                  RappelProgression onProgression)
+                                                                  RappelProgression onProgression, bool relire)
 {
     const QVariant demande = idsCategories ? QVariant::fromValue(*idsCategories)
                              : idCategorie ? QVariant::fromValue<qint64>(*idCategorie)
@@ -492,7 +494,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.stocks"));
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.declinaisons"));
 
-    const QList<Produit> fusionnes = fusion.produits(true);
+    QList<Produit> fusionnes = fusion.produits(true);
     // Saved under the first shop that answered; when a shop failed, its products may be
     // missing from the list: nothing is pruned and no category counts as loaded.
     const qint64 boutiqueSauvegarde = reussies.first();
@@ -511,9 +513,11 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     }
     // The shop's rows replaced the local ones: the changes not sent yet go back over them.
     co_await reappliquerModificationsEnAttente(idsProduitsLecture(fusionnes), debutLecture);
+    // The answer's products go on alone: the cache is read back once they are let go.
+    fusion = FusionBoutiquesProduits();
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
-        co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, fusionnes);
+        co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, std::move(fusionnes), relire);
     co_return resultat;
 }
 
@@ -521,7 +525,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
 
 QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduits options, std::optional<qint64> idLangue,
                                                                   std::optional<QList<qint64>> idsCategories,
-                                                                  RappelProgression onProgression)
+                                                                  RappelProgression onProgression, bool relire)
 {
     const std::optional<QList<qint64>> selection =
         idsCategories && !idsCategories->isEmpty() ? idsCategories : std::optional<QList<qint64>>();
@@ -555,7 +559,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
     signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.stocks"));
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.declinaisons"));
 
-    const QList<Produit> gardes = fusion.produits(false);
+    QList<Produit> gardes = fusion.produits(false);
     const qint64 boutiqueSauvegarde = boutiques.first();
     co_await _sauvegarderEtMarquerCategories(selection, options, boutiqueSauvegarde, onProgression, gardes, true);
     const QList<Ligne> lignes = co_await bdd->recupererProductShopBDD();
@@ -563,9 +567,10 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
     co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
 
     co_await reappliquerModificationsEnAttente(idsProduitsLecture(gardes), debutLecture);
+    fusion = FusionBoutiquesProduits();
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
-        co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, gardes);
+        co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, std::move(gardes), relire);
     co_return resultat;
 }
 
@@ -608,13 +613,20 @@ QCoro::Task<QList<Produit>> ServiceProduits::_enrichirEtFiltrerDepuisSqlite(std:
                                                                            std::optional<qint64> idLangue,
                                                                            std::optional<qint64> idShop,
                                                                            RappelProgression onProgression,
-                                                                           QList<Produit> produits)
+                                                                           QList<Produit> produits, bool relire)
 {
     if (!produits.isEmpty()) {
         signalerLectureProduits(onProgression, 70, QStringLiteral("sync_etapes.sauvegarde"));
-        co_await _chargerTraductionsManquantesPourProduits(produits);
+        // Handed over: the products read from the shop are let go before the cache is read back,
+        // rather than held beside it.
+        co_await _chargerTraductionsManquantesPourProduits(std::move(produits));
     }
     signalerLectureProduits(onProgression, 85, QStringLiteral("sync_etapes.sauvegarde"));
+    if (!relire) {
+        signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.sauvegarde"));
+        signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.termine"));
+        co_return QList<Produit>();
+    }
     QList<Produit> locaux = co_await workerLocal->lireProduits(idLangue, idShop);
     locaux = co_await _calculerPrixTTCPourProduits(locaux);
     signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.sauvegarde"));

@@ -4,14 +4,39 @@
 
 namespace lecture_stricte {
 
+std::optional<QString> texte(const QVariant& v, const QString& colonne)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    throw ErreurTypeValeur(colonne, ErreurTypeValeur::Attendu::texte);
+}
+
+std::optional<qint64> entier(const QVariant& v, const QString& colonne)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    if (lecture::estTypeEntier(v))
+        return v.toLongLong();
+    throw ErreurTypeValeur(colonne, ErreurTypeValeur::Attendu::entier);
+}
+
+std::optional<double> reel(const QVariant& v, const QString& colonne)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    if (lecture::estTypeNombre(v))
+        return v.toDouble();
+    throw ErreurTypeValeur(colonne, ErreurTypeValeur::Attendu::reel);
+}
+
 std::optional<QString> texte(const LignesIndexees& lignes, qsizetype ligne, int colonne)
 {
     const QVariant& v = lignes.valeur(ligne, colonne);
     if (!v.isValid())
         return std::nullopt;
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
-    throw ErreurTypeValeur(lignes.colonnes().at(colonne), ErreurTypeValeur::Attendu::texte);
+    return texte(v, lignes.colonnes().at(colonne));
 }
 
 std::optional<qint64> entier(const LignesIndexees& lignes, qsizetype ligne, int colonne)
@@ -19,9 +44,7 @@ std::optional<qint64> entier(const LignesIndexees& lignes, qsizetype ligne, int 
     const QVariant& v = lignes.valeur(ligne, colonne);
     if (!v.isValid())
         return std::nullopt;
-    if (lecture::estTypeEntier(v))
-        return v.toLongLong();
-    throw ErreurTypeValeur(lignes.colonnes().at(colonne), ErreurTypeValeur::Attendu::entier);
+    return entier(v, lignes.colonnes().at(colonne));
 }
 
 std::optional<double> reel(const LignesIndexees& lignes, qsizetype ligne, int colonne)
@@ -29,9 +52,7 @@ std::optional<double> reel(const LignesIndexees& lignes, qsizetype ligne, int co
     const QVariant& v = lignes.valeur(ligne, colonne);
     if (!v.isValid())
         return std::nullopt;
-    if (lecture::estTypeNombre(v))
-        return v.toDouble();
-    throw ErreurTypeValeur(lignes.colonnes().at(colonne), ErreurTypeValeur::Attendu::reel);
+    return reel(v, lignes.colonnes().at(colonne));
 }
 
 } // namespace lecture_stricte

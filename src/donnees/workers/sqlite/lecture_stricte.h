@@ -10,6 +10,11 @@
 
 namespace lecture_stricte {
 
+// The same checks on one value of the named column.
+std::optional<QString> texte(const QVariant& valeur, const QString& colonne);
+std::optional<qint64> entier(const QVariant& valeur, const QString& colonne);
+std::optional<double> reel(const QVariant& valeur, const QString& colonne);
+
 std::optional<QString> texte(const LignesIndexees& lignes, qsizetype ligne, int colonne);
 std::optional<qint64> entier(const LignesIndexees& lignes, qsizetype ligne, int colonne);
 std::optional<double> reel(const LignesIndexees& lignes, qsizetype ligne, int colonne);

@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
+#include "donnees/workers/sqlite/lecture_stricte.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -138,6 +139,56 @@ QVariant LigneCourante::valeur(int colonne) const
     const QVariant v = _requete->value(colonne);
     // SQL NULL is an invalid QVariant, whatever the column's declared type.
     return v.isNull() ? QVariant() : v;
+}
+
+std::optional<QString> LigneCourante::texte(int colonne) const
+{
+    if (colonne < 0)
+        return std::nullopt;
+    if (!_instruction)
+        return lecture_stricte::texte(valeur(colonne), _noms.at(colonne));
+    switch (sqlite3_column_type(_instruction, colonne)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(_instruction, colonne)),
+                                 sqlite3_column_bytes(_instruction, colonne));
+    default:
+        throw ErreurTypeValeur(_noms.at(colonne), ErreurTypeValeur::Attendu::texte);
+    }
+}
+
+std::optional<qint64> LigneCourante::entier(int colonne) const
+{
+    if (colonne < 0)
+        return std::nullopt;
+    if (!_instruction)
+        return lecture_stricte::entier(valeur(colonne), _noms.at(colonne));
+    switch (sqlite3_column_type(_instruction, colonne)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return static_cast<qint64>(sqlite3_column_int64(_instruction, colonne));
+    default:
+        throw ErreurTypeValeur(_noms.at(colonne), ErreurTypeValeur::Attendu::entier);
+    }
+}
+
+std::optional<double> LigneCourante::reel(int colonne) const
+{
+    if (colonne < 0)
+        return std::nullopt;
+    if (!_instruction)
+        return lecture_stricte::reel(valeur(colonne), _noms.at(colonne));
+    switch (sqlite3_column_type(_instruction, colonne)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(_instruction, colonne);
+    default:
+        throw ErreurTypeValeur(_noms.at(colonne), ErreurTypeValeur::Attendu::reel);
+    }
 }
 
 int LigneCourante::indiceDemande(const QString& nom) const
@@ -299,6 +350,25 @@ QCoro::Task<LignesIndexees> LignesIndexees::lire(std::shared_ptr<BaseSqlite> bas
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
     co_await base->sansTransaction(std::move(travail));
     co_return std::move(*resultat);
+}
+
+QCoro::Task<> LignesIndexees::parcourirSur(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs,
+                                           std::function<void(const LigneCourante&)> ligne)
+{
+    std::function<QVariant(ConnexionSqlite&)> travail = [sql, valeurs, ligne](ConnexionSqlite& connexion) -> QVariant {
+        parcourir(connexion, sql, valeurs, ligne);
+        return {};
+    };
+    // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
+    co_await base->sansTransaction(std::move(travail));
+}
+
+QCoro::Task<> LignesIndexees::parcourirParIds(std::shared_ptr<BaseSqlite> base, QString sql, QList<qint64> ids,
+                                              QVariantList avant, std::function<void(const LigneCourante&)> ligne)
+{
+    avant.append(HelperWorkerSqlite::valeursIds(ids));
+    co_await parcourirSur(std::move(base), sql.arg(HelperWorkerSqlite::marqueurs(ids.size())), std::move(avant),
+                          std::move(ligne));
 }
 
 QCoro::Task<LignesIndexees> LignesIndexees::lireParIds(std::shared_ptr<BaseSqlite> base, QString sql, QList<qint64> ids,

@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 struct sqlite3_stmt;
@@ -32,6 +33,12 @@ public:
     int nombreColonnes() const { return static_cast<int>(_noms.size()); }
     const QStringList& noms() const { return _noms; }
     QVariant valeur(int colonne) const;
+    // Strict reads of one column, as lecture_stricte's: nothing for NULL or the index -1, and
+    // ErreurTypeValeur naming the column for a value of another kind. Taken straight from the
+    // statement, without a QVariant in between.
+    std::optional<QString> texte(int colonne) const;
+    std::optional<qint64> entier(int colonne) const;
+    std::optional<double> reel(int colonne) const;
     // The last column of that name (a row map keeps the later of two columns of one name), -1
     // when the statement has none.
     int indice(const QString& nom) const { return _indices.value(nom, -1); }
@@ -111,6 +118,15 @@ public:
         co_await base->sansTransaction(std::move(travail));
         co_return std::move(*resultat);
     }
+
+    // Runs the statement on the database thread and hands each row to `ligne` there, as it is
+    // read: no copy of the rows is kept. The caller awaits meanwhile; `ligne` must not touch
+    // what other threads use.
+    static QCoro::Task<> parcourirSur(std::shared_ptr<BaseSqlite> base, QString sql, QVariantList valeurs,
+                                      std::function<void(const LigneCourante&)> ligne);
+    // parcourirSur with the "%1" of `sql` replaced by one "?" per id, bound after `avant`.
+    static QCoro::Task<> parcourirParIds(std::shared_ptr<BaseSqlite> base, QString sql, QList<qint64> ids,
+                                         QVariantList avant, std::function<void(const LigneCourante&)> ligne);
 
     // True when reads run straight on the driver's handle (the driver uses the system's SQLite).
     static bool lectureDirecte(ConnexionSqlite& connexion);

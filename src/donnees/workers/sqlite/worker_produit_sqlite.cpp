@@ -58,7 +58,9 @@ QString selectionProduit(bool avecLangue)
 
 // Column positions of a product row, found once per statement (-1: not selected).
 struct IndicesProduit {
-    explicit IndicesProduit(const LignesIndexees& l)
+    // `L`: LignesIndexees or LigneCourante, whichever the rows are read from.
+    template <typename L>
+    explicit IndicesProduit(const L& l)
         : idProduit(l.indice(QStringLiteral("id_product"))),
           nom(l.indice(QStringLiteral("nom_produit"))),
           descriptionCourte(l.indice(QStringLiteral("description_courte"))),
@@ -125,7 +127,8 @@ struct IndicesProduit {
 
 // Column positions of a translation row (-1: not read, the text stays "").
 struct IndicesTraduction {
-    explicit IndicesTraduction(const LignesIndexees& l)
+    template <typename L>
+    explicit IndicesTraduction(const L& l)
         : idProduit(l.indice(QStringLiteral("id_product"))),
           idLangue(l.indice(QStringLiteral("id_lang"))),
           nom(l.indice(QStringLiteral("name"))),
@@ -146,89 +149,133 @@ struct IndicesTraduction {
         disponible, indisponible, livraisonStock, livraisonRupture;
 };
 
-ProduitLangue traductionProduitDepuisLigne(const LignesIndexees& l, qsizetype r, const IndicesTraduction& ix)
+// One row of a read, whichever way it is held: the strict typed reads and the raw value of a
+// column (-1: not read, nothing).
+class LigneLue {
+public:
+    LigneLue(const LignesIndexees& lignes, qsizetype ligne) : _lignes(&lignes), _ligne(ligne) {}
+    explicit LigneLue(const LigneCourante& courante) : _courante(&courante) {}
+
+    std::optional<QString> texte(int c) const
+    {
+        return _courante ? _courante->texte(c) : lecture_stricte::texte(*_lignes, _ligne, c);
+    }
+    std::optional<qint64> entier(int c) const
+    {
+        return _courante ? _courante->entier(c) : lecture_stricte::entier(*_lignes, _ligne, c);
+    }
+    std::optional<double> reel(int c) const
+    {
+        return _courante ? _courante->reel(c) : lecture_stricte::reel(*_lignes, _ligne, c);
+    }
+    QVariant valeur(int c) const
+    {
+        if (c < 0)
+            return QVariant();
+        return _courante ? _courante->valeur(c) : _lignes->valeur(_ligne, c);
+    }
+
+private:
+    const LignesIndexees* _lignes = nullptr;
+    qsizetype _ligne = 0;
+    const LigneCourante* _courante = nullptr;
+};
+
+ProduitLangue traductionProduitDepuisLigne(const LigneLue& l, const IndicesTraduction& ix)
 {
     ProduitLangue pl;
-    pl.idProduit = entier(l, r, ix.idProduit).value_or(0);
-    pl.idLangue = entier(l, r, ix.idLangue).value_or(0);
-    pl.nom = texte(l, r, ix.nom).value_or(QString());
-    pl.descriptionCourte = texte(l, r, ix.descriptionCourte).value_or(QString());
-    pl.description = texte(l, r, ix.description).value_or(QString());
-    pl.urlReecrite = texte(l, r, ix.url).value_or(QString());
-    pl.metaTitre = texte(l, r, ix.metaTitre).value_or(QString());
-    pl.metaDescription = texte(l, r, ix.metaDescription).value_or(QString());
-    pl.metaMotsCles = texte(l, r, ix.metaMotsCles).value_or(QString());
-    pl.texteDisponible = texte(l, r, ix.disponible).value_or(QString());
-    pl.texteIndisponible = texte(l, r, ix.indisponible).value_or(QString());
-    pl.delaiLivraisonStock = texte(l, r, ix.livraisonStock).value_or(QString());
-    pl.delaiLivraisonRupture = texte(l, r, ix.livraisonRupture).value_or(QString());
+    pl.idProduit = l.entier(ix.idProduit).value_or(0);
+    pl.idLangue = l.entier(ix.idLangue).value_or(0);
+    pl.nom = l.texte(ix.nom).value_or(QString());
+    pl.descriptionCourte = l.texte(ix.descriptionCourte).value_or(QString());
+    pl.description = l.texte(ix.description).value_or(QString());
+    pl.urlReecrite = l.texte(ix.url).value_or(QString());
+    pl.metaTitre = l.texte(ix.metaTitre).value_or(QString());
+    pl.metaDescription = l.texte(ix.metaDescription).value_or(QString());
+    pl.metaMotsCles = l.texte(ix.metaMotsCles).value_or(QString());
+    pl.texteDisponible = l.texte(ix.disponible).value_or(QString());
+    pl.texteIndisponible = l.texte(ix.indisponible).value_or(QString());
+    pl.delaiLivraisonStock = l.texte(ix.livraisonStock).value_or(QString());
+    pl.delaiLivraisonRupture = l.texte(ix.livraisonRupture).value_or(QString());
     return pl;
 }
 
-bool drapeauProduit(const LignesIndexees& l, qsizetype r, int c, bool defaut)
+bool drapeauProduit(const LigneLue& l, int c, bool defaut)
 {
-    return HelperWorkerSqlite::convertirVersBool(l.valeur(r, c), defaut);
+    return HelperWorkerSqlite::convertirVersBool(l.valeur(c), defaut);
 }
 
-Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, qsizetype r, const IndicesProduit& ix,
-                                                      const PrechargementsProduits& pre)
+// The product's own columns; its relations come from the preloads (attacherRelations).
+void remplirProduitDepuisLigne(Produit& p, const LigneLue& l, const IndicesProduit& ix)
 {
-    Produit p;
-    p.idProduit = entier(l, r, ix.idProduit).value_or(0);
-    p.nom = texte(l, r, ix.nom).value_or(QString());
-    p.descriptionCourte = texte(l, r, ix.descriptionCourte);
-    p.description = texte(l, r, ix.description);
-    p.prixAchat = reel(l, r, ix.prixAchatShop).value_or(reel(l, r, ix.prixAchat).value_or(0.0));
-    p.prix = reel(l, r, ix.prixShop).value_or(reel(l, r, ix.prix).value_or(0.0));
+    p.idProduit = l.entier(ix.idProduit).value_or(0);
+    p.nom = l.texte(ix.nom).value_or(QString());
+    p.descriptionCourte = l.texte(ix.descriptionCourte);
+    p.description = l.texte(ix.description);
+    p.prixAchat = l.reel(ix.prixAchatShop).value_or(l.reel(ix.prixAchat).value_or(0.0));
+    p.prix = l.reel(ix.prixShop).value_or(l.reel(ix.prix).value_or(0.0));
     p.prixTtc = p.prix;
-    p.poids = reel(l, r, ix.poids).value_or(0.0);
-    p.largeur = reel(l, r, ix.largeur).value_or(0.0);
-    p.hauteur = reel(l, r, ix.hauteur).value_or(0.0);
-    p.profondeur = reel(l, r, ix.profondeur).value_or(0.0);
-    p.stock = entier(l, r, ix.stock).value_or(0);
-    p.reference = texte(l, r, ix.reference);
-    p.ean13 = texte(l, r, ix.ean13);
-    p.upc = texte(l, r, ix.upc);
-    p.active = HelperWorkerSqlite::convertirVersBool(premiereValeur(l, r, ix.activeShop, ix.active), false);
-    p.disponibleCommande = drapeauProduit(l, r, ix.disponibleCommande, true);
-    p.visibility = texte(l, r, ix.visibiliteShop).value_or(texte(l, r, ix.visibilite).value_or(QStringLiteral("both")));
+    p.poids = l.reel(ix.poids).value_or(0.0);
+    p.largeur = l.reel(ix.largeur).value_or(0.0);
+    p.hauteur = l.reel(ix.hauteur).value_or(0.0);
+    p.profondeur = l.reel(ix.profondeur).value_or(0.0);
+    p.stock = l.entier(ix.stock).value_or(0);
+    p.reference = l.texte(ix.reference);
+    p.ean13 = l.texte(ix.ean13);
+    p.upc = l.texte(ix.upc);
+    const QVariant activeShop = l.valeur(ix.activeShop);
+    p.active = HelperWorkerSqlite::convertirVersBool(activeShop.isValid() ? activeShop : l.valeur(ix.active), false);
+    p.disponibleCommande = drapeauProduit(l, ix.disponibleCommande, true);
+    p.visibility = l.texte(ix.visibiliteShop).value_or(l.texte(ix.visibilite).value_or(QStringLiteral("both")));
     p.visibleCatalogue = Produit::visibleDansCatalogue(p.visibility);
-    p.enLigne = drapeauProduit(l, r, ix.enLigne, false);
-    p.onSale = drapeauProduit(l, r, ix.onSale, false);
-    p.condition = texte(l, r, ix.condition).value_or(QStringLiteral("new"));
-    p.showPrice = drapeauProduit(l, r, ix.showPrice, true);
-    p.dateCreation = DateHeure::parserDateSafe(l.valeur(r, ix.dateAjout)).value_or(DateHeure::maintenant());
-    p.dateModification = DateHeure::parserDateSafe(l.valeur(r, ix.dateModification));
-    p.dateDisponibilite = DateHeure::parserDateSafe(l.valeur(r, ix.dateDisponibilite));
-    p.idMarque = entier(l, r, ix.idMarque);
-    p.nomMarque = texte(l, r, ix.nomMarque);
-    p.idFournisseur = entier(l, r, ix.idFournisseur);
-    p.nomFournisseur = texte(l, r, ix.nomFournisseur);
-    p.idTaxRulesGroup = entier(l, r, ix.taxeShop).value_or(entier(l, r, ix.taxe).value_or(0));
-    p.idCategorieDefaut = entier(l, r, ix.idCategorieDefaut);
-    p.nomCategorieDefaut = texte(l, r, ix.nomCategorieDefaut);
+    p.enLigne = drapeauProduit(l, ix.enLigne, false);
+    p.onSale = drapeauProduit(l, ix.onSale, false);
+    p.condition = l.texte(ix.condition).value_or(QStringLiteral("new"));
+    p.showPrice = drapeauProduit(l, ix.showPrice, true);
+    p.dateCreation = DateHeure::parserDateSafe(l.valeur(ix.dateAjout)).value_or(DateHeure::maintenant());
+    p.dateModification = DateHeure::parserDateSafe(l.valeur(ix.dateModification));
+    p.dateDisponibilite = DateHeure::parserDateSafe(l.valeur(ix.dateDisponibilite));
+    p.idMarque = l.entier(ix.idMarque);
+    p.nomMarque = l.texte(ix.nomMarque);
+    p.idFournisseur = l.entier(ix.idFournisseur);
+    p.nomFournisseur = l.texte(ix.nomFournisseur);
+    p.idTaxRulesGroup = l.entier(ix.taxeShop).value_or(l.entier(ix.taxe).value_or(0));
+    p.idCategorieDefaut = l.entier(ix.idCategorieDefaut);
+    p.nomCategorieDefaut = l.texte(ix.nomCategorieDefaut);
+    p.ecotax = l.reel(ix.ecotax).value_or(0.0);
+    p.unitPriceRatio = l.reel(ix.unitPriceRatio).value_or(0.0);
+    p.additionalShippingCost = l.reel(ix.fraisPort).value_or(0.0);
+    p.unity = l.texte(ix.unity);
+    p.location = l.texte(ix.location);
+    p.isbn = l.texte(ix.isbn);
+    p.supplierReference = l.texte(ix.supplierReference);
+    p.lowStockThreshold = l.entier(ix.seuilStock);
+    p.lowStockAlert = drapeauProduit(l, ix.alerteStock, false);
+    p.isVirtual = drapeauProduit(l, ix.virtuel, false);
+    p.advancedStockManagement = drapeauProduit(l, ix.stockAvance, false);
+    p.outOfStock = l.entier(ix.horsStock).value_or(2);
+    p.customizable = l.entier(ix.personnalisable).value_or(0);
+    p.uploadableFiles = l.entier(ix.fichiers).value_or(0);
+    p.textFields = l.entier(ix.champsTexte).value_or(0);
+    p.minimalQuantity = l.entier(ix.quantiteMinimale).value_or(1);
+}
+
+void attacherRelations(Produit& p, const PrechargementsProduits& pre)
+{
     p.idCategories = pre.categories.value(p.idProduit);
     p.caracteristiques = pre.caracteristiques.value(p.idProduit);
     p.idsImages = pre.images.value(p.idProduit);
     if (!p.idsImages.isEmpty())
         p.idImagePrincipale = p.idsImages.first();
     p.declinaisons = pre.declinaisons.value(p.idProduit);
-    p.ecotax = reel(l, r, ix.ecotax).value_or(0.0);
-    p.unitPriceRatio = reel(l, r, ix.unitPriceRatio).value_or(0.0);
-    p.additionalShippingCost = reel(l, r, ix.fraisPort).value_or(0.0);
-    p.unity = texte(l, r, ix.unity);
-    p.location = texte(l, r, ix.location);
-    p.isbn = texte(l, r, ix.isbn);
-    p.supplierReference = texte(l, r, ix.supplierReference);
-    p.lowStockThreshold = entier(l, r, ix.seuilStock);
-    p.lowStockAlert = drapeauProduit(l, r, ix.alerteStock, false);
-    p.isVirtual = drapeauProduit(l, r, ix.virtuel, false);
-    p.advancedStockManagement = drapeauProduit(l, r, ix.stockAvance, false);
-    p.outOfStock = entier(l, r, ix.horsStock).value_or(2);
-    p.customizable = entier(l, r, ix.personnalisable).value_or(0);
-    p.uploadableFiles = entier(l, r, ix.fichiers).value_or(0);
-    p.textFields = entier(l, r, ix.champsTexte).value_or(0);
-    p.minimalQuantity = entier(l, r, ix.quantiteMinimale).value_or(1);
+}
+
+Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, qsizetype r, const IndicesProduit& ix,
+                                                      const PrechargementsProduits& pre)
+{
+    Produit p;
+    remplirProduitDepuisLigne(p, LigneLue(l, r), ix);
+    attacherRelations(p, pre);
     return p;
 }
 
@@ -314,30 +361,33 @@ QCoro::Task<QList<Produit>> WorkerProduitSqlite::lireProduits(std::optional<qint
         co_await HelperWorkerSqlite::doitAppliquerFiltreShop(_base, QStringLiteral("ps_product_shop"), idShop);
     const QString& sql = filtrer ? instructionsLecture().produitsDuShop : instructionsLecture().produits;
     const QVariantList parametres{langue, shop, shop, langue, shop, shop};
-    LignesIndexees lignes = co_await LignesIndexees::lire(_base, sql, parametres);
-    co_return co_await construireProduits(std::move(lignes), langue, shop);
+    // Each product is built where its row is read, from the statement itself.
+    auto produits = std::make_shared<QList<Produit>>();
+    auto indices = std::make_shared<std::optional<IndicesProduit>>();
+    const std::function<void(const LigneCourante&)> ligne = [produits, indices](const LigneCourante& courante) {
+        if (!indices->has_value())
+            indices->emplace(courante);
+        remplirProduitDepuisLigne(produits->emplaceBack(), LigneLue(courante), **indices);
+    };
+    co_await LignesIndexees::parcourirSur(_base, sql, parametres, ligne);
+    co_return co_await completerProduits(std::move(*produits), langue, shop);
 }
 
-QCoro::Task<QList<Produit>> WorkerProduitSqlite::construireProduits(LignesIndexees lignes, qint64 idLangue, qint64 idShop)
+QCoro::Task<QList<Produit>> WorkerProduitSqlite::completerProduits(QList<Produit> produits, qint64 idLangue, qint64 idShop)
 {
-    const int colonneId = lignes.indice(QStringLiteral("id_product"));
     QList<qint64> ids;
-    ids.reserve(lignes.taille());
-    for (qsizetype r = 0; r < lignes.taille(); ++r)
-        ids.append(entier(lignes, r, colonneId).value_or(0));
+    ids.reserve(produits.size());
+    for (const Produit& p : std::as_const(produits))
+        ids.append(p.idProduit);
 
     const PrechargementsProduits pre = co_await _prechargerRelations(ids, idLangue, idShop);
     const auto traductions = co_await _prechargerTraductionsParProduits(ids);
     const auto shops = co_await _prechargerShopIdsParProduits(ids);
 
-    const IndicesProduit indices(lignes);
-    QList<Produit> produits;
-    produits.reserve(lignes.taille());
-    for (qsizetype r = 0; r < lignes.taille(); ++r) {
-        Produit p = mapperLigneVersProduitAvecImagesEtDeclinaisons(lignes, r, indices, pre);
+    for (Produit& p : produits) {
+        attacherRelations(p, pre);
         p.langues = traductions.value(p.idProduit);
         p.shopIds = shops.value(p.idProduit);
-        produits.append(std::move(p));
     }
     co_return produits;
 }
@@ -381,7 +431,7 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
         indices.indisponible = indices.livraisonStock = indices.livraisonRupture = -1;
         QList<ProduitLangue> langues;
         for (qsizetype r = 0; r < textes.taille(); ++r)
-            langues.append(traductionProduitDepuisLigne(textes, r, indices));
+            langues.append(traductionProduitDepuisLigne(LigneLue(textes, r), indices));
 
         const QList<qint64> ids{idProduit};
         const PrechargementsProduits pre = co_await _prechargerRelations(ids, 1, 1);
@@ -523,19 +573,16 @@ QCoro::Task<PrechargementsProduits> WorkerProduitSqlite::_prechargerRelations(QL
 
 QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerImagesParProduits(QList<qint64> idsProduits)
 {
-    ParProduit images;
+    auto images = std::make_shared<ParProduit>();
     if (idsProduits.isEmpty())
-        co_return images;
-    const LignesIndexees l = co_await LignesIndexees::lireParIds(
-        _base,
-        instructionsLecture().images,
-        idsProduits);
-    for (qsizetype r = 0; r < l.taille(); ++r) {
-        const auto idImage = entier(l, r, 0);
+        co_return *images;
+    const std::function<void(const LigneCourante&)> ligne = [images](const LigneCourante& l) {
+        const auto idImage = l.entier(0);
         if (idImage)
-            images[entier(l, r, 1).value_or(0)].append(QString::number(*idImage));
-    }
-    co_return images;
+            (*images)[l.entier(1).value_or(0)].append(QString::number(*idImage));
+    };
+    co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().images, idsProduits, {}, ligne);
+    co_return std::move(*images);
 }
 
 QCoro::Task<QHash<qint64, QList<DeclinaisonProduit>>>
@@ -544,43 +591,43 @@ WorkerProduitSqlite::_prechargerDeclinaisonsParProduits(QList<qint64> idsProduit
     QHash<qint64, QList<DeclinaisonProduit>> declinaisons;
     if (idsProduits.isEmpty())
         co_return declinaisons;
+    auto lues = std::make_shared<QList<DeclinaisonProduit>>();
+    const std::function<void(const LigneCourante&)> ligne = [lues](const LigneCourante& l) {
+        DeclinaisonProduit& d = lues->emplaceBack();
+        d.idDeclinaison = l.entier(0).value_or(0);
+        d.idProduit = l.entier(1).value_or(0);
+        d.reference = l.texte(2).value_or(QString());
+        d.ean13 = l.texte(3).value_or(QString());
+        d.upc = l.texte(4).value_or(QString());
+        d.isbn = l.texte(5).value_or(QString());
+        d.mpn = l.texte(6).value_or(QString());
+        d.prixAjout = l.reel(7).value_or(0.0);
+        d.prixAchat = l.reel(8).value_or(0.0);
+        d.poids = l.reel(9).value_or(0.0);
+        d.ecotax = l.reel(10).value_or(0.0);
+        d.impactPrixUnitaire = l.reel(11).value_or(0.0);
+        d.estParDefaut = estEntierOuTexte1(l.valeur(12));
+        d.referenceFournisseur = l.texte(13).value_or(QString());
+        d.emplacement = l.texte(14).value_or(QString());
+        d.quantiteMinimale = l.entier(15).value_or(1);
+        d.seuilStockBas = l.entier(16).value_or(0);
+        d.alerteStockBas = vautEntierUn(l.valeur(17));
+        d.dateDisponibilite = DateHeure::parserDateSafe(l.valeur(18));
+        d.stock = l.entier(19).value_or(0);
+    };
     const QVariantList avant{idShop};
-    const LignesIndexees l = co_await LignesIndexees::lireParIds(
-        _base,
-        instructionsLecture().declinaisons,
-        idsProduits, avant);
-    if (l.estVide())
+    co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().declinaisons, idsProduits, avant, ligne);
+    if (lues->isEmpty())
         co_return declinaisons;
 
     QList<qint64> idsDeclinaisons;
-    idsDeclinaisons.reserve(l.taille());
-    for (qsizetype r = 0; r < l.taille(); ++r)
-        idsDeclinaisons.append(entier(l, r, 0).value_or(0));
+    idsDeclinaisons.reserve(lues->size());
+    for (const DeclinaisonProduit& d : std::as_const(*lues))
+        idsDeclinaisons.append(d.idDeclinaison);
     const auto attributs = co_await _prechargerAttributsDeclinaisons(idsDeclinaisons, idLangue);
     const auto images = co_await _prechargerImagesDeclinaisons(idsDeclinaisons);
 
-    for (qsizetype r = 0; r < l.taille(); ++r) {
-        DeclinaisonProduit d;
-        d.idDeclinaison = entier(l, r, 0).value_or(0);
-        d.idProduit = entier(l, r, 1).value_or(0);
-        d.reference = texte(l, r, 2).value_or(QString());
-        d.ean13 = texte(l, r, 3).value_or(QString());
-        d.upc = texte(l, r, 4).value_or(QString());
-        d.isbn = texte(l, r, 5).value_or(QString());
-        d.mpn = texte(l, r, 6).value_or(QString());
-        d.prixAjout = reel(l, r, 7).value_or(0.0);
-        d.prixAchat = reel(l, r, 8).value_or(0.0);
-        d.poids = reel(l, r, 9).value_or(0.0);
-        d.ecotax = reel(l, r, 10).value_or(0.0);
-        d.impactPrixUnitaire = reel(l, r, 11).value_or(0.0);
-        d.estParDefaut = estEntierOuTexte1(l.valeur(r, 12));
-        d.referenceFournisseur = texte(l, r, 13).value_or(QString());
-        d.emplacement = texte(l, r, 14).value_or(QString());
-        d.quantiteMinimale = entier(l, r, 15).value_or(1);
-        d.seuilStockBas = entier(l, r, 16).value_or(0);
-        d.alerteStockBas = vautEntierUn(l.valeur(r, 17));
-        d.dateDisponibilite = DateHeure::parserDateSafe(l.valeur(r, 18));
-        d.stock = entier(l, r, 19).value_or(0);
+    for (DeclinaisonProduit& d : *lues) {
         d.attributs = attributs.value(d.idDeclinaison);
         d.idsImages = images.value(d.idDeclinaison);
         declinaisons[d.idProduit].append(std::move(d));
@@ -591,129 +638,117 @@ WorkerProduitSqlite::_prechargerDeclinaisonsParProduits(QList<qint64> idsProduit
 QCoro::Task<QHash<qint64, QList<AttributProduit>>>
 WorkerProduitSqlite::_prechargerAttributsDeclinaisons(QList<qint64> idsDeclinaisons, qint64 idLangue)
 {
-    QHash<qint64, QList<AttributProduit>> attributs;
+    auto attributs = std::make_shared<QHash<qint64, QList<AttributProduit>>>();
     if (idsDeclinaisons.isEmpty())
-        co_return attributs;
-    const QVariantList avant{idLangue, idLangue};
-    const LignesIndexees l = co_await LignesIndexees::lireParIds(
-        _base,
-        instructionsLecture().attributsDeclinaisons,
-        idsDeclinaisons, avant);
-    for (qsizetype r = 0; r < l.taille(); ++r) {
+        co_return *attributs;
+    const std::function<void(const LigneCourante&)> ligne = [attributs](const LigneCourante& l) {
         AttributProduit a;
-        a.idAttribut = entier(l, r, 1).value_or(0);
-        a.idGroupeAttribut = entier(l, r, 2).value_or(0);
-        a.nomAttribut = texte(l, r, 3).value_or(QString());
-        a.nomGroupeAttribut = texte(l, r, 4).value_or(QString());
-        a.nomPublicGroupe = texte(l, r, 5).value_or(QString());
-        a.couleur = texte(l, r, 6);
-        attributs[entier(l, r, 0).value_or(0)].append(std::move(a));
-    }
-    co_return attributs;
+        a.idAttribut = l.entier(1).value_or(0);
+        a.idGroupeAttribut = l.entier(2).value_or(0);
+        a.nomAttribut = l.texte(3).value_or(QString());
+        a.nomGroupeAttribut = l.texte(4).value_or(QString());
+        a.nomPublicGroupe = l.texte(5).value_or(QString());
+        a.couleur = l.texte(6);
+        (*attributs)[l.entier(0).value_or(0)].append(std::move(a));
+    };
+    const QVariantList avant{idLangue, idLangue};
+    co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().attributsDeclinaisons, idsDeclinaisons, avant,
+                                             ligne);
+    co_return std::move(*attributs);
 }
 
 QCoro::Task<WorkerProduitSqlite::ParProduit> WorkerProduitSqlite::_prechargerImagesDeclinaisons(QList<qint64> idsDeclinaisons)
 {
-    ParProduit images;
+    auto images = std::make_shared<ParProduit>();
     if (idsDeclinaisons.isEmpty())
-        co_return images;
+        co_return *images;
     // A failure keeps what was gathered: the combinations simply show fewer images.
     try {
-        const LignesIndexees l = co_await LignesIndexees::lireParIds(
-            _base,
-            instructionsLecture().imagesDeclinaisons,
-            idsDeclinaisons);
-        for (qsizetype r = 0; r < l.taille(); ++r) {
-            const QVariant idImage = l.valeur(r, 1);
+        const std::function<void(const LigneCourante&)> ligne = [images](const LigneCourante& l) {
+            const QVariant idImage = l.valeur(1);
             if (!idImage.isValid() || idImage.toString().isEmpty())
-                continue;
-            images[entier(l, r, 0).value_or(0)].append(idImage.toString());
-        }
+                return;
+            (*images)[l.entier(0).value_or(0)].append(idImage.toString());
+        };
+        co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().imagesDeclinaisons, idsDeclinaisons, {},
+                                                 ligne);
     } catch (const std::exception& e) {
         HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("_prechargerImagesDeclinaisons"), e, _debug);
     }
-    co_return images;
+    co_return std::move(*images);
 }
 
 QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerCategoriesParProduits(QList<qint64> idsProduits)
 {
-    QHash<qint64, QList<qint64>> categories;
+    auto categories = std::make_shared<QHash<qint64, QList<qint64>>>();
     if (idsProduits.isEmpty())
-        co_return categories;
-    const LignesIndexees l = co_await LignesIndexees::lireParIds(
-        _base,
-        instructionsLecture().categories,
-        idsProduits);
-    for (qsizetype r = 0; r < l.taille(); ++r)
-        categories[entier(l, r, 1).value_or(0)].append(entier(l, r, 0).value_or(0));
-    co_return categories;
+        co_return *categories;
+    const std::function<void(const LigneCourante&)> ligne = [categories](const LigneCourante& l) {
+        (*categories)[l.entier(1).value_or(0)].append(l.entier(0).value_or(0));
+    };
+    co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().categories, idsProduits, {}, ligne);
+    co_return std::move(*categories);
 }
 
 QCoro::Task<QHash<qint64, QList<CaracteristiqueProduit>>>
 WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsProduits, qint64 idLangue)
 {
-    QHash<qint64, QList<CaracteristiqueProduit>> caracteristiques;
+    auto caracteristiques = std::make_shared<QHash<qint64, QList<CaracteristiqueProduit>>>();
     if (idsProduits.isEmpty())
-        co_return caracteristiques;
+        co_return *caracteristiques;
     // A failure keeps what was gathered so far; the other products get no features.
     try {
-        const QVariantList avant{idLangue, idLangue};
-        const LignesIndexees l = co_await LignesIndexees::lireParIds(
-            _base,
-            instructionsLecture().caracteristiques,
-            idsProduits, avant);
-        for (qsizetype r = 0; r < l.taille(); ++r) {
+        const std::function<void(const LigneCourante&)> ligne = [caracteristiques](const LigneCourante& l) {
             CaracteristiqueProduit c;
-            c.idFeature = entier(l, r, 1).value_or(0);
-            c.idValeurFeature = entier(l, r, 2).value_or(0);
-            c.nomFeature = texte(l, r, 3).value_or(QString());
-            c.valeurFeature = texte(l, r, 4).value_or(QString());
-            caracteristiques[entier(l, r, 0).value_or(0)].append(std::move(c));
-        }
+            c.idFeature = l.entier(1).value_or(0);
+            c.idValeurFeature = l.entier(2).value_or(0);
+            c.nomFeature = l.texte(3).value_or(QString());
+            c.valeurFeature = l.texte(4).value_or(QString());
+            (*caracteristiques)[l.entier(0).value_or(0)].append(std::move(c));
+        };
+        const QVariantList avant{idLangue, idLangue};
+        co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().caracteristiques, idsProduits, avant, ligne);
     } catch (const std::exception& e) {
         HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("_prechargerCaracteristiquesParProduits"), e, _debug);
     }
-    co_return caracteristiques;
+    co_return std::move(*caracteristiques);
 }
 
 QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_prechargerTraductionsParProduits(QList<qint64> idsProduits)
 {
-    QHash<qint64, QList<ProduitLangue>> traductions;
+    auto traductions = std::make_shared<QHash<qint64, QList<ProduitLangue>>>();
     if (idsProduits.isEmpty())
-        co_return traductions;
+        co_return *traductions;
     // A failure keeps what was gathered so far; the products read still carry their own name.
     try {
-        const LignesIndexees l = co_await LignesIndexees::lireParIds(
-            _base,
-            instructionsLecture().traductions,
-            idsProduits);
-        const IndicesTraduction indices(l);
-        for (qsizetype r = 0; r < l.taille(); ++r) {
-            ProduitLangue pl = traductionProduitDepuisLigne(l, r, indices);
+        auto indices = std::make_shared<std::optional<IndicesTraduction>>();
+        const std::function<void(const LigneCourante&)> ligne = [traductions, indices](const LigneCourante& l) {
+            if (!indices->has_value())
+                indices->emplace(l);
+            ProduitLangue pl = traductionProduitDepuisLigne(LigneLue(l), **indices);
             const qint64 id = pl.idProduit;
-            traductions[id].append(std::move(pl));
-        }
+            (*traductions)[id].append(std::move(pl));
+        };
+        co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().traductions, idsProduits, {}, ligne);
     } catch (const std::exception& e) {
         HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("_prechargerTraductionsParProduits"), e, _debug);
     }
-    co_return traductions;
+    co_return std::move(*traductions);
 }
 
 QCoro::Task<QHash<qint64, QList<qint64>>> WorkerProduitSqlite::_prechargerShopIdsParProduits(QList<qint64> idsProduits)
 {
-    QHash<qint64, QList<qint64>> shops;
+    auto shops = std::make_shared<QHash<qint64, QList<qint64>>>();
     if (idsProduits.isEmpty())
-        co_return shops;
+        co_return *shops;
     // A failure keeps what was gathered so far.
     try {
-        const LignesIndexees l = co_await LignesIndexees::lireParIds(
-            _base,
-            instructionsLecture().shops,
-            idsProduits);
-        for (qsizetype r = 0; r < l.taille(); ++r)
-            shops[entier(l, r, 0).value_or(0)].append(entier(l, r, 1).value_or(0));
+        const std::function<void(const LigneCourante&)> ligne = [shops](const LigneCourante& l) {
+            (*shops)[l.entier(0).value_or(0)].append(l.entier(1).value_or(0));
+        };
+        co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().shops, idsProduits, {}, ligne);
     } catch (const std::exception& e) {
         HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("_prechargerShopIdsParProduits"), e, _debug);
     }
-    co_return shops;
+    co_return std::move(*shops);
 }

@@ -104,7 +104,8 @@ public:
 private:
     using ParProduit = QHash<qint64, QList<QString>>;
 
-    QCoro::Task<QList<Produit>> construireProduits(LignesIndexees lignes, qint64 idLangue, qint64 idShop);
+    // The products' relations, translations and shops, attached to the products read.
+    QCoro::Task<QList<Produit>> completerProduits(QList<Produit> produits, qint64 idLangue, qint64 idShop);
     // Images, combinations, categories and features of the products, texts in the language.
     QCoro::Task<PrechargementsProduits> _prechargerRelations(QList<qint64> idsProduits, qint64 idLangue, qint64 idShop);
     QCoro::Task<ParProduit> _prechargerImagesParProduits(QList<qint64> idsProduits);

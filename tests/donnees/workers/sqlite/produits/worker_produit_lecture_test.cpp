@@ -1,6 +1,7 @@
 // Product cache reads: what a save stores reads back equal, the shop filter and shop values,
-// the search options, the category ids and the legends.
+// values of the wrong kind, the search options, the category ids and the legends.
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "entites/lecture_valeurs.h"
 #include "produits_exemple.h"
 
 namespace {
@@ -106,6 +107,47 @@ TEST_F(WorkerProduitLectureTest, ShopFilterAndShopValues)
     EXPECT_EQ(duShop2[0].visibility, QStringLiteral("search"));
     EXPECT_FALSE(duShop2[0].visibleCatalogue);
     EXPECT_EQ(duShop2[0].shopIds, (QList<qint64>{1, 2}));
+}
+
+// The list read takes each value straight from its row, as strictly as the rows kept whole: a
+// NULL is absent, a value of another kind fails the read and names its column.
+TEST_F(WorkerProduitLectureTest, ListReadValuesOfTheWrongKind)
+{
+    tests::insererNomsCaches(*this);
+    attendre(worker->sauvegarderProduits({tests::produitComplet(7)}));
+    executer("UPDATE ps_product SET ean13 = NULL, id_manufacturer = NULL WHERE id_product = 7");
+    const auto lus = attendre(worker->lireProduits(1, 1));
+    ASSERT_EQ(lus.size(), 1);
+    EXPECT_FALSE(lus[0].ean13.has_value());
+    EXPECT_FALSE(lus[0].idMarque.has_value());
+
+    struct Cas {
+        const char* nom;
+        const char* modification;
+        QString colonne;
+        ErreurTypeValeur::Attendu attendu;
+    };
+    const QList<Cas> cas{
+        {"text in an id", "UPDATE ps_product SET id_manufacturer = 'abc'", "id_manufacturer", ErreurTypeValeur::Attendu::entier},
+        {"text in an amount", "UPDATE ps_product SET weight = 'lourd'", "weight", ErreurTypeValeur::Attendu::reel},
+        {"bytes in a text", "UPDATE ps_product SET reference = X'41'", "reference", ErreurTypeValeur::Attendu::texte},
+        {"a combination's text", "UPDATE ps_product_attribute SET reference = X'41'", "reference", ErreurTypeValeur::Attendu::texte},
+        {"a combination's quantity", "UPDATE ps_product_attribute SET minimal_quantity = 'un'", "minimal_quantity",
+         ErreurTypeValeur::Attendu::entier},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        attendre(worker->viderTout());
+        attendre(worker->sauvegarderProduits({tests::produitComplet(7)}));
+        executer(QString::fromUtf8(c.modification));
+        try {
+            attendre(worker->lireProduits(1, 1));
+            ADD_FAILURE() << "the read succeeded";
+        } catch (const ErreurTypeValeur& e) {
+            EXPECT_EQ(e.colonne(), c.colonne);
+            EXPECT_EQ(e.attendu(), c.attendu);
+        }
+    }
 }
 
 TEST_F(WorkerProduitLectureTest, SearchOptions)
