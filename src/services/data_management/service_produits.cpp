@@ -690,11 +690,11 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
 QCoro::Task<> ServiceProduits::modifierChampsDistantsSansLigne(qint64 idProduit, QList<JournalModification> modifications,
                                                               std::optional<qint64> idShop)
 {
-    QList<ValeurChampProduitApi> champs;
+    QList<ValeurChampDistant> champs;
     for (const JournalModification& m : std::as_const(modifications)) {
         const QString& champ = m.champModifie;
         QString valeur = m.nouvelleValeur.value_or(QString());
-        ValeurChampProduitApi c;
+        ValeurChampDistant c;
         // The text fields the screens name otherwise than the shop.
         static const QHash<QString, QString> textesSansLigne{{QStringLiteral("nom"), QStringLiteral("name")},
                                                             {QStringLiteral("description_longue"), QStringLiteral("description")},
@@ -721,7 +721,7 @@ QCoro::Task<> ServiceProduits::modifierChampsDistantsSansLigne(qint64 idProduit,
         co_return;
     }
     const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
-    for (const ValeurChampProduitApi& c : std::as_const(champs))
+    for (const ValeurChampDistant& c : std::as_const(champs))
         co_await bdd->modifierProduitParChamp(idProduit, c.colonne, c.valeur, c.idLangue, idShop);
 }
 
