@@ -452,7 +452,19 @@ QCoro::Task<> ServiceProduits::reappliquerModificationsEnAttente(std::optional<Q
                                                                   std::optional<DateHeure> lectureDepuis)
 {
     const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
-        const std::optional<Produit> produit = co_await workerLocal->lireProduitParId(entree.idEntite);
+        // A column or a text of the product is written by its id: the row's presence is all it
+        // needs, not the product read whole (a backlog pays that read once per change).
+        const QString& champ = entree.champModifie;
+        const bool parColonne = !entree.idDeclinaison
+                                && (colonnesProduitService().contains(champ) || colonnesLangueProduitService().contains(champ));
+        std::optional<Produit> produit;
+        if (!parColonne) {
+            produit = co_await workerLocal->lireProduitParId(entree.idEntite);
+        } else if (co_await workerLocal->contientProduit(entree.idEntite)) {
+            Produit parId;
+            parId.idProduit = entree.idEntite;
+            produit = parId;
+        }
         if (!produit)
             co_return;
         // The text rows of the shop the change was made in, as when it was typed.
