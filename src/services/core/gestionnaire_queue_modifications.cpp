@@ -367,16 +367,16 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         // The entry and its entity's unsettled entries as the journal holds them now: a list
         // read at the start of a pass lacks the entries recorded since, which this send carries
         // (it starts from the local row, where every edit is written with its entry).
-        const QList<JournalModification> lues = co_await _workerJournal->lireModificationEtEnAttenteEntite(idEntree);
+        const WorkerJournalSqlite::LectureTentative lecture =
+            co_await _workerJournal->lireModificationEtEnAttenteEntite(idEntree);
+        const QList<JournalModification>& lues = lecture.entrees;
         std::optional<JournalModification> relue;
         if (!lues.isEmpty() && lues.first().id == entree.id)
             relue = lues.first();
         // Only an entry still waiting or failed is sent: a cancelled one never is.
         const bool aEnvoyer = relue && (relue->statut == StatutSynchronisation::enAttente
                                         || relue->statut == StatutSynchronisation::echec);
-        bool remplacee = false;
-        if (aEnvoyer && relue->champModifie != QLatin1String("shopIds"))
-            remplacee = co_await _workerJournal->existeModificationPlusRecente(*relue);
+        const bool remplacee = aEnvoyer && relue->champModifie != QLatin1String("shopIds") && lecture.remplacee;
         if (relue && relue->statut == StatutSynchronisation::synchronise)
             issue = IssueTentative::dejaSynchronisee;
         if (remplacee) {

@@ -9,6 +9,7 @@
 //     auto service = obtenirInstance<ServiceCategories>();
 //     const QList<Categorie> arbre = co_await service->obtenirCategories();
 #include "entites/categorie.h"
+#include "entites/journal_modification.h"
 #include "plateforme/date_heure.h"
 #include "services/data_management/helper_service.h"
 #include "services/data_management/service_entite_base.h"
@@ -73,6 +74,12 @@ public:
     QCoro::Task<> modifierEntiteDistante(Categorie categorie, QString champ, std::optional<qint64> idLangue,
                                          std::optional<qint64> idShop, QString nouvelleValeur,
                                          TraductionsCategorie traductions);
+    // The replay of per-field changes of a category the local store does not hold: only their
+    // fields are written, over what the shop holds, in shop `idShop` when above 0, else in every
+    // shop holding it. A summary of a whole-category change, or a move through the database
+    // (the tree is rebuilt from the whole category), fails it with "category not found".
+    QCoro::Task<> modifierChampsDistantsSansLigne(qint64 idCategorie, QList<JournalModification> modifications,
+                                                  std::optional<qint64> idShop);
     QCoro::Task<> associerBoutiquesMysql(qint64 idCategorie, QList<qint64> shopIds);
     QCoro::Task<> dissocierBoutiquesMysql(qint64 idCategorie, QList<qint64> shopIds);
     // Checked (not the root, an existing parent, no cycle) before anything is written. True

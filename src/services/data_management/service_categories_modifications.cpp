@@ -5,8 +5,10 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/api/worker_categorie_api.h"
+#include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "donnees/workers/mysql/worker_categorie_mysql.h"
 #include "donnees/workers/sqlite/worker_categorie_sqlite.h"
+#include "entites/boutique.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
@@ -376,6 +378,56 @@ QCoro::Task<> ServiceCategories::modifierEntiteDistante(Categorie categorie, QSt
     }
     const std::shared_ptr<WorkerCategorieMysql> worker = co_await _obtenirWorkerMysql();
     co_await worker->modifierCategorieComplet(categorie, idShop);
+}
+
+QCoro::Task<> ServiceCategories::modifierChampsDistantsSansLigne(qint64 idCategorie,
+                                                                 QList<JournalModification> modifications,
+                                                                 std::optional<qint64> idShop)
+{
+    const bool parApi = _parApi(TypeOperation::modifierCategorie);
+    const auto introuvable = [idCategorie]() {
+        return ErreurSimple(traduire(QStringLiteral("erreurs.categorie_introuvable"), {{QStringLiteral("id"), idCategorie}}));
+    };
+    // The parent and the position move the category in the tree: the database road does that
+    // from the whole category only.
+    static const QHash<QString, QString> colonnesSeulesApi{{QStringLiteral("idParent"), QStringLiteral("id_parent")},
+                                                           {QStringLiteral("position"), QStringLiteral("position")}};
+    QList<ValeurChampDistant> champs;
+    for (const JournalModification& m : std::as_const(modifications)) {
+        ValeurChampDistant champ;
+        if (m.idLangue && colonnesLangueCategorie().contains(m.champModifie)) {
+            champ.colonne = colonnesLangueCategorie().value(m.champModifie);
+            champ.idLangue = m.idLangue;
+        } else if (m.champModifie == QLatin1String("active")) {
+            champ.colonne = QStringLiteral("active");
+        } else if (parApi && colonnesSeulesApi.contains(m.champModifie)) {
+            champ.colonne = colonnesSeulesApi.value(m.champModifie);
+        } else {
+            throw introuvable();
+        }
+        champ.valeur = HelperWorkerMysql::normaliserValeurPourBdd(champ.colonne, m.nouvelleValeur.value_or(QString()));
+        champs.append(champ);
+    }
+    if (!parApi) {
+        const std::shared_ptr<WorkerCategorieMysql> worker = co_await _obtenirWorkerMysql();
+        co_await worker->modifierChampsCategorie(idCategorie, champs, idShop);
+        co_return;
+    }
+    const std::shared_ptr<WorkerCategorieApi> worker = co_await _obtenirWorkerApi();
+    QList<qint64> boutiques;
+    if (idShop && *idShop > 0) {
+        boutiques.append(*idShop);
+    } else {
+        const QList<Boutique> connues = co_await serviceConfiguration->obtenirBoutiques();
+        for (const Boutique& b : connues) {
+            const bool presente = co_await worker->categorieDansBoutique(idCategorie, b.idShop);
+            if (presente)
+                boutiques.append(b.idShop);
+        }
+        if (boutiques.isEmpty())
+            throw introuvable();
+    }
+    co_await worker->modifierChampsCategorie(idCategorie, champs, boutiques);
 }
 
 QCoro::Task<> ServiceCategories::associerBoutiquesMysql(qint64 idCategorie, QList<qint64> shopIds)

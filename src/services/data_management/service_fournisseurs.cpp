@@ -113,6 +113,11 @@ QCoro::Task<> DescriptionFournisseurs::modifierApi(Api& api, Fournisseur fournis
 {
     return api.modifierFournisseur(std::move(fournisseur), std::move(traductions));
 }
+QCoro::Task<> DescriptionFournisseurs::modifierChampsApi(Api& api, qint64 id, QList<ValeurChampDistant> champs,
+                                                         std::optional<qint64> idShop)
+{
+    return api.modifierChampsFournisseur(id, std::move(champs), idShop);
+}
 QCoro::Task<bool> DescriptionFournisseurs::associerApi(Api& api, Fournisseur fournisseur, qint64 idBoutique)
 {
     return api.associerFournisseurABoutique(std::move(fournisseur), idBoutique);
@@ -144,6 +149,10 @@ QCoro::Task<> DescriptionFournisseurs::modifierCompletMysql(Mysql& bdd, Fourniss
     const std::optional<Adresse> principale = fournisseur.lireAdressePrincipale();
     const QList<FournisseurLangue> langues = fournisseur.langues;
     return bdd.modifierFournisseurComplet(std::move(fournisseur), principale, langues);
+}
+QCoro::Task<> DescriptionFournisseurs::modifierChampsMysql(Mysql& bdd, qint64 id, QList<ValeurChampDistant> champs)
+{
+    return bdd.modifierChampsFournisseur(id, std::move(champs));
 }
 
 // --- The supplier service ---

@@ -83,6 +83,8 @@ struct DescriptionFournisseurs {
     static QCoro::Task<std::optional<Fournisseur>> lireParIdApi(Api& api, qint64 id);
     static QCoro::Task<QList<Ligne>> lireMinimalesApi(Api& api);
     static QCoro::Task<> modifierApi(Api& api, Fournisseur fournisseur, std::optional<QList<FournisseurLangue>> traductions);
+    static QCoro::Task<> modifierChampsApi(Api& api, qint64 id, QList<ValeurChampDistant> champs,
+                                           std::optional<qint64> idShop);
     static QCoro::Task<bool> associerApi(Api& api, Fournisseur fournisseur, qint64 idBoutique);
     static QCoro::Task<QList<qint64>> supprimerApi(Api& api, QList<qint64> ids);
 
@@ -96,6 +98,7 @@ struct DescriptionFournisseurs {
     static QCoro::Task<> supprimerMysql(Mysql& bdd, QList<qint64> ids);
     // The whole supplier with its first address and its records as stored.
     static QCoro::Task<> modifierCompletMysql(Mysql& bdd, Fournisseur fournisseur);
+    static QCoro::Task<> modifierChampsMysql(Mysql& bdd, qint64 id, QList<ValeurChampDistant> champs);
 };
 
 class ServiceFournisseurs : public ServiceMarquesFournisseurs<DescriptionFournisseurs> {

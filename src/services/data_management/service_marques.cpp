@@ -105,6 +105,11 @@ QCoro::Task<> DescriptionMarques::modifierApi(Api& api, Marque marque, std::opti
 {
     return api.modifierMarque(std::move(marque), std::move(traductions));
 }
+QCoro::Task<> DescriptionMarques::modifierChampsApi(Api& api, qint64 id, QList<ValeurChampDistant> champs,
+                                                    std::optional<qint64> idShop)
+{
+    return api.modifierChampsMarque(id, std::move(champs), idShop);
+}
 QCoro::Task<bool> DescriptionMarques::associerApi(Api& api, Marque marque, qint64 idBoutique)
 {
     return api.associerMarqueABoutique(std::move(marque), idBoutique);
@@ -135,6 +140,10 @@ QCoro::Task<> DescriptionMarques::modifierCompletMysql(Mysql& bdd, Marque marque
 {
     const QList<MarqueLangue> langues = marque.langues;
     return bdd.modifierMarqueComplet(std::move(marque), langues);
+}
+QCoro::Task<> DescriptionMarques::modifierChampsMysql(Mysql& bdd, qint64 id, QList<ValeurChampDistant> champs)
+{
+    return bdd.modifierChampsMarque(id, std::move(champs));
 }
 
 // --- The brand service ---

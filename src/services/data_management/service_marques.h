@@ -81,6 +81,8 @@ struct DescriptionMarques {
     static QCoro::Task<std::optional<Marque>> lireParIdApi(Api& api, qint64 id);
     static QCoro::Task<QList<Ligne>> lireMinimalesApi(Api& api);
     static QCoro::Task<> modifierApi(Api& api, Marque marque, std::optional<QList<MarqueLangue>> traductions);
+    static QCoro::Task<> modifierChampsApi(Api& api, qint64 id, QList<ValeurChampDistant> champs,
+                                           std::optional<qint64> idShop);
     static QCoro::Task<bool> associerApi(Api& api, Marque marque, qint64 idBoutique);
     static QCoro::Task<QList<qint64>> supprimerApi(Api& api, QList<qint64> ids);
 
@@ -94,6 +96,7 @@ struct DescriptionMarques {
     static QCoro::Task<> supprimerMysql(Mysql& bdd, QList<qint64> ids);
     // The whole brand with its records as stored.
     static QCoro::Task<> modifierCompletMysql(Mysql& bdd, Marque marque);
+    static QCoro::Task<> modifierChampsMysql(Mysql& bdd, qint64 id, QList<ValeurChampDistant> champs);
 };
 
 class ServiceMarques : public ServiceMarquesFournisseurs<DescriptionMarques> {

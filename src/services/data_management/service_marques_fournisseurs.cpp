@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "entites/boutique.h"
 #include "plateforme/traductions.h"
+#include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -406,6 +407,34 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::modifierDistant(Entite entite, QStr
     co_await HelperService::helperModifierEntiteDistante(champ, entite, idLangue, std::nullopt, ecritureApi,
                                                          ecritureBdd, nouvelleValeur, traductions, serviceMethodes,
                                                          D::modifier);
+}
+
+template <typename D>
+QCoro::Task<> ServiceMarquesFournisseurs<D>::modifierChampsDistantsSansLigne(qint64 id,
+                                                                             QList<JournalModification> modifications,
+                                                                             std::optional<qint64> idShop)
+{
+    QList<ValeurChampDistant> champs;
+    for (const JournalModification& m : std::as_const(modifications)) {
+        ValeurChampDistant champ;
+        if (D::colonnes().contains(m.champModifie)) {
+            champ.colonne = D::colonnes().value(m.champModifie);
+        } else if (m.idLangue && D::colonnesLangue().contains(m.champModifie)) {
+            champ.colonne = D::colonnesLangue().value(m.champModifie);
+            champ.idLangue = m.idLangue;
+        } else {
+            throw ErreurSimple(traduire(D::cleIntrouvable, {{QStringLiteral("id"), id}}));
+        }
+        champ.valeur = HelperWorkerMysql::normaliserValeurPourBdd(champ.colonne, m.nouvelleValeur.value_or(QString()));
+        champs.append(champ);
+    }
+    if (parApi(D::modifier)) {
+        const std::shared_ptr<Api> api = co_await _obtenirWorkerApi();
+        co_await D::modifierChampsApi(*api, id, champs, idShop);
+        co_return;
+    }
+    const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
+    co_await D::modifierChampsMysql(*bdd, id, champs);
 }
 
 template <typename D>

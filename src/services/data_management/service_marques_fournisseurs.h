@@ -9,6 +9,8 @@
 // shop's database and the emptying of the local tables. The supplier service adds its
 // addresses through the two hooks at the end.
 #include "config/enumerations.h"
+#include "donnees/workers/commun/valeur_champ_distant.h"
+#include "entites/journal_modification.h"
 #include "entites/serveur.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
@@ -52,6 +54,11 @@ public:
     // written again over the local rows, oldest first; an entity no longer stored is skipped.
     QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> ids = std::nullopt,
                                                     std::optional<DateHeure> lectureDepuis = std::nullopt);
+    // The replay of changes of an entity the local store does not hold: only their fields
+    // (each entry's field, language and value) are written, over what the shop holds. A field
+    // that cannot be written alone (a supplier's address) fails it with the "not found" message.
+    QCoro::Task<> modifierChampsDistantsSansLigne(qint64 id, QList<JournalModification> modifications,
+                                                  std::optional<qint64> idShop);
 
 protected:
     // The cache-first read; a store holding names-only rows is read from the shop again.

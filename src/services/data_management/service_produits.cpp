@@ -452,7 +452,19 @@ QCoro::Task<> ServiceProduits::reappliquerModificationsEnAttente(std::optional<Q
                                                                   std::optional<DateHeure> lectureDepuis)
 {
     const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
-        const std::optional<Produit> produit = co_await workerLocal->lireProduitParId(entree.idEntite);
+        // A column or a text of the product is written by its id: the row's presence is all it
+        // needs, not the product read whole (a backlog pays that read once per change).
+        const QString& champ = entree.champModifie;
+        const bool parColonne = !entree.idDeclinaison
+                                && (colonnesProduitService().contains(champ) || colonnesLangueProduitService().contains(champ));
+        std::optional<Produit> produit;
+        if (!parColonne) {
+            produit = co_await workerLocal->lireProduitParId(entree.idEntite);
+        } else if (co_await workerLocal->contientProduit(entree.idEntite)) {
+            Produit parId;
+            parId.idProduit = entree.idEntite;
+            produit = parId;
+        }
         if (!produit)
             co_return;
         // The text rows of the shop the change was made in, as when it was typed.
@@ -690,11 +702,11 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
 QCoro::Task<> ServiceProduits::modifierChampsDistantsSansLigne(qint64 idProduit, QList<JournalModification> modifications,
                                                               std::optional<qint64> idShop)
 {
-    QList<ValeurChampProduitApi> champs;
+    QList<ValeurChampDistant> champs;
     for (const JournalModification& m : std::as_const(modifications)) {
         const QString& champ = m.champModifie;
         QString valeur = m.nouvelleValeur.value_or(QString());
-        ValeurChampProduitApi c;
+        ValeurChampDistant c;
         // The text fields the screens name otherwise than the shop.
         static const QHash<QString, QString> textesSansLigne{{QStringLiteral("nom"), QStringLiteral("name")},
                                                             {QStringLiteral("description_longue"), QStringLiteral("description")},
@@ -721,7 +733,7 @@ QCoro::Task<> ServiceProduits::modifierChampsDistantsSansLigne(qint64 idProduit,
         co_return;
     }
     const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
-    for (const ValeurChampProduitApi& c : std::as_const(champs))
+    for (const ValeurChampDistant& c : std::as_const(champs))
         co_await bdd->modifierProduitParChamp(idProduit, c.colonne, c.valeur, c.idLangue, idShop);
 }
 

@@ -135,6 +135,20 @@ QCoro::Task<QList<JournalModification>> lotSansLigneJournal(JournalModification 
     co_return lot;
 }
 
+// The replay of a change of an entity the local store does not hold: a field change (no shop
+// list, no combination) writes the fields of its batch alone (lotSansLigneJournal); anything
+// else fails with the kind's "not found" message.
+template <typename S>
+QCoro::Task<> rejouerSansLigneJournal(std::shared_ptr<S> service, QString cleIntrouvable, JournalModification modification,
+                                      std::optional<QString> valeurAEnvoyer, bool listeBoutiques,
+                                      QSet<QString> champsModifies)
+{
+    if (!valeurAEnvoyer || listeBoutiques || modification.idDeclinaison)
+        throw ErreurSimple(traduire(cleIntrouvable, {{QStringLiteral("id"), modification.idEntite}}));
+    const QList<JournalModification> lot = co_await lotSansLigneJournal(modification, *valeurAEnvoyer, champsModifies);
+    co_await service->modifierChampsDistantsSansLigne(modification.idEntite, lot, modification.idShop);
+}
+
 } // namespace
 
 ServiceJournal::ServiceJournal(std::shared_ptr<WorkerJournalSqlite> worker,
@@ -287,44 +301,54 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     case TypeEntite::categorie: {
         const auto service = obtenirInstance<ServiceCategories>();
         const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
-        Categorie categorie;
+        std::optional<Categorie> categorie;
         co_await horsLectureJournal(TypeEntite::categorie, [&]() -> QCoro::Task<> {
             co_await service->reappliquerModificationsEnAttente(aReappliquer);
-            categorie = co_await entiteJournal(service, &ServiceCategories::lireCategorieParId,
-                                               QStringLiteral("erreurs.categorie_introuvable"),
-                                               modification.idEntite);
+            categorie = co_await service->lireCategorieParId(modification.idEntite);
         });
-        co_await rejouerEntiteJournal(service, categorie, TypeOperation::modifierCategorie, categorie.traductions,
-                                      modification, boutiquesRetirees, valeurAEnvoyer);
+        if (!categorie) {
+            co_await rejouerSansLigneJournal(service, QStringLiteral("erreurs.categorie_introuvable"), modification,
+                                             valeurAEnvoyer, listeBoutiques, champsModifies);
+        } else {
+            co_await rejouerEntiteJournal(service, *categorie, TypeOperation::modifierCategorie, categorie->traductions,
+                                          modification, boutiquesRetirees, valeurAEnvoyer);
+        }
         _debug->succes(traduire(QStringLiteral("service_journal.categorie_synchronisee")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::marque: {
         const auto service = obtenirInstance<ServiceMarques>();
         const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
-        Marque marque;
+        std::optional<Marque> marque;
         co_await horsLectureJournal(TypeEntite::marque, [&]() -> QCoro::Task<> {
             co_await service->reappliquerModificationsEnAttente(aReappliquer);
-            marque = co_await entiteJournal(service, &ServiceMarques::lireMarqueParId,
-                                            QStringLiteral("erreurs.marque_introuvable"), modification.idEntite);
+            marque = co_await service->lireMarqueParId(modification.idEntite);
         });
-        co_await rejouerEntiteJournal(service, marque, TypeOperation::modifierMarque, marque.langues, modification,
-                                      boutiquesRetirees, valeurAEnvoyer);
+        if (!marque) {
+            co_await rejouerSansLigneJournal(service, QStringLiteral("erreurs.marque_introuvable"), modification,
+                                             valeurAEnvoyer, listeBoutiques, champsModifies);
+        } else {
+            co_await rejouerEntiteJournal(service, *marque, TypeOperation::modifierMarque, marque->langues, modification,
+                                          boutiquesRetirees, valeurAEnvoyer);
+        }
         _debug->succes(traduire(QStringLiteral("service_journal.marque_synchronisee")), sourceServiceJournal);
         co_return true;
     }
     case TypeEntite::fournisseur: {
         const auto service = obtenirInstance<ServiceFournisseurs>();
         const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
-        Fournisseur fournisseur;
+        std::optional<Fournisseur> fournisseur;
         co_await horsLectureJournal(TypeEntite::fournisseur, [&]() -> QCoro::Task<> {
             co_await service->reappliquerModificationsEnAttente(aReappliquer);
-            fournisseur = co_await entiteJournal(service, &ServiceFournisseurs::lireFournisseurParId,
-                                                 QStringLiteral("erreurs.fournisseur_introuvable"),
-                                                 modification.idEntite);
+            fournisseur = co_await service->lireFournisseurParId(modification.idEntite);
         });
-        co_await rejouerEntiteJournal(service, fournisseur, TypeOperation::modifierFournisseur, fournisseur.langues,
-                                      modification, boutiquesRetirees, valeurAEnvoyer);
+        if (!fournisseur) {
+            co_await rejouerSansLigneJournal(service, QStringLiteral("erreurs.fournisseur_introuvable"), modification,
+                                             valeurAEnvoyer, listeBoutiques, champsModifies);
+        } else {
+            co_await rejouerEntiteJournal(service, *fournisseur, TypeOperation::modifierFournisseur,
+                                          fournisseur->langues, modification, boutiquesRetirees, valeurAEnvoyer);
+        }
         _debug->succes(traduire(QStringLiteral("service_journal.fournisseur_synchronise")), sourceServiceJournal);
         co_return true;
     }
@@ -336,16 +360,12 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
             co_await service->reappliquerModificationsEnAttente(aReappliquer);
             local = co_await service->lireProduitComplet(modification.idEntite);
         });
-        if (!local && valeurAEnvoyer && !listeBoutiques && !modification.idDeclinaison) {
-            const QList<JournalModification> lot =
-                co_await lotSansLigneJournal(modification, *valeurAEnvoyer, champsModifies);
-            co_await service->modifierChampsDistantsSansLigne(modification.idEntite, lot, modification.idShop);
+        if (!local) {
+            co_await rejouerSansLigneJournal(service, QStringLiteral("erreurs.produit_introuvable"), modification,
+                                             valeurAEnvoyer, listeBoutiques, champsModifies);
             _debug->succes(traduire(QStringLiteral("service_journal.produit_synchronise")), sourceServiceJournal);
             co_return true;
         }
-        if (!local)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"),
-                                        {{QStringLiteral("id"), modification.idEntite}}));
         const Produit produit = *local;
         const ServiceProduits::ParametreProduit parametre =
             modification.idDeclinaison ? ServiceProduits::ParametreProduit(*modification.idDeclinaison)

@@ -256,7 +256,7 @@ TEST_F(QueueModificationsTest, SeuleUneModificationPlusRecenteDuMemeChampRemplac
         if (!c.avant)
             ranger(autre);
         attendre(worker->mettreAJourStatut(idBase, StatutSynchronisation::echec, instant, QStringLiteral("refus")));
-        EXPECT_EQ(attendre(worker->existeModificationPlusRecente(lue(idBase))), c.remplace);
+        EXPECT_EQ(attendre(worker->lireModificationEtEnAttenteEntite(idBase)).remplacee, c.remplace);
 
         env.debug->viderMessages();
         attendre(queue->retryModification(idBase));

@@ -1,5 +1,7 @@
 #include "donnees/workers/api/document_xml_api.h"
 
+#include <QHash>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 namespace {
@@ -106,6 +108,26 @@ DocumentXmlApi& DocumentXmlApi::texte(const QString& nom, const QString& valeur)
 DocumentXmlApi& DocumentXmlApi::valeurEchappee(const QString& nom, const QString& valeur)
 {
     return ajouter(nom, valeur, false);
+}
+
+QString DocumentXmlApi::champsSeuls(const QString& element, qint64 id, const QList<ValeurChampDistant>& champs)
+{
+    DocumentXmlApi document(element);
+    document.entier(QStringLiteral("id"), id);
+    QStringList colonnesLangues;
+    QHash<QString, QMap<qint64, QString>> textes;
+    for (const ValeurChampDistant& champ : champs) {
+        if (!champ.idLangue) {
+            document.texte(champ.colonne, champ.valeur);
+            continue;
+        }
+        if (!colonnesLangues.contains(champ.colonne))
+            colonnesLangues.append(champ.colonne);
+        textes[champ.colonne].insert(*champ.idLangue, champ.valeur);
+    }
+    for (const QString& colonne : std::as_const(colonnesLangues))
+        document.langues(colonne, textes.value(colonne));
+    return document.xml();
 }
 
 DocumentXmlApi& DocumentXmlApi::langues(const QString& nom, const QMap<qint64, QString>& textes)

@@ -19,6 +19,8 @@
 // Free texts go in CDATA sections (texte, langues); a text written outside one is a number,
 // a flag, or a value of a fixed set, escaped (valeurEchappee). A text holding "]]>" is split
 // over consecutive sections, so it reaches the shop as it was and cannot add elements.
+#include "donnees/workers/commun/valeur_champ_distant.h"
+
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -76,6 +78,11 @@ public:
 
     // A text as one CDATA section, or several when it holds "]]>".
     static QString cdata(const QString& texte);
+
+    // The update of only these fields of item `id`: the rest is laid over the item as the shop
+    // holds it (HelperWorkerApi's update step). A language field goes once, with each of its
+    // languages, in the order the fields come.
+    static QString champsSeuls(const QString& element, qint64 id, const QList<ValeurChampDistant>& champs);
 
 private:
     DocumentXmlApi() = default;

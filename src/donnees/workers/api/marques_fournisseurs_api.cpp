@@ -310,6 +310,30 @@ QCoro::Task<> ApiMarquesFournisseurs::modifier(qint64 id, bool active, QString n
     std::rethrow_exception(echec);
 }
 
+QCoro::Task<> ApiMarquesFournisseurs::modifierChamps(qint64 id, QList<ValeurChampDistant> champs,
+                                                     std::optional<qint64> idShop)
+{
+    std::exception_ptr echec;
+    try {
+        HelperWorkerApi::validerConfigurationApi(_serveur);
+        const QString xml = DocumentXmlApi::champsSeuls(_description.singulier, id, champs);
+        const bool boutique = idShop && *idShop > 0;
+        ParametresApi parametres;
+        if (boutique)
+            parametres.inserer(QStringLiteral("id_shop"), QString::number(*idShop));
+        const QString url = HelperWorkerApi::construireUrlApi(
+            _serveur, _description.ressource + u'/' + QString::number(id), parametres, boutique);
+        const QString libelle = QStringLiteral("%1 %2").arg(_description.libelle).arg(id);
+        co_await HelperWorkerApi::executerRequetePostPutXml("PUT", libelle, _debug, _description.source, url, xml, true);
+        co_return;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    HelperApiCatalogue::journaliserEchec(_debug, _description.source, _description.cleModification,
+                                         QStringLiteral("details"), QStringLiteral("via API: "), echec);
+    std::rethrow_exception(echec);
+}
+
 QCoro::Task<bool> ApiMarquesFournisseurs::associer(qint64 id, bool active, std::optional<QString> description,
                                                    QString nom, QList<TextesMarqueFournisseurApi> langues,
                                                    qint64 idBoutique)

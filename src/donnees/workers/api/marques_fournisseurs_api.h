@@ -4,6 +4,7 @@
 // creations and updates (XML or JSON by the server's kind of API), shop associations and
 // deletions. Each worker describes its resource once and turns its entities into the neutral
 // records below and back.
+#include "donnees/workers/commun/valeur_champ_distant.h"
 #include "entites/serveur.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
@@ -70,6 +71,10 @@ public:
     // Sent to the first of `shopIds`, else to the selected shop.
     QCoro::Task<> modifier(qint64 id, bool active, QString nom, QList<qint64> shopIds,
                            std::optional<QList<TextesMarqueFournisseurApi>> traductions);
+    // Only these fields, laid over the entity as the shop holds it (read before the PUT): for
+    // an entity the local store does not hold. In shop `idShop` when above 0, else in the
+    // selected shop's context; the texts of either table are not kept per shop.
+    QCoro::Task<> modifierChamps(qint64 id, QList<ValeurChampDistant> champs, std::optional<qint64> idShop);
     // Never fails: false (logged) when the shop did not take it.
     QCoro::Task<bool> associer(qint64 id, bool active, std::optional<QString> description, QString nom,
                                QList<TextesMarqueFournisseurApi> langues, qint64 idBoutique);

@@ -69,6 +69,18 @@ QCoro::Task<std::optional<Categorie>> WorkerCategorieApi::recupererCategorieParI
     co_return categories.first();
 }
 
+QCoro::Task<bool> WorkerCategorieApi::categorieDansBoutique(qint64 idCategorie, qint64 idBoutique)
+{
+    HelperWorkerApi::validerConfigurationApi(_serveur);
+    OptionsLectureApi options;
+    options.filtres.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds({idCategorie}));
+    options.filtres.inserer(QStringLiteral("id_shop"), QString::number(idBoutique));
+    options.ignorerBoutique = true;
+    const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
+        ressourceCategoriesApi, ressourceCategoriesApi, _serveur, _debug, sourceWorkerCategorieApi, options);
+    co_return !_parserCategoriesDepuisJson(json, idBoutique).isEmpty();
+}
+
 QList<Categorie> WorkerCategorieApi::_parserCategoriesDepuisJson(const QString& json, qint64 idShop) const
 {
     QVariantList elements;
@@ -252,6 +264,32 @@ QCoro::Task<> WorkerCategorieApi::modifierCategorie(Categorie categorie, std::op
             const QString url = HelperWorkerApi::construireUrlApi(
                 _serveur, ressourceCategoriesApi + u'/' + QString::number(categorie.idCategorie), parametres, true);
             const QString entite = QStringLiteral("Catégorie \"%1\" (shop %2)").arg(nom).arg(boutique);
+            co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceWorkerCategorieApi, url,
+                                                                xml, true);
+        }
+        co_return;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerCategorieApi,
+                                         QStringLiteral("erreurs.erreur_modification_categorie"),
+                                         QStringLiteral("details"), QStringLiteral("via API: "), echec);
+    std::rethrow_exception(echec);
+}
+
+QCoro::Task<> WorkerCategorieApi::modifierChampsCategorie(qint64 idCategorie, QList<ValeurChampDistant> champs,
+                                                          QList<qint64> boutiques)
+{
+    std::exception_ptr echec;
+    try {
+        HelperWorkerApi::validerConfigurationApi(_serveur);
+        const QString xml = DocumentXmlApi::champsSeuls(QStringLiteral("category"), idCategorie, champs);
+        for (const qint64 boutique : std::as_const(boutiques)) {
+            ParametresApi parametres;
+            parametres.inserer(QStringLiteral("id_shop"), QString::number(boutique));
+            const QString url = HelperWorkerApi::construireUrlApi(
+                _serveur, ressourceCategoriesApi + u'/' + QString::number(idCategorie), parametres, true);
+            const QString entite = QStringLiteral("Catégorie %1 (shop %2)").arg(idCategorie).arg(boutique);
             co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceWorkerCategorieApi, url,
                                                                 xml, true);
         }

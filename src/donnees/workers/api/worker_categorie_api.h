@@ -3,6 +3,7 @@
 // creation (XML or JSON by the server's kind of API), updates and shop associations (XML on
 // every kind), deletions, and the category's image. Built for one operation with the debug
 // log and the current server.
+#include "donnees/workers/commun/valeur_champ_distant.h"
 #include "entites/categorie.h"
 #include "entites/serveur.h"
 #include "plateforme/map_ordonnee.h"
@@ -29,6 +30,11 @@ public:
     // 1; stops at the first failure. `nouvellesTraductions` replaces the category's own.
     QCoro::Task<> modifierCategorie(Categorie categorie, std::optional<qint64> idShop = std::nullopt,
                                     std::optional<TraductionsCategorie> nouvellesTraductions = std::nullopt);
+    // Only these fields of a category the local store does not hold, laid over the category
+    // as each shop holds it (read before each PUT), in each of `boutiques`.
+    QCoro::Task<> modifierChampsCategorie(qint64 idCategorie, QList<ValeurChampDistant> champs, QList<qint64> boutiques);
+    // Whether the shop lists the category among its own.
+    QCoro::Task<bool> categorieDansBoutique(qint64 idCategorie, qint64 idBoutique);
     // Never fails: false (logged) when the shop did not take it.
     QCoro::Task<bool> associerCategorieABoutique(Categorie categorie, qint64 idBoutique);
     // One DELETE per id; only a configuration failure is raised. The ids the shop refused.

@@ -124,6 +124,11 @@ QCoro::Task<> WorkerFournisseurApi::modifierFournisseur(Fournisseur fournisseur,
     co_await _api->modifier(fournisseur.idFournisseur, fournisseur.active, fournisseur.nom, fournisseur.shopIds, textes);
 }
 
+QCoro::Task<> WorkerFournisseurApi::modifierChampsFournisseur(qint64 id, QList<ValeurChampDistant> champs, std::optional<qint64> idShop)
+{
+    co_await _api->modifierChamps(id, std::move(champs), idShop);
+}
+
 QCoro::Task<bool> WorkerFournisseurApi::associerFournisseurABoutique(Fournisseur fournisseur, qint64 idBoutique)
 {
     const QList<TextesMarqueFournisseurApi> textes =

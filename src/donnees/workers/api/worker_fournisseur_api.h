@@ -4,6 +4,7 @@
 // associations and deletions. The suppliers read carry their addresses, which the owner's
 // address reader gives (the address service, above this layer). Built for one operation with
 // the debug log and the current server.
+#include "donnees/workers/commun/valeur_champ_distant.h"
 #include "entites/adresse.h"
 #include "entites/fournisseur.h"
 #include "entites/serveur.h"
@@ -38,6 +39,8 @@ public:
                                            std::optional<QList<FournisseurLangue>> traductions);
     // Sent to the supplier's first shop, else to the selected one; the addresses are not part of it.
     QCoro::Task<> modifierFournisseur(Fournisseur fournisseur, std::optional<QList<FournisseurLangue>> traductions);
+    // Only these fields of a supplier the local store does not hold (ApiMarquesFournisseurs::modifierChamps).
+    QCoro::Task<> modifierChampsFournisseur(qint64 id, QList<ValeurChampDistant> champs, std::optional<qint64> idShop);
     // Never fails: false (logged) when the shop did not take it.
     QCoro::Task<bool> associerFournisseurABoutique(Fournisseur fournisseur, qint64 idBoutique);
     // One DELETE per id; only a configuration failure is raised. The ids the shop refused.

@@ -105,6 +105,11 @@ QCoro::Task<> WorkerMarqueApi::modifierMarque(Marque marque, std::optional<QList
     co_await _api->modifier(marque.idMarque, marque.active, marque.nom, marque.shopIds, textes);
 }
 
+QCoro::Task<> WorkerMarqueApi::modifierChampsMarque(qint64 id, QList<ValeurChampDistant> champs, std::optional<qint64> idShop)
+{
+    co_await _api->modifierChamps(id, std::move(champs), idShop);
+}
+
 QCoro::Task<bool> WorkerMarqueApi::associerMarqueABoutique(Marque marque, qint64 idBoutique)
 {
     const QList<TextesMarqueFournisseurApi> textes = textesMarqueApi(marque.langues).value_or(QList<TextesMarqueFournisseurApi>());

@@ -3,6 +3,7 @@
 // shop, by id and of ids and names, creation and update (XML or JSON by the server's kind of
 // API), shop associations, deletions, and the brand's logo. Built for one operation with the
 // debug log and the current server.
+#include "donnees/workers/commun/valeur_champ_distant.h"
 #include "entites/marque.h"
 #include "entites/serveur.h"
 #include "plateforme/map_ordonnee.h"
@@ -32,6 +33,8 @@ public:
     // Sent to the brand's first shop, else to the selected one; without translations only the
     // id, name and flag are sent, and the shop keeps its texts.
     QCoro::Task<> modifierMarque(Marque marque, std::optional<QList<MarqueLangue>> traductions);
+    // Only these fields of a brand the local store does not hold (ApiMarquesFournisseurs::modifierChamps).
+    QCoro::Task<> modifierChampsMarque(qint64 id, QList<ValeurChampDistant> champs, std::optional<qint64> idShop);
     // Never fails: false (logged) when the shop did not take it.
     QCoro::Task<bool> associerMarqueABoutique(Marque marque, qint64 idBoutique);
     // One DELETE per id; only a configuration failure is raised. The ids the shop refused.

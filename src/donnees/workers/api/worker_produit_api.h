@@ -4,6 +4,7 @@
 // shop associations, feature updates and deletions, the combination writes, the stock rows
 // ("stock_availables") and the product images. Built for one operation with the debug log and
 // the current server; it keeps nothing between calls.
+#include "donnees/workers/commun/valeur_champ_distant.h"
 #include "entites/produit.h"
 #include "entites/serveur.h"
 #include "plateforme/map_ordonnee.h"
@@ -60,13 +61,6 @@ struct NouveauProduitApi {
     std::optional<QList<ProduitLangue>> langues;
 };
 
-// One field of a product as the shop names it ("price", "name"), in one language or none.
-struct ValeurChampProduitApi {
-    QString colonne;
-    std::optional<qint64> idLangue;
-    QString valeur;
-};
-
 class WorkerProduitApi {
 public:
     // (batches answered of that kind, total batches, "stock" or "combination")
@@ -95,7 +89,7 @@ public:
     // Only these fields, written over the product as the shop holds it, read again before
     // each PUT: for a product the local store does not hold. In shop `idShop` when above 0,
     // in each shop of the product for 0, else in the shop's default context.
-    QCoro::Task<> modifierChampsProduit(qint64 idProduit, QList<ValeurChampProduitApi> champs,
+    QCoro::Task<> modifierChampsProduit(qint64 idProduit, QList<ValeurChampDistant> champs,
                                         std::optional<qint64> idShop);
     // Never fails: false (logged) when the shop did not take it.
     QCoro::Task<bool> associerProduitABoutique(Produit produit, qint64 idBoutique);

@@ -13,8 +13,6 @@
 #include "services/utils/helper_texte.h"
 #include "services/utils/service_debug.h"
 
-#include <QHash>
-#include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
 #include <exception>
@@ -396,29 +394,13 @@ QCoro::Task<> WorkerProduitApi::modifierProduit(Produit produit, std::optional<Q
     std::rethrow_exception(echec);
 }
 
-QCoro::Task<> WorkerProduitApi::modifierChampsProduit(qint64 idProduit, QList<ValeurChampProduitApi> champs,
+QCoro::Task<> WorkerProduitApi::modifierChampsProduit(qint64 idProduit, QList<ValeurChampDistant> champs,
                                                       std::optional<qint64> idShop)
 {
     std::exception_ptr echec;
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
-        DocumentXmlApi document(QStringLiteral("product"));
-        document.entier(QStringLiteral("id"), idProduit);
-        // A language field goes once, with each of its languages.
-        QStringList colonnesLangues;
-        QHash<QString, QMap<qint64, QString>> textes;
-        for (const ValeurChampProduitApi& champ : std::as_const(champs)) {
-            if (!champ.idLangue) {
-                document.texte(champ.colonne, champ.valeur);
-                continue;
-            }
-            if (!colonnesLangues.contains(champ.colonne))
-                colonnesLangues.append(champ.colonne);
-            textes[champ.colonne].insert(*champ.idLangue, champ.valeur);
-        }
-        for (const QString& colonne : std::as_const(colonnesLangues))
-            document.langues(colonne, textes.value(colonne));
-        const QString xml = document.xml();
+        const QString xml = DocumentXmlApi::champsSeuls(QStringLiteral("product"), idProduit, champs);
 
         Produit produit;
         produit.idProduit = idProduit;

@@ -466,6 +466,22 @@ QCoro::Task<> MarquesFournisseursMysql::modifierComplet(qint64 id, QString nom, 
     co_await HelperWorkerMysql::transaction(_connexion, _debug, _definition.source, travail);
 }
 
+QCoro::Task<> MarquesFournisseursMysql::modifierChamps(qint64 id, QList<ValeurChampDistant> champs)
+{
+    TablesChampsMysql tables{.tableBase = _definition.table,
+                             .tableLangue = _definition.table + QStringLiteral("_lang"),
+                             .colonneId = _definition.colonneId,
+                             .champsBase = {{QStringLiteral("nom"), QStringLiteral("name")},
+                                            {QStringLiteral("active"), QStringLiteral("active")}}};
+    for (const QString& colonne : _definition.colonnesTraduction)
+        tables.champsLangue.inserer(colonne, colonne);
+    std::function<void(TransactionMysql&)> travail = [tables, id, champs, prefixe = _prefixe](TransactionMysql& t) {
+        for (const ValeurChampDistant& champ : champs)
+            HelperWorkerMysql::modifierChampEntite(t, prefixe, tables, champ.colonne, id, champ.valeur, champ.idLangue);
+    };
+    co_await HelperWorkerMysql::transaction(_connexion, _debug, _definition.source, travail);
+}
+
 QCoro::Task<> MarquesFournisseursMysql::sauvegarderTraductions(QList<TraductionMarqueFournisseurMysql> traductions)
 {
     if (traductions.isEmpty())

@@ -3,6 +3,7 @@
 // and _shop tables), so one reader and writer serves both workers; what sets the two apart is
 // data (DefinitionMarqueFournisseurMysql). It works on neutral records that the workers turn
 // into their entities (versEntiteMarqueFournisseur and the language converters below).
+#include "donnees/workers/commun/valeur_champ_distant.h"
 #include "donnees/workers/mysql/resultat_mysql.h"
 #include "entites/adresse.h"
 #include "plateforme/date_heure.h"
@@ -95,6 +96,10 @@ public:
     QCoro::Task<> modifierComplet(qint64 id, QString nom, bool active,
                                   QList<TraductionMarqueFournisseurMysql> traductions,
                                   std::optional<Adresse> adresse);
+    // One job: only these fields ("name", "active" and the language table's columns), for an
+    // entity the local store does not hold; an entity the shop no longer has fails it whole
+    // (HelperWorkerMysql::messageIntrouvable).
+    QCoro::Task<> modifierChamps(qint64 id, QList<ValeurChampDistant> champs);
     // One upsert of the language table (nothing for no rows).
     QCoro::Task<> sauvegarderTraductions(QList<TraductionMarqueFournisseurMysql> traductions);
     QCoro::Task<> associerABoutiques(qint64 id, QList<qint64> shopIds);

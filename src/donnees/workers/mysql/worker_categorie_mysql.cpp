@@ -540,3 +540,27 @@ QCoro::Task<> WorkerCategorieMysql::supprimerCategories(QList<qint64> idsCategor
         throw;
     }
 }
+
+QCoro::Task<> WorkerCategorieMysql::modifierChampsCategorie(qint64 idCategorie, QList<ValeurChampDistant> champs,
+                                                            std::optional<qint64> idShop)
+{
+    const TablesChampsMysql tables{
+        .tableBase = QStringLiteral("category"),
+        .tableLangue = QStringLiteral("category_lang"),
+        .colonneId = QStringLiteral("id_category"),
+        .langueParBoutique = true,
+        .champsBase = {{QStringLiteral("active"), QStringLiteral("active")}},
+        .champsLangue = {{QStringLiteral("nom"), QStringLiteral("name")},
+                         {QStringLiteral("description"), QStringLiteral("description")},
+                         {QStringLiteral("link_rewrite"), QStringLiteral("link_rewrite")},
+                         {QStringLiteral("meta_title"), QStringLiteral("meta_title")},
+                         {QStringLiteral("meta_description"), QStringLiteral("meta_description")},
+                         {QStringLiteral("meta_keywords"), QStringLiteral("meta_keywords")}}};
+    std::function<void(TransactionMysql&)> travail = [tables, idCategorie, champs, idShop,
+                                                      prefixe = _prefixe](TransactionMysql& t) {
+        for (const ValeurChampDistant& champ : champs)
+            HelperWorkerMysql::modifierChampEntite(t, prefixe, tables, champ.colonne, idCategorie, champ.valeur,
+                                                   champ.idLangue, idShop);
+    };
+    co_await HelperWorkerMysql::transaction(_connexion, _debug, categorie_mysql::source, travail);
+}

@@ -7,6 +7,7 @@
 //
 // The writes that change the tree (move, full update, creation, deletion) each run as one
 // transaction job: they succeed or fail whole.
+#include "donnees/workers/commun/valeur_champ_distant.h"
 #include "entites/categorie.h"
 #include "plateforme/map_ordonnee.h"
 
@@ -50,6 +51,11 @@ public:
     // translation rows keep their other columns. Failure: "erreurs.erreur_recuperation_donnees",
     // passed on, nothing written.
     QCoro::Task<> modifierCategorieComplet(Categorie categorie, std::optional<qint64> idShop = std::nullopt);
+    // One job: only these fields ("active" and the language columns) of a category the local
+    // store does not hold; the texts in shop `idShop` when above 0, else in every shop's row.
+    // A category the shop no longer has fails it whole.
+    QCoro::Task<> modifierChampsCategorie(qint64 idCategorie, QList<ValeurChampDistant> champs,
+                                          std::optional<qint64> idShop);
     // Moves the category under `idNouveauParent` at `nouvellePosition`: the new siblings from
     // that position on move down one place, the former parent's children are numbered again
     // from 0 when the parent changes, and the nested set is rebuilt. A move under the category

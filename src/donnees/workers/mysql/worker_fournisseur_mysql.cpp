@@ -97,6 +97,11 @@ QCoro::Task<> WorkerFournisseurMysql::supprimerFournisseurs(QList<qint64> ids)
     co_await _tables.supprimer(ids);
 }
 
+QCoro::Task<> WorkerFournisseurMysql::modifierChampsFournisseur(qint64 id, QList<ValeurChampDistant> champs)
+{
+    co_await _tables.modifierChamps(id, std::move(champs));
+}
+
 QCoro::Task<> WorkerFournisseurMysql::modifierFournisseurComplet(Fournisseur fournisseur, std::optional<Adresse> adresse,
                                                                  std::optional<QList<FournisseurLangue>> traductions)
 {

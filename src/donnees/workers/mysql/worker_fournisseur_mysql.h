@@ -44,6 +44,8 @@ public:
     // address's phone, street, city, postcode and country when one is given.
     QCoro::Task<> modifierFournisseurComplet(Fournisseur fournisseur, std::optional<Adresse> adresse = std::nullopt,
                                              std::optional<QList<FournisseurLangue>> traductions = std::nullopt);
+    // Only these fields of a supplier the local store does not hold (MarquesFournisseursMysql::modifierChamps).
+    QCoro::Task<> modifierChampsFournisseur(qint64 id, QList<ValeurChampDistant> champs);
     QCoro::Task<> sauvegarderTraductionsFournisseurs(QList<FournisseurLangue> traductions);
     QCoro::Task<> associerFournisseurABoutiques(qint64 idFournisseur, QList<qint64> shopIds);
     QCoro::Task<> dissocierFournisseurDeBoutiques(qint64 idFournisseur, QList<qint64> shopIds);

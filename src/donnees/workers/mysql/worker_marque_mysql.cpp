@@ -59,6 +59,11 @@ QCoro::Task<> WorkerMarqueMysql::supprimerMarques(QList<qint64> ids)
     co_await _tables.supprimer(ids);
 }
 
+QCoro::Task<> WorkerMarqueMysql::modifierChampsMarque(qint64 id, QList<ValeurChampDistant> champs)
+{
+    co_await _tables.modifierChamps(id, std::move(champs));
+}
+
 QCoro::Task<> WorkerMarqueMysql::modifierMarqueComplet(Marque marque, std::optional<QList<MarqueLangue>> traductions)
 {
     const QList<TraductionMarqueFournisseurMysql> neutres =

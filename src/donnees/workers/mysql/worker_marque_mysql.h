@@ -40,6 +40,8 @@ public:
 
     // One transaction: name, flag and date, then the translations when some are given.
     QCoro::Task<> modifierMarqueComplet(Marque marque, std::optional<QList<MarqueLangue>> traductions = std::nullopt);
+    // Only these fields of a brand the local store does not hold (MarquesFournisseursMysql::modifierChamps).
+    QCoro::Task<> modifierChampsMarque(qint64 id, QList<ValeurChampDistant> champs);
     // One upsert of manufacturer_lang; `meta_keywords` is left out when the shop lacks it.
     QCoro::Task<> sauvegarderTraductionsMarques(QList<MarqueLangue> traductions);
     // One shop link per shop, in order; a failure stops there and is passed on.

@@ -132,27 +132,40 @@ QCoro::Task<std::optional<JournalModification>> WorkerJournalSqlite::lireModific
     co_return JournalModification::depuisMap(lignes.first());
 }
 
-QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id)
+QCoro::Task<WorkerJournalSqlite::LectureTentative> WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id)
 {
     // Two plain lookups (by id, then by the entity's id index) rather than one OR, which the
-    // engine could only answer by scanning the journal.
-    QVariantList valeurs{id, id};
+    // engine could only answer by scanning the journal; the guard against a later change of the
+    // same field is a column of the first, not a read of its own.
+    QVariantList valeurs{nomValeur(StatutSynchronisation::annule), id, id};
     const QString sql =
-        QStringLiteral("SELECT * FROM journal_modifications WHERE id = ? UNION ALL"
-                       " SELECT j.* FROM journal_modifications j JOIN journal_modifications e ON e.id = ?"
+        QStringLiteral("SELECT e.*, EXISTS (SELECT 1 FROM journal_modifications n"
+                       " WHERE n.type_entite = e.type_entite AND n.id_entite = e.id_entite"
+                       " AND n.champ_modifie = e.champ_modifie AND n.statut <> ? AND n.id <> e.id"
+                       " AND n.id_langue IS e.id_langue AND n.id_declinaison IS e.id_declinaison"
+                       " AND n.id_shop IS e.id_shop AND n.serveur IS e.serveur"
+                       " AND (n.date_modification > e.date_modification"
+                       " OR (n.date_modification = e.date_modification AND n.id > e.id))) AS remplacee"
+                       " FROM journal_modifications e WHERE e.id = ? UNION ALL"
+                       " SELECT j.*, 0 FROM journal_modifications j JOIN journal_modifications e ON e.id = ?"
                        " WHERE j.id_entite = e.id_entite AND j.type_entite = e.type_entite AND j.id <> e.id"
                        " AND (j.serveur IS e.serveur OR j.serveur IS NULL) AND j.")
         + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
                                    StatutSynchronisation::echec},
                                   valeurs);
     const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
-    QList<JournalModification> entrees = entreesJournal(lignes);
+    LectureTentative lecture;
+    lecture.entrees = entreesJournal(lignes);
+    for (qsizetype i = 0; i < lignes.size(); ++i) {
+        if (lecture.entrees.at(i).id == id)
+            lecture.remplacee = lignes.at(i).valeur(QStringLiteral("remplacee")).toInt() != 0;
+    }
     // The entry first, whatever order the engine gave.
-    const auto entree = std::find_if(entrees.begin(), entrees.end(),
+    const auto entree = std::find_if(lecture.entrees.begin(), lecture.entrees.end(),
                                      [id](const JournalModification& e) { return e.id == id; });
-    if (entree != entrees.end() && entree != entrees.begin())
-        std::rotate(entrees.begin(), entree, entree + 1);
-    co_return entrees;
+    if (entree != lecture.entrees.end() && entree != lecture.entrees.begin())
+        std::rotate(lecture.entrees.begin(), entree, entree + 1);
+    co_return lecture;
 }
 
 QCoro::Task<> WorkerJournalSqlite::mettreAJourStatut(qint64 id, StatutSynchronisation statut,
@@ -218,28 +231,6 @@ QCoro::Task<qint64> WorkerJournalSqlite::remettreEnAttenteInterrompues()
     const ResultatExecution resultat = co_await _base->executer(
         QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0 WHERE statut = ?"), valeurs);
     co_return resultat.lignesAffectees;
-}
-
-QCoro::Task<bool> WorkerJournalSqlite::existeModificationPlusRecente(JournalModification modification)
-{
-    QString condition = QStringLiteral(
-        "type_entite = ? AND id_entite = ? AND champ_modifie = ? AND statut <> ? AND id <> ?"
-        " AND (date_modification > ? OR (date_modification = ? AND id > ?))");
-    const QString date = modification.dateModification.versIso8601();
-    const qint64 id = modification.id.value_or(0);
-    QVariantList valeurs{nomValeur(modification.typeEntite), modification.idEntite, modification.champModifie,
-                         nomValeur(StatutSynchronisation::annule), id, date, date, id};
-    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_langue"),
-                                valeurJournalOptionnelle(modification.idLangue));
-    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_declinaison"),
-                                valeurJournalOptionnelle(modification.idDeclinaison));
-    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("id_shop"),
-                                valeurJournalOptionnelle(modification.idShop));
-    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("serveur"),
-                                valeurJournalOptionnelle(modification.serveur));
-    const QList<Ligne> lignes = co_await _base->requete(
-        QStringLiteral("SELECT id FROM journal_modifications WHERE ") + condition + QStringLiteral(" LIMIT 1"), valeurs);
-    co_return !lignes.isEmpty();
 }
 
 QCoro::Task<qint64> WorkerJournalSqlite::viderTout()

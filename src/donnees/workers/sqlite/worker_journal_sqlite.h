@@ -53,13 +53,16 @@ public:
     // At start-up: the rows left `enCours` by an ended process become `enAttente` again, their
     // attempt count kept. The number changed.
     QCoro::Task<qint64> remettreEnAttenteInterrompues();
-    // Whether a later change of the same field of the same entity, language, combination, shop
-    // and server exists that was not cancelled: sending this one would overwrite it.
-    QCoro::Task<bool> existeModificationPlusRecente(JournalModification modification);
-    // The row of that id, first when it exists, then the other rows of its entity not yet
-    // settled (`enAttente`, `enCours`, `echec`) recorded for its server or for none: what an
-    // attempt sends the entry with, as the journal holds it now, in one read.
-    QCoro::Task<QList<JournalModification>> lireModificationEtEnAttenteEntite(qint64 id);
+    // What an attempt sends an entry with, as the journal holds it now, in one read.
+    struct LectureTentative {
+        // The row of that id, first when it exists, then the other rows of its entity not yet
+        // settled (`enAttente`, `enCours`, `echec`) recorded for its server or for none.
+        QList<JournalModification> entrees;
+        // A later change of the same field of the same entity, language, combination, shop and
+        // server exists that was not cancelled: sending the entry would overwrite it.
+        bool remplacee = false;
+    };
+    QCoro::Task<LectureTentative> lireModificationEtEnAttenteEntite(qint64 id);
     // Deletes every row, of every server and status; answers how many of them were pending.
     QCoro::Task<qint64> viderTout();
     // A renamed server profile keeps its entries: they take its new name. The number moved.

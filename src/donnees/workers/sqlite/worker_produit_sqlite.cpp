@@ -415,6 +415,14 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitParId(qint64
     co_return produit;
 }
 
+QCoro::Task<bool> WorkerProduitSqlite::contientProduit(qint64 idProduit)
+{
+    const QVariantList parametres{idProduit};
+    const LignesIndexees lignes =
+        co_await LignesIndexees::lire(_base, QStringLiteral("SELECT 1 FROM ps_product WHERE id_product = ?"), parametres);
+    co_return !lignes.estVide();
+}
+
 QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint64 idProduit)
 {
     try {

@@ -58,6 +58,8 @@ public:
                                              std::optional<qint64> idShop = std::nullopt);
     // Texts in language 1, shop values of shop 1; nothing when the id is not cached.
     QCoro::Task<std::optional<Produit>> lireProduitParId(qint64 idProduit);
+    // Whether the store holds the product's row (one lookup by its key).
+    QCoro::Task<bool> contientProduit(qint64 idProduit);
     // Built from the product row alone with every translation row and its shops; nothing when
     // absent or on failure (logged as a warning).
     QCoro::Task<std::optional<Produit>> lireProduitComplet(qint64 idProduit);
