@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace {
 
@@ -260,9 +261,12 @@ void EcranListeAttente::_construireItemsJusqua(int nombre)
         const int position = _colonneItems->count() - 1; // before the stretch
         if (_debutsGroupes.contains(i))
             _colonneItems->insertWidget(position, enteteGroupeListeAttente(entree.typeEntite, _debutsGroupes.value(i)));
+        // Started from the event loop, not inside the card's click: an update of the list
+        // replaces the card while the action runs.
         auto* item = new WidgetItemModification(
-            entree, [this](qint64 id) { demarrerDetache(_retryModification(id)); },
-            [this](qint64 id) { demarrerDetache(_annulerModification(id)); });
+            entree,
+            [this](qint64 id) { QTimer::singleShot(0, this, [this, id] { demarrerDetache(_retryModification(id)); }); },
+            [this](qint64 id) { QTimer::singleShot(0, this, [this, id] { demarrerDetache(_annulerModification(id)); }); });
         // An opened entry stays open across the queue's updates.
         const qint64 id = entree.id.value_or(0);
         if (_deplies.contains(id))
