@@ -21,7 +21,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 
 namespace {
 
@@ -261,12 +260,9 @@ void EcranListeAttente::_construireItemsJusqua(int nombre)
         const int position = _colonneItems->count() - 1; // before the stretch
         if (_debutsGroupes.contains(i))
             _colonneItems->insertWidget(position, enteteGroupeListeAttente(entree.typeEntite, _debutsGroupes.value(i)));
-        // Started from the event loop, not inside the card's click: an update of the list
-        // replaces the card while the action runs.
         auto* item = new WidgetItemModification(
-            entree,
-            [this](qint64 id) { QTimer::singleShot(0, this, [this, id] { demarrerDetache(_retryModification(id)); }); },
-            [this](qint64 id) { QTimer::singleShot(0, this, [this, id] { demarrerDetache(_annulerModification(id)); }); });
+            entree, [this](qint64 id) { demarrerDetache(_retryModification(id)); },
+            [this](qint64 id) { demarrerDetache(_annulerModification(id)); });
         // An opened entry stays open across the queue's updates.
         const qint64 id = entree.id.value_or(0);
         if (_deplies.contains(id))
@@ -332,10 +328,11 @@ QCoro::Task<> EcranListeAttente::_annulerModification(qint64 id)
 {
     QPointer<EcranListeAttente> garde(this);
     auto queue = _queue;
-    const bool oui = co_await DialogConfirmation::demander(
-        this, {.titre = traduire(QStringLiteral("synchronisation.messages.confirmer_annulation")),
-               .libelleRefus = traduire(QStringLiteral("commun.non")),
-               .libelleConfirmation = traduire(QStringLiteral("commun.oui"))});
+    // Named before the co_await: GCC 12 destroys the temporaries of a braced argument twice.
+    DemandeConfirmation demande{.titre = traduire(QStringLiteral("synchronisation.messages.confirmer_annulation")),
+                                .libelleRefus = traduire(QStringLiteral("commun.non")),
+                                .libelleConfirmation = traduire(QStringLiteral("commun.oui"))};
+    const bool oui = co_await DialogConfirmation::demander(this, std::move(demande));
     if (!oui || !garde)
         co_return;
     try {
@@ -371,10 +368,10 @@ QCoro::Task<> EcranListeAttente::_retryToutesModifications()
 {
     QPointer<EcranListeAttente> garde(this);
     auto queue = _queue;
-    const bool oui = co_await DialogConfirmation::demander(
-        this, {.titre = traduire(QStringLiteral("synchronisation.messages.confirmer_retry_global")),
-               .libelleRefus = traduire(QStringLiteral("commun.non")),
-               .libelleConfirmation = traduire(QStringLiteral("commun.oui"))});
+    DemandeConfirmation demande{.titre = traduire(QStringLiteral("synchronisation.messages.confirmer_retry_global")),
+                                .libelleRefus = traduire(QStringLiteral("commun.non")),
+                                .libelleConfirmation = traduire(QStringLiteral("commun.oui"))};
+    const bool oui = co_await DialogConfirmation::demander(this, std::move(demande));
     if (!oui || !garde)
         co_return;
     try {
@@ -391,12 +388,13 @@ QCoro::Task<> EcranListeAttente::_supprimerTout()
 {
     QPointer<EcranListeAttente> garde(this);
     auto queue = _queue;
-    const bool oui = co_await DialogConfirmation::demander(
-        this, {.titre = traduire(QStringLiteral("synchronisation.messages.attention_suppression_complete")),
-               .texte = traduire(QStringLiteral("synchronisation.messages.confirmer_suppression_complete")),
-               .libelleRefus = traduire(QStringLiteral("commun.annuler")),
-               .libelleConfirmation = traduire(QStringLiteral("synchronisation.messages.supprimer_tout")),
-               .couleurConfirmation = rougeListeAttente});
+    DemandeConfirmation demande{
+        .titre = traduire(QStringLiteral("synchronisation.messages.attention_suppression_complete")),
+        .texte = traduire(QStringLiteral("synchronisation.messages.confirmer_suppression_complete")),
+        .libelleRefus = traduire(QStringLiteral("commun.annuler")),
+        .libelleConfirmation = traduire(QStringLiteral("synchronisation.messages.supprimer_tout")),
+        .couleurConfirmation = rougeListeAttente};
+    const bool oui = co_await DialogConfirmation::demander(this, std::move(demande));
     if (!oui || !garde)
         co_return;
     try {
