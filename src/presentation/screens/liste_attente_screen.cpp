@@ -12,6 +12,7 @@
 #include "config/exceptions.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <algorithm>
 #include <tuple>
@@ -224,9 +225,15 @@ void EcranListeAttente::_reconstruire()
         _ordreAffichage.append(groupes[type]);
     }
 
-    // The list is built again as far as it was, and keeps its place.
+    // The list is built again as far as it was, and keeps its place and the keyboard focus.
     const int dejaConstruits = std::max(_itemsConstruits, itemsParEtape);
     const int position = _defilement->verticalScrollBar()->value();
+    std::optional<std::pair<qint64, QString>> focus;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto* carte = qobject_cast<WidgetItemModification*>(w)) {
+            focus = {carte->property("idEntree").toLongLong(), QApplication::focusWidget()->objectName()};
+            break;
+        }
     while (_colonneItems->count() > 1) {
         // Later: an update may arrive while one of these items is still handling its click.
         QLayoutItem* element = _colonneItems->takeAt(0);
@@ -250,6 +257,12 @@ void EcranListeAttente::_reconstruire()
         _defilement->widget()->adjustSize();
         _defilement->verticalScrollBar()->setValue(position);
     }
+    if (focus)
+        for (auto* carte : _defilement->widget()->findChildren<WidgetItemModification*>(Qt::FindDirectChildrenOnly))
+            if (carte->property("idEntree").toLongLong() == focus->first) {
+                auto* cible = carte->findChild<QWidget*>(focus->second);
+                (cible ? cible : carte)->setFocus();
+            }
 }
 
 void EcranListeAttente::_construireItemsJusqua(int nombre)
@@ -274,6 +287,9 @@ void EcranListeAttente::_construireItemsJusqua(int nombre)
                 _deplies.remove(id);
         });
         _colonneItems->insertWidget(_colonneItems->count() - 1, item);
+        // Shown now, not at the layout's next turn, so that it can take the focus at once.
+        if (_colonneItems->parentWidget()->isVisible())
+            item->show();
     }
     _itemsConstruits = std::max(_itemsConstruits, fin);
 }
