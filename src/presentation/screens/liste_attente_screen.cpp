@@ -36,7 +36,7 @@ QPushButton* boutonEnTeteListeAttente(Pictogramme pictogramme, const QColor& cou
     auto* bouton = new QPushButton(Pictogrammes::icone(pictogramme, couleur), traduire(cle));
     bouton->setObjectName(QLatin1String(nom));
     bouton->setToolTip(traduire(cleInfo));
-    bouton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; }"
+    bouton->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 10px; }"
                                          "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }")
                               .arg(couleur.name()));
     return bouton;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -194,6 +195,10 @@ QWidget* WidgetItemModification::_construireEntete()
                 _onRetry(id);
         });
         ligne->addWidget(retry);
+    } else {
+        // The slot stays, so that dates and buttons line up from one card to the next.
+        const std::unique_ptr<QToolButton> mesure(boutonItemModification(Pictogramme::rafraichir, {}, {}, ""));
+        ligne->addSpacing(mesure->sizeHint().width());
     }
     if (_entree.statut == StatutSynchronisation::enAttente || _entree.statut == StatutSynchronisation::echec) {
         auto* annuler = boutonItemModification(Pictogramme::fermer, QColor(0xF4, 0x43, 0x36),
