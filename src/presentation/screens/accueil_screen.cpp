@@ -6,6 +6,7 @@
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/configuration/ecran_configuration.h"
 #include "presentation/screens/contrat_page.h"
+#include "presentation/screens/liste_attente_screen.h"
 #include "presentation/screens/page_provisoire.h"
 #include "presentation/screens/serveurs_screen.h"
 #include "presentation/widgets/core/barre_statut.h"
@@ -86,7 +87,7 @@ QWidget* AccueilScreen::_construirePage(SectionMenu section)
         page = new ServeursScreen(_serveurBloc);
         break;
     case SectionMenu::listeAttente:
-        page = new PageProvisoire(section);
+        page = new EcranListeAttente;
         break;
     default:
         page = _fabrique(section);

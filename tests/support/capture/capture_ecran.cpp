@@ -20,6 +20,10 @@
 #include "presentation/widgets/menu/bouton_section.h"
 #include "presentation/screens/configuration_methodes_screen.h"
 #include "presentation/screens/initialisation_screen.h"
+#include "presentation/screens/liste_attente_screen.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "presentation/widgets/data_display/widget_item_modification.h"
+#include "services/core/gestionnaire_queue_modifications.h"
 #include "presentation/screens/serveurs_screen.h"
 #include "presentation/widgets/data_display/carte_serveur.h"
 #include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
@@ -670,6 +674,55 @@ QImage dessinerRecherche(ApplicationQuorbelin& racine)
     return planche;
 }
 
+// The waiting list: a product price the shop refused (opened, with its error) and a waiting
+// name change of a long-named product.
+QCoro::Task<> remplirJournalListeAttente(QString serveur)
+{
+    auto journal = obtenirInstance<WorkerJournalSqlite>();
+    JournalModification refus;
+    refus.typeEntite = TypeEntite::produit;
+    refus.idEntite = 12;
+    refus.nomEntite = QStringLiteral("Tasse en grès émaillé bleu nuit, anse large");
+    refus.champModifie = QStringLiteral("price");
+    refus.ancienneValeur = QStringLiteral("12.50");
+    refus.nouvelleValeur = QStringLiteral("-4");
+    refus.serveur = serveur;
+    refus.idShop = 1;
+    refus.statut = StatutSynchronisation::echec;
+    refus.messageErreur = QStringLiteral("HTTP 400: Bad price (products/12)");
+    refus.nombreTentatives = 1;
+    refus.methodeSynchronisation = MethodeOperation::api;
+    refus.dateModification = DateHeure::maintenant().ajouterSecondes(-3 * 3600);
+    co_await journal->sauvegarderModification(refus);
+    JournalModification attente = refus;
+    attente.idEntite = 14;
+    attente.nomEntite = QStringLiteral("Plateau de service en chêne massif huilé 45 × 30 cm");
+    attente.champModifie = QStringLiteral("name");
+    attente.statut = StatutSynchronisation::enAttente;
+    attente.messageErreur.reset();
+    attente.nombreTentatives = 0;
+    attente.idShop.reset();
+    attente.dateModification = DateHeure::maintenant().ajouterSecondes(-40);
+    co_await journal->sauvegarderModification(attente);
+    co_await obtenirInstance<GestionnaireQueueModifications>()->actualiser();
+}
+
+QImage dessinerListeAttente(const Serveur& profil)
+{
+    executer(remplirJournalListeAttente(profil.nom));
+    QMainWindow fenetre;
+    fenetre.resize(900, 620);
+    auto* page = new EcranListeAttente;
+    fenetre.setCentralWidget(page);
+    fenetre.show();
+    QTest::qWaitFor([&] { return page->findChildren<WidgetItemModification*>().size() == 2; }, 5000);
+    for (WidgetItemModification* item : page->findChildren<WidgetItemModification*>())
+        if (item->styleSheet().contains(QStringLiteral("244,67,54")))
+            item->basculer();
+    laisserReposer();
+    return fenetre.grab().toImage();
+}
+
 // A products grid: the first column frozen at the start, the switches frozen at the end (one
 // armed), a pending price, a failed name and a failed price edited again; the column menu of
 // the price open over it.
@@ -898,6 +951,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("suppression"), [&] { return dessinerSuppression(); }},
         {QStringLiteral("configuration"), [&] { return dessinerConfiguration(*racine); }},
         {QStringLiteral("rollback"), [&] { return dessinerRollback(*racine, profil.nom); }},
+        {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
     };
     QImage image;
     QStringList connus;

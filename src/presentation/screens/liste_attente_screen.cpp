@@ -1,0 +1,427 @@
+#include "presentation/screens/liste_attente_screen.h"
+
+#include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
+#include "plateforme/traductions.h"
+#include "presentation/widgets/data_display/widget_item_modification.h"
+#include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/indicateur_rotatif.h"
+#include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/widget_etat_vide.h"
+#include "config/exceptions.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <algorithm>
+#include <tuple>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+
+namespace {
+
+const QColor bleuListeAttente(0x21, 0x96, 0xF3);
+const QColor rougeListeAttente(0xF4, 0x43, 0x36);
+const QColor orangeListeAttente(0xFF, 0x98, 0x00);
+const QColor vertListeAttente(0x4C, 0xAF, 0x50);
+
+QPushButton* boutonEnTeteListeAttente(Pictogramme pictogramme, const QColor& couleur, const QString& cle,
+                                      const QString& cleInfo, const char* nom)
+{
+    auto* bouton = new QPushButton(Pictogrammes::icone(pictogramme, couleur), traduire(cle));
+    bouton->setObjectName(QLatin1String(nom));
+    bouton->setToolTip(traduire(cleInfo));
+    bouton->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 10px; }"
+                                         "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }")
+                              .arg(couleur.name()));
+    return bouton;
+}
+
+QString styleChipListeAttente(const QColor& couleur, bool choisie)
+{
+    if (choisie)
+        return QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border: 1px solid %1;"
+                              " border-radius: 14px; padding: 4px 12px; }")
+            .arg(couleur.name());
+    return QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 14px;"
+                          " padding: 4px 12px; } QPushButton:focus { background: rgba(0,0,0,0.06); }")
+        .arg(couleur.name());
+}
+
+QWidget* enteteGroupeListeAttente(TypeEntite type, qsizetype nombre)
+{
+    auto* entete = new QWidget;
+    entete->setObjectName(QStringLiteral("groupe_") + nomValeur(type));
+    auto* ligne = new QHBoxLayout(entete);
+    ligne->setContentsMargins(4, 10, 4, 2);
+    auto* titre = new QLabel(libelle(type));
+    QFont gras = titre->font();
+    gras.setBold(true);
+    titre->setFont(gras);
+    auto* badge = new QLabel(QString::number(nombre));
+    badge->setObjectName(QStringLiteral("badgeGroupe"));
+    badge->setStyleSheet(QStringLiteral("background: #E3F2FD; color: #1565C0; border-radius: 9px; padding: 1px 8px;"));
+    ligne->addWidget(titre);
+    ligne->addWidget(badge);
+    ligne->addStretch(1);
+    return entete;
+}
+
+} // namespace
+
+EcranListeAttente::EcranListeAttente(QWidget* parent)
+    : QWidget(parent), _queue(obtenirInstance<GestionnaireQueueModifications>())
+{
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(16, 12, 16, 12);
+    colonne->addWidget(_construireEntete());
+    colonne->addWidget(_construireFiltres());
+
+    _contenu = new QStackedLayout;
+    auto* chargement = new QWidget;
+    auto* centre = new QVBoxLayout(chargement);
+    centre->addWidget(new IndicateurRotatif(bleuListeAttente, 40, 4), 0, Qt::AlignCenter);
+    _vueChargement = chargement;
+    _vueVide = new WidgetEtatVide(Pictogramme::succes, traduire(QStringLiteral("synchronisation.messages.vide_titre")),
+                                  traduire(QStringLiteral("synchronisation.messages.vide_description")), std::nullopt, {},
+                                  vertListeAttente);
+    _vueVide->setObjectName(QStringLiteral("listeAttenteVide"));
+    _vueAucunResultat = WidgetEtatVide::aucunResultat([this] { _choisirFiltre(std::nullopt); });
+    _vueAucunResultat->setObjectName(QStringLiteral("listeAttenteAucunResultat"));
+    _defilement = new QScrollArea;
+    _defilement->setObjectName(QStringLiteral("defilementListeAttente"));
+    _defilement->setWidgetResizable(true);
+    _defilement->setFrameShape(QFrame::NoFrame);
+    auto* items = new QWidget;
+    _colonneItems = new QVBoxLayout(items);
+    _colonneItems->setContentsMargins(0, 0, 8, 0);
+    _colonneItems->setSpacing(6);
+    _colonneItems->addStretch(1);
+    _defilement->setWidget(items);
+    // Items are made as the list scrolls near its end: an offline day can leave thousands.
+    connect(_defilement->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
+        const QScrollBar* barre = _defilement->verticalScrollBar();
+        if (valeur >= barre->maximum() - barre->pageStep() && _itemsConstruits < _ordreAffichage.size())
+            _construireItemsJusqua(_itemsConstruits + itemsParEtape);
+    });
+    for (QWidget* vue : {_vueChargement, _vueVide, _vueAucunResultat, static_cast<QWidget*>(_defilement)})
+        _contenu->addWidget(vue);
+    colonne->addLayout(_contenu, 1);
+
+    if (_queue)
+        connect(_queue.get(), &GestionnaireQueueModifications::streamModificationsEnAttente, this,
+                &EcranListeAttente::_surListe);
+    _reconstruire();
+    demarrerDetache(_chargerDonnees());
+}
+
+QWidget* EcranListeAttente::_construireEntete()
+{
+    auto* entete = new QWidget;
+    auto* ligne = new QHBoxLayout(entete);
+    ligne->setContentsMargins(0, 0, 0, 0);
+    auto* icone = new QLabel;
+    icone->setPixmap(Pictogrammes::icone(Pictogramme::nuageSynchronisation, bleuListeAttente).pixmap(24, 24));
+    auto* titre = new QLabel(traduire(QStringLiteral("menu.synchronisation")));
+    QFont police = titre->font();
+    police.setPointSizeF(police.pointSizeF() * 1.4);
+    police.setBold(true);
+    titre->setFont(police);
+    ligne->addWidget(icone);
+    ligne->addWidget(titre);
+    ligne->addStretch(1);
+    auto* supprimer = boutonEnTeteListeAttente(Pictogramme::supprimerDefinitivement, rougeListeAttente,
+                                               QStringLiteral("commun.supprimer"),
+                                               QStringLiteral("synchronisation.messages.tooltip_supprimer_tout"),
+                                               "boutonSupprimerTout");
+    connect(supprimer, &QPushButton::clicked, this, [this] { demarrerDetache(_supprimerTout()); });
+    auto* relancer = boutonEnTeteListeAttente(Pictogramme::rejouer, orangeListeAttente,
+                                              QStringLiteral("synchronisation.relancer"),
+                                              QStringLiteral("synchronisation.messages.tooltip_relancer_tout"),
+                                              "boutonRelancerTout");
+    connect(relancer, &QPushButton::clicked, this, [this] { demarrerDetache(_retryToutesModifications()); });
+    ligne->addWidget(supprimer);
+    ligne->addWidget(relancer);
+    return entete;
+}
+
+QWidget* EcranListeAttente::_construireFiltres()
+{
+    auto* barre = new QWidget;
+    auto* ligne = new QHBoxLayout(barre);
+    ligne->setContentsMargins(0, 4, 0, 4);
+    const QList<std::tuple<std::optional<StatutSynchronisation>, const char*>> chips{
+        {std::nullopt, "synchronisation.statuts.tous"},
+        {StatutSynchronisation::enAttente, "synchronisation.statuts.en_attente"},
+        {StatutSynchronisation::enCours, "synchronisation.statuts.en_cours"},
+        {StatutSynchronisation::echec, "synchronisation.statuts.echec"},
+        {StatutSynchronisation::synchronise, "synchronisation.statuts.synchronise"}};
+    for (const auto& [filtre, cle] : chips) {
+        auto* chip = new QPushButton;
+        chip->setObjectName(QStringLiteral("chip_") + (filtre ? nomValeur(*filtre) : QStringLiteral("tous")));
+        chip->setProperty("cleTexte", QLatin1String(cle));
+        connect(chip, &QPushButton::clicked, this, [this, filtre] {
+            // Choosing the selected chip clears the filter.
+            _choisirFiltre(filtre && _filtre == filtre ? std::nullopt : filtre);
+        });
+        ligne->addWidget(chip);
+        _chips.append({filtre, chip});
+    }
+    ligne->addStretch(1);
+    auto* defilement = new QScrollArea;
+    defilement->setWidget(barre);
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    defilement->setFixedHeight(barre->sizeHint().height() + 6);
+    return defilement;
+}
+
+QList<JournalModification> EcranListeAttente::_modificationsFiltered() const
+{
+    if (!_filtre)
+        return _enAttente;
+    QList<JournalModification> filtrees;
+    for (const JournalModification& e : _enAttente)
+        if (e.statut == *_filtre)
+            filtrees.append(e);
+    return filtrees;
+}
+
+void EcranListeAttente::_mettreAJourFiltres()
+{
+    for (const auto& [filtre, chip] : _chips) {
+        qsizetype nombre = _enAttente.size();
+        if (filtre)
+            nombre = std::count_if(_enAttente.cbegin(), _enAttente.cend(),
+                                   [&](const JournalModification& e) { return e.statut == *filtre; });
+        const QColor couleur = filtre ? couleurStatutSynchronisation(*filtre) : bleuListeAttente;
+        chip->setText(traduire(chip->property("cleTexte").toString()) + QStringLiteral(" (%1)").arg(nombre));
+        chip->setStyleSheet(styleChipListeAttente(couleur, filtre == _filtre));
+    }
+}
+
+void EcranListeAttente::_reconstruire()
+{
+    _mettreAJourFiltres();
+    const QList<JournalModification> filtrees = _modificationsFiltered();
+    // Groups in order of each kind's first entry; entries keep list order within a group.
+    QList<TypeEntite> ordreTypes;
+    QHash<TypeEntite, QList<JournalModification>> groupes;
+    for (const JournalModification& e : filtrees) {
+        if (!groupes.contains(e.typeEntite))
+            ordreTypes.append(e.typeEntite);
+        groupes[e.typeEntite].append(e);
+    }
+    _ordreAffichage.clear();
+    _debutsGroupes.clear();
+    for (const TypeEntite type : ordreTypes) {
+        _debutsGroupes.insert(static_cast<int>(_ordreAffichage.size()), groupes[type].size());
+        _ordreAffichage.append(groupes[type]);
+    }
+
+    // The list is built again as far as it was, and keeps its place and the keyboard focus.
+    const int dejaConstruits = std::max(_itemsConstruits, itemsParEtape);
+    const int position = _defilement->verticalScrollBar()->value();
+    std::optional<std::pair<qint64, QString>> focus;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto* carte = qobject_cast<WidgetItemModification*>(w)) {
+            focus = {carte->property("idEntree").toLongLong(), QApplication::focusWidget()->objectName()};
+            break;
+        }
+    while (_colonneItems->count() > 1) {
+        // Later: an update may arrive while one of these items is still handling its click.
+        QLayoutItem* element = _colonneItems->takeAt(0);
+        QWidget* ancien = element->widget();
+        ancien->hide();
+        ancien->setParent(nullptr);
+        ancien->deleteLater();
+        delete element;
+    }
+    _itemsConstruits = 0;
+
+    if (_chargement)
+        _contenu->setCurrentWidget(_vueChargement);
+    else if (_enAttente.isEmpty())
+        _contenu->setCurrentWidget(_vueVide);
+    else if (filtrees.isEmpty())
+        _contenu->setCurrentWidget(_vueAucunResultat);
+    else {
+        _contenu->setCurrentWidget(_defilement);
+        _construireItemsJusqua(dejaConstruits);
+        _defilement->widget()->adjustSize();
+        _defilement->verticalScrollBar()->setValue(position);
+    }
+    if (focus)
+        for (auto* carte : _defilement->widget()->findChildren<WidgetItemModification*>(Qt::FindDirectChildrenOnly))
+            if (carte->property("idEntree").toLongLong() == focus->first) {
+                auto* cible = carte->findChild<QWidget*>(focus->second);
+                (cible ? cible : carte)->setFocus();
+            }
+}
+
+void EcranListeAttente::_construireItemsJusqua(int nombre)
+{
+    const int fin = std::min<int>(nombre, static_cast<int>(_ordreAffichage.size()));
+    for (int i = _itemsConstruits; i < fin; ++i) {
+        const JournalModification& entree = _ordreAffichage.at(i);
+        const int position = _colonneItems->count() - 1; // before the stretch
+        if (_debutsGroupes.contains(i))
+            _colonneItems->insertWidget(position, enteteGroupeListeAttente(entree.typeEntite, _debutsGroupes.value(i)));
+        auto* item = new WidgetItemModification(
+            entree, [this](qint64 id) { demarrerDetache(_retryModification(id)); },
+            [this](qint64 id) { demarrerDetache(_annulerModification(id)); });
+        // An opened entry stays open across the queue's updates.
+        const qint64 id = entree.id.value_or(0);
+        if (_deplies.contains(id))
+            item->basculer();
+        connect(item, &WidgetItemModification::depliageChange, this, [this, id](bool deplie) {
+            if (deplie)
+                _deplies.insert(id);
+            else
+                _deplies.remove(id);
+        });
+        _colonneItems->insertWidget(_colonneItems->count() - 1, item);
+        // Shown now, not at the layout's next turn, so that it can take the focus at once.
+        if (_colonneItems->parentWidget()->isVisible())
+            item->show();
+    }
+    _itemsConstruits = std::max(_itemsConstruits, fin);
+}
+
+void EcranListeAttente::_choisirFiltre(std::optional<StatutSynchronisation> filtre)
+{
+    _filtre = filtre;
+    _itemsConstruits = 0;
+    _defilement->verticalScrollBar()->setValue(0);
+    _reconstruire();
+}
+
+void EcranListeAttente::_surListe(const QList<JournalModification>& modifications)
+{
+    // One refusal per update: a second new one is announced at the next update.
+    for (const JournalModification& e : modifications) {
+        if (e.statut != StatutSynchronisation::echec || !e.id || !e.estErreur400() || _annonces400.contains(*e.id))
+            continue;
+        _annonces400.insert(*e.id);
+        HelperScreen::afficherSnackBarAvecAction(this, e.descriptionCourte() + QLatin1Char('\n') + e.messageErreur.value_or(QString()),
+                                                 rougeListeAttente, std::chrono::seconds(5), {});
+        break;
+    }
+    _enAttente = modifications;
+    _reconstruire();
+}
+
+QCoro::Task<> EcranListeAttente::_chargerDonnees()
+{
+    if (_chargement || !_queue)
+        co_return;
+    QPointer<EcranListeAttente> garde(this);
+    auto queue = _queue;
+    _chargement = true;
+    _reconstruire();
+    try {
+        QList<JournalModification> liste = co_await queue->lireModificationsEnAttente();
+        if (garde)
+            _enAttente = std::move(liste);
+    } catch (const std::exception& e) {
+        if (garde)
+            HelperScreen::afficherSnackBarErreur(
+                this, traduire(QStringLiteral("erreurs.erreur_chargement"), {{QStringLiteral("details"), texteErreur(e)}}));
+    }
+    if (!garde)
+        co_return;
+    _chargement = false;
+    _reconstruire();
+}
+
+QCoro::Task<> EcranListeAttente::_annulerModification(qint64 id)
+{
+    QPointer<EcranListeAttente> garde(this);
+    auto queue = _queue;
+    // Named before the co_await: GCC 12 destroys the temporaries of a braced argument twice.
+    DemandeConfirmation demande{.titre = traduire(QStringLiteral("synchronisation.messages.confirmer_annulation")),
+                                .libelleRefus = traduire(QStringLiteral("commun.non")),
+                                .libelleConfirmation = traduire(QStringLiteral("commun.oui"))};
+    const bool oui = co_await DialogConfirmation::demander(this, std::move(demande));
+    if (!oui || !garde)
+        co_return;
+    try {
+        // The stream brings the new list; no reload here.
+        const bool fait = co_await queue->annulerModification(id);
+        if (fait)
+            HelperScreen::afficherSnackBarSucces(garde, traduire(QStringLiteral("synchronisation.messages.modification_annulee")));
+        else
+            HelperScreen::afficherSnackBarErreur(garde, traduire(QStringLiteral("synchronisation.messages.erreur_annulation")));
+    } catch (const std::exception& e) {
+        HelperScreen::afficherSnackBarErreur(
+            garde, traduire(QStringLiteral("erreurs.erreur_generale"), {{QStringLiteral("details"), texteErreur(e)}}));
+    }
+}
+
+QCoro::Task<> EcranListeAttente::_retryModification(qint64 id)
+{
+    QPointer<EcranListeAttente> garde(this);
+    auto queue = _queue;
+    try {
+        const bool fait = co_await queue->retryModification(id);
+        if (fait)
+            HelperScreen::afficherSnackBarSucces(garde, traduire(QStringLiteral("commun.retry_en_cours")));
+        else
+            HelperScreen::afficherSnackBarErreur(garde, traduire(QStringLiteral("commun.erreur_retry")));
+    } catch (const std::exception& e) {
+        HelperScreen::afficherSnackBarErreur(
+            garde, traduire(QStringLiteral("commun.erreur_generique"), {{QStringLiteral("erreur"), texteErreur(e)}}));
+    }
+}
+
+QCoro::Task<> EcranListeAttente::_retryToutesModifications()
+{
+    QPointer<EcranListeAttente> garde(this);
+    auto queue = _queue;
+    DemandeConfirmation demande{.titre = traduire(QStringLiteral("synchronisation.messages.confirmer_retry_global")),
+                                .libelleRefus = traduire(QStringLiteral("commun.non")),
+                                .libelleConfirmation = traduire(QStringLiteral("commun.oui"))};
+    const bool oui = co_await DialogConfirmation::demander(this, std::move(demande));
+    if (!oui || !garde)
+        co_return;
+    try {
+        const qint64 nombre = co_await queue->retryToutesModifications();
+        HelperScreen::afficherSnackBarSucces(garde, traduire(QStringLiteral("synchronisation.messages.modifications_relancees"),
+                                                             {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(nombre)}}));
+    } catch (const std::exception& e) {
+        HelperScreen::afficherSnackBarErreur(
+            garde, traduire(QStringLiteral("erreurs.erreur_generale"), {{QStringLiteral("details"), texteErreur(e)}}));
+    }
+}
+
+QCoro::Task<> EcranListeAttente::_supprimerTout()
+{
+    QPointer<EcranListeAttente> garde(this);
+    auto queue = _queue;
+    DemandeConfirmation demande{
+        .titre = traduire(QStringLiteral("synchronisation.messages.attention_suppression_complete")),
+        .texte = traduire(QStringLiteral("synchronisation.messages.confirmer_suppression_complete")),
+        .libelleRefus = traduire(QStringLiteral("commun.annuler")),
+        .libelleConfirmation = traduire(QStringLiteral("synchronisation.messages.supprimer_tout")),
+        .couleurConfirmation = rougeListeAttente};
+    const bool oui = co_await DialogConfirmation::demander(this, std::move(demande));
+    if (!oui || !garde)
+        co_return;
+    try {
+        const qint64 nombre = co_await queue->supprimerTout();
+        if (!garde)
+            co_return;
+        co_await _chargerDonnees();
+        HelperScreen::afficherSnackBarWarning(garde, traduire(QStringLiteral("synchronisation.messages.modifications_toutes_supprimees"),
+                                                              {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(nombre)}}));
+    } catch (const std::exception& e) {
+        HelperScreen::afficherSnackBarErreur(
+            garde, traduire(QStringLiteral("erreurs.erreur_generale"), {{QStringLiteral("details"), texteErreur(e)}}));
+    }
+}
