@@ -112,6 +112,8 @@ enum class Pictogramme : char16_t {
     wifi = 0xe63e,
     toutEffacer = 0xe0b8,
     effacer = 0xe14c,
+    retour = 0xe5c4,
+    enAttente = 0xef64,
 };
 
 class Pictogrammes {
