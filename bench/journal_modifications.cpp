@@ -2,7 +2,8 @@
 // "--petit") of mixed kinds, statuses, servers and methods, with tagged values long enough to be
 // cut, turned into the grid's rows and handed to its model, then every cell read through data()
 // for the roles the view paints with (text, alignment, background, change mark), against the
-// same cell texts built directly from the entries in a loop.
+// same cell texts built directly from the entries in a loop. The checksum leaves out the relative
+// dates, which move with the clock.
 #include "support_bench.h"
 
 #include "plateforme/traductions.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     modele.definirEditable(false);
     modele.definirCouleurs(&JournalModificationsScreen::couleurLigne, {});
     const int colonnes = modele.columnCount();
+    const int colonneDate = modele.indiceColonne(QStringLiteral("date"));
 
     bench::Comparaison comparaison;
     comparaison.nomBrut = "boucle";
@@ -80,7 +82,10 @@ int main(int argc, char** argv)
             for (int r = 0; r < lignes; ++r) {
                 for (int c = 0; c < colonnes; ++c) {
                     const QModelIndex index = modele.index(r, c);
-                    somme += sommeTexte(modele.data(index, Qt::DisplayRole));
+                    const QVariant texte = modele.data(index, Qt::DisplayRole);
+                    // A relative date may cross a unit between the two sides' runs: read, not summed.
+                    if (c != colonneDate)
+                        somme += sommeTexte(texte);
                     benchmark::DoNotOptimize(modele.data(index, Qt::TextAlignmentRole));
                     benchmark::DoNotOptimize(modele.data(index, Qt::BackgroundRole));
                     benchmark::DoNotOptimize(modele.data(index, ModeleGrille::RoleMarque));
@@ -92,7 +97,7 @@ int main(int argc, char** argv)
             const QString local = traduire(QStringLiteral("journal_modifications.local"));
             long long somme = 0;
             for (const JournalModification& e : entrees) {
-                somme += formaterDateRelative(e.dateModification).size();
+                benchmark::DoNotOptimize(formaterDateRelative(e.dateModification));
                 somme += libelle(e.typeEntite).size();
                 somme += e.nomEntite.size();
                 somme += e.champModifie.size();

@@ -252,7 +252,7 @@ QList<ColonneGrille> JournalModificationsScreen::construireColonnes()
     OptionsColonne synchronise;
     synchronise.renderer = RenduCellule{.peindre = peindreSynchroniseJournal};
     return {
-        colonne("date", "commun.colonnes.date", 130, 100, std::move(date)),
+        colonne("date", "commun.colonnes.date", 140, 100, std::move(date)),
         colonne("type_entite", "commun.colonnes.type", 130, 100),
         colonne("nom_entite", "commun.colonnes.entite", 220, 150),
         colonne("champ_modifie", "commun.colonnes.champ", 150, 120),

@@ -73,7 +73,7 @@ protected:
         attendre(obtenirInstance<WorkerJournalSqlite>()->sauvegarderModification(e));
     }
 
-    // The root view with the waiting list where the home screen would be.
+    // The root view with the waiting list as a page of the home screen.
     void ouvrirListeAttente()
     {
         racine = std::make_unique<ApplicationQuorbelin>();
@@ -81,8 +81,11 @@ protected:
         QWidget* initialisation = pile->widget(0);
         pile->removeWidget(initialisation);
         delete initialisation;
+        // Deep in the home screen: inside its own stack of section pages.
+        accueil = new QStackedWidget;
         liste = new EcranListeAttente;
-        pile->addWidget(liste);
+        accueil->addWidget(liste);
+        pile->addWidget(accueil);
         racine->resize(1300, 750);
         racine->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(racine.get()));
@@ -159,6 +162,7 @@ protected:
     DateHeure maintenant;
     std::unique_ptr<ApplicationQuorbelin> racine;
     QStackedWidget* pile = nullptr;
+    QStackedWidget* accueil = nullptr;
     EcranListeAttente* liste = nullptr;
     QPointer<JournalModificationsScreen> journal;
 };
@@ -182,7 +186,7 @@ TEST_F(JournalModificationsTest, PagePleineFermeeUneFoisParDeuxEchapEtFocusRendu
     QTest::keyClick(focus, Qt::Key_Escape);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : racine.get(), Qt::Key_Escape);
     EXPECT_EQ(fermetures.count(), 1);
-    EXPECT_EQ(pile->currentWidget(), liste);
+    EXPECT_EQ(pile->currentWidget(), accueil);
     EXPECT_EQ(navigateur->profondeur(), 0);
     EXPECT_EQ(QApplication::focusWidget(), liste->findChild<QPushButton*>(QStringLiteral("boutonJournal")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return journal.isNull(); }, 2000));
@@ -194,7 +198,7 @@ TEST_F(JournalModificationsTest, PagePleineFermeeUneFoisParDeuxEchapEtFocusRendu
     journal = qobject_cast<JournalModificationsScreen*>(pile->currentWidget());
     ASSERT_TRUE(journal);
     cliquer(journal->findChild<QToolButton*>(QStringLiteral("boutonRetour")));
-    EXPECT_EQ(pile->currentWidget(), liste);
+    EXPECT_EQ(pile->currentWidget(), accueil);
     EXPECT_EQ(fermetures.count(), 2);
 }
 
