@@ -6,6 +6,7 @@
 // records the longest gap between its ticks on the UI thread (at most 50 ms, checked in the
 // full run).
 #include "support_bench.h"
+#include "support/ecart_defilement.h"
 
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
@@ -13,10 +14,7 @@
 #include "presentation/widgets/helper_screen.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 
 namespace {
 
@@ -92,31 +90,6 @@ long long sommeValeur(const QVariant& valeur)
     return valeur.typeId() == QMetaType::Int ? valeur.toInt() : valeur.toString().size();
 }
 
-// The longest gap between the ticks of a 10 ms timer while the grid scrolls through every row.
-qint64 ecartMaxDefilement(GrilleDonnees& grille)
-{
-    QTableView* vue = grille.vuePrincipale();
-    QScrollBar* barre = vue->verticalScrollBar();
-    QElapsedTimer depuis;
-    qint64 ecartMax = 0;
-    QTimer battement;
-    battement.setInterval(10);
-    QObject::connect(&battement, &QTimer::timeout, [&] {
-        ecartMax = std::max(ecartMax, depuis.restart());
-    });
-    depuis.start();
-    battement.start();
-    for (int valeur = 0; valeur <= barre->maximum(); valeur += std::max(1, vue->viewport()->height())) {
-        barre->setValue(valeur);
-        QApplication::processEvents();
-    }
-    barre->setValue(barre->maximum());
-    QApplication::processEvents();
-    battement.stop();
-    // The last stretch since the last tick counts too.
-    return std::max(ecartMax, depuis.elapsed());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,7 +143,7 @@ int main(int argc, char** argv)
     grille->resize(1400, 900);
     grille->show();
     QApplication::processEvents();
-    const qint64 ecart = ecartMaxDefilement(*grille);
+    const qint64 ecart = tests::ecartMaxDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(10));
     delete grille;
     std::printf("defilement: %d lignes, plus long ecart du fil d'interface: %lld ms\n", nombre, ecart);
     const bool fluide = options.petit || ecart <= 50;

@@ -3,6 +3,7 @@
 #include "plateforme/localisateur_services.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/initialisation_screen.h"
+#include "presentation/widgets/navigation/navigateur_pages.h"
 #include "services/localisation/editeur_riche_localisation.h"
 
 #include <QScreen>
@@ -15,6 +16,8 @@ ApplicationQuorbelin::ApplicationQuorbelin(QWidget* parent) : QMainWindow(parent
     EditeurRicheLocalisationDelegate::suivreLangueInterface(this);
     auto* pile = new QStackedWidget;
     pile->addWidget(new InitialisationScreen);
+    // Full pages go over the home screen on this stack.
+    new NavigateurPages(pile);
     setCentralWidget(pile);
 }
 

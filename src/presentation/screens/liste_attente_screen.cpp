@@ -3,10 +3,12 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/screens/journal_modifications_screen.h"
 #include "presentation/widgets/data_display/widget_item_modification.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
+#include "presentation/widgets/navigation/navigateur_pages.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "config/exceptions.h"
@@ -135,6 +137,11 @@ QWidget* EcranListeAttente::_construireEntete()
     ligne->addWidget(icone);
     ligne->addWidget(titre);
     ligne->addStretch(1);
+    auto* journal = boutonEnTeteListeAttente(Pictogramme::historique, bleuListeAttente,
+                                             QStringLiteral("synchronisation.journal"),
+                                             QStringLiteral("journal_modifications.tooltip_voir"), "boutonJournal");
+    connect(journal, &QPushButton::clicked, this, &EcranListeAttente::_ouvrirHistorique);
+    ligne->addWidget(journal);
     auto* supprimer = boutonEnTeteListeAttente(Pictogramme::supprimerDefinitivement, rougeListeAttente,
                                                QStringLiteral("commun.supprimer"),
                                                QStringLiteral("synchronisation.messages.tooltip_supprimer_tout"),
@@ -424,4 +431,10 @@ QCoro::Task<> EcranListeAttente::_supprimerTout()
         HelperScreen::afficherSnackBarErreur(
             garde, traduire(QStringLiteral("erreurs.erreur_generale"), {{QStringLiteral("details"), texteErreur(e)}}));
     }
+}
+
+void EcranListeAttente::_ouvrirHistorique()
+{
+    if (auto* navigateur = NavigateurPages::de(this))
+        navigateur->empiler(new JournalModificationsScreen);
 }

@@ -42,6 +42,8 @@ private:
     QCoro::Task<> _retryModification(qint64 id);
     QCoro::Task<> _retryToutesModifications();
     QCoro::Task<> _supprimerTout();
+    // The journal of every change, as a full page over the home screen.
+    void _ouvrirHistorique();
 
     std::shared_ptr<GestionnaireQueueModifications> _queue;
     QList<JournalModification> _enAttente;

@@ -75,6 +75,7 @@ ColonneGrille HelperScreen::construireColonne(const QString& champ, const QStrin
     colonne.marquage = std::move(options.marquage);
     colonne.marge = colonne.rendu ? 0 : options.padding;
     colonne.selecteurBoutiques = options.selecteurBoutiques;
+    colonne.infobulle = std::move(options.tooltip);
     return colonne;
 }
 

@@ -116,6 +116,8 @@ enum class Pictogramme : char16_t {
     defaire = 0xe166,
     horlogeAttente = 0xe8b5,
     flecheDroite = 0xe5c8,
+    retour = 0xe5c4,
+    enAttente = 0xef64,
 };
 
 class Pictogrammes {

@@ -21,6 +21,8 @@
 #include "presentation/screens/configuration_methodes_screen.h"
 #include "presentation/screens/initialisation_screen.h"
 #include "presentation/screens/liste_attente_screen.h"
+#include "presentation/screens/journal_modifications_screen.h"
+#include "presentation/widgets/navigation/navigateur_pages.h"
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "presentation/widgets/data_display/widget_item_modification.h"
 #include "services/core/gestionnaire_queue_modifications.h"
@@ -723,6 +725,72 @@ QImage dessinerListeAttente(const Serveur& profil)
     return fenetre.grab().toImage();
 }
 
+// The journal of changes as a full page over the home window: entries of several kinds,
+// servers and statuses, a long tagged description cut in its cell, one entry without server.
+QCoro::Task<> remplirJournalComplet(QString serveur)
+{
+    const auto journal = obtenirInstance<WorkerJournalSqlite>();
+    const DateHeure maintenant = DateHeure::maintenant();
+    struct EntreeJournalScene {
+        TypeEntite type;
+        QString nom;
+        QString champ;
+        std::optional<QString> ancienne;
+        std::optional<QString> nouvelle;
+        int minutes;
+        bool synchronise;
+        std::optional<QString> serveur;
+        std::optional<MethodeOperation> methode;
+    };
+    const QList<EntreeJournalScene> lignes{
+        {TypeEntite::produit, QStringLiteral("Tasse en grès émaillé bleu nuit, anse large"), QStringLiteral("price"),
+         QStringLiteral("12.500000"), QStringLiteral("13.900000"), 2, false, serveur, MethodeOperation::api},
+        {TypeEntite::produit, QStringLiteral("Plateau de service en chêne massif huilé 45 × 30 cm"),
+         QStringLiteral("description_short"),
+         QStringLiteral("<p>Plateau <strong>artisanal</strong> taillé dans un chêne de Bourgogne, finition à "
+                        "l'huile de lin, poignées découpées dans la masse.</p>"),
+         QStringLiteral("<p>Plateau artisanal en chêne massif, finition huilée.</p>"), 25, true, serveur,
+         MethodeOperation::api},
+        {TypeEntite::marque, QStringLiteral("Atelier Rivière"), QStringLiteral("name"), QStringLiteral("Atelier riviere"),
+         QStringLiteral("Atelier Rivière"), 190, true, serveur, MethodeOperation::bddSeul},
+        {TypeEntite::categorie, QStringLiteral("Arts de la table"), QStringLiteral("active"), QStringLiteral("0"),
+         QStringLiteral("1"), 60 * 26, true, serveur, MethodeOperation::baseDonnees},
+        {TypeEntite::fournisseur, QStringLiteral("Céramiques du Sud"), QStringLiteral("name"), std::nullopt,
+         QStringLiteral("Céramiques du Sud"), 60 * 24 * 9, false, std::nullopt, std::nullopt},
+        {TypeEntite::produit, QStringLiteral("Bol"), QStringLiteral("quantity"), QStringLiteral("4"),
+         QStringLiteral("12"), 60 * 24 * 12, true, QStringLiteral("Boutique de test"), MethodeOperation::apiSeul},
+    };
+    for (const EntreeJournalScene& l : lignes) {
+        JournalModification e;
+        e.typeEntite = l.type;
+        e.idEntite = 1;
+        e.nomEntite = l.nom;
+        e.champModifie = l.champ;
+        e.ancienneValeur = l.ancienne;
+        e.nouvelleValeur = l.nouvelle;
+        e.dateModification = maintenant.ajouterSecondes(-60LL * l.minutes);
+        e.serveur = l.serveur;
+        e.methodeSynchronisation = l.methode;
+        e.synchronise = l.synchronise;
+        e.statut = l.synchronise ? StatutSynchronisation::synchronise : StatutSynchronisation::enAttente;
+        co_await journal->sauvegarderModification(e);
+    }
+}
+
+QImage dessinerJournal(ApplicationQuorbelin& racine, const Serveur& profil)
+{
+    executer(remplirJournalComplet(profil.nom));
+    racine.resize(1500, 640);
+    NavigateurPages* navigateur = NavigateurPages::de(racine.centralWidget());
+    if (!navigateur) {
+        echouer(QStringLiteral("pas de pile de pages pleines"));
+        return {};
+    }
+    navigateur->empiler(new JournalModificationsScreen);
+    laisserReposer();
+    return racine.grab().toImage();
+}
+
 // A products grid: the first column frozen at the start, the switches frozen at the end (one
 // armed), a pending price, a failed name and a failed price edited again; the column menu of
 // the price open over it.
@@ -952,6 +1020,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("configuration"), [&] { return dessinerConfiguration(*racine); }},
         {QStringLiteral("rollback"), [&] { return dessinerRollback(*racine, profil.nom); }},
         {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
+        {QStringLiteral("journal"), [&] { return dessinerJournal(*racine, profil); }},
     };
     QImage image;
     QStringList connus;

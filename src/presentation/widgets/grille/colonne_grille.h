@@ -78,6 +78,8 @@ struct OptionsColonne {
     // The row's shop ids ("1,3"): drawn as the shop chip, chosen in the shop check menu that a
     // click, Space or Enter on the cell opens.
     bool selecteurBoutiques = false;
+    // The hover text of a cell, from its row (rich text: the caller escapes shop text).
+    std::function<QString(const LigneGrille&)> tooltip;
 };
 
 struct ColonneGrille {
@@ -101,4 +103,5 @@ struct ColonneGrille {
     int marge = 8;
     PositionFigee figee = PositionFigee::aucune;
     bool selecteurBoutiques = false;
+    std::function<QString(const LigneGrille&)> infobulle;
 };

@@ -95,6 +95,10 @@ QVariant ModeleGrille::data(const QModelIndex& index, int role) const
             return *colonne.couleurFond;
         return {};
     }
+    case Qt::ToolTipRole:
+        if (colonne.infobulle)
+            return colonne.infobulle(_lignes.at(rangee));
+        return {};
     default:
         return {};
     }
