@@ -175,9 +175,12 @@ QWidget* HelperScreen::construireOngletConfiguration(OngletConfiguration onglet,
 
     if (onglet.lignes.isEmpty()) {
         // Column titles over nothing tell the user nothing: say the list is empty and offer to fetch it.
-        auto* recuperer = new QPushButton(Pictogrammes::icone(Pictogramme::nuageTelechargement, couleurAccentOnglet),
+        auto* recuperer = new QPushButton(Pictogrammes::icone(Pictogramme::nuageTelechargement, Qt::white),
                                           traduire(QStringLiteral("commun.synchroniser")));
         recuperer->setObjectName(QStringLiteral("boutonSynchroniserOngletVide"));
+        recuperer->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px;"
+                                                " padding: 8px 16px; } QPushButton:focus { border: 2px solid %2; }")
+                                     .arg(couleurAccentOnglet.name(), couleurAccentOnglet.darker(140).name()));
         if (onglet.onSynchroniser)
             QObject::connect(recuperer, &QPushButton::clicked, recuperer, onglet.onSynchroniser);
         colonne->addWidget(new WidgetEtatVide(onglet.icone, traduire(QStringLiteral("messages.aucune_donnee")),

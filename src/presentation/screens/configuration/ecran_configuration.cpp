@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -205,7 +206,13 @@ void EcranConfiguration::onPageDevientVisible()
 {
     if (!_dejaVisitee) {
         _dejaVisitee = true;
-        _chargerOngletActuel();
+        // The home screen tells the page before its stack shows it: the load starts once it is
+        // shown, so that what it reports (no server) reaches the screen.
+        QPointer<EcranConfiguration> moi(this);
+        QTimer::singleShot(0, this, [moi] {
+            if (moi)
+                moi->_chargerOngletActuel();
+        });
     }
     if (_ongletMethodes)
         _ongletMethodes->rechargerDonnees();

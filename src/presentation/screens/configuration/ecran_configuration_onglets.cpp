@@ -461,6 +461,10 @@ QWidget* EcranConfiguration::_construireOngletBoutiques()
     auto* toutes = new QPushButton(Pictogrammes::icone(Pictogramme::toutEffacer, bleuPageConfiguration),
                                    traduire(QStringLiteral("commun.toutes_boutiques")));
     toutes->setObjectName(QStringLiteral("boutonToutesBoutiques"));
+    // Outlined: the choice it makes is a reset, not the tab's main action.
+    toutes->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                         " border-radius: 8px; padding: 5px 14px; } QPushButton:focus { border-width: 2px; }")
+                              .arg(bleuPageConfiguration.name()));
     connect(toutes, &QPushButton::clicked, this, [moi] {
         if (moi)
             demarrerDetache(moi->_selectionnerBoutique(std::nullopt));
