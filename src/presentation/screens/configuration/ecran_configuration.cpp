@@ -277,8 +277,8 @@ QCoro::Task<> EcranConfiguration::_demarrerAvecFeedback(std::function<void()> ac
                                                         QString titre, TypeSynchronisation type)
 {
     // A reload that brought the same lists published no state and so left the feedback running;
-    // a running feedback would ignore the new start.
-    if (_serviceFeedback->etatActuel().estEnCours)
+    // a running feedback would ignore the new start. A full load still running keeps its own.
+    if (_serviceFeedback->etatActuel().estEnCours && !std::holds_alternative<ConfigurationChargement>(_bloc->etat()))
         _serviceFeedback->terminerAvecSucces();
     QPointer<EcranConfiguration> moi(this);
     const std::function<QCoro::Task<>()> chargement = [moi, action]() -> QCoro::Task<> {
