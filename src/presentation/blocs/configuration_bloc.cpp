@@ -30,6 +30,30 @@ void trierParNomConfiguration(QList<T>& liste, bool croissant)
     });
 }
 
+// A language carries the moment it was read, and a country, for which the shop keeps no date,
+// the moment of its fetch: records read again that differ only there give way to the records
+// already held, so that a reload bringing nothing new publishes nothing.
+template <typename T>
+QList<T> tenusSiSeulLeMomentDiffere(const QList<T>& tenus, QList<T> lus, void (*reprendreMoment)(T& lu, const T& tenu))
+{
+    const bool memes = std::equal(tenus.begin(), tenus.end(), lus.begin(), lus.end(), [reprendreMoment](const T& tenu, T lu) {
+        reprendreMoment(lu, tenu);
+        return tenu == lu;
+    });
+    return memes ? tenus : lus;
+}
+
+void reprendreMomentLangue(Langue& lue, const Langue& tenue)
+{
+    lue.dateAjout = tenue.dateAjout;
+}
+
+void reprendreMomentPays(Pays& lu, const Pays& tenu)
+{
+    lu.dateAdd = tenu.dateAdd;
+    lu.dateUpd = tenu.dateUpd;
+}
+
 } // namespace
 
 ConfigurationChargee ConfigurationChargee::copyWith(Changements c) const
@@ -165,10 +189,12 @@ QCoro::Task<> ConfigurationBloc::_surChargerLangues(ChargerLangues evenement, Em
 {
     bool echec = false;
     try {
-        const QList<Langue> langues = co_await obtenirInstance<ServiceConfiguration>()->obtenirLangues(
+        QList<Langue> langues = co_await obtenirInstance<ServiceConfiguration>()->obtenirLangues(
             evenement.forcerSynchronisation, evenement.onProgression);
         if (evenement.forcerSynchronisation)
             co_await _configuration->forcerRechargementLangues();
+        if (const auto* chargee = std::get_if<ConfigurationChargee>(&etat()))
+            langues = tenusSiSeulLeMomentDiffere(chargee->langues, std::move(langues), &reprendreMomentLangue);
         _fusionner(emettre, {.langues = langues, .languesFiltrees = langues});
     } catch (...) {
         echec = true;
@@ -241,8 +267,10 @@ QCoro::Task<> ConfigurationBloc::_surChargerPays(ChargerPays evenement, Emetteur
 {
     bool echec = false;
     try {
-        const QList<Pays> pays =
+        QList<Pays> pays =
             co_await obtenirInstance<ServicePays>()->obtenirPays(evenement.forcerSynchronisation, evenement.onProgression);
+        if (const auto* chargee = std::get_if<ConfigurationChargee>(&etat()))
+            pays = tenusSiSeulLeMomentDiffere(chargee->pays, std::move(pays), &reprendreMomentPays);
         _fusionner(emettre, {.pays = pays});
     } catch (...) {
         echec = true;

@@ -190,7 +190,7 @@ public:
     // or a grid gone meanwhile.
     static void scrollerVersDerniereLigne(GrilleDonnees* grille);
     // A read-only settings tab: its header band (icon, title, extra buttons, count chip, the
-    // synchronise button) over its grid.
+    // synchronise button) over its grid, or over the empty-state panel when it has no rows.
     static QWidget* construireOngletConfiguration(OngletConfiguration onglet, QWidget* parent = nullptr);
 
     // Menus of the grids, opened at a global position and awaited. The row menu: the single-row

@@ -6,10 +6,12 @@
 #include "presentation/widgets/grille/onglet_configuration.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/widget_etat_vide.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -171,6 +173,23 @@ QWidget* HelperScreen::construireOngletConfiguration(OngletConfiguration onglet,
         QObject::connect(synchroniser, &QToolButton::clicked, synchroniser, onglet.onSynchroniser);
     rangee->addWidget(synchroniser);
     colonne->addWidget(bande);
+
+    if (onglet.lignes.isEmpty()) {
+        // Column titles over nothing tell the user nothing: say the list is empty and offer to fetch it.
+        auto* recuperer = new QPushButton(Pictogrammes::icone(Pictogramme::nuageTelechargement, Qt::white),
+                                          traduire(QStringLiteral("commun.synchroniser")));
+        recuperer->setObjectName(QStringLiteral("boutonSynchroniserOngletVide"));
+        recuperer->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px;"
+                                                " padding: 8px 16px; } QPushButton:focus { border: 2px solid %2; }")
+                                     .arg(couleurAccentOnglet.name(), couleurAccentOnglet.darker(140).name()));
+        if (onglet.onSynchroniser)
+            QObject::connect(recuperer, &QPushButton::clicked, recuperer, onglet.onSynchroniser);
+        colonne->addWidget(new WidgetEtatVide(onglet.icone, traduire(QStringLiteral("messages.aucune_donnee")),
+                                              traduire(QStringLiteral("configuration.onglet_vide_description")),
+                                              std::nullopt, {}, std::nullopt, recuperer, page),
+                           1);
+        return page;
+    }
 
     for (ColonneGrille& c : onglet.colonnes) {
         if (!c.couleurFond)

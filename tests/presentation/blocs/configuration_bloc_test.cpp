@@ -183,6 +183,67 @@ TEST_F(ConfigurationBlocTest, LesListesSeulesSAccumulentEtUnRechargementIdentiqu
     EXPECT_TRUE(genres(1).isEmpty());
 }
 
+TEST_F(ConfigurationBlocTest, UnRechargementQuiRameneLesMemesListesNEmetRien)
+{
+    connecter(MethodeOperation::api);
+    struct Cas {
+        const char* nom;
+        std::function<ConfigurationEvent(bool)> evenement;
+    };
+    const std::vector<Cas> cas = {
+        {"langues", [](bool f) { return ChargerLangues{f, {}}; }},
+        {"types d'images", [](bool f) { return ChargerTypesImages{f, {}}; }},
+        {"groupes de taxes", [](bool f) { return ChargerGroupesTaxes{f, {}}; }},
+        {"boutiques", [](bool f) { return ChargerBoutiques{f, {}}; }},
+        {"adresses", [](bool f) { return ChargerAdresses{f, {}}; }},
+        {"pays", [](bool f) { return ChargerPays{f, {}}; }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // From the shop twice, then from the local store twice: each second read brings the
+        // same list as the first, records built at another moment included.
+        for (const bool forcer : {true, false}) {
+            bloc->add(c.evenement(forcer));
+            calme();
+            etats.clear();
+            bloc->add(c.evenement(forcer));
+            calme();
+            EXPECT_TRUE(etats.isEmpty()) << (forcer ? "forced" : "from the store");
+        }
+    }
+    // The lists did arrive.
+    const auto& e = std::get<ConfigurationChargee>(bloc->etat());
+    EXPECT_EQ(e.langues.size(), 3);
+    EXPECT_EQ(e.pays.size(), 2);
+}
+
+TEST_F(ConfigurationBlocTest, DeuxChargementsDuMemeGenreSeSuiventDeuxChargementsCompletsSeCroisent)
+{
+    connecter(MethodeOperation::api);
+    QStringList etapes;
+    const auto suivre = [&etapes](const QString& marque) -> RappelProgression {
+        return [&etapes, marque](int, const QString&) { etapes.append(marque); };
+    };
+
+    bloc->add(ChargerPays{true, suivre(QStringLiteral("premier"))});
+    bloc->add(ChargerPays{true, suivre(QStringLiteral("second"))});
+    calme();
+    ASSERT_TRUE(etapes.contains(QStringLiteral("premier")) && etapes.contains(QStringLiteral("second")));
+    // Every step of the first before any of the second.
+    EXPECT_LT(etapes.lastIndexOf(QStringLiteral("premier")), etapes.indexOf(QStringLiteral("second"))) << etapes.join(u' ').toStdString();
+
+    etapes.clear();
+    etats.clear();
+    bloc->add(ChargerDonneesConfiguration{true, suivre(QStringLiteral("premier"))});
+    bloc->add(ChargerDonneesConfiguration{true, suivre(QStringLiteral("second"))});
+    calme();
+    // The second started before the first had read its four lists.
+    ASSERT_TRUE(etapes.contains(QStringLiteral("second")));
+    EXPECT_LT(etapes.indexOf(QStringLiteral("second")), etapes.lastIndexOf(QStringLiteral("premier"))) << etapes.join(u' ').toStdString();
+    ASSERT_FALSE(etats.isEmpty());
+    EXPECT_EQ(std::get<ConfigurationChargee>(etats.last()).langues.size(), 3);
+}
+
 TEST_F(ConfigurationBlocTest, LesEvenementsDeVueAttendentUnEtatCharge)
 {
     const std::vector<ConfigurationEvent> vues = {FiltrerLangues{QStringLiteral("fr")}, FiltrerTypesImages{QStringLiteral("cart")},

@@ -13,6 +13,7 @@
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/menu/bouton_section.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
+#include "presentation/widgets/widget_etat_vide.h"
 #include "services/utils/service_import_export_serveurs.h"
 #include "services/utils/service_navigation_web.h"
 #include "support/reponses_inutilisables.h"
@@ -235,10 +236,18 @@ TEST_F(EcranConfigurationTest, SansServeurActuelLErreurDeuxFoisEtLesBoutiquesDuS
 
     const QString erreur = traduire(QStringLiteral("erreurs.aucun_serveur_connecte"));
     EXPECT_TRUE(attendreQue([&] { return snackbars.count(erreur) == 2; })) << snackbars.join(u'|').toStdString();
-    EXPECT_EQ(grille(0)->nombreLignes(), 0);
+    // No rows: the empty-state panel stands for the grid, and its button, by keys, asks again.
+    EXPECT_EQ(grille(0), nullptr);
+    ASSERT_NE(ecran->onglets()->widget(0)->findChild<WidgetEtatVide*>(), nullptr);
+    auto* recuperer = ecran->onglets()->widget(0)->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide"));
+    ASSERT_NE(recuperer, nullptr);
+    recuperer->setFocus();
+    QTest::keyClick(recuperer, Qt::Key_Space);
+    EXPECT_TRUE(attendreQue([&] { return snackbars.count(erreur) == 3; })) << snackbars.join(u'|').toStdString();
 
     cliquerOnglet(3);
     EXPECT_TRUE(attendreLignes(3, 1));
+    EXPECT_EQ(ecran->onglets()->widget(3)->findChild<WidgetEtatVide*>(), nullptr);
 }
 
 TEST_F(EcranConfigurationTest, ChoixDeBoutiqueParLaCelluleLeBoutonEtLeMenu)

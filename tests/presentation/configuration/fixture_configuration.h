@@ -45,7 +45,9 @@ protected:
                                       {QStringLiteral("firstname"), QStringLiteral("Lise")},
                                       {QStringLiteral("address1"), QStringLiteral("3 rue des Tilleuls")},
                                       {QStringLiteral("postcode"), QStringLiteral("69001")},
-                                      {QStringLiteral("city"), QStringLiteral("Lyon")}, {QStringLiteral("deleted"), QStringLiteral("0")}});
+                                      {QStringLiteral("city"), QStringLiteral("Lyon")}, {QStringLiteral("deleted"), QStringLiteral("0")},
+                                      {QStringLiteral("date_add"), QStringLiteral("2024-03-04 09:10:11")},
+                                      {QStringLiteral("date_upd"), QStringLiteral("2024-03-05 12:13:14")}});
         const std::shared_ptr<BaseSqlite> base = env.worker->database();
         service = std::make_shared<ServiceConfiguration>(env.debug, std::make_shared<WorkerLangueSqlite>(base),
                                                          std::make_shared<WorkerImageTypeSqlite>(base),

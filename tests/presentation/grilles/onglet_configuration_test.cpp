@@ -56,6 +56,37 @@ TEST(OngletConfiguration, BandeauEtGrilleEnLecture)
     EXPECT_NEAR(largeurs, vue->viewport()->width(), 4);
 }
 
+TEST(OngletConfiguration, UneColonneTenueASonMinimumNeFaitPasDeborderLesAutres)
+{
+    // Wider than the window in all, the first column at its minimum already: the others give
+    // up what it keeps, and no scroll bar appears.
+    FenetreGrille ecran;
+    OngletConfiguration onglet;
+    onglet.colonnes = {HelperScreen::construireColonne("id", "Id", {.width = 60, .minimumWidth = 60}),
+                       HelperScreen::construireColonne("nom", "Nom", {.width = 500, .minimumWidth = 100}),
+                       HelperScreen::construireColonne("ref", "Référence", {.width = 400, .minimumWidth = 100}),
+                       HelperScreen::construireColonne("prix", "Prix", {.width = 300, .minimumWidth = 100})};
+    onglet.cleCompte = QStringLiteral("messages_debug.messages_copies");
+    onglet.nombre = 3;
+    onglet.lignes = lignesExemple(3);
+    GrilleDonnees* chargee = nullptr;
+    onglet.onLoaded = [&](GrilleDonnees* g) { chargee = g; };
+    ecran.page->layout()->addWidget(HelperScreen::construireOngletConfiguration(onglet));
+    ecran.fenetre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ecran.fenetre));
+    ASSERT_NE(chargee, nullptr);
+
+    QTableView* vue = chargee->vuePrincipale();
+    ASSERT_LT(vue->viewport()->width(), 1260);
+    EXPECT_EQ(vue->columnWidth(0), 60);
+    int largeurs = 0;
+    for (int c = 0; c < 4; ++c)
+        largeurs += vue->columnWidth(c);
+    EXPECT_LE(largeurs, vue->viewport()->width());
+    EXPECT_NEAR(largeurs, vue->viewport()->width(), 4);
+    EXPECT_FALSE(vue->horizontalScrollBar()->isVisible());
+}
+
 TEST(ModeSelection, UnClicSelectionneLaLigneEtLeSignale)
 {
     FenetreGrille ecran;

@@ -79,7 +79,10 @@ EcranConfiguration::EcranConfiguration(std::shared_ptr<ConfigurationBloc> bloc, 
       _configuration(obtenirInstance<GestionnaireConfiguration>()),
       _gererServeurs(obtenirInstance<GestionnaireServeurs>()),
       _debug(obtenirInstance<ServiceDebug>()),
-      _serviceFeedback(std::make_unique<GestionnaireFeedbackSynchronisation>())
+      _serviceFeedback(std::make_unique<GestionnaireFeedbackSynchronisation>()),
+      _nomServeurVu(std::make_shared<ValeurObservable<std::optional<QString>>>(std::nullopt)),
+      _idLangueVue(std::make_shared<ValeurObservable<std::optional<qint64>>>(std::nullopt)),
+      _compteurCacheVu(std::make_shared<ValeurObservable<int>>(0))
 {
     _meilleursTypesParEntite = {{QStringLiteral("categories"), std::nullopt},
                                 {QStringLiteral("produits"), std::nullopt},
@@ -203,7 +206,13 @@ void EcranConfiguration::onPageDevientVisible()
 {
     if (!_dejaVisitee) {
         _dejaVisitee = true;
-        _chargerOngletActuel();
+        // The home screen tells the page before its stack shows it: the load starts once it is
+        // shown, so that what it reports (no server) reaches the screen.
+        QPointer<EcranConfiguration> moi(this);
+        QTimer::singleShot(0, this, [moi] {
+            if (moi)
+                moi->_chargerOngletActuel();
+        });
     }
     if (_ongletMethodes)
         _ongletMethodes->rechargerDonnees();
@@ -267,31 +276,29 @@ void EcranConfiguration::_synchroniserConfiguration()
 QCoro::Task<> EcranConfiguration::_demarrerAvecFeedback(std::function<void()> action, QList<QVariantMap> etapes,
                                                         QString titre, TypeSynchronisation type)
 {
+    // A reload that brought the same lists published no state and so left the feedback running;
+    // a running feedback would ignore the new start. A full load still running keeps its own.
+    if (_serviceFeedback->etatActuel().estEnCours && !std::holds_alternative<ConfigurationChargement>(_bloc->etat()))
+        _serviceFeedback->terminerAvecSucces();
     QPointer<EcranConfiguration> moi(this);
-    std::optional<Serveur> serveur;
+    const std::function<QCoro::Task<>()> chargement = [moi, action]() -> QCoro::Task<> {
+        if (moi)
+            action();
+        co_return;
+    };
     std::exception_ptr echec;
     try {
-        serveur = co_await _gererServeurs->lireServeurActuel();
+        co_await HelperScreen::demarrerSynchronisationAvecFeedback(chargement, this, std::move(etapes), *_gererServeurs,
+                                                                   *_serviceFeedback, std::move(titre), type);
     } catch (...) {
         echec = std::current_exception();
     }
-    if (!moi)
+    if (!echec || !moi)
         co_return;
-    if (echec) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_synchronisation")), QStringLiteral("ConfigurationScreen"),
-                       std::nullopt, texteErreur(echec));
-        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("erreurs.erreur_synchronisation")));
-        co_return;
-    }
-    if (!serveur) {
-        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("erreurs.aucun_serveur_connecte")));
-        co_return;
-    }
-    // A reload that brought the same lists published no state and so left the feedback running.
-    if (_serviceFeedback->etatActuel().estEnCours)
-        _serviceFeedback->terminerAvecSucces();
-    _serviceFeedback->demarrerSynchronisation(type, std::move(titre), std::move(etapes));
-    action();
+    const QString message = traduire(QStringLiteral("erreurs.erreur_synchronisation"),
+                                     {{QStringLiteral("details"), texteErreur(echec)}});
+    _debug->erreur(message, QStringLiteral("ConfigurationScreen"), std::nullopt, texteErreur(echec));
+    HelperScreen::afficherSnackBarErreur(this, message);
 }
 
 RappelProgression EcranConfiguration::_rappelProgression()
@@ -321,44 +328,28 @@ QList<QVariantMap> EcranConfiguration::_obtenirEtapesVisuellesConfiguration()
 
 void EcranConfiguration::_verifierServeurSiNecessaire()
 {
-    if (_verificationEnCours)
-        return;
-    _verificationEnCours = true;
-    // After the next frame, as the page has been drawn.
+    // Without the shop counter: a change of the selected shop alone does not reload the settings.
+    const ValeursVuesPage vues{.compteurVideCacheVu = _compteurCacheVu.get(),
+                               .langueVue = _idLangueVue.get(),
+                               .serveurVu = _nomServeurVu.get()};
     QPointer<EcranConfiguration> moi(this);
-    QTimer::singleShot(0, this, [moi] {
+    // The remembered values ride with the callback, so a check still running outlives the page safely.
+    const auto recharger = [moi, serveur = _nomServeurVu, langue = _idLangueVue, cache = _compteurCacheVu](bool) {
         if (moi)
-            demarrerDetache(moi->_verifierRechargementPage());
-    });
+            moi->_rechargerApresVerification();
+    };
+    HelperScreen::verifierEtRechargerSiNecessaire(
+        vues, this, recharger,
+        [moi](bool enCours) {
+            if (moi)
+                moi->_verificationEnCours = enCours;
+        },
+        _verificationEnCours);
 }
 
-QCoro::Task<> EcranConfiguration::_verifierRechargementPage()
+void EcranConfiguration::_rechargerApresVerification()
 {
-    // The page's own check: first visit, emptied cache, other server or other working
-    // language; a change of the selected shop alone does not reload the settings.
-    QPointer<EcranConfiguration> moi(this);
-    std::optional<QString> nomServeur;
-    try {
-        if (const std::optional<Serveur> serveur = co_await _gererServeurs->lireServeurActuel())
-            nomServeur = serveur->nom;
-    } catch (...) {
-        if (moi)
-            _debug->erreur(traduire(QStringLiteral("erreurs.erreur_synchronisation")), QStringLiteral("ConfigurationScreen"),
-                           std::nullopt, texteErreur(std::current_exception()));
-    }
-    if (!moi)
-        co_return;
-    _verificationEnCours = false;
-    const std::optional<Langue> langue = _configuration->lireLangueSelectionnee();
-    const std::optional<qint64> idLangue = langue ? std::optional<qint64>(langue->idLangue) : std::nullopt;
-    const int compteur = _configuration->compteurCache();
-    const bool recharger = !_nomServeurVu || *_nomServeurVu != nomServeur || _idLangueVue != idLangue ||
-                           _compteurCacheVu != compteur;
-    _nomServeurVu = nomServeur;
-    _idLangueVue = idLangue;
-    _compteurCacheVu = compteur;
-    if (!recharger)
-        co_return;
+    // Whatever the reason, the loads stay unforced; the methods tab keeps its flag.
     for (int i = 0; i < methodes; ++i)
         _ongletsCharges.at(static_cast<std::size_t>(i)) = false;
     _chargerOngletActuel();

@@ -5,8 +5,10 @@
 // session setting: the working language, the default product tax group, the selected shop.
 // The page keeps its own copies of the lists: a load that brings nothing never empties a tab.
 #include "config/enumerations.h"
+#include "plateforme/valeur_observable.h"
 #include "presentation/blocs/configuration_bloc.h"
 #include "presentation/screens/contrat_page.h"
+#include "presentation/widgets/grille/onglet_configuration.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,7 +26,6 @@ class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 class ServiceDebug;
-struct EvenementLigneGrille;
 enum class Pictogramme : char16_t;
 
 class EcranConfiguration : public QWidget, public ContratPage {
@@ -55,7 +56,8 @@ private:
     void _chargerOngletActuel();
     void _lancerChargement(int index);
     void _verifierServeurSiNecessaire();
-    QCoro::Task<> _verifierRechargementPage();
+    // A reload reason of any kind: tabs 0 to 5 load again as they are shown, the current one now.
+    void _rechargerApresVerification();
     void _ecouterChangementsDepuisSelecteurs();
     void _surEtat(const ConfigurationState& etat);
     void _appliquerChargee(const ConfigurationChargee& chargee);
@@ -67,7 +69,7 @@ private:
     // The tab's load (first display) or synchronisation (its button), with the page's feedback.
     void _chargerOuSynchroniser(int index, bool forcer);
     void _synchroniserConfiguration();
-    // Makes sure a server is current, starts the page's feedback, then runs the action.
+    // The shared synchronisation with the page's feedback: a current server, then the action.
     QCoro::Task<> _demarrerAvecFeedback(std::function<void()> action, QList<QVariantMap> etapes, QString titre,
                                         TypeSynchronisation type);
     RappelProgression _rappelProgression();
@@ -81,6 +83,12 @@ private:
     QWidget* _construireOngletBoutiques();
     QWidget* _construireOngletAdresses();
     QWidget* _construireOngletPays();
+    // What every data tab shares: its header (title, icon, count, synchronise button), its rows
+    // and its grid's number.
+    OngletConfiguration _ongletDonnees(Onglet index, QList<ColonneGrille> colonnes, QList<LigneGrille> lignes);
+    // A row menu of one entry, at the pointer.
+    void _ouvrirMenuLigne(const EvenementLigneGrille& evenement, Pictogramme icone, const QColor& couleur,
+                          const QString& texte, const QString& valeur, std::function<void()> action);
     void _menuLangue(const EvenementLigneGrille& evenement);
     void _menuTaxe(const EvenementLigneGrille& evenement);
     void _menuBoutique(const EvenementLigneGrille& evenement);
@@ -108,10 +116,10 @@ private:
     std::array<bool, nombreOnglets> _ongletsCharges{};
     bool _dejaVisitee = false;
     bool _verificationEnCours = false;
-    // What the last reload check saw; none before the first one.
-    std::optional<std::optional<QString>> _nomServeurVu;
-    std::optional<qint64> _idLangueVue;
-    int _compteurCacheVu = 0;
+    // What the last reload check saw. Shared with a check still running when the page goes.
+    std::shared_ptr<ValeurObservable<std::optional<QString>>> _nomServeurVu;
+    std::shared_ptr<ValeurObservable<std::optional<qint64>>> _idLangueVue;
+    std::shared_ptr<ValeurObservable<int>> _compteurCacheVu;
 
     QList<Langue> _langues;
     QList<GroupeTaxes> _groupesTaxes;

@@ -94,7 +94,105 @@ QVariant optionnelConfiguration(const std::optional<QString>& texte)
     return texte.value_or(QString());
 }
 
+const QColor orangeMenuConfiguration(0xFFFF9800);
+const QColor rougeMenuConfiguration(0xFFE53935);
+constexpr Qt::Alignment gaucheConfiguration = Qt::AlignLeft | Qt::AlignVCenter;
+
+// Every column of these tabs is read-only and, unless said otherwise, centred and sortable.
+ColonneGrille colonneTexteConfiguration(const QString& cle, const QString& titre, int largeur, int minimum,
+                                        Qt::Alignment alignement = Qt::AlignCenter)
+{
+    return HelperScreen::construireColonne(cle, titre,
+                                           {.width = largeur, .minimumWidth = minimum, .textAlign = alignement, .readOnly = true});
+}
+
+ColonneGrille colonneIdentifiantConfiguration(const QString& cle, const QString& titre, int largeur)
+{
+    return HelperScreen::construireColonne(cle, titre,
+                                           {.type = TypeColonne::nombre, .width = largeur, .minimumWidth = 60,
+                                            .readOnly = true, .renderer = renduIdentifiantConfiguration()});
+}
+
+// The "active" flag of a row.
+ColonneGrille colonneActifConfiguration(const QString& cle, int largeur)
+{
+    return HelperScreen::construireColonne(cle, traduire(QStringLiteral("commun.actif")),
+                                           {.width = largeur, .minimumWidth = 80, .readOnly = true,
+                                            .renderer = renduDrapeauConfiguration()});
+}
+
+ColonneGrille colonneChoixConfiguration(const QString& titre, int largeur, int minimum,
+                                        std::function<bool(const LigneGrille&)> estChoisie,
+                                        std::function<void(const LigneGrille&)> choisir)
+{
+    return HelperScreen::construireColonne(QStringLiteral("selection"), titre,
+                                           {.width = largeur, .minimumWidth = minimum, .readOnly = true,
+                                            .allowSorting = false,
+                                            .renderer = renduChoixConfiguration(std::move(estChoisie), std::move(choisir))});
+}
+
+// The chosen row highlighted, and made current when the grid is loaded.
+void surlignerChoixConfiguration(OngletConfiguration& o, const std::function<bool(const LigneGrille&)>& estChoisie)
+{
+    o.rowColorCallback = [estChoisie](const LigneGrille& l) -> std::optional<QColor> {
+        return estChoisie(l) ? surlignageConfiguration : QColor(Qt::white);
+    };
+    o.onLoaded = [estChoisie, lignes = o.lignes](GrilleDonnees* grille) {
+        for (int i = 0; i < static_cast<int>(lignes.size()); ++i)
+            if (estChoisie(lignes.at(i))) {
+                grille->definirCelluleCourante(i, 1);
+                return;
+            }
+    };
+}
+
 } // namespace
+
+OngletConfiguration EcranConfiguration::_ongletDonnees(Onglet index, QList<ColonneGrille> colonnes,
+                                                       QList<LigneGrille> lignes)
+{
+    struct EnTete {
+        const char* cleTitre;
+        const char* cleCompte;
+        Pictogramme icone;
+    };
+    static const std::array<EnTete, methodes> entetes{{
+        {"commun.langues", "configuration.compteur_langues", Pictogramme::langue},
+        {"commun.taxes", "configuration.compteur_taxes", Pictogramme::pourcentage},
+        {"configuration.titre_types_images", "configuration.compteur_types_images", Pictogramme::image},
+        {"commun.colonnes.boutiques", "configuration.compteur_boutiques", Pictogramme::boutique},
+        {"commun.adresses", "commun.compteur_adresses", Pictogramme::localisation},
+        {"commun.colonnes.pays", "configuration.compteur_pays", Pictogramme::globe},
+    }};
+    const EnTete& e = entetes.at(static_cast<std::size_t>(index));
+    QPointer<EcranConfiguration> moi(this);
+    OngletConfiguration o;
+    o.colonnes = std::move(colonnes);
+    o.cleCompte = QString::fromLatin1(e.cleCompte);
+    o.numeroGrille = _compteurReconstruction * 10 + index;
+    o.icone = e.icone;
+    // The taxes tab's tooltip is left untranslated, as its label.
+    o.infobulleSynchroniser = index == taxes ? QStringLiteral("Synchroniser") : traduire(QStringLiteral("commun.synchroniser"));
+    o.nombre = static_cast<int>(lignes.size());
+    o.onSynchroniser = [moi, index] {
+        if (moi)
+            moi->_chargerOuSynchroniser(index, true);
+    };
+    o.titre = traduire(QString::fromLatin1(e.cleTitre));
+    o.lignes = std::move(lignes);
+    return o;
+}
+
+void EcranConfiguration::_ouvrirMenuLigne(const EvenementLigneGrille& evenement, Pictogramme icone, const QColor& couleur,
+                                          const QString& texte, const QString& valeur, std::function<void()> action)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* entree = HelperScreen::construireActionMenu(menu, icone, texte, valeur);
+    entree->setIcon(Pictogrammes::icone(icone, couleur));
+    connect(menu, &QMenu::triggered, this, [action = std::move(action)](QAction*) { action(); });
+    menu->popup(evenement.positionGlobale);
+}
 
 QWidget* EcranConfiguration::_construireOngletLangues()
 {
@@ -114,52 +212,23 @@ QWidget* EcranConfiguration::_construireOngletLangues()
             if (l.idLangue == ligne.value(QStringLiteral("idLang")).toLongLong())
                 demarrerDetache(moi->_selectionnerLangue(l));
     };
-    OngletConfiguration o;
-    o.colonnes = {
-        HelperScreen::construireColonne(QStringLiteral("selection"), QString(),
-                                        {.width = 60, .minimumWidth = 60, .readOnly = true, .allowSorting = false,
-                                         .renderer = renduChoixConfiguration(estChoisie, choisir)}),
-        HelperScreen::construireColonne(QStringLiteral("idLang"), traduire(QStringLiteral("commun.colonnes.id")),
-                                        {.type = TypeColonne::nombre, .width = 110, .minimumWidth = 60, .readOnly = true,
-                                         .renderer = renduIdentifiantConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")),
-                                        {.width = 260, .minimumWidth = 150, .textAlign = Qt::AlignLeft | Qt::AlignVCenter,
-                                         .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("isoCode"), traduire(QStringLiteral("commun.colonnes.code_iso")),
-                                        {.width = 150, .minimumWidth = 80, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("codeLangue"), traduire(QStringLiteral("commun.colonnes.code_langue")),
-                                        {.width = 170, .minimumWidth = 80, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("active"), traduire(QStringLiteral("commun.actif")),
-                                        {.width = 110, .minimumWidth = 80, .readOnly = true,
-                                         .renderer = renduDrapeauConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("formatDate"), traduire(QStringLiteral("commun.colonnes.format_date")),
-                                        {.width = 200, .minimumWidth = 100, .readOnly = true}),
-    };
-    o.cleCompte = QStringLiteral("configuration.compteur_langues");
-    o.numeroGrille = _compteurReconstruction * 10 + langues;
-    o.icone = Pictogramme::langue;
-    o.infobulleSynchroniser = traduire(QStringLiteral("commun.synchroniser"));
-    o.nombre = static_cast<int>(lignes.size());
-    o.onSynchroniser = [moi] {
-        if (moi)
-            moi->_chargerOuSynchroniser(langues, true);
-    };
-    o.titre = traduire(QStringLiteral("commun.langues"));
-    o.rowColorCallback = [estChoisie](const LigneGrille& l) -> std::optional<QColor> {
-        return estChoisie(l) ? surlignageConfiguration : QColor(Qt::white);
-    };
-    o.onLoaded = [estChoisie, lignes](GrilleDonnees* grille) {
-        for (int i = 0; i < static_cast<int>(lignes.size()); ++i)
-            if (estChoisie(lignes.at(i))) {
-                grille->definirCelluleCourante(i, 1);
-                return;
-            }
-    };
+    OngletConfiguration o = _ongletDonnees(
+        langues,
+        {colonneChoixConfiguration(QString(), 60, 60, estChoisie, choisir),
+         colonneIdentifiantConfiguration(QStringLiteral("idLang"), traduire(QStringLiteral("commun.colonnes.id")), 110),
+         colonneTexteConfiguration(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")), 260, 150,
+                                   gaucheConfiguration),
+         colonneTexteConfiguration(QStringLiteral("isoCode"), traduire(QStringLiteral("commun.colonnes.code_iso")), 150, 80),
+         colonneTexteConfiguration(QStringLiteral("codeLangue"), traduire(QStringLiteral("commun.colonnes.code_langue")), 170, 80),
+         colonneActifConfiguration(QStringLiteral("active"), 110),
+         colonneTexteConfiguration(QStringLiteral("formatDate"), traduire(QStringLiteral("commun.colonnes.format_date")), 200,
+                                   100)},
+        std::move(lignes));
+    surlignerChoixConfiguration(o, estChoisie);
     o.onRowSecondaryTap = [moi](const EvenementLigneGrille& e) {
         if (moi)
             moi->_menuLangue(e);
     };
-    o.lignes = std::move(lignes);
     return HelperScreen::construireOngletConfiguration(std::move(o));
 }
 
@@ -169,19 +238,15 @@ void EcranConfiguration::_menuLangue(const EvenementLigneGrille& e)
     // The working language cannot be chosen again: its row has no menu.
     if (_idLangueSelectionnee == id)
         return;
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    HelperScreen::construireActionMenu(menu, Pictogramme::etoile, traduire(QStringLiteral("configuration.definir_langue_par_defaut")),
-                                       QStringLiteral("definir"));
     QPointer<EcranConfiguration> moi(this);
-    connect(menu, &QMenu::triggered, this, [moi, id](QAction*) {
-        if (!moi)
-            return;
-        for (const Langue& l : moi->_langues)
-            if (l.idLangue == id)
-                demarrerDetache(moi->_selectionnerLangue(l));
-    });
-    menu->popup(e.positionGlobale);
+    _ouvrirMenuLigne(e, Pictogramme::etoile, orangeMenuConfiguration,
+                     traduire(QStringLiteral("configuration.definir_langue_par_defaut")), QStringLiteral("definir"), [moi, id] {
+                         if (!moi)
+                             return;
+                         for (const Langue& l : moi->_langues)
+                             if (l.idLangue == id)
+                                 demarrerDetache(moi->_selectionnerLangue(l));
+                     });
 }
 
 QCoro::Task<> EcranConfiguration::_selectionnerLangue(Langue langue)
@@ -222,77 +287,43 @@ QWidget* EcranConfiguration::_construireOngletTaxes()
             if (g.id == ligne.value(QStringLiteral("idTaxRulesGroup")).toLongLong())
                 demarrerDetache(moi->_selectionnerTaxe(g));
     };
-    OngletConfiguration o;
-    o.colonnes = {
-        HelperScreen::construireColonne(QStringLiteral("selection"), QString(),
-                                        {.width = 50, .minimumWidth = 50, .readOnly = true, .allowSorting = false,
-                                         .renderer = renduChoixConfiguration(estChoisie, choisir)}),
-        // "ID" reads the same in every language.
-        HelperScreen::construireColonne(QStringLiteral("idTaxRulesGroup"), QStringLiteral("ID"),
-                                        {.type = TypeColonne::nombre, .width = 120, .minimumWidth = 60, .readOnly = true,
-                                         .renderer = renduIdentifiantConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")),
-                                        {.width = 350, .minimumWidth = 200, .textAlign = Qt::AlignLeft | Qt::AlignVCenter,
-                                         .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("taux"), traduire(QStringLiteral("commun.colonnes.taux")),
-                                        {.type = TypeColonne::nombre, .width = 130, .minimumWidth = 80, .readOnly = true,
-                                         .renderer = renduTauxConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("active"), traduire(QStringLiteral("commun.actif")),
-                                        {.width = 110, .minimumWidth = 80, .readOnly = true,
-                                         .renderer = renduDrapeauConfiguration()}),
-    };
-    o.cleCompte = QStringLiteral("configuration.compteur_taxes");
-    o.numeroGrille = _compteurReconstruction * 10 + taxes;
-    o.icone = Pictogramme::pourcentage;
-    // Left untranslated, as the tab's label.
-    o.infobulleSynchroniser = QStringLiteral("Synchroniser");
-    o.nombre = static_cast<int>(lignes.size());
-    o.onSynchroniser = [moi] {
-        if (moi)
-            moi->_chargerOuSynchroniser(taxes, true);
-    };
-    o.titre = traduire(QStringLiteral("commun.taxes"));
-    o.rowColorCallback = [estChoisie](const LigneGrille& l) -> std::optional<QColor> {
-        return estChoisie(l) ? surlignageConfiguration : QColor(Qt::white);
-    };
-    o.onLoaded = [estChoisie, lignes](GrilleDonnees* grille) {
-        for (int i = 0; i < static_cast<int>(lignes.size()); ++i)
-            if (estChoisie(lignes.at(i))) {
-                grille->definirCelluleCourante(i, 1);
-                return;
-            }
-    };
+    OngletConfiguration o = _ongletDonnees(
+        taxes,
+        {colonneChoixConfiguration(QString(), 50, 50, estChoisie, choisir),
+         // "ID" reads the same in every language.
+         colonneIdentifiantConfiguration(QStringLiteral("idTaxRulesGroup"), QStringLiteral("ID"), 120),
+         colonneTexteConfiguration(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")), 350, 200,
+                                   gaucheConfiguration),
+         HelperScreen::construireColonne(QStringLiteral("taux"), traduire(QStringLiteral("commun.colonnes.taux")),
+                                         {.type = TypeColonne::nombre, .width = 130, .minimumWidth = 80, .readOnly = true,
+                                          .renderer = renduTauxConfiguration()}),
+         colonneActifConfiguration(QStringLiteral("active"), 110)},
+        std::move(lignes));
+    surlignerChoixConfiguration(o, estChoisie);
     o.onRowSecondaryTap = [moi](const EvenementLigneGrille& e) {
         if (moi)
             moi->_menuTaxe(e);
     };
-    o.lignes = std::move(lignes);
     return HelperScreen::construireOngletConfiguration(std::move(o));
 }
 
 void EcranConfiguration::_menuTaxe(const EvenementLigneGrille& e)
 {
     const qint64 id = e.valeurs.value(QStringLiteral("idTaxRulesGroup")).toLongLong();
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (_idGroupeTaxeParDefaut == id)
-        HelperScreen::construireActionMenu(menu, Pictogramme::effacer,
-                                           traduire(QStringLiteral("configuration.retirer_taxe_par_defaut")),
-                                           QStringLiteral("retirer"));
-    else
-        HelperScreen::construireActionMenu(menu, Pictogramme::etoile,
-                                           traduire(QStringLiteral("configuration.definir_taxe_par_defaut")),
-                                           QStringLiteral("definir"));
     QPointer<EcranConfiguration> moi(this);
-    connect(menu, &QMenu::triggered, this, [moi, id](QAction* action) {
-        if (!moi)
-            return;
-        if (action->data().toString() == QStringLiteral("retirer"))
-            demarrerDetache(moi->_retirerTaxeParDefaut());
-        else
-            demarrerDetache(moi->_definirTaxeParDefaut(id));
-    });
-    menu->popup(e.positionGlobale);
+    if (_idGroupeTaxeParDefaut == id) {
+        _ouvrirMenuLigne(e, Pictogramme::effacer, rougeMenuConfiguration,
+                         traduire(QStringLiteral("configuration.retirer_taxe_par_defaut")), QStringLiteral("retirer"), [moi] {
+                             if (moi)
+                                 demarrerDetache(moi->_retirerTaxeParDefaut());
+                         });
+        return;
+    }
+    _ouvrirMenuLigne(e, Pictogramme::etoile, orangeMenuConfiguration,
+                     traduire(QStringLiteral("configuration.definir_taxe_par_defaut")), QStringLiteral("definir"), [moi, id] {
+                         if (moi)
+                             demarrerDetache(moi->_definirTaxeParDefaut(id));
+                     });
 }
 
 QCoro::Task<> EcranConfiguration::_selectionnerTaxe(GroupeTaxes groupe)
@@ -384,36 +415,22 @@ QWidget* EcranConfiguration::_construireOngletTypesImages()
         return HelperScreen::construireColonne(cle, titre, {.width = largeur, .minimumWidth = 80, .readOnly = true,
                                                             .renderer = std::move(rendu)});
     };
-    QPointer<EcranConfiguration> moi(this);
-    OngletConfiguration o;
-    o.colonnes = {
-        HelperScreen::construireColonne(QStringLiteral("idImageType"), traduire(QStringLiteral("commun.colonnes.id")),
-                                        {.type = TypeColonne::nombre, .width = 100, .minimumWidth = 60, .readOnly = true,
-                                         .renderer = renduIdentifiantConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")),
-                                        {.width = 220, .minimumWidth = 150, .textAlign = Qt::AlignLeft | Qt::AlignVCenter,
-                                         .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("largeur"), traduire(QStringLiteral("commun.colonnes.largeur")),
-                                        {.type = TypeColonne::nombre, .width = 130, .minimumWidth = 80, .readOnly = true,
-                                         .renderer = renduPixelsConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("hauteur"), traduire(QStringLiteral("commun.colonnes.hauteur")),
-                                        {.type = TypeColonne::nombre, .width = 140, .minimumWidth = 80, .readOnly = true,
-                                         .renderer = renduPixelsConfiguration()}),
-        colonneMeilleure(QStringLiteral("produits"), traduire(QStringLiteral("commun.produits")), 140),
-        colonneMeilleure(QStringLiteral("categories"), traduire(QStringLiteral("commun.categories")), 160),
-        colonneMeilleure(QStringLiteral("marques"), traduire(QStringLiteral("commun.colonnes.fabricants")), 150),
-        colonneMeilleure(QStringLiteral("fournisseurs"), traduire(QStringLiteral("commun.fournisseurs")), 170),
-    };
-    o.cleCompte = QStringLiteral("configuration.compteur_types_images");
-    o.numeroGrille = _compteurReconstruction * 10 + typesImages;
-    o.icone = Pictogramme::image;
-    o.infobulleSynchroniser = traduire(QStringLiteral("commun.synchroniser"));
-    o.nombre = static_cast<int>(lignes.size());
-    o.onSynchroniser = [moi] {
-        if (moi)
-            moi->_chargerOuSynchroniser(typesImages, true);
-    };
-    o.titre = traduire(QStringLiteral("configuration.titre_types_images"));
+    OngletConfiguration o = _ongletDonnees(
+        typesImages,
+        {colonneIdentifiantConfiguration(QStringLiteral("idImageType"), traduire(QStringLiteral("commun.colonnes.id")), 100),
+         colonneTexteConfiguration(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")), 220, 150,
+                                   gaucheConfiguration),
+         HelperScreen::construireColonne(QStringLiteral("largeur"), traduire(QStringLiteral("commun.colonnes.largeur")),
+                                         {.type = TypeColonne::nombre, .width = 130, .minimumWidth = 80, .readOnly = true,
+                                          .renderer = renduPixelsConfiguration()}),
+         HelperScreen::construireColonne(QStringLiteral("hauteur"), traduire(QStringLiteral("commun.colonnes.hauteur")),
+                                         {.type = TypeColonne::nombre, .width = 140, .minimumWidth = 80, .readOnly = true,
+                                          .renderer = renduPixelsConfiguration()}),
+         colonneMeilleure(QStringLiteral("produits"), traduire(QStringLiteral("commun.produits")), 140),
+         colonneMeilleure(QStringLiteral("categories"), traduire(QStringLiteral("commun.categories")), 160),
+         colonneMeilleure(QStringLiteral("marques"), traduire(QStringLiteral("commun.colonnes.fabricants")), 150),
+         colonneMeilleure(QStringLiteral("fournisseurs"), traduire(QStringLiteral("commun.fournisseurs")), 170)},
+        std::move(lignes));
     o.cellColorCallback = [estMeilleure](const LigneGrille& l, const QString& champ) -> std::optional<QColor> {
         static const QStringList entites{QStringLiteral("produits"), QStringLiteral("categories"), QStringLiteral("marques"),
                                          QStringLiteral("fournisseurs")};
@@ -421,7 +438,6 @@ QWidget* EcranConfiguration::_construireOngletTypesImages()
             return surlignageConfiguration;
         return std::nullopt;
     };
-    o.lignes = std::move(lignes);
     return HelperScreen::construireOngletConfiguration(std::move(o));
 }
 
@@ -445,81 +461,53 @@ QWidget* EcranConfiguration::_construireOngletBoutiques()
     auto* toutes = new QPushButton(Pictogrammes::icone(Pictogramme::toutEffacer, bleuPageConfiguration),
                                    traduire(QStringLiteral("commun.toutes_boutiques")));
     toutes->setObjectName(QStringLiteral("boutonToutesBoutiques"));
+    // Outlined: the choice it makes is a reset, not the tab's main action.
+    toutes->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                         " border-radius: 8px; padding: 5px 14px; } QPushButton:focus { border-width: 2px; }")
+                              .arg(bleuPageConfiguration.name()));
     connect(toutes, &QPushButton::clicked, this, [moi] {
         if (moi)
             demarrerDetache(moi->_selectionnerBoutique(std::nullopt));
     });
-    OngletConfiguration o;
-    o.colonnes = {
-        HelperScreen::construireColonne(QStringLiteral("selection"), traduire(QStringLiteral("configuration.choix_boutique")),
-                                        {.width = 80, .minimumWidth = 60, .readOnly = true, .allowSorting = false,
-                                         .renderer = renduChoixConfiguration(estChoisie, choisir)}),
-        HelperScreen::construireColonne(QStringLiteral("idShop"), traduire(QStringLiteral("commun.colonnes.id")),
-                                        {.type = TypeColonne::nombre, .width = 80, .minimumWidth = 60, .readOnly = true,
-                                         .renderer = renduIdentifiantConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")),
-                                        {.width = 250, .minimumWidth = 150, .textAlign = Qt::AlignLeft | Qt::AlignVCenter,
-                                         .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("idGroupe"), traduire(QStringLiteral("commun.colonnes.groupe_boutique")),
-                                        {.width = 100, .minimumWidth = 80, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("active"), traduire(QStringLiteral("commun.actif")),
-                                        {.width = 100, .minimumWidth = 80, .readOnly = true,
-                                         .renderer = renduDrapeauConfiguration()}),
-    };
-    o.cleCompte = QStringLiteral("configuration.compteur_boutiques");
-    o.numeroGrille = _compteurReconstruction * 10 + boutiques;
-    o.icone = Pictogramme::boutique;
-    o.infobulleSynchroniser = traduire(QStringLiteral("commun.synchroniser"));
-    o.nombre = static_cast<int>(lignes.size());
-    o.onSynchroniser = [moi] {
-        if (moi)
-            moi->_chargerOuSynchroniser(boutiques, true);
-    };
-    o.titre = traduire(QStringLiteral("commun.colonnes.boutiques"));
+    OngletConfiguration o = _ongletDonnees(
+        boutiques,
+        {colonneChoixConfiguration(traduire(QStringLiteral("configuration.choix_boutique")), 80, 60, estChoisie, choisir),
+         colonneIdentifiantConfiguration(QStringLiteral("idShop"), traduire(QStringLiteral("commun.colonnes.id")), 80),
+         colonneTexteConfiguration(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")), 250, 150,
+                                   gaucheConfiguration),
+         colonneTexteConfiguration(QStringLiteral("idGroupe"), traduire(QStringLiteral("commun.colonnes.groupe_boutique")), 100,
+                                   80),
+         colonneActifConfiguration(QStringLiteral("active"), 100)},
+        std::move(lignes));
     o.boutonsSupplementaires = {toutes};
-    o.rowColorCallback = [estChoisie](const LigneGrille& l) -> std::optional<QColor> {
-        return estChoisie(l) ? surlignageConfiguration : QColor(Qt::white);
-    };
-    o.onLoaded = [estChoisie, lignes](GrilleDonnees* grille) {
-        for (int i = 0; i < static_cast<int>(lignes.size()); ++i)
-            if (estChoisie(lignes.at(i))) {
-                grille->definirCelluleCourante(i, 1);
-                return;
-            }
-    };
+    surlignerChoixConfiguration(o, estChoisie);
     o.onRowSecondaryTap = [moi](const EvenementLigneGrille& e) {
         if (moi)
             moi->_menuBoutique(e);
     };
-    o.lignes = std::move(lignes);
     return HelperScreen::construireOngletConfiguration(std::move(o));
 }
 
 void EcranConfiguration::_menuBoutique(const EvenementLigneGrille& e)
 {
     const qint64 id = e.valeurs.value(QStringLiteral("idShop")).toLongLong();
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (_idBoutiqueSelectionnee == id)
-        HelperScreen::construireActionMenu(menu, Pictogramme::toutEffacer, traduire(QStringLiteral("commun.toutes_boutiques")),
-                                           QStringLiteral("toutes"));
-    else
-        HelperScreen::construireActionMenu(menu, Pictogramme::etoile,
-                                           traduire(QStringLiteral("configuration.definir_boutique_par_defaut")),
-                                           QStringLiteral("definir"));
     QPointer<EcranConfiguration> moi(this);
-    connect(menu, &QMenu::triggered, this, [moi, id](QAction* action) {
-        if (!moi)
-            return;
-        if (action->data().toString() == QStringLiteral("toutes")) {
-            demarrerDetache(moi->_selectionnerBoutique(std::nullopt));
-            return;
-        }
-        for (const Boutique& b : moi->_boutiques)
-            if (b.idShop == id)
-                demarrerDetache(moi->_selectionnerBoutique(b));
-    });
-    menu->popup(e.positionGlobale);
+    if (_idBoutiqueSelectionnee == id) {
+        _ouvrirMenuLigne(e, Pictogramme::toutEffacer, bleuPageConfiguration, traduire(QStringLiteral("commun.toutes_boutiques")),
+                         QStringLiteral("toutes"), [moi] {
+                             if (moi)
+                                 demarrerDetache(moi->_selectionnerBoutique(std::nullopt));
+                         });
+        return;
+    }
+    _ouvrirMenuLigne(e, Pictogramme::etoile, orangeMenuConfiguration,
+                     traduire(QStringLiteral("configuration.definir_boutique_par_defaut")), QStringLiteral("definir"), [moi, id] {
+                         if (!moi)
+                             return;
+                         for (const Boutique& b : moi->_boutiques)
+                             if (b.idShop == id)
+                                 demarrerDetache(moi->_selectionnerBoutique(b));
+                     });
 }
 
 QCoro::Task<> EcranConfiguration::_selectionnerBoutique(std::optional<Boutique> boutique)
@@ -555,40 +543,22 @@ QWidget* EcranConfiguration::_construireOngletAdresses()
                        {QStringLiteral("alias"), a.alias}, {QStringLiteral("company"), optionnelConfiguration(a.company)},
                        {QStringLiteral("address1"), a.address1}, {QStringLiteral("postcode"), optionnelConfiguration(a.postcode)},
                        {QStringLiteral("city"), a.city}, {QStringLiteral("idCountry"), a.idCountry}});
-    const auto gauche = Qt::AlignLeft | Qt::AlignVCenter;
-    QPointer<EcranConfiguration> moi(this);
-    OngletConfiguration o;
-    o.colonnes = {
-        HelperScreen::construireColonne(QStringLiteral("idAdresse"), traduire(QStringLiteral("commun.colonnes.id")),
-                                        {.type = TypeColonne::nombre, .width = 80, .minimumWidth = 60, .readOnly = true,
-                                         .renderer = renduIdentifiantConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("idSupplier"), traduire(QStringLiteral("commun.colonnes.id_fournisseur")),
-                                        {.width = 120, .minimumWidth = 100, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("alias"), traduire(QStringLiteral("commun.colonnes.alias")),
-                                        {.width = 150, .minimumWidth = 100, .textAlign = gauche, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("company"), traduire(QStringLiteral("commun.colonnes.entreprise")),
-                                        {.width = 200, .minimumWidth = 150, .textAlign = gauche, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("address1"), traduire(QStringLiteral("commun.adresse")),
-                                        {.width = 250, .minimumWidth = 200, .textAlign = gauche, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("postcode"), traduire(QStringLiteral("commun.colonnes.code_postal")),
-                                        {.width = 120, .minimumWidth = 80, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("city"), traduire(QStringLiteral("commun.colonnes.ville")),
-                                        {.width = 150, .minimumWidth = 100, .textAlign = gauche, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("idCountry"), traduire(QStringLiteral("commun.colonnes.id_pays")),
-                                        {.width = 100, .minimumWidth = 80, .readOnly = true}),
-    };
-    o.cleCompte = QStringLiteral("commun.compteur_adresses");
-    o.numeroGrille = _compteurReconstruction * 10 + adresses;
-    o.icone = Pictogramme::localisation;
-    o.infobulleSynchroniser = traduire(QStringLiteral("commun.synchroniser"));
-    o.nombre = static_cast<int>(lignes.size());
-    o.onSynchroniser = [moi] {
-        if (moi)
-            moi->_chargerOuSynchroniser(adresses, true);
-    };
-    o.titre = traduire(QStringLiteral("commun.adresses"));
-    o.lignes = std::move(lignes);
-    return HelperScreen::construireOngletConfiguration(std::move(o));
+    return HelperScreen::construireOngletConfiguration(_ongletDonnees(
+        adresses,
+        {colonneIdentifiantConfiguration(QStringLiteral("idAdresse"), traduire(QStringLiteral("commun.colonnes.id")), 80),
+         colonneTexteConfiguration(QStringLiteral("idSupplier"), traduire(QStringLiteral("commun.colonnes.id_fournisseur")), 120,
+                                   100),
+         colonneTexteConfiguration(QStringLiteral("alias"), traduire(QStringLiteral("commun.colonnes.alias")), 150, 100,
+                                   gaucheConfiguration),
+         colonneTexteConfiguration(QStringLiteral("company"), traduire(QStringLiteral("commun.colonnes.entreprise")), 200, 150,
+                                   gaucheConfiguration),
+         colonneTexteConfiguration(QStringLiteral("address1"), traduire(QStringLiteral("commun.adresse")), 250, 200,
+                                   gaucheConfiguration),
+         colonneTexteConfiguration(QStringLiteral("postcode"), traduire(QStringLiteral("commun.colonnes.code_postal")), 120, 80),
+         colonneTexteConfiguration(QStringLiteral("city"), traduire(QStringLiteral("commun.colonnes.ville")), 150, 100,
+                                   gaucheConfiguration),
+         colonneTexteConfiguration(QStringLiteral("idCountry"), traduire(QStringLiteral("commun.colonnes.id_pays")), 100, 80)},
+        std::move(lignes)));
 }
 
 QWidget* EcranConfiguration::_construireOngletPays()
@@ -598,33 +568,14 @@ QWidget* EcranConfiguration::_construireOngletPays()
         lignes.append({{QStringLiteral("idPays"), p.idPays}, {QStringLiteral("nom"), p.nom},
                        {QStringLiteral("codeIso"), p.isoCode}, {QStringLiteral("prefixeAppel"), p.callPrefix},
                        {QStringLiteral("actif"), p.actif}});
-    QPointer<EcranConfiguration> moi(this);
-    OngletConfiguration o;
-    o.colonnes = {
-        HelperScreen::construireColonne(QStringLiteral("idPays"), traduire(QStringLiteral("commun.colonnes.id")),
-                                        {.type = TypeColonne::nombre, .width = 80, .minimumWidth = 60, .readOnly = true,
-                                         .renderer = renduIdentifiantConfiguration()}),
-        HelperScreen::construireColonne(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")),
-                                        {.width = 200, .minimumWidth = 150, .textAlign = Qt::AlignLeft | Qt::AlignVCenter,
-                                         .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("codeIso"), traduire(QStringLiteral("commun.colonnes.code_iso")),
-                                        {.width = 120, .minimumWidth = 80, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("prefixeAppel"), traduire(QStringLiteral("commun.colonnes.prefixe_appel")),
-                                        {.width = 120, .minimumWidth = 80, .readOnly = true}),
-        HelperScreen::construireColonne(QStringLiteral("actif"), traduire(QStringLiteral("commun.actif")),
-                                        {.width = 100, .minimumWidth = 80, .readOnly = true,
-                                         .renderer = renduDrapeauConfiguration()}),
-    };
-    o.cleCompte = QStringLiteral("configuration.compteur_pays");
-    o.numeroGrille = _compteurReconstruction * 10 + pays;
-    o.icone = Pictogramme::globe;
-    o.infobulleSynchroniser = traduire(QStringLiteral("commun.synchroniser"));
-    o.nombre = static_cast<int>(lignes.size());
-    o.onSynchroniser = [moi] {
-        if (moi)
-            moi->_chargerOuSynchroniser(pays, true);
-    };
-    o.titre = traduire(QStringLiteral("commun.colonnes.pays"));
-    o.lignes = std::move(lignes);
-    return HelperScreen::construireOngletConfiguration(std::move(o));
+    return HelperScreen::construireOngletConfiguration(_ongletDonnees(
+        pays,
+        {colonneIdentifiantConfiguration(QStringLiteral("idPays"), traduire(QStringLiteral("commun.colonnes.id")), 80),
+         colonneTexteConfiguration(QStringLiteral("nom"), traduire(QStringLiteral("commun.colonnes.nom")), 200, 150,
+                                   gaucheConfiguration),
+         colonneTexteConfiguration(QStringLiteral("codeIso"), traduire(QStringLiteral("commun.colonnes.code_iso")), 120, 80),
+         colonneTexteConfiguration(QStringLiteral("prefixeAppel"), traduire(QStringLiteral("commun.colonnes.prefixe_appel")), 120,
+                                   80),
+         colonneActifConfiguration(QStringLiteral("actif"), 100)},
+        std::move(lignes)));
 }

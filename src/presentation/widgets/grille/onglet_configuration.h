@@ -1,7 +1,7 @@
 #pragma once
 // What a read-only settings tab shows (HelperScreen::construireOngletConfiguration): a header
 // band with its icon, title, extra buttons, the count chip and the synchronise button, over a
-// read-only grid.
+// read-only grid, or over the empty-state panel when there are no rows.
 #include "presentation/widgets/grille/grille_donnees.h"
 
 #include <QList>

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 
 namespace {
 
@@ -505,8 +506,27 @@ void VueGrille::resizeEvent(QResizeEvent* evenement)
     const int disponible = viewport()->width();
     if (total <= 0 || disponible <= 0)
         return;
+    // A column held at its minimum keeps it, and the others share what it leaves: their sum then
+    // never passes the width (no scroll bar for a pixel or two).
+    QSet<int> aLeurMinimum;
+    int reste = disponible;
+    bool retenue = true;
+    while (retenue && total > 0) {
+        retenue = false;
+        for (const int c : colonnes) {
+            const ColonneGrille& colonne = _grille->modele()->colonne(c);
+            if (aLeurMinimum.contains(c) || colonne.largeur * reste / total >= colonne.largeurMinimale)
+                continue;
+            aLeurMinimum.insert(c);
+            reste -= colonne.largeurMinimale;
+            total -= colonne.largeur;
+            retenue = true;
+        }
+    }
     for (const int c : colonnes) {
         const ColonneGrille& colonne = _grille->modele()->colonne(c);
-        horizontalHeader()->resizeSection(c, qMax(colonne.largeurMinimale, colonne.largeur * disponible / total));
+        const bool minimum = aLeurMinimum.contains(c) || total <= 0;
+        horizontalHeader()->resizeSection(c, minimum ? colonne.largeurMinimale
+                                                     : qMax(colonne.largeurMinimale, colonne.largeur * reste / total));
     }
 }
