@@ -3,8 +3,10 @@
 // refusing button and a confirming one. Only the confirming button answers yes; the refusing
 // one, Escape, closing the window or the parent going away all answer no.
 //
-//     if (co_await DialogConfirmation::demander(this, {.titre = …, .libelleRefus = traduire("commun.annuler"),
-//                                                     .libelleConfirmation = …, .couleurConfirmation = rouge}))
+//     const DemandeConfirmation demande{.titre = …, .libelleRefus = traduire("commun.annuler"),
+//                                       .libelleConfirmation = …, .couleurConfirmation = rouge};
+//     if (co_await DialogConfirmation::demander(this, demande))
+//   (the request is named first: GCC 12 destroys a braced temporary inside co_await twice)
 #include "presentation/widgets/pictogrammes.h"
 
 #include <QColor>
