@@ -55,10 +55,26 @@ QString styleChipListeAttente(const QColor& couleur, bool choisie)
         .arg(couleur.name());
 }
 
+// A group's header shows its kind and its size: it is kept while both stay.
+QString cleGroupeListeAttente(TypeEntite type, qsizetype nombre)
+{
+    return nomValeur(type) + QLatin1Char('/') + QString::number(nombre);
+}
+
+// Out of the list: deleted later, since an update may arrive while one of these widgets is
+// still handling its click.
+void retirerDeListeAttente(QWidget* ancien)
+{
+    ancien->hide();
+    ancien->setParent(nullptr);
+    ancien->deleteLater();
+}
+
 QWidget* enteteGroupeListeAttente(TypeEntite type, qsizetype nombre)
 {
     auto* entete = new QWidget;
     entete->setObjectName(QStringLiteral("groupe_") + nomValeur(type));
+    entete->setProperty("cleGroupe", cleGroupeListeAttente(type, nombre));
     auto* ligne = new QHBoxLayout(entete);
     ligne->setContentsMargins(4, 10, 4, 2);
     auto* titre = new QLabel(libelle(type));
@@ -232,7 +248,10 @@ void EcranListeAttente::_reconstruire()
         _ordreAffichage.append(groupes[type]);
     }
 
-    // The list is built again as far as it was, and keeps its place and the keyboard focus.
+    // The list is built as far as it was, and keeps its place and the keyboard focus. An
+    // update comes about once a second while the queue sends, over possibly thousands of
+    // entries: the cards of unchanged entries and the headers of unchanged groups stay, only
+    // what changed is made again.
     const int dejaConstruits = std::max(_itemsConstruits, itemsParEtape);
     const int position = _defilement->verticalScrollBar()->value();
     std::optional<std::pair<qint64, QString>> focus;
@@ -241,16 +260,59 @@ void EcranListeAttente::_reconstruire()
             focus = {carte->property("idEntree").toLongLong(), QApplication::focusWidget()->objectName()};
             break;
         }
-    while (_colonneItems->count() > 1) {
-        // Later: an update may arrive while one of these items is still handling its click.
-        QLayoutItem* element = _colonneItems->takeAt(0);
-        QWidget* ancien = element->widget();
-        ancien->hide();
-        ancien->setParent(nullptr);
-        ancien->deleteLater();
-        delete element;
+    QHash<qint64, WidgetItemModification*> cartes;
+    QHash<QString, QWidget*> entetes;
+    for (int i = 0; i < _colonneItems->count() - 1; ++i) {
+        QWidget* w = _colonneItems->itemAt(i)->widget();
+        if (auto* carte = qobject_cast<WidgetItemModification*>(w))
+            cartes.insert(carte->entree().id.value_or(0), carte);
+        else
+            entetes.insert(w->property("cleGroupe").toString(), w);
     }
-    _itemsConstruits = 0;
+
+    const bool listeAffichee = !_chargement && !filtrees.isEmpty();
+    QList<QWidget*> ordre;
+    _itemsConstruits = listeAffichee ? std::min<int>(dejaConstruits, static_cast<int>(_ordreAffichage.size())) : 0;
+    for (int i = 0; i < _itemsConstruits; ++i) {
+        const JournalModification& entree = _ordreAffichage.at(i);
+        if (_debutsGroupes.contains(i)) {
+            const qsizetype taille = _debutsGroupes.value(i);
+            QWidget* entete = entetes.take(cleGroupeListeAttente(entree.typeEntite, taille));
+            ordre.append(entete ? entete : enteteGroupeListeAttente(entree.typeEntite, taille));
+        }
+        const qint64 id = entree.id.value_or(0);
+        WidgetItemModification* carte = cartes.value(id);
+        if (carte && carte->entree() == entree) {
+            cartes.remove(id);
+            carte->actualiserDate();
+        } else {
+            carte = _nouvelItem(entree);
+        }
+        ordre.append(carte);
+    }
+
+    // What is no longer wanted leaves first, so that the rest mostly stays where it is.
+    const QSet<QWidget*> voulus(ordre.cbegin(), ordre.cend());
+    for (int i = _colonneItems->count() - 2; i >= 0; --i) {
+        QWidget* w = _colonneItems->itemAt(i)->widget();
+        if (voulus.contains(w))
+            continue;
+        delete _colonneItems->takeAt(i);
+        retirerDeListeAttente(w);
+    }
+    const bool visible = _colonneItems->parentWidget()->isVisible();
+    for (int i = 0; i < ordre.size(); ++i) {
+        QWidget* voulu = ordre.at(i);
+        if (_colonneItems->itemAt(i)->widget() == voulu)
+            continue;
+        const int ailleurs = _colonneItems->indexOf(voulu);
+        if (ailleurs >= 0)
+            delete _colonneItems->takeAt(ailleurs);
+        _colonneItems->insertWidget(i, voulu);
+        // Shown now, not at the layout's next turn, so that it can take the focus at once.
+        if (visible)
+            voulu->show();
+    }
 
     if (_chargement)
         _contenu->setCurrentWidget(_vueChargement);
@@ -260,16 +322,34 @@ void EcranListeAttente::_reconstruire()
         _contenu->setCurrentWidget(_vueAucunResultat);
     else {
         _contenu->setCurrentWidget(_defilement);
-        _construireItemsJusqua(dejaConstruits);
         _defilement->widget()->adjustSize();
         _defilement->verticalScrollBar()->setValue(position);
     }
+    // A card made again for its changed entry takes the focus its former card had.
     if (focus)
         for (auto* carte : _defilement->widget()->findChildren<WidgetItemModification*>(Qt::FindDirectChildrenOnly))
             if (carte->property("idEntree").toLongLong() == focus->first) {
                 auto* cible = carte->findChild<QWidget*>(focus->second);
                 (cible ? cible : carte)->setFocus();
             }
+}
+
+WidgetItemModification* EcranListeAttente::_nouvelItem(const JournalModification& entree)
+{
+    auto* item = new WidgetItemModification(
+        entree, [this](qint64 id) { demarrerDetache(_retryModification(id)); },
+        [this](qint64 id) { demarrerDetache(_annulerModification(id)); });
+    // An opened entry stays open across the queue's updates.
+    const qint64 id = entree.id.value_or(0);
+    if (_deplies.contains(id))
+        item->basculer();
+    connect(item, &WidgetItemModification::depliageChange, this, [this, id](bool deplie) {
+        if (deplie)
+            _deplies.insert(id);
+        else
+            _deplies.remove(id);
+    });
+    return item;
 }
 
 void EcranListeAttente::_construireItemsJusqua(int nombre)
@@ -280,19 +360,7 @@ void EcranListeAttente::_construireItemsJusqua(int nombre)
         const int position = _colonneItems->count() - 1; // before the stretch
         if (_debutsGroupes.contains(i))
             _colonneItems->insertWidget(position, enteteGroupeListeAttente(entree.typeEntite, _debutsGroupes.value(i)));
-        auto* item = new WidgetItemModification(
-            entree, [this](qint64 id) { demarrerDetache(_retryModification(id)); },
-            [this](qint64 id) { demarrerDetache(_annulerModification(id)); });
-        // An opened entry stays open across the queue's updates.
-        const qint64 id = entree.id.value_or(0);
-        if (_deplies.contains(id))
-            item->basculer();
-        connect(item, &WidgetItemModification::depliageChange, this, [this, id](bool deplie) {
-            if (deplie)
-                _deplies.insert(id);
-            else
-                _deplies.remove(id);
-        });
+        auto* item = _nouvelItem(entree);
         _colonneItems->insertWidget(_colonneItems->count() - 1, item);
         // Shown now, not at the layout's next turn, so that it can take the focus at once.
         if (_colonneItems->parentWidget()->isVisible())

@@ -18,6 +18,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class WidgetItemModification;
 
 class EcranListeAttente : public QWidget {
     Q_OBJECT
@@ -33,6 +34,7 @@ private:
     void _reconstruire();
     void _mettreAJourFiltres();
     void _construireItemsJusqua(int nombre);
+    WidgetItemModification* _nouvelItem(const JournalModification& entree);
     void _choisirFiltre(std::optional<StatutSynchronisation> filtre);
     void _surListe(const QList<JournalModification>& modifications);
     QList<JournalModification> _modificationsFiltered() const;

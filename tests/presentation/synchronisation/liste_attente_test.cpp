@@ -20,14 +20,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace tests {
 namespace {
@@ -387,7 +390,7 @@ TEST_F(ListeAttenteTest, ClavierEtTextesDeLaBoutique)
     }
     EXPECT_GE(textesBoutique, 3);
 
-    // An update of the queue replaces the cards: the focus stays on the same button.
+    // An update of the queue: the focus stays on the same button.
     item(5)->findChild<QToolButton*>("boutonRetry")->setFocus();
     attendre(queue->actualiser());
     QToolButton* retry = item(5)->findChild<QToolButton*>("boutonRetry");
@@ -440,6 +443,77 @@ TEST_F(ListeAttenteTest, MilliersDEntreesConstruitesAuDefilement)
         return items().size() > auDebut;
     }));
     EXPECT_LT(items().size(), nombreEntrees / 10);
+}
+
+// An update while thousands of entries wait, some hundreds built: the cards of unchanged
+// entries stay as they are (rebuilding each one blocks the screen about once a second while
+// the queue sends); a changed entry gets a new card and keeps the focus on its button.
+TEST_F(ListeAttenteTest, MiseAJourGardeLesCartesInchangees)
+{
+    const Serveur serveur = connecter(MethodeOperation::api);
+    constexpr int nombreEntrees = 5000;
+    for (int i = 1; i <= nombreEntrees; ++i)
+        attendre(workerJournal->sauvegarderModification(
+            entreeListeAttente(serveur.nom, i, i % 3 ? StatutSynchronisation::enAttente : StatutSynchronisation::echec)));
+    // The page's handling of an update, bracketed by a slot before and one after its own.
+    QElapsedTimer chrono;
+    qint64 dureeMiseAJour = -1;
+    QObject::connect(queue.get(), &GestionnaireQueueModifications::streamModificationsEnAttente, queue.get(),
+                     [&] { chrono.start(); });
+    ouvrir();
+    QObject::connect(queue.get(), &GestionnaireQueueModifications::streamModificationsEnAttente, page,
+                     [&] { dureeMiseAJour = chrono.elapsed(); });
+    ASSERT_TRUE(attendreQue([&] { return !items().isEmpty(); }));
+
+    auto* defilement = page->findChild<QWidget*>("defilementListeAttente");
+    ASSERT_TRUE(attendreQue([&] {
+        QTest::keyClick(defilement, Qt::Key_PageDown);
+        return items().size() >= 400;
+    }, 120000));
+    const qsizetype construits = items().size();
+    QHash<qint64, QPointer<WidgetItemModification>> avant;
+    for (WidgetItemModification* carte : items())
+        avant.insert(carte->property("idEntree").toLongLong(), carte);
+
+    // One waiting entry among the built ones fails; its cancel button has the focus.
+    const QList<JournalModification> journal = attendre(workerJournal->lireModifications());
+    std::optional<JournalModification> changee;
+    for (const JournalModification& e : journal)
+        if (e.statut == StatutSynchronisation::enAttente && avant.contains(*e.id)) {
+            changee = e;
+            break;
+        }
+    ASSERT_TRUE(changee);
+    QPointer<WidgetItemModification> ancienneCarte = avant.value(*changee->id);
+    ASSERT_FALSE(ancienneCarte->styleSheet().contains("244,67,54"));
+    ancienneCarte->findChild<QToolButton*>("boutonAnnuler")->setFocus();
+    attendre(workerJournal->mettreAJourStatut(*changee->id, StatutSynchronisation::echec, DateHeure::maintenant(),
+                                              QStringLiteral("HTTP 500: panne"), 1));
+
+    QElapsedTimer total;
+    total.start();
+    attendre(queue->actualiser());
+    QTest::qWait(0);
+    const qint64 dureeTotale = total.elapsed();
+    std::cout << "[ mesure ] mise a jour avec " << nombreEntrees << " entrees et " << construits
+              << " cartes construites : " << dureeMiseAJour << " ms dans la page, " << dureeTotale
+              << " ms lecture comprise" << std::endl;
+
+    EXPECT_EQ(items().size(), construits);
+    qsizetype gardees = 0;
+    for (auto it = avant.cbegin(); it != avant.cend(); ++it)
+        if (it.key() != *changee->id && it.value() && it.value()->property("idEntree").toLongLong() == it.key())
+            ++gardees;
+    EXPECT_EQ(gardees, construits - 1);
+    QPointer<WidgetItemModification> nouvelleCarte;
+    for (WidgetItemModification* carte : items())
+        if (carte->property("idEntree").toLongLong() == *changee->id)
+            nouvelleCarte = carte;
+    ASSERT_TRUE(nouvelleCarte);
+    EXPECT_NE(nouvelleCarte.data(), ancienneCarte.data());
+    EXPECT_TRUE(nouvelleCarte->styleSheet().contains("244,67,54"));
+    EXPECT_NE(nouvelleCarte->findChild<QLabel*>("erreurCourte"), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), nouvelleCarte->findChild<QToolButton*>("boutonAnnuler"));
 }
 
 } // namespace

@@ -181,10 +181,10 @@ QWidget* WidgetItemModification::_construireEntete()
     textes->addWidget(champ);
     ligne->addLayout(textes, 1);
 
-    auto* date = new QLabel(formaterDateRelative(_entree.dateModification));
-    date->setObjectName(QStringLiteral("dateRelative"));
-    date->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
-    ligne->addWidget(date);
+    _date = new QLabel(formaterDateRelative(_entree.dateModification));
+    _date->setObjectName(QStringLiteral("dateRelative"));
+    _date->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+    ligne->addWidget(_date);
 
     const qint64 id = _entree.id.value_or(0);
     if (_entree.peutEtreRetentee()) {
@@ -278,6 +278,13 @@ void WidgetItemModification::basculer()
         _erreurCourte->setVisible(!_deplie);
     _chevron->setIcon(Pictogrammes::icone(_deplie ? Pictogramme::flecheHaut : Pictogramme::flecheBas, QColor(0x75, 0x75, 0x75)));
     Q_EMIT depliageChange(_deplie);
+}
+
+void WidgetItemModification::actualiserDate()
+{
+    const QString texte = formaterDateRelative(_entree.dateModification);
+    if (texte != _date->text())
+        _date->setText(texte);
 }
 
 void WidgetItemModification::mouseReleaseEvent(QMouseEvent* evenement)

@@ -25,8 +25,11 @@ public:
     WidgetItemModification(JournalModification entree, ActionEntree onRetry, ActionEntree onAnnuler,
                            QWidget* parent = nullptr);
 
+    const JournalModification& entree() const { return _entree; }
     bool estDeplie() const { return _deplie; }
     void basculer();
+    // The relative date moves on while the entry stays the same.
+    void actualiserDate();
 
 Q_SIGNALS:
     void depliageChange(bool deplie);
@@ -44,6 +47,7 @@ private:
     ActionEntree _onAnnuler;
     bool _deplie = false;
     QWidget* _entete = nullptr;
+    QLabel* _date = nullptr;
     QLabel* _erreurCourte = nullptr;
     QWidget* _details = nullptr;
     QToolButton* _chevron = nullptr;
