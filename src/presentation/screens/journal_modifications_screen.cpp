@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,6 +50,22 @@ const QString champNouvelleBruteJournal = QStringLiteral("nouvelle_valeur_brute"
 QVariant valeurBruteJournal(const std::optional<QString>& valeur)
 {
     return valeur && !valeur->isEmpty() ? QVariant(*valeur) : QVariant();
+}
+
+// A value that is a number ("9.5", "-3") sorts by its amount, ahead of the texts: as texts,
+// "10" would come before "9.5".
+QString cleTriValeurJournal(const QString& texte)
+{
+    bool nombre = false;
+    double montant = texte.trimmed().toDouble(&nombre);
+    if (!nombre || !std::isfinite(montant))
+        return QLatin1Char('1') + texte;
+    if (montant == 0)
+        montant = 0; // -0 sorts as 0
+    // The double's bits, turned so that their hex text sorts as the amounts do.
+    quint64 bits = std::bit_cast<quint64>(montant);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
+    return QLatin1Char('0') + QStringLiteral("%1").arg(bits, 16, 16, QLatin1Char('0'));
 }
 
 QString infobulleValeurJournal(const QVariant& brute)
@@ -242,11 +260,19 @@ QList<ColonneGrille> JournalModificationsScreen::construireColonnes()
         return ligne.value(champDateJournal).value<DateHeure>().versLocale().versQDateTime().toString(
             QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     };
-    const auto valeur = [](QString champBrut) {
+    // The cell reads "2 h ago", which does not sort as time goes: the entry's instant does.
+    date.sortKey = [](const LigneGrille& ligne) {
+        return QVariant::fromValue<qint64>(
+            ligne.value(champDateJournal).value<DateHeure>().microsecondesDepuisEpoque());
+    };
+    const auto valeur = [](QString champ, QString champBrut) {
         OptionsColonne options;
         options.textAlign = Qt::AlignLeft | Qt::AlignVCenter;
         options.renderer = RenduCellule{.peindre = peindreValeurJournal};
         options.tooltip = [champBrut](const LigneGrille& ligne) { return infobulleValeurJournal(ligne.value(champBrut)); };
+        options.sortKey = [champ](const LigneGrille& ligne) {
+            return QVariant(cleTriValeurJournal(ligne.value(champ).toString()));
+        };
         return options;
     };
     OptionsColonne synchronise;
@@ -256,8 +282,10 @@ QList<ColonneGrille> JournalModificationsScreen::construireColonnes()
         colonne("type_entite", "commun.colonnes.type", 130, 100),
         colonne("nom_entite", "commun.colonnes.entite", 220, 150),
         colonne("champ_modifie", "commun.colonnes.champ", 150, 120),
-        colonne("ancienne_valeur", "commun.colonnes.ancienne_valeur", 240, 150, valeur(champAncienneBruteJournal)),
-        colonne("nouvelle_valeur", "commun.colonnes.nouvelle_valeur", 240, 150, valeur(champNouvelleBruteJournal)),
+        colonne("ancienne_valeur", "commun.colonnes.ancienne_valeur", 240, 150,
+                valeur(QStringLiteral("ancienne_valeur"), champAncienneBruteJournal)),
+        colonne("nouvelle_valeur", "commun.colonnes.nouvelle_valeur", 240, 150,
+                valeur(QStringLiteral("nouvelle_valeur"), champNouvelleBruteJournal)),
         colonne("methode", "commun.colonnes.methode", 100, 80),
         colonne("serveur", "commun.colonnes.serveur", 130, 100),
         colonne("synchronise", "commun.colonnes.synchronise", 100, 80, std::move(synchronise)),

@@ -78,6 +78,7 @@ ColonneGrille HelperScreen::construireColonne(const QString& champ, const QStrin
     colonne.marge = colonne.rendu ? 0 : options.padding;
     colonne.selecteurBoutiques = options.selecteurBoutiques;
     colonne.infobulle = std::move(options.tooltip);
+    colonne.cleTri = std::move(options.sortKey);
     return colonne;
 }
 

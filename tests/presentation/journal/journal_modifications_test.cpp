@@ -1,7 +1,8 @@
 // The journal of changes as a full page of the root view, on a real SQLite journal: opened
 // from the waiting list's button and closed by Escape (twice quickly: once) or its back
 // button, the focus given back; the kind and not-synchronised chips, their counts and their
-// combination; what the cells and their tooltips show, also after a sort; a failed read and its
+// combination; what the cells and their tooltips show, also after a sort; the date sorted by
+// when, not by its relative text, and values by amount when numbers; a failed read and its
 // retry; clearing through the confirmation; keyboard reach of chips and rows; and a grid of
 // 50,000 entries scrolled without holding the UI thread.
 #include "services/core/environnement_serveurs.h"
@@ -302,6 +303,69 @@ TEST_F(JournalModificationsTest, CellulesEtInfobullesSuiventLeurLigneApresUnTri)
     QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, titre);
     ASSERT_EQ(grille()->ordreTri(), Qt::DescendingOrder);
     verifier({"Alpha", "Gamma", "Beta"});
+}
+
+// The date cells read "il y a 2 h", "il y a 10 h", "il y a 3 j": as texts "10 h" comes before
+// "2 h" and "12 h" before "3 j". A click on the date title sorts by when the change was made.
+TEST_F(JournalModificationsTest, TriParLaDateSuitLInstantEtNonLeTexteAffiche)
+{
+    ajouter(TypeEntite::produit, 1, QStringLiteral("DeuxHeures"), true, 2 * 60);
+    ajouter(TypeEntite::produit, 2, QStringLiteral("DixHeures"), true, 10 * 60);
+    ajouter(TypeEntite::produit, 3, QStringLiteral("TroisJours"), true, 3 * 24 * 60);
+    ajouter(TypeEntite::produit, 4, QStringLiteral("DouzeHeures"), true, 12 * 60);
+    ajouter(TypeEntite::produit, 5, QStringLiteral("QuaranteCinqMinutes"), true, 45);
+    ajouter(TypeEntite::produit, 6, QStringLiteral("TrenteJours"), true, 30 * 24 * 60);
+    ouvrirJournal();
+    const QStringList plusAncienDAbord{"TrenteJours", "TroisJours", "DouzeHeures", "DixHeures", "DeuxHeures",
+                                       "QuaranteCinqMinutes"};
+    QStringList plusRecentDAbord = plusAncienDAbord;
+    std::reverse(plusRecentDAbord.begin(), plusRecentDAbord.end());
+    ASSERT_EQ(nomsAffiches(), plusRecentDAbord);
+    // The cells do show relative texts that would sort otherwise.
+    QStringList textes;
+    for (int r = 0; r < plusRecentDAbord.size(); ++r)
+        textes.append(donnee(r, "date", Qt::DisplayRole).toString());
+    ASSERT_EQ(textes.mid(0, 5), (QStringList{"il y a 45 min", "il y a 2 h", "il y a 10 h", "il y a 12 h", "il y a 3 j"}));
+
+    const int colonneDate = grille()->modele()->indiceColonne(QStringLiteral("date"));
+    QHeaderView* entete = vue()->horizontalHeader();
+    const QPoint titre(entete->sectionViewportPosition(colonneDate) + 10, entete->height() / 2);
+    QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, titre);
+    ASSERT_EQ(grille()->champTrie(), QStringLiteral("date"));
+    ASSERT_EQ(grille()->ordreTri(), Qt::AscendingOrder);
+    EXPECT_EQ(nomsAffiches(), plusAncienDAbord);
+    // Each row keeps its own date text.
+    EXPECT_EQ(donnee(5, "date", Qt::DisplayRole).toString(), QStringLiteral("il y a 45 min"));
+    EXPECT_EQ(donnee(1, "date", Qt::DisplayRole).toString(), QStringLiteral("il y a 3 j"));
+
+    QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, titre);
+    ASSERT_EQ(grille()->ordreTri(), Qt::DescendingOrder);
+    EXPECT_EQ(nomsAffiches(), plusRecentDAbord);
+}
+
+// Values that are numbers sort by amount ("9.5" before "10" and "100"), ahead of the texts.
+TEST_F(JournalModificationsTest, TriDesValeursParMontantPuisTexte)
+{
+    ajouter(TypeEntite::produit, 1, QStringLiteral("Dix"), true, 1, QStringLiteral("10"));
+    ajouter(TypeEntite::produit, 2, QStringLiteral("Texte"), true, 2, QStringLiteral("abc"));
+    ajouter(TypeEntite::produit, 3, QStringLiteral("NeufEtDemi"), true, 3, QStringLiteral("9.5"));
+    ajouter(TypeEntite::produit, 4, QStringLiteral("Cent"), true, 4, QStringLiteral("100"));
+    ajouter(TypeEntite::produit, 5, QStringLiteral("Aucune"), true, 5, std::nullopt);
+    ajouter(TypeEntite::produit, 6, QStringLiteral("MoinsDeux"), true, 6, QStringLiteral("-2"));
+    ouvrirJournal();
+
+    const int colonne = grille()->modele()->indiceColonne(QStringLiteral("ancienne_valeur"));
+    QHeaderView* entete = vue()->horizontalHeader();
+    const QPoint titre(entete->sectionViewportPosition(colonne) + 10, entete->height() / 2);
+    QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, titre);
+    ASSERT_EQ(grille()->ordreTri(), Qt::AscendingOrder);
+    const QStringList croissant{"MoinsDeux", "NeufEtDemi", "Dix", "Cent", "Aucune", "Texte"};
+    EXPECT_EQ(nomsAffiches(), croissant);
+    QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, titre);
+    ASSERT_EQ(grille()->ordreTri(), Qt::DescendingOrder);
+    QStringList decroissant = croissant;
+    std::reverse(decroissant.begin(), decroissant.end());
+    EXPECT_EQ(nomsAffiches(), decroissant);
 }
 
 TEST_F(JournalModificationsTest, LectureEchoueePanneauErreurPuisRetry)

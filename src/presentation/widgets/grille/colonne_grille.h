@@ -80,6 +80,9 @@ struct OptionsColonne {
     bool selecteurBoutiques = false;
     // The hover text of a cell, from its row (rich text: the caller escapes shop text).
     std::function<QString(const LigneGrille&)> tooltip;
+    // What the column sorts by, from its row, when its shown value does not sort as it reads
+    // (a relative date, a number kept as text); without it, the cell's value.
+    std::function<QVariant(const LigneGrille&)> sortKey;
 };
 
 struct ColonneGrille {
@@ -104,4 +107,5 @@ struct ColonneGrille {
     PositionFigee figee = PositionFigee::aucune;
     bool selecteurBoutiques = false;
     std::function<QString(const LigneGrille&)> infobulle;
+    std::function<QVariant(const LigneGrille&)> cleTri;
 };

@@ -75,6 +75,10 @@ QVariant ModeleGrille::data(const QModelIndex& index, int role) const
         return _lignes.at(rangee).value(colonne.champ);
     case Qt::EditRole:
         return _lignes.at(rangee).value(colonne.champ);
+    case RoleTri:
+        if (colonne.cleTri)
+            return colonne.cleTri(_lignes.at(rangee));
+        return _lignes.at(rangee).value(colonne.champ);
     case RoleMarque:
         if (!colonne.marquage || !colonne.marquage->appliquerDecoration)
             return static_cast<int>(MarqueCellule::aucune);
@@ -210,7 +214,7 @@ ModeleFiltreGrille::ModeleFiltreGrille(ModeleGrille* source, std::chrono::millis
     : QSortFilterProxyModel(parent), _source(source), _minuterie(new QTimer(this))
 {
     setSourceModel(source);
-    setSortRole(Qt::EditRole);
+    setSortRole(ModeleGrille::RoleTri);
     _minuterie->setSingleShot(true);
     _minuterie->setInterval(delai);
     connect(_minuterie, &QTimer::timeout, this, [this] {

@@ -27,6 +27,8 @@ public:
     enum Role {
         // MarqueCellule as an int: the change mark of the cell, for decorated columns.
         RoleMarque = Qt::UserRole + 1,
+        // What the grid sorts by: the column's sort key of the row, else the cell's value.
+        RoleTri,
     };
 
     explicit ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent = nullptr);
