@@ -23,9 +23,10 @@ nettoyer() {
 trap nettoyer EXIT
 trap 'exit 130' INT TERM HUP
 
-# The keyring tests fail rather than skip when the bus is there: make sure the keyring serves.
+# The keyring tests fail rather than skip when the bus is there: make sure the keyring serves
+# (a loaded machine can take several seconds to start it).
 pret=0
-for _ in $(seq 1 50); do
+for _ in $(seq 1 150); do
   if printf 'sonde' | secret-tool store --label=quorbelin-sonde quorbelin-sonde 1 2>/dev/null \
      && [ "$(secret-tool lookup quorbelin-sonde 1 2>/dev/null)" = "sonde" ]; then
     secret-tool clear quorbelin-sonde 1 2>/dev/null || true
