@@ -258,15 +258,8 @@ QCoro::Task<> WorkerCategorieApi::modifierCategorie(Categorie categorie, std::op
             boutiques = {*idShop};
         else if (!categorie.shopIds.isEmpty())
             boutiques = categorie.shopIds;
-        for (const qint64 boutique : std::as_const(boutiques)) {
-            ParametresApi parametres;
-            parametres.inserer(QStringLiteral("id_shop"), QString::number(boutique));
-            const QString url = HelperWorkerApi::construireUrlApi(
-                _serveur, ressourceCategoriesApi + u'/' + QString::number(categorie.idCategorie), parametres, true);
-            const QString entite = QStringLiteral("Catégorie \"%1\" (shop %2)").arg(nom).arg(boutique);
-            co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceWorkerCategorieApi, url,
-                                                                xml, true);
-        }
+        const QString libelle = QStringLiteral("Catégorie \"%1\"").arg(nom);
+        co_await _envoyerParBoutique(categorie.idCategorie, xml, libelle, boutiques);
         co_return;
     } catch (...) {
         echec = std::current_exception();
@@ -277,6 +270,20 @@ QCoro::Task<> WorkerCategorieApi::modifierCategorie(Categorie categorie, std::op
     std::rethrow_exception(echec);
 }
 
+QCoro::Task<> WorkerCategorieApi::_envoyerParBoutique(qint64 idCategorie, QString xml, QString libelle,
+                                                      QList<qint64> boutiques)
+{
+    for (const qint64 boutique : std::as_const(boutiques)) {
+        ParametresApi parametres;
+        parametres.inserer(QStringLiteral("id_shop"), QString::number(boutique));
+        const QString url = HelperWorkerApi::construireUrlApi(
+            _serveur, ressourceCategoriesApi + u'/' + QString::number(idCategorie), parametres, true);
+        const QString entite = libelle + QStringLiteral(" (shop %1)").arg(boutique);
+        co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceWorkerCategorieApi, url, xml,
+                                                            true);
+    }
+}
+
 QCoro::Task<> WorkerCategorieApi::modifierChampsCategorie(qint64 idCategorie, QList<ValeurChampDistant> champs,
                                                           QList<qint64> boutiques)
 {
@@ -284,15 +291,8 @@ QCoro::Task<> WorkerCategorieApi::modifierChampsCategorie(qint64 idCategorie, QL
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
         const QString xml = DocumentXmlApi::champsSeuls(QStringLiteral("category"), idCategorie, champs);
-        for (const qint64 boutique : std::as_const(boutiques)) {
-            ParametresApi parametres;
-            parametres.inserer(QStringLiteral("id_shop"), QString::number(boutique));
-            const QString url = HelperWorkerApi::construireUrlApi(
-                _serveur, ressourceCategoriesApi + u'/' + QString::number(idCategorie), parametres, true);
-            const QString entite = QStringLiteral("Catégorie %1 (shop %2)").arg(idCategorie).arg(boutique);
-            co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceWorkerCategorieApi, url,
-                                                                xml, true);
-        }
+        const QString libelle = QStringLiteral("Catégorie %1").arg(idCategorie);
+        co_await _envoyerParBoutique(idCategorie, xml, libelle, boutiques);
         co_return;
     } catch (...) {
         echec = std::current_exception();

@@ -59,6 +59,9 @@ public:
     QList<Categorie> _parserCategoriesDepuisJson(const QString& json, qint64 idShop = 1) const;
 
 private:
+    // One PUT of `xml` per shop; `libelle` names the category in the log.
+    QCoro::Task<> _envoyerParBoutique(qint64 idCategorie, QString xml, QString libelle, QList<qint64> boutiques);
+
     std::shared_ptr<ServiceDebug> _debug;
     Serveur _serveur;
 };
