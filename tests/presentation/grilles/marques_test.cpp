@@ -4,7 +4,7 @@
 // combinations, the precedence of pending over failed, and the optimistic key of an edit that
 // the service refuses before it reaches the journal.
 #include "presentation/grilles/fenetre_grille.h"
-#include "services/data_management/fixture_services.h"
+#include "services/data_management/fixture_queue_produits.h"
 
 #include "config/exceptions.h"
 #include "donnees/workers/api/catalogue/fixture_catalogue.h"
@@ -148,28 +148,12 @@ TEST(MarquesCellules, ListesDeLaQueueSurLaGrille)
     EXPECT_TRUE(marques->valeursEnAttente().valeur().isEmpty());
 }
 
-class MarquesQueueTest : public ServicesTest {
+class MarquesQueueTest : public QueueProduitsTest {
 protected:
     void SetUp() override
     {
         ServicesTest::SetUp();
-        boutique.ajouterRessource(ressourceProduits());
-        boutique.ajouterRessource(ressourceDeclinaisons());
-        boutique.ajouterRessource(ressourceStocks());
-        auto& localisateur = LocalisateurServices::instance();
-        const std::shared_ptr<BaseSqlite> base = env.worker->database();
-        workerJournal = std::make_shared<WorkerJournalSqlite>(base);
-        localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
-        localisateur.enregistrerSingleton<ServiceJournal>(
-            std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
-        workerProduits = std::make_shared<WorkerProduitSqlite>(base, env.debug);
-        localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
-        service = std::make_shared<ServiceProduits>(env.debug, workerProduits);
-        localisateur.enregistrerSingleton<ServiceProduits>(service);
-        queue = std::make_shared<GestionnaireQueueModifications>(
-            env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
-            DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(100)});
-        localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
+        installerQueueProduits(std::chrono::milliseconds(100));
         _dureeSnackBars = HoteSnackBars::dureeParDefaut();
         HoteSnackBars::definirDureeParDefaut(std::chrono::seconds(5));
     }
@@ -244,10 +228,6 @@ protected:
             .delai = std::chrono::milliseconds(800)});
     }
 
-    std::shared_ptr<WorkerJournalSqlite> workerJournal;
-    std::shared_ptr<WorkerProduitSqlite> workerProduits;
-    std::shared_ptr<ServiceProduits> service;
-    std::shared_ptr<GestionnaireQueueModifications> queue;
     std::unique_ptr<FenetreGrille> ecran;
     MarquesCellules* marques = nullptr;
     QTableView* vue = nullptr;

@@ -2,7 +2,7 @@
 // product service on SQLite, with the shop double's web service or the suite's MariaDB behind
 // them: what it lists, which rows a pick blocks, select-all, the order of the write-backs and
 // what the user is told afterwards.
-#include "services/data_management/fixture_services.h"
+#include "services/data_management/fixture_queue_produits.h"
 
 #include "donnees/workers/api/catalogue/fixture_catalogue.h"
 #include "donnees/workers/sqlite/base_sqlite.h"
@@ -49,28 +49,12 @@ struct LigneVue {
     }
 };
 
-class DialogRollbackTest : public ServicesTest {
+class DialogRollbackTest : public QueueProduitsTest {
 protected:
     void SetUp() override
     {
         ServicesTest::SetUp();
-        boutique.ajouterRessource(ressourceProduits());
-        boutique.ajouterRessource(ressourceDeclinaisons());
-        boutique.ajouterRessource(ressourceStocks());
-        auto& localisateur = LocalisateurServices::instance();
-        const std::shared_ptr<BaseSqlite> base = env.worker->database();
-        workerJournal = std::make_shared<WorkerJournalSqlite>(base);
-        localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
-        localisateur.enregistrerSingleton<ServiceJournal>(
-            std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
-        workerProduits = std::make_shared<WorkerProduitSqlite>(base, env.debug);
-        localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
-        service = std::make_shared<ServiceProduits>(env.debug, workerProduits);
-        localisateur.enregistrerSingleton<ServiceProduits>(service);
-        queue = std::make_shared<GestionnaireQueueModifications>(
-            env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
-            DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(100)});
-        localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
+        installerQueueProduits(std::chrono::milliseconds(100));
         HoteSnackBars::definirDureeParDefaut(std::chrono::seconds(5));
         fenetre.resize(1000, 700);
         fenetre.show();
@@ -176,10 +160,6 @@ protected:
 
     QWidget fenetre;
     std::shared_ptr<std::optional<bool>> issue;
-    std::shared_ptr<WorkerJournalSqlite> workerJournal;
-    std::shared_ptr<WorkerProduitSqlite> workerProduits;
-    std::shared_ptr<ServiceProduits> service;
-    std::shared_ptr<GestionnaireQueueModifications> queue;
 };
 
 class DialogRollbackPrixTest : public DialogRollbackTest {

@@ -2,7 +2,7 @@
 // web service refusing or failing product writes: the HTTP-400 notice (once per entry, one per
 // update), the buttons an entry allows, cancel, retry all and delete all through their
 // confirmations, and the relative dates.
-#include "services/data_management/fixture_services.h"
+#include "services/data_management/fixture_queue_produits.h"
 
 #include "donnees/workers/api/catalogue/fixture_catalogue.h"
 #include "donnees/workers/sqlite/base_sqlite.h"
@@ -61,29 +61,13 @@ TEST(FormaterDateRelative, SeuilsDesUnites)
     EXPECT_EQ(compte("commun.il_y_a_secondes", 59), QStringLiteral("il y a 59 s"));
 }
 
-class ListeAttenteTest : public ServicesTest {
+class ListeAttenteTest : public QueueProduitsTest {
 protected:
     void SetUp() override
     {
         ServicesTest::SetUp();
         Traductions::instance().changerLangue(QStringLiteral("fr"));
-        boutique.ajouterRessource(ressourceProduits());
-        boutique.ajouterRessource(ressourceDeclinaisons());
-        boutique.ajouterRessource(ressourceStocks());
-        auto& localisateur = LocalisateurServices::instance();
-        const std::shared_ptr<BaseSqlite> base = env.worker->database();
-        workerJournal = std::make_shared<WorkerJournalSqlite>(base);
-        localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
-        localisateur.enregistrerSingleton<ServiceJournal>(
-            std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
-        workerProduits = std::make_shared<WorkerProduitSqlite>(base, env.debug);
-        localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
-        service = std::make_shared<ServiceProduits>(env.debug, workerProduits);
-        localisateur.enregistrerSingleton<ServiceProduits>(service);
-        queue = std::make_shared<GestionnaireQueueModifications>(
-            env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
-            DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(100)});
-        localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
+        installerQueueProduits(std::chrono::milliseconds(100));
     }
     void TearDown() override
     {
@@ -201,10 +185,6 @@ protected:
     }
     qsizetype vus(const QString& texte) const { return notices.count(texte); }
 
-    std::shared_ptr<WorkerJournalSqlite> workerJournal;
-    std::shared_ptr<WorkerProduitSqlite> workerProduits;
-    std::shared_ptr<ServiceProduits> service;
-    std::shared_ptr<GestionnaireQueueModifications> queue;
     QMainWindow* fenetre = nullptr;
     EcranListeAttente* page = nullptr;
     QStringList notices;

@@ -1,7 +1,7 @@
 // The road of a product field edit against real peers: the local store, the journal, the
 // change queue and the shop double's web service or the suite's MariaDB database; rollback,
 // a stopped shop, a stock value that is no number and a shop removal through the web service.
-#include "services/data_management/fixture_services.h"
+#include "services/data_management/fixture_queue_produits.h"
 
 #include "config/exceptions.h"
 #include "donnees/workers/api/catalogue/fixture_catalogue.h"
@@ -27,28 +27,12 @@ namespace {
 
 const QString dateProduitQueue = QStringLiteral("2025-01-01 00:00:00");
 
-class ProduitsQueueTest : public ServicesTest {
+class ProduitsQueueTest : public QueueProduitsTest {
 protected:
     void SetUp() override
     {
         ServicesTest::SetUp();
-        boutique.ajouterRessource(ressourceProduits());
-        boutique.ajouterRessource(ressourceDeclinaisons());
-        boutique.ajouterRessource(ressourceStocks());
-        auto& localisateur = LocalisateurServices::instance();
-        const std::shared_ptr<BaseSqlite> base = env.worker->database();
-        workerJournal = std::make_shared<WorkerJournalSqlite>(base);
-        localisateur.enregistrerSingleton<WorkerJournalSqlite>(workerJournal);
-        localisateur.enregistrerSingleton<ServiceJournal>(
-            std::make_shared<ServiceJournal>(workerJournal, env.configuration, env.debug));
-        workerProduits = std::make_shared<WorkerProduitSqlite>(base, env.debug);
-        localisateur.enregistrerSingleton<WorkerProduitSqlite>(workerProduits);
-        service = std::make_shared<ServiceProduits>(env.debug, workerProduits);
-        localisateur.enregistrerSingleton<ServiceProduits>(service);
-        queue = std::make_shared<GestionnaireQueueModifications>(
-            env.debug, workerJournal, obtenirInstance<ServiceJournal>(),
-            DelaisQueueModifications{.periode = std::chrono::hours(1), .regroupement = std::chrono::milliseconds(300)});
-        localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
+        installerQueueProduits(std::chrono::milliseconds(300));
     }
     void TearDown() override
     {
@@ -131,10 +115,6 @@ protected:
     }
     QString prixDouble() const { return boutique.element(QStringLiteral("products"), 7)->champs.valeur("price").toString(); }
 
-    std::shared_ptr<WorkerJournalSqlite> workerJournal;
-    std::shared_ptr<WorkerProduitSqlite> workerProduits;
-    std::shared_ptr<ServiceProduits> service;
-    std::shared_ptr<GestionnaireQueueModifications> queue;
 };
 
 TEST_F(ProduitsQueueTest, PrixParLeServiceWebPuisAnnulation)
