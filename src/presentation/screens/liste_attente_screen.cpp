@@ -90,6 +90,14 @@ QWidget* enteteGroupeListeAttente(TypeEntite type, qsizetype nombre)
     return entete;
 }
 
+// A yes/no question of the list (cancel one change, retry them all).
+DemandeConfirmation demandeOuiNonListeAttente(const QString& cleTitre)
+{
+    return DemandeConfirmation{.titre = traduire(cleTitre),
+                               .libelleRefus = traduire(QStringLiteral("commun.non")),
+                               .libelleConfirmation = traduire(QStringLiteral("commun.oui"))};
+}
+
 } // namespace
 
 EcranListeAttente::EcranListeAttente(QWidget* parent)
@@ -420,9 +428,7 @@ QCoro::Task<> EcranListeAttente::_annulerModification(qint64 id)
     QPointer<EcranListeAttente> garde(this);
     auto queue = _queue;
     // Named before the co_await: GCC 12 destroys the temporaries of a braced argument twice.
-    DemandeConfirmation demande{.titre = traduire(QStringLiteral("synchronisation.messages.confirmer_annulation")),
-                                .libelleRefus = traduire(QStringLiteral("commun.non")),
-                                .libelleConfirmation = traduire(QStringLiteral("commun.oui"))};
+    DemandeConfirmation demande = demandeOuiNonListeAttente(QStringLiteral("synchronisation.messages.confirmer_annulation"));
     const bool oui = co_await DialogConfirmation::demander(this, std::move(demande));
     if (!oui || !garde)
         co_return;
@@ -459,9 +465,7 @@ QCoro::Task<> EcranListeAttente::_retryToutesModifications()
 {
     QPointer<EcranListeAttente> garde(this);
     auto queue = _queue;
-    DemandeConfirmation demande{.titre = traduire(QStringLiteral("synchronisation.messages.confirmer_retry_global")),
-                                .libelleRefus = traduire(QStringLiteral("commun.non")),
-                                .libelleConfirmation = traduire(QStringLiteral("commun.oui"))};
+    DemandeConfirmation demande = demandeOuiNonListeAttente(QStringLiteral("synchronisation.messages.confirmer_retry_global"));
     const bool oui = co_await DialogConfirmation::demander(this, std::move(demande));
     if (!oui || !garde)
         co_return;
