@@ -116,25 +116,29 @@ struct FinaliserInstruction {
 
 ValeurBrute LigneCourante::brute(int colonne) const
 {
+    // The column is looked up once and its value read in place: every sqlite3_column_* call
+    // looks it up again. The statement lives and dies on the database thread, which alone
+    // uses the connection.
+    sqlite3_value* valeur = sqlite3_column_value(_instruction, colonne);
     ValeurBrute v;
-    switch (sqlite3_column_type(_instruction, colonne)) {
+    switch (sqlite3_value_type(valeur)) {
     case SQLITE_INTEGER:
         v.sorte = ValeurBrute::Sorte::entier;
-        v.entier = sqlite3_column_int64(_instruction, colonne);
+        v.entier = sqlite3_value_int64(valeur);
         break;
     case SQLITE_FLOAT:
         v.sorte = ValeurBrute::Sorte::reel;
-        v.reel = sqlite3_column_double(_instruction, colonne);
+        v.reel = sqlite3_value_double(valeur);
         break;
     case SQLITE_TEXT:
         v.sorte = ValeurBrute::Sorte::texte;
-        v.donnees = reinterpret_cast<const char*>(sqlite3_column_text(_instruction, colonne));
-        v.taille = sqlite3_column_bytes(_instruction, colonne);
+        v.donnees = reinterpret_cast<const char*>(sqlite3_value_text(valeur));
+        v.taille = sqlite3_value_bytes(valeur);
         break;
     case SQLITE_BLOB:
         v.sorte = ValeurBrute::Sorte::octets;
-        v.donnees = static_cast<const char*>(sqlite3_column_blob(_instruction, colonne));
-        v.taille = sqlite3_column_bytes(_instruction, colonne);
+        v.donnees = static_cast<const char*>(sqlite3_value_blob(valeur));
+        v.taille = sqlite3_value_bytes(valeur);
         break;
     default:
         break;
