@@ -98,11 +98,22 @@ QCoro::Task<QHash<qint64, QList<qint64>>> WorkerClientSqlite::prechargerGroupesC
         co_return QHash<qint64, QList<qint64>>();
     // Filled on the database thread, row by row, while this coroutine waits.
     auto groupes = std::make_shared<QHash<qint64, QList<qint64>>>();
-    const std::function<void(const LigneCourante&)> ligne = [groupes](const LigneCourante& l) {
+    groupes->reserve(idsClients.size());
+    // The rows come customer by customer: one look-up per customer. The list stays in place
+    // until the next insertion, which only a new customer makes.
+    QList<qint64>* liste = nullptr;
+    qint64 clientDeLaListe = 0;
+    const std::function<void(const LigneCourante&)> ligne = [groupes, liste,
+                                                             clientDeLaListe](const LigneCourante& l) mutable {
         const auto idClient = l.entier(0);
         const auto idGroupe = l.entier(1);
-        if (idClient && idGroupe)
-            (*groupes)[*idClient].append(*idGroupe);
+        if (!idClient || !idGroupe)
+            return;
+        if (!liste || clientDeLaListe != *idClient) {
+            liste = &(*groupes)[*idClient];
+            clientDeLaListe = *idClient;
+        }
+        liste->append(*idGroupe);
     };
     try {
         co_await LignesIndexees::parcourirSur(_base, instructionGroupesClients(idsClients.size()),

@@ -143,6 +143,31 @@ TEST_F(LectureListeTest, ACustomerReadsTheSameInTheListAsAlone)
     EXPECT_DOUBLE_EQ(lu.totalDepense, 0.1 + 0.2);
 }
 
+TEST_F(LectureListeTest, EachCustomerOfTheListGetsItsOwnGroups)
+{
+    const QList<QList<qint64>> groupes{{3, 1}, {}, {2}, {6, 4, 5}, {1}};
+    QList<Client> clients;
+    for (qint64 id = 1; id <= groupes.size(); ++id) {
+        Client c;
+        c.idClient = id;
+        c.prenom = QStringLiteral("Prénom");
+        c.nom = QStringLiteral("Nom%1").arg(id);
+        c.email = QStringLiteral("c%1@exemple.fr").arg(id);
+        c.groupIds = groupes.at(id - 1);
+        clients.append(c);
+    }
+    attendre(worker->sauvegarderClients(clients));
+
+    const QList<Client> lus = attendre(worker->lireClients());
+    ASSERT_EQ(lus.size(), groupes.size());
+    for (const Client& lu : lus) {
+        SCOPED_TRACE(lu.idClient);
+        EXPECT_EQ(lu.groupIds, attendre(worker->lireClientParId(lu.idClient))->groupIds);
+    }
+    EXPECT_EQ(lus.at(3).groupIds, (QList<qint64>{4, 5, 6}));
+    EXPECT_TRUE(lus.at(1).groupIds.isEmpty());
+}
+
 TEST_F(LectureListeTest, AnOrderReadsTheSameInTheListAsAlone)
 {
     const QList<ValeurStockee> cas{
