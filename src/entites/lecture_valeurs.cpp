@@ -242,8 +242,22 @@ std::optional<DateHeure> dateValideDeColonne(const QVariant& valeur, const QStri
 
 } // namespace
 
+// The row readers below take a statement's value straight when its kind settles the result
+// (NULL, an integer, a real, a text where a text is read) and hand every other kind, as the
+// QVariant a row map would hold, to the same readers as the row maps: both roads give the
+// same values and the same errors.
+using Sorte = ValeurBrute::Sorte;
+
 std::optional<qint64> colonneEntierOptionnel(const VueLigne& ligne, const QString& cle)
 {
+    if (ligne.aValeursBrutes()) {
+        const ValeurBrute v = ligne.valeurBrute(cle);
+        if (v.sorte == Sorte::nulle)
+            return std::nullopt;
+        if (v.sorte == Sorte::entier)
+            return v.entier;
+        return entierDeColonne(v.variant(), cle);
+    }
     return entierDeColonne(ligne.valeur(cle), cle);
 }
 
@@ -259,9 +273,10 @@ qint64 colonneEntierRequis(const VueLigne& ligne, const QString& cle)
     throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
 }
 
-double colonneReel(const VueLigne& ligne, const QString& cle, double defaut)
+namespace {
+
+double reelDeColonne(const QVariant& valeur, const QString& cle, double defaut)
 {
-    const QVariant valeur = ligne.valeur(cle);
     if (estVide(valeur))
         return defaut;
     if (auto d = reelOptionnel(valeur))
@@ -269,8 +284,36 @@ double colonneReel(const VueLigne& ligne, const QString& cle, double defaut)
     throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::reel);
 }
 
+} // namespace
+
+double colonneReel(const VueLigne& ligne, const QString& cle, double defaut)
+{
+    if (ligne.aValeursBrutes()) {
+        const ValeurBrute v = ligne.valeurBrute(cle);
+        switch (v.sorte) {
+        case Sorte::nulle:
+            return defaut;
+        case Sorte::entier:
+            return static_cast<double>(v.entier);
+        case Sorte::reel:
+            return v.reel;
+        default:
+            return reelDeColonne(v.variant(), cle, defaut);
+        }
+    }
+    return reelDeColonne(ligne.valeur(cle), cle, defaut);
+}
+
 std::optional<QString> colonneTexteOptionnel(const VueLigne& ligne, const QString& cle)
 {
+    if (ligne.aValeursBrutes()) {
+        const ValeurBrute v = ligne.valeurBrute(cle);
+        if (v.sorte == Sorte::nulle)
+            return std::nullopt;
+        if (v.sorte == Sorte::texte)
+            return v.texte();
+        return texteDeColonne(v.variant(), cle);
+    }
     return texteDeColonne(ligne.valeur(cle), cle);
 }
 
@@ -286,15 +329,57 @@ QString colonneTexteRequis(const VueLigne& ligne, const QString& cle)
     throw ErreurTypeValeur(cle, ErreurTypeValeur::Attendu::presence);
 }
 
+bool colonneBooleenShop(const VueLigne& ligne, const QString& cle, bool defaut)
+{
+    if (ligne.aValeursBrutes()) {
+        const ValeurBrute v = ligne.valeurBrute(cle);
+        switch (v.sorte) {
+        case Sorte::nulle:
+            return defaut;
+        case Sorte::entier:
+            return v.entier == 1;
+        case Sorte::texte:
+            return estTexteVrai(v.texte());
+        default:
+            return booleenShop(v.variant(), defaut);
+        }
+    }
+    return booleenShop(ligne.valeur(cle), defaut);
+}
+
+namespace {
+
+// A date column's value as a row map would hold it: a statement's text is read in place,
+// other kinds go through the row maps' reader.
+std::optional<DateHeure> dateDeLigne(const VueLigne& ligne, const QString& cle, bool saufZero)
+{
+    if (ligne.aValeursBrutes()) {
+        const ValeurBrute v = ligne.valeurBrute(cle);
+        if (v.sorte == Sorte::nulle)
+            return std::nullopt;
+        if (v.sorte == Sorte::texte) {
+            const QString texte = v.texte();
+            if (saufZero && texte.startsWith(QLatin1String("0000-00-00")))
+                return std::nullopt;
+            return DateHeure::lire(texte);
+        }
+        const QVariant valeur = v.variant();
+        return saufZero && estDateZero(valeur) ? std::nullopt : dateDeColonne(valeur, cle);
+    }
+    const QVariant valeur = ligne.valeur(cle);
+    return saufZero && estDateZero(valeur) ? std::nullopt : dateDeColonne(valeur, cle);
+}
+
+} // namespace
+
 std::optional<DateHeure> colonneDate(const VueLigne& ligne, const QString& cle)
 {
-    return dateDeColonne(ligne.valeur(cle), cle);
+    return dateDeLigne(ligne, cle, false);
 }
 
 std::optional<DateHeure> colonneDateSaufZero(const VueLigne& ligne, const QString& cle)
 {
-    const QVariant valeur = ligne.valeur(cle);
-    return estDateZero(valeur) ? std::nullopt : dateDeColonne(valeur, cle);
+    return dateDeLigne(ligne, cle, true);
 }
 
 DateHeure colonneDateOuMaintenant(const VueLigne& ligne, const QString& cle)

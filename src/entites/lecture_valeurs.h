@@ -62,6 +62,8 @@ double colonneReel(const VueLigne& ligne, const QString& cle, double defaut = 0.
 QString colonneTexte(const VueLigne& ligne, const QString& cle);             // "" when missing
 std::optional<QString> colonneTexteOptionnel(const VueLigne& ligne, const QString& cle); // "" stays ""
 QString colonneTexteRequis(const VueLigne& ligne, const QString& cle);
+// booleenShop on a column of a row.
+bool colonneBooleenShop(const VueLigne& ligne, const QString& cle, bool defaut);
 // An ISO-8601 text (nothing when it does not read) or a date-time value; another kind fails.
 std::optional<DateHeure> colonneDate(const VueLigne& ligne, const QString& cle);
 // colonneDate, but nothing for the shop's zero dates (an unknown birthday, an order not yet

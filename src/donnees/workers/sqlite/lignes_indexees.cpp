@@ -99,24 +99,6 @@ void lierValeurBrute(sqlite3* db, const QString& sql, sqlite3_stmt* instruction,
         echouerBrut(db, sql);
 }
 
-QVariant valeurColonne(sqlite3_stmt* instruction, int colonne)
-{
-    switch (sqlite3_column_type(instruction, colonne)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(instruction, colonne)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(instruction, colonne));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(instruction, colonne)),
-                                          sqlite3_column_bytes(instruction, colonne)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(instruction, colonne)),
-                                   sqlite3_column_bytes(instruction, colonne)));
-    default:
-        return QVariant();
-    }
-}
-
 // The name Qt's driver gives a column: without quotes nor the part up to the last point.
 QString nomColonne(const char* brut)
 {
@@ -132,10 +114,42 @@ struct FinaliserInstruction {
 
 } // namespace
 
+ValeurBrute LigneCourante::brute(int colonne) const
+{
+    // The column is looked up once and its value read in place: every sqlite3_column_* call
+    // looks it up again. The statement lives and dies on the database thread, which alone
+    // uses the connection.
+    sqlite3_value* valeur = sqlite3_column_value(_instruction, colonne);
+    ValeurBrute v;
+    switch (sqlite3_value_type(valeur)) {
+    case SQLITE_INTEGER:
+        v.sorte = ValeurBrute::Sorte::entier;
+        v.entier = sqlite3_value_int64(valeur);
+        break;
+    case SQLITE_FLOAT:
+        v.sorte = ValeurBrute::Sorte::reel;
+        v.reel = sqlite3_value_double(valeur);
+        break;
+    case SQLITE_TEXT:
+        v.sorte = ValeurBrute::Sorte::texte;
+        v.donnees = reinterpret_cast<const char*>(sqlite3_value_text(valeur));
+        v.taille = sqlite3_value_bytes(valeur);
+        break;
+    case SQLITE_BLOB:
+        v.sorte = ValeurBrute::Sorte::octets;
+        v.donnees = static_cast<const char*>(sqlite3_value_blob(valeur));
+        v.taille = sqlite3_value_bytes(valeur);
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
 QVariant LigneCourante::valeur(int colonne) const
 {
     if (_instruction)
-        return valeurColonne(_instruction, colonne);
+        return brute(colonne).variant();
     const QVariant v = _requete->value(colonne);
     // SQL NULL is an invalid QVariant, whatever the column's declared type.
     return v.isNull() ? QVariant() : v;
@@ -147,12 +161,12 @@ std::optional<QString> LigneCourante::texte(int colonne) const
         return std::nullopt;
     if (!_instruction)
         return lecture_stricte::texte(valeur(colonne), _noms.at(colonne));
-    switch (sqlite3_column_type(_instruction, colonne)) {
-    case SQLITE_NULL:
+    const ValeurBrute v = brute(colonne);
+    switch (v.sorte) {
+    case ValeurBrute::Sorte::nulle:
         return std::nullopt;
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(_instruction, colonne)),
-                                 sqlite3_column_bytes(_instruction, colonne));
+    case ValeurBrute::Sorte::texte:
+        return v.texte();
     default:
         throw ErreurTypeValeur(_noms.at(colonne), ErreurTypeValeur::Attendu::texte);
     }
@@ -164,11 +178,12 @@ std::optional<qint64> LigneCourante::entier(int colonne) const
         return std::nullopt;
     if (!_instruction)
         return lecture_stricte::entier(valeur(colonne), _noms.at(colonne));
-    switch (sqlite3_column_type(_instruction, colonne)) {
-    case SQLITE_NULL:
+    const ValeurBrute v = brute(colonne);
+    switch (v.sorte) {
+    case ValeurBrute::Sorte::nulle:
         return std::nullopt;
-    case SQLITE_INTEGER:
-        return static_cast<qint64>(sqlite3_column_int64(_instruction, colonne));
+    case ValeurBrute::Sorte::entier:
+        return v.entier;
     default:
         throw ErreurTypeValeur(_noms.at(colonne), ErreurTypeValeur::Attendu::entier);
     }
@@ -180,12 +195,14 @@ std::optional<double> LigneCourante::reel(int colonne) const
         return std::nullopt;
     if (!_instruction)
         return lecture_stricte::reel(valeur(colonne), _noms.at(colonne));
-    switch (sqlite3_column_type(_instruction, colonne)) {
-    case SQLITE_NULL:
+    const ValeurBrute v = brute(colonne);
+    switch (v.sorte) {
+    case ValeurBrute::Sorte::nulle:
         return std::nullopt;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(_instruction, colonne);
+    case ValeurBrute::Sorte::entier:
+        return static_cast<double>(v.entier);
+    case ValeurBrute::Sorte::reel:
+        return v.reel;
     default:
         throw ErreurTypeValeur(_noms.at(colonne), ErreurTypeValeur::Attendu::reel);
     }
@@ -214,6 +231,13 @@ QVariant LigneCourante::lireParNom(const void* ligne, const QString& nom)
     const auto* courante = static_cast<const LigneCourante*>(ligne);
     const int colonne = courante->indiceDemande(nom);
     return colonne < 0 ? QVariant() : courante->valeur(colonne);
+}
+
+ValeurBrute LigneCourante::lireBruteParNom(const void* ligne, const QString& nom)
+{
+    const auto* courante = static_cast<const LigneCourante*>(ligne);
+    const int colonne = courante->indiceDemande(nom);
+    return colonne < 0 ? ValeurBrute() : courante->brute(colonne);
 }
 
 void LigneCourante::lire(const std::function<void(const LigneCourante&)>& ligne)

@@ -42,12 +42,16 @@ public:
     // The last column of that name (a row map keeps the later of two columns of one name), -1
     // when the statement has none.
     int indice(const QString& nom) const { return _indices.value(nom, -1); }
-    // The row as the entities' row readers take it.
-    VueLigne vue() const { return VueLigne(this, &lireParNom); }
+    // The row as the entities' row readers take it: straight from the statement when it runs
+    // on the raw handle.
+    VueLigne vue() const { return VueLigne(this, &lireParNom, _instruction ? &lireBruteParNom : nullptr); }
 
 private:
     friend class LignesIndexees;
     static QVariant lireParNom(const void* ligne, const QString& nom);
+    static ValeurBrute lireBruteParNom(const void* ligne, const QString& nom);
+    // The column's value on the raw handle.
+    ValeurBrute brute(int colonne) const;
     int indiceDemande(const QString& nom) const;
     void nommer(QStringList noms);
     void lire(const std::function<void(const LigneCourante&)>& ligne);

@@ -2,7 +2,6 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
-#include "donnees/workers/sqlite/lecture_stricte.h"
 #include "donnees/workers/sqlite/lignes_indexees.h"
 #include "donnees/workers/commun/masquage_secrets.h"
 #include "donnees/workers/sqlite/requetes_cache_sqlite.h"
@@ -95,23 +94,35 @@ QCoro::Task<QList<Client>> WorkerClientSqlite::lireClients(std::optional<qint64>
 
 QCoro::Task<QHash<qint64, QList<qint64>>> WorkerClientSqlite::prechargerGroupesClients(QList<qint64> idsClients)
 {
-    QHash<qint64, QList<qint64>> groupes;
     if (idsClients.isEmpty())
-        co_return groupes;
-    try {
-        const LignesIndexees lignes =
-            co_await LignesIndexees::lire(_base, instructionGroupesClients(idsClients.size()), H::valeursIds(idsClients));
-        for (qsizetype r = 0; r < lignes.taille(); ++r) {
-            const auto idClient = lecture_stricte::entier(lignes, r, 0);
-            const auto idGroupe = lecture_stricte::entier(lignes, r, 1);
-            if (idClient && idGroupe)
-                groupes[*idClient].append(*idGroupe);
+        co_return QHash<qint64, QList<qint64>>();
+    // Filled on the database thread, row by row, while this coroutine waits.
+    auto groupes = std::make_shared<QHash<qint64, QList<qint64>>>();
+    groupes->reserve(idsClients.size());
+    // The rows come customer by customer: one look-up per customer. The list stays in place
+    // until the next insertion, which only a new customer makes.
+    QList<qint64>* liste = nullptr;
+    qint64 clientDeLaListe = 0;
+    const std::function<void(const LigneCourante&)> ligne = [groupes, liste,
+                                                             clientDeLaListe](const LigneCourante& l) mutable {
+        const auto idClient = l.entier(0);
+        const auto idGroupe = l.entier(1);
+        if (!idClient || !idGroupe)
+            return;
+        if (!liste || clientDeLaListe != *idClient) {
+            liste = &(*groupes)[*idClient];
+            clientDeLaListe = *idClient;
         }
+        liste->append(*idGroupe);
+    };
+    try {
+        co_await LignesIndexees::parcourirSur(_base, instructionGroupesClients(idsClients.size()),
+                                              H::valeursIds(idsClients), ligne);
     } catch (const std::exception& e) {
         // The customers are still worth showing without their groups.
         H::signalerEchecIgnore(sourceClient, QStringLiteral("prechargerGroupesClients"), e, _debug);
     }
-    co_return groupes;
+    co_return std::move(*groupes);
 }
 
 QCoro::Task<std::optional<Client>> WorkerClientSqlite::lireClientParId(qint64 idClient)
