@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -54,21 +55,49 @@ LignesBrutesMysql::LignesBrutesMysql(QStringList colonnes) : _colonnes(std::move
     }
 }
 
+std::string& LignesBrutesMysql::blocPour(std::size_t longueur, bool nouvelleLigne)
+{
+    // Big enough to hold many rows, small enough to be taken again from the heap's free memory
+    // read after read.
+    constexpr std::size_t tailleBloc = 256 * 1024;
+    if (!_blocs.empty() && _blocs.back().size() + longueur <= _blocs.back().capacity()) {
+        if (nouvelleLigne)
+            _debutsLignes.push_back({static_cast<quint32>(_blocs.size() - 1), static_cast<quint32>(_blocs.back().size())});
+        return _blocs.back();
+    }
+    std::string bloc;
+    std::string_view debutLigne;
+    if (!nouvelleLigne) {
+        const DebutLigne& d = _debutsLignes.back();
+        const std::string& ancien = _blocs[d.bloc];
+        debutLigne = std::string_view(ancien.data() + d.position, ancien.size() - d.position);
+    }
+    bloc.reserve(std::max(tailleBloc, debutLigne.size() + longueur));
+    bloc.append(debutLigne);
+    if (!nouvelleLigne)
+        _blocs[_debutsLignes.back().bloc].resize(_debutsLignes.back().position);
+    _blocs.push_back(std::move(bloc));
+    if (nouvelleLigne)
+        _debutsLignes.push_back({static_cast<quint32>(_blocs.size() - 1), 0});
+    else
+        _debutsLignes.back() = {static_cast<quint32>(_blocs.size() - 1), 0};
+    return _blocs.back();
+}
+
 void LignesBrutesMysql::ajouterValeur(const char* octets, std::size_t longueur)
 {
-    const qsizetype colonne = static_cast<qsizetype>(_fins.size()) % _colonnes.size();
-    if (colonne == 0)
-        _debutsLignes.push_back(static_cast<qsizetype>(_octets.size()));
-    _octets.append(octets, longueur);
-    _fins.push_back(static_cast<quint32>(static_cast<qsizetype>(_octets.size()) - _debutsLignes.back()));
+    const bool nouvelleLigne = _fins.size() % static_cast<std::size_t>(_colonnes.size()) == 0;
+    std::string& bloc = blocPour(longueur, nouvelleLigne);
+    bloc.append(octets, longueur);
+    _fins.push_back(static_cast<quint32>(bloc.size() - _debutsLignes.back().position));
 }
 
 void LignesBrutesMysql::ajouterNul()
 {
-    const qsizetype colonne = static_cast<qsizetype>(_fins.size()) % _colonnes.size();
-    if (colonne == 0)
-        _debutsLignes.push_back(static_cast<qsizetype>(_octets.size()));
-    _fins.push_back((colonne == 0 ? 0u : _fins.back() & ~marqueNul) | marqueNul);
+    const bool nouvelleLigne = _fins.size() % static_cast<std::size_t>(_colonnes.size()) == 0;
+    if (nouvelleLigne)
+        blocPour(0, true);
+    _fins.push_back((nouvelleLigne ? 0u : _fins.back() & ~marqueNul) | marqueNul);
 }
 
 qsizetype LignesBrutesMysql::taille() const
@@ -85,7 +114,8 @@ std::optional<std::string_view> LignesBrutesMysql::brut(qsizetype ligne, int col
     if (fin & marqueNul)
         return std::nullopt;
     const quint32 debut = colonne == 0 ? 0u : _fins[premiere + static_cast<std::size_t>(colonne) - 1] & ~marqueNul;
-    return std::string_view(_octets.data() + _debutsLignes[static_cast<std::size_t>(ligne)] + debut, fin - debut);
+    const DebutLigne& d = _debutsLignes[static_cast<std::size_t>(ligne)];
+    return std::string_view(_blocs[d.bloc].data() + d.position + debut, fin - debut);
 }
 
 std::optional<QString> LignesBrutesMysql::texte(qsizetype ligne, int colonne) const

@@ -52,13 +52,23 @@ private:
     // The value's bytes; nullopt for NULL and for the column -1.
     std::optional<std::string_view> brut(qsizetype ligne, int colonne) const;
 
-    // Where each row's bytes start, and for each value the end of its bytes within its row,
-    // the top bit marking NULL (a row never reaches 2 GB: the server's packets stop at 1 GB).
-    // Four bytes a value: the index of a large read stays smaller than its texts.
+    // The bytes sit in blocks filled one after the other and never moved once written (a row
+    // that does not fit in the rest of a block moves whole to the next one): growing never
+    // copies what was read. For each row, its block and where it starts there; for each value,
+    // the end of its bytes within its row, the top bit marking NULL (a row never reaches 2 GB:
+    // the server's packets stop at 1 GB). Four bytes a value: the index of a large read stays
+    // smaller than its texts.
+    struct DebutLigne {
+        quint32 bloc;
+        quint32 position;
+    };
     static constexpr quint32 marqueNul = 0x80000000u;
+    // Where the next bytes of the current row go, in a block with room for `longueur` more.
+    std::string& blocPour(std::size_t longueur, bool nouvelleLigne);
+
     QStringList _colonnes;
     QHash<QString, int> _indices;
-    std::string _octets;
-    std::vector<qsizetype> _debutsLignes;
+    std::vector<std::string> _blocs;
+    std::vector<DebutLigne> _debutsLignes;
     std::vector<quint32> _fins; // row after row
 };
