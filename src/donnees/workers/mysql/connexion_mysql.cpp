@@ -10,10 +10,15 @@
 #include <QFuture>
 #include <QPromise>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <mysql.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +173,146 @@ public:
 private:
     QSqlDatabase& _db;
 };
+
+// --- Rows read straight from the client library ---
+
+// The client's handle under Qt's driver. Between jobs it holds no pending result: every
+// QSqlQuery of a job is gone when the job ends.
+MYSQL* clientSousPiloteMysql(QSqlDatabase& db)
+{
+    const QVariant poignee = db.driver()->handle();
+    MYSQL* client = nullptr;
+    // The driver's metatype is named after the struct behind the typedef.
+    const char* type = poignee.typeName();
+    if (poignee.isValid() && (qstrcmp(type, "st_mysql*") == 0 || qstrcmp(type, "MYSQL*") == 0))
+        client = *static_cast<MYSQL* const*>(poignee.constData());
+    if (!client)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.connexion_mysql_non_disponible")));
+    return client;
+}
+
+[[noreturn]] void lancerErreurClientMysql(unsigned code, const char* message)
+{
+    ErreurMysqlLue lue;
+    lue.code = static_cast<int>(code);
+    lue.message = QString::fromUtf8(message).trimmed();
+    lancerErreurMysql(lue);
+}
+
+QStringList colonnesBrutesMysql(MYSQL_RES* description)
+{
+    const unsigned nombre = mysql_num_fields(description);
+    const MYSQL_FIELD* champs = mysql_fetch_fields(description);
+    QStringList colonnes;
+    colonnes.reserve(nombre);
+    for (unsigned i = 0; i < nombre; ++i)
+        colonnes.append(QString::fromUtf8(champs[i].name, champs[i].name_length));
+    return colonnes;
+}
+
+// A plain statement, its rows read as they stream in.
+LignesBrutesMysql lireTexteBrutMysql(MYSQL* client, const QByteArray& sql)
+{
+    if (mysql_real_query(client, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        lancerErreurClientMysql(mysql_errno(client), mysql_error(client));
+    MYSQL_RES* resultat = mysql_use_result(client);
+    if (!resultat) {
+        if (mysql_errno(client) != 0)
+            lancerErreurClientMysql(mysql_errno(client), mysql_error(client));
+        return {};
+    }
+    const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> garde(resultat, &mysql_free_result);
+    LignesBrutesMysql lignes(colonnesBrutesMysql(resultat));
+    const unsigned nombre = mysql_num_fields(resultat);
+    while (MYSQL_ROW ligne = mysql_fetch_row(resultat)) {
+        const unsigned long* longueurs = mysql_fetch_lengths(resultat);
+        for (unsigned i = 0; i < nombre; ++i) {
+            if (ligne[i])
+                lignes.ajouterValeur(ligne[i], longueurs[i]);
+            else
+                lignes.ajouterNul();
+        }
+    }
+    if (mysql_errno(client) != 0)
+        lancerErreurClientMysql(mysql_errno(client), mysql_error(client));
+    return lignes;
+}
+
+// A prepared statement with its integer values bound; every column is fetched as the
+// client's text of it, each buffer growing to the longest value met.
+LignesBrutesMysql lirePrepareBrutMysql(MYSQL* client, const QByteArray& sql, const QList<qint64>& valeurs)
+{
+    const std::unique_ptr<MYSQL_STMT, decltype(&mysql_stmt_close)> garde(mysql_stmt_init(client), &mysql_stmt_close);
+    MYSQL_STMT* requete = garde.get();
+    if (!requete)
+        lancerErreurClientMysql(mysql_errno(client), mysql_error(client));
+    const auto echec = [requete]() { lancerErreurClientMysql(mysql_stmt_errno(requete), mysql_stmt_error(requete)); };
+    if (mysql_stmt_prepare(requete, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        echec();
+    if (mysql_stmt_param_count(requete) != static_cast<unsigned long>(valeurs.size()))
+        throw ErreurSimple(QStringLiteral("MySQL: %1 value(s) given for %2 placeholder(s)")
+                               .arg(valeurs.size())
+                               .arg(mysql_stmt_param_count(requete)));
+    std::vector<long long> nombres(valeurs.begin(), valeurs.end());
+    std::vector<MYSQL_BIND> parametres(nombres.size());
+    for (std::size_t i = 0; i < nombres.size(); ++i) {
+        parametres[i].buffer_type = MYSQL_TYPE_LONGLONG;
+        parametres[i].buffer = &nombres[i];
+    }
+    if (mysql_stmt_bind_param(requete, parametres.data()) != 0 || mysql_stmt_execute(requete) != 0)
+        echec();
+    MYSQL_RES* description = mysql_stmt_result_metadata(requete);
+    if (!description) {
+        if (mysql_stmt_errno(requete) != 0)
+            echec();
+        return {};
+    }
+    const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> gardeDescription(description, &mysql_free_result);
+    LignesBrutesMysql lignes(colonnesBrutesMysql(description));
+    const unsigned nombre = mysql_num_fields(description);
+    const MYSQL_FIELD* champs = mysql_fetch_fields(description);
+    std::vector<std::string> tampons(nombre);
+    std::vector<MYSQL_BIND> sorties(nombre);
+    std::vector<unsigned long> longueurs(nombre);
+    std::vector<my_bool> nuls(nombre), tronques(nombre);
+    for (unsigned i = 0; i < nombre; ++i) {
+        tampons[i].resize(std::clamp<unsigned long>(champs[i].length + 1, 32, 1024));
+        sorties[i].buffer_type = MYSQL_TYPE_STRING;
+        sorties[i].buffer = tampons[i].data();
+        sorties[i].buffer_length = static_cast<unsigned long>(tampons[i].size());
+        sorties[i].length = &longueurs[i];
+        sorties[i].is_null = &nuls[i];
+        sorties[i].error = &tronques[i];
+    }
+    if (mysql_stmt_bind_result(requete, sorties.data()) != 0)
+        echec();
+    for (;;) {
+        const int etat = mysql_stmt_fetch(requete);
+        if (etat == MYSQL_NO_DATA)
+            break;
+        if (etat == 1)
+            echec();
+        bool agrandi = false;
+        for (unsigned i = 0; i < nombre; ++i) {
+            if (nuls[i]) {
+                lignes.ajouterNul();
+                continue;
+            }
+            if (longueurs[i] > sorties[i].buffer_length) {
+                tampons[i].resize(longueurs[i] + 1);
+                sorties[i].buffer = tampons[i].data();
+                sorties[i].buffer_length = static_cast<unsigned long>(tampons[i].size());
+                if (mysql_stmt_fetch_column(requete, &sorties[i], i, 0) != 0)
+                    echec();
+                agrandi = true;
+            }
+            lignes.ajouterValeur(tampons[i].data(), longueurs[i]);
+        }
+        if (agrandi && mysql_stmt_bind_result(requete, sorties.data()) != 0)
+            echec();
+    }
+    return lignes;
+}
 
 void fermerConnexionSurFilMysql(TravailleurMysql& travailleur, const QString& nom)
 {
@@ -336,6 +481,21 @@ QCoro::Task<ResultatMysql> ConnexionMysql::executer(QString requete, QVariantLis
     };
     co_await executerSurFilMysql(_fil, _nom, std::move(travail));
     co_return std::move(*resultat);
+}
+
+QCoro::Task<LignesBrutesMysql> ConnexionMysql::lireLignesBrutes(QString requete, QList<qint64> valeurs)
+{
+    if (_fermee)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.connexion_mysql_non_disponible")));
+    auto lignes = std::make_shared<LignesBrutesMysql>();
+    std::function<void(QSqlDatabase&)> travail = [lignes, requete = std::move(requete),
+                                                  valeurs = std::move(valeurs)](QSqlDatabase& db) {
+        MYSQL* client = clientSousPiloteMysql(db);
+        const QByteArray sql = requete.toUtf8();
+        *lignes = valeurs.isEmpty() ? lireTexteBrutMysql(client, sql) : lirePrepareBrutMysql(client, sql, valeurs);
+    };
+    co_await executerSurFilMysql(_fil, _nom, std::move(travail));
+    co_return std::move(*lignes);
 }
 
 QCoro::Task<> ConnexionMysql::executerTravail(std::function<void(AccesMysql&)> travail, bool enTransaction)

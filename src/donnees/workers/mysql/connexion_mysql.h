@@ -8,6 +8,7 @@
 // Workers do not call this directly: they run their statements through HelperWorkerMysql
 // (logged, silent, optional-column retry, transaction jobs) with the connection that
 // GestionnaireConnexionMysql::lireConnexion hands out.
+#include "donnees/workers/mysql/lignes_brutes_mysql.h"
 #include "donnees/workers/mysql/resultat_mysql.h"
 #include "entites/serveur.h"
 
@@ -98,6 +99,10 @@ public:
     // One statement as one job (see AccesMysql::executer). On a closed connection: ErreurSimple
     // with "erreurs.connexion_mysql_non_disponible".
     QCoro::Task<ResultatMysql> executer(QString requete, QVariantList parametres = {});
+    // A read of many rows as one job, taken straight from the client library under Qt's driver:
+    // a plain text statement without values, a server-side prepared one with the integer
+    // values bound otherwise. Failures as executer's.
+    QCoro::Task<LignesBrutesMysql> lireLignesBrutes(QString requete, QList<qint64> valeurs = {});
     // Runs the function as one job on the database thread; in a transaction when asked
     // (committed when it returns, rolled back when it throws, the error passed on).
     QCoro::Task<> executerTravail(std::function<void(AccesMysql&)> travail, bool enTransaction);

@@ -185,6 +185,46 @@ QCoro::Task<ResultatMysql> HelperWorkerMysql::executerRequeteEtValeursAvecColonn
     co_return co_await executerRequeteAvecLogs(connexion, requete->sql, debug, source, requete->parametres);
 }
 
+QCoro::Task<LignesBrutesMysql> HelperWorkerMysql::lireLignesBrutesAvecLogs(std::shared_ptr<ConnexionMysql> connexion,
+                                                                            QString requete,
+                                                                            std::shared_ptr<ServiceDebug> debug,
+                                                                            QString source, QList<qint64> valeurs)
+{
+    QVariantList parametres;
+    parametres.reserve(valeurs.size());
+    for (const qint64 valeur : std::as_const(valeurs))
+        parametres.append(valeur);
+    debug->debug(traduire(QStringLiteral("logs_debug.requete_mysql"), parametresRequeteLogMysql(requete, parametres)),
+                 source);
+    LignesBrutesMysql lignes = co_await connexion->lireLignesBrutes(requete, std::move(valeurs));
+    debug->debug(traduire(QStringLiteral("logs_debug.reponse_mysql"), {{QStringLiteral("count"), static_cast<qint64>(lignes.taille())}}),
+                 source);
+    co_return lignes;
+}
+
+QCoro::Task<LignesBrutesMysql> HelperWorkerMysql::lireLignesBrutesAvecColonnesOptionnelles(
+    std::shared_ptr<ColonnesAbsentes> colonnesAbsentes, std::shared_ptr<ConnexionMysql> connexion,
+    ConstructeurRequeteMysql construire, std::shared_ptr<ServiceDebug> debug, QString source, QList<qint64> valeurs,
+    QStringList optionnelles)
+{
+    for (qsizetype essai = 0; essai <= optionnelles.size(); ++essai) {
+        QString absente;
+        const QString requete = construire(colonnesAbsentes->valeurs());
+        try {
+            co_return co_await lireLignesBrutesAvecLogs(connexion, requete, debug, source, valeurs);
+        } catch (const MysqlException& erreur) {
+            const std::optional<QString> colonne = colonneOptionnelleAbsenteMysql(erreur, optionnelles);
+            if (!colonne)
+                throw;
+            absente = *colonne;
+        }
+        colonnesAbsentes->ajouter(absente);
+        debug->debug(texteColonneAbsenteMysql(absente), source);
+    }
+    const QString requete = construire(colonnesAbsentes->valeurs());
+    co_return co_await lireLignesBrutesAvecLogs(connexion, requete, debug, source, valeurs);
+}
+
 QCoro::Task<> HelperWorkerMysql::transaction(std::shared_ptr<ConnexionMysql> connexion,
                                              std::shared_ptr<ServiceDebug> debug, QString source,
                                              std::function<void(TransactionMysql&)> travail)

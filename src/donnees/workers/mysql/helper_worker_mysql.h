@@ -36,6 +36,7 @@
 // Inside co_await, pass named values (lambdas, std::function, initializer lists): GCC 12
 // destroys temporaries written there twice.
 #include "config/enumerations.h"
+#include "donnees/workers/mysql/lignes_brutes_mysql.h"
 #include "donnees/workers/mysql/resultat_mysql.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
@@ -186,6 +187,16 @@ public:
         std::shared_ptr<ColonnesAbsentes> colonnesAbsentes, std::shared_ptr<ConnexionMysql> connexion,
         ConstructeurRequeteValeursMysql construire, std::shared_ptr<ServiceDebug> debug, QString source,
         QStringList optionnelles);
+
+    // As executerRequeteAvecLogs and executerRequeteAvecColonnesOptionnelles, for a large read
+    // whose rows are taken raw (ConnexionMysql::lireLignesBrutes): integer values only.
+    static QCoro::Task<LignesBrutesMysql> lireLignesBrutesAvecLogs(std::shared_ptr<ConnexionMysql> connexion,
+                                                                   QString requete, std::shared_ptr<ServiceDebug> debug,
+                                                                   QString source, QList<qint64> valeurs = {});
+    static QCoro::Task<LignesBrutesMysql> lireLignesBrutesAvecColonnesOptionnelles(
+        std::shared_ptr<ColonnesAbsentes> colonnesAbsentes, std::shared_ptr<ConnexionMysql> connexion,
+        ConstructeurRequeteMysql construire, std::shared_ptr<ServiceDebug> debug, QString source,
+        QList<qint64> valeurs, QStringList optionnelles);
 
     // Runs the function as one job on the database thread, inside a transaction: committed
     // when it returns, rolled back when it throws (the error then reaches the caller, after the

@@ -979,14 +979,13 @@ QCoro::Task<QMap<qint64, QList<qint64>>> WorkerProduitMysql::_prechargerAttribut
             sql = QStringLiteral("SELECT pac.`id_product_attribute`, pac.`id_attribute` FROM %1 pac "
                                  "ORDER BY pac.`id_product_attribute`, pac.`id_attribute`")
                       .arg(combinaisons);
-        const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql);
+        const LignesBrutesMysql lignes =
+            co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, sql, _debug, sourceProduitMysql);
+        const int declinaison = lignes.indice(QStringLiteral("id_product_attribute"));
+        const int attribut = lignes.indice(QStringLiteral("id_attribute"));
         QMap<qint64, QList<qint64>> attributs;
-        for (const LigneResultat ligne : resultat) {
-            const qint64 declinaison =
-                HelperWorkerMysql::convertirVersInt(ligne.valeur(QStringLiteral("id_product_attribute"))).value_or(0);
-            attributs[declinaison].append(
-                HelperWorkerMysql::convertirVersInt(ligne.valeur(QStringLiteral("id_attribute"))).value_or(0));
-        }
+        for (qsizetype i = 0; i < lignes.taille(); ++i)
+            attributs[lignes.entier(i, declinaison, 0)].append(lignes.entier(i, attribut, 0));
         co_return attributs;
     } catch (const std::exception& erreur) {
         _debug->erreur(QStringLiteral("❌ Erreur precharge attributs déclinaisons IDs: ") + texteErreur(erreur), sourceProduitMysql,

@@ -8,7 +8,6 @@
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
-#include "donnees/workers/sqlite/lignes_indexees.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
@@ -70,24 +69,9 @@ std::optional<QString> texteLecture(const QVariant& valeur)
     return HelperWorkerMysql::convertirBlobVersString(valeur);
 }
 
-QString texteVideLecture(const QVariant& valeur)
-{
-    return HelperWorkerMysql::convertirBlobVersString(valeur).value_or(QString());
-}
-
 qint64 entierLecture(const QVariant& valeur, qint64 defaut)
 {
     return HelperWorkerMysql::convertirVersInt(valeur).value_or(defaut);
-}
-
-bool drapeauLecture(const QVariant& valeur, bool defaut)
-{
-    return entierLecture(valeur, defaut ? 1 : 0) == 1;
-}
-
-std::optional<qint64> entierOptionnelLecture(const QVariant& valeur)
-{
-    return HelperWorkerMysql::convertirVersInt(valeur);
 }
 
 // The column indices of the main statement, resolved once per read.
@@ -100,7 +84,7 @@ struct IndicesProduitLecture {
         advancedStockManagement, dateDisponibilite, urlReecrite, metaTitre, metaDescription, texteDisponible,
         texteIndisponible, lowStockThreshold, lowStockAlert, delaiLivraisonStock, delaiLivraisonRupture, metaMotsCles;
 
-    explicit IndicesProduitLecture(const LignesIndexees& l)
+    explicit IndicesProduitLecture(const LignesBrutesMysql& l)
         : idProduit(l.indice(QStringLiteral("id_product"))), langue(l.indice(QStringLiteral("langue_produit_id"))),
           nom(l.indice(QStringLiteral("nom_produit"))), descriptionCourte(l.indice(QStringLiteral("description_courte"))),
           description(l.indice(QStringLiteral("description_longue"))), reference(l.indice(QStringLiteral("reference"))),
@@ -235,17 +219,17 @@ QCoro::Task<QList<Produit>> WorkerProduitMysql::recupererProduitsBDD(OptionsLect
         jointures += QStringLiteral(" INNER JOIN %1 ps ON p.`id_product` = ps.`id_product` AND ps.`id_shop` = %2")
                          .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("product_shop")))
                          .arg(*idShop);
-    QVariantList parametres;
+    QList<qint64> valeurs;
     if (filtreIdsLecture(idsProduitsFiltre)) {
         jointures += QStringLiteral(" WHERE p.`id_product` IN (%1)").arg(HelperWorkerSqlite::marqueurs(idsProduitsFiltre->size()));
         for (const qint64 id : std::as_const(*idsProduitsFiltre))
-            parametres.append(id);
+            valeurs.append(id);
     } else if (filtreIdsLecture(idsCategoriesFiltre)) {
         jointures += QStringLiteral(" LEFT JOIN %1 cp ON p.`id_product` = cp.`id_product` WHERE cp.`id_category` IN (%2)")
                          .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("category_product")),
                               HelperWorkerSqlite::marqueurs(idsCategoriesFiltre->size()));
         for (const qint64 id : std::as_const(*idsCategoriesFiltre))
-            parametres.append(id);
+            valeurs.append(id);
     }
     jointures += QStringLiteral(" ORDER BY p.`id_product` DESC");
     const QString colonnes =
@@ -271,17 +255,16 @@ QCoro::Task<QList<Produit>> WorkerProduitMysql::recupererProduitsBDD(OptionsLect
         }
         return sql + jointures;
     };
-    const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteAvecColonnesOptionnelles(
-        _colonnesAbsentes, _connexion, construire, _debug, sourceLectureProduit, parametres,
+    const LignesBrutesMysql lignes = co_await HelperWorkerMysql::lireLignesBrutesAvecColonnesOptionnelles(
+        _colonnesAbsentes, _connexion, construire, _debug, sourceLectureProduit, valeurs,
         nomsColonnesOptionnellesLecture());
 
     // Rows grouped by product, in the order they came (descending ids).
-    const LignesIndexees& lignes = resultat.lignes();
     const IndicesProduitLecture c(lignes);
     QList<QList<qsizetype>> groupes;
     QHash<qint64, qsizetype> groupeDuProduit;
     for (qsizetype i = 0; i < lignes.taille(); ++i) {
-        const qint64 id = entierLecture(lignes.valeur(i, c.idProduit), 0);
+        const qint64 id = lignes.entier(i, c.idProduit, 0);
         const auto trouve = groupeDuProduit.constFind(id);
         if (trouve == groupeDuProduit.constEnd()) {
             groupeDuProduit.insert(id, groupes.size());
@@ -298,57 +281,56 @@ QCoro::Task<QList<Produit>> WorkerProduitMysql::recupererProduitsBDD(OptionsLect
     const DateHeure maintenant = DateHeure::maintenant();
     for (const QList<qsizetype>& groupe : std::as_const(groupes)) {
         const qsizetype l = groupe.first();
-        const auto v = [&lignes, l](int colonne) -> const QVariant& { return lignes.valeur(l, colonne); };
         Produit p;
-        p.idProduit = entierLecture(v(c.idProduit), 0);
-        p.nom = texteVideLecture(v(c.nom));
-        p.description = texteLecture(v(c.description));
-        p.prix = reelLecture(v(c.prix));
+        p.idProduit = lignes.entier(l, c.idProduit, 0);
+        p.nom = lignes.texteVide(l, c.nom);
+        p.description = lignes.texte(l, c.description);
+        p.prix = lignes.reel(l, c.prix).value_or(0.0);
         p.prixTtc = p.prix;
-        p.prixAchat = reelLecture(v(c.prixAchat));
-        p.poids = reelLecture(v(c.poids));
-        p.largeur = reelLecture(v(c.largeur));
-        p.hauteur = reelLecture(v(c.hauteur));
-        p.profondeur = reelLecture(v(c.profondeur));
+        p.prixAchat = lignes.reel(l, c.prixAchat).value_or(0.0);
+        p.poids = lignes.reel(l, c.poids).value_or(0.0);
+        p.largeur = lignes.reel(l, c.largeur).value_or(0.0);
+        p.hauteur = lignes.reel(l, c.hauteur).value_or(0.0);
+        p.profondeur = lignes.reel(l, c.profondeur).value_or(0.0);
         p.stock = stocks.produits.value(p.idProduit, 0);
-        p.reference = texteLecture(v(c.reference));
-        p.ean13 = texteLecture(v(c.ean13));
-        p.upc = texteLecture(v(c.upc));
-        p.isbn = texteLecture(v(c.isbn));
-        p.supplierReference = texteLecture(v(c.supplierReference));
-        p.unity = texteLecture(v(c.unity));
-        p.location = texteLecture(v(c.location));
-        p.active = drapeauLecture(v(c.active), false);
-        p.disponibleCommande = drapeauLecture(v(c.disponibleCommande), true);
-        const std::optional<QString> visibility = texteLecture(v(c.visibility));
+        p.reference = lignes.texte(l, c.reference);
+        p.ean13 = lignes.texte(l, c.ean13);
+        p.upc = lignes.texte(l, c.upc);
+        p.isbn = lignes.texte(l, c.isbn);
+        p.supplierReference = lignes.texte(l, c.supplierReference);
+        p.unity = lignes.texte(l, c.unity);
+        p.location = lignes.texte(l, c.location);
+        p.active = lignes.drapeau(l, c.active, false);
+        p.disponibleCommande = lignes.drapeau(l, c.disponibleCommande, true);
+        const std::optional<QString> visibility = lignes.texte(l, c.visibility);
         p.visibleCatalogue = _convertirVisibiliteCatalogue(visibility);
         p.visibility = visibility.value_or(QStringLiteral("both"));
-        p.enLigne = drapeauLecture(v(c.enLigne), false);
-        p.onSale = drapeauLecture(v(c.onSale), false);
-        p.condition = texteLecture(v(c.condition)).value_or(QStringLiteral("new"));
-        p.showPrice = drapeauLecture(v(c.showPrice), true);
-        p.dateCreation = HelperWorkerMysql::parserDateSafe(v(c.dateAjout)).value_or(maintenant);
-        p.dateModification = HelperWorkerMysql::parserDateSafe(v(c.dateMaj));
-        p.dateDisponibilite = HelperWorkerMysql::parserDateSafe(v(c.dateDisponibilite));
-        p.idMarque = entierOptionnelLecture(v(c.idMarque));
-        p.idFournisseur = entierOptionnelLecture(v(c.idFournisseur));
-        p.idTaxRulesGroup = entierOptionnelLecture(v(c.idTaxRulesGroup));
-        p.idCategorieDefaut = entierOptionnelLecture(v(c.idCategorieDefaut));
-        p.nomMarque = texteLecture(v(c.nomMarque));
-        p.nomFournisseur = texteLecture(v(c.nomFournisseur));
-        p.nomCategorieDefaut = texteLecture(v(c.nomCategorieDefaut));
-        p.ecotax = reelLecture(v(c.ecotax));
-        p.unitPriceRatio = reelLecture(v(c.unitPriceRatio));
-        p.additionalShippingCost = reelLecture(v(c.additionalShippingCost));
-        p.lowStockThreshold = entierOptionnelLecture(v(c.lowStockThreshold));
-        p.lowStockAlert = drapeauLecture(v(c.lowStockAlert), false);
-        p.outOfStock = entierLecture(v(c.outOfStock), 2);
-        p.isVirtual = drapeauLecture(v(c.isVirtual), false);
-        p.advancedStockManagement = drapeauLecture(v(c.advancedStockManagement), false);
-        p.customizable = entierLecture(v(c.customizable), 0);
-        p.uploadableFiles = entierLecture(v(c.uploadableFiles), 0);
-        p.textFields = entierLecture(v(c.textFields), 0);
-        p.minimalQuantity = entierLecture(v(c.minimalQuantity), 1);
+        p.enLigne = lignes.drapeau(l, c.enLigne, false);
+        p.onSale = lignes.drapeau(l, c.onSale, false);
+        p.condition = lignes.texte(l, c.condition).value_or(QStringLiteral("new"));
+        p.showPrice = lignes.drapeau(l, c.showPrice, true);
+        p.dateCreation = lignes.date(l, c.dateAjout).value_or(maintenant);
+        p.dateModification = lignes.date(l, c.dateMaj);
+        p.dateDisponibilite = lignes.date(l, c.dateDisponibilite);
+        p.idMarque = lignes.entier(l, c.idMarque);
+        p.idFournisseur = lignes.entier(l, c.idFournisseur);
+        p.idTaxRulesGroup = lignes.entier(l, c.idTaxRulesGroup);
+        p.idCategorieDefaut = lignes.entier(l, c.idCategorieDefaut);
+        p.nomMarque = lignes.texte(l, c.nomMarque);
+        p.nomFournisseur = lignes.texte(l, c.nomFournisseur);
+        p.nomCategorieDefaut = lignes.texte(l, c.nomCategorieDefaut);
+        p.ecotax = lignes.reel(l, c.ecotax).value_or(0.0);
+        p.unitPriceRatio = lignes.reel(l, c.unitPriceRatio).value_or(0.0);
+        p.additionalShippingCost = lignes.reel(l, c.additionalShippingCost).value_or(0.0);
+        p.lowStockThreshold = lignes.entier(l, c.lowStockThreshold);
+        p.lowStockAlert = lignes.drapeau(l, c.lowStockAlert, false);
+        p.outOfStock = lignes.entier(l, c.outOfStock, 2);
+        p.isVirtual = lignes.drapeau(l, c.isVirtual, false);
+        p.advancedStockManagement = lignes.drapeau(l, c.advancedStockManagement, false);
+        p.customizable = lignes.entier(l, c.customizable, 0);
+        p.uploadableFiles = lignes.entier(l, c.uploadableFiles, 0);
+        p.textFields = lignes.entier(l, c.textFields, 0);
+        p.minimalQuantity = lignes.entier(l, c.minimalQuantity, 1);
 
         for (const CategorieProduitMysql& categorie : categories.value(p.idProduit)) {
             p.idCategories.append(categorie.idCategorie);
@@ -367,25 +349,24 @@ QCoro::Task<QList<Produit>> WorkerProduitMysql::recupererProduitsBDD(OptionsLect
             p.idImagePrincipale = p.idsImages.first();
 
         for (const qsizetype ligne : groupe) {
-            const auto t = [&lignes, ligne](int colonne) { return texteVideLecture(lignes.valeur(ligne, colonne)); };
-            const std::optional<qint64> langue = entierOptionnelLecture(lignes.valeur(ligne, c.langue));
-            const QString nom = t(c.nom);
+            const std::optional<qint64> langue = lignes.entier(ligne, c.langue);
+            const QString nom = lignes.texteVide(ligne, c.nom);
             if (!langue || nom.isEmpty())
                 continue;
             ProduitLangue pl;
             pl.idProduit = p.idProduit;
             pl.idLangue = *langue;
             pl.nom = nom;
-            pl.descriptionCourte = t(c.descriptionCourte);
-            pl.description = t(c.description);
-            pl.urlReecrite = t(c.urlReecrite);
-            pl.metaTitre = t(c.metaTitre);
-            pl.metaDescription = t(c.metaDescription);
-            pl.metaMotsCles = t(c.metaMotsCles);
-            pl.texteDisponible = t(c.texteDisponible);
-            pl.texteIndisponible = t(c.texteIndisponible);
-            pl.delaiLivraisonStock = t(c.delaiLivraisonStock);
-            pl.delaiLivraisonRupture = t(c.delaiLivraisonRupture);
+            pl.descriptionCourte = lignes.texteVide(ligne, c.descriptionCourte);
+            pl.description = lignes.texteVide(ligne, c.description);
+            pl.urlReecrite = lignes.texteVide(ligne, c.urlReecrite);
+            pl.metaTitre = lignes.texteVide(ligne, c.metaTitre);
+            pl.metaDescription = lignes.texteVide(ligne, c.metaDescription);
+            pl.metaMotsCles = lignes.texteVide(ligne, c.metaMotsCles);
+            pl.texteDisponible = lignes.texteVide(ligne, c.texteDisponible);
+            pl.texteIndisponible = lignes.texteVide(ligne, c.texteIndisponible);
+            pl.delaiLivraisonStock = lignes.texteVide(ligne, c.delaiLivraisonStock);
+            pl.delaiLivraisonRupture = lignes.texteVide(ligne, c.delaiLivraisonRupture);
             p.langues.append(pl);
         }
 
@@ -448,12 +429,11 @@ QCoro::Task<QList<qint64>> WorkerProduitMysql::_recupererIdsProduitsDansCategori
                                            "ORDER BY cp.`id_product`")
                                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("category_product")),
                                      listeIdsLecture(idsCategories));
-        const ResultatMysql resultat =
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
-        const LignesIndexees& lignes = resultat.lignes();
+        const LignesBrutesMysql lignes =
+            co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
         ids.reserve(lignes.taille());
         for (qsizetype i = 0; i < lignes.taille(); ++i)
-            ids.append(entierLecture(lignes.valeur(i, 0), 0));
+            ids.append(lignes.entier(i, 0, 0));
     } catch (const std::exception& erreur) {
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_ids_produits_categorie"),
                                        {{QStringLiteral("erreur"), texteErreur(erreur)}}),
@@ -478,17 +458,16 @@ WorkerProduitMysql::_prechargerToutesLesCategories(std::optional<QList<qint64>> 
         if (filtreIdsLecture(idsProduits))
             sql += QStringLiteral(" WHERE cp.`id_product` IN (%1)").arg(listeIdsLecture(*idsProduits));
         sql += QStringLiteral(" ORDER BY cp.`id_product`, cp.`position`");
-        const ResultatMysql resultat =
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
-        const LignesIndexees& lignes = resultat.lignes();
+        const LignesBrutesMysql lignes =
+            co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
         const int produit = lignes.indice(QStringLiteral("id_product"));
         const int categorie = lignes.indice(QStringLiteral("id_category"));
         const int nom = lignes.indice(QStringLiteral("nom_categorie"));
         const int position = lignes.indice(QStringLiteral("position"));
         for (qsizetype i = 0; i < lignes.taille(); ++i)
-            categories[entierLecture(lignes.valeur(i, produit), 0)].append(
-                {entierLecture(lignes.valeur(i, categorie), 0), texteVideLecture(lignes.valeur(i, nom)),
-                 entierLecture(lignes.valeur(i, position), 0)});
+            categories[lignes.entier(i, produit, 0)].append(
+                {lignes.entier(i, categorie, 0), lignes.texteVide(i, nom),
+                 lignes.entier(i, position, 0)});
     } catch (const std::exception& erreur) {
         _debug->avertissement(traduire(QStringLiteral("messages_debug.erreur_prechargement_categories"),
                                        {{QStringLiteral("erreur"), texteErreur(erreur)}}),
@@ -512,9 +491,8 @@ WorkerProduitMysql::_prechargerToutesLesImages(std::optional<QList<qint64>> idsP
         if (filtreIdsLecture(idsProduits))
             sql += QStringLiteral(" WHERE i.`id_product` IN (%1)").arg(listeIdsLecture(*idsProduits));
         sql += QStringLiteral(" ORDER BY i.`id_product`, i.`cover` DESC, i.`position` ASC");
-        const ResultatMysql resultat =
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
-        const LignesIndexees& lignes = resultat.lignes();
+        const LignesBrutesMysql lignes =
+            co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
         const int image = lignes.indice(QStringLiteral("id_image"));
         const int produit = lignes.indice(QStringLiteral("id_product"));
         const int position = lignes.indice(QStringLiteral("position"));
@@ -523,19 +501,19 @@ WorkerProduitMysql::_prechargerToutesLesImages(std::optional<QList<qint64>> idsP
         const int legende = lignes.indice(QStringLiteral("legend"));
         QSet<qint64> vues;
         for (qsizetype i = 0; i < lignes.taille(); ++i) {
-            const std::optional<qint64> idProduit = entierOptionnelLecture(lignes.valeur(i, produit));
-            const std::optional<qint64> idImage = entierOptionnelLecture(lignes.valeur(i, image));
+            const std::optional<qint64> idProduit = lignes.entier(i, produit);
+            const std::optional<qint64> idImage = lignes.entier(i, image);
             if (!idProduit || !idImage)
                 continue;
-            const std::optional<QString> texte = texteLecture(lignes.valeur(i, legende));
-            const std::optional<qint64> idLangue = entierOptionnelLecture(lignes.valeur(i, langue));
+            const std::optional<QString> texte = lignes.texte(i, legende);
+            const std::optional<qint64> idLangue = lignes.entier(i, langue);
             if (idLangue && texte && !texte->isEmpty())
                 _legendesImages[*idImage].insert(*idLangue, *texte);
             if (vues.contains(*idImage))
                 continue;
             vues.insert(*idImage);
-            images[*idProduit].append({*idImage, entierLecture(lignes.valeur(i, position), 1),
-                                       entierLecture(lignes.valeur(i, cover), 0) == 1, texte});
+            images[*idProduit].append({*idImage, lignes.entier(i, position, 1),
+                                       lignes.entier(i, cover, 0) == 1, texte});
         }
     } catch (const std::exception& erreur) {
         _debug->erreur(QStringLiteral("❌ Erreur precharge images: ") + texteErreur(erreur), sourceLectureProduit,
@@ -556,14 +534,13 @@ QCoro::Task<QHash<qint64, QList<CaracteristiqueProduit>>> WorkerProduitMysql::_p
         if (filtreIdsLecture(idsProduits))
             sql += QStringLiteral(" WHERE fp.`id_product` IN (%1)").arg(listeIdsLecture(*idsProduits));
         sql += QStringLiteral(" ORDER BY fp.`id_product`, fp.`id_feature`");
-        const ResultatMysql resultat =
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
-        const LignesIndexees& lignes = resultat.lignes();
+        const LignesBrutesMysql lignes =
+            co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
         for (qsizetype i = 0; i < lignes.taille(); ++i) {
             CaracteristiqueProduit c;
-            c.idFeature = entierLecture(lignes.valeur(i, 1), 0);
-            c.idValeurFeature = entierLecture(lignes.valeur(i, 2), 0);
-            caracteristiques[entierLecture(lignes.valeur(i, 0), 0)].append(c);
+            c.idFeature = lignes.entier(i, 1, 0);
+            c.idValeurFeature = lignes.entier(i, 2, 0);
+            caracteristiques[lignes.entier(i, 0, 0)].append(c);
         }
     } catch (const std::exception& erreur) {
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_prechargement_caracteristiques"),
@@ -585,9 +562,8 @@ WorkerProduitMysql::_prechargerDetailsDeclinaisons(std::optional<QList<qint64>> 
         if (filtreIdsLecture(idsProduits))
             sql += QStringLiteral(" WHERE pa.`id_product` IN (%1)").arg(listeIdsLecture(*idsProduits));
         sql += QStringLiteral(" ORDER BY pa.`id_product`, pa.`id_product_attribute`");
-        const ResultatMysql resultat =
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
-        const LignesIndexees& l = resultat.lignes();
+        const LignesBrutesMysql l =
+            co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
         // Columns that only some shops have are absent (-1) and read as empty.
         const int id = l.indice(QStringLiteral("id_product_attribute"));
         const int produit = l.indice(QStringLiteral("id_product"));
@@ -611,25 +587,25 @@ WorkerProduitMysql::_prechargerDetailsDeclinaisons(std::optional<QList<qint64>> 
         for (qsizetype i = 0; i < l.taille(); ++i) {
             DetailsDeclinaisonMysql details;
             DeclinaisonProduit& d = details.declinaison;
-            d.idDeclinaison = entierLecture(l.valeur(i, id), 0);
-            d.idProduit = entierLecture(l.valeur(i, produit), 0);
-            d.reference = texteVideLecture(l.valeur(i, reference));
-            d.ean13 = texteVideLecture(l.valeur(i, ean13));
-            d.upc = texteVideLecture(l.valeur(i, upc));
-            d.isbn = texteVideLecture(l.valeur(i, isbn));
-            d.mpn = texteVideLecture(l.valeur(i, mpn));
-            d.referenceFournisseur = texteVideLecture(l.valeur(i, referenceFournisseur));
-            details.location = texteVideLecture(l.valeur(i, location));
-            d.prixAjout = reelLecture(l.valeur(i, prix));
-            d.prixAchat = reelLecture(l.valeur(i, prixAchat));
-            d.poids = reelLecture(l.valeur(i, poids));
-            d.ecotax = reelLecture(l.valeur(i, ecotax));
-            d.impactPrixUnitaire = reelLecture(l.valeur(i, impact));
-            d.estParDefaut = drapeauLecture(l.valeur(i, defaut), false);
-            d.alerteStockBas = drapeauLecture(l.valeur(i, alerte), false);
-            d.quantiteMinimale = entierLecture(l.valeur(i, minimale), 1);
-            d.seuilStockBas = entierLecture(l.valeur(i, seuil), 0);
-            d.dateDisponibilite = HelperWorkerMysql::parserDateSafe(l.valeur(i, disponibilite));
+            d.idDeclinaison = l.entier(i, id, 0);
+            d.idProduit = l.entier(i, produit, 0);
+            d.reference = l.texteVide(i, reference);
+            d.ean13 = l.texteVide(i, ean13);
+            d.upc = l.texteVide(i, upc);
+            d.isbn = l.texteVide(i, isbn);
+            d.mpn = l.texteVide(i, mpn);
+            d.referenceFournisseur = l.texteVide(i, referenceFournisseur);
+            details.location = l.texteVide(i, location);
+            d.prixAjout = l.reel(i, prix).value_or(0.0);
+            d.prixAchat = l.reel(i, prixAchat).value_or(0.0);
+            d.poids = l.reel(i, poids).value_or(0.0);
+            d.ecotax = l.reel(i, ecotax).value_or(0.0);
+            d.impactPrixUnitaire = l.reel(i, impact).value_or(0.0);
+            d.estParDefaut = l.drapeau(i, defaut, false);
+            d.alerteStockBas = l.drapeau(i, alerte, false);
+            d.quantiteMinimale = l.entier(i, minimale, 1);
+            d.seuilStockBas = l.entier(i, seuil, 0);
+            d.dateDisponibilite = l.date(i, disponibilite);
             declinaisons[d.idProduit].append(std::move(details));
         }
     } catch (const std::exception& erreur) {
@@ -657,13 +633,12 @@ QCoro::Task<QHash<qint64, QList<QString>>> WorkerProduitMysql::_prechargerImages
         else
             sql = QStringLiteral("SELECT pai.`id_product_attribute`, pai.`id_image` FROM %1 pai").arg(table);
         sql += QStringLiteral(" ORDER BY pai.`id_product_attribute`, pai.`id_image`");
-        const ResultatMysql resultat =
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
-        const LignesIndexees& lignes = resultat.lignes();
+        const LignesBrutesMysql lignes =
+            co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
         for (qsizetype i = 0; i < lignes.taille(); ++i) {
-            const QString image = texteVideLecture(lignes.valeur(i, 1));
+            const QString image = lignes.texteVide(i, 1);
             if (!image.isEmpty())
-                images[entierLecture(lignes.valeur(i, 0), 0)].append(image);
+                images[lignes.entier(i, 0, 0)].append(image);
         }
     } catch (const std::exception& erreur) {
         _debug->erreur(QStringLiteral("❌ Erreur precharge images déclinaisons: ") + texteErreur(erreur),
@@ -692,11 +667,11 @@ QCoro::Task<WorkerProduitMysql::StocksProduitsMysql> WorkerProduitMysql::_precha
                 .arg(avecLocation ? QStringLiteral(", sa.`location`") : QString(), table, filtre);
         };
         // Older shops keep no location in the stock table: learned once per worker.
-        std::optional<ResultatMysql> resultat;
+        std::optional<LignesBrutesMysql> resultat;
         if (_locationStockSupportee != SupportColonne::nonSupportee) {
             try {
-                resultat = co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete(true), _debug,
-                                                                              sourceLectureProduit);
+                resultat = co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, requete(true), _debug,
+                                                                               sourceLectureProduit);
                 _locationStockSupportee = SupportColonne::supportee;
             } catch (const MysqlException& erreur) {
                 if (erreur.code() != 1054 || !erreur.message().contains(QLatin1String("location")))
@@ -705,20 +680,20 @@ QCoro::Task<WorkerProduitMysql::StocksProduitsMysql> WorkerProduitMysql::_precha
             }
         }
         if (!resultat)
-            resultat = co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete(false), _debug,
-                                                                          sourceLectureProduit);
-        const LignesIndexees& lignes = resultat->lignes();
+            resultat = co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, requete(false), _debug,
+                                                                           sourceLectureProduit);
+        const LignesBrutesMysql& lignes = *resultat;
         const int location = lignes.indice(QStringLiteral("location"));
         for (qsizetype i = 0; i < lignes.taille(); ++i) {
-            const qint64 produit = entierLecture(lignes.valeur(i, 0), 0);
-            const qint64 declinaison = entierLecture(lignes.valeur(i, 1), 0);
-            const qint64 quantite = entierLecture(lignes.valeur(i, 2), 0);
+            const qint64 produit = lignes.entier(i, 0, 0);
+            const qint64 declinaison = lignes.entier(i, 1, 0);
+            const qint64 quantite = lignes.entier(i, 2, 0);
             if (declinaison <= 0) {
                 stocks.produits.insert(produit, quantite);
             } else {
                 stocks.declinaisons.insert(declinaison, quantite);
                 if (location >= 0)
-                    stocks.emplacements.insert(declinaison, texteVideLecture(lignes.valeur(i, location)));
+                    stocks.emplacements.insert(declinaison, lignes.texteVide(i, location));
             }
         }
     } catch (const std::exception& erreur) {
