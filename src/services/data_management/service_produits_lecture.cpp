@@ -27,10 +27,6 @@
 #include <QSet>
 #include <QtGlobal>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
 const QString sourceLectureProduits = QStringLiteral("ServiceProduits");
@@ -626,12 +622,6 @@ QCoro::Task<QList<Produit>> ServiceProduits::_enrichirEtFiltrerDepuisSqlite(std:
         co_await _chargerTraductionsManquantesPourProduits(std::move(produits));
     }
     signalerLectureProduits(onProgression, 85, QStringLiteral("sync_etapes.sauvegarde"));
-    // The answer's memory goes back to the system before the cache is read back: the
-    // allocator would keep the pages it freed in the arenas of the threads that held it, and
-    // the products read back, built in another thread, would come on top of them.
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
     if (!relire) {
         signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.sauvegarde"));
         signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.termine"));
