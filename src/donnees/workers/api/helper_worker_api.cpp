@@ -620,14 +620,25 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
                                                                           std::shared_ptr<ServiceDebug> debug,
                                                                           QString libelle, OptionsLectureApi options)
 {
+    QVariantList elements;
+    const ReceptionLot recevoir = [&elements](QVariantList lus) { elements.append(std::move(lus)); };
+    co_await executerRequeteGetElementsJsonParLots(cleCollection, chemin, serveur, debug, libelle, recevoir, options);
+    co_return elements;
+}
+
+QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QString cleCollection, QString chemin,
+                                                                              Serveur serveur,
+                                                                              std::shared_ptr<ServiceDebug> debug,
+                                                                              QString libelle, ReceptionLot recevoir,
+                                                                              OptionsLectureApi options)
+{
     const EntetesHttp entetes = co_await construireHeaders(serveur, debug);
     const bool adminApi = serveur.typeApi == TypeApi::adminApi;
     const QString cleSingulier = cleSinguliere(cleCollection);
-    QVariantList elements;
+    qsizetype dejaLus = 0;
     bool lotsEpuises = true;
 
     for (int lot = 1; lot <= lotsMax; ++lot) {
-        const qsizetype dejaLus = elements.size();
         ParametresApi parametres = options.filtres;
         if (adminApi) {
             // Asked both ways: by page (older Admin API) and by offset (9.x lists, 50 a page
@@ -680,11 +691,11 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
         }
 
         QString erreurLecture;
-        const QVariant decode = lireJson(reponse.corps, &erreurLecture);
+        QVariant decode = lireJson(reponse.corps, &erreurLecture);
         if (!decode.isValid())
             throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_json_illisible"),
                                         {{QStringLiteral("erreur"), erreurLecture}}));
-        const std::optional<QVariantList> trouves = normaliserReponseJson(cleCollection, decode, cleSingulier);
+        std::optional<QVariantList> trouves = normaliserReponseJson(cleCollection, decode, cleSingulier);
         // A body that holds none of the collection's forms is no answer: never "the shop has none".
         if (!trouves)
             throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
@@ -692,21 +703,25 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
                                          {QStringLiteral("body"), _corpsPourJournal(reponse.corps, 200)}}));
         // Once decoded, the bytes are no longer needed: not held beside the items.
         reponse.corps = QByteArray();
-        const QVariantList& lus = *trouves;
-        if (lus.isEmpty()) {
+        const qsizetype nombre = trouves->size();
+        if (nombre == 0) {
             lotsEpuises = false;
             break;
         }
-        elements += lus;
-        if (!options.paginer) {
-            lotsEpuises = false;
-            break;
-        }
+        dejaLus += nombre;
         // A list that gives its total is read up to it, whatever its page size.
         const std::optional<qint64> total =
             estObjetJsonApi(decode) ? lecture::entierStrict(decode.value<Ligne>().valeur(QStringLiteral("totalItems")))
                                  : std::nullopt;
-        if (total ? elements.size() >= *total : lus.size() < tailleLot) {
+        // The items go on alone: the rest of the decoded answer is let go before they are used.
+        decode = QVariant();
+        recevoir(std::move(*trouves));
+        trouves.reset();
+        if (!options.paginer) {
+            lotsEpuises = false;
+            break;
+        }
+        if (total ? dejaLus >= *total : nombre < tailleLot) {
             lotsEpuises = false;
             break;
         }
@@ -715,7 +730,7 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
         debug->avertissement(traduire(QStringLiteral("messages_workers.limite_batches_atteinte"),
                                       {{QStringLiteral("max"), QString::number(lotsMax)}}),
                              libelle);
-    co_return elements;
+    co_return dejaLus;
 }
 
 bool HelperWorkerApi::estReponseJsonValide(const QString& corps, const QString& cleCollection)

@@ -259,6 +259,16 @@ public:
     static QCoro::Task<QVariantList> executerRequeteGetElementsJson(QString cleCollection, QString chemin, Serveur serveur,
                                                                     std::shared_ptr<ServiceDebug> debug, QString libelle,
                                                                     OptionsLectureApi options = {});
+    // The same read handing each batch's items to `recevoir`, in order, as soon as the batch is
+    // decoded, and keeping none: a caller that builds its entities batch by batch never holds
+    // the whole answer. Gives the number of items read. A failure of a later batch is passed
+    // on as above, after the earlier batches were handed over.
+    using ReceptionLot = std::function<void(QVariantList)>;
+    static QCoro::Task<qsizetype> executerRequeteGetElementsJsonParLots(QString cleCollection, QString chemin,
+                                                                        Serveur serveur,
+                                                                        std::shared_ptr<ServiceDebug> debug,
+                                                                        QString libelle, ReceptionLot recevoir,
+                                                                        OptionsLectureApi options = {});
 
     // True for a JSON array, or an object whose member `cleCollection` is an array or object.
     static bool estReponseJsonValide(const QString& corps, const QString& cleCollection);

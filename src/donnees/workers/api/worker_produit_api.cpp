@@ -234,30 +234,26 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
 
         ProduitsLus lus;
         if (ids.isEmpty()) {
-            const QVariantList elements = co_await lireElementsProduitApi(QStringLiteral("products"), filtres, true, true,
-                                                                          _serveur, _debug);
-            lus = _parserProduitsDepuisElements(elements);
+            lus = co_await _lireProduitsParLots(filtres);
         } else {
-            // 800 ids a request, every request under way at once; the answers joined in order.
-            std::vector<QCoro::Task<QVariantList>> lectures;
+            // 800 ids a request, every request under way at once; the products joined in order.
+            std::vector<QCoro::Task<ProduitsLus>> lectures;
             for (const QList<qint64>& tranche :
                  HelperApiCatalogue::tranches(idsDepuisTextesProduitApi(ids), HelperWorkerApi::tailleLot)) {
                 ParametresApi filtresTranche = filtres;
                 filtresTranche.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds(tranche));
-                lectures.push_back(lireElementsProduitApi(QStringLiteral("products"), filtresTranche, true, true,
-                                                          _serveur, _debug));
+                lectures.push_back(_lireProduitsParLots(filtresTranche));
             }
-            const QList<QVariantList> reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
-            for (const QVariantList& elements : reponses) {
-                ProduitsLus tranche = _parserProduitsDepuisElements(elements);
-                lus.produits.append(tranche.produits);
+            QList<ProduitsLus> tranches = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+            for (ProduitsLus& tranche : tranches) {
+                lus.produits.append(std::move(tranche.produits));
                 lus.idsDeclinaisons.insert(tranche.idsDeclinaisons);
             }
         }
-        const QList<Produit> produits = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression);
+        QList<Produit> produits = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression);
         // Every product, combinations or not, takes its own stock row: the product's total,
         // as the read by id and the database give it.
-        co_return co_await _mettreAJourStocksProduits(produits);
+        co_return co_await _mettreAJourStocksProduits(std::move(produits));
     } catch (...) {
         HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerProduitApi,
                                              QStringLiteral("workers.erreur_recuperation_produits_ids"),
@@ -311,6 +307,24 @@ QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDe
                               sourceWorkerProduitApi);
     }
     co_return QStringList();
+}
+
+QCoro::Task<WorkerProduitApi::ProduitsLus> WorkerProduitApi::_lireProduitsParLots(ParametresApi filtres)
+{
+    OptionsLectureApi options;
+    options.filtres = std::move(filtres);
+    options.ignorerBoutique = true;
+    ProduitsLus lus;
+    const HelperWorkerApi::ReceptionLot construire = [this, &lus](QVariantList elements) {
+        ProduitsLus lot = _parserProduitsDepuisElements(elements);
+        elements.clear();
+        lus.produits.append(std::move(lot.produits));
+        lus.idsDeclinaisons.insert(lot.idsDeclinaisons);
+    };
+    const QString cle = QStringLiteral("products");
+    co_await HelperWorkerApi::executerRequeteGetElementsJsonParLots(cle, cle, _serveur, _debug, sourceWorkerProduitApi,
+                                                                     construire, options);
+    co_return lus;
 }
 
 WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisJson(const QString& json) const
@@ -538,7 +552,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
         }
     }
 
-    QList<Produit> produits = lus.produits;
+    QList<Produit> produits = std::move(lus.produits);
     for (Produit& p : produits) {
         const auto ids = lus.idsDeclinaisons.constFind(p.idProduit);
         if (ids == lus.idsDeclinaisons.constEnd())

@@ -156,6 +156,9 @@ private:
     QCoro::Task<QStringList> _recupererIdsProduitsDansCategoriesDepuisAPI(QList<qint64> idsCategories);
     QCoro::Task<QList<Produit>> _recupererProduitsParIds(QStringList idsProduits, std::optional<QList<qint64>> idsCategories,
                                                          qint64 idBoutique, ProgressionLots onBatchProgression);
+    // The products of a collection read (every shop), built batch by batch as the answers come:
+    // each batch's decoded items are let go once its products are built.
+    QCoro::Task<ProduitsLus> _lireProduitsParLots(MapOrdonnee<QString, QString> filtres);
     QCoro::Task<QList<Produit>> _enrichirProduitsAvecDeclinaisons(ProduitsLus lus, ProgressionLots onBatchProgression);
     // The product-level stock row (id_product_attribute 0) of each product.
     QCoro::Task<QList<Produit>> _mettreAJourStocksProduits(QList<Produit> produits);

@@ -89,6 +89,47 @@ TEST_F(LecturesCollectionTest, UneCollectionSeLitParLotsDe800)
     }
 }
 
+// Each batch is handed over before the next is asked: the caller never holds the whole answer.
+TEST_F(LecturesCollectionTest, UneLectureParLotsRemetChaqueLotAvantDeDemanderLeSuivant)
+{
+    ajouterCommandes(1601);
+    struct LotRecu {
+        QList<qint64> ids;
+        qsizetype demandes;
+    };
+    QList<LotRecu> lots;
+    const HelperWorkerApi::ReceptionLot recevoir = [&](QVariantList items) {
+        lots.append({idsDe(items), boutique.requetes().size()});
+    };
+    const qsizetype nombre = attendre(HelperWorkerApi::executerRequeteGetElementsJsonParLots(
+        QStringLiteral("orders"), QStringLiteral("orders"), boutique.serveurWebservice(), debug,
+        QStringLiteral("WorkerCommandeApi"), recevoir));
+    EXPECT_EQ(nombre, 1601);
+    ASSERT_EQ(lots.size(), 3);
+    const qsizetype tailles[] = {800, 800, 1};
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lots[i].ids.size(), tailles[i]);
+        EXPECT_EQ(lots[i].ids.first(), i * 800 + 1);
+        EXPECT_EQ(lots[i].demandes, i + 1);
+    }
+
+    // A later batch that fails fails the read, after the earlier ones were handed over.
+    lots.clear();
+    boutique.viderRequetes();
+    ReponseProgrammee deuxieme;
+    deuxieme.condition = [](const tests::RequeteRecue& r) { return r.parametre("limit") == "800,800"; };
+    deuxieme.statut = 500;
+    deuxieme.corps = "{}";
+    boutique.programmer(deuxieme);
+    EXPECT_THROW(attendre(HelperWorkerApi::executerRequeteGetElementsJsonParLots(
+                     QStringLiteral("orders"), QStringLiteral("orders"), boutique.serveurWebservice(), debug,
+                     QStringLiteral("WorkerCommandeApi"), recevoir)),
+                 ApiException);
+    ASSERT_EQ(lots.size(), 1);
+    EXPECT_EQ(lots[0].ids.size(), 800);
+}
+
 TEST_F(LecturesCollectionTest, UneCollectionVideOuUnLotUniqueNeFontQuUneDemande)
 {
     EXPECT_EQ(lire("orders"), R"({"orders":[]})");
