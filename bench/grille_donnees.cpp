@@ -94,6 +94,8 @@ long long sommeValeur(const QVariant& valeur)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it.
+    reglerAllocationMemoire();
     QApplication application(argc, argv);
     const bench::Options options = bench::Options::lire(argc, argv);
     benchmark::Initialize(&argc, argv);

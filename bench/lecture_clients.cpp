@@ -100,6 +100,8 @@ long long lireBrut(sqlite3* db)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it.
+    reglerAllocationMemoire();
     return bench::lancerLectureCache<Cache>(
         argc, argv, "lireClients", 300, 20000,
         [](Cache& cache) { return sommeClients(bench::attendre(cache.clients->lireClients())); }, lireBrut);

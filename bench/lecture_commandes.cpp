@@ -111,6 +111,8 @@ long long lireBrut(sqlite3* db)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it.
+    reglerAllocationMemoire();
     return bench::lancerLectureCache<Cache>(
         argc, argv, "lireCommandes", 300, 20000,
         [](Cache& cache) { return sommeCommandes(bench::attendre(cache.commandes->lireCommandes(1))); }, lireBrut);

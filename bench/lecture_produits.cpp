@@ -174,6 +174,8 @@ long long lireBrut(sqlite3* db)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it.
+    reglerAllocationMemoire();
     return bench::lancerLectureCache<Cache>(
         argc, argv, "lireProduits", 50, 10000,
         [](Cache& cache) { return sommeProduits(bench::attendre(cache.produits->lireProduits(1, 1))); }, lireBrut,

@@ -329,6 +329,8 @@ long long lectureBrute(MYSQL* client)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it.
+    reglerAllocationMemoire();
     QCoreApplication application(argc, argv);
     const bench::Options options = bench::Options::lire(argc, argv);
     benchmark::Initialize(&argc, argv);

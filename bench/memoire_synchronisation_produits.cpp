@@ -68,6 +68,8 @@ QCoro::Task<qint64> tailleReponsesProduits(QNetworkAccessManager* reseau, QStrin
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it.
+    reglerAllocationMemoire();
     QCoreApplication application(argc, argv);
     const bench::Options options = bench::Options::lire(argc, argv);
     const int nombreProduits = options.petit ? 40 : 3000;

@@ -171,6 +171,8 @@ QCoro::Task<long long> renvoyer(QString adresse, QList<tests::RequeteRecue> requ
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it.
+    reglerAllocationMemoire();
     QCoreApplication application(argc, argv);
     // "--modifications=N": the backlog's size (10000 by default, 30 with --petit).
     int nombre = 0;

@@ -12,6 +12,7 @@
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
 #include "donnees/workers/sqlite/worker_taxe_sqlite.h"
+#include "plateforme/allocation_memoire.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "services/core/contexte_serveur_api_services.h"

@@ -85,6 +85,8 @@ QCoro::Task<long long> rejouer(QNetworkAccessManager* reseau, QString adresse, Q
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it.
+    reglerAllocationMemoire();
     QCoreApplication application(argc, argv);
     // "--produits=N": the catalogue's size (3000 by default, 40 with --petit).
     int nombreProduits = 0;

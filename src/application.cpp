@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
+#include "plateforme/allocation_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
@@ -80,6 +81,7 @@ QCoro::Task<> demarrer(std::unique_ptr<ApplicationQuorbelin>* racine)
 
 int lancerApplication(int argc, char** argv)
 {
+    reglerAllocationMemoire();
     gestionnaireQtParDefaut = qInstallMessageHandler(gestionnaireMessagesQt);
     try {
         ApplicationProtegee application(argc, argv);

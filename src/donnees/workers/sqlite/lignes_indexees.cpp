@@ -172,6 +172,16 @@ std::optional<QString> LigneCourante::texte(int colonne) const
     }
 }
 
+std::optional<QString> LigneCourante::texteOuConnu(int colonne, const std::optional<QString>& connu) const
+{
+    if (connu && colonne >= 0 && _instruction) {
+        const ValeurBrute v = brute(colonne);
+        if (v.sorte == ValeurBrute::Sorte::texte && QAnyStringView::equal(QUtf8StringView(v.donnees, v.taille), *connu))
+            return connu;
+    }
+    return texte(colonne);
+}
+
 std::optional<qint64> LigneCourante::entier(int colonne) const
 {
     if (colonne < 0)

@@ -37,6 +37,9 @@ public:
     // ErreurTypeValeur naming the column for a value of another kind. Taken straight from the
     // statement, without a QVariant in between.
     std::optional<QString> texte(int colonne) const;
+    // texte, but `connu` itself (its storage shared) when the column holds that same text: a
+    // large text read twice is then held once.
+    std::optional<QString> texteOuConnu(int colonne, const std::optional<QString>& connu) const;
     std::optional<qint64> entier(int colonne) const;
     std::optional<double> reel(int colonne) const;
     // The last column of that name (a row map keeps the later of two columns of one name), -1

@@ -160,6 +160,10 @@ public:
     {
         return _courante ? _courante->texte(c) : lecture_stricte::texte(*_lignes, _ligne, c);
     }
+    std::optional<QString> texteOuConnu(int c, const std::optional<QString>& connu) const
+    {
+        return _courante ? _courante->texteOuConnu(c, connu) : texte(c);
+    }
     std::optional<qint64> entier(int c) const
     {
         return _courante ? _courante->entier(c) : lecture_stricte::entier(*_lignes, _ligne, c);
@@ -181,14 +185,30 @@ private:
     const LigneCourante* _courante = nullptr;
 };
 
-ProduitLangue traductionProduitDepuisLigne(const LigneLue& l, const IndicesTraduction& ix)
+} // namespace
+
+// The product's own texts (those of the language it was read in), already read.
+struct TextesProduit {
+    std::optional<QString> nom;
+    std::optional<QString> descriptionCourte;
+    std::optional<QString> description;
+};
+
+namespace {
+
+// With `connus`, the product's texts already read in this row's language: equal texts share
+// their storage rather than being held twice.
+ProduitLangue traductionProduitDepuisLigne(const LigneLue& l, const IndicesTraduction& ix,
+                                           const TextesProduit* connus = nullptr)
 {
+    static const TextesProduit aucun;
+    const TextesProduit& t = connus ? *connus : aucun;
     ProduitLangue pl;
     pl.idProduit = l.entier(ix.idProduit).value_or(0);
     pl.idLangue = l.entier(ix.idLangue).value_or(0);
-    pl.nom = l.texte(ix.nom).value_or(QString());
-    pl.descriptionCourte = l.texte(ix.descriptionCourte).value_or(QString());
-    pl.description = l.texte(ix.description).value_or(QString());
+    pl.nom = l.texteOuConnu(ix.nom, t.nom).value_or(QString());
+    pl.descriptionCourte = l.texteOuConnu(ix.descriptionCourte, t.descriptionCourte).value_or(QString());
+    pl.description = l.texteOuConnu(ix.description, t.description).value_or(QString());
     pl.urlReecrite = l.texte(ix.url).value_or(QString());
     pl.metaTitre = l.texte(ix.metaTitre).value_or(QString());
     pl.metaDescription = l.texte(ix.metaDescription).value_or(QString());
@@ -381,7 +401,12 @@ QCoro::Task<QList<Produit>> WorkerProduitSqlite::completerProduits(QList<Produit
         ids.append(p.idProduit);
 
     const PrechargementsProduits pre = co_await _prechargerRelations(ids, idLangue, idShop);
-    const auto traductions = co_await _prechargerTraductionsParProduits(ids);
+    // The product rows carry the texts of idLangue already: its translations share them.
+    auto textes = std::make_shared<QHash<qint64, TextesProduit>>();
+    textes->reserve(produits.size());
+    for (const Produit& p : std::as_const(produits))
+        textes->insert(p.idProduit, TextesProduit{p.nom, p.descriptionCourte, p.description});
+    const auto traductions = co_await _prechargerTraductionsParProduits(ids, std::move(textes), idLangue);
     const auto shops = co_await _prechargerShopIdsParProduits(ids);
 
     for (Produit& p : produits) {
@@ -722,7 +747,8 @@ WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsPro
     co_return std::move(*caracteristiques);
 }
 
-QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_prechargerTraductionsParProduits(QList<qint64> idsProduits)
+QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_prechargerTraductionsParProduits(
+    QList<qint64> idsProduits, std::shared_ptr<const QHash<qint64, TextesProduit>> textesProduits, qint64 idLangue)
 {
     auto traductions = std::make_shared<QHash<qint64, QList<ProduitLangue>>>();
     if (idsProduits.isEmpty())
@@ -730,10 +756,17 @@ QCoro::Task<QHash<qint64, QList<ProduitLangue>>> WorkerProduitSqlite::_precharge
     // A failure keeps what was gathered so far; the products read still carry their own name.
     try {
         auto indices = std::make_shared<std::optional<IndicesTraduction>>();
-        const std::function<void(const LigneCourante&)> ligne = [traductions, indices](const LigneCourante& l) {
+        const std::function<void(const LigneCourante&)> ligne = [traductions, indices, textesProduits,
+                                                                 idLangue](const LigneCourante& l) {
             if (!indices->has_value())
                 indices->emplace(l);
-            ProduitLangue pl = traductionProduitDepuisLigne(LigneLue(l), **indices);
+            const TextesProduit* connus = nullptr;
+            if (textesProduits && (*indices)->idLangue >= 0 && l.entier((*indices)->idLangue) == idLangue) {
+                const auto trouve = textesProduits->constFind(l.entier((*indices)->idProduit).value_or(0));
+                if (trouve != textesProduits->cend())
+                    connus = &*trouve;
+            }
+            ProduitLangue pl = traductionProduitDepuisLigne(LigneLue(l), **indices, connus);
             const qint64 id = pl.idProduit;
             (*traductions)[id].append(std::move(pl));
         };

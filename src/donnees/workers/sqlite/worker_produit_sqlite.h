@@ -18,6 +18,7 @@
 
 class LignesIndexees;
 struct PrechargementsProduits;
+struct TextesProduit;
 class ServiceDebug;
 class ServiceShopTables;
 
@@ -119,7 +120,11 @@ private:
     QCoro::Task<QHash<qint64, QList<qint64>>> _prechargerCategoriesParProduits(QList<qint64> idsProduits);
     QCoro::Task<QHash<qint64, QList<CaracteristiqueProduit>>>
     _prechargerCaracteristiquesParProduits(QList<qint64> idsProduits, qint64 idLangue = 1);
-    QCoro::Task<QHash<qint64, QList<ProduitLangue>>> _prechargerTraductionsParProduits(QList<qint64> idsProduits);
+    // With `textesProduits`, the texts of language `idLangue` equal to the product's own share
+    // their storage with it.
+    QCoro::Task<QHash<qint64, QList<ProduitLangue>>> _prechargerTraductionsParProduits(
+        QList<qint64> idsProduits, std::shared_ptr<const QHash<qint64, TextesProduit>> textesProduits = {},
+        qint64 idLangue = 0);
     QCoro::Task<QHash<qint64, QList<qint64>>> _prechargerShopIdsParProduits(QList<qint64> idsProduits);
 
     QCoro::Task<> _insererRelationsProduits(QList<Produit> produits);
