@@ -366,9 +366,11 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
     try {
         // The entry and its entity's unsettled entries as the journal holds them now: a list
         // read at the start of a pass lacks the entries recorded since, which this send carries
-        // (it starts from the local row, where every edit is written with its entry).
+        // (it starts from the local row, where every edit is written with its entry). An entry
+        // to send becomes `enCours` with this attempt in the same read.
+        const WorkerJournalSqlite::DebutTentative debut{_maintenant(), entree.nombreTentatives + 1};
         const WorkerJournalSqlite::LectureTentative lecture =
-            co_await _workerJournal->lireModificationEtEnAttenteEntite(idEntree);
+            co_await _workerJournal->lireModificationEtEnAttenteEntite(idEntree, debut);
         const QList<JournalModification>& lues = lecture.entrees;
         std::optional<JournalModification> relue;
         if (!lues.isEmpty() && lues.first().id == entree.id)
@@ -393,8 +395,6 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
                 lot.append(autre);
                 champs.insert(autre.champModifie);
             }
-            co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::enCours, _maintenant(),
-                                                       std::nullopt, entree.nombreTentatives + 1);
             QString ligne = QStringLiteral("🔄 Sync ") + nomValeur(entree.typeEntite) + QStringLiteral(" #")
                             + QString::number(entree.idEntite) + QStringLiteral(" champ=") + entree.champModifie
                             + QStringLiteral(" valeur=") + entree.nouvelleValeur.value_or(QString());

@@ -453,14 +453,16 @@ QCoro::Task<> ServiceProduits::reappliquerModificationsEnAttente(std::optional<Q
 {
     const ReapplicationModifications::Ecriture ecrire = [this](JournalModification entree) -> QCoro::Task<> {
         // A column or a text of the product is written by its id: the row's presence is all it
-        // needs, not the product read whole (a backlog pays that read once per change).
+        // needs, not the product read whole (a backlog pays that read once per change). A column
+        // is an update of the product's rows, which writes nothing where there is none: it needs
+        // no look first; a text would create its row.
         const QString& champ = entree.champModifie;
-        const bool parColonne = !entree.idDeclinaison
-                                && (colonnesProduitService().contains(champ) || colonnesLangueProduitService().contains(champ));
+        const bool texte = colonnesLangueProduitService().contains(champ);
+        const bool parColonne = !entree.idDeclinaison && (colonnesProduitService().contains(champ) || texte);
         std::optional<Produit> produit;
         if (!parColonne) {
             produit = co_await workerLocal->lireProduitParId(entree.idEntite);
-        } else if (co_await workerLocal->contientProduit(entree.idEntite)) {
+        } else if (!texte || co_await workerLocal->contientProduit(entree.idEntite)) {
             Produit parId;
             parId.idProduit = entree.idEntite;
             produit = parId;

@@ -655,8 +655,11 @@ QCoro::Task<> ServiceProduits::modifierProduitImport(std::optional<Ligne> valeur
                                                        {QStringLiteral("meta_keywords"), t.metaMotsCles},
                                                        {QStringLiteral("link_rewrite"), t.urlReecrite}};
         for (const auto& [champ, texte] : textes) {
+            // Every language's texts go, changed or not: a language the shop has no row for
+            // only warns.
             if (!texte.isEmpty())
-                co_await bdd->modifierProduitParChamp(maj.idProduit, champ, texte, t.idLangue);
+                co_await bdd->modifierProduitParChamp(maj.idProduit, champ, texte, t.idLangue, std::nullopt,
+                                                      LigneLangueMysql::facultative);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "services/data_management/envoi_par_type.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -128,6 +129,56 @@ TEST_F(CategoriesEnvoiParTypeTest, UneEntreeNEstEnvoyeeQueSiLaBoutiqueAPrisSaVal
                 EXPECT_EQ(aLaBoutique(id, parApi), prise ? attendu : avant);
             }
         }
+    }
+}
+
+// On the database road a text goes to the row of its language: a shop with no row for the
+// entry's language took nothing, and the entry fails naming that row; a row missing for another
+// language than the entry's does not stop it.
+TEST_F(CategoriesEnvoiParTypeTest, UnTexteSansLigneDeSaLangueALaBoutiqueEchoueEnLaNommant)
+{
+    connecter(MethodeOperation::baseDonnees);
+    struct Cas {
+        const char* nom;
+        qint64 id;
+        qint64 langue;
+        bool prise;
+    };
+    const std::array<Cas, 2> cas{{{"language 2, which the shop lacks", 60, 2, false},
+                                  {"language 1, held by the shop", 61, 1, true}}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        creer(c.id, true, false);
+        base().executer(QStringLiteral("DELETE FROM ps_category_lang WHERE id_category = ? AND id_lang = 2"), {c.id});
+        attendre(workerJournal->sauvegarderModification(
+            entreeSansLigne(TypeEntite::categorie, c.id, QStringLiteral("nom"), QStringLiteral("Habitat"), c.langue, 0)));
+
+        const QList<JournalModification> entrees = entreesApresEnvoi(*queue, *workerJournal, TypeEntite::categorie, c.id);
+        ASSERT_EQ(entrees.size(), 1);
+        const QList<Ligne> noms = base().lire(
+            QStringLiteral("SELECT id_shop, id_lang, name FROM ps_category_lang WHERE id_category = ? ORDER BY id_shop, id_lang"),
+            {c.id});
+        QStringList lus;
+        for (const Ligne& l : noms)
+            lus.append(l.valeur("id_shop").toString() + u'/' + l.valeur("id_lang").toString() + u'/'
+                       + l.valeur("name").toString());
+        if (c.prise) {
+            EXPECT_EQ(entrees.first().statut, StatutSynchronisation::synchronise);
+            EXPECT_EQ(lus, QStringList({"1/1/Habitat", "3/1/Habitat"}));
+            continue;
+        }
+        const QString message = traduire(QStringLiteral("workers.erreur_ligne_langue_absente"),
+                                         {{QStringLiteral("table"), QStringLiteral("category_lang")},
+                                          {QStringLiteral("id"), c.id},
+                                          {QStringLiteral("langue"), 2}});
+        EXPECT_EQ(entrees.first().statut, StatutSynchronisation::echec);
+        EXPECT_TRUE(entrees.first().messageErreur.value_or(QString()).contains(message))
+            << entrees.first().messageErreur.value_or(QString()).toStdString();
+        const QList<MessageDebug> journal = env.debug->messages();
+        EXPECT_TRUE(std::any_of(journal.cbegin(), journal.cend(), [&message](const MessageDebug& m) {
+            return m.niveau == NiveauDebug::erreur && m.message.contains(message);
+        }));
+        EXPECT_EQ(lus, QStringList({"1/1/Neuf", "3/1/Neuf"}));
     }
 }
 

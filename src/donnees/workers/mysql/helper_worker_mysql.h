@@ -116,7 +116,17 @@ struct ModificationChampMysql {
     // nothing (MySQL counts an unchanged value as no changed row).
     RequeteMysql presence;
     QString table; // the base table, without prefix
+    // On the language road: reads whether the shop holds the row of that language (and shop),
+    // when the main statement changed nothing.
+    std::optional<RequeteMysql> presenceLangue;
+    QString tableLangue;  // without prefix
+    qint64 idLangue = 0;
 };
+
+// Whether a text written to a language row the shop lacks fails the write (the value of a
+// change that must reach the shop) or only warns (one text among others the caller sends
+// whatever the user changed).
+enum class LigneLangueMysql { exigee, facultative };
 
 // The statements of one transaction job, run synchronously on the database thread. Their log
 // lines (and the worker's own, through journaliser) are kept in order and written on the UI
@@ -307,17 +317,21 @@ public:
     // statement's changed rows) and, when none changed, the warning
     // "helper_worker_mysql.aucune_ligne_affectee" (id). When none changed because the shop no
     // longer has the entity's base row, the job fails (rolled back) with ErreurSimple "not
-    // found in the shop" (HelperWorkerMysql::messageIntrouvable). A failure, routing included,
+    // found in the shop" (HelperWorkerMysql::messageIntrouvable); on the language road, when it
+    // lacks the row of that language (and shop) and the row is `exigee`, with ErreurSimple
+    // "workers.erreur_ligne_langue_absente" (table, id, langue). A failure, routing included,
     // is logged as "workers.erreur_modification_champ" (champ as given, erreur).
     static QCoro::Task<> modifierChampEntite(std::shared_ptr<ConnexionMysql> connexion,
                                              std::shared_ptr<ServiceDebug> debug, QString source, QString prefixe,
                                              TablesChampsMysql tables, QString champ, qint64 idEntite, QString valeur,
                                              std::optional<qint64> idLangue = std::nullopt,
-                                             std::optional<qint64> idShop = std::nullopt);
+                                             std::optional<qint64> idShop = std::nullopt,
+                                             LigneLangueMysql ligneLangue = LigneLangueMysql::exigee);
     static void modifierChampEntite(TransactionMysql& t, const QString& prefixe, const TablesChampsMysql& tables,
                                     const QString& champ, qint64 idEntite, const QString& valeur,
                                     std::optional<qint64> idLangue = std::nullopt,
-                                    std::optional<qint64> idShop = std::nullopt);
+                                    std::optional<qint64> idShop = std::nullopt,
+                                    LigneLangueMysql ligneLangue = LigneLangueMysql::exigee);
 
     // "<entity> #id not found in the shop" for a base table of ours ("product",
     // "product_attribute", "attribute_group", "attribute", "feature", "feature_value"), else

@@ -146,7 +146,7 @@ QString texteAssociations(const QString& entite, qsizetype entites)
 // Runs the statements of a single-field update and logs their outcome: the main statement's
 // changed rows, and a warning when it changed none.
 void executerModificationChamp(TransactionMysql& t, const ModificationChampMysql& modification, const QString& champ,
-                               qint64 idEntite)
+                               qint64 idEntite, LigneLangueMysql ligneLangue)
 {
     if (modification.shopMultiboutique)
         t.journaliserTraduction(cleMultiboutique,
@@ -161,6 +161,14 @@ void executerModificationChamp(TransactionMysql& t, const ModificationChampMysql
     // No changed row is an unchanged value, or an entity the shop deleted meanwhile.
     if (t.executerRequete(modification.presence.sql, modification.presence.parametres).estVide())
         throw ErreurSimple(HelperWorkerMysql::messageIntrouvable(modification.table, idEntite));
+    // The text of a language the shop holds no row for was written nowhere: the change has not
+    // reached the shop.
+    if (modification.presenceLangue && ligneLangue == LigneLangueMysql::exigee
+        && t.executerRequete(modification.presenceLangue->sql, modification.presenceLangue->parametres).estVide())
+        throw ErreurSimple(traduire(QStringLiteral("workers.erreur_ligne_langue_absente"),
+                                    {{QStringLiteral("table"), modification.tableLangue},
+                                     {QStringLiteral("id"), idEntite},
+                                     {QStringLiteral("langue"), modification.idLangue}}));
     t.journaliserTraduction(cleAucuneLigne, {{QStringLiteral("id"), idEntite}}, NiveauDebug::avertissement);
 }
 
@@ -457,13 +465,23 @@ ModificationChampMysql HelperWorkerMysql::requetesModificationChamp(const QStrin
                 (QStringLiteral("idLangue requis pour modifier un champ de traduction: ") + champ).toStdString());
         const QString texte = normaliserValeurPourBdd(*cible, valeur);
         // A table without `id_shop` holds one row per language: there is no shop to pick.
-        if (tables.langueParBoutique && idShop && *idShop != 0)
-            modification.requetes.append(miseAJour(prefixe, tables.tableLangue, *cible,
-                                                   {id, QStringLiteral("id_lang"), QStringLiteral("id_shop")},
-                                                   {texte, idEntite, *idLangue, *idShop}));
-        else
-            modification.requetes.append(miseAJour(prefixe, tables.tableLangue, *cible, {id, QStringLiteral("id_lang")},
-                                                   {texte, idEntite, *idLangue}));
+        const bool parBoutique = tables.langueParBoutique && idShop && *idShop != 0;
+        QStringList cles{id, QStringLiteral("id_lang")};
+        QVariantList valeursCles{idEntite, *idLangue};
+        if (parBoutique) {
+            cles.append(QStringLiteral("id_shop"));
+            valeursCles.append(*idShop);
+        }
+        modification.requetes.append(miseAJour(prefixe, tables.tableLangue, *cible, cles, QVariantList{texte} + valeursCles));
+        QStringList clauses;
+        for (const QString& cle : std::as_const(cles))
+            clauses.append(colonne(cle) + QStringLiteral(" = ?"));
+        modification.presenceLangue = RequeteMysql{QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                                       .arg(HelperWorkerMysql::table(prefixe, tables.tableLangue),
+                                                            clauses.join(QStringLiteral(" AND "))),
+                                                   valeursCles};
+        modification.tableLangue = tables.tableLangue;
+        modification.idLangue = *idLangue;
         return modification;
     }
 
@@ -509,7 +527,7 @@ QCoro::Task<> HelperWorkerMysql::modifierChampEntite(std::shared_ptr<ConnexionMy
                                                      std::shared_ptr<ServiceDebug> debug, QString source,
                                                      QString prefixe, TablesChampsMysql tables, QString champ,
                                                      qint64 idEntite, QString valeur, std::optional<qint64> idLangue,
-                                                     std::optional<qint64> idShop)
+                                                     std::optional<qint64> idShop, LigneLangueMysql ligneLangue)
 {
     using namespace ecritures_mysql;
     try {
@@ -518,8 +536,9 @@ QCoro::Task<> HelperWorkerMysql::modifierChampEntite(std::shared_ptr<ConnexionMy
             requetesModificationChamp(prefixe, tables, champ, idEntite, valeur, idLangue, idShop);
         const QString champNormalise = normaliserNomChamp(champ);
         // A side statement (stock row, shop row, product price) stays only with its main one.
-        std::function<void(TransactionMysql&)> travail = [modification, champNormalise, idEntite](TransactionMysql& t) {
-            executerModificationChamp(t, modification, champNormalise, idEntite);
+        std::function<void(TransactionMysql&)> travail = [modification, champNormalise, idEntite,
+                                                          ligneLangue](TransactionMysql& t) {
+            executerModificationChamp(t, modification, champNormalise, idEntite, ligneLangue);
         };
         co_await transaction(connexion, debug, source, travail);
     } catch (const std::exception& erreur) {
@@ -532,12 +551,12 @@ QCoro::Task<> HelperWorkerMysql::modifierChampEntite(std::shared_ptr<ConnexionMy
 void HelperWorkerMysql::modifierChampEntite(TransactionMysql& t, const QString& prefixe,
                                             const TablesChampsMysql& tables, const QString& champ, qint64 idEntite,
                                             const QString& valeur, std::optional<qint64> idLangue,
-                                            std::optional<qint64> idShop)
+                                            std::optional<qint64> idShop, LigneLangueMysql ligneLangue)
 {
     using namespace ecritures_mysql;
     try {
         executerModificationChamp(t, requetesModificationChamp(prefixe, tables, champ, idEntite, valeur, idLangue, idShop),
-                                  normaliserNomChamp(champ), idEntite);
+                                  normaliserNomChamp(champ), idEntite, ligneLangue);
     } catch (const std::exception& erreur) {
         t.journaliserTraduction(cleEchecChamp, parametresEchec(QStringLiteral("champ"), champ, erreur),
                                 NiveauDebug::erreur, texteErreur(erreur));

@@ -533,7 +533,8 @@ TraductionsMysql WorkerProduitMysql::_traductionsProduit(const QList<ProduitLang
 }
 
 QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QString champ, QString valeur,
-                                                          std::optional<qint64> idLangue, std::optional<qint64> idShop)
+                                                          std::optional<qint64> idLangue, std::optional<qint64> idShop,
+                                                          LigneLangueMysql ligneLangue)
 {
     using namespace produit_mysql;
     const std::optional<QString> optionnelle = colonneOptionnelleDuChampProduit(champ);
@@ -559,7 +560,7 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QStr
     try {
         for (const std::optional<qint64>& shop : std::as_const(boutiques))
             co_await HelperWorkerMysql::modifierChampEntite(_connexion, _debug, sourceProduitMysql, _prefixe, tablesChamps(),
-                                                            champ, idProduit, valeur, idLangue, shop);
+                                                            champ, idProduit, valeur, idLangue, shop, ligneLangue);
     } catch (const MysqlException& erreur) {
         // A shop without that optional column has nothing to write there.
         if (!optionnelle || HelperWorkerMysql::colonneInconnue(erreur) != optionnelle)

@@ -6,6 +6,7 @@
 // "WorkerProduitMysql". What a worker learns of the schema it writes to (the columns and the
 // tables an older or a newer shop lacks) is kept for the rest of its life; the missing optional
 // columns and tables are shared with every product worker on the same connection.
+#include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "entites/declinaison_produit.h"
 #include "entites/produit.h"
 
@@ -135,10 +136,12 @@ public:
     // "categories" ("[3, 5]") rewrites the product's category links; "location" and
     // "emplacement" write the product's stock row too, where the shop keeps locations there; an
     // optional translated column this shop lacks is not written (nor is anything logged). With
-    // a shop, its rows are written (shop 0: those of every shop holding the product).
+    // a shop, its rows are written (shop 0: those of every shop holding the product). A text for
+    // a language whose row the shop lacks fails, unless that row is `facultative`.
     QCoro::Task<> modifierProduitParChamp(qint64 idProduit, QString champ, QString valeur,
                                           std::optional<qint64> idLangue = std::nullopt,
-                                          std::optional<qint64> idShop = std::nullopt);
+                                          std::optional<qint64> idShop = std::nullopt,
+                                          LigneLangueMysql ligneLangue = LigneLangueMysql::exigee);
     // Replaces the product's feature links as one transaction; a link with value id 0 and a
     // text gets a new custom value, one with id 0 and no text is dropped.
     QCoro::Task<> modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques, qint64 idProduit);

@@ -132,7 +132,8 @@ QCoro::Task<std::optional<JournalModification>> WorkerJournalSqlite::lireModific
     co_return JournalModification::depuisMap(lignes.first());
 }
 
-QCoro::Task<WorkerJournalSqlite::LectureTentative> WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id)
+QCoro::Task<WorkerJournalSqlite::LectureTentative>
+WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<DebutTentative> debut)
 {
     // Two plain lookups (by id, then by the entity's id index) rather than one OR, which the
     // engine could only answer by scanning the journal; the guard against a later change of the
@@ -153,12 +154,40 @@ QCoro::Task<WorkerJournalSqlite::LectureTentative> WorkerJournalSqlite::lireModi
         + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
                                    StatutSynchronisation::echec},
                                   valeurs);
-    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    auto lignes = std::make_shared<QList<Ligne>>();
+    auto commencee = std::make_shared<bool>(false);
+    std::function<QVariant(ConnexionSqlite&)> travail = [sql, valeurs, id, debut, lignes, commencee](ConnexionSqlite& c) {
+        *lignes = c.requete(sql, valeurs);
+        if (!debut)
+            return QVariant();
+        for (const Ligne& ligne : std::as_const(*lignes)) {
+            if (ligne.valeur(QStringLiteral("id")).toLongLong() != id)
+                continue;
+            const QString statut = ligne.valeur(QStringLiteral("statut")).toString();
+            const bool aEnvoyer = statut == nomValeur(StatutSynchronisation::enAttente)
+                                  || statut == nomValeur(StatutSynchronisation::echec);
+            const bool remplacee = ligne.valeur(QStringLiteral("remplacee")).toInt() != 0
+                                   && ligne.valeur(QStringLiteral("champ_modifie")).toString() != QLatin1String("shopIds");
+            if (aEnvoyer && !remplacee) {
+                c.executer(QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0, "
+                                          "date_derniere_tentative = ?, nombre_tentatives = ? WHERE id = ?"),
+                           {nomValeur(StatutSynchronisation::enCours), debut->date.versIso8601(),
+                            debut->nombreTentatives, id});
+                *commencee = true;
+            }
+        }
+        return QVariant();
+    };
+    if (debut)
+        co_await _base->transaction(std::move(travail));
+    else
+        co_await _base->sansTransaction(std::move(travail));
     LectureTentative lecture;
-    lecture.entrees = entreesJournal(lignes);
-    for (qsizetype i = 0; i < lignes.size(); ++i) {
+    lecture.entrees = entreesJournal(*lignes);
+    lecture.commencee = *commencee;
+    for (qsizetype i = 0; i < lignes->size(); ++i) {
         if (lecture.entrees.at(i).id == id)
-            lecture.remplacee = lignes.at(i).valeur(QStringLiteral("remplacee")).toInt() != 0;
+            lecture.remplacee = lignes->at(i).valeur(QStringLiteral("remplacee")).toInt() != 0;
     }
     // The entry first, whatever order the engine gave.
     const auto entree = std::find_if(lecture.entrees.begin(), lecture.entrees.end(),

@@ -61,8 +61,19 @@ public:
         // A later change of the same field of the same entity, language, combination, shop and
         // server exists that was not cancelled: sending the entry would overwrite it.
         bool remplacee = false;
+        // With a start of attempt: the entry became `enCours` in the same job.
+        bool commencee = false;
     };
-    QCoro::Task<LectureTentative> lireModificationEtEnAttenteEntite(qint64 id);
+    // An attempt about to send the entry: its date and the attempt count it takes.
+    struct DebutTentative {
+        DateHeure date;
+        qint64 nombreTentatives = 0;
+    };
+    // With `debut`, the entry (still `enAttente` or `echec`, not replaced unless a shop list)
+    // becomes `enCours` with that date and count in the same job: an attempt's read and its
+    // start are one round trip to the database thread. The rows are those read before.
+    QCoro::Task<LectureTentative> lireModificationEtEnAttenteEntite(qint64 id,
+                                                                    std::optional<DebutTentative> debut = std::nullopt);
     // Deletes every row, of every server and status; answers how many of them were pending.
     QCoro::Task<qint64> viderTout();
     // A renamed server profile keeps its entries: they take its new name. The number moved.

@@ -290,15 +290,6 @@ void attacherRelations(Produit& p, const PrechargementsProduits& pre)
     p.declinaisons = pre.declinaisons.value(p.idProduit);
 }
 
-Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, qsizetype r, const IndicesProduit& ix,
-                                                      const PrechargementsProduits& pre)
-{
-    Produit p;
-    remplirProduitDepuisLigne(p, LigneLue(l, r), ix);
-    attacherRelations(p, pre);
-    return p;
-}
-
 bool vautEntierUn(const QVariant& v)
 {
     return lecture::estTypeEntier(v) && v.toLongLong() == 1;
@@ -307,6 +298,85 @@ bool vautEntierUn(const QVariant& v)
 bool estEntierOuTexte1(const QVariant& v)
 {
     return vautEntierUn(v) || (v.typeId() == QMetaType::QString && v.toString() == QLatin1String("1"));
+}
+
+// A combination from a row of the combinations' statement.
+void lireDeclinaisonProduit(const LigneCourante& l, DeclinaisonProduit& d)
+{
+    d.idDeclinaison = l.entier(0).value_or(0);
+    d.idProduit = l.entier(1).value_or(0);
+    d.reference = l.texte(2).value_or(QString());
+    d.ean13 = l.texte(3).value_or(QString());
+    d.upc = l.texte(4).value_or(QString());
+    d.isbn = l.texte(5).value_or(QString());
+    d.mpn = l.texte(6).value_or(QString());
+    d.prixAjout = l.reel(7).value_or(0.0);
+    d.prixAchat = l.reel(8).value_or(0.0);
+    d.poids = l.reel(9).value_or(0.0);
+    d.ecotax = l.reel(10).value_or(0.0);
+    d.impactPrixUnitaire = l.reel(11).value_or(0.0);
+    d.estParDefaut = estEntierOuTexte1(l.valeur(12));
+    d.referenceFournisseur = l.texte(13).value_or(QString());
+    d.emplacement = l.texte(14).value_or(QString());
+    d.quantiteMinimale = l.entier(15).value_or(1);
+    d.seuilStockBas = l.entier(16).value_or(0);
+    d.alerteStockBas = vautEntierUn(l.valeur(17));
+    d.dateDisponibilite = DateHeure::parserDateSafe(l.valeur(18));
+    d.stock = l.entier(19).value_or(0);
+}
+
+// An attribute of a combination (its id in the first column).
+AttributProduit attributDeclinaisonProduit(const LigneCourante& l)
+{
+    AttributProduit a;
+    a.idAttribut = l.entier(1).value_or(0);
+    a.idGroupeAttribut = l.entier(2).value_or(0);
+    a.nomAttribut = l.texte(3).value_or(QString());
+    a.nomGroupeAttribut = l.texte(4).value_or(QString());
+    a.nomPublicGroupe = l.texte(5).value_or(QString());
+    a.couleur = l.texte(6);
+    return a;
+}
+
+// A feature of a product (its id in the first column).
+CaracteristiqueProduit caracteristiqueProduit(const LigneCourante& l)
+{
+    CaracteristiqueProduit c;
+    c.idFeature = l.entier(1).value_or(0);
+    c.idValeurFeature = l.entier(2).value_or(0);
+    c.nomFeature = l.texte(3).value_or(QString());
+    c.valeurFeature = l.texte(4).value_or(QString());
+    return c;
+}
+
+// On the database thread: the rows of one statement.
+LignesIndexees lignesSurConnexionProduit(ConnexionSqlite& cx, const QString& sql, const QVariantList& valeurs)
+{
+    std::optional<LignesIndexees> lignes;
+    LignesIndexees::parcourir(cx, sql, valeurs, [&lignes](const LigneCourante& l) {
+        if (!lignes)
+            lignes.emplace(l.noms());
+        for (int c = 0; c < l.nombreColonnes(); ++c)
+            lignes->ajouterValeur(l.valeur(c));
+    });
+    return lignes ? std::move(*lignes) : LignesIndexees();
+}
+
+// On the database thread: each row of a statement whose "%1" takes the ids, bound after `avant`.
+void parcourirIdsSurConnexionProduit(ConnexionSqlite& cx, const QString& sql, const QList<qint64>& ids,
+                                     QVariantList avant, const std::function<void(const LigneCourante&)>& ligne)
+{
+    avant.append(HelperWorkerSqlite::valeursIds(ids));
+    LignesIndexees::parcourir(cx, sql.arg(HelperWorkerSqlite::marqueurs(ids.size())), avant, ligne);
+}
+
+Produit mapperLigneVersProduitAvecImagesEtDeclinaisons(const LignesIndexees& l, qsizetype r, const IndicesProduit& ix,
+                                                      const PrechargementsProduits& pre)
+{
+    Produit p;
+    remplirProduitDepuisLigne(p, LigneLue(l, r), ix);
+    attacherRelations(p, pre);
+    return p;
 }
 
 } // namespace
@@ -450,15 +520,23 @@ QCoro::Task<bool> WorkerProduitSqlite::contientProduit(qint64 idProduit)
 
 QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint64 idProduit)
 {
-    try {
+    // One job on the database thread rather than one per statement: the queue reads the product
+    // whole for every change it sends, and each job is a round trip between threads.
+    struct Lecture {
+        std::optional<Produit> produit;
+        // The relations whose failure leaves the product readable: the operation and the error.
+        QList<std::pair<QString, std::string>> echecsIgnores;
+    };
+    auto lu = std::make_shared<Lecture>();
+    std::function<QVariant(ConnexionSqlite&)> travail = [lu, idProduit](ConnexionSqlite& cx) -> QVariant {
         const QVariantList parametres{idProduit};
         const LignesIndexees lignes =
-            co_await LignesIndexees::lire(_base, QStringLiteral("SELECT * FROM ps_product WHERE id_product = ?"), parametres);
+            lignesSurConnexionProduit(cx, QStringLiteral("SELECT * FROM ps_product WHERE id_product = ?"), parametres);
         if (lignes.estVide())
-            co_return std::nullopt;
+            return {};
 
-        const LignesIndexees textes = co_await LignesIndexees::lire(
-            _base, QStringLiteral("SELECT * FROM ps_product_lang WHERE id_product = ?"), parametres);
+        const LignesIndexees textes =
+            lignesSurConnexionProduit(cx, QStringLiteral("SELECT * FROM ps_product_lang WHERE id_product = ?"), parametres);
         // Read from the product's own rows, the later and delivery texts stay empty.
         IndicesTraduction indices(textes);
         indices.indisponible = indices.livraisonStock = indices.livraisonRupture = -1;
@@ -466,20 +544,74 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
         for (qsizetype r = 0; r < textes.taille(); ++r)
             langues.append(traductionProduitDepuisLigne(LigneLue(textes, r), indices));
 
+        // The relations as the list read preloads them, in language 1 and shop 1.
         const QList<qint64> ids{idProduit};
-        const PrechargementsProduits pre = co_await _prechargerRelations(ids, 1, 1);
+        const InstructionsLecture& instructions = instructionsLecture();
+        PrechargementsProduits pre;
+        parcourirIdsSurConnexionProduit(cx, instructions.images, ids, {}, [&pre](const LigneCourante& l) {
+            if (const auto idImage = l.entier(0))
+                pre.images[l.entier(1).value_or(0)].append(QString::number(*idImage));
+        });
+        QList<DeclinaisonProduit> declinaisons;
+        parcourirIdsSurConnexionProduit(cx, instructions.declinaisons, ids, {1}, [&declinaisons](const LigneCourante& l) {
+            lireDeclinaisonProduit(l, declinaisons.emplaceBack());
+        });
+        if (!declinaisons.isEmpty()) {
+            QList<qint64> idsDeclinaisons;
+            for (const DeclinaisonProduit& d : std::as_const(declinaisons))
+                idsDeclinaisons.append(d.idDeclinaison);
+            QHash<qint64, QList<AttributProduit>> attributs;
+            parcourirIdsSurConnexionProduit(cx, instructions.attributsDeclinaisons, idsDeclinaisons, {1, 1},
+                                            [&attributs](const LigneCourante& l) {
+                                                attributs[l.entier(0).value_or(0)].append(attributDeclinaisonProduit(l));
+                                            });
+            ParProduit images;
+            try {
+                parcourirIdsSurConnexionProduit(cx, instructions.imagesDeclinaisons, idsDeclinaisons, {},
+                                                [&images](const LigneCourante& l) {
+                                                    const QVariant idImage = l.valeur(1);
+                                                    if (idImage.isValid() && !idImage.toString().isEmpty())
+                                                        images[l.entier(0).value_or(0)].append(idImage.toString());
+                                                });
+            } catch (const std::exception& e) {
+                lu->echecsIgnores.append({QStringLiteral("_prechargerImagesDeclinaisons"), texteErreur(e).toStdString()});
+            }
+            for (DeclinaisonProduit& d : declinaisons) {
+                d.attributs = attributs.value(d.idDeclinaison);
+                d.idsImages = images.value(d.idDeclinaison);
+                pre.declinaisons[d.idProduit].append(std::move(d));
+            }
+        }
+        parcourirIdsSurConnexionProduit(cx, instructions.categories, ids, {}, [&pre](const LigneCourante& l) {
+            pre.categories[l.entier(1).value_or(0)].append(l.entier(0).value_or(0));
+        });
+        try {
+            parcourirIdsSurConnexionProduit(cx, instructions.caracteristiques, ids, {1, 1}, [&pre](const LigneCourante& l) {
+                pre.caracteristiques[l.entier(0).value_or(0)].append(caracteristiqueProduit(l));
+            });
+        } catch (const std::exception& e) {
+            lu->echecsIgnores.append({QStringLiteral("_prechargerCaracteristiquesParProduits"), texteErreur(e).toStdString()});
+        }
+
         Produit produit = mapperLigneVersProduitAvecImagesEtDeclinaisons(lignes, 0, IndicesProduit(lignes), pre);
         produit.langues = langues;
         // Its shops too: a change made for every shop is sent to each of them.
-        const LignesIndexees shops = co_await LignesIndexees::lire(
-            _base, QStringLiteral("SELECT id_shop FROM ps_product_shop WHERE id_product = ? ORDER BY id_shop ASC"), parametres);
-        for (qsizetype r = 0; r < shops.taille(); ++r)
-            produit.shopIds.append(entier(shops, r, 0).value_or(0));
-        co_return produit;
+        LignesIndexees::parcourir(cx, QStringLiteral("SELECT id_shop FROM ps_product_shop WHERE id_product = ? ORDER BY id_shop ASC"),
+                                  parametres, [&produit](const LigneCourante& l) {
+                                      produit.shopIds.append(l.entier(0).value_or(0));
+                                  });
+        lu->produit = std::move(produit);
+        return {};
+    };
+    try {
+        co_await _base->sansTransaction(std::move(travail));
     } catch (const std::exception& e) {
         HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, QStringLiteral("lireProduitComplet"), e, _debug);
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    for (const auto& [operation, texte] : std::as_const(lu->echecsIgnores))
+        HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, operation, std::runtime_error(texte), _debug);
+    co_return lu->produit;
 }
 
 QCoro::Task<qint64> WorkerProduitSqlite::compterProduits()
@@ -626,27 +758,7 @@ WorkerProduitSqlite::_prechargerDeclinaisonsParProduits(QList<qint64> idsProduit
         co_return declinaisons;
     auto lues = std::make_shared<QList<DeclinaisonProduit>>();
     const std::function<void(const LigneCourante&)> ligne = [lues](const LigneCourante& l) {
-        DeclinaisonProduit& d = lues->emplaceBack();
-        d.idDeclinaison = l.entier(0).value_or(0);
-        d.idProduit = l.entier(1).value_or(0);
-        d.reference = l.texte(2).value_or(QString());
-        d.ean13 = l.texte(3).value_or(QString());
-        d.upc = l.texte(4).value_or(QString());
-        d.isbn = l.texte(5).value_or(QString());
-        d.mpn = l.texte(6).value_or(QString());
-        d.prixAjout = l.reel(7).value_or(0.0);
-        d.prixAchat = l.reel(8).value_or(0.0);
-        d.poids = l.reel(9).value_or(0.0);
-        d.ecotax = l.reel(10).value_or(0.0);
-        d.impactPrixUnitaire = l.reel(11).value_or(0.0);
-        d.estParDefaut = estEntierOuTexte1(l.valeur(12));
-        d.referenceFournisseur = l.texte(13).value_or(QString());
-        d.emplacement = l.texte(14).value_or(QString());
-        d.quantiteMinimale = l.entier(15).value_or(1);
-        d.seuilStockBas = l.entier(16).value_or(0);
-        d.alerteStockBas = vautEntierUn(l.valeur(17));
-        d.dateDisponibilite = DateHeure::parserDateSafe(l.valeur(18));
-        d.stock = l.entier(19).value_or(0);
+        lireDeclinaisonProduit(l, lues->emplaceBack());
     };
     const QVariantList avant{idShop};
     co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().declinaisons, idsProduits, avant, ligne);
@@ -675,14 +787,7 @@ WorkerProduitSqlite::_prechargerAttributsDeclinaisons(QList<qint64> idsDeclinais
     if (idsDeclinaisons.isEmpty())
         co_return *attributs;
     const std::function<void(const LigneCourante&)> ligne = [attributs](const LigneCourante& l) {
-        AttributProduit a;
-        a.idAttribut = l.entier(1).value_or(0);
-        a.idGroupeAttribut = l.entier(2).value_or(0);
-        a.nomAttribut = l.texte(3).value_or(QString());
-        a.nomGroupeAttribut = l.texte(4).value_or(QString());
-        a.nomPublicGroupe = l.texte(5).value_or(QString());
-        a.couleur = l.texte(6);
-        (*attributs)[l.entier(0).value_or(0)].append(std::move(a));
+        (*attributs)[l.entier(0).value_or(0)].append(attributDeclinaisonProduit(l));
     };
     const QVariantList avant{idLangue, idLangue};
     co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().attributsDeclinaisons, idsDeclinaisons, avant,
@@ -732,12 +837,7 @@ WorkerProduitSqlite::_prechargerCaracteristiquesParProduits(QList<qint64> idsPro
     // A failure keeps what was gathered so far; the other products get no features.
     try {
         const std::function<void(const LigneCourante&)> ligne = [caracteristiques](const LigneCourante& l) {
-            CaracteristiqueProduit c;
-            c.idFeature = l.entier(1).value_or(0);
-            c.idValeurFeature = l.entier(2).value_or(0);
-            c.nomFeature = l.texte(3).value_or(QString());
-            c.valeurFeature = l.texte(4).value_or(QString());
-            (*caracteristiques)[l.entier(0).value_or(0)].append(std::move(c));
+            (*caracteristiques)[l.entier(0).value_or(0)].append(caracteristiqueProduit(l));
         };
         const QVariantList avant{idLangue, idLangue};
         co_await LignesIndexees::parcourirParIds(_base, instructionsLecture().caracteristiques, idsProduits, avant, ligne);
