@@ -9,6 +9,7 @@
 #include "services/utils/service_debug.h"
 
 #include <QHash>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -87,20 +88,36 @@ QCoro::Task<> ReapplicationModifications::reappliquer(TypeEntite typeEntite, std
         if (!depuis || debut.microsecondesDepuisEpoque() < depuis->microsecondesDepuisEpoque())
             depuis = debut;
     }
-    const QList<JournalModification> entrees = co_await lireEnAttente(typeEntite, idsEntites, depuis);
-    for (const JournalModification& entree : entrees) {
-        std::exception_ptr echec;
-        try {
-            co_await ecrire(entree);
-        } catch (...) {
-            echec = std::current_exception();
+    quint64 enregistrees = WorkerJournalSqlite::nombreEnregistrements();
+    QList<JournalModification> entrees = co_await lireEnAttente(typeEntite, idsEntites, depuis);
+    qint64 derniere = 0;
+    while (!entrees.isEmpty()) {
+        for (const JournalModification& entree : std::as_const(entrees)) {
+            derniere = std::max(derniere, entree.id.value_or(0));
+            std::exception_ptr echec;
+            try {
+                co_await ecrire(entree);
+            } catch (...) {
+                echec = std::current_exception();
+            }
+            if (echec) {
+                const QString texte = texteErreur(echec);
+                obtenirInstance<ServiceDebug>()->erreur(
+                    traduire(QStringLiteral("erreurs.reapplication_modification_echec"),
+                             {{QStringLiteral("details"), entree.descriptionCourte()}, {QStringLiteral("erreur"), texte}}),
+                    source, std::nullopt, texte);
+            }
         }
-        if (echec) {
-            const QString texte = texteErreur(echec);
-            obtenirInstance<ServiceDebug>()->erreur(
-                traduire(QStringLiteral("erreurs.reapplication_modification_echec"),
-                         {{QStringLiteral("details"), entree.descriptionCourte()}, {QStringLiteral("erreur"), texte}}),
-                source, std::nullopt, texte);
+        // A change recorded between the read above and these writes had its own value written
+        // first, then overwritten by an older one here: lay the newer ones again.
+        entrees.clear();
+        if (WorkerJournalSqlite::nombreEnregistrements() == enregistrees)
+            break;
+        enregistrees = WorkerJournalSqlite::nombreEnregistrements();
+        const QList<JournalModification> relues = co_await lireEnAttente(typeEntite, idsEntites, depuis);
+        for (const JournalModification& e : relues) {
+            if (e.id.value_or(0) > derniere)
+                entrees.append(e);
         }
     }
 }

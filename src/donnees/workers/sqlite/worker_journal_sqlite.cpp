@@ -3,6 +3,7 @@
 #include "donnees/workers/sqlite/base_sqlite.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
 
+#include <atomic>
 #include <QStringList>
 #include <algorithm>
 #include <QVariant>
@@ -48,6 +49,16 @@ QList<JournalModification> entreesJournal(const QList<Ligne>& lignes)
 
 } // namespace
 
+namespace {
+
+std::atomic<quint64>& compteurEnregistrementsJournal()
+{
+    static std::atomic<quint64> compteur{0};
+    return compteur;
+}
+
+} // namespace
+
 std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde(JournalModification modification)
 {
     QString condition = QStringLiteral(
@@ -86,9 +97,16 @@ std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde
         const Instruction insertion = HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR REPLACE"),
                                                                   tableJournalModifications, nouvelle.versMap());
         c.executer(insertion.sql, insertion.valeurs);
+        // Counted on the database thread, inside the job: a job that runs later sees it.
+        compteurEnregistrementsJournal().fetch_add(1, std::memory_order_release);
         return QVariant();
     };
     return travail;
+}
+
+quint64 WorkerJournalSqlite::nombreEnregistrements()
+{
+    return compteurEnregistrementsJournal().load(std::memory_order_acquire);
 }
 
 QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification modification)

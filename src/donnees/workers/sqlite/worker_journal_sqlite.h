@@ -33,6 +33,9 @@ public:
     // without its entry would never be sent).
     QCoro::Task<> sauvegarderModificationAvecEcriture(JournalModification modification,
                                                       std::function<QCoro::Task<>()> ecritureLocale);
+    // How many entries were saved so far by this process (any base): it moves when a change
+    // is recorded, before any later job of the database runs.
+    static quint64 nombreEnregistrements();
     // Newest first.
     QCoro::Task<QList<JournalModification>> lireModifications();
     QCoro::Task<QList<JournalModification>> lireModificationsParStatut(QList<StatutSynchronisation> statuts);
