@@ -64,7 +64,10 @@ QCoro::Task<> GestionnaireConfiguration::prechargerTypesImagesOptimaux()
         _meilleurTypeImageCategories = co_await _workerConfig->lireMeilleurTypeImageCategories();
         _meilleurTypeImageMarques = co_await _workerConfig->lireMeilleurTypeImageMarques();
         _meilleurTypeImageProduits = co_await _workerConfig->lireMeilleurTypeImageProduits();
-        _meilleurGroupeTaxeProduits = co_await _workerConfig->lireMeilleurGroupeTaxeProduits();
+        const quint64 versionTaxe = _versionGroupeTaxeProduits;
+        const std::optional<int> groupeTaxe = co_await _workerConfig->lireMeilleurGroupeTaxeProduits();
+        if (versionTaxe == _versionGroupeTaxeProduits)
+            _meilleurGroupeTaxeProduits = groupeTaxe;
         idBoutiqueSelectionnee = co_await _workerConfig->lireIdBoutiqueSelectionnee();
         idPaysParDefaut = co_await _workerConfig->lireIdPaysParDefaut();
     } catch (...) {
@@ -369,7 +372,11 @@ QCoro::Task<std::optional<int>> GestionnaireConfiguration::lireMeilleurGroupeTax
     if (_meilleurGroupeTaxeProduits)
         co_return *_meilleurGroupeTaxeProduits;
     try {
+        const quint64 version = _versionGroupeTaxeProduits;
         const std::optional<int> lu = co_await _workerConfig->lireMeilleurGroupeTaxeProduits();
+        // Saved or removed meanwhile: that change holds, not what was read before it.
+        if (version != _versionGroupeTaxeProduits)
+            co_return _meilleurGroupeTaxeProduits;
         if (lu)
             _meilleurGroupeTaxeProduits = lu;
         co_return lu;
@@ -394,6 +401,7 @@ QCoro::Task<> GestionnaireConfiguration::sauvegarderMeilleurGroupeTaxeProduits(i
         throw;
     }
     _meilleurGroupeTaxeProduits = idGroupe;
+    ++_versionGroupeTaxeProduits;
     emit changementTaxeStream(idGroupe);
 }
 
@@ -409,6 +417,7 @@ QCoro::Task<> GestionnaireConfiguration::retirerMeilleurGroupeTaxeProduits()
         throw;
     }
     _meilleurGroupeTaxeProduits.reset();
+    ++_versionGroupeTaxeProduits;
     emit changementTaxeStream(std::nullopt);
     _debug->info(traduire(QStringLiteral("configuration.taxe_retiree")), sourceGestionnaireConfiguration);
 }

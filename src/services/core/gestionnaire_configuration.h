@@ -209,6 +209,9 @@ private:
     std::optional<QList<GroupeTaxes>> _groupesTaxes;
     std::optional<Langue> _langueSelectionnee;
     std::optional<int> _meilleurGroupeTaxeProduits;
+    // Moves at each save or removal of that group: a read begun before one never stores its
+    // older value over it.
+    quint64 _versionGroupeTaxeProduits = 0;
     std::optional<QString> _meilleurTypeImageCategories;
     std::optional<QString> _meilleurTypeImageMarques;
     std::optional<QString> _meilleurTypeImageProduits;
