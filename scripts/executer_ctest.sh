@@ -23,6 +23,16 @@ nettoyer() {
 trap nettoyer EXIT
 trap 'exit 130' INT TERM HUP
 
+# The daemon started above claims the secrets service on the bus a moment after it returns; a
+# request sent before that makes the bus start a second, locked daemon that can only prompt.
+for _ in $(seq 1 150); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; then
+    break
+  fi
+  sleep 0.1
+done
+
 # The keyring tests fail rather than skip when the bus is there: make sure the keyring serves
 # (a loaded machine can take several seconds to start it).
 pret=0
