@@ -90,10 +90,9 @@ QList<QString> idsImagesProduitApi(const QVariant& images)
     return ids;
 }
 
-// A combination of a "combinations" answer; none when its id or product id is missing.
-std::optional<DeclinaisonProduit> declinaisonDepuisJsonProduitApi(const Ligne& item,
-                                                                  const QHash<qint64, qint64>& quantites,
-                                                                  const QHash<qint64, QString>& emplacements)
+// A combination of a "combinations" answer, its stock not set; none when its id or product id
+// is missing.
+std::optional<DeclinaisonProduit> declinaisonDepuisJsonProduitApi(const Ligne& item)
 {
     DeclinaisonProduit d;
     d.idDeclinaison = lecture::entier(item.valeur(QStringLiteral("id")));
@@ -127,9 +126,37 @@ std::optional<DeclinaisonProduit> declinaisonDepuisJsonProduitApi(const Ligne& i
         }
         d.idsImages = idsImagesProduitApi(liens.valeur(QStringLiteral("images")));
     }
-    d.stock = quantites.value(d.idDeclinaison, 0);
-    d.emplacement = emplacements.value(d.idDeclinaison);
     return d;
+}
+
+// A stock row as the products keep it: the product or combination it counts, its quantity
+// and, when the row gives one, its location.
+struct StockLuProduitApi {
+    qint64 id = 0;
+    qint64 quantite = 0;
+    std::optional<QString> emplacement;
+};
+
+// A combination's stock row; none without a combination.
+std::optional<StockLuProduitApi> stockDeclinaisonProduitApi(const Ligne& ligne)
+{
+    const qint64 id = lecture::entier(ligne.valeur(QStringLiteral("id_product_attribute")));
+    if (id < 1)
+        return std::nullopt;
+    return StockLuProduitApi{id, lecture::entier(ligne.valeur(QStringLiteral("quantity"))),
+                             lecture::texte(ligne.valeur(QStringLiteral("location")))};
+}
+
+// A product's own stock row; none for a combination's.
+std::optional<StockLuProduitApi> stockProduitProduitApi(const Ligne& ligne)
+{
+    if (lecture::entierStrict(ligne.valeur(QStringLiteral("id_product_attribute"))) != 0)
+        return std::nullopt;
+    const qint64 id = lecture::entier(ligne.valeur(QStringLiteral("id_product")));
+    if (id < 1)
+        return std::nullopt;
+    return StockLuProduitApi{id, lecture::entier(ligne.valeur(QStringLiteral("quantity"))),
+                             texteOptionnelProduitApi(ligne, QStringLiteral("location"))};
 }
 
 // The items of a collection read, decoded once.
@@ -142,6 +169,24 @@ QCoro::Task<QVariantList> lireElementsProduitApi(QString cle, ParametresApi filt
     options.paginer = paginer;
     co_return co_await HelperWorkerApi::executerRequeteGetElementsJson(cle, cle, serveur, debug, sourceWorkerProduitApi,
                                                                        options);
+}
+
+// What a read keeps of each object of one answer, taken as soon as the answer is decoded: the
+// batches under way at once never hold their decoded answers together.
+template <typename T>
+QCoro::Task<QList<T>> extraireElementsProduitApi(QCoro::Task<QVariantList> lecture,
+                                                 std::optional<T> (*extraire)(const Ligne&))
+{
+    QVariantList elements = co_await std::move(lecture);
+    QList<T> extraits;
+    extraits.reserve(elements.size());
+    for (const QVariant& element : std::as_const(elements)) {
+        if (!estObjetProduitApi(element))
+            continue;
+        if (std::optional<T> extrait = extraire(element.value<Ligne>()))
+            extraits.append(std::move(*extrait));
+    }
+    co_return extraits;
 }
 
 // One batch of combination ids, then its progress call once its answer (or failure) is in.
@@ -498,22 +543,25 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     const int total = int(lots.size());
     const auto compteurStock = std::make_shared<int>(0);
     const auto compteurDeclinaisons = std::make_shared<int>(0);
-    std::vector<QCoro::Task<QVariantList>> lecturesStock;
-    std::vector<QCoro::Task<QVariantList>> lecturesDeclinaisons;
+    std::vector<QCoro::Task<QList<StockLuProduitApi>>> lecturesStock;
+    std::vector<QCoro::Task<QList<DeclinaisonProduit>>> lecturesDeclinaisons;
     for (const QList<qint64>& lot : lots)
-        lecturesStock.push_back(lotAvecProgressionProduitApi(QStringLiteral("stock_availables"),
-                                                             QStringLiteral("filter[id_product_attribute]"), lot,
-                                                             compteurStock, total, QStringLiteral("stock"),
-                                                             onBatchProgression, _serveur, _debug));
+        lecturesStock.push_back(extraireElementsProduitApi<StockLuProduitApi>(
+            lotAvecProgressionProduitApi(QStringLiteral("stock_availables"), QStringLiteral("filter[id_product_attribute]"),
+                                         lot, compteurStock, total, QStringLiteral("stock"), onBatchProgression,
+                                         _serveur, _debug),
+            &stockDeclinaisonProduitApi));
     for (const QList<qint64>& lot : lots)
-        lecturesDeclinaisons.push_back(lotAvecProgressionProduitApi(
-            QStringLiteral("combinations"), QStringLiteral("filter[id]"), lot, compteurDeclinaisons, total,
-            QStringLiteral("combination"), onBatchProgression, _serveur, _debug));
+        lecturesDeclinaisons.push_back(extraireElementsProduitApi<DeclinaisonProduit>(
+            lotAvecProgressionProduitApi(QStringLiteral("combinations"), QStringLiteral("filter[id]"), lot,
+                                         compteurDeclinaisons, total, QStringLiteral("combination"), onBatchProgression,
+                                         _serveur, _debug),
+            &declinaisonDepuisJsonProduitApi));
     // A failed batch fails the read: products without their combinations, or with stock 0,
     // would be taken for what the shop holds.
     std::exception_ptr echec;
-    QList<QVariantList> reponsesStock;
-    QList<QVariantList> reponsesDeclinaisons;
+    QList<QList<StockLuProduitApi>> reponsesStock;
+    QList<QList<DeclinaisonProduit>> reponsesDeclinaisons;
     try {
         reponsesStock = co_await HelperApiCatalogue::attendreToutes(std::move(lecturesStock));
     } catch (...) {
@@ -530,27 +578,22 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
 
     QHash<qint64, qint64> quantites;
     QHash<qint64, QString> emplacements;
-    for (const QVariantList& lignes : std::as_const(reponsesStock)) {
-        for (const QVariant& element : lignes) {
-            if (!estObjetProduitApi(element))
-                continue;
-            const Ligne ligne = element.value<Ligne>();
-            const qint64 id = lecture::entier(ligne.valeur(QStringLiteral("id_product_attribute")));
-            if (id < 1)
-                continue;
-            quantites.insert(id, lecture::entier(ligne.valeur(QStringLiteral("quantity"))));
-            emplacements.insert(id, lecture::texte(ligne.valeur(QStringLiteral("location"))));
+    for (const QList<StockLuProduitApi>& lignes : std::as_const(reponsesStock)) {
+        for (const StockLuProduitApi& ligne : lignes) {
+            quantites.insert(ligne.id, ligne.quantite);
+            emplacements.insert(ligne.id, ligne.emplacement.value_or(QString()));
         }
     }
+    reponsesStock.clear();
     QHash<qint64, DeclinaisonProduit> index;
-    for (const QVariantList& elements : std::as_const(reponsesDeclinaisons)) {
-        for (const QVariant& element : elements) {
-            if (!estObjetProduitApi(element))
-                continue;
-            if (const auto d = declinaisonDepuisJsonProduitApi(element.value<Ligne>(), quantites, emplacements))
-                index.insert(d->idDeclinaison, *d);
+    for (QList<DeclinaisonProduit>& declinaisons : reponsesDeclinaisons) {
+        for (DeclinaisonProduit& d : declinaisons) {
+            d.stock = quantites.value(d.idDeclinaison, 0);
+            d.emplacement = emplacements.value(d.idDeclinaison);
+            index.insert(d.idDeclinaison, std::move(d));
         }
     }
+    reponsesDeclinaisons.clear();
 
     QList<Produit> produits = std::move(lus.produits);
     for (Produit& p : produits) {
@@ -577,30 +620,23 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<P
     QHash<qint64, qint64> quantites;
     QHash<qint64, QString> emplacements;
     try {
-        std::vector<QCoro::Task<QVariantList>> lectures;
+        std::vector<QCoro::Task<QList<StockLuProduitApi>>> lectures;
         for (const QList<qint64>& lot : HelperApiCatalogue::tranches(ids, HelperWorkerApi::tailleLot)) {
             ParametresApi filtres;
             filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds(lot));
-            lectures.push_back(
-                lireElementsProduitApi(QStringLiteral("stock_availables"), filtres, false, false, _serveur, _debug));
+            lectures.push_back(extraireElementsProduitApi<StockLuProduitApi>(
+                lireElementsProduitApi(QStringLiteral("stock_availables"), filtres, false, false, _serveur, _debug),
+                &stockProduitProduitApi));
         }
         // Each answer's items as decoded once, not written back as text and read again.
-        const QList<QVariantList> reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
-        for (const QVariantList& lignes : reponses) {
-            for (const QVariant& element : lignes) {
-                if (!estObjetProduitApi(element))
-                    continue;
-                const Ligne ligne = element.value<Ligne>();
-                if (lecture::entierStrict(ligne.valeur(QStringLiteral("id_product_attribute"))) != 0)
-                    continue;
-                const qint64 id = lecture::entier(ligne.valeur(QStringLiteral("id_product")));
-                if (id < 1)
-                    continue;
-                quantites.insert(id, lecture::entier(ligne.valeur(QStringLiteral("quantity"))));
-                if (const auto location = texteOptionnelProduitApi(ligne, QStringLiteral("location")))
-                    emplacements.insert(id, *location);
+        const QList<QList<StockLuProduitApi>> reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+        for (const QList<StockLuProduitApi>& lignes : reponses) {
+            for (const StockLuProduitApi& ligne : lignes) {
+                quantites.insert(ligne.id, ligne.quantite);
+                if (ligne.emplacement)
+                    emplacements.insert(ligne.id, *ligne.emplacement);
                 else
-                    emplacements.remove(id);
+                    emplacements.remove(ligne.id);
             }
         }
     } catch (...) {

@@ -86,6 +86,12 @@ public:
     void lot(const QList<Instruction>& instructions)
     {
         QHash<QString, QSqlQuery> preparees;
+        lot(instructions, preparees);
+    }
+
+    // The parts of one batch share their prepared statements.
+    void lot(const QList<Instruction>& instructions, QHash<QString, QSqlQuery>& preparees)
+    {
         for (const Instruction& i : instructions) {
             auto preparee = preparees.find(i.sql);
             if (preparee == preparees.end()) {
@@ -354,6 +360,22 @@ QCoro::Task<> BaseSqlite::lot(QList<Instruction> instructions)
     auto futur = _impl->poster<QVariant>([instructions = std::move(instructions)](ConnexionSqlite& cx) {
         return dansTransaction(cx, [&instructions](ConnexionSqlite& c) {
             static_cast<ConnexionThread&>(c).lot(instructions);
+            return QVariant();
+        });
+    });
+    co_await attendreIssue(std::move(futur));
+}
+
+QCoro::Task<> BaseSqlite::lotParParties(std::function<bool(QList<Instruction>&)> partie)
+{
+    auto futur = _impl->poster<QVariant>([partie = std::move(partie)](ConnexionSqlite& cx) {
+        return dansTransaction(cx, [&partie](ConnexionSqlite& c) {
+            QHash<QString, QSqlQuery> preparees;
+            QList<Instruction> instructions;
+            while (partie(instructions)) {
+                static_cast<ConnexionThread&>(c).lot(instructions, preparees);
+                instructions.clear();
+            }
             return QVariant();
         });
     });

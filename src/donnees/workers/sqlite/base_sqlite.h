@@ -48,6 +48,10 @@ public:
     QCoro::Task<ResultatExecution> executer(QString sql, QVariantList valeurs = {});
     // Every instruction in one transaction, no results; rolled back and rethrown on failure.
     QCoro::Task<> lot(QList<Instruction> instructions);
+    // The same, for a batch too big to hold at once: `partie` runs on the database thread,
+    // fills the (empty) list with the next instructions and answers false once none are left.
+    // Inside a coroutine, pass a named std::function (see transaction).
+    QCoro::Task<> lotParParties(std::function<bool(QList<Instruction>&)> partie);
     // Runs the function on the database thread inside one transaction (committed when it
     // returns, rolled back when it throws). Inside a coroutine, pass a named std::function:
     // GCC 12 destroys the captures of a lambda temporary in a co_await expression twice.

@@ -11,6 +11,9 @@
 #include "services/utils/service_shop_tables.h"
 
 #include <QSet>
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -290,15 +293,25 @@ QStringList instructionsSuppressionProduit()
 QCoro::Task<> WorkerProduitSqlite::sauvegarderProduits(QList<Produit> produits, qint64 idShop)
 {
     try {
-        QList<Instruction> lot;
-        QList<LienImage> liens;
-        for (const Produit& p : produits)
-            preparerProduit(p, idShop, lot, liens);
-        for (Instruction& instruction : lot)
-            HelperWorkerSqlite::textesNonNuls(instruction.valeurs);
-        co_await _base->lot(lot);
+        // The statements go to the database a few products at a time, all in one transaction:
+        // those of a whole catalogue are never held at once.
+        constexpr qsizetype produitsParPartie = 100;
+        const auto liens = std::make_shared<QList<LienImage>>();
+        qsizetype suivant = 0;
+        std::function<bool(QList<Instruction>&)> partie = [produits, idShop, liens,
+                                                          suivant](QList<Instruction>& lot) mutable {
+            if (suivant >= produits.size())
+                return false;
+            const qsizetype fin = std::min(suivant + produitsParPartie, produits.size());
+            for (; suivant < fin; ++suivant)
+                preparerProduit(produits.at(suivant), idShop, lot, *liens);
+            for (Instruction& instruction : lot)
+                HelperWorkerSqlite::textesNonNuls(instruction.valeurs);
+            return true;
+        };
+        co_await _base->lotParParties(std::move(partie));
         co_await _insererRelationsProduits(produits);
-        for (const LienImage& lien : liens) {
+        for (const LienImage& lien : std::as_const(*liens)) {
             const QList<qint64> ids{lien.idImage};
             const Ligne colonnes{{QStringLiteral("id_product"), lien.idProduit}, {QStringLiteral("cover"), lien.cover}};
             co_await _serviceShopTables->insererAssociationsShop(_base, QStringLiteral("image"), ids, 1, colonnes);

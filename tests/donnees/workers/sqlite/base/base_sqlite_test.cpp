@@ -112,6 +112,31 @@ TEST_F(BaseSqliteTest, BatchAndTransactionAreAllOrNothing)
     }));
     EXPECT_EQ(n.toInt(), 2);
     EXPECT_EQ(compter(), 2);
+
+    // A batch given part after part is one transaction too: a later part that fails, by a
+    // statement or by its own making, undoes the parts before it.
+    const auto parParties = [](QList<QList<Instruction>> parties, bool echouerALaFin) {
+        return std::function<bool(QList<Instruction>&)>([parties, echouerALaFin](QList<Instruction>& lot) mutable {
+            if (parties.isEmpty()) {
+                if (echouerALaFin)
+                    throw ErreurSimple("abandon");
+                return false;
+            }
+            lot = parties.takeFirst();
+            return true;
+        });
+    };
+    const QList<Instruction> premiere{{"INSERT INTO t (id, nom) VALUES (?, ?)", {10, "j"}},
+                                      {"INSERT INTO t (id, nom) VALUES (?, ?)", {11, "k"}}};
+    EXPECT_THROW(tests::attendre(_base->lotParParties(
+                     parParties({premiere, {{"INSERT INTO t (id, nom) VALUES (?, ?)", {12, QVariant()}}}}, false))),
+                 ErreurSimple);
+    EXPECT_EQ(compter(), 2);
+    EXPECT_THROW(tests::attendre(_base->lotParParties(parParties({premiere}, true))), ErreurSimple);
+    EXPECT_EQ(compter(), 2);
+    tests::attendre(_base->lotParParties(
+        parParties({premiere, {}, {{"INSERT INTO t (id, nom) VALUES (?, ?)", {12, "l"}}}}, false)));
+    EXPECT_EQ(compter(), 5);
 }
 
 // A change spanning several jobs (a local write, then its journal entry) stays whole: every

@@ -101,6 +101,26 @@ TEST_F(WorkerProduitSauvegardeTest, ASaveKeepsTheLegendsOfImagesThatRemain)
               (QVariantList{"11:1:Face", "11:2:Front", "13:1:"}));
 }
 
+// A catalogue is written a few products at a time, still as one whole: a product refused far
+// into it leaves none of the others and the products cached before as they were.
+TEST_F(WorkerProduitSauvegardeTest, ALargeSaveIsAllOrNothing)
+{
+    attendre(worker->sauvegarderProduits({tests::produitSimple(1, "AVANT")}));
+    QList<Produit> produits;
+    for (qint64 id = 1; id <= 250; ++id)
+        produits.append(tests::produitSimple(id, QStringLiteral("REF-%1").arg(id)));
+    executer("CREATE TRIGGER refus BEFORE INSERT ON ps_product WHEN NEW.id_product = 240 "
+             "BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    EXPECT_THROW(attendre(worker->synchroniserProduits(produits, 1)), ErreurSimple);
+    EXPECT_EQ(colonne("SELECT id_product || ':' || reference FROM ps_product"), QVariantList{"1:AVANT"});
+    EXPECT_EQ(colonne("SELECT COUNT(*) FROM ps_product_lang"), QVariantList{1});
+
+    executer("DROP TRIGGER refus");
+    attendre(worker->synchroniserProduits(produits, 1));
+    EXPECT_EQ(colonne("SELECT COUNT(*) || ':' || MIN(reference) FROM ps_product"), QVariantList{"250:REF-1"});
+    EXPECT_EQ(colonne("SELECT COUNT(*) FROM ps_stock_available"), QVariantList{250});
+}
+
 TEST_F(WorkerProduitSauvegardeTest, SynchronisationDeletesOnlyWithinItsScope)
 {
     auto produit = [](qint64 id, QList<qint64> categories) {
