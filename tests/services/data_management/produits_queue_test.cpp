@@ -23,6 +23,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <tuple>
 #include <gmock/gmock.h>
@@ -707,6 +708,76 @@ TEST_F(ProduitsQueueTest, LaRelectureGardeLesValeursLocalesEtPrendLesDeclinaison
     // A shop that cannot be reached: the local copy as it is.
     boutique.arreter();
     EXPECT_DOUBLE_EQ(attendre(service->obtenirProduitParIdAvecSync(8))->prix, 19.9);
+}
+
+QCoro::Task<> lireProduitDistantQueue(std::shared_ptr<ServiceProduits> service, qint64 id, std::shared_ptr<bool> fini)
+{
+    static_cast<void>(co_await service->obtenirProduitParIdAvecSync(id));
+    *fini = true;
+}
+
+// A combination's field changed again while its older value is being sent, with a read of the
+// catalogue running (the newer change waits for it before its own send): once the shop has
+// taken the older value, the local row still shows the newer one.
+TEST_F(ProduitsQueueTest, UneDeclinaisonEnvoyeeGardeLaValeurPlusRecenteSurLaLigne)
+{
+    connecter(MethodeOperation::api);
+    Produit local;
+    local.idProduit = 8;
+    local.nom = QStringLiteral("Bol");
+    local.shopIds = {1};
+    attendre(workerProduits->sauvegarderProduits({local}));
+    const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
+                             {"combinations", QVariantList{QVariant::fromValue(Ligne{{"id", 11}})}}};
+    boutique.ajouterElement(QStringLiteral("products"),
+                            Ligne{{"id", 8}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                  {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
+                                  {"minimal_quantity", 1}, {"name", languesDouble({{1, "Bol"}})},
+                                  {"link_rewrite", languesDouble({{1, "bol"}})},
+                                  {"associations", QVariant::fromValue(associations)}});
+    boutique.ajouterElement(QStringLiteral("combinations"),
+                            Ligne{{"id", 11}, {"id_product", 8}, {"reference", "REF-11"}, {"price", "1.500000"},
+                                  {"minimal_quantity", 1}, {"default_on", "0"},
+                                  {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    ASSERT_TRUE(attendre(service->obtenirProduitParIdAvecSync(8)));
+    const auto base = env.worker->database();
+    const auto referenceLocale = [&] {
+        return attendre(base->requete(QStringLiteral("SELECT reference FROM ps_product_attribute WHERE id_product_attribute = 11")))
+            .value(0)
+            .valeur("reference")
+            .toString();
+    };
+    ASSERT_EQ(referenceLocale(), QStringLiteral("REF-11"));
+
+    const auto putDeclinaison = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("PUT") && r.chemin == QLatin1String("/api/combinations/11");
+    };
+    boutique.programmer(ReponseProgrammee{.condition = putDeclinaison, .delai = std::chrono::milliseconds(800)});
+    attendre(service->modifierProduitParChamp(QStringLiteral("declinaison_reference"), 8, QStringLiteral("REF-A"),
+                                              std::nullopt, 11));
+    const qint64 envoyee = *journal().first().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::any_of(boutique.requetes(), putDeclinaison); }, 5000));
+
+    // A read of the catalogue that the shop holds a while; then the newer value.
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.chemin == QLatin1String("/api/products") && r.parametre("filter[id]") == QLatin1String("[9]"); },
+        .delai = std::chrono::milliseconds(3000)});
+    auto lu = std::make_shared<bool>(false);
+    demarrerDetache(lireProduitDistantQueue(service, 9, lu));
+    attendre(service->modifierProduitParChamp(QStringLiteral("declinaison_reference"), 8, QStringLiteral("REF-B"),
+                                              std::nullopt, 11));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return attendre(workerJournal->lireModificationParId(envoyee))->statut == StatutSynchronisation::synchronise; },
+        5000));
+    EXPECT_FALSE(*lu);
+    EXPECT_EQ(referenceLocale(), QStringLiteral("REF-B"));
+
+    // Once the read is over, the newer value reaches the shop too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *lu; }, 8000));
+    const JournalModification derniere = attendreFinEntree();
+    EXPECT_EQ(derniere.statut, StatutSynchronisation::synchronise) << derniere.messageErreur.value_or(QString()).toStdString();
+    EXPECT_EQ(boutique.element(QStringLiteral("combinations"), 11)->champs.valeur("reference").toString(), QStringLiteral("REF-B"));
+    EXPECT_EQ(referenceLocale(), QStringLiteral("REF-B"));
 }
 
 // The edits are sent by the queue only once a read from the shop has saved the product's
