@@ -9,8 +9,8 @@
 #include "services/utils/service_debug.h"
 
 #include <QHash>
-#include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -88,12 +88,11 @@ QCoro::Task<> ReapplicationModifications::reappliquer(TypeEntite typeEntite, std
         if (!depuis || debut.microsecondesDepuisEpoque() < depuis->microsecondesDepuisEpoque())
             depuis = debut;
     }
-    quint64 enregistrees = WorkerJournalSqlite::nombreEnregistrements();
-    QList<JournalModification> entrees = co_await lireEnAttente(typeEntite, idsEntites, depuis);
-    qint64 derniere = 0;
-    while (!entrees.isEmpty()) {
-        for (const JournalModification& entree : std::as_const(entrees)) {
-            derniere = std::max(derniere, entree.id.value_or(0));
+    // The read and the writes in one turn between changes the user records: a change recorded
+    // after the read and written before these writes would be overwritten by an older value.
+    const std::function<QCoro::Task<>()> etapes = [typeEntite, idsEntites, depuis, ecrire, source]() -> QCoro::Task<> {
+        const QList<JournalModification> entrees = co_await lireEnAttente(typeEntite, idsEntites, depuis);
+        for (const JournalModification& entree : entrees) {
             std::exception_ptr echec;
             try {
                 co_await ecrire(entree);
@@ -108,16 +107,6 @@ QCoro::Task<> ReapplicationModifications::reappliquer(TypeEntite typeEntite, std
                     source, std::nullopt, texte);
             }
         }
-        // A change recorded between the read above and these writes had its own value written
-        // first, then overwritten by an older one here: lay the newer ones again.
-        entrees.clear();
-        if (WorkerJournalSqlite::nombreEnregistrements() == enregistrees)
-            break;
-        enregistrees = WorkerJournalSqlite::nombreEnregistrements();
-        const QList<JournalModification> relues = co_await lireEnAttente(typeEntite, idsEntites, depuis);
-        for (const JournalModification& e : relues) {
-            if (e.id.value_or(0) > derniere)
-                entrees.append(e);
-        }
-    }
+    };
+    co_await obtenirInstance<WorkerJournalSqlite>()->entreEnregistrements(etapes);
 }

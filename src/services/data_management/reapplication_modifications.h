@@ -48,7 +48,9 @@ public:
 
     // Each of them through `ecrire`, oldest first, so the latest value of a field is the one
     // left; `lectureDepuis` goes back to the start of the reads of the kind still running. A
-    // failed write is logged with `source` and the others still go.
+    // failed write is logged with `source` and the others still go. The read and the writes
+    // take their turn between the changes the user records (`ecrire` keeps to local reads and
+    // writes): a change recorded meanwhile is laid after them, never under an older value.
     static QCoro::Task<> reappliquer(TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites,
                                      std::optional<DateHeure> lectureDepuis, Ecriture ecrire, QString source);
 };

@@ -198,6 +198,14 @@ QStringList listeChampsService(const std::optional<QSet<QString>>& champs)
     return liste;
 }
 
+// Once the shop has taken a value, the product's values still waiting are laid again: the
+// one just sent, or the newer one the user typed while it travelled, never the sent one over it.
+QCoro::Task<> reappliquerApresEnvoiProduit(ServiceProduits& service, qint64 idProduit)
+{
+    const std::optional<QList<qint64>> ids = QList<qint64>{idProduit};
+    co_await service.reappliquerModificationsEnAttente(ids);
+}
+
 } // namespace
 
 ServiceProduits::ServiceProduits(std::shared_ptr<ServiceDebug> debug, std::shared_ptr<WorkerProduitSqlite> worker)
@@ -617,7 +625,7 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
             const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
             co_await bdd->modifierAttributsDeclinaison(declinaison.attributs, *idDeclinaison);
         }
-        co_await modifierEntiteLocalement(produit, QStringLiteral("attributs"), valeur, std::nullopt, idDeclinaison);
+        co_await reappliquerApresEnvoiProduit(*this, produit.idProduit);
         co_return;
     }
 
@@ -632,7 +640,7 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
                 champsModifiesBatch ? std::optional<QStringList>(listeChampsService(champsModifiesBatch)) : std::nullopt;
             co_await bdd->modifierDeclinaisonComplete(declinaison, champs);
         }
-        co_await modifierEntiteLocalement(produit, champ, valeur, std::nullopt, idDeclinaison);
+        co_await reappliquerApresEnvoiProduit(*this, produit.idProduit);
         co_return;
     }
 
@@ -644,7 +652,7 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
             const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
             co_await bdd->modifierCaracteristiquesProduit(produit.caracteristiques, produit.idProduit);
         }
-        co_await modifierEntiteLocalement(produit, QStringLiteral("caracteristiques"), valeur);
+        co_await reappliquerApresEnvoiProduit(*this, produit.idProduit);
         co_return;
     }
 

@@ -145,7 +145,9 @@ public:
     QCoro::Task<> modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques, qint64 idProduit,
                                                   std::optional<qint64> idDeclinaison = std::nullopt);
 
-    // Sends one journalled change to the shop, then writes what the shop now holds locally.
+    // Sends one journalled change to the shop. A combination's field or attributes, or the
+    // features, then have the product's pending values laid again locally (the one sent, or a
+    // newer one typed meanwhile); a stock, the quantity sent.
     QCoro::Task<> modifierEntiteDistante(Produit produit, QString champ, std::optional<qint64> idLangue,
                                          std::optional<qint64> idShop, std::optional<QString> nouvelleValeur,
                                          ParametreProduit parametresSupplementaires,

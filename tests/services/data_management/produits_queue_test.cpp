@@ -11,6 +11,7 @@
 #include "entites/categorie.h"
 #include "entites/groupe_attribut.h"
 #include "entites/groupe_caracteristique.h"
+#include "plateforme/taches.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_journal.h"
@@ -19,6 +20,11 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <tuple>
 #include <gmock/gmock.h>
 
@@ -405,6 +411,125 @@ TEST_F(ProduitsQueueTest, UneFileLacheePendantUnEnvoiVitJusquALaFinDeSaPasse)
     EXPECT_DOUBLE_EQ(prixDouble().toDouble(), 12.0);
 }
 
+// A job that holds the database thread until it is let go: everything posted after it waits.
+struct BarriereBaseQueue {
+    std::shared_ptr<std::atomic<bool>> atteinte = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<QSemaphore> liberation = std::make_shared<QSemaphore>(0);
+};
+
+QCoro::Task<> tenirBaseQueue(std::shared_ptr<BaseSqlite> base, BarriereBaseQueue barriere)
+{
+    const std::function<QVariant(ConnexionSqlite&)> attente = [barriere](ConnexionSqlite&) {
+        barriere.atteinte->store(true);
+        barriere.liberation->acquire();
+        return QVariant();
+    };
+    static_cast<void>(co_await base->sansTransaction(attente));
+}
+
+BarriereBaseQueue poserBarriereQueue(const std::shared_ptr<BaseSqlite>& base)
+{
+    BarriereBaseQueue barriere;
+    demarrerDetache(tenirBaseQueue(base, barriere));
+    QElapsedTimer chrono;
+    chrono.start();
+    while (!barriere.atteinte->load() && chrono.elapsed() < 5000)
+        QThread::usleep(50);
+    EXPECT_TRUE(barriere.atteinte->load());
+    return barriere;
+}
+
+// Runs what `demarrer` starts one database round trip at a time, until `fini`: each step lets
+// the jobs posted so far run, then resumes on this thread whatever they answered, which posts
+// the next ones. The interleaving of two sides is then the same on every run, however loaded
+// the machine.
+void avancerParAllersRetoursQueue(const std::shared_ptr<BaseSqlite>& base, const std::function<void()>& demarrer,
+                                  const std::function<bool()>& fini)
+{
+    BarriereBaseQueue tenue = poserBarriereQueue(base);
+    demarrer();
+    for (int pas = 0; pas < 1000 && !fini(); ++pas) {
+        BarriereBaseQueue suivante;
+        demarrerDetache(tenirBaseQueue(base, suivante));
+        tenue.liberation->release();
+        QElapsedTimer chrono;
+        chrono.start();
+        while (!suivante.atteinte->load() && chrono.elapsed() < 5000)
+            QThread::usleep(50);
+        QCoreApplication::processEvents();
+        tenue = suivante;
+    }
+    tenue.liberation->release();
+}
+
+QCoro::Task<> reappliquerApresAllersRetoursQueue(std::shared_ptr<ServiceProduits> service,
+                                                 std::shared_ptr<BaseSqlite> base, int allersRetours,
+                                                 std::shared_ptr<bool> fini)
+{
+    for (int i = 0; i < allersRetours; ++i)
+        static_cast<void>(co_await base->requete(QStringLiteral("SELECT 1")));
+    const std::optional<QList<qint64>> ids = QList<qint64>{7};
+    co_await service->reappliquerModificationsEnAttente(ids);
+    *fini = true;
+}
+
+QCoro::Task<> modifierChampQueue(std::shared_ptr<ServiceProduits> service, QString champ, QString valeur,
+                                 std::optional<qint64> idLangue, std::shared_ptr<bool> fini)
+{
+    co_await service->modifierProduitParChamp(champ, 7, valeur, std::nullopt, std::nullopt, idLangue);
+    *fini = true;
+}
+
+// The user's change of a field whose older value is being sent, recorded while the values
+// still waiting are laid again over the product (as a send or a read from the shop does): the
+// re-application starts one more database round trip later each time, so that one of them
+// reads the journal between the change's local write and its entry. The older value never
+// ends over the newer one, a price or a text alike.
+TEST_F(ProduitsQueueTest, UnChangementEnregistrePendantUneReapplicationResteSurLaLigne)
+{
+    connecter(MethodeOperation::api);
+    produitPartout();
+    // Only this test's two sides write: no pass of the queue.
+    queue->dispose();
+    const auto base = env.worker->database();
+    struct Cas {
+        QString champ;
+        std::optional<qint64> idLangue;
+        QString ancienne;
+        QString nouvelle;
+        QString lecture; // the local value, as "valeur"
+    };
+    const QList<Cas> cas{
+        {QStringLiteral("price"), std::nullopt, QStringLiteral("30"), QStringLiteral("10"),
+         QStringLiteral("SELECT price AS valeur FROM ps_product WHERE id_product = 7")},
+        {QStringLiteral("name"), 1, QStringLiteral("Bol"), QStringLiteral("Mug"),
+         QStringLiteral("SELECT name AS valeur FROM ps_product_lang WHERE id_product = 7 AND id_lang = 1 AND id_shop = 1")}};
+    for (const Cas& c : cas) {
+        for (int decalage = 0; decalage <= 16; ++decalage) {
+            const std::string contexte = c.champ.toStdString() + " +" + std::to_string(decalage);
+            attendre(workerJournal->viderTout());
+            attendre(service->modifierProduitParChamp(c.champ, 7, c.ancienne, std::nullopt, std::nullopt, c.idLangue));
+            const qint64 envoyee = *journal().first().id;
+            // Being sent: the newer change is an entry beside it.
+            const WorkerJournalSqlite::DebutTentative debut{DateHeure::maintenant(), 1};
+            ASSERT_TRUE(attendre(workerJournal->lireModificationEtEnAttenteEntite(envoyee, debut)).commencee) << contexte;
+
+            auto modifiee = std::make_shared<bool>(false);
+            auto reappliquee = std::make_shared<bool>(false);
+            const std::function<void()> demarrer = [&] {
+                demarrerDetache(modifierChampQueue(service, c.champ, c.nouvelle, c.idLangue, modifiee));
+                demarrerDetache(reappliquerApresAllersRetoursQueue(service, base, decalage, reappliquee));
+            };
+            avancerParAllersRetoursQueue(base, demarrer, [&] { return *modifiee && *reappliquee; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return *modifiee && *reappliquee; }, 5000)) << contexte;
+
+            const QList<Ligne> ligne = attendre(base->requete(c.lecture));
+            ASSERT_EQ(ligne.size(), 1) << contexte;
+            EXPECT_EQ(ligne.first().valeur("valeur").toString(), c.nouvelle) << contexte;
+        }
+    }
+}
+
 TEST_F(ProduitsQueueTest, EcrituresLocalesDesChampsDeDeclinaisonEtDeLangue)
 {
     connecter(MethodeOperation::api);
@@ -583,6 +708,76 @@ TEST_F(ProduitsQueueTest, LaRelectureGardeLesValeursLocalesEtPrendLesDeclinaison
     // A shop that cannot be reached: the local copy as it is.
     boutique.arreter();
     EXPECT_DOUBLE_EQ(attendre(service->obtenirProduitParIdAvecSync(8))->prix, 19.9);
+}
+
+QCoro::Task<> lireProduitDistantQueue(std::shared_ptr<ServiceProduits> service, qint64 id, std::shared_ptr<bool> fini)
+{
+    static_cast<void>(co_await service->obtenirProduitParIdAvecSync(id));
+    *fini = true;
+}
+
+// A combination's field changed again while its older value is being sent, with a read of the
+// catalogue running (the newer change waits for it before its own send): once the shop has
+// taken the older value, the local row still shows the newer one.
+TEST_F(ProduitsQueueTest, UneDeclinaisonEnvoyeeGardeLaValeurPlusRecenteSurLaLigne)
+{
+    connecter(MethodeOperation::api);
+    Produit local;
+    local.idProduit = 8;
+    local.nom = QStringLiteral("Bol");
+    local.shopIds = {1};
+    attendre(workerProduits->sauvegarderProduits({local}));
+    const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
+                             {"combinations", QVariantList{QVariant::fromValue(Ligne{{"id", 11}})}}};
+    boutique.ajouterElement(QStringLiteral("products"),
+                            Ligne{{"id", 8}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                  {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
+                                  {"minimal_quantity", 1}, {"name", languesDouble({{1, "Bol"}})},
+                                  {"link_rewrite", languesDouble({{1, "bol"}})},
+                                  {"associations", QVariant::fromValue(associations)}});
+    boutique.ajouterElement(QStringLiteral("combinations"),
+                            Ligne{{"id", 11}, {"id_product", 8}, {"reference", "REF-11"}, {"price", "1.500000"},
+                                  {"minimal_quantity", 1}, {"default_on", "0"},
+                                  {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    ASSERT_TRUE(attendre(service->obtenirProduitParIdAvecSync(8)));
+    const auto base = env.worker->database();
+    const auto referenceLocale = [&] {
+        return attendre(base->requete(QStringLiteral("SELECT reference FROM ps_product_attribute WHERE id_product_attribute = 11")))
+            .value(0)
+            .valeur("reference")
+            .toString();
+    };
+    ASSERT_EQ(referenceLocale(), QStringLiteral("REF-11"));
+
+    const auto putDeclinaison = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("PUT") && r.chemin == QLatin1String("/api/combinations/11");
+    };
+    boutique.programmer(ReponseProgrammee{.condition = putDeclinaison, .delai = std::chrono::milliseconds(800)});
+    attendre(service->modifierProduitParChamp(QStringLiteral("declinaison_reference"), 8, QStringLiteral("REF-A"),
+                                              std::nullopt, 11));
+    const qint64 envoyee = *journal().first().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::any_of(boutique.requetes(), putDeclinaison); }, 5000));
+
+    // A read of the catalogue that the shop holds a while; then the newer value.
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.chemin == QLatin1String("/api/products") && r.parametre("filter[id]") == QLatin1String("[9]"); },
+        .delai = std::chrono::milliseconds(3000)});
+    auto lu = std::make_shared<bool>(false);
+    demarrerDetache(lireProduitDistantQueue(service, 9, lu));
+    attendre(service->modifierProduitParChamp(QStringLiteral("declinaison_reference"), 8, QStringLiteral("REF-B"),
+                                              std::nullopt, 11));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return attendre(workerJournal->lireModificationParId(envoyee))->statut == StatutSynchronisation::synchronise; },
+        5000));
+    EXPECT_FALSE(*lu);
+    EXPECT_EQ(referenceLocale(), QStringLiteral("REF-B"));
+
+    // Once the read is over, the newer value reaches the shop too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *lu; }, 8000));
+    const JournalModification derniere = attendreFinEntree();
+    EXPECT_EQ(derniere.statut, StatutSynchronisation::synchronise) << derniere.messageErreur.value_or(QString()).toStdString();
+    EXPECT_EQ(boutique.element(QStringLiteral("combinations"), 11)->champs.valeur("reference").toString(), QStringLiteral("REF-B"));
+    EXPECT_EQ(referenceLocale(), QStringLiteral("REF-B"));
 }
 
 // The edits are sent by the queue only once a read from the shop has saved the product's

@@ -3,7 +3,6 @@
 #include "donnees/workers/sqlite/base_sqlite.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
 
-#include <atomic>
 #include <QStringList>
 #include <algorithm>
 #include <QVariant>
@@ -49,16 +48,6 @@ QList<JournalModification> entreesJournal(const QList<Ligne>& lignes)
 
 } // namespace
 
-namespace {
-
-std::atomic<quint64>& compteurEnregistrementsJournal()
-{
-    static std::atomic<quint64> compteur{0};
-    return compteur;
-}
-
-} // namespace
-
 std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde(JournalModification modification)
 {
     QString condition = QStringLiteral(
@@ -97,16 +86,17 @@ std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde
         const Instruction insertion = HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR REPLACE"),
                                                                   tableJournalModifications, nouvelle.versMap());
         c.executer(insertion.sql, insertion.valeurs);
-        // Counted on the database thread, inside the job: a job that runs later sees it.
-        compteurEnregistrementsJournal().fetch_add(1, std::memory_order_release);
         return QVariant();
     };
     return travail;
 }
 
-quint64 WorkerJournalSqlite::nombreEnregistrements()
+QCoro::Task<> WorkerJournalSqlite::entreEnregistrements(std::function<QCoro::Task<>()> etapes)
 {
-    return compteurEnregistrementsJournal().load(std::memory_order_acquire);
+    // The turn of the changes saved with their local write: theirs is one enclosing
+    // transaction each, and so is this one.
+    const std::function<QVariant(ConnexionSqlite&)> fin = [](ConnexionSqlite&) { return QVariant(); };
+    co_await _base->transactionEnglobante(std::move(etapes), fin);
 }
 
 QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification modification)

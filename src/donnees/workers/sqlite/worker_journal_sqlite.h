@@ -33,9 +33,11 @@ public:
     // without its entry would never be sent).
     QCoro::Task<> sauvegarderModificationAvecEcriture(JournalModification modification,
                                                       std::function<QCoro::Task<>()> ecritureLocale);
-    // How many entries were saved so far by this process (any base): it moves when a change
-    // is recorded, before any later job of the database runs.
-    static quint64 nombreEnregistrements();
+    // Runs `etapes` (local reads and writes only) between two changes saved with their local
+    // write: none of those begins before the steps end, and none still open when they begin
+    // lets them start before it is committed. A change's value and its entry are thus either
+    // both seen by the steps or both laid after them, never the value alone.
+    QCoro::Task<> entreEnregistrements(std::function<QCoro::Task<>()> etapes);
     // Newest first.
     QCoro::Task<QList<JournalModification>> lireModifications();
     QCoro::Task<QList<JournalModification>> lireModificationsParStatut(QList<StatutSynchronisation> statuts);
