@@ -2,6 +2,7 @@
 
 #include "plateforme/traductions.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace lecture {
@@ -47,6 +48,38 @@ const QString& texteEnPlace(const QVariant& valeur)
 QString texteDeValeur(const QVariant& valeur, int type)
 {
     return type == QMetaType::QString ? texteEnPlace(valeur) : valeur.toString();
+}
+
+// A decimal as the shop writes it, digits with an optional minus and point ("12.500000"), read
+// without QString::toDouble's locale machinery (thousands of instructions a number, a dozen
+// numbers a product). Both round correctly, so the result is the same double; anything else
+// (exponent, "+", ".5", "inf", other digits) is left to QString::toDouble.
+std::optional<double> decimalSimple(QStringView texte)
+{
+    constexpr qsizetype longueurMax = 40;
+    if (texte.isEmpty() || texte.size() > longueurMax)
+        return std::nullopt;
+    char ascii[longueurMax];
+    bool point = false;
+    bool chiffreAvant = false;
+    bool chiffreApres = false;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const char16_t c = texte.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            (point ? chiffreApres : chiffreAvant) = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (c != u'-' || i != 0)
+            return std::nullopt;
+        ascii[i] = static_cast<char>(c);
+    }
+    if (!chiffreAvant || (point && !chiffreApres))
+        return std::nullopt;
+    double d = 0.0;
+    const auto [fin, erreur] = std::from_chars(ascii, ascii + texte.size(), d);
+    if (erreur != std::errc() || fin != ascii + texte.size())
+        return std::nullopt;
+    return d;
 }
 
 } // namespace
@@ -109,6 +142,10 @@ std::optional<double> reelOptionnel(const QVariant& valeur)
         return valeur.toDouble();
     if (!typeTexte(type))
         return std::nullopt;
+    if (type == QMetaType::QString) {
+        if (const std::optional<double> d = decimalSimple(QStringView(texteEnPlace(valeur)).trimmed()))
+            return d;
+    }
     bool ok = false;
     const double d = texteDeValeur(valeur, type).trimmed().toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;

@@ -2,6 +2,8 @@
 #include "entites/lecture_valeurs.h"
 
 #include <QDateTime>
+#include <QStringList>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,3 +186,26 @@ TEST(LectureColonnes, texteReelLePlusCourtAvecUnPoint)
 }
 
 } // namespace
+
+// A decimal text reads to the very double QString::toDouble gives, and is refused where it
+// refuses it: the shop's plain form, the forms only Qt reads, and texts neither reads.
+TEST(LectureColonnes, unDecimalEnTexteSeLitCommeQStringToDouble)
+{
+    const QStringList textes{
+        QStringLiteral("12.500000"), QStringLiteral("0.1"), QStringLiteral("-0.000001"), QStringLiteral("-0"),
+        QStringLiteral(" 3.5 "), QStringLiteral("007"), QStringLiteral("0.30000000000000004"),
+        QStringLiteral("9007199254740993"), QStringLiteral("123456789012345678901234567890.5"),
+        QStringLiteral("1234567890123456789012345678901234567890123.25"), QStringLiteral("1e3"),
+        QStringLiteral("+2"), QStringLiteral(".5"), QStringLiteral("5."), QStringLiteral("1.2.3"),
+        QStringLiteral("-"), QStringLiteral("--1"), QStringLiteral("1-"), QStringLiteral("abc"),
+        QStringLiteral("1,5"), QStringLiteral("inf"), QStringLiteral("\u0661\u0662"), QStringLiteral(" ")};
+    for (const QString& texte : textes) {
+        bool ok = false;
+        const double attendu = texte.trimmed().toDouble(&ok);
+        const std::optional<double> lu = lecture::reelOptionnel(QVariant(texte));
+        ASSERT_EQ(lu.has_value(), ok && !texte.trimmed().isEmpty()) << qPrintable(texte);
+        if (lu) {
+            EXPECT_EQ(std::memcmp(&*lu, &attendu, sizeof(double)), 0) << qPrintable(texte);
+        }
+    }
+}

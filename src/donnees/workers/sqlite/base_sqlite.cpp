@@ -4,6 +4,7 @@
 #include "donnees/workers/sqlite/lignes_indexees.h"
 #include "plateforme/traductions.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <sqlite3.h>
 
 QString texteErreurInstruction(const QString& texteMoteur, const QString& sql)
 {
@@ -53,6 +56,111 @@ void lierValeurs(QSqlQuery& q, const QVariantList& valeurs)
         q.addBindValue(v);
 }
 
+// A batch run straight on the driver's handle binds each value as Qt's driver would: these
+// are the kinds it binds as themselves. Any other kind goes through the driver.
+bool valeurLiableSurPoignee(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool lotLiableSurPoignee(const QList<Instruction>& instructions)
+{
+    return std::all_of(instructions.cbegin(), instructions.cend(), [](const Instruction& i) {
+        return std::all_of(i.valeurs.cbegin(), i.valeurs.cend(), valeurLiableSurPoignee);
+    });
+}
+
+// The text Qt's driver gives a failure: the engine's message, then its own.
+ErreurSimple erreurSurPoignee(sqlite3* db, const char* texteQt, const QString& sql)
+{
+    const QString moteur = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+    return ErreurSimple(
+        texteErreurInstruction(moteur + QLatin1Char(' ') + QCoreApplication::translate("QSQLiteResult", texteQt), sql));
+}
+
+// As Qt's driver: NULL for a null value, text or bytes; the texts and bytes are read in place
+// (the batch outlives the statement's run).
+int lierSurPoignee(sqlite3_stmt* instruction, int indice, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(instruction, indice);
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const auto* texte = static_cast<const QString*>(v.constData());
+        if (texte->isNull())
+            return sqlite3_bind_null(instruction, indice);
+        return sqlite3_bind_text16(instruction, indice, texte->unicode(), static_cast<int>(texte->size() * sizeof(QChar)),
+                                   SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const auto* octets = static_cast<const QByteArray*>(v.constData());
+        if (octets->isNull())
+            return sqlite3_bind_null(instruction, indice);
+        return sqlite3_bind_blob(instruction, indice, octets->constData(), static_cast<int>(octets->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(instruction, indice, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(instruction, indice, v.toDouble());
+    default:
+        return sqlite3_bind_int64(instruction, indice, v.toLongLong());
+    }
+}
+
+// The statements of one batch, prepared once each on the handle.
+struct PrepareesSurPoignee {
+    QHash<QString, sqlite3_stmt*> parTexte;
+    ~PrepareesSurPoignee()
+    {
+        for (sqlite3_stmt* instruction : std::as_const(parTexte))
+            sqlite3_finalize(instruction);
+    }
+};
+
+// A batch straight on the handle: Qt's driver copies every bound value and renames every "?"
+// at each run, which costs more than the engine's own work on a batch of small rows.
+void executerLotSurPoignee(sqlite3* db, const QList<Instruction>& instructions)
+{
+    PrepareesSurPoignee preparees;
+    for (const Instruction& i : instructions) {
+        sqlite3_stmt*& instruction = preparees.parTexte[i.sql];
+        if (!instruction) {
+            if (sqlite3_prepare16_v2(db, i.sql.constData(), static_cast<int>(i.sql.size() * sizeof(QChar)), &instruction,
+                                     nullptr)
+                != SQLITE_OK)
+                throw erreurSurPoignee(db, "Unable to execute statement", i.sql);
+        }
+        if (sqlite3_bind_parameter_count(instruction) != i.valeurs.size())
+            throw ErreurSimple(texteErreurInstruction(
+                QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), i.sql));
+        for (qsizetype n = 0; n < i.valeurs.size(); ++n) {
+            if (lierSurPoignee(instruction, static_cast<int>(n + 1), i.valeurs.at(n)) != SQLITE_OK)
+                throw erreurSurPoignee(db, "Unable to bind parameters", i.sql);
+        }
+        const int rc = sqlite3_step(instruction);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            const ErreurSimple erreur = erreurSurPoignee(db, "Unable to fetch row", i.sql);
+            sqlite3_reset(instruction);
+            throw erreur;
+        }
+        sqlite3_reset(instruction);
+    }
+}
+
 // Lives on the database thread and owns the connection there.
 class TravailleurSqlite : public QObject {
 public:
@@ -85,6 +193,10 @@ public:
     // the other): each is prepared once and re-executed.
     void lot(const QList<Instruction>& instructions)
     {
+        if (sqlite3* db = LignesIndexees::poigneeDirecte(*this); db && lotLiableSurPoignee(instructions)) {
+            executerLotSurPoignee(db, instructions);
+            return;
+        }
         QHash<QString, QSqlQuery> preparees;
         lot(instructions, preparees);
     }

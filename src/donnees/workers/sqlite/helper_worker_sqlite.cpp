@@ -123,8 +123,11 @@ QVariant HelperWorkerSqlite::texteNonNul(const QVariant& valeur)
 
 void HelperWorkerSqlite::textesNonNuls(QVariantList& valeurs)
 {
-    for (QVariant& v : valeurs)
-        v = texteNonNul(v);
+    // Only a null text is replaced: the other values stay as they are, uncopied.
+    for (QVariant& v : valeurs) {
+        if (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isNull())
+            v = texteNonNul(v);
+    }
 }
 
 QVariantList HelperWorkerSqlite::valeursIds(const QList<qint64>& ids)

@@ -269,6 +269,11 @@ bool LignesIndexees::lectureDirecte(ConnexionSqlite& connexion)
     return poigneeDuSysteme(connexion) != nullptr;
 }
 
+sqlite3* LignesIndexees::poigneeDirecte(ConnexionSqlite& connexion)
+{
+    return poigneeDuSysteme(connexion);
+}
+
 void LignesIndexees::parcourir(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs,
                                const std::function<void(const LigneCourante&)>& ligne)
 {

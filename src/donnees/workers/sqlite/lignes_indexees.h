@@ -24,6 +24,7 @@
 #include <optional>
 
 class QSqlQuery;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // The row a read statement stands on, while it is read. Column names are those Qt's driver
@@ -137,6 +138,8 @@ public:
 
     // True when reads run straight on the driver's handle (the driver uses the system's SQLite).
     static bool lectureDirecte(ConnexionSqlite& connexion);
+    // The driver's handle when statements may run straight on it, else null.
+    static sqlite3* poigneeDirecte(ConnexionSqlite& connexion);
     // On the database thread, inside a job: every row handed in order to `ligne`.
     static void parcourir(ConnexionSqlite& connexion, const QString& sql, const QVariantList& valeurs,
                           const std::function<void(const LigneCourante&)>& ligne);

@@ -46,6 +46,9 @@ const QString insertionDeclinaison = QStringLiteral(
 const QString insertionAttributDeclinaison = QStringLiteral(
     "INSERT OR REPLACE INTO ps_product_attribute_combination (id_product_attribute, id_attribute) VALUES (?, ?)");
 
+const QString suppressionAttributsDeclinaison =
+    QStringLiteral("DELETE FROM ps_product_attribute_combination WHERE id_product_attribute = ?");
+
 const QString insertionStock = QStringLiteral(
     "INSERT OR REPLACE INTO ps_stock_available (id_product, id_product_attribute, id_shop, id_shop_group, quantity, "
     "depends_on_stock, out_of_stock, location) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -53,6 +56,24 @@ const QString insertionStock = QStringLiteral(
 const QString imagesDuProduit = QStringLiteral("(SELECT id_image FROM ps_image WHERE id_product = ?)");
 const QString declinaisonsDuProduit =
     QStringLiteral("(SELECT id_product_attribute FROM ps_product_attribute WHERE id_product = ?)");
+
+// The statements every product repeats, written once: the batch then carries one shared text.
+const QString suppressionLegendesImages = QStringLiteral("DELETE FROM ps_image_lang WHERE id_image IN ") + imagesDuProduit;
+const QString suppressionImagesBoutique = QStringLiteral("DELETE FROM ps_image_shop WHERE id_image IN ") + imagesDuProduit;
+const QString suppressionImages = QStringLiteral("DELETE FROM ps_image WHERE id_product = ?");
+const QString insertionImage =
+    QStringLiteral("INSERT OR REPLACE INTO ps_image (id_image, id_product, position, cover) VALUES (?, ?, ?, ?)");
+const QString insertionLegendeImage =
+    QStringLiteral("INSERT OR IGNORE INTO ps_image_lang (id_image, id_lang, legend) VALUES (?, ?, ?)");
+const QString suppressionAttributsDeclinaisons =
+    QStringLiteral("DELETE FROM ps_product_attribute_combination WHERE id_product_attribute IN ") + declinaisonsDuProduit;
+const QString suppressionImagesDeclinaisons =
+    QStringLiteral("DELETE FROM ps_product_attribute_image WHERE id_product_attribute IN ") + declinaisonsDuProduit;
+const QString suppressionStockDeclinaisonsBoutique = QStringLiteral(
+    "DELETE FROM ps_stock_available WHERE id_product = ? AND id_product_attribute > 0 AND id_shop = ?");
+const QString suppressionDeclinaisons = QStringLiteral("DELETE FROM ps_product_attribute WHERE id_product = ?");
+const QString insertionImageDeclinaison = QStringLiteral(
+    "INSERT OR REPLACE INTO ps_product_attribute_image (id_product_attribute, id_image) VALUES (?, ?)");
 
 // Option key of a product fetch → flag column of its category marker, in the order they are checked.
 const QList<std::pair<QString, QString>>& optionsMarqueurs()
@@ -168,12 +189,16 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
 
     // Translations always go under shop 1.
     if (!p.langues.isEmpty()) {
+        // The same for every language that lacks its own: made once.
+        std::optional<QString> slug;
         for (const ProduitLangue& l : p.langues) {
             if (l.nom.isEmpty())
                 continue;
+            if (l.urlReecrite.isEmpty() && !slug)
+                slug = slugReference(p);
             lot.append({insertionTraduction,
                         {id, 1, l.idLangue, l.nom, l.descriptionCourte, l.description,
-                         l.urlReecrite.isEmpty() ? slugReference(p) : l.urlReecrite, l.metaDescription, l.metaMotsCles,
+                         l.urlReecrite.isEmpty() ? *slug : l.urlReecrite, l.metaDescription, l.metaMotsCles,
                          l.metaTitre, l.texteDisponible, l.texteIndisponible, l.delaiLivraisonStock,
                          l.delaiLivraisonRupture}});
         }
@@ -191,39 +216,32 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
             idsImages.append(*idImage);
     }
     if (idsImages.isEmpty()) {
-        lot.append({QStringLiteral("DELETE FROM ps_image_lang WHERE id_image IN ") + imagesDuProduit, {id}});
+        lot.append({suppressionLegendesImages, {id}});
     } else {
         QVariantList valeurs{id};
         valeurs.append(HelperWorkerSqlite::valeursIds(idsImages));
-        lot.append({QStringLiteral("DELETE FROM ps_image_lang WHERE id_image IN ") + imagesDuProduit
+        lot.append({suppressionLegendesImages
                         + QStringLiteral(" AND id_image NOT IN (%1)").arg(HelperWorkerSqlite::marqueurs(idsImages.size())),
                     valeurs});
     }
-    lot.append({QStringLiteral("DELETE FROM ps_image_shop WHERE id_image IN ") + imagesDuProduit, {id}});
-    lot.append({QStringLiteral("DELETE FROM ps_image WHERE id_product = ?"), {id}});
+    lot.append({suppressionImagesBoutique, {id}});
+    lot.append({suppressionImages, {id}});
     for (qsizetype i = 0; i < p.idsImages.size(); ++i) {
         const auto idImage = idDecimal(p.idsImages.at(i));
         if (!idImage)
             continue;
         const int cover = p.idImagePrincipale && *p.idImagePrincipale == p.idsImages.at(i) ? 1 : 0;
-        lot.append({QStringLiteral("INSERT OR REPLACE INTO ps_image (id_image, id_product, position, cover) VALUES (?, ?, ?, ?)"),
-                    {*idImage, id, i + 1, cover}});
-        lot.append({QStringLiteral("INSERT OR IGNORE INTO ps_image_lang (id_image, id_lang, legend) VALUES (?, ?, ?)"),
-                    {*idImage, 1, QStringLiteral("")}});
+        lot.append({insertionImage, {*idImage, id, i + 1, cover}});
+        lot.append({insertionLegendeImage, {*idImage, 1, QStringLiteral("")}});
         liens.append({*idImage, p.idProduit, cover});
     }
 
-    lot.append({QStringLiteral("DELETE FROM ps_product_attribute_combination WHERE id_product_attribute IN ")
-                    + declinaisonsDuProduit,
-                {id}});
-    lot.append({QStringLiteral("DELETE FROM ps_product_attribute_image WHERE id_product_attribute IN ")
-                    + declinaisonsDuProduit,
-                {id}});
+    lot.append({suppressionAttributsDeclinaisons, {id}});
+    lot.append({suppressionImagesDeclinaisons, {id}});
     // This shop's combination stock is written again below. The product is saved once per
     // shop, so the other shops keep the stock of the combinations the product still has; the
     // stock of the combinations it no longer has goes in every shop.
-    lot.append({QStringLiteral("DELETE FROM ps_stock_available WHERE id_product = ? AND id_product_attribute > 0 AND id_shop = ?"),
-                {id, idShop}});
+    lot.append({suppressionStockDeclinaisonsBoutique, {id, idShop}});
     QVariantList restantes{id};
     for (const DeclinaisonProduit& d : p.declinaisons)
         restantes.append(d.idDeclinaison);
@@ -231,7 +249,7 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
                                "AND id_product_attribute NOT IN (%1)")
                     .arg(HelperWorkerSqlite::marqueurs(p.declinaisons.size())),
                 restantes});
-    lot.append({QStringLiteral("DELETE FROM ps_product_attribute WHERE id_product = ?"), {id}});
+    lot.append({suppressionDeclinaisons, {id}});
 
     if (p.declinaisons.isEmpty()) {
         lot.append({insertionStock, {id, 0, idShop, 0, p.stock, 0, 2, p.location.value_or(QString())}});
@@ -239,12 +257,13 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
     }
     for (const DeclinaisonProduit& d : p.declinaisons) {
         lot.append({insertionDeclinaison, valeursDeclinaison(d, p.idProduit)});
+        // Attribute rows left by an earlier owner of this combination go too.
+        lot.append({suppressionAttributsDeclinaison, {d.idDeclinaison}});
         for (const AttributProduit& a : d.attributs)
             lot.append({insertionAttributDeclinaison, {d.idDeclinaison, a.idAttribut}});
         for (const QString& texte : d.idsImages) {
             if (const auto idImage = idDecimal(texte))
-                lot.append({QStringLiteral("INSERT OR REPLACE INTO ps_product_attribute_image (id_product_attribute, id_image) VALUES (?, ?)"),
-                            {d.idDeclinaison, *idImage}});
+                lot.append({insertionImageDeclinaison, {d.idDeclinaison, *idImage}});
         }
         lot.append({insertionStock, {id, d.idDeclinaison, idShop, 0, d.stock, 0, 2, d.emplacement}});
     }
@@ -330,20 +349,12 @@ QCoro::Task<> WorkerProduitSqlite::_insererRelationsProduits(QList<Produit> prod
         const QVariant id = p.idProduit;
         lot.append({QStringLiteral("DELETE FROM ps_category_product WHERE id_product = ?"), {id}});
         lot.append({QStringLiteral("DELETE FROM ps_feature_product WHERE id_product = ?"), {id}});
-        lot.append({QStringLiteral("DELETE FROM ps_product_attribute WHERE id_product = ?"), {id}});
         for (qsizetype i = 0; i < p.idCategories.size(); ++i)
             lot.append({QStringLiteral("INSERT OR REPLACE INTO ps_category_product (id_category, id_product, position) VALUES (?, ?, ?)"),
                         {p.idCategories.at(i), id, i}});
         for (const CaracteristiqueProduit& c : p.caracteristiques)
             lot.append({QStringLiteral("INSERT OR REPLACE INTO ps_feature_product (id_feature, id_product, id_feature_value) VALUES (?, ?, ?)"),
                         {c.idFeature, id, c.idValeurFeature}});
-        for (const DeclinaisonProduit& d : p.declinaisons) {
-            lot.append({insertionDeclinaison, valeursDeclinaison(d, d.idProduit)});
-            lot.append({QStringLiteral("DELETE FROM ps_product_attribute_combination WHERE id_product_attribute = ?"),
-                        {d.idDeclinaison}});
-            for (const AttributProduit& a : d.attributs)
-                lot.append({insertionAttributDeclinaison, {d.idDeclinaison, a.idAttribut}});
-        }
     }
     for (Instruction& instruction : lot)
         HelperWorkerSqlite::textesNonNuls(instruction.valeurs);
