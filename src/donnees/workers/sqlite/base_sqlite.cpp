@@ -133,9 +133,8 @@ struct PrepareesSurPoignee {
 
 // A batch straight on the handle: Qt's driver copies every bound value and renames every "?"
 // at each run, which costs more than the engine's own work on a batch of small rows.
-void executerLotSurPoignee(sqlite3* db, const QList<Instruction>& instructions)
+void executerLotSurPoignee(sqlite3* db, const QList<Instruction>& instructions, PrepareesSurPoignee& preparees)
 {
-    PrepareesSurPoignee preparees;
     for (const Instruction& i : instructions) {
         sqlite3_stmt*& instruction = preparees.parTexte[i.sql];
         if (!instruction) {
@@ -160,6 +159,12 @@ void executerLotSurPoignee(sqlite3* db, const QList<Instruction>& instructions)
         sqlite3_reset(instruction);
     }
 }
+
+// The statements of a batch given in parts, kept from one part to the next.
+struct PrepareesLot {
+    PrepareesSurPoignee surPoignee;
+    QHash<QString, QSqlQuery> parDriver;
+};
 
 // Lives on the database thread and owns the connection there.
 class TravailleurSqlite : public QObject {
@@ -193,25 +198,26 @@ public:
     // the other): each is prepared once and re-executed.
     void lot(const QList<Instruction>& instructions)
     {
-        if (sqlite3* db = LignesIndexees::poigneeDirecte(*this); db && lotLiableSurPoignee(instructions)) {
-            executerLotSurPoignee(db, instructions);
-            return;
-        }
-        QHash<QString, QSqlQuery> preparees;
+        PrepareesLot preparees;
         lot(instructions, preparees);
     }
 
     // The parts of one batch share their prepared statements.
-    void lot(const QList<Instruction>& instructions, QHash<QString, QSqlQuery>& preparees)
+    void lot(const QList<Instruction>& instructions, PrepareesLot& preparees)
     {
+        if (sqlite3* db = LignesIndexees::poigneeDirecte(*this); db && lotLiableSurPoignee(instructions)) {
+            executerLotSurPoignee(db, instructions, preparees.surPoignee);
+            return;
+        }
+        QHash<QString, QSqlQuery>& parDriver = preparees.parDriver;
         for (const Instruction& i : instructions) {
-            auto preparee = preparees.find(i.sql);
-            if (preparee == preparees.end()) {
+            auto preparee = parDriver.find(i.sql);
+            if (preparee == parDriver.end()) {
                 QSqlQuery nouvelle(_db);
                 nouvelle.setForwardOnly(true);
                 if (!nouvelle.prepare(i.sql))
                     throw ErreurSimple(texteErreurSql(nouvelle.lastError(), i.sql));
-                preparee = preparees.insert(i.sql, nouvelle);
+                preparee = parDriver.insert(i.sql, nouvelle);
             }
             QSqlQuery& q = *preparee;
             lierValeurs(q, i.valeurs);
@@ -482,7 +488,7 @@ QCoro::Task<> BaseSqlite::lotParParties(std::function<bool(QList<Instruction>&)>
 {
     auto futur = _impl->poster<QVariant>([partie = std::move(partie)](ConnexionSqlite& cx) {
         return dansTransaction(cx, [&partie](ConnexionSqlite& c) {
-            QHash<QString, QSqlQuery> preparees;
+            PrepareesLot preparees;
             QList<Instruction> instructions;
             while (partie(instructions)) {
                 static_cast<ConnexionThread&>(c).lot(instructions, preparees);
