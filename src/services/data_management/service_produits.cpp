@@ -4,12 +4,15 @@
 #include "donnees/workers/api/worker_produit_api.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "donnees/workers/mysql/worker_produit_mysql.h"
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
+#include "entites/serveur.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/helper_service.h"
 #include "services/data_management/reapplication_modifications.h"
 #include "services/data_management/service_attributs.h"
@@ -483,6 +486,67 @@ QCoro::Task<> ServiceProduits::reappliquerModificationsEnAttente(std::optional<Q
     };
     co_await ReapplicationModifications::reappliquer(TypeEntite::produit, idsProduits, lectureDepuis, ecrire,
                                                      sourceServiceProduits);
+}
+
+namespace {
+
+// The column of the product row a pending change is laid again into, and the value written
+// there, as modifierEntiteLocalement writes them; none for a change written any other way (a
+// text, a list, a combination's field). A stock that is no whole number fails.
+std::optional<std::pair<QString, QVariant>> colonneReappliqueeProduit(const JournalModification& entree)
+{
+    const QString& champ = entree.champModifie;
+    const auto colonne = colonnesProduitService().constFind(champ);
+    if (entree.idDeclinaison || colonne == colonnesProduitService().constEnd()
+        || colonnesLangueProduitService().contains(champ))
+        return std::nullopt;
+    const QString valeur = entree.nouvelleValeur.value_or(QString());
+    if (champ == QLatin1String("quantity"))
+        return std::pair<QString, QVariant>(*colonne, QVariant(quantiteProduitService(valeur)));
+    if (champ == QLatin1String("active"))
+        return std::pair<QString, QVariant>(*colonne, QVariant(lecture::booleenShop(QVariant(valeur), false) ? 1 : 0));
+    return std::pair<QString, QVariant>(*colonne, QVariant(valeur));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Produit>> ServiceProduits::lireProduitPourEnvoi(qint64 idProduit)
+{
+    const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+    // While a read from the shop runs, the re-application also lays again what was sent since
+    // it began: the change by change road below does that.
+    if (actuel && ReapplicationModifications::marqueSansLecture(TypeEntite::produit)) {
+        const QString serveur = actuel->nom;
+        const std::function<bool(ConnexionSqlite&)> reappliquer = [idProduit, serveur](ConnexionSqlite& cx) {
+            const QList<JournalModification> entrees = WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(
+                cx, TypeEntite::produit, QList<qint64>{idProduit}, serveur);
+            QList<std::pair<QString, QVariant>> colonnes;
+            for (const JournalModification& e : entrees) {
+                if (e.typeModification != TypeModification::modification || !e.nouvelleValeur)
+                    continue;
+                const std::optional<std::pair<QString, QVariant>> colonne = colonneReappliqueeProduit(e);
+                if (!colonne)
+                    return false;
+                colonnes.append(*colonne);
+            }
+            // Oldest first: the latest value of a column is the one left.
+            for (const auto& [nom, valeur] : std::as_const(colonnes))
+                WorkerProduitSqlite::modifierChampProduitSur(cx, idProduit, nom, valeur);
+            return true;
+        };
+        std::optional<std::optional<Produit>> lu;
+        try {
+            lu = co_await workerLocal->lireProduitCompletApres(idProduit, reappliquer);
+        } catch (...) {
+            // Nothing was kept: the change by change road below writes, logs and reads it.
+        }
+        if (lu)
+            co_return *lu;
+    }
+    const std::optional<QList<qint64>> ids = QList<qint64>{idProduit};
+    co_await reappliquerModificationsEnAttente(ids);
+    const std::optional<Produit> produit = co_await lireProduitComplet(idProduit);
+    co_return produit;
 }
 
 // --- Journalled changes ---

@@ -128,6 +128,11 @@ public:
     // written again over the local rows, oldest first; a product no longer stored is skipped.
     QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsProduits = std::nullopt,
                                                     std::optional<DateHeure> lectureDepuis = std::nullopt);
+    // The local product a change is sent with, the values of its changes not yet sent laid
+    // again first (reappliquerModificationsEnAttente, then lireProduitComplet). When those are
+    // all columns of the product row, it is one job on the database thread: a backlog pays one
+    // round trip per change rather than three.
+    QCoro::Task<std::optional<Produit>> lireProduitPourEnvoi(qint64 idProduit);
 
     // The journalled change of one field: the local write, a pending journal entry and a pass
     // of the queue when connected. "erreurs.produit_introuvable" for a product not stored;

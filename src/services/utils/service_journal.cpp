@@ -354,11 +354,9 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     }
     case TypeEntite::produit: {
         const auto service = obtenirInstance<ServiceProduits>();
-        const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
         std::optional<Produit> local;
         co_await horsLectureJournal(TypeEntite::produit, [&]() -> QCoro::Task<> {
-            co_await service->reappliquerModificationsEnAttente(aReappliquer);
-            local = co_await service->lireProduitComplet(modification.idEntite);
+            local = co_await service->lireProduitPourEnvoi(modification.idEntite);
         });
         if (!local) {
             co_await rejouerSansLigneJournal(service, QStringLiteral("erreurs.produit_introuvable"), modification,

@@ -8,8 +8,8 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QFuture>
 #include <QHash>
+#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPromise>
@@ -17,8 +17,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QWaitCondition>
 #include <algorithm>
 #include <atomic>
+#include <coroutine>
+#include <deque>
 #include <sqlite3.h>
 
 QString texteErreurInstruction(const QString& texteMoteur, const QString& sql)
@@ -37,8 +40,8 @@ QString texteErreurInstruction(const QString& texteMoteur, const QString& sql)
 
 namespace {
 
-// What a job hands back to the awaiting coroutine. Errors travel beside the value rather than
-// through QFuture's exception store, so the original exception type reaches the caller intact.
+// What a job hands back to the awaiting coroutine. Errors travel beside the value, so the
+// original exception type reaches the caller intact.
 template <typename T>
 struct Issue {
     T valeur{};
@@ -166,8 +169,8 @@ struct PrepareesLot {
     QHash<QString, QSqlQuery> parDriver;
 };
 
-// Lives on the database thread and owns the connection there.
-class TravailleurSqlite : public QObject {
+// Owns the connection on the database thread.
+class TravailleurSqlite {
 public:
     QSqlDatabase db;
     // Set while an enclosing transaction is open (BaseSqlite::transactionEnglobante): the
@@ -244,6 +247,61 @@ private:
     TravailleurSqlite& _travailleur;
 };
 
+// The database thread: runs the jobs in the order they were posted, every job waiting when it
+// wakes up run in one go. A plain queue rather than an event loop: the queue's pass posts a job
+// or more per change it sends, and each wake-up through the event loop costs more than most jobs.
+class FilSqlite : public QThread {
+public:
+    void deposer(std::function<void()> travail)
+    {
+        const QMutexLocker verrou(&_verrou);
+        _travaux.push_back(std::move(travail));
+        _reveil.wakeOne();
+    }
+
+    // Ends the thread once every job posted before has run.
+    void arreterApresTravaux()
+    {
+        const QMutexLocker verrou(&_verrou);
+        _arret = true;
+        _reveil.wakeOne();
+    }
+
+protected:
+    void run() override
+    {
+        for (;;) {
+            std::deque<std::function<void()>> lot;
+            {
+                QMutexLocker verrou(&_verrou);
+                while (_travaux.empty() && !_arret)
+                    _reveil.wait(&_verrou);
+                if (_travaux.empty())
+                    return;
+                lot.swap(_travaux);
+            }
+            for (std::function<void()>& travail : lot)
+                travail();
+        }
+    }
+
+private:
+    QMutex _verrou;
+    QWaitCondition _reveil;
+    std::deque<std::function<void()>> _travaux;
+    bool _arret = false;
+};
+
+// An object of the calling thread, through which a finished job resumes its caller there.
+QObject* contexteReprise()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        return application;
+    thread_local QObject contexte;
+    return &contexte;
+}
+
 QString nouveauNomConnexion()
 {
     static std::atomic<int> compteur{0};
@@ -273,56 +331,114 @@ class BaseSqlite::Impl {
 public:
     QString chemin;
     QString nomConnexion = nouveauNomConnexion();
-    QThread thread;
-    TravailleurSqlite* travailleur = nullptr;
+    FilSqlite thread;
+    TravailleurSqlite travailleur;
     bool ferme = false;
     // Main-thread side of the enclosing transactions: one open at a time, the others wait
     // their turn in order.
     bool englobanteOuverte = false;
     QList<std::shared_ptr<QPromise<void>>> englobantesEnAttente;
 
+    // The turn of the enclosing transactions, taken and handed on in the callers' thread.
+    QCoro::Task<> prendreTour()
+    {
+        if (englobanteOuverte) {
+            auto tour = std::make_shared<QPromise<void>>();
+            tour->start();
+            englobantesEnAttente.append(tour);
+            co_await tour->future();
+        }
+        englobanteOuverte = true;
+    }
+
+    void rendreTour()
+    {
+        if (englobantesEnAttente.isEmpty()) {
+            englobanteOuverte = false;
+            return;
+        }
+        const std::shared_ptr<QPromise<void>> suivante = englobantesEnAttente.takeFirst();
+        suivante->finish();
+    }
+
     Impl(QString cheminFichier) : chemin(std::move(cheminFichier))
     {
         thread.setObjectName(QStringLiteral("BaseSqlite"));
-        travailleur = new TravailleurSqlite;
-        travailleur->moveToThread(&thread);
-        QObject::connect(&thread, &QThread::finished, travailleur, &QObject::deleteLater);
         thread.start();
     }
 
     ~Impl() { arreter(); }
 
-    // Posts the function to the database thread; the future gives its result or its error.
+    // A job posted to the database thread, awaited: its result, or its error rethrown. The
+    // caller resumes in its own thread, through one queued call.
     template <typename T>
-    QFuture<Issue<T>> poster(std::function<T(ConnexionSqlite&)> travail)
-    {
-        auto promesse = std::make_shared<QPromise<Issue<T>>>();
-        QFuture<Issue<T>> futur = promesse->future();
-        promesse->start();
-        if (ferme) {
-            Issue<T> issue;
-            issue.erreur = std::make_exception_ptr(
-                ErreurSimple(traduire(QStringLiteral("erreurs.base_donnees_non_initialisee"))));
-            promesse->addResult(std::move(issue));
-            promesse->finish();
-            return futur;
+    class Attente {
+    public:
+        Attente(Impl& impl, std::function<T(ConnexionSqlite&)> travail)
+            : _impl(impl), _travail(std::move(travail)), _etat(std::make_shared<Etat>()), _refusee(impl.ferme)
+        {
+            if (_refusee)
+                _etat->issue.erreur = std::make_exception_ptr(
+                    ErreurSimple(traduire(QStringLiteral("erreurs.base_donnees_non_initialisee"))));
         }
-        TravailleurSqlite* t = travailleur;
-        QMetaObject::invokeMethod(
-            t,
-            [promesse, travail = std::move(travail), t]() {
-                Issue<T> issue;
+
+        bool await_ready() const noexcept { return _refusee; }
+
+        void await_suspend(std::coroutine_handle<> suite)
+        {
+            _etat->suite = suite;
+            QObject* contexte = contexteReprise();
+            TravailleurSqlite* t = &_impl.travailleur;
+            _impl.thread.deposer([etat = _etat, travail = std::move(_travail), t, contexte]() {
                 try {
                     ConnexionThread cx(*t);
-                    issue.valeur = travail(cx);
+                    etat->issue.valeur = travail(cx);
                 } catch (...) {
-                    issue.erreur = std::current_exception();
+                    etat->issue.erreur = std::current_exception();
                 }
-                promesse->addResult(std::move(issue));
-                promesse->finish();
-            },
-            Qt::QueuedConnection);
-        return futur;
+                QMetaObject::invokeMethod(contexte, [etat]() { etat->suite.resume(); }, Qt::QueuedConnection);
+            });
+        }
+
+        T await_resume()
+        {
+            if (_etat->issue.erreur)
+                std::rethrow_exception(_etat->issue.erreur);
+            return std::move(_etat->issue.valeur);
+        }
+
+    private:
+        struct Etat {
+            Issue<T> issue;
+            std::coroutine_handle<> suite;
+        };
+        Impl& _impl;
+        std::function<T(ConnexionSqlite&)> _travail;
+        std::shared_ptr<Etat> _etat;
+        bool _refusee;
+    };
+
+    template <typename T>
+    Attente<T> poster(std::function<T(ConnexionSqlite&)> travail)
+    {
+        return Attente<T>(*this, std::move(travail));
+    }
+
+    // Runs the function on the database thread and waits for it (opening, closing).
+    void executerBloquant(const std::function<void()>& travail)
+    {
+        QMutex verrou;
+        QWaitCondition fin;
+        bool fait = false;
+        thread.deposer([&]() {
+            travail();
+            const QMutexLocker l(&verrou);
+            fait = true;
+            fin.wakeOne();
+        });
+        QMutexLocker l(&verrou);
+        while (!fait)
+            fin.wait(&verrou);
     }
 
     void ouvrirConnexion()
@@ -331,25 +447,22 @@ public:
         QString erreur;
         const QString nom = nomConnexion;
         const QString fichier = chemin;
-        QMetaObject::invokeMethod(
-            travailleur,
-            [this, nom, fichier, &erreur]() {
-                travailleur->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
-                travailleur->db.setDatabaseName(fichier);
-                if (!travailleur->db.open()) {
-                    erreur = texteErreurSql(travailleur->db.lastError(), QString());
-                    travailleur->db = QSqlDatabase();
-                    QSqlDatabase::removeDatabase(nom);
-                    return;
-                }
-                // A write-ahead log synchronised at its checkpoints: a commit survives the
-                // process being killed, and each one (the queue writes two per change sent)
-                // no longer waits for the disk.
-                QSqlQuery pragmas(travailleur->db);
-                pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-                pragmas.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-            },
-            Qt::BlockingQueuedConnection);
+        executerBloquant([this, nom, fichier, &erreur]() {
+            travailleur.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+            travailleur.db.setDatabaseName(fichier);
+            if (!travailleur.db.open()) {
+                erreur = texteErreurSql(travailleur.db.lastError(), QString());
+                travailleur.db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(nom);
+                return;
+            }
+            // A write-ahead log synchronised at its checkpoints: a commit survives the
+            // process being killed, and each one (the queue writes two per change sent)
+            // no longer waits for the disk.
+            QSqlQuery pragmas(travailleur.db);
+            pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            pragmas.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        });
         if (!erreur.isEmpty())
             throw ErreurSimple(erreur);
     }
@@ -360,34 +473,17 @@ public:
             return;
         ferme = true;
         const QString nom = nomConnexion;
-        TravailleurSqlite* t = travailleur;
-        // Queued after every job already posted, so those finish first.
-        QMetaObject::invokeMethod(
-            t,
-            [t, nom]() {
-                if (t->db.isOpen())
-                    t->db.close();
-                t->db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(nom);
-            },
-            Qt::BlockingQueuedConnection);
-        thread.quit();
+        // Posted after every job already posted, so those finish first.
+        executerBloquant([this, nom]() {
+            if (travailleur.db.isOpen())
+                travailleur.db.close();
+            travailleur.db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(nom);
+        });
+        thread.arreterApresTravaux();
         thread.wait();
     }
 };
-
-namespace {
-
-template <typename T>
-QCoro::Task<T> attendreIssue(QFuture<Issue<T>> futur)
-{
-    Issue<T> issue = co_await futur;
-    if (issue.erreur)
-        std::rethrow_exception(issue.erreur);
-    co_return std::move(issue.valeur);
-}
-
-} // namespace
 
 BaseSqlite::BaseSqlite(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 
@@ -420,16 +516,18 @@ QCoro::Task<std::shared_ptr<BaseSqlite>> BaseSqlite::ouvrir(QString chemin)
 
 QCoro::Task<QList<Ligne>> BaseSqlite::requete(QString sql, QVariantList valeurs)
 {
-    auto futur = _impl->poster<QList<Ligne>>(
-        [sql = std::move(sql), valeurs = std::move(valeurs)](ConnexionSqlite& cx) { return cx.requete(sql, valeurs); });
-    co_return co_await attendreIssue(std::move(futur));
+    std::function<QList<Ligne>(ConnexionSqlite&)> travail =
+        [sql = std::move(sql), valeurs = std::move(valeurs)](ConnexionSqlite& cx) { return cx.requete(sql, valeurs); };
+    auto attente = _impl->poster(std::move(travail));
+    co_return co_await attente;
 }
 
 QCoro::Task<ResultatExecution> BaseSqlite::executer(QString sql, QVariantList valeurs)
 {
-    auto futur = _impl->poster<ResultatExecution>(
-        [sql = std::move(sql), valeurs = std::move(valeurs)](ConnexionSqlite& cx) { return cx.executer(sql, valeurs); });
-    co_return co_await attendreIssue(std::move(futur));
+    std::function<ResultatExecution(ConnexionSqlite&)> travail =
+        [sql = std::move(sql), valeurs = std::move(valeurs)](ConnexionSqlite& cx) { return cx.executer(sql, valeurs); };
+    auto attente = _impl->poster(std::move(travail));
+    co_return co_await attente;
 }
 
 namespace {
@@ -475,18 +573,19 @@ QVariant dansTransaction(ConnexionSqlite& cx, const std::function<QVariant(Conne
 
 QCoro::Task<> BaseSqlite::lot(QList<Instruction> instructions)
 {
-    auto futur = _impl->poster<QVariant>([instructions = std::move(instructions)](ConnexionSqlite& cx) {
+    std::function<QVariant(ConnexionSqlite&)> travail = [instructions = std::move(instructions)](ConnexionSqlite& cx) {
         return dansTransaction(cx, [&instructions](ConnexionSqlite& c) {
             static_cast<ConnexionThread&>(c).lot(instructions);
             return QVariant();
         });
-    });
-    co_await attendreIssue(std::move(futur));
+    };
+    auto attenteTravail = _impl->poster(std::move(travail));
+    co_await attenteTravail;
 }
 
 QCoro::Task<> BaseSqlite::lotParParties(std::function<bool(QList<Instruction>&)> partie)
 {
-    auto futur = _impl->poster<QVariant>([partie = std::move(partie)](ConnexionSqlite& cx) {
+    std::function<QVariant(ConnexionSqlite&)> travail = [partie = std::move(partie)](ConnexionSqlite& cx) {
         return dansTransaction(cx, [&partie](ConnexionSqlite& c) {
             PrepareesLot preparees;
             QList<Instruction> instructions;
@@ -496,42 +595,58 @@ QCoro::Task<> BaseSqlite::lotParParties(std::function<bool(QList<Instruction>&)>
             }
             return QVariant();
         });
-    });
-    co_await attendreIssue(std::move(futur));
+    };
+    auto attenteTravail = _impl->poster(std::move(travail));
+    co_await attenteTravail;
 }
 
 QCoro::Task<QVariant> BaseSqlite::transaction(std::function<QVariant(ConnexionSqlite&)> travail)
 {
-    auto futur = _impl->poster<QVariant>(
-        [travail = std::move(travail)](ConnexionSqlite& cx) { return dansTransaction(cx, travail); });
-    co_return co_await attendreIssue(std::move(futur));
+    std::function<QVariant(ConnexionSqlite&)> enTransaction =
+        [travail = std::move(travail)](ConnexionSqlite& cx) { return dansTransaction(cx, travail); };
+    auto attente = _impl->poster(std::move(enTransaction));
+    co_return co_await attente;
+}
+
+QCoro::Task<QVariant> BaseSqlite::transactionEntreEnglobantes(std::function<QVariant(ConnexionSqlite&)> travail)
+{
+    co_await _impl->prendreTour();
+    std::exception_ptr echec;
+    QVariant resultat;
+    try {
+        std::function<QVariant(ConnexionSqlite&)> enTransaction =
+            [travail = std::move(travail)](ConnexionSqlite& cx) { return dansTransaction(cx, travail); };
+        auto attente = _impl->poster(std::move(enTransaction));
+        resultat = co_await attente;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    _impl->rendreTour();
+    if (echec)
+        std::rethrow_exception(echec);
+    co_return resultat;
 }
 
 QCoro::Task<QVariant> BaseSqlite::transactionEnglobante(std::function<QCoro::Task<>()> etapes,
                                                         std::function<QVariant(ConnexionSqlite&)> fin)
 {
-    if (_impl->englobanteOuverte) {
-        auto tour = std::make_shared<QPromise<void>>();
-        tour->start();
-        _impl->englobantesEnAttente.append(tour);
-        co_await tour->future();
-    }
-    _impl->englobanteOuverte = true;
+    co_await _impl->prendreTour();
     std::exception_ptr echec;
     QVariant resultat;
     bool ouverte = false;
     try {
-        auto debut = _impl->poster<QVariant>([](ConnexionSqlite& cx) {
+        std::function<QVariant(ConnexionSqlite&)> debut = [](ConnexionSqlite& cx) {
             // IMMEDIATE: the write lock is taken now, so the commit cannot fail for a writer
             // that started meanwhile.
             cx.executer(QStringLiteral("BEGIN IMMEDIATE"));
             static_cast<ConnexionThread&>(cx).travailleur().englobante = true;
             return QVariant();
-        });
-        co_await attendreIssue(std::move(debut));
+        };
+        auto attenteDebut = _impl->poster(std::move(debut));
+        co_await attenteDebut;
         ouverte = true;
         co_await etapes();
-        auto finale = _impl->poster<QVariant>([fin = std::move(fin)](ConnexionSqlite& cx) {
+        std::function<QVariant(ConnexionSqlite&)> finale = [fin = std::move(fin)](ConnexionSqlite& cx) {
             TravailleurSqlite& t = static_cast<ConnexionThread&>(cx).travailleur();
             try {
                 QVariant r = fin(cx);
@@ -547,30 +662,27 @@ QCoro::Task<QVariant> BaseSqlite::transactionEnglobante(std::function<QCoro::Tas
                 }
                 throw;
             }
-        });
+        };
         ouverte = false;
-        resultat = co_await attendreIssue(std::move(finale));
+        auto attenteFinale = _impl->poster(std::move(finale));
+        resultat = co_await attenteFinale;
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec && ouverte) {
-        auto annulation = _impl->poster<QVariant>([](ConnexionSqlite& cx) {
+        std::function<QVariant(ConnexionSqlite&)> annulation = [](ConnexionSqlite& cx) {
             static_cast<ConnexionThread&>(cx).travailleur().englobante = false;
             cx.executer(QStringLiteral("ROLLBACK"));
             return QVariant();
-        });
+        };
         try {
-            co_await attendreIssue(std::move(annulation));
+            auto attenteAnnulation = _impl->poster(std::move(annulation));
+            co_await attenteAnnulation;
         } catch (...) {
             // The failure of the steps is the one to report; a closed base has nothing to undo.
         }
     }
-    if (_impl->englobantesEnAttente.isEmpty()) {
-        _impl->englobanteOuverte = false;
-    } else {
-        const std::shared_ptr<QPromise<void>> suivante = _impl->englobantesEnAttente.takeFirst();
-        suivante->finish();
-    }
+    _impl->rendreTour();
     if (echec)
         std::rethrow_exception(echec);
     co_return resultat;
@@ -578,8 +690,8 @@ QCoro::Task<QVariant> BaseSqlite::transactionEnglobante(std::function<QCoro::Tas
 
 QCoro::Task<QVariant> BaseSqlite::sansTransaction(std::function<QVariant(ConnexionSqlite&)> travail)
 {
-    auto futur = _impl->poster<QVariant>(std::move(travail));
-    co_return co_await attendreIssue(std::move(futur));
+    auto attente = _impl->poster(std::move(travail));
+    co_return co_await attente;
 }
 
 void BaseSqlite::fermer()

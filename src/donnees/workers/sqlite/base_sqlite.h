@@ -56,6 +56,10 @@ public:
     // returns, rolled back when it throws). Inside a coroutine, pass a named std::function:
     // GCC 12 destroys the captures of a lambda temporary in a co_await expression twice.
     QCoro::Task<QVariant> transaction(std::function<QVariant(ConnexionSqlite&)> travail);
+    // As transaction, but never inside an enclosing transaction: it waits for the one open, and
+    // the next one begins after it. A job reading the journal and laying its values on local
+    // rows thus never runs between a change's local write and its entry.
+    QCoro::Task<QVariant> transactionEntreEnglobantes(std::function<QVariant(ConnexionSqlite&)> travail);
     // A change that spans several jobs, all or nothing: opens a transaction, runs `etapes`
     // (which may post any number of jobs), then `fin` on the database thread, and commits
     // only when `fin` returns; a failure of either, or a process ended before the commit,

@@ -293,9 +293,13 @@ QCoro::Task<qint64> WorkerJournalSqlite::renommerServeur(QString ancienNom, QStr
     co_return resultat.lignesAffectees;
 }
 
-QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEnAttenteEntites(
-    TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur,
-    std::optional<DateHeure> envoyeesDepuis)
+namespace {
+
+// The read of lireModificationsEnAttenteEntites; none when no id is asked for.
+std::optional<Instruction> lectureEnAttenteEntitesJournal(TypeEntite typeEntite,
+                                                           const std::optional<QList<qint64>>& idsEntites,
+                                                           const QString& serveur,
+                                                           const std::optional<DateHeure>& envoyeesDepuis)
 {
     QVariantList valeurs{nomValeur(typeEntite), serveur};
     QString sql = QStringLiteral("SELECT j.* FROM journal_modifications j WHERE j.type_entite = ? AND j.serveur = ? AND (j.")
@@ -319,7 +323,7 @@ QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEn
     valeurs.append(nomValeur(StatutSynchronisation::annule));
     if (idsEntites) {
         if (idsEntites->isEmpty())
-            co_return {};
+            return std::nullopt;
         // Ids formatted here from integers, never outside text.
         QStringList ids;
         for (const qint64 id : std::as_const(*idsEntites))
@@ -327,6 +331,30 @@ QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEn
         sql += QStringLiteral(" AND j.id_entite IN (%1)").arg(ids.join(QLatin1Char(',')));
     }
     sql += QStringLiteral(" ORDER BY j.date_modification ASC, j.id ASC");
-    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    return Instruction{sql, valeurs};
+}
+
+} // namespace
+
+QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEnAttenteEntites(
+    TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur,
+    std::optional<DateHeure> envoyeesDepuis)
+{
+    const std::optional<Instruction> lecture =
+        lectureEnAttenteEntitesJournal(typeEntite, idsEntites, serveur, envoyeesDepuis);
+    if (!lecture)
+        co_return {};
+    const QList<Ligne> lignes = co_await _base->requete(lecture->sql, lecture->valeurs);
     co_return entreesJournal(lignes);
+}
+
+QList<JournalModification> WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(
+    ConnexionSqlite& connexion, TypeEntite typeEntite, const std::optional<QList<qint64>>& idsEntites,
+    const QString& serveur, const std::optional<DateHeure>& envoyeesDepuis)
+{
+    const std::optional<Instruction> lecture =
+        lectureEnAttenteEntitesJournal(typeEntite, idsEntites, serveur, envoyeesDepuis);
+    if (!lecture)
+        return {};
+    return entreesJournal(connexion.requete(lecture->sql, lecture->valeurs));
 }

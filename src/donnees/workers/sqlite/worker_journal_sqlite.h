@@ -91,6 +91,11 @@ public:
     QCoro::Task<QList<JournalModification>> lireModificationsEnAttenteEntites(
         TypeEntite typeEntite, std::optional<QList<qint64>> idsEntites, QString serveur,
         std::optional<DateHeure> envoyeesDepuis = std::nullopt);
+    // The same, inside a job already running on the database thread (one that writes what it
+    // read into other tables of the same base).
+    static QList<JournalModification> lireModificationsEnAttenteEntitesSur(
+        ConnexionSqlite& connexion, TypeEntite typeEntite, const std::optional<QList<qint64>>& idsEntites,
+        const QString& serveur, const std::optional<DateHeure>& envoyeesDepuis = std::nullopt);
 
 private:
     // The replacement and insertion of sauvegarderModification, as one job's work.

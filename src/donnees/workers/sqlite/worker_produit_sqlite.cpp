@@ -518,89 +518,100 @@ QCoro::Task<bool> WorkerProduitSqlite::contientProduit(qint64 idProduit)
     co_return !lignes.estVide();
 }
 
+namespace {
+
+// The product whole as lireProduitComplet reads it, on the database thread; the relations whose
+// failure leaves it readable are listed in `echecsIgnores` (the operation and the error).
+std::optional<Produit> lireProduitCompletSurConnexion(ConnexionSqlite& cx, qint64 idProduit,
+                                                      QList<std::pair<QString, std::string>>& echecsIgnores)
+{
+    const QVariantList parametres{idProduit};
+    const LignesIndexees lignes =
+        lignesSurConnexionProduit(cx, QStringLiteral("SELECT * FROM ps_product WHERE id_product = ?"), parametres);
+    if (lignes.estVide())
+        return {};
+
+    const LignesIndexees textes =
+        lignesSurConnexionProduit(cx, QStringLiteral("SELECT * FROM ps_product_lang WHERE id_product = ?"), parametres);
+    // Read from the product's own rows, the later and delivery texts stay empty.
+    IndicesTraduction indices(textes);
+    indices.indisponible = indices.livraisonStock = indices.livraisonRupture = -1;
+    QList<ProduitLangue> langues;
+    for (qsizetype r = 0; r < textes.taille(); ++r)
+        langues.append(traductionProduitDepuisLigne(LigneLue(textes, r), indices));
+
+    // The relations as the list read preloads them, in language 1 and shop 1.
+    const QList<qint64> ids{idProduit};
+    const WorkerProduitSqlite::InstructionsLecture& instructions = WorkerProduitSqlite::instructionsLecture();
+    PrechargementsProduits pre;
+    parcourirIdsSurConnexionProduit(cx, instructions.images, ids, {}, [&pre](const LigneCourante& l) {
+        if (const auto idImage = l.entier(0))
+            pre.images[l.entier(1).value_or(0)].append(QString::number(*idImage));
+    });
+    QList<DeclinaisonProduit> declinaisons;
+    parcourirIdsSurConnexionProduit(cx, instructions.declinaisons, ids, {1}, [&declinaisons](const LigneCourante& l) {
+        lireDeclinaisonProduit(l, declinaisons.emplaceBack());
+    });
+    if (!declinaisons.isEmpty()) {
+        QList<qint64> idsDeclinaisons;
+        for (const DeclinaisonProduit& d : std::as_const(declinaisons))
+            idsDeclinaisons.append(d.idDeclinaison);
+        QHash<qint64, QList<AttributProduit>> attributs;
+        parcourirIdsSurConnexionProduit(cx, instructions.attributsDeclinaisons, idsDeclinaisons, {1, 1},
+                                        [&attributs](const LigneCourante& l) {
+                                            attributs[l.entier(0).value_or(0)].append(attributDeclinaisonProduit(l));
+                                        });
+        QHash<qint64, QList<QString>> images;
+        try {
+            parcourirIdsSurConnexionProduit(cx, instructions.imagesDeclinaisons, idsDeclinaisons, {},
+                                            [&images](const LigneCourante& l) {
+                                                const QVariant idImage = l.valeur(1);
+                                                if (idImage.isValid() && !idImage.toString().isEmpty())
+                                                    images[l.entier(0).value_or(0)].append(idImage.toString());
+                                            });
+        } catch (const std::exception& e) {
+            echecsIgnores.append({QStringLiteral("_prechargerImagesDeclinaisons"), texteErreur(e).toStdString()});
+        }
+        for (DeclinaisonProduit& d : declinaisons) {
+            d.attributs = attributs.value(d.idDeclinaison);
+            d.idsImages = images.value(d.idDeclinaison);
+            pre.declinaisons[d.idProduit].append(std::move(d));
+        }
+    }
+    parcourirIdsSurConnexionProduit(cx, instructions.categories, ids, {}, [&pre](const LigneCourante& l) {
+        pre.categories[l.entier(1).value_or(0)].append(l.entier(0).value_or(0));
+    });
+    try {
+        parcourirIdsSurConnexionProduit(cx, instructions.caracteristiques, ids, {1, 1}, [&pre](const LigneCourante& l) {
+            pre.caracteristiques[l.entier(0).value_or(0)].append(caracteristiqueProduit(l));
+        });
+    } catch (const std::exception& e) {
+        echecsIgnores.append({QStringLiteral("_prechargerCaracteristiquesParProduits"), texteErreur(e).toStdString()});
+    }
+
+    Produit produit = mapperLigneVersProduitAvecImagesEtDeclinaisons(lignes, 0, IndicesProduit(lignes), pre);
+    produit.langues = langues;
+    // Its shops too: a change made for every shop is sent to each of them.
+    LignesIndexees::parcourir(cx, QStringLiteral("SELECT id_shop FROM ps_product_shop WHERE id_product = ? ORDER BY id_shop ASC"),
+                              parametres, [&produit](const LigneCourante& l) {
+                                  produit.shopIds.append(l.entier(0).value_or(0));
+                              });
+    return produit;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint64 idProduit)
 {
     // One job on the database thread rather than one per statement: the queue reads the product
     // whole for every change it sends, and each job is a round trip between threads.
     struct Lecture {
         std::optional<Produit> produit;
-        // The relations whose failure leaves the product readable: the operation and the error.
         QList<std::pair<QString, std::string>> echecsIgnores;
     };
     auto lu = std::make_shared<Lecture>();
     std::function<QVariant(ConnexionSqlite&)> travail = [lu, idProduit](ConnexionSqlite& cx) -> QVariant {
-        const QVariantList parametres{idProduit};
-        const LignesIndexees lignes =
-            lignesSurConnexionProduit(cx, QStringLiteral("SELECT * FROM ps_product WHERE id_product = ?"), parametres);
-        if (lignes.estVide())
-            return {};
-
-        const LignesIndexees textes =
-            lignesSurConnexionProduit(cx, QStringLiteral("SELECT * FROM ps_product_lang WHERE id_product = ?"), parametres);
-        // Read from the product's own rows, the later and delivery texts stay empty.
-        IndicesTraduction indices(textes);
-        indices.indisponible = indices.livraisonStock = indices.livraisonRupture = -1;
-        QList<ProduitLangue> langues;
-        for (qsizetype r = 0; r < textes.taille(); ++r)
-            langues.append(traductionProduitDepuisLigne(LigneLue(textes, r), indices));
-
-        // The relations as the list read preloads them, in language 1 and shop 1.
-        const QList<qint64> ids{idProduit};
-        const InstructionsLecture& instructions = instructionsLecture();
-        PrechargementsProduits pre;
-        parcourirIdsSurConnexionProduit(cx, instructions.images, ids, {}, [&pre](const LigneCourante& l) {
-            if (const auto idImage = l.entier(0))
-                pre.images[l.entier(1).value_or(0)].append(QString::number(*idImage));
-        });
-        QList<DeclinaisonProduit> declinaisons;
-        parcourirIdsSurConnexionProduit(cx, instructions.declinaisons, ids, {1}, [&declinaisons](const LigneCourante& l) {
-            lireDeclinaisonProduit(l, declinaisons.emplaceBack());
-        });
-        if (!declinaisons.isEmpty()) {
-            QList<qint64> idsDeclinaisons;
-            for (const DeclinaisonProduit& d : std::as_const(declinaisons))
-                idsDeclinaisons.append(d.idDeclinaison);
-            QHash<qint64, QList<AttributProduit>> attributs;
-            parcourirIdsSurConnexionProduit(cx, instructions.attributsDeclinaisons, idsDeclinaisons, {1, 1},
-                                            [&attributs](const LigneCourante& l) {
-                                                attributs[l.entier(0).value_or(0)].append(attributDeclinaisonProduit(l));
-                                            });
-            ParProduit images;
-            try {
-                parcourirIdsSurConnexionProduit(cx, instructions.imagesDeclinaisons, idsDeclinaisons, {},
-                                                [&images](const LigneCourante& l) {
-                                                    const QVariant idImage = l.valeur(1);
-                                                    if (idImage.isValid() && !idImage.toString().isEmpty())
-                                                        images[l.entier(0).value_or(0)].append(idImage.toString());
-                                                });
-            } catch (const std::exception& e) {
-                lu->echecsIgnores.append({QStringLiteral("_prechargerImagesDeclinaisons"), texteErreur(e).toStdString()});
-            }
-            for (DeclinaisonProduit& d : declinaisons) {
-                d.attributs = attributs.value(d.idDeclinaison);
-                d.idsImages = images.value(d.idDeclinaison);
-                pre.declinaisons[d.idProduit].append(std::move(d));
-            }
-        }
-        parcourirIdsSurConnexionProduit(cx, instructions.categories, ids, {}, [&pre](const LigneCourante& l) {
-            pre.categories[l.entier(1).value_or(0)].append(l.entier(0).value_or(0));
-        });
-        try {
-            parcourirIdsSurConnexionProduit(cx, instructions.caracteristiques, ids, {1, 1}, [&pre](const LigneCourante& l) {
-                pre.caracteristiques[l.entier(0).value_or(0)].append(caracteristiqueProduit(l));
-            });
-        } catch (const std::exception& e) {
-            lu->echecsIgnores.append({QStringLiteral("_prechargerCaracteristiquesParProduits"), texteErreur(e).toStdString()});
-        }
-
-        Produit produit = mapperLigneVersProduitAvecImagesEtDeclinaisons(lignes, 0, IndicesProduit(lignes), pre);
-        produit.langues = langues;
-        // Its shops too: a change made for every shop is sent to each of them.
-        LignesIndexees::parcourir(cx, QStringLiteral("SELECT id_shop FROM ps_product_shop WHERE id_product = ? ORDER BY id_shop ASC"),
-                                  parametres, [&produit](const LigneCourante& l) {
-                                      produit.shopIds.append(l.entier(0).value_or(0));
-                                  });
-        lu->produit = std::move(produit);
+        lu->produit = lireProduitCompletSurConnexion(cx, idProduit, lu->echecsIgnores);
         return {};
     };
     try {
@@ -612,6 +623,31 @@ QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitComplet(qint
     for (const auto& [operation, texte] : std::as_const(lu->echecsIgnores))
         HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, operation, std::runtime_error(texte), _debug);
     co_return lu->produit;
+}
+
+QCoro::Task<std::optional<std::optional<Produit>>>
+WorkerProduitSqlite::lireProduitCompletApres(qint64 idProduit, std::function<bool(ConnexionSqlite&)> avant)
+{
+    struct Lecture {
+        bool fait = false;
+        std::optional<Produit> produit;
+        QList<std::pair<QString, std::string>> echecsIgnores;
+    };
+    auto lu = std::make_shared<Lecture>();
+    std::function<QVariant(ConnexionSqlite&)> travail = [lu, idProduit, avant = std::move(avant)](ConnexionSqlite& cx) -> QVariant {
+        if (!avant(cx))
+            return {};
+        lu->produit = lireProduitCompletSurConnexion(cx, idProduit, lu->echecsIgnores);
+        lu->fait = true;
+        return {};
+    };
+    // The values it lays come from the journal: it takes its turn between recorded changes.
+    co_await _base->transactionEntreEnglobantes(std::move(travail));
+    if (!lu->fait)
+        co_return std::nullopt;
+    for (const auto& [operation, texte] : std::as_const(lu->echecsIgnores))
+        HelperWorkerSqlite::signalerEchecIgnore(sourceProduit, operation, std::runtime_error(texte), _debug);
+    co_return std::optional<std::optional<Produit>>(lu->produit);
 }
 
 QCoro::Task<qint64> WorkerProduitSqlite::compterProduits()

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,6 +65,11 @@ public:
     // Built from the product row alone with every translation row and its shops; nothing when
     // absent or on failure (logged as a warning).
     QCoro::Task<std::optional<Produit>> lireProduitComplet(qint64 idProduit);
+    // `avant`, then the product read as lireProduitComplet reads it, in one job and one
+    // transaction (undone when either throws, the error passed on). Nothing when `avant`
+    // answers false, which it does before writing anything.
+    QCoro::Task<std::optional<std::optional<Produit>>> lireProduitCompletApres(qint64 idProduit,
+                                                                               std::function<bool(ConnexionSqlite&)> avant);
     // 0 (logged) on failure.
     QCoro::Task<qint64> compterProduits();
     // Distinct ids of the products linked to those categories, ascending, as decimal text.
@@ -96,6 +102,8 @@ public:
 
     // --- Single-field edits (column names are checked against the table's columns) ---
     QCoro::Task<> modifierChampProduit(qint64 idProduit, QString colonne, QVariant valeur);
+    // The same inside a job already running on the database thread.
+    static void modifierChampProduitSur(ConnexionSqlite& cx, qint64 idProduit, const QString& colonne, QVariant valeur);
     QCoro::Task<> modifierChampDeclinaison(qint64 idDeclinaison, QString colonne, QVariant valeur);
     QCoro::Task<> modifierChampTraductionProduit(qint64 idProduit, qint64 idLangue, qint64 idShop, QString colonne,
                                                  QString valeur);

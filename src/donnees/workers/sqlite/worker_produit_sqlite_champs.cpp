@@ -70,7 +70,8 @@ const QStringList valeursShop{
 
 } // namespace
 
-QCoro::Task<> WorkerProduitSqlite::modifierChampProduit(qint64 idProduit, QString colonne, QVariant valeur)
+void WorkerProduitSqlite::modifierChampProduitSur(ConnexionSqlite& cx, qint64 idProduit, const QString& colonne,
+                                                  QVariant valeur)
 {
     const QString nom =
         R::colonneAutorisee(QStringLiteral("ps_product"), colonnesProduit, {QStringLiteral("id_product")}, colonne);
@@ -80,17 +81,22 @@ QCoro::Task<> WorkerProduitSqlite::modifierChampProduit(qint64 idProduit, QStrin
     else if (drapeauxProduit.contains(colonne))
         valeur = HelperWorkerSqlite::convertirBoolVersInt(valeur);
 
+    cx.executer(QStringLiteral("UPDATE ps_product SET %1 = ? WHERE id_product = ?").arg(nom), {valeur, idProduit});
+    if (colonne == QLatin1String("quantity"))
+        cx.executer(QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? "
+                                   "AND id_product_attribute = ?"),
+                    {valeur, idProduit, 0});
+    if (colonnesShop.contains(colonne))
+        cx.executer(QStringLiteral("UPDATE ps_product_shop SET %1 = ? WHERE id_product = ?").arg(nom), {valeur, idProduit});
+}
+
+QCoro::Task<> WorkerProduitSqlite::modifierChampProduit(qint64 idProduit, QString colonne, QVariant valeur)
+{
+    // Checked before the job: an unknown column fails here, not on the database thread.
+    R::colonneAutorisee(QStringLiteral("ps_product"), colonnesProduit, {QStringLiteral("id_product")}, colonne);
     // One transaction: the product row, its stock and its shop rows never disagree.
-    const bool stock = colonne == QLatin1String("quantity");
-    const bool shop = colonnesShop.contains(colonne);
-    std::function<QVariant(ConnexionSqlite&)> travail = [nom, valeur, idProduit, stock, shop](ConnexionSqlite& cx) -> QVariant {
-        cx.executer(QStringLiteral("UPDATE ps_product SET %1 = ? WHERE id_product = ?").arg(nom), {valeur, idProduit});
-        if (stock)
-            cx.executer(QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? "
-                                       "AND id_product_attribute = ?"),
-                        {valeur, idProduit, 0});
-        if (shop)
-            cx.executer(QStringLiteral("UPDATE ps_product_shop SET %1 = ? WHERE id_product = ?").arg(nom), {valeur, idProduit});
+    std::function<QVariant(ConnexionSqlite&)> travail = [idProduit, colonne, valeur](ConnexionSqlite& cx) -> QVariant {
+        modifierChampProduitSur(cx, idProduit, colonne, valeur);
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
