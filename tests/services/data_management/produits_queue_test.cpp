@@ -35,6 +35,23 @@ const QString dateProduitQueue = QStringLiteral("2025-01-01 00:00:00");
 
 class ProduitsQueueTest : public QueueProduitsTest {
 protected:
+    // Product 8 in the shop at price 10, with its one combination 11 ("REF-11").
+    void bolAvecDeclinaisonDansBoutique()
+    {
+        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
+                                 {"combinations", QVariantList{QVariant::fromValue(Ligne{{"id", 11}})}}};
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{"id", 8}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
+                                      {"minimal_quantity", 1}, {"name", languesDouble({{1, "Bol"}})},
+                                      {"link_rewrite", languesDouble({{1, "bol"}})},
+                                      {"associations", QVariant::fromValue(associations)}});
+        boutique.ajouterElement(QStringLiteral("combinations"),
+                                Ligne{{"id", 11}, {"id_product", 8}, {"reference", "REF-11"}, {"price", "1.500000"},
+                                      {"minimal_quantity", 1}, {"default_on", "0"},
+                                      {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    }
+
     void SetUp() override
     {
         ServicesTest::SetUp();
@@ -681,18 +698,7 @@ TEST_F(ProduitsQueueTest, LaRelectureGardeLesValeursLocalesEtPrendLesDeclinaison
     local.prix = 19.9; // changed here, not sent yet
     local.shopIds = {1};
     attendre(workerProduits->sauvegarderProduits({local}));
-    const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
-                             {"combinations", QVariantList{QVariant::fromValue(Ligne{{"id", 11}})}}};
-    boutique.ajouterElement(QStringLiteral("products"),
-                            Ligne{{"id", 8}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
-                                  {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
-                                  {"minimal_quantity", 1}, {"name", languesDouble({{1, "Bol"}})},
-                                  {"link_rewrite", languesDouble({{1, "bol"}})},
-                                  {"associations", QVariant::fromValue(associations)}});
-    boutique.ajouterElement(QStringLiteral("combinations"),
-                            Ligne{{"id", 11}, {"id_product", 8}, {"reference", "REF-11"}, {"price", "1.500000"},
-                                  {"minimal_quantity", 1}, {"default_on", "0"},
-                                  {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    bolAvecDeclinaisonDansBoutique();
     for (const auto& [id, declinaison, quantite] : {std::tuple{1, 0, 4}, std::tuple{2, 11, 6}})
         boutique.ajouterElement(QStringLiteral("stock_availables"),
                                 Ligne{{"id", id}, {"id_product", 8}, {"id_product_attribute", declinaison}, {"id_shop", 1},
@@ -727,18 +733,7 @@ TEST_F(ProduitsQueueTest, UneDeclinaisonEnvoyeeGardeLaValeurPlusRecenteSurLaLign
     local.nom = QStringLiteral("Bol");
     local.shopIds = {1};
     attendre(workerProduits->sauvegarderProduits({local}));
-    const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
-                             {"combinations", QVariantList{QVariant::fromValue(Ligne{{"id", 11}})}}};
-    boutique.ajouterElement(QStringLiteral("products"),
-                            Ligne{{"id", 8}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
-                                  {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
-                                  {"minimal_quantity", 1}, {"name", languesDouble({{1, "Bol"}})},
-                                  {"link_rewrite", languesDouble({{1, "bol"}})},
-                                  {"associations", QVariant::fromValue(associations)}});
-    boutique.ajouterElement(QStringLiteral("combinations"),
-                            Ligne{{"id", 11}, {"id_product", 8}, {"reference", "REF-11"}, {"price", "1.500000"},
-                                  {"minimal_quantity", 1}, {"default_on", "0"},
-                                  {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    bolAvecDeclinaisonDansBoutique();
     ASSERT_TRUE(attendre(service->obtenirProduitParIdAvecSync(8)));
     const auto base = env.worker->database();
     const auto referenceLocale = [&] {
