@@ -20,6 +20,10 @@
 #include <QXmlStreamWriter>
 #include <stdexcept>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tests {
 
 const QString DoubleBoutique::cleParDefaut = QStringLiteral("DBLK3Y0123456789ABCDEFGHIJKLMNOP");
@@ -243,15 +247,42 @@ DoubleBoutique::DoubleBoutique() : _serveur(std::make_unique<QHttpServer>())
         throw std::runtime_error("double de boutique: aucun port libre");
 }
 
-DoubleBoutique::~DoubleBoutique() = default;
+DoubleBoutique::~DoubleBoutique()
+{
+    libererReservation();
+}
 
 void DoubleBoutique::arreter()
 {
+    if (!_serveur)
+        return;
     _serveur.reset();
+    // Bound without listening: a connection to the port is refused. SO_REUSEADDR lets the bind
+    // pass the closed connections' TIME_WAIT, and the system still never hands the port out
+    // for a bind to port 0 while a socket is bound to it.
+    _reservation = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int oui = 1;
+    ::setsockopt(_reservation, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(_port);
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (_reservation < 0 || ::bind(_reservation, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0) {
+        libererReservation();
+        throw std::runtime_error("double de boutique: port arrêté non retenu");
+    }
+}
+
+void DoubleBoutique::libererReservation()
+{
+    if (_reservation >= 0)
+        ::close(_reservation);
+    _reservation = -1;
 }
 
 void DoubleBoutique::redemarrer()
 {
+    libererReservation();
     _serveur = std::make_unique<QHttpServer>();
     _serveur->setMissingHandler(
         [this](const QHttpServerRequest& requete, QHttpServerResponder&& repondeur) { traiter(requete, std::move(repondeur)); });

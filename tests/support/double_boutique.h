@@ -127,7 +127,9 @@ public:
     Serveur serveurWebservice(const QString& identifiant = QStringLiteral("double-webservice")) const;
     Serveur serveurAdminApi(const QString& identifiant = QStringLiteral("double-admin-api")) const;
 
-    // Closes the port and every open connection: later requests are refused.
+    // Closes the port and every open connection: later requests are refused. The port stays
+    // held (bound, not listening) until redemarrer() or the end, so that no double of a parallel
+    // test process is handed it meanwhile and answers in this one's place.
     void arreter();
     // Listens again on the same port after arreter(), with the data it held.
     void redemarrer();
@@ -197,8 +199,11 @@ private:
     ReponseDouble jetonAdmin(const RequeteRecue& requete);
     ReponseDouble adminApi(const RequeteRecue& requete);
 
+    void libererReservation();
+
     std::unique_ptr<QHttpServer> _serveur;
     quint16 _port = 0;
+    int _reservation = -1; // the socket holding the port while stopped
     QList<qint64> _langues{1, 2};
     QMap<QString, DescriptionRessource> _descriptions;
     QHash<QString, QMap<qint64, ElementDoubleBoutique>> _elements;

@@ -54,13 +54,27 @@ QHash<QString, JetonAdminApi>& jetonsAdminApi()
     return jetons;
 }
 
-// One manager for the process, owned by the application object so it goes before the
-// application does.
-QNetworkAccessManager* gestionnaireReseauApi()
+QPointer<QNetworkAccessManager>& gestionnaireReseauApiProcessus()
 {
     static QPointer<QNetworkAccessManager> gestionnaire;
-    if (!gestionnaire)
-        gestionnaire = new QNetworkAccessManager(QCoreApplication::instance());
+    return gestionnaire;
+}
+
+void supprimerGestionnaireReseauApi()
+{
+    delete gestionnaireReseauApiProcessus().data();
+}
+
+// One manager for the process. It goes first in the application's teardown: as a child of
+// the application it would go only once the application's own state is gone, while its HTTP
+// thread may still deliver an event through it.
+QNetworkAccessManager* gestionnaireReseauApi()
+{
+    QPointer<QNetworkAccessManager>& gestionnaire = gestionnaireReseauApiProcessus();
+    if (!gestionnaire) {
+        gestionnaire = new QNetworkAccessManager;
+        qAddPostRoutine(supprimerGestionnaireReseauApi);
+    }
     return gestionnaire;
 }
 
