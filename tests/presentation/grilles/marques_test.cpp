@@ -169,29 +169,6 @@ protected:
         ServicesTest::TearDown();
     }
 
-    // Product 7 ("Tasse", price 10, shop 1) in the local store and at the shop.
-    void produitPartout()
-    {
-        Produit p;
-        p.idProduit = 7;
-        p.nom = QStringLiteral("Tasse");
-        p.prix = 10;
-        p.active = true;
-        p.idCategorieDefaut = 2;
-        p.idCategories = {2};
-        p.shopIds = {1};
-        p.langues = {ProduitLangue{.idProduit = 7, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
-        attendre(workerProduits->sauvegarderProduits({p}));
-        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
-        boutique.ajouterElement(QStringLiteral("products"),
-                                Ligne{{"id", 7}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
-                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
-                                      {"condition", "new"}, {"minimal_quantity", 1},
-                                      {"name", languesDouble({{1, "Tasse"}})},
-                                      {"link_rewrite", languesDouble({{1, "tasse"}})},
-                                      {"associations", QVariant::fromValue(associations)}});
-    }
-
     // The products page in small: the marks follow the queue; an edit of a cell marks it at
     // once and goes through the service; an edit the service refuses shows its warning and
     // drops its optimistic key.
@@ -239,7 +216,7 @@ private:
 TEST_F(MarquesQueueTest, UnPrixJournaliseEstOrangePuisNormalPuisRougeSurUnRefus)
 {
     connecter(MethodeOperation::api);
-    produitPartout();
+    produitLocalEtBoutique(7);
     ouvrirPage();
     EXPECT_EQ(teinte(vue, 0, 2), TeinteCellule::aucune);
 
@@ -267,7 +244,7 @@ TEST_F(MarquesQueueTest, UnPrixJournaliseEstOrangePuisNormalPuisRougeSurUnRefus)
 TEST_F(MarquesQueueTest, UneCleOptimisteResteOrangeJusquAuRefusDeSonEdition)
 {
     connecter(MethodeOperation::api);
-    produitPartout();
+    produitLocalEtBoutique(7);
     ouvrirPage();
 
     // Not yet journalled: an empty list from the queue leaves the cell orange.

@@ -72,37 +72,6 @@ protected:
         ServicesTest::TearDown();
     }
 
-    // The product ("Tasse", price 10, shop 1) in the local store, at the shop double and in MariaDB.
-    void produitPartout(qint64 id = 7)
-    {
-        Produit p;
-        p.idProduit = id;
-        p.nom = QStringLiteral("Tasse");
-        p.prix = 10;
-        p.active = true;
-        p.idCategorieDefaut = 2;
-        p.idCategories = {2};
-        p.shopIds = {1};
-        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
-        attendre(workerProduits->sauvegarderProduits({p}));
-        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
-        boutique.ajouterElement(QStringLiteral("products"),
-                                Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
-                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
-                                      {"condition", "new"}, {"minimal_quantity", 1},
-                                      {"name", languesDouble({{1, "Tasse"}})},
-                                      {"link_rewrite", languesDouble({{1, "tasse"}})},
-                                      {"associations", QVariant::fromValue(associations)}});
-        const QString date = QStringLiteral("2025-01-01 00:00:00");
-        base().inserer(QStringLiteral("product"), {{"id_product", id}, {"id_tax_rules_group", 1}, {"price", "10"},
-                                                   {"id_category_default", 2}, {"date_add", date}, {"date_upd", date}});
-        base().inserer(QStringLiteral("product_shop"),
-                       {{"id_product", id}, {"id_shop", 1}, {"id_tax_rules_group", 1}, {"price", "10"},
-                        {"id_category_default", 2}, {"date_add", date}, {"date_upd", date}});
-        base().inserer(QStringLiteral("product_lang"), {{"id_product", id}, {"id_shop", 1}, {"id_lang", 1},
-                                                        {"name", "Tasse"}, {"link_rewrite", "tasse"}});
-    }
-
     // A change of a product field that already reached the shop, stored in the journal; its id.
     qint64 changementSynchronise(JournalModification m)
     {

@@ -81,27 +81,6 @@ protected:
         ServicesTest::TearDown();
     }
 
-    void produitPartout(qint64 id, const QString& nom)
-    {
-        Produit p;
-        p.idProduit = id;
-        p.nom = nom;
-        p.prix = 10;
-        p.active = true;
-        p.idCategorieDefaut = 2;
-        p.idCategories = {2};
-        p.shopIds = {1};
-        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = nom}};
-        attendre(workerProduits->sauvegarderProduits({p}));
-        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
-        boutique.ajouterElement(QStringLiteral("products"),
-                                Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
-                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
-                                      {"condition", "new"}, {"minimal_quantity", 1},
-                                      {"name", languesDouble({{1, nom}})},
-                                      {"link_rewrite", languesDouble({{1, nom.toLower()}})},
-                                      {"associations", QVariant::fromValue(associations)}});
-    }
     void programmerEchec(qint64 id, int statut, int fois)
     {
         ReponseProgrammee r;
@@ -198,9 +177,9 @@ private:
 TEST_F(ListeAttenteTest, RefusEtEchecsAnnoncesBoutonsEtActions)
 {
     connecter(MethodeOperation::api);
-    produitPartout(7, QStringLiteral("Tasse"));
-    produitPartout(1400, QStringLiteral("Bol"));
-    produitPartout(9, QStringLiteral("Assiette"));
+    produitLocalEtBoutique(7, QStringLiteral("Tasse"));
+    produitLocalEtBoutique(1400, QStringLiteral("Bol"));
+    produitLocalEtBoutique(9, QStringLiteral("Assiette"));
     ouvrir();
     ASSERT_TRUE(attendreQue([&] { return page->findChild<QWidget*>("listeAttenteVide")->isVisible(); }));
     EXPECT_EQ(page->findChild<QPushButton*>("chip_echec")->text(), traduire("synchronisation.statuts.echec") + " (0)");

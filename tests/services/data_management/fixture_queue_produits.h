@@ -40,6 +40,44 @@ protected:
         localisateur.enregistrerSingleton<GestionnaireQueueModifications>(queue);
     }
 
+    // A product (price 10, shop 1, category 2) in the local store and at the shop double.
+    void produitLocalEtBoutique(qint64 id, const QString& nom = QStringLiteral("Tasse"))
+    {
+        Produit p;
+        p.idProduit = id;
+        p.nom = nom;
+        p.prix = 10;
+        p.active = true;
+        p.idCategorieDefaut = 2;
+        p.idCategories = {2};
+        p.shopIds = {1};
+        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = nom}};
+        attendre(workerProduits->sauvegarderProduits({p}));
+        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
+                                      {"condition", "new"}, {"minimal_quantity", 1},
+                                      {"name", languesDouble({{1, nom}})},
+                                      {"link_rewrite", languesDouble({{1, nom.toLower()}})},
+                                      {"associations", QVariant::fromValue(associations)}});
+    }
+
+    // The product ("Tasse", price 10, shop 1, category 2) in the local store, at the shop
+    // double and in the shop's database.
+    void produitPartout(qint64 id = 7)
+    {
+        produitLocalEtBoutique(id);
+        const QString date = QStringLiteral("2025-01-01 00:00:00");
+        base().inserer(QStringLiteral("product"), {{"id_product", id}, {"id_tax_rules_group", 1}, {"price", "10"},
+                                                   {"id_category_default", 2}, {"date_add", date}, {"date_upd", date}});
+        base().inserer(QStringLiteral("product_shop"),
+                       {{"id_product", id}, {"id_shop", 1}, {"id_tax_rules_group", 1}, {"price", "10"},
+                        {"id_category_default", 2}, {"date_add", date}, {"date_upd", date}});
+        base().inserer(QStringLiteral("product_lang"), {{"id_product", id}, {"id_shop", 1}, {"id_lang", 1},
+                                                        {"name", "Tasse"}, {"link_rewrite", "tasse"}});
+    }
+
     std::shared_ptr<WorkerJournalSqlite> workerJournal;
     std::shared_ptr<WorkerProduitSqlite> workerProduits;
     std::shared_ptr<ServiceProduits> service;

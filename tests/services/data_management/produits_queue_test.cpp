@@ -67,40 +67,6 @@ protected:
         ServicesTest::TearDown();
     }
 
-    // The product ("Tasse", price 10, shop 1, category 2) in the local store, at the shop and in MariaDB.
-    void produitPartout(qint64 id = 7)
-    {
-        Produit p;
-        p.idProduit = id;
-        p.nom = QStringLiteral("Tasse");
-        p.prix = 10;
-        p.active = true;
-        p.idCategorieDefaut = 2;
-        p.idCategories = {2};
-        p.shopIds = {1};
-        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = QStringLiteral("Tasse")}};
-        attendre(workerProduits->sauvegarderProduits({p}));
-        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
-        boutique.ajouterElement(QStringLiteral("products"),
-                                Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
-                                      {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"},
-                                      {"condition", "new"}, {"minimal_quantity", 1},
-                                      {"name", languesDouble({{1, "Tasse"}})},
-                                      {"link_rewrite", languesDouble({{1, "tasse"}})},
-                                      {"associations", QVariant::fromValue(associations)}});
-        base().inserer(QStringLiteral("product"),
-                       {{QStringLiteral("id_product"), id}, {QStringLiteral("id_tax_rules_group"), 1}, {QStringLiteral("price"), QStringLiteral("10")},
-                        {QStringLiteral("id_category_default"), 2}, {QStringLiteral("date_add"), dateProduitQueue},
-                        {QStringLiteral("date_upd"), dateProduitQueue}});
-        base().inserer(QStringLiteral("product_shop"),
-                       {{QStringLiteral("id_product"), id}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_tax_rules_group"), 1},
-                        {QStringLiteral("price"), QStringLiteral("10")}, {QStringLiteral("id_category_default"), 2},
-                        {QStringLiteral("date_add"), dateProduitQueue}, {QStringLiteral("date_upd"), dateProduitQueue}});
-        base().inserer(QStringLiteral("product_lang"),
-                       {{QStringLiteral("id_product"), id}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_lang"), 1},
-                        {QStringLiteral("name"), QStringLiteral("Tasse")}, {QStringLiteral("link_rewrite"), QStringLiteral("tasse")}});
-    }
-
     QList<JournalModification> journal() { return attendre(workerJournal->lireModifications()); }
     // Waits until the newest entry leaves the pending states (a few seconds at most).
     JournalModification attendreFinEntree()
