@@ -286,14 +286,13 @@ QString HelperWorkerApi::_corpsPourJournal(const QByteArray& corps, int max)
 
 qsizetype HelperWorkerApi::longueurTexteUtf8(const QByteArray& corps)
 {
-    // Every byte that starts a sequence gives one unit, a four-byte sequence two.
+    // Every byte that starts a sequence gives one unit, a four-byte sequence two. Counted
+    // without a branch, so that the compiler takes many bytes at once: every answer's first
+    // batch is measured for its log line.
     qsizetype longueur = 0;
     for (const char c : corps) {
         const auto octet = static_cast<unsigned char>(c);
-        if ((octet & 0xC0) != 0x80)
-            ++longueur;
-        if (octet >= 0xF0)
-            ++longueur;
+        longueur += qsizetype((octet & 0xC0) != 0x80) + qsizetype(octet >= 0xF0);
     }
     return longueur;
 }
