@@ -96,7 +96,13 @@ QString ecrireAnnee(std::int64_t annee)
     return signe + QStringLiteral("%1").arg(absolu, absolu <= 9999 ? 4 : 6, 10, QLatin1Char('0'));
 }
 
-QString deuxChiffresIso(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+// Writes `valeur` on `chiffres` digits, zeros in front, and gives the place after them.
+char16_t* chiffresIso(char16_t* sortie, std::int64_t valeur, int chiffres)
+{
+    for (int i = chiffres - 1; i >= 0; --i, valeur /= 10)
+        sortie[i] = char16_t(u'0' + valeur % 10);
+    return sortie + chiffres;
+}
 
 Champs champsDe(std::int64_t us, bool utc)
 {
@@ -377,13 +383,33 @@ std::optional<DateHeure> DateHeure::parserDateSafe(const QVariant& valeur)
 QString DateHeure::versIso8601() const
 {
     const Champs c = champsDe(_us, _utc);
-    QString resultat = ecrireAnnee(c.annee) + u'-' + deuxChiffresIso(c.mois) + u'-' + deuxChiffresIso(c.jour) + u'T'
-        + deuxChiffresIso(c.heure) + u':' + deuxChiffresIso(c.minute) + u':' + deuxChiffresIso(c.seconde) + u'.'
-        + QStringLiteral("%1").arg(c.microsecondes / 1000, 3, 10, QLatin1Char('0'));
+    // Written digit by digit: every row a cache saves carries dates.
+    char16_t texte[32];
+    char16_t* fin = texte;
+    const bool anneeCourte = c.annee >= 0 && c.annee <= 9999;
+    if (anneeCourte)
+        fin = chiffresIso(fin, c.annee, 4);
+    *fin++ = u'-';
+    fin = chiffresIso(fin, c.mois, 2);
+    *fin++ = u'-';
+    fin = chiffresIso(fin, c.jour, 2);
+    *fin++ = u'T';
+    fin = chiffresIso(fin, c.heure, 2);
+    *fin++ = u':';
+    fin = chiffresIso(fin, c.minute, 2);
+    *fin++ = u':';
+    fin = chiffresIso(fin, c.seconde, 2);
+    *fin++ = u'.';
+    fin = chiffresIso(fin, c.microsecondes / 1000, 3);
     if (c.microsecondes % 1000 != 0)
-        resultat += QStringLiteral("%1").arg(c.microsecondes % 1000, 3, 10, QLatin1Char('0'));
+        fin = chiffresIso(fin, c.microsecondes % 1000, 3);
     if (_utc)
-        resultat += u'Z';
+        *fin++ = u'Z';
+    const QStringView suite(texte, fin - texte);
+    if (anneeCourte)
+        return suite.toString();
+    QString resultat = ecrireAnnee(c.annee);
+    resultat.append(suite);
     return resultat;
 }
 

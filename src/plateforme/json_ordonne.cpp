@@ -2,8 +2,11 @@
 
 #include "plateforme/map_ordonnee.h"
 
+#include <QByteArrayView>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -209,22 +212,23 @@ private:
     QVariant objet(int profondeur)
     {
         ++_pos;
-        Ligne ligne;
+        QList<Ligne::Entree> entrees;
         espaces();
         if (courant() == '}') {
             ++_pos;
-            return QVariant::fromValue(ligne);
+            return QVariant::fromValue(Ligne());
         }
         while (true) {
             espaces();
             if (courant() != '"')
                 echouer(QStringLiteral("clé attendue"));
-            const QString cle = chaine();
+            QString cle = cleObjet();
             espaces();
             if (courant() != ':')
                 echouer(QStringLiteral("« : » attendu"));
             ++_pos;
-            ligne.inserer(cle, valeurSuivante(profondeur + 1));
+            QVariant valeur = valeurSuivante(profondeur + 1);
+            entrees.emplaceBack(std::move(cle), std::move(valeur));
             espaces();
             if (courant() == ',') {
                 ++_pos;
@@ -232,10 +236,63 @@ private:
             }
             if (courant() == '}') {
                 ++_pos;
-                return QVariant::fromValue(ligne);
+                return QVariant::fromValue(ligneObjet(std::move(entrees)));
             }
             echouer(QStringLiteral("« , » ou « } » attendu"));
         }
+    }
+
+    // The items of a collection repeat the same members in the same order: an object with
+    // the keys of the last large one shares its key index rather than building its own.
+    Ligne ligneObjet(QList<Ligne::Entree> entrees)
+    {
+        if (_modele.taille() == entrees.size() && memesCles(_modele.entrees(), entrees))
+            return Ligne::surLesClesDe(_modele, std::move(entrees));
+        // A key given twice keeps its first place and its last value.
+        Ligne ligne;
+        for (auto& [cle, valeur] : entrees)
+            ligne.inserer(cle, valeur);
+        if (ligne.taille() > clesSansIndex && ligne.taille() == entrees.size())
+            _modele = ligne;
+        return ligne;
+    }
+
+    static bool memesCles(const QList<Ligne::Entree>& a, const QList<Ligne::Entree>& b)
+    {
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QString& x = a[i].first;
+            const QString& y = b[i].first;
+            if (x.constData() != y.constData() && x != y)
+                return false;
+        }
+        return true;
+    }
+
+    // A key read once is the same text for every object that repeats it: neither decoded nor
+    // allocated again. Keys with escapes, and keys beyond a few thousand different ones, are
+    // decoded each time.
+    QString cleObjet()
+    {
+        const char* const octetsJson = _json.constData();
+        qsizetype fin = _pos + 1;
+        while (fin < _json.size()) {
+            const auto c = static_cast<unsigned char>(octetsJson[fin]);
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
+            ++fin;
+        }
+        if (fin >= _json.size() || octetsJson[fin] != '"')
+            return chaine();
+        const QByteArrayView brute(octetsJson + _pos + 1, fin - _pos - 1);
+        const auto connue = _cles.constFind(brute);
+        if (connue != _cles.constEnd()) {
+            _pos = fin + 1;
+            return *connue;
+        }
+        QString cle = chaine();
+        if (_cles.size() < clesPartageesMax)
+            _cles.insert(brute, cle);
+        return cle;
     }
 
     QVariant tableau(int profondeur)
@@ -372,21 +429,31 @@ private:
             while (courant() >= '0' && courant() <= '9')
                 ++_pos;
         }
-        const QByteArray texte = _json.mid(debut, _pos - debut);
-        bool ok = false;
         if (entier) {
-            const qint64 n = texte.toLongLong(&ok);
-            if (ok)
+            // Read in place; one too large for 64 bits is read as a real below.
+            qint64 n = 0;
+            const char* const premier = _json.constData() + debut;
+            const char* const dernier = _json.constData() + _pos;
+            const auto [fin, code] = std::from_chars(premier, dernier, n);
+            if (code == std::errc() && fin == dernier)
                 return n;
         }
+        const QByteArray texte = _json.mid(debut, _pos - debut);
+        bool ok = false;
         const double d = texte.toDouble(&ok);
         if (!ok)
             echouer(QStringLiteral("nombre invalide"));
         return d;
     }
 
+    static constexpr qsizetype clesPartageesMax = 4096;
+    // Up to this many keys a map looks its keys up along its entries: no index worth sharing.
+    static constexpr qsizetype clesSansIndex = 8;
+
     const QByteArray& _json;
     qsizetype _pos = 0;
+    QHash<QByteArrayView, QString> _cles;
+    Ligne _modele;
 };
 
 } // namespace

@@ -39,6 +39,49 @@ TEST(JsonOrdonne, GardeLOrdreDesClesEtLesTypes)
     EXPECT_EQ(ecrireJson(relu), json);
 }
 
+// The items of an answer repeat their keys: each object still answers with its own keys and
+// values, whether it repeats the members of the one before, differs by one key or by their
+// order, gives a key twice or writes one with an escape.
+TEST(JsonOrdonne, ObjetsQuiRepetentLeursCles)
+{
+    const auto objet = [](const QStringList& cles, int valeur) {
+        QStringList membres;
+        for (qsizetype i = 0; i < cles.size(); ++i)
+            membres.append(QStringLiteral("\"%1\":%2").arg(cles[i]).arg(valeur * 100 + i));
+        return QLatin1Char('{') + membres.join(u',') + QLatin1Char('}');
+    };
+    const QStringList dix{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    QStringList autreCle = dix;
+    autreCle[9] = "k";
+    QStringList autreOrdre = dix;
+    std::swap(autreOrdre[0], autreOrdre[1]);
+    QStringList doublon = dix;
+    doublon[9] = "a";
+    QStringList echappee = dix;
+    echappee[2] = "\\u0063";
+    const QList<QStringList> objets{dix, dix, autreCle, dix, autreOrdre, doublon, echappee, dix};
+    QStringList elements;
+    for (qsizetype n = 0; n < objets.size(); ++n)
+        elements.append(objet(objets[n], int(n)));
+
+    QString erreur;
+    const QVariantList lus = lireJson(('[' + elements.join(u',') + ']').toUtf8(), &erreur).toList();
+    ASSERT_EQ(lus.size(), objets.size()) << erreur.toStdString();
+    for (qsizetype n = 0; n < objets.size(); ++n) {
+        SCOPED_TRACE(n);
+        const Ligne ligne = lus[n].value<Ligne>();
+        QStringList cles = objets[n];
+        if (n == 5)
+            cles.removeLast(); // "a" again: its first place, its last value
+        if (n == 6)
+            cles[2] = "c";
+        EXPECT_EQ(ligne.cles(), cles);
+        for (qsizetype i = 0; i < cles.size(); ++i)
+            EXPECT_EQ(ligne.valeur(cles[i]).toLongLong(), n * 100 + (n == 5 && i == 0 ? 9 : i)) << cles[i].toStdString();
+        EXPECT_FALSE(ligne.contient(n == 2 ? "j" : "k"));
+    }
+}
+
 TEST(JsonOrdonne, EchappementDesChaines)
 {
     const QString texte = QStringLiteral("guillemet \" barre \\ / ligne\n tab\t retour\r ctrl\x01\x1f é 😀");

@@ -286,14 +286,13 @@ QString HelperWorkerApi::_corpsPourJournal(const QByteArray& corps, int max)
 
 qsizetype HelperWorkerApi::longueurTexteUtf8(const QByteArray& corps)
 {
-    // Every byte that starts a sequence gives one unit, a four-byte sequence two.
+    // Every byte that starts a sequence gives one unit, a four-byte sequence two. Counted
+    // without a branch, so that the compiler takes many bytes at once: every answer's first
+    // batch is measured for its log line.
     qsizetype longueur = 0;
     for (const char c : corps) {
         const auto octet = static_cast<unsigned char>(c);
-        if ((octet & 0xC0) != 0x80)
-            ++longueur;
-        if (octet >= 0xF0)
-            ++longueur;
+        longueur += qsizetype((octet & 0xC0) != 0x80) + qsizetype(octet >= 0xF0);
     }
     return longueur;
 }
@@ -651,8 +650,8 @@ QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QS
     const QString cleSingulier = cleSinguliere(cleCollection);
     qsizetype dejaLus = 0;
     bool lotsEpuises = true;
-
-    for (int lot = 1; lot <= lotsMax; ++lot) {
+    // The request of a batch, its items starting after those already read.
+    const auto requeteLot = [&](int lot, qsizetype debut) {
         ParametresApi parametres = options.filtres;
         if (adminApi) {
             // Asked both ways: by page (older Admin API) and by offset (9.x lists, 50 a page
@@ -660,22 +659,34 @@ QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QS
             parametres.inserer(QStringLiteral("page"), QString::number(lot));
             parametres.inserer(QStringLiteral("itemsPerPage"), QString::number(tailleLot));
             parametres.inserer(QStringLiteral("limit"), QString::number(tailleLot));
-            parametres.inserer(QStringLiteral("offset"), QString::number(dejaLus));
+            parametres.inserer(QStringLiteral("offset"), QString::number(debut));
         } else {
-            parametres.inserer(QStringLiteral("limit"), QStringLiteral("%1,%2").arg(dejaLus).arg(tailleLot));
+            parametres.inserer(QStringLiteral("limit"), QStringLiteral("%1,%2").arg(debut).arg(tailleLot));
         }
-        const QString url =
-            construireUrlGetJson(serveur, chemin, parametres, options.forcerDisplayFull, options.ignorerBoutique);
-        if (lot == 1)
-            debug->debug(traduire(QStringLiteral("logs_debug.requete_get_json"),
-                                  {{QStringLiteral("url"), couper(_masquerClesUrl(url))}}),
-                         sourceHelperWorkerApi);
-
         RequeteHttp requete;
-        requete.url = url;
+        requete.url = construireUrlGetJson(serveur, chemin, parametres, options.forcerDisplayFull, options.ignorerBoutique);
         requete.entetes = entetes;
         requete.suivreRedirections = true;
-        ReponseHttp reponse = co_await executerRequete(requete, debug, libelle);
+        return requete;
+    };
+    // The next batch's request, sent once the current answer says one follows and before its
+    // items are handed over: the shop prepares it meanwhile. Never more than one ahead.
+    std::optional<QCoro::Task<ReponseHttp>> suivante;
+
+    for (int lot = 1; lot <= lotsMax; ++lot) {
+        ReponseHttp reponse;
+        if (suivante) {
+            QCoro::Task<ReponseHttp> envoi = std::move(*suivante);
+            suivante.reset();
+            reponse = co_await std::move(envoi);
+        } else {
+            const RequeteHttp requete = requeteLot(lot, dejaLus);
+            if (lot == 1)
+                debug->debug(traduire(QStringLiteral("logs_debug.requete_get_json"),
+                                      {{QStringLiteral("url"), couper(_masquerClesUrl(requete.url))}}),
+                             sourceHelperWorkerApi);
+            reponse = co_await executerRequete(requete, debug, libelle);
+        }
         // The body stays bytes: only the start the log keeps is decoded.
         if (lot == 1)
             debug->debug(traduire(QStringLiteral("logs_debug.reponse_json"),
@@ -729,13 +740,12 @@ QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QS
                                  : std::nullopt;
         // The items go on alone: the rest of the decoded answer is let go before they are used.
         decode = QVariant();
+        const bool dernier = !options.paginer || (total ? dejaLus >= *total : nombre < tailleLot);
+        if (!dernier && lot < lotsMax)
+            suivante.emplace(executerRequete(requeteLot(lot + 1, dejaLus), debug, libelle));
         recevoir(std::move(*trouves));
         trouves.reset();
-        if (!options.paginer) {
-            lotsEpuises = false;
-            break;
-        }
-        if (total ? dejaLus >= *total : nombre < tailleLot) {
+        if (dernier) {
             lotsEpuises = false;
             break;
         }

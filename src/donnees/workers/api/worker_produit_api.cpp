@@ -402,6 +402,7 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(co
         {QStringLiteral("delivery_out_stock"), QStringLiteral("delaiLivraisonRupture")}};
 
     ProduitsLus lus;
+    lus.produits.reserve(items.size());
     for (const QVariant& element : std::as_const(items)) {
         if (!estObjetProduitApi(element))
             continue;
@@ -518,7 +519,7 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(co
                     p.idCategories.append(id);
             }
         }
-        lus.produits.append(p);
+        lus.produits.append(std::move(p));
     }
     return lus;
 }

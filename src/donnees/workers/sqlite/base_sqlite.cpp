@@ -585,11 +585,18 @@ QCoro::Task<> BaseSqlite::lot(QList<Instruction> instructions)
 
 QCoro::Task<> BaseSqlite::lotParParties(std::function<bool(QList<Instruction>&)> partie)
 {
+    std::function<bool(ConnexionSqlite&, QList<Instruction>&)> avecConnexion =
+        [partie = std::move(partie)](ConnexionSqlite&, QList<Instruction>& instructions) { return partie(instructions); };
+    co_await lotParParties(std::move(avecConnexion));
+}
+
+QCoro::Task<> BaseSqlite::lotParParties(std::function<bool(ConnexionSqlite&, QList<Instruction>&)> partie)
+{
     std::function<QVariant(ConnexionSqlite&)> travail = [partie = std::move(partie)](ConnexionSqlite& cx) {
         return dansTransaction(cx, [&partie](ConnexionSqlite& c) {
             PrepareesLot preparees;
             QList<Instruction> instructions;
-            while (partie(instructions)) {
+            while (partie(c, instructions)) {
                 static_cast<ConnexionThread&>(c).lot(instructions, preparees);
                 instructions.clear();
             }

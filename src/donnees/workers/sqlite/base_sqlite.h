@@ -52,6 +52,8 @@ public:
     // fills the (empty) list with the next instructions and answers false once none are left.
     // Inside a coroutine, pass a named std::function (see transaction).
     QCoro::Task<> lotParParties(std::function<bool(QList<Instruction>&)> partie);
+    // The same, `partie` given the connection too: it may read what the transaction holds so far.
+    QCoro::Task<> lotParParties(std::function<bool(ConnexionSqlite&, QList<Instruction>&)> partie);
     // Runs the function on the database thread inside one transaction (committed when it
     // returns, rolled back when it throws). Inside a coroutine, pass a named std::function:
     // GCC 12 destroys the captures of a lambda temporary in a co_await expression twice.

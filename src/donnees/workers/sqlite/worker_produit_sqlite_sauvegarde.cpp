@@ -130,9 +130,30 @@ struct LienImage {
     int cover;
 };
 
+// Whether a product may hold images, and combinations, in the cache when its statements run:
+// without any, the deletions that look them up would find nothing and are left out.
+struct LignesEnCache {
+    bool images = true;
+    bool declinaisons = true;
+};
+
+// The products among `ids` that hold rows in `table` (ps_image or ps_product_attribute) now.
+QSet<qint64> produitsAvecLignesEnCache(ConnexionSqlite& connexion, const QString& table, const QList<qint64>& ids)
+{
+    const QList<Ligne> lignes =
+        connexion.requete(QStringLiteral("SELECT DISTINCT id_product FROM %1 WHERE id_product IN (%2)")
+                              .arg(table, HelperWorkerSqlite::marqueurs(ids.size())),
+                          HelperWorkerSqlite::valeursIds(ids));
+    QSet<qint64> avec;
+    for (const Ligne& ligne : lignes)
+        avec.insert(ligne.valeur(QStringLiteral("id_product")).toLongLong());
+    return avec;
+}
+
 // Queues the statements of one product (row, shop row, translations, images, combinations and
 // stock) and remembers its image shop links.
-void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, QList<LienImage>& liens)
+void preparerProduit(const Produit& p, qint64 idShop, LignesEnCache enCache, QList<Instruction>& lot,
+                     QList<LienImage>& liens)
 {
     const QVariant id = p.idProduit;
     const qint64 taxe = p.idTaxRulesGroup.value_or(0);
@@ -215,16 +236,18 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
         if (const auto idImage = idDecimal(texte))
             idsImages.append(*idImage);
     }
-    if (idsImages.isEmpty()) {
-        lot.append({suppressionLegendesImages, {id}});
-    } else {
-        QVariantList valeurs{id};
-        valeurs.append(HelperWorkerSqlite::valeursIds(idsImages));
-        lot.append({suppressionLegendesImages
-                        + QStringLiteral(" AND id_image NOT IN (%1)").arg(HelperWorkerSqlite::marqueurs(idsImages.size())),
-                    valeurs});
+    if (enCache.images) {
+        if (idsImages.isEmpty()) {
+            lot.append({suppressionLegendesImages, {id}});
+        } else {
+            QVariantList valeurs{id};
+            valeurs.append(HelperWorkerSqlite::valeursIds(idsImages));
+            lot.append({suppressionLegendesImages
+                            + QStringLiteral(" AND id_image NOT IN (%1)").arg(HelperWorkerSqlite::marqueurs(idsImages.size())),
+                        valeurs});
+        }
+        lot.append({suppressionImagesBoutique, {id}});
     }
-    lot.append({suppressionImagesBoutique, {id}});
     lot.append({suppressionImages, {id}});
     for (qsizetype i = 0; i < p.idsImages.size(); ++i) {
         const auto idImage = idDecimal(p.idsImages.at(i));
@@ -236,8 +259,10 @@ void preparerProduit(const Produit& p, qint64 idShop, QList<Instruction>& lot, Q
         liens.append({*idImage, p.idProduit, cover});
     }
 
-    lot.append({suppressionAttributsDeclinaisons, {id}});
-    lot.append({suppressionImagesDeclinaisons, {id}});
+    if (enCache.declinaisons) {
+        lot.append({suppressionAttributsDeclinaisons, {id}});
+        lot.append({suppressionImagesDeclinaisons, {id}});
+    }
     // This shop's combination stock is written again below. The product is saved once per
     // shop, so the other shops keep the stock of the combinations the product still has; the
     // stock of the combinations it no longer has goes in every shop.
@@ -317,13 +342,29 @@ QCoro::Task<> WorkerProduitSqlite::sauvegarderProduits(QList<Produit> produits, 
         constexpr qsizetype produitsParPartie = 100;
         const auto liens = std::make_shared<QList<LienImage>>();
         qsizetype suivant = 0;
-        std::function<bool(QList<Instruction>&)> partie = [produits, idShop, liens,
-                                                          suivant](QList<Instruction>& lot) mutable {
+        std::function<bool(ConnexionSqlite&, QList<Instruction>&)> partie =
+            [produits, idShop, liens, suivant](ConnexionSqlite& connexion, QList<Instruction>& lot) mutable {
             if (suivant >= produits.size())
                 return false;
             const qsizetype fin = std::min(suivant + produitsParPartie, produits.size());
-            for (; suivant < fin; ++suivant)
-                preparerProduit(produits.at(suivant), idShop, lot, *liens);
+            // A product gets images and combinations in the cache from its own statements only:
+            // one without any as the part starts, and not met earlier in the part, has none at
+            // its turn either (a fresh cache, a product that never had any).
+            QList<qint64> ids;
+            for (qsizetype i = suivant; i < fin; ++i)
+                ids.append(produits.at(i).idProduit);
+            const QSet<qint64> avecImages = produitsAvecLignesEnCache(connexion, QStringLiteral("ps_image"), ids);
+            const QSet<qint64> avecDeclinaisons =
+                produitsAvecLignesEnCache(connexion, QStringLiteral("ps_product_attribute"), ids);
+            QSet<qint64> vus;
+            for (; suivant < fin; ++suivant) {
+                const Produit& p = produits.at(suivant);
+                const bool dejaVu = vus.contains(p.idProduit);
+                vus.insert(p.idProduit);
+                const LignesEnCache enCache{.images = dejaVu || avecImages.contains(p.idProduit),
+                                            .declinaisons = dejaVu || avecDeclinaisons.contains(p.idProduit)};
+                preparerProduit(p, idShop, enCache, lot, *liens);
+            }
             for (Instruction& instruction : lot)
                 HelperWorkerSqlite::textesNonNuls(instruction.valeurs);
             return true;

@@ -101,6 +101,27 @@ TEST_F(WorkerProduitSauvegardeTest, ASaveKeepsTheLegendsOfImagesThatRemain)
               (QVariantList{"11:1:Face", "11:2:Front", "13:1:"}));
 }
 
+// A product given twice in one save into an empty cache ends as its last copy: the second copy
+// removes the combination rows and image legends the first one wrote and it no longer has.
+TEST_F(WorkerProduitSauvegardeTest, AProductGivenTwiceInOneSaveEndsAsItsLastCopy)
+{
+    const Produit complet = tests::produitComplet(1);
+    Produit reduit = complet;
+    reduit.idsImages = {"101", "102"};
+    reduit.declinaisons = {complet.declinaisons.first()};
+    reduit.declinaisons.first().idsImages.clear();
+
+    attendre(worker->sauvegarderProduits({complet, reduit}));
+
+    EXPECT_EQ(colonne("SELECT id_product_attribute FROM ps_product_attribute"), QVariantList{11});
+    EXPECT_EQ(colonne("SELECT id_product_attribute || ':' || id_attribute FROM ps_product_attribute_combination "
+                      "ORDER BY id_attribute"),
+              (QVariantList{"11:30", "11:31"}));
+    EXPECT_EQ(compter("ps_product_attribute_image"), 0);
+    EXPECT_EQ(colonne("SELECT id_image FROM ps_image ORDER BY id_image"), (QVariantList{101, 102}));
+    EXPECT_EQ(colonne("SELECT DISTINCT id_image FROM ps_image_lang ORDER BY id_image"), (QVariantList{101, 102}));
+}
+
 // A catalogue is written a few products at a time, still as one whole: a product refused far
 // into it leaves none of the others and the products cached before as they were.
 TEST_F(WorkerProduitSauvegardeTest, ALargeSaveIsAllOrNothing)
