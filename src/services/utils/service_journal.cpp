@@ -264,7 +264,14 @@ ServiceJournal::commencerLectureAvantEnvoi(const JournalModification& modificati
     const std::optional<quint64> marque = ReapplicationModifications::marqueSansLecture(TypeEntite::produit);
     if (!marque)
         return std::nullopt;
-    return LectureAvantEnvoi{*marque, lireProduitAvantEnvoiJournal(obtenirInstance<ServiceProduits>(), modification.idEntite)};
+    std::shared_ptr<ServiceProduits> service;
+    try {
+        service = obtenirInstance<ServiceProduits>();
+    } catch (...) {
+        // The send looks the service up again and reports its absence.
+        return std::nullopt;
+    }
+    return LectureAvantEnvoi{*marque, lireProduitAvantEnvoiJournal(std::move(service), modification.idEntite)};
 }
 
 QCoro::Task<bool> ServiceJournal::synchroniserModificationEntite(JournalModification modification,

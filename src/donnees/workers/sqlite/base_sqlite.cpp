@@ -22,6 +22,7 @@
 #include <atomic>
 #include <coroutine>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 
@@ -171,7 +172,8 @@ struct PrepareesLot {
 };
 
 // The statements kept on the handle from job to job, by text; a few dozen at most (texts with
-// ids written in would pile up otherwise). Finalised before the connection closes.
+// ids written in would pile up otherwise: when full, those run once go first). Finalised
+// before the connection closes.
 class InstructionsGardees {
 public:
     sqlite3_stmt* emprunter(sqlite3* db, const QString& sql)
@@ -181,8 +183,11 @@ public:
             if (gardee->pretee)
                 return nullptr;
             gardee->pretee = true;
+            ++gardee->utilisations;
             return gardee->instruction;
         }
+        if (_parTexte.size() >= maximum)
+            liberer(1);
         if (_parTexte.size() >= maximum)
             liberer();
         if (_parTexte.size() >= maximum)
@@ -196,7 +201,7 @@ public:
             sqlite3_finalize(instruction);
             return nullptr;
         }
-        _parTexte.insert(sql, Gardee{instruction, true});
+        _parTexte.insert(sql, Gardee{instruction, true, 1});
         return instruction;
     }
 
@@ -209,11 +214,11 @@ public:
             gardee->pretee = false;
     }
 
-    // Every statement not lent finalised.
-    void liberer()
+    // The statements not lent (of those run at most `utilisations` times) finalised.
+    void liberer(qint64 utilisations = std::numeric_limits<qint64>::max())
     {
         for (auto gardee = _parTexte.begin(); gardee != _parTexte.end();) {
-            if (gardee->pretee) {
+            if (gardee->pretee || gardee->utilisations > utilisations) {
                 ++gardee;
                 continue;
             }
@@ -227,6 +232,7 @@ private:
     struct Gardee {
         sqlite3_stmt* instruction = nullptr;
         bool pretee = false;
+        qint64 utilisations = 1;
     };
     QHash<QString, Gardee> _parTexte;
 };
