@@ -319,6 +319,7 @@ QCoro::Task<GestionnaireQueueModifications::BilanSerie>
 GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTenter)
 {
     BilanSerie bilan;
+    SuiteSerie suite;
     QElapsedTimer depuisPublication;
     depuisPublication.start();
     qint64 intervalle = intervallePublicationQueueMs;
@@ -330,7 +331,7 @@ GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTente
         const QString serveur = e.serveur.value_or(QString());
         if (bilan.serveursInjoignables.contains(serveur))
             continue;
-        const IssueTentative issue = co_await _tenterSynchronisation(e, false);
+        const IssueTentative issue = co_await _tenterSynchronisation(e, false, &suite);
         if (issue == IssueTentative::connexionPerdue)
             bilan.serveursInjoignables.insert(serveur);
         else if (issue == IssueTentative::synchronisee || issue == IssueTentative::dejaSynchronisee)
@@ -343,21 +344,61 @@ GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTente
             depuisPublication.restart();
         }
     }
+    co_await _attendreMarques(suite, QString());
+    bilan.synchronisees -= suite.marquesEchouees;
     co_return bilan;
 }
 
-QCoro::Task<bool> GestionnaireQueueModifications::_synchroniserModification(JournalModification entree,
-                                                                             QSet<QString> champs)
+QCoro::Task<bool> GestionnaireQueueModifications::_marquerEnvoi(qint64 idEntree,
+                                                                QList<std::pair<qint64, StatutSynchronisation>> marques)
 {
-    const bool ok = co_await _serviceJournal->synchroniserModificationEntite(entree, champs);
+    std::exception_ptr erreur;
+    try {
+        co_await _workerJournal->mettreAJourStatuts(marques, _maintenant());
+        co_return true;
+    } catch (...) {
+        erreur = std::current_exception();
+    }
+    const QString texte = texteErreur(erreur);
+    _serviceDebug->erreur(traduire(QStringLiteral("debug.queue_erreur_critique_tentative"), {{QStringLiteral("erreur"), texte}}),
+                          sourceQueueModifications, std::nullopt, texte);
+    try {
+        const std::optional<QString> message = texte;
+        co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
+    } catch (...) {
+        // The log holds the failure; the entry stays as the store has it.
+    }
+    co_return false;
+}
+
+QCoro::Task<> GestionnaireQueueModifications::_attendreMarques(SuiteSerie& suite, QString cleCourante)
+{
+    if (!suite.enVol)
+        co_return;
+    MarquesEnVol enVol = std::move(*suite.enVol);
+    suite.enVol.reset();
+    const bool ecrites = co_await std::move(enVol.ecriture);
+    if (!ecrites)
+        ++suite.marquesEchouees;
+    if (enVol.cle != cleCourante)
+        _synchronisationsEnCours.remove(enVol.cle);
+}
+
+QCoro::Task<bool> GestionnaireQueueModifications::_synchroniserModification(
+    JournalModification entree, QSet<QString> champs, std::optional<ServiceJournal::LectureAvantEnvoi> lecture)
+{
+    const bool ok = co_await _serviceJournal->synchroniserModificationEntite(entree, champs, std::move(lecture));
     co_return ok;
 }
 
 QCoro::Task<GestionnaireQueueModifications::IssueTentative>
-GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entree, bool publier)
+GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entree, bool publier, SuiteSerie* suite)
 {
     const QString cle = cleEntite(entree);
-    if (_synchronisationsEnCours.contains(cle))
+    // The entity held only by the marks in flight is free to this attempt: its reads are
+    // posted behind them.
+    const bool tenueParLesMarques = suite && suite->enVol && suite->enVol->cle == cle;
+    if (_synchronisationsEnCours.contains(cle) && !tenueParLesMarques)
         co_return IssueTentative::sautee;
     _synchronisationsEnCours.insert(cle);
     const qint64 idEntree = entree.id.value_or(0);
@@ -367,10 +408,16 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         // The entry and its entity's unsettled entries as the journal holds them now: a list
         // read at the start of a pass lacks the entries recorded since, which this send carries
         // (it starts from the local row, where every edit is written with its entry). An entry
-        // to send becomes `enCours` with this attempt in the same read.
+        // to send becomes `enCours` with this attempt in the same read. The entity's local read
+        // for the send is posted right behind it, and both behind the marks of the series'
+        // previous send: the database thread runs the three in one go.
         const WorkerJournalSqlite::DebutTentative debut{_maintenant(), entree.nombreTentatives + 1};
-        const WorkerJournalSqlite::LectureTentative lecture =
-            co_await _workerJournal->lireModificationEtEnAttenteEntite(idEntree, debut);
+        QCoro::Task<WorkerJournalSqlite::LectureTentative> lectureJournal =
+            _workerJournal->lireModificationEtEnAttenteEntite(idEntree, debut);
+        std::optional<ServiceJournal::LectureAvantEnvoi> lectureLocale = ServiceJournal::commencerLectureAvantEnvoi(entree);
+        if (suite)
+            co_await _attendreMarques(*suite, cle);
+        const WorkerJournalSqlite::LectureTentative lecture = co_await std::move(lectureJournal);
         const QList<JournalModification>& lues = lecture.entrees;
         std::optional<JournalModification> relue;
         if (!lues.isEmpty() && lues.first().id == entree.id)
@@ -407,14 +454,14 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             bool reussi = false;
             std::optional<QString> texteLeve;
             try {
-                reussi = co_await _synchroniserModification(entree, champs);
+                reussi = co_await _synchroniserModification(entree, champs, std::move(lectureLocale));
             } catch (...) {
                 texteLeve = texteErreur(std::current_exception());
             }
 
             if (reussi) {
-                co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::synchronise, _maintenant());
-                issue = IssueTentative::synchronisee;
+                // The entry first, then the others of its batch the send settled.
+                QList<std::pair<qint64, StatutSynchronisation>> marques{{idEntree, StatutSynchronisation::synchronise}};
                 const bool complete = co_await _estSyncEntiteComplete(entree.typeEntite);
                 const bool casA = (complete || entree.idDeclinaison.has_value()) && !lot.isEmpty();
                 const bool casB = entree.typeEntite == TypeEntite::produit && !complete && !entree.idDeclinaison
@@ -424,11 +471,19 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
                         continue;
                     if (remplaceeParQueue(autre, entree)) {
                         // An older value of the same field, overwritten by the one just sent.
-                        co_await _workerJournal->mettreAJourStatut(*autre.id, StatutSynchronisation::annule, _maintenant());
+                        marques.append({*autre.id, StatutSynchronisation::annule});
                     } else if ((casA || casB) && !champEnvoyeSeulQueue(autre.champModifie) && ecriteParLeLotQueue(autre)) {
-                        co_await _workerJournal->mettreAJourStatut(*autre.id, StatutSynchronisation::synchronise,
-                                                                   _maintenant());
+                        marques.append({*autre.id, StatutSynchronisation::synchronise});
                     }
+                }
+                issue = IssueTentative::synchronisee;
+                QCoro::Task<bool> ecriture = _marquerEnvoi(idEntree, marques);
+                if (suite)
+                    suite->enVol = MarquesEnVol{cle, std::move(ecriture)};
+                else {
+                    const bool ecrites = co_await std::move(ecriture);
+                    if (!ecrites)
+                        issue = IssueTentative::echouee;
                 }
                 if (publier)
                     co_await _notifierChangements();
@@ -479,7 +534,8 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         }
         issue = IssueTentative::echouee;
     }
-    _synchronisationsEnCours.remove(cle);
+    if (!(suite && suite->enVol && suite->enVol->cle == cle))
+        _synchronisationsEnCours.remove(cle);
     co_return issue;
 }
 

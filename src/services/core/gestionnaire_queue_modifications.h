@@ -14,6 +14,7 @@
 #include "config/enumerations.h"
 #include "entites/journal_modification.h"
 #include "plateforme/date_heure.h"
+#include "services/utils/service_journal.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -24,10 +25,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTimer;
 class ServiceDebug;
-class ServiceJournal;
 class WorkerJournalSqlite;
 
 // The queue's two delays; tests shorten them.
@@ -100,6 +101,20 @@ private:
         qint64 synchronisees = 0;            // entries found or left `synchronise`
     };
 
+    // A series of attempts carries the marks of its last acknowledged send, posted to the
+    // journal but not yet awaited: the next attempt posts its own reads behind them (the
+    // database thread runs them in one go) before it waits for them. Until they land, their
+    // entity stays in _synchronisationsEnCours. A process ended before they land leaves the
+    // entry `enCours`, sent again at the next start: never lost.
+    struct MarquesEnVol {
+        QString cle;
+        QCoro::Task<bool> ecriture; // false: they failed (logged, the entry marked failed)
+    };
+    struct SuiteSerie {
+        std::optional<MarquesEnVol> enVol;
+        qint64 marquesEchouees = 0;
+    };
+
     QCoro::Task<> _traiterModificationsEnAttente();
     // The pass started by a timer, holding `garde` (this queue, when a shared pointer owns it)
     // until it ends.
@@ -107,11 +122,19 @@ private:
     // One attempt: the entry and its batch (its entity's entries not yet settled) are read
     // afresh, so that every entry the send carries is closed with it. `publier`: the pending
     // list is published after the attempt (loops publish themselves).
-    QCoro::Task<IssueTentative> _tenterSynchronisation(JournalModification entree, bool publier = true);
+    // `suite`: the series it belongs to, which takes the marks of its send, if any, in flight.
+    QCoro::Task<IssueTentative> _tenterSynchronisation(JournalModification entree, bool publier = true,
+                                                       SuiteSerie* suite = nullptr);
+    // The statuses an acknowledged send settles, in one job; on failure the entry is marked
+    // failed and false answered.
+    QCoro::Task<bool> _marquerEnvoi(qint64 idEntree, QList<std::pair<qint64, StatutSynchronisation>> marques);
+    // Waits for the marks in flight, if any; their entity is released unless it is `cleCourante`.
+    QCoro::Task<> _attendreMarques(SuiteSerie& suite, QString cleCourante);
     // Attempts the entries in turn, skipping the entries of a server whose connection failed
     // meanwhile; the pending list is published at most once a second on the way.
     QCoro::Task<BilanSerie> _tenterEnSerie(QList<JournalModification> aTenter);
-    QCoro::Task<bool> _synchroniserModification(JournalModification entree, QSet<QString> champs);
+    QCoro::Task<bool> _synchroniserModification(JournalModification entree, QSet<QString> champs,
+                                                std::optional<ServiceJournal::LectureAvantEnvoi> lecture);
     bool _estDue(const JournalModification& entree) const;
     bool _doitEtreRetentee(const JournalModification& entree) const;
     static qint64 _calculerDelaiAttente(qint64 nombreTentatives);

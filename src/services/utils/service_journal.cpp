@@ -245,14 +245,45 @@ QCoro::Task<> ServiceJournal::viderJournal()
     }
 }
 
+namespace {
+
+// The product read for a send; the service is held until the read ends.
+QCoro::Task<std::optional<Produit>> lireProduitAvantEnvoiJournal(std::shared_ptr<ServiceProduits> service, qint64 idProduit)
+{
+    const std::optional<Produit> produit = co_await service->lireProduitPourEnvoi(idProduit);
+    co_return produit;
+}
+
+} // namespace
+
+std::optional<ServiceJournal::LectureAvantEnvoi>
+ServiceJournal::commencerLectureAvantEnvoi(const JournalModification& modification)
+{
+    if (modification.typeEntite != TypeEntite::produit || modification.typeModification != TypeModification::modification)
+        return std::nullopt;
+    const std::optional<quint64> marque = ReapplicationModifications::marqueSansLecture(TypeEntite::produit);
+    if (!marque)
+        return std::nullopt;
+    std::shared_ptr<ServiceProduits> service;
+    try {
+        service = obtenirInstance<ServiceProduits>();
+    } catch (...) {
+        // The send looks the service up again and reports its absence.
+        return std::nullopt;
+    }
+    return LectureAvantEnvoi{*marque, lireProduitAvantEnvoiJournal(std::move(service), modification.idEntite)};
+}
+
 QCoro::Task<bool> ServiceJournal::synchroniserModificationEntite(JournalModification modification,
-                                                                 QSet<QString> champsModifies)
+                                                                 QSet<QString> champsModifies,
+                                                                 std::optional<LectureAvantEnvoi> lecture)
 {
     // A creation or a deletion was made in the shop when it was recorded.
     if (modification.typeModification != TypeModification::modification)
         co_return true;
     try {
-        const bool traitee = co_await _synchroniserModificationParType(modification, champsModifies);
+        const bool traitee =
+            co_await _synchroniserModificationParType(modification, champsModifies, std::move(lecture));
         co_return traitee;
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
@@ -265,7 +296,8 @@ QCoro::Task<bool> ServiceJournal::synchroniserModificationEntite(JournalModifica
 }
 
 QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModification modification,
-                                                                   QSet<QString> champsModifies)
+                                                                   QSet<QString> champsModifies,
+                                                                   std::optional<LectureAvantEnvoi> lecture)
 {
     std::optional<QString> valeurAEnvoyer = modification.nouvelleValeur;
     QList<qint64> boutiquesRetirees;
@@ -355,9 +387,16 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     case TypeEntite::produit: {
         const auto service = obtenirInstance<ServiceProduits>();
         std::optional<Produit> local;
-        co_await horsLectureJournal(TypeEntite::produit, [&]() -> QCoro::Task<> {
-            local = co_await service->lireProduitPourEnvoi(modification.idEntite);
-        });
+        bool lu = false;
+        if (lecture) {
+            local = co_await std::move(lecture->produit);
+            lu = ReapplicationModifications::aucuneLectureDepuis(TypeEntite::produit, lecture->marque);
+        }
+        if (!lu) {
+            co_await horsLectureJournal(TypeEntite::produit, [&]() -> QCoro::Task<> {
+                local = co_await service->lireProduitPourEnvoi(modification.idEntite);
+            });
+        }
         if (!local) {
             co_await rejouerSansLigneJournal(service, QStringLiteral("erreurs.produit_introuvable"), modification,
                                              valeurAEnvoyer, listeBoutiques, champsModifies);

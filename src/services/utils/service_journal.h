@@ -4,6 +4,7 @@
 // clears it. Failures are logged here and passed on.
 #include "config/enumerations.h"
 #include "entites/journal_modification.h"
+#include "entites/produit.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -43,10 +44,23 @@ public:
     // Sends one journalled change to the shop through its entity's service, with the fields of
     // the other pending changes of that entity that go with it. True when handled; false for
     // the kinds that are never sent (customers, orders). A failure is logged and passed on.
-    QCoro::Task<bool> synchroniserModificationEntite(JournalModification modification, QSet<QString> champsModifies);
+    // `lecture`: the entity's local read, started ahead (commencerLectureAvantEnvoi); the send
+    // reads again when a read from the shop ran since it began.
+    struct LectureAvantEnvoi {
+        quint64 marque = 0; // taken before the read was posted
+        QCoro::Task<std::optional<Produit>> produit;
+    };
+    QCoro::Task<bool> synchroniserModificationEntite(JournalModification modification, QSet<QString> champsModifies,
+                                                     std::optional<LectureAvantEnvoi> lecture = std::nullopt);
+    // The local read the send of that change needs, posted now so that it runs right behind
+    // the database jobs already posted (the queue's read of the entry) instead of after their
+    // answer; none for the kinds that read theirs in the send, or while a read of that kind
+    // from the shop runs. Its failure reaches the send that awaits it.
+    static std::optional<LectureAvantEnvoi> commencerLectureAvantEnvoi(const JournalModification& modification);
 
 private:
-    QCoro::Task<bool> _synchroniserModificationParType(JournalModification modification, QSet<QString> champsModifies);
+    QCoro::Task<bool> _synchroniserModificationParType(JournalModification modification, QSet<QString> champsModifies,
+                                                       std::optional<LectureAvantEnvoi> lecture);
 
     std::shared_ptr<WorkerJournalSqlite> _worker;
     std::shared_ptr<GestionnaireConfiguration> _configuration;

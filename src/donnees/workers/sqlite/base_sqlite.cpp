@@ -22,6 +22,8 @@
 #include <atomic>
 #include <coroutine>
 #include <deque>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 QString texteErreurInstruction(const QString& texteMoteur, const QString& sql)
@@ -169,10 +171,77 @@ struct PrepareesLot {
     QHash<QString, QSqlQuery> parDriver;
 };
 
+// The statements kept on the handle from job to job, by text; a few dozen at most (texts with
+// ids written in would pile up otherwise: when full, those run once go first). Finalised
+// before the connection closes.
+class InstructionsGardees {
+public:
+    sqlite3_stmt* emprunter(sqlite3* db, const QString& sql)
+    {
+        const auto gardee = _parTexte.find(sql);
+        if (gardee != _parTexte.end()) {
+            if (gardee->pretee)
+                return nullptr;
+            gardee->pretee = true;
+            ++gardee->utilisations;
+            return gardee->instruction;
+        }
+        if (_parTexte.size() >= maximum)
+            liberer(1);
+        if (_parTexte.size() >= maximum)
+            liberer();
+        if (_parTexte.size() >= maximum)
+            return nullptr;
+        sqlite3_stmt* instruction = nullptr;
+        if (sqlite3_prepare16_v3(db, sql.constData(), static_cast<int>(sql.size() * sizeof(QChar)),
+                                 SQLITE_PREPARE_PERSISTENT, &instruction, nullptr)
+                != SQLITE_OK
+            || !instruction) {
+            // The caller prepares it again and reports the engine's error.
+            sqlite3_finalize(instruction);
+            return nullptr;
+        }
+        _parTexte.insert(sql, Gardee{instruction, true, 1});
+        return instruction;
+    }
+
+    void rendre(const QString& sql, sqlite3_stmt* instruction)
+    {
+        sqlite3_reset(instruction);
+        sqlite3_clear_bindings(instruction);
+        const auto gardee = _parTexte.find(sql);
+        if (gardee != _parTexte.end() && gardee->instruction == instruction)
+            gardee->pretee = false;
+    }
+
+    // The statements not lent (of those run at most `utilisations` times) finalised.
+    void liberer(qint64 utilisations = std::numeric_limits<qint64>::max())
+    {
+        for (auto gardee = _parTexte.begin(); gardee != _parTexte.end();) {
+            if (gardee->pretee || gardee->utilisations > utilisations) {
+                ++gardee;
+                continue;
+            }
+            sqlite3_finalize(gardee->instruction);
+            gardee = _parTexte.erase(gardee);
+        }
+    }
+
+private:
+    static constexpr qsizetype maximum = 64;
+    struct Gardee {
+        sqlite3_stmt* instruction = nullptr;
+        bool pretee = false;
+        qint64 utilisations = 1;
+    };
+    QHash<QString, Gardee> _parTexte;
+};
+
 // Owns the connection on the database thread.
 class TravailleurSqlite {
 public:
     QSqlDatabase db;
+    InstructionsGardees instructions;
     // Set while an enclosing transaction is open (BaseSqlite::transactionEnglobante): the
     // jobs that run meanwhile nest in it through savepoints. Read and written on this thread only.
     bool englobante = false;
@@ -189,6 +258,8 @@ public:
 
     ResultatExecution executer(const QString& sql, const QVariantList& valeurs) override
     {
+        if (std::optional<ResultatExecution> r = executerGardee(sql, valeurs))
+            return *r;
         QSqlQuery q(_db);
         q.setForwardOnly(true);
         preparerEtExecuter(q, sql, valeurs);
@@ -233,7 +304,47 @@ public:
     QSqlDatabase& qsql() override { return _db; }
     TravailleurSqlite& travailleur() { return _travailleur; }
 
+    sqlite3_stmt* emprunterInstruction(sqlite3* db, const QString& sql) override
+    {
+        return _travailleur.instructions.emprunter(db, sql);
+    }
+
+    void rendreInstruction(const QString& sql, sqlite3_stmt* instruction) override
+    {
+        _travailleur.instructions.rendre(sql, instruction);
+    }
+
 private:
+    // A change (not a read nor a transaction's own statement, which go through the driver)
+    // run on a kept statement, its values bound as the driver binds them; none when it cannot.
+    std::optional<ResultatExecution> executerGardee(const QString& sql, const QVariantList& valeurs)
+    {
+        sqlite3* db = LignesIndexees::poigneeDirecte(*this);
+        if (!db || !std::all_of(valeurs.cbegin(), valeurs.cend(), valeurLiableSurPoignee))
+            return std::nullopt;
+        sqlite3_stmt* instruction = emprunterInstruction(db, sql);
+        if (!instruction)
+            return std::nullopt;
+        struct Rendre {
+            ConnexionThread& cx;
+            const QString& sql;
+            sqlite3_stmt* instruction;
+            ~Rendre() { cx.rendreInstruction(sql, instruction); }
+        } rendre{*this, sql, instruction};
+        if (sqlite3_stmt_readonly(instruction) || sqlite3_bind_parameter_count(instruction) != valeurs.size())
+            return std::nullopt;
+        for (qsizetype n = 0; n < valeurs.size(); ++n) {
+            if (lierSurPoignee(instruction, static_cast<int>(n + 1), valeurs.at(n)) != SQLITE_OK)
+                throw erreurSurPoignee(db, "Unable to bind parameters", sql);
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(instruction)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            throw erreurSurPoignee(db, "Unable to fetch row", sql);
+        return ResultatExecution{sqlite3_changes(db), QVariant(static_cast<qint64>(sqlite3_last_insert_rowid(db)))};
+    }
+
     void preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs)
     {
         if (!q.prepare(sql))
@@ -475,6 +586,7 @@ public:
         const QString nom = nomConnexion;
         // Posted after every job already posted, so those finish first.
         executerBloquant([this, nom]() {
+            travailleur.instructions.liberer();
             if (travailleur.db.isOpen())
                 travailleur.db.close();
             travailleur.db = QSqlDatabase();

@@ -13,6 +13,8 @@
 #include <memory>
 
 class QSqlDatabase;
+struct sqlite3;
+struct sqlite3_stmt;
 
 // The text of a failed statement: the engine's text and the statement (cut at 200 characters),
 // never the bound values, which may be secrets.
@@ -36,6 +38,12 @@ public:
     virtual QList<Ligne> requete(const QString& sql, const QVariantList& valeurs = {}) = 0;
     virtual ResultatExecution executer(const QString& sql, const QVariantList& valeurs = {}) = 0;
     virtual QSqlDatabase& qsql() = 0;
+    // The statement of that text prepared on the driver's handle `db` and kept from job to job
+    // (parsing costs more than most small statements); nullptr when none can be lent (the same
+    // text in use by an enclosing read, too many kept, or no keeping): prepare it yourself.
+    // Give it back with rendreInstruction, which resets it.
+    virtual sqlite3_stmt* emprunterInstruction(sqlite3*, const QString&) { return nullptr; }
+    virtual void rendreInstruction(const QString&, sqlite3_stmt*) {}
 };
 
 class BaseSqlite {

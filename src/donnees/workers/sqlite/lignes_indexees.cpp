@@ -107,11 +107,6 @@ QString nomColonne(const char* brut)
     return nom.mid(nom.lastIndexOf(QLatin1Char('.')) + 1);
 }
 
-struct FinaliserInstruction {
-    sqlite3_stmt* instruction = nullptr;
-    ~FinaliserInstruction() { sqlite3_finalize(instruction); }
-};
-
 } // namespace
 
 ValeurBrute LigneCourante::brute(int colonne) const
@@ -279,10 +274,27 @@ void LignesIndexees::parcourir(ConnexionSqlite& connexion, const QString& sql, c
 {
     LigneCourante courante;
     if (sqlite3* db = poigneeDuSysteme(connexion)) {
-        FinaliserInstruction f;
-        const QByteArray texte = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, texte.constData(), static_cast<int>(texte.size()), &f.instruction, nullptr) != SQLITE_OK)
-            echouerBrut(db, sql);
+        // A statement kept by the connection, else one of its own.
+        struct Instruction {
+            ConnexionSqlite& connexion;
+            const QString& sql;
+            sqlite3_stmt* instruction = nullptr;
+            bool gardee = false;
+            ~Instruction()
+            {
+                if (gardee)
+                    connexion.rendreInstruction(sql, instruction);
+                else
+                    sqlite3_finalize(instruction);
+            }
+        } f{connexion, sql, connexion.emprunterInstruction(db, sql)};
+        f.gardee = f.instruction != nullptr;
+        if (!f.gardee) {
+            const QByteArray texte = sql.toUtf8();
+            if (sqlite3_prepare_v2(db, texte.constData(), static_cast<int>(texte.size()), &f.instruction, nullptr)
+                != SQLITE_OK)
+                echouerBrut(db, sql);
+        }
         for (qsizetype i = 0; i < valeurs.size(); ++i)
             lierValeurBrute(db, sql, f.instruction, static_cast<int>(i + 1), valeurs.at(i));
         QStringList noms;

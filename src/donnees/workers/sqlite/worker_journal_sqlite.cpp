@@ -229,6 +229,22 @@ QCoro::Task<> WorkerJournalSqlite::mettreAJourStatut(qint64 id, StatutSynchronis
     co_await _base->executer(sql, valeurs);
 }
 
+QCoro::Task<> WorkerJournalSqlite::mettreAJourStatuts(QList<std::pair<qint64, StatutSynchronisation>> statuts,
+                                                      DateHeure dateDerniereTentative)
+{
+    if (statuts.isEmpty())
+        co_return;
+    std::function<QVariant(ConnexionSqlite&)> travail = [statuts = std::move(statuts),
+                                                        date = dateDerniereTentative.versIso8601()](ConnexionSqlite& c) {
+        for (const auto& [id, statut] : statuts)
+            c.executer(QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = ?, "
+                                      "date_derniere_tentative = ? WHERE id = ?"),
+                       {nomValeur(statut), statut == StatutSynchronisation::synchronise ? 1 : 0, date, id});
+        return QVariant();
+    };
+    co_await _base->transaction(std::move(travail));
+}
+
 QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParStatut(QList<StatutSynchronisation> statuts)
 {
     QVariantList valeurs;

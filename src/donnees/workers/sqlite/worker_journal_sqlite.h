@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class BaseSqlite;
 class ConnexionSqlite;
@@ -47,6 +48,10 @@ public:
                                     std::optional<DateHeure> dateDerniereTentative = std::nullopt,
                                     std::optional<QString> messageErreur = std::nullopt,
                                     std::optional<qint64> nombreTentatives = std::nullopt);
+    // Several entries' statuses (and `synchronise` with them) with one attempt date, in one
+    // transaction: all are set or none.
+    QCoro::Task<> mettreAJourStatuts(QList<std::pair<qint64, StatutSynchronisation>> statuts,
+                                     DateHeure dateDerniereTentative);
     // The number of rows deleted.
     QCoro::Task<qint64> supprimerModificationsParStatut(QList<StatutSynchronisation> statuts);
     // The entity's `enAttente` and `echec` rows recorded for that server (and those recorded
