@@ -359,6 +359,12 @@ QCoro::Task<bool> GestionnaireQueueModifications::_marquerEnvoi(qint64 idEntree,
     } catch (...) {
         erreur = std::current_exception();
     }
+    co_await _signalerErreurCritique(idEntree, erreur);
+    co_return false;
+}
+
+QCoro::Task<> GestionnaireQueueModifications::_signalerErreurCritique(qint64 idEntree, std::exception_ptr erreur)
+{
     const QString texte = texteErreur(erreur);
     _serviceDebug->erreur(traduire(QStringLiteral("debug.queue_erreur_critique_tentative"), {{QStringLiteral("erreur"), texte}}),
                           sourceQueueModifications, std::nullopt, texte);
@@ -368,7 +374,6 @@ QCoro::Task<bool> GestionnaireQueueModifications::_marquerEnvoi(qint64 idEntree,
     } catch (...) {
         // The log holds the failure; the entry stays as the store has it.
     }
-    co_return false;
 }
 
 QCoro::Task<> GestionnaireQueueModifications::_attendreMarques(SuiteSerie& suite, QString cleCourante)
@@ -523,15 +528,7 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         erreurCritique = std::current_exception();
     }
     if (erreurCritique) {
-        const QString texte = texteErreur(erreurCritique);
-        _serviceDebug->erreur(traduire(QStringLiteral("debug.queue_erreur_critique_tentative"), {{QStringLiteral("erreur"), texte}}),
-                              sourceQueueModifications, std::nullopt, texte);
-        try {
-            const std::optional<QString> message = texte;
-            co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
-        } catch (...) {
-            // The log holds the failure; the entry stays as the store has it.
-        }
+        co_await _signalerErreurCritique(idEntree, erreurCritique);
         issue = IssueTentative::echouee;
     }
     if (!(suite && suite->enVol && suite->enVol->cle == cle))

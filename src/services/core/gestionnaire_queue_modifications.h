@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QString>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,8 @@ private:
     // The statuses an acknowledged send settles, in one job; on failure the entry is marked
     // failed and false answered.
     QCoro::Task<bool> _marquerEnvoi(qint64 idEntree, QList<std::pair<qint64, StatutSynchronisation>> marques);
+    // An attempt's unexpected failure: logged, and the entry marked failed where the store allows.
+    QCoro::Task<> _signalerErreurCritique(qint64 idEntree, std::exception_ptr erreur);
     // Waits for the marks in flight, if any; their entity is released unless it is `cleCourante`.
     QCoro::Task<> _attendreMarques(SuiteSerie& suite, QString cleCourante);
     // Attempts the entries in turn, skipping the entries of a server whose connection failed
