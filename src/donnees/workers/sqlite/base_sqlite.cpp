@@ -304,6 +304,25 @@ public:
     QSqlDatabase& qsql() override { return _db; }
     TravailleurSqlite& travailleur() { return _travailleur; }
 
+    // BEGIN, COMMIT or ROLLBACK. Every job runs two of them: on statements the handle keeps,
+    // since preparing one anew allocates the engine's whole parser each time. Through the
+    // driver when there is no handle or no room to keep them.
+    void instructionTransaction(const QString& sql, const char* texteQt)
+    {
+        sqlite3* db = LignesIndexees::poigneeDirecte(*this);
+        if (sqlite3_stmt* instruction = db ? emprunterInstruction(db, sql) : nullptr) {
+            const int rc = sqlite3_step(instruction);
+            rendreInstruction(sql, instruction);
+            if (rc != SQLITE_DONE)
+                throw erreurSurPoignee(db, texteQt, sql);
+            return;
+        }
+        QSqlQuery q(_db);
+        if (!q.exec(sql))
+            throw ErreurSimple(texteErreurInstruction(
+                q.lastError().databaseText() + QLatin1Char(' ') + QCoreApplication::translate("QSQLiteDriver", texteQt), sql));
+    }
+
     sqlite3_stmt* emprunterInstruction(sqlite3* db, const QString& sql) override
     {
         return _travailleur.instructions.emprunter(db, sql);
@@ -665,18 +684,20 @@ QVariant dansSavepoint(ConnexionSqlite& cx, const std::function<QVariant(Connexi
 
 QVariant dansTransaction(ConnexionSqlite& cx, const std::function<QVariant(ConnexionSqlite&)>& travail)
 {
-    if (static_cast<ConnexionThread&>(cx).travailleur().englobante)
+    auto& connexion = static_cast<ConnexionThread&>(cx);
+    if (connexion.travailleur().englobante)
         return dansSavepoint(cx, travail);
-    QSqlDatabase& db = cx.qsql();
-    if (!db.transaction())
-        throw ErreurSimple(texteErreurSql(db.lastError(), QStringLiteral("BEGIN")));
+    connexion.instructionTransaction(QStringLiteral("BEGIN"), "Unable to begin transaction");
     try {
         QVariant resultat = travail(cx);
-        if (!db.commit())
-            throw ErreurSimple(texteErreurSql(db.lastError(), QStringLiteral("COMMIT")));
+        connexion.instructionTransaction(QStringLiteral("COMMIT"), "Unable to commit transaction");
         return resultat;
     } catch (...) {
-        db.rollback();
+        try {
+            connexion.instructionTransaction(QStringLiteral("ROLLBACK"), "Unable to rollback transaction");
+        } catch (...) {
+            // A failed COMMIT may have ended the transaction already; the job's error is the one to report.
+        }
         throw;
     }
 }

@@ -337,7 +337,12 @@ std::optional<Instruction> lectureEnAttenteEntitesJournal(TypeEntite typeEntite,
         " AND n.id_declinaison IS j.id_declinaison AND n.id_shop IS j.id_shop"
         " AND (n.date_modification > j.date_modification OR (n.date_modification = j.date_modification AND n.id > j.id))))");
     valeurs.append(nomValeur(StatutSynchronisation::annule));
-    if (idsEntites) {
+    if (idsEntites && idsEntites->size() == 1) {
+        // One entity (a send's read, once per change of a backlog): the same text every time,
+        // so the connection keeps it prepared.
+        sql += QStringLiteral(" AND j.id_entite = ?");
+        valeurs.append(idsEntites->first());
+    } else if (idsEntites) {
         if (idsEntites->isEmpty())
             return std::nullopt;
         // Ids formatted here from integers, never outside text.

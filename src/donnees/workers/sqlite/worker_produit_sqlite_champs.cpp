@@ -81,13 +81,17 @@ void WorkerProduitSqlite::modifierChampProduitSur(ConnexionSqlite& cx, qint64 id
     else if (drapeauxProduit.contains(colonne))
         valeur = HelperWorkerSqlite::convertirBoolVersInt(valeur);
 
-    cx.executer(QStringLiteral("UPDATE ps_product SET %1 = ? WHERE id_product = ?").arg(nom), {valeur, idProduit});
+    // A row already holding the value is left alone: the send of every pending change lays its
+    // value again before reading the product, and an unchanged row then costs no write.
+    cx.executer(QStringLiteral("UPDATE ps_product SET %1 = ? WHERE id_product = ? AND %1 IS NOT ?").arg(nom),
+                {valeur, idProduit, valeur});
     if (colonne == QLatin1String("quantity"))
         cx.executer(QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? "
-                                   "AND id_product_attribute = ?"),
-                    {valeur, idProduit, 0});
+                                   "AND id_product_attribute = ? AND quantity IS NOT ?"),
+                    {valeur, idProduit, 0, valeur});
     if (colonnesShop.contains(colonne))
-        cx.executer(QStringLiteral("UPDATE ps_product_shop SET %1 = ? WHERE id_product = ?").arg(nom), {valeur, idProduit});
+        cx.executer(QStringLiteral("UPDATE ps_product_shop SET %1 = ? WHERE id_product = ? AND %1 IS NOT ?").arg(nom),
+                    {valeur, idProduit, valeur});
 }
 
 QCoro::Task<> WorkerProduitSqlite::modifierChampProduit(qint64 idProduit, QString colonne, QVariant valeur)
