@@ -592,6 +592,10 @@ public:
             QSqlQuery pragmas(travailleur.db);
             pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             pragmas.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            // A catalogue's save is one transaction bigger than the default 2 MB page cache:
+            // spilled pages were written to the log mid-transaction, some of them again at
+            // commit. 8 MB keeps them in memory until the commit at a bounded cost.
+            pragmas.exec(QStringLiteral("PRAGMA cache_size=-8192"));
         });
         if (!erreur.isEmpty())
             throw ErreurSimple(erreur);
