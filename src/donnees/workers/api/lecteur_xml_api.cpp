@@ -1,5 +1,7 @@
 #include "donnees/workers/api/lecteur_xml_api.h"
 
+#include <QHash>
+
 namespace {
 
 bool estEspaceXml(char16_t c)
@@ -444,11 +446,18 @@ QStringView LecteurXmlApi::nom()
 
 QString LecteurXmlApi::nomPartage(QStringView nomLu)
 {
-    const auto trouve = _noms.constFind(nomLu);
-    if (trouve != _noms.constEnd())
+    // Every item of a kind has the same field names: a thread keeps the names it has read, so
+    // each later one is the same string, without allocating. Names come from the network: the
+    // table stops growing at a bound.
+    static constexpr qsizetype nomsRetenusMax = 4096;
+    thread_local QHash<QStringView, QString> noms;
+    const auto trouve = noms.constFind(nomLu);
+    if (trouve != noms.constEnd())
         return *trouve;
-    const QString nouveau = nomLu.toString();
-    _noms.insert(nomLu, nouveau);
+    QString nouveau = nomLu.toString();
+    // The key views the value's own characters, which the table keeps alive.
+    if (noms.size() < nomsRetenusMax)
+        noms.insert(QStringView(nouveau), nouveau);
     return nouveau;
 }
 

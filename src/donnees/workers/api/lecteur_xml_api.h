@@ -9,7 +9,6 @@
 // entities, nothing but comments, processing instructions and layout around the root.
 #include "donnees/workers/api/document_xml_api.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -34,7 +33,7 @@ private:
     bool valeurAttribut(QString& valeur);
     bool reference(QString& sortie);
     QStringView nom();
-    QString nomPartage(QStringView nom);
+    static QString nomPartage(QStringView nom);
     // The next character, with its low surrogate when it has one; false at a character XML forbids.
     bool caractere(char32_t& c);
 
@@ -45,5 +44,4 @@ private:
 
     QStringView _xml;
     qsizetype _position = 0;
-    QHash<QStringView, QString> _noms;
 };
