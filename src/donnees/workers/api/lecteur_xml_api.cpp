@@ -1,6 +1,7 @@
 #include "donnees/workers/api/lecteur_xml_api.h"
 
 #include <QHash>
+#include <vector>
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <QStringView>
-#include <vector>
 
 class LecteurXmlApi {
 public:
