@@ -1,27 +1,93 @@
 #include "donnees/workers/api/document_xml_api.h"
 
+#include "donnees/workers/api/lecteur_xml_api.h"
+
 #include <QHash>
 #include <QStringList>
-#include <QXmlStreamReader>
+#include <algorithm>
 
 namespace {
 
+// Escapes < > & and " as entities; runs that need nothing go in one piece.
+void ajouterEchappeXml(QString& sortie, QStringView texte)
+{
+    qsizetype debut = 0;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        QLatin1StringView entite;
+        switch (texte[i].unicode()) {
+        case u'<':
+            entite = QLatin1StringView("&lt;");
+            break;
+        case u'>':
+            entite = QLatin1StringView("&gt;");
+            break;
+        case u'&':
+            entite = QLatin1StringView("&amp;");
+            break;
+        case u'"':
+            entite = QLatin1StringView("&quot;");
+            break;
+        default:
+            continue;
+        }
+        sortie += texte.sliced(debut, i - debut);
+        sortie += entite;
+        debut = i + 1;
+    }
+    sortie += texte.sliced(debut);
+}
+
+void ajouterCdataXml(QString& sortie, QStringView texte)
+{
+    sortie += QLatin1StringView("<![CDATA[");
+    qsizetype debut = 0;
+    for (qsizetype fin = texte.indexOf(u"]]>"); fin >= 0; fin = texte.indexOf(u"]]>", debut)) {
+        sortie += texte.sliced(debut, fin - debut);
+        sortie += QLatin1StringView("]]]]><![CDATA[>");
+        debut = fin + 3;
+    }
+    sortie += texte.sliced(debut);
+    sortie += QLatin1StringView("]]>");
+}
+
+// About the length of an element's text: enough to write most documents without growing.
+qsizetype tailleXmlEstimee(const ElementXmlApi& element, int niveau)
+{
+    qsizetype taille = niveau * 4 + element.nom.size() * 2 + element.texte.size() + 16;
+    for (const auto& [nom, valeur] : element.attributs)
+        taille += nom.size() + valeur.size() + 4;
+    for (const ElementXmlApi& enfant : element.enfants)
+        taille += tailleXmlEstimee(enfant, niveau + 1);
+    return taille;
+}
+
 void ecrireElementXmlApi(QString& sortie, const ElementXmlApi& element, int niveau)
 {
-    const QString retrait(niveau * 2, u' ');
-    sortie += retrait + u'<' + element.nom;
-    for (const auto& [nom, valeur] : element.attributs)
-        sortie += u' ' + nom + QStringLiteral("=\"") + valeur.toHtmlEscaped() + u'"';
+    sortie.resize(sortie.size() + niveau * 2, u' ');
+    sortie += u'<';
+    sortie += element.nom;
+    for (const auto& [nom, valeur] : element.attributs) {
+        sortie += u' ';
+        sortie += nom;
+        sortie += QLatin1StringView("=\"");
+        ajouterEchappeXml(sortie, valeur);
+        sortie += u'"';
+    }
     sortie += u'>';
     if (element.enfants.isEmpty()) {
-        sortie += element.cdata ? DocumentXmlApi::cdata(element.texte) : element.texte.toHtmlEscaped();
+        if (element.cdata)
+            ajouterCdataXml(sortie, element.texte);
+        else
+            ajouterEchappeXml(sortie, element.texte);
     } else {
         sortie += u'\n';
         for (const ElementXmlApi& enfant : element.enfants)
             ecrireElementXmlApi(sortie, enfant, niveau + 1);
-        sortie += retrait;
+        sortie.resize(sortie.size() + niveau * 2, u' ');
     }
-    sortie += QStringLiteral("</") + element.nom + QStringLiteral(">\n");
+    sortie += QLatin1StringView("</");
+    sortie += element.nom;
+    sortie += QLatin1StringView(">\n");
 }
 
 } // namespace
@@ -31,6 +97,9 @@ ElementXmlApi::~ElementXmlApi()
     // Lists still shared with a copy free nothing below them; lists this element alone holds
     // give their children's lists up before they go, so each child dies without children.
     if (enfants.isEmpty() || !enfants.isDetached())
+        return;
+    // Children without children of their own go one by one, with nothing to take apart.
+    if (std::all_of(enfants.cbegin(), enfants.cend(), [](const ElementXmlApi& enfant) { return enfant.enfants.isEmpty(); }))
         return;
     QList<QList<ElementXmlApi>> aDefaire;
     aDefaire.append(std::move(enfants));
@@ -168,58 +237,27 @@ DocumentXmlApi& DocumentXmlApi::fermer()
 
 QString DocumentXmlApi::xml() const
 {
-    QString sortie = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    const QLatin1StringView declaration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    QString sortie;
+    sortie.reserve(declaration.size() + tailleXmlEstimee(_racine, 0));
+    sortie += declaration;
     ecrireElementXmlApi(sortie, _racine, 0);
     return sortie;
 }
 
 std::optional<DocumentXmlApi> DocumentXmlApi::lire(const QString& xml)
 {
-    QXmlStreamReader lecteur(xml);
-    // Prefixed names ("xlink:href", "xmlns:xlink") stay as written.
-    lecteur.setNamespaceProcessing(false);
-    QList<ElementXmlApi> pile;
-    std::optional<ElementXmlApi> racine;
-    while (!lecteur.atEnd()) {
-        switch (lecteur.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            ElementXmlApi element{.nom = lecteur.qualifiedName().toString()};
-            for (const QXmlStreamAttribute& attribut : lecteur.attributes())
-                element.attributs.append({attribut.qualifiedName().toString(), attribut.value().toString()});
-            if (pile.size() >= profondeurMax)
-                return std::nullopt;
-            pile.append(element);
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            // The layout between elements is not text.
-            if (!pile.isEmpty() && (lecteur.isCDATA() || !lecteur.isWhitespace())) {
-                pile.last().texte += lecteur.text();
-                pile.last().cdata = pile.last().cdata || lecteur.isCDATA();
-            }
-            break;
-        case QXmlStreamReader::EndElement: {
-            ElementXmlApi element = pile.takeLast();
-            if (pile.isEmpty())
-                racine = element;
-            else
-                pile.last().enfants.append(element);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (lecteur.hasError() || !racine || racine->enfants.isEmpty())
-        return std::nullopt;
     DocumentXmlApi document;
-    document._racine = *racine;
+    if (!LecteurXmlApi::lire(xml, profondeurMax, document._racine) || document._racine.enfants.isEmpty())
+        return std::nullopt;
     document._chemin = {0};
     return document;
 }
 
 QString DocumentXmlApi::cdata(const QString& texte)
 {
-    return QStringLiteral("<![CDATA[") +
-           QString(texte).replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>")) + QStringLiteral("]]>");
+    QString sortie;
+    sortie.reserve(texte.size() + 12);
+    ajouterCdataXml(sortie, texte);
+    return sortie;
 }

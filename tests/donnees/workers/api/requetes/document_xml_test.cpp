@@ -87,6 +87,81 @@ TEST(DocumentXmlApi, UnDocumentIllisibleOuSansElementNEstPasLu)
     }
 }
 
+// The item element in short: name, {attributes}, C when its text came in a CDATA section,
+// 'text', [children].
+QString resumeXml(const ElementXmlApi& element)
+{
+    QString resume = element.nom;
+    QStringList attributs;
+    for (const auto& [nom, valeur] : element.attributs)
+        attributs.append(nom + u'=' + valeur);
+    if (!attributs.isEmpty())
+        resume += u'{' + attributs.join(u' ') + u'}';
+    if (element.cdata)
+        resume += u'C';
+    if (element.cdata || !element.texte.isEmpty())
+        resume += u'\'' + element.texte + u'\'';
+    QStringList enfants;
+    for (const ElementXmlApi& enfant : element.enfants)
+        enfants.append(resumeXml(enfant));
+    if (!enfants.isEmpty())
+        resume += u'[' + enfants.join(u',') + u']';
+    return resume;
+}
+
+TEST(DocumentXmlApi, UnDocumentBienFormeSeLitTelQuIlEstEcrit)
+{
+    struct Cas {
+        const char* document;
+        const char* item;
+    };
+    const Cas cas[] = {
+        // Prefixed names as written, both quotes, the layout between elements is not text.
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p xmlns:xlink=\"u\">\n  <i xlink:href='h' id=\"1\">\n"
+         "    <a>t</a>\n  </i>\n</p>\n",
+         "i{xlink:href=h id=1}[a't']"},
+        // Text and CDATA sections make one text; a CDATA section, even empty, marks it.
+        {"<p><i>x<![CDATA[<b>]]>y<![CDATA[]]]]><![CDATA[>]]></i></p>", "iC'x<b>y]]>'"},
+        {"<p><i><![CDATA[a]]> \n<![CDATA[b]]></i></p>", "iC'ab'"},
+        {"<p><i><a><![CDATA[]]></a><b></b><c/></i></p>", "i[aC'',b,c]"},
+        {"<p><i>\n <a> \t\n </a>\n <b> x </b></i></p>", "i[a,b' x ']"},
+        // Predefined entities and character references, outside the BMP too.
+        {"<p><i>&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#xe9;&#x1F600;</i></p>", "i'<>&'\"AB\xc3\xa9\xf0\x9f\x98\x80'"},
+        {"<p><i>&#32;</i></p>", "i' '"},
+        // Layout characters in an attribute become spaces; references to them stay.
+        {"<p><i v=\"x\ty\nz\" w=\"&#9;&lt;&quot;'\"/></p>", "i{v=x y z w=\t<\"'}"},
+        // Declaration, comments and processing instructions are not read.
+        {"<?xml version=\"1.0\"?><!-- c --><?pi d?><p><!-- c --><i>x<!-- y -->z<?pi?></i></p><!-- fin -->\n", "i'xz'"},
+        {"<p><i>x\r\ny\rz</i></p>", "i'x\ny\nz'"},
+        {"<p ><i ><a /></i ></p>", "i[a]"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.document);
+        const std::optional<DocumentXmlApi> lu = DocumentXmlApi::lire(QString::fromUtf8(c.document));
+        ASSERT_TRUE(lu);
+        EXPECT_EQ(resumeXml(lu->element()), QString::fromUtf8(c.item));
+    }
+}
+
+TEST(DocumentXmlApi, UnDocumentMalFormeNEstPasLu)
+{
+    // Answers come from the network: anything that is not well-formed is refused, never guessed.
+    for (const char* texte : {
+             "<p><a></b></p>", "<p><a></p>", "<p><a></a>", "<p><a></a", "<p><a>x</a></p>tail",
+             "<p><a/></p><p><a/></p>", "x<p><a/></p>", "<![CDATA[x]]><p><a/></p>",
+             "<p><a>&nbsp;</a></p>", "<p><a>R & D</a></p>", "<p><a>&#x41</a></p>", "<p><a>&#;</a></p>",
+             "<p><a v=\"<\"/></p>", "<p><a v=\"a&b\"/></p>", "<p><a v=\"1\" v=\"2\"/></p>", "<p><a v=1/></p>",
+             "<p><a b=\"1\"c=\"2\"/></p>", "<p><1a/></p>", "<p><a:b:c/></p>", "<p><:a/></p>",
+             "<p><a>&#0;</a></p>", "<p><a>&#xD800;</a></p>", "<p><a>&#x110000;</a></p>", "<p><a>&#xFFFE;</a></p>",
+             "<p><a>\x01</a></p>", "<p><a>x]]>y</a></p>", "<p><a><![CDATA[x</a></p>", "<p><!-- a -- b --><a/></p>",
+             "<p><a/></p><?xml version=\"1.0\"?>", "<?xml version=\"2.0\"?><p><a/></p>",
+             // The shop never sends a document type; one could declare entities of any size.
+             "<!DOCTYPE p><p><a/></p>", "<!DOCTYPE p [<!ENTITY e \"x\">]><p><a>&e;</a></p>"}) {
+        SCOPED_TRACE(texte);
+        EXPECT_FALSE(DocumentXmlApi::lire(QString::fromUtf8(texte)));
+    }
+}
+
 // A document whose item holds `niveaux` nested elements: the root and the item come on top.
 QString documentImbrique(int niveaux)
 {
