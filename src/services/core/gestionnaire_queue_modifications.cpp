@@ -323,7 +323,8 @@ GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTente
     QElapsedTimer depuisPublication;
     depuisPublication.start();
     qint64 intervalle = intervallePublicationQueueMs;
-    for (const JournalModification& e : std::as_const(aTenter)) {
+    for (qsizetype i = 0; i < aTenter.size(); ++i) {
+        const JournalModification& e = aTenter.at(i);
         if (_estDispose)
             break;
         // One failed connection is enough: every other entry of that server would wait for
@@ -331,6 +332,7 @@ GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTente
         const QString serveur = e.serveur.value_or(QString());
         if (bilan.serveursInjoignables.contains(serveur))
             continue;
+        suite.suivante = i + 1 < aTenter.size() ? &aTenter.at(i + 1) : nullptr;
         const IssueTentative issue = co_await _tenterSynchronisation(e, false, &suite);
         if (issue == IssueTentative::connexionPerdue)
             bilan.serveursInjoignables.insert(serveur);
@@ -419,10 +421,26 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         const WorkerJournalSqlite::DebutTentative debut{_maintenant(), entree.nombreTentatives + 1};
         QCoro::Task<WorkerJournalSqlite::LectureTentative> lectureJournal =
             _workerJournal->lireModificationEtEnAttenteEntite(idEntree, debut);
-        std::optional<ServiceJournal::LectureAvantEnvoi> lectureLocale = ServiceJournal::commencerLectureAvantEnvoi(entree);
+        std::optional<LectureAnticipee> anticipee;
+        if (suite && suite->anticipee && suite->anticipee->idEntree == idEntree)
+            anticipee = std::move(suite->anticipee);
+        if (suite)
+            suite->anticipee.reset();
+        std::optional<ServiceJournal::LectureAvantEnvoi> lectureLocale;
+        if (!anticipee)
+            lectureLocale = ServiceJournal::commencerLectureAvantEnvoi(entree);
+        // The next entity's read, behind these: it runs while this entry is sent.
+        std::optional<ServiceJournal::LectureAvantEnvoi> lectureSuivante;
+        const qint64 idSuivante = suite && suite->suivante ? suite->suivante->id.value_or(0) : 0;
+        if (idSuivante && cleEntite(*suite->suivante) != cle)
+            lectureSuivante = ServiceJournal::commencerLectureAvantEnvoi(*suite->suivante);
         if (suite)
             co_await _attendreMarques(*suite, cle);
         const WorkerJournalSqlite::LectureTentative lecture = co_await std::move(lectureJournal);
+        if (anticipee && anticipee->dernierIdJournal == lecture.dernierId)
+            lectureLocale = std::move(anticipee->lecture);
+        if (lectureSuivante)
+            suite->anticipee = LectureAnticipee{idSuivante, lecture.dernierId, std::move(*lectureSuivante)};
         const QList<JournalModification>& lues = lecture.entrees;
         std::optional<JournalModification> relue;
         if (!lues.isEmpty() && lues.first().id == entree.id)

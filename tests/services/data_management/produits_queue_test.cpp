@@ -368,6 +368,30 @@ TEST_F(ProduitsQueueTest, PendantUnEnvoiLent)
     EXPECT_FALSE(attendre(queue->retryModification(*refusee.id)));
 }
 
+// The pass reads the next product while it sends the current one. A change of that next
+// product recorded in between must leave with it: the read made before is not used.
+TEST_F(ProduitsQueueTest, UnChangementEnregistrePendantLEnvoiPrecedentPartAvecLeProduitSuivant)
+{
+    connecter(MethodeOperation::api);
+    produitLocalEtBoutique(7);
+    produitLocalEtBoutique(8, QStringLiteral("Bol"));
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 8, QStringLiteral("15")));
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("12")));
+    boutique.viderRequetes();
+    // Product 7 first, newest first: product 8 is read while 7's PUT is held.
+    retenirPutsEtAttendreEnvoi(7);
+    attendre(service->modifierProduitParChamp(QStringLiteral("reference"), 8, QStringLiteral("REF-BOL")));
+
+    const JournalModification derniere = attendreFinEntree();
+    EXPECT_EQ(derniere.statut, StatutSynchronisation::synchronise);
+    const auto* bol = boutique.element(QStringLiteral("products"), 8);
+    ASSERT_TRUE(bol);
+    EXPECT_EQ(bol->champs.valeur("reference").toString(), QStringLiteral("REF-BOL"));
+    EXPECT_EQ(bol->champs.valeur("price").toString().toDouble(), 15.0);
+    for (const JournalModification& e : journal())
+        EXPECT_EQ(e.statut, StatutSynchronisation::synchronise) << e.champModifie.toStdString();
+}
+
 TEST_F(ProduitsQueueTest, UneFileLacheePendantUnEnvoiVitJusquALaFinDeSaPasse)
 {
     connecter(MethodeOperation::api);

@@ -164,8 +164,13 @@ WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<
                                   valeurs);
     auto lignes = std::make_shared<QList<Ligne>>();
     auto commencee = std::make_shared<bool>(false);
-    std::function<QVariant(ConnexionSqlite&)> travail = [sql, valeurs, id, debut, lignes, commencee](ConnexionSqlite& c) {
+    auto dernierId = std::make_shared<qint64>(0);
+    std::function<QVariant(ConnexionSqlite&)> travail = [sql, valeurs, id, debut, lignes, commencee,
+                                                         dernierId](ConnexionSqlite& c) {
         *lignes = c.requete(sql, valeurs);
+        const QList<Ligne> dernier =
+            c.requete(QStringLiteral("SELECT COALESCE(MAX(id), 0) AS dernier FROM journal_modifications"), {});
+        *dernierId = dernier.isEmpty() ? 0 : dernier.first().valeur(QStringLiteral("dernier")).toLongLong();
         if (!debut)
             return QVariant();
         for (const Ligne& ligne : std::as_const(*lignes)) {
@@ -193,6 +198,7 @@ WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<
     LectureTentative lecture;
     lecture.entrees = entreesJournal(*lignes);
     lecture.commencee = *commencee;
+    lecture.dernierId = *dernierId;
     for (qsizetype i = 0; i < lignes->size(); ++i) {
         if (lecture.entrees.at(i).id == id)
             lecture.remplacee = lignes->at(i).valeur(QStringLiteral("remplacee")).toInt() != 0;

@@ -73,6 +73,8 @@ public:
         bool remplacee = false;
         // With a start of attempt: the entry became `enCours` in the same job.
         bool commencee = false;
+        // The journal's highest id at the read: a change recorded since has a higher one.
+        qint64 dernierId = 0;
     };
     // An attempt about to send the entry: its date and the attempt count it takes.
     struct DebutTentative {
