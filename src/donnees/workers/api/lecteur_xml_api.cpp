@@ -136,13 +136,8 @@ bool LecteurXmlApi::declaration()
             ++suivant;
         if (suivant >= 3 || nomPseudo != pseudoAttributs[suivant])
             return false;
-        passerEspaces();
-        if (fin() || courant() != u'=')
-            return false;
-        ++_position;
-        passerEspaces();
         QString valeur;
-        if (!valeurAttribut(valeur))
+        if (!signeEtValeur(valeur))
             return false;
         bool juste = true;
         if (suivant == 0) {
@@ -188,13 +183,8 @@ bool LecteurXmlApi::balise(ElementXmlApi& element, bool& vide)
         const QStringView nomAttribut = nom();
         if (nomAttribut.isEmpty())
             return false;
-        passerEspaces();
-        if (fin() || courant() != u'=')
-            return false;
-        ++_position;
-        passerEspaces();
         QString valeur;
-        if (!valeurAttribut(valeur))
+        if (!signeEtValeur(valeur))
             return false;
         for (const auto& attribut : std::as_const(element.attributs)) {
             if (attribut.first == nomAttribut)
@@ -202,6 +192,16 @@ bool LecteurXmlApi::balise(ElementXmlApi& element, bool& vide)
         }
         element.attributs.append({nomPartage(nomAttribut), std::move(valeur)});
     }
+}
+
+bool LecteurXmlApi::signeEtValeur(QString& valeur)
+{
+    passerEspaces();
+    if (fin() || courant() != u'=')
+        return false;
+    ++_position;
+    passerEspaces();
+    return valeurAttribut(valeur);
 }
 
 bool LecteurXmlApi::baliseFermante(const ElementXmlApi& element)

@@ -29,6 +29,8 @@ private:
     bool sectionCdata(ElementXmlApi& element);
     bool commentaire();
     bool instruction();
+    // "= value" after an attribute's name, layout allowed around the sign.
+    bool signeEtValeur(QString& valeur);
     bool valeurAttribut(QString& valeur);
     bool reference(QString& sortie);
     QStringView nom();
