@@ -451,8 +451,13 @@ QCoro::Task<QList<Produit>> WorkerProduitSqlite::lireProduits(std::optional<qint
         co_await HelperWorkerSqlite::doitAppliquerFiltreShop(_base, QStringLiteral("ps_product_shop"), idShop);
     const QString& sql = filtrer ? instructionsLecture().produitsDuShop : instructionsLecture().produits;
     const QVariantList parametres{langue, shop, shop, langue, shop, shop};
-    // Each product is built where its row is read, from the statement itself.
+    // Each product is built where its row is read, from the statement itself, in a list sized
+    // beforehand: growing it would move every product already built, a fifth of a catalogue's
+    // read. The statement gives at most one row per product.
+    const QString compte = QStringLiteral("SELECT COUNT(*) FROM ps_product");
+    const qint64 nombre = co_await HelperWorkerSqlite::compter(_base, compte);
     auto produits = std::make_shared<QList<Produit>>();
+    produits->reserve(nombre);
     auto indices = std::make_shared<std::optional<IndicesProduit>>();
     const std::function<void(const LigneCourante&)> ligne = [produits, indices](const LigneCourante& courante) {
         if (!indices->has_value())
