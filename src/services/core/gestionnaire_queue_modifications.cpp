@@ -429,18 +429,20 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         std::optional<ServiceJournal::LectureAvantEnvoi> lectureLocale;
         if (!anticipee)
             lectureLocale = ServiceJournal::commencerLectureAvantEnvoi(entree);
-        // The next entity's read, behind these: it runs while this entry is sent.
-        std::optional<ServiceJournal::LectureAvantEnvoi> lectureSuivante;
-        const qint64 idSuivante = suite && suite->suivante ? suite->suivante->id.value_or(0) : 0;
-        if (idSuivante && cleEntite(*suite->suivante) != cle)
-            lectureSuivante = ServiceJournal::commencerLectureAvantEnvoi(*suite->suivante);
         if (suite)
             co_await _attendreMarques(*suite, cle);
         const WorkerJournalSqlite::LectureTentative lecture = co_await std::move(lectureJournal);
         if (anticipee && anticipee->dernierIdJournal == lecture.dernierId)
             lectureLocale = std::move(anticipee->lecture);
-        if (lectureSuivante)
-            suite->anticipee = LectureAnticipee{idSuivante, lecture.dernierId, std::move(*lectureSuivante)};
+        // The next entity's read, posted once this one's reads are in: it runs while this entry
+        // is sent. Posted earlier, it ran between the journal read and this attempt's resumption,
+        // which then waited for it.
+        const qint64 idSuivante = suite && suite->suivante ? suite->suivante->id.value_or(0) : 0;
+        if (idSuivante && cleEntite(*suite->suivante) != cle) {
+            if (std::optional<ServiceJournal::LectureAvantEnvoi> suivante =
+                    ServiceJournal::commencerLectureAvantEnvoi(*suite->suivante))
+                suite->anticipee = LectureAnticipee{idSuivante, lecture.dernierId, std::move(*suivante)};
+        }
         const QList<JournalModification>& lues = lecture.entrees;
         std::optional<JournalModification> relue;
         if (!lues.isEmpty() && lues.first().id == entree.id)
