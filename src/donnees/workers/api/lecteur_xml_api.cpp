@@ -337,11 +337,8 @@ bool LecteurXmlApi::commentaire()
     // "--" only ends a comment.
     if (finCommentaire < 0 || finCommentaire + 2 >= _xml.size() || _xml[finCommentaire + 2] != u'>')
         return false;
-    while (_position < finCommentaire) {
-        char32_t c = 0;
-        if (!caractere(c))
-            return false;
-    }
+    if (!caracteresJusqua(finCommentaire))
+        return false;
     _position = finCommentaire + 3;
     return true;
 }
@@ -362,11 +359,8 @@ bool LecteurXmlApi::instruction()
     const qsizetype finInstruction = _xml.indexOf(u"?>", _position);
     if (finInstruction < 0)
         return false;
-    while (_position < finInstruction) {
-        char32_t c = 0;
-        if (!caractere(c))
-            return false;
-    }
+    if (!caracteresJusqua(finInstruction))
+        return false;
     _position = finInstruction + 2;
     return true;
 }
@@ -460,6 +454,16 @@ QString LecteurXmlApi::nomPartage(QStringView nomLu)
     if (noms.size() < nomsRetenusMax)
         noms.insert(QStringView(nouveau), nouveau);
     return nouveau;
+}
+
+bool LecteurXmlApi::caracteresJusqua(qsizetype finPassage)
+{
+    while (_position < finPassage) {
+        char32_t c = 0;
+        if (!caractere(c))
+            return false;
+    }
+    return true;
 }
 
 bool LecteurXmlApi::caractere(char32_t& c)

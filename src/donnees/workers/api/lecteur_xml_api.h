@@ -37,6 +37,8 @@ private:
     static QString nomPartage(QStringView nom);
     // The next character, with its low surrogate when it has one; false at a character XML forbids.
     bool caractere(char32_t& c);
+    // The characters up to `finPassage`, none of them one XML forbids; the position then at it.
+    bool caracteresJusqua(qsizetype finPassage);
 
     bool fin() const { return _position >= _xml.size(); }
     char16_t courant() const { return _xml[_position].unicode(); }
