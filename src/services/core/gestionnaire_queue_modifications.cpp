@@ -434,9 +434,8 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         const WorkerJournalSqlite::LectureTentative lecture = co_await std::move(lectureJournal);
         if (anticipee && anticipee->dernierIdJournal == lecture.dernierId)
             lectureLocale = std::move(anticipee->lecture);
-        // The next entity's read, posted once this one's reads are in: it runs while this entry
-        // is sent. Posted earlier, it ran between the journal read and this attempt's resumption,
-        // which then waited for it.
+        // The next entity's read runs while this entry is sent. It is posted only now: posted
+        // with this attempt's reads, the database thread would run it before this attempt resumes.
         const qint64 idSuivante = suite && suite->suivante ? suite->suivante->id.value_or(0) : 0;
         if (idSuivante && cleEntite(*suite->suivante) != cle) {
             if (std::optional<ServiceJournal::LectureAvantEnvoi> suivante =

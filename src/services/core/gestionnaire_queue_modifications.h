@@ -111,8 +111,8 @@ private:
         QString cle;
         QCoro::Task<bool> ecriture; // false: they failed (logged, the entry marked failed)
     };
-    // The local read of the series' next entry, posted with an attempt's own reads so that the
-    // database thread runs it while that attempt is sent. The next attempt uses it only when
+    // The local read of the series' next entry, posted once an attempt's own reads are back so
+    // that the database thread runs it while that attempt is sent. The next attempt uses it only when
     // the journal gained no entry in between: a change recorded meanwhile writes its product's
     // row, and a read from the shop is caught by the read's own mark.
     struct LectureAnticipee {
