@@ -52,6 +52,14 @@ bool remplaceeParQueue(const JournalModification& ancienne, const JournalModific
            && ancienne.idShop == envoyee.idShop && ancienne.serveur == envoyee.serveur;
 }
 
+// Whether `m` was recorded after `autre`, in the journal's order of changes.
+bool estPlusRecenteQueue(const JournalModification& m, const JournalModification& autre)
+{
+    if (m.dateModification != autre.dateModification)
+        return m.dateModification > autre.dateModification;
+    return m.id.value_or(0) > autre.id.value_or(0);
+}
+
 // Whether the success of another entry of its batch writes this entry's field. A supplier's
 // address is written only by the change of one of its own fields, and only that field is sure
 // to carry the entry's value: an address field is closed by no other entry.
@@ -60,9 +68,18 @@ bool ecriteParLeLotQueue(const JournalModification& entree)
     return !(entree.typeEntite == TypeEntite::fournisseur && ServiceFournisseurs::estChampAdresse(entree.champModifie));
 }
 
-bool estEnAttenteQueue(const JournalModification& entree)
+// The changes a send carried that its batch did not list (recorded after the journal was read):
+// closed with the batch, except a later change of the sent entry's own field, which the send
+// did not carry (it wrote the entry's value) and which stays to be sent.
+void ajouterPorteesAuLot(QList<JournalModification>& lot, const QList<JournalModification>& portees,
+                         const JournalModification& entree)
 {
-    return statutsEnAttenteQueue().contains(entree.statut);
+    for (const JournalModification& autre : portees) {
+        const bool listee = std::any_of(lot.cbegin(), lot.cend(), [&](const JournalModification& m) { return m.id == autre.id; });
+        if (listee || (remplaceeParQueue(entree, autre) && estPlusRecenteQueue(autre, entree)))
+            continue;
+        lot.append(autre);
+    }
 }
 
 // While a loop of attempts runs, the pending list is published at most once a second, and
@@ -391,11 +408,11 @@ QCoro::Task<> GestionnaireQueueModifications::_attendreMarques(SuiteSerie& suite
         _synchronisationsEnCours.remove(enVol.cle);
 }
 
-QCoro::Task<bool> GestionnaireQueueModifications::_synchroniserModification(
+QCoro::Task<ServiceJournal::Envoi> GestionnaireQueueModifications::_synchroniserModification(
     JournalModification entree, QSet<QString> champs, std::optional<ServiceJournal::LectureAvantEnvoi> lecture)
 {
-    const bool ok = co_await _serviceJournal->synchroniserModificationEntite(entree, champs, std::move(lecture));
-    co_return ok;
+    ServiceJournal::Envoi envoi = co_await _serviceJournal->synchroniserModificationEntite(entree, champs, std::move(lecture));
+    co_return envoi;
 }
 
 QCoro::Task<GestionnaireQueueModifications::IssueTentative>
@@ -460,8 +477,7 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             QList<JournalModification> lot;
             QSet<QString> champs{entree.champModifie};
             for (const JournalModification& autre : lues) {
-                if (autre.id == entree.id || !estEnAttenteQueue(autre) || autre.idDeclinaison != entree.idDeclinaison
-                    || autre.idShop != entree.idShop)
+                if (!ServiceJournal::vaAvecEnvoi(autre, entree))
                     continue;
                 lot.append(autre);
                 champs.insert(autre.champModifie);
@@ -478,7 +494,9 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             bool reussi = false;
             std::optional<QString> texteLeve;
             try {
-                reussi = co_await _synchroniserModification(entree, champs, std::move(lectureLocale));
+                const ServiceJournal::Envoi envoi = co_await _synchroniserModification(entree, champs, std::move(lectureLocale));
+                reussi = envoi.traitee;
+                ajouterPorteesAuLot(lot, envoi.portees, entree);
             } catch (...) {
                 texteLeve = texteErreur(std::current_exception());
             }

@@ -147,8 +147,8 @@ private:
     // Attempts the entries in turn, skipping the entries of a server whose connection failed
     // meanwhile; the pending list is published at most once a second on the way.
     QCoro::Task<BilanSerie> _tenterEnSerie(QList<JournalModification> aTenter);
-    QCoro::Task<bool> _synchroniserModification(JournalModification entree, QSet<QString> champs,
-                                                std::optional<ServiceJournal::LectureAvantEnvoi> lecture);
+    QCoro::Task<ServiceJournal::Envoi> _synchroniserModification(JournalModification entree, QSet<QString> champs,
+                                                                 std::optional<ServiceJournal::LectureAvantEnvoi> lecture);
     bool _estDue(const JournalModification& entree) const;
     bool _doitEtreRetentee(const JournalModification& entree) const;
     static qint64 _calculerDelaiAttente(qint64 nombreTentatives);

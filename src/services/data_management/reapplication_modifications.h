@@ -12,6 +12,15 @@
 #include <functional>
 #include <optional>
 
+// An entity's local row as the send of a change reads it, with the values of its unsettled
+// changes laid again, and those changes as the same job found them: the row carries each one's
+// value (or a later one of its field), so a send of the row carries them all.
+template <typename E>
+struct LecturePourEnvoi {
+    std::optional<E> entite;
+    QList<JournalModification> enAttente;
+};
+
 class ReapplicationModifications {
 public:
     using Ecriture = std::function<QCoro::Task<>(JournalModification)>;

@@ -510,18 +510,26 @@ std::optional<std::pair<QString, QVariant>> colonneReappliqueeProduit(const Jour
 
 } // namespace
 
-QCoro::Task<std::optional<Produit>> ServiceProduits::lireProduitPourEnvoi(qint64 idProduit)
+QCoro::Task<LecturePourEnvoi<Produit>> ServiceProduits::lireProduitPourEnvoi(qint64 idProduit)
 {
     const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+    const std::optional<QList<qint64>> ids = QList<qint64>{idProduit};
+    if (!actuel) {
+        co_await reappliquerModificationsEnAttente(ids);
+        LecturePourEnvoi<Produit> lu;
+        lu.entite = co_await lireProduitComplet(idProduit);
+        co_return lu;
+    }
+    const QString serveur = actuel->nom;
+    auto enAttente = std::make_shared<QList<JournalModification>>();
     // While a read from the shop runs, the re-application also lays again what was sent since
     // it began: the change by change road below does that.
-    if (actuel && ReapplicationModifications::marqueSansLecture(TypeEntite::produit)) {
-        const QString serveur = actuel->nom;
-        const std::function<bool(ConnexionSqlite&)> reappliquer = [idProduit, serveur](ConnexionSqlite& cx) {
-            const QList<JournalModification> entrees = WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(
-                cx, TypeEntite::produit, QList<qint64>{idProduit}, serveur);
+    if (ReapplicationModifications::marqueSansLecture(TypeEntite::produit)) {
+        const std::function<bool(ConnexionSqlite&)> reappliquer = [idProduit, serveur, enAttente](ConnexionSqlite& cx) {
+            *enAttente = WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(cx, TypeEntite::produit,
+                                                                                  QList<qint64>{idProduit}, serveur);
             QList<std::pair<QString, QVariant>> colonnes;
-            for (const JournalModification& e : entrees) {
+            for (const JournalModification& e : std::as_const(*enAttente)) {
                 if (e.typeModification != TypeModification::modification || !e.nouvelleValeur)
                     continue;
                 const std::optional<std::pair<QString, QVariant>> colonne = colonneReappliqueeProduit(e);
@@ -540,13 +548,26 @@ QCoro::Task<std::optional<Produit>> ServiceProduits::lireProduitPourEnvoi(qint64
         } catch (...) {
             // Nothing was kept: the change by change road below writes, logs and reads it.
         }
-        if (lu)
-            co_return *lu;
+        if (lu) {
+            LecturePourEnvoi<Produit> lecture;
+            lecture.entite = *lu;
+            lecture.enAttente = *enAttente;
+            co_return lecture;
+        }
     }
-    const std::optional<QList<qint64>> ids = QList<qint64>{idProduit};
     co_await reappliquerModificationsEnAttente(ids);
-    const std::optional<Produit> produit = co_await lireProduitComplet(idProduit);
-    co_return produit;
+    // A change recorded since the re-application wrote its value on the row itself: the
+    // changes are read again with the row, so that none is carried without being named.
+    const std::function<bool(ConnexionSqlite&)> lireEnAttente = [idProduit, serveur, enAttente](ConnexionSqlite& cx) {
+        *enAttente = WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(cx, TypeEntite::produit,
+                                                                              QList<qint64>{idProduit}, serveur);
+        return true;
+    };
+    const std::optional<std::optional<Produit>> lu = co_await workerLocal->lireProduitCompletApres(idProduit, lireEnAttente);
+    LecturePourEnvoi<Produit> lecture;
+    lecture.entite = lu.value_or(std::nullopt);
+    lecture.enAttente = *enAttente;
+    co_return lecture;
 }
 
 // --- Journalled changes ---

@@ -14,6 +14,7 @@
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
 #include "services/data_management/helper_service.h"
+#include "services/data_management/reapplication_modifications.h"
 #include "services/data_management/service_entite_base.h"
 
 #include <QCoro/QCoroTask>
@@ -129,10 +130,11 @@ public:
     QCoro::Task<> reappliquerModificationsEnAttente(std::optional<QList<qint64>> idsProduits = std::nullopt,
                                                     std::optional<DateHeure> lectureDepuis = std::nullopt);
     // The local product a change is sent with, the values of its changes not yet sent laid
-    // again first (reappliquerModificationsEnAttente, then lireProduitComplet). When those are
-    // all columns of the product row, it is one job on the database thread: a backlog pays one
-    // round trip per change rather than three.
-    QCoro::Task<std::optional<Produit>> lireProduitPourEnvoi(qint64 idProduit);
+    // again first (reappliquerModificationsEnAttente, then the read). When those are all
+    // columns of the product row, it is one job on the database thread: a backlog pays one
+    // round trip per change rather than three. The row and its unsettled changes are read in
+    // one job, between the changes the user records; without a current server, no changes.
+    QCoro::Task<LecturePourEnvoi<Produit>> lireProduitPourEnvoi(qint64 idProduit);
 
     // The journalled change of one field: the local write, a pending journal entry and a pass
     // of the queue when connected. "erreurs.produit_introuvable" for a product not stored;

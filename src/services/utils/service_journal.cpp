@@ -248,10 +248,11 @@ QCoro::Task<> ServiceJournal::viderJournal()
 namespace {
 
 // The product read for a send; the service is held until the read ends.
-QCoro::Task<std::optional<Produit>> lireProduitAvantEnvoiJournal(std::shared_ptr<ServiceProduits> service, qint64 idProduit)
+QCoro::Task<LecturePourEnvoi<Produit>> lireProduitAvantEnvoiJournal(std::shared_ptr<ServiceProduits> service,
+                                                                    qint64 idProduit)
 {
-    const std::optional<Produit> produit = co_await service->lireProduitPourEnvoi(idProduit);
-    co_return produit;
+    LecturePourEnvoi<Produit> lu = co_await service->lireProduitPourEnvoi(idProduit);
+    co_return lu;
 }
 
 } // namespace
@@ -274,17 +275,25 @@ ServiceJournal::commencerLectureAvantEnvoi(const JournalModification& modificati
     return LectureAvantEnvoi{*marque, lireProduitAvantEnvoiJournal(std::move(service), modification.idEntite)};
 }
 
-QCoro::Task<bool> ServiceJournal::synchroniserModificationEntite(JournalModification modification,
-                                                                 QSet<QString> champsModifies,
-                                                                 std::optional<LectureAvantEnvoi> lecture)
+bool ServiceJournal::vaAvecEnvoi(const JournalModification& autre, const JournalModification& envoyee)
+{
+    static const QList<StatutSynchronisation> nonRegles{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                                        StatutSynchronisation::echec};
+    return autre.id != envoyee.id && nonRegles.contains(autre.statut) && autre.typeEntite == envoyee.typeEntite
+           && autre.idEntite == envoyee.idEntite && autre.idDeclinaison == envoyee.idDeclinaison
+           && autre.idShop == envoyee.idShop;
+}
+
+QCoro::Task<ServiceJournal::Envoi> ServiceJournal::synchroniserModificationEntite(JournalModification modification,
+                                                                                QSet<QString> champsModifies,
+                                                                                std::optional<LectureAvantEnvoi> lecture)
 {
     // A creation or a deletion was made in the shop when it was recorded.
     if (modification.typeModification != TypeModification::modification)
-        co_return true;
+        co_return Envoi{true, {}};
     try {
-        const bool traitee =
-            co_await _synchroniserModificationParType(modification, champsModifies, std::move(lecture));
-        co_return traitee;
+        Envoi envoi = co_await _synchroniserModificationParType(modification, champsModifies, std::move(lecture));
+        co_return envoi;
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
         _debug->erreur(traduire(QStringLiteral("service_journal.erreur_synchronisation"),
@@ -295,9 +304,8 @@ QCoro::Task<bool> ServiceJournal::synchroniserModificationEntite(JournalModifica
     }
 }
 
-QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModification modification,
-                                                                   QSet<QString> champsModifies,
-                                                                   std::optional<LectureAvantEnvoi> lecture)
+QCoro::Task<ServiceJournal::Envoi> ServiceJournal::_synchroniserModificationParType(
+    JournalModification modification, QSet<QString> champsModifies, std::optional<LectureAvantEnvoi> lecture)
 {
     std::optional<QString> valeurAEnvoyer = modification.nouvelleValeur;
     QList<qint64> boutiquesRetirees;
@@ -318,7 +326,7 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
         }
         if (ajoutees.isEmpty() && boutiquesRetirees.isEmpty()) {
             _debug->info(traduire(QStringLiteral("messages_synchronisation.aucune_nouvelle_boutique")), sourceServiceJournal);
-            co_return true;
+            co_return Envoi{true, {}};
         }
         valeurAEnvoyer = ajoutees.isEmpty() ? std::nullopt : std::optional<QString>(ajoutees.join(QLatin1Char(',')));
     }
@@ -326,10 +334,10 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
     switch (modification.typeEntite) {
     case TypeEntite::client:
         _debug->info(traduire(QStringLiteral("service_journal.sync_client_non_supportee")), sourceServiceJournal);
-        co_return false;
+        co_return Envoi{false, {}};
     case TypeEntite::commande:
         _debug->info(traduire(QStringLiteral("service_journal.sync_commande_non_supportee")), sourceServiceJournal);
-        co_return false;
+        co_return Envoi{false, {}};
     case TypeEntite::categorie: {
         const auto service = obtenirInstance<ServiceCategories>();
         const std::optional<QList<qint64>> aReappliquer = QList<qint64>{modification.idEntite};
@@ -346,7 +354,7 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
                                           modification, boutiquesRetirees, valeurAEnvoyer);
         }
         _debug->succes(traduire(QStringLiteral("service_journal.categorie_synchronisee")), sourceServiceJournal);
-        co_return true;
+        co_return Envoi{true, {}};
     }
     case TypeEntite::marque: {
         const auto service = obtenirInstance<ServiceMarques>();
@@ -364,7 +372,7 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
                                           boutiquesRetirees, valeurAEnvoyer);
         }
         _debug->succes(traduire(QStringLiteral("service_journal.marque_synchronisee")), sourceServiceJournal);
-        co_return true;
+        co_return Envoi{true, {}};
     }
     case TypeEntite::fournisseur: {
         const auto service = obtenirInstance<ServiceFournisseurs>();
@@ -382,11 +390,11 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
                                           fournisseur->langues, modification, boutiquesRetirees, valeurAEnvoyer);
         }
         _debug->succes(traduire(QStringLiteral("service_journal.fournisseur_synchronise")), sourceServiceJournal);
-        co_return true;
+        co_return Envoi{true, {}};
     }
     case TypeEntite::produit: {
         const auto service = obtenirInstance<ServiceProduits>();
-        std::optional<Produit> local;
+        LecturePourEnvoi<Produit> local;
         bool lu = false;
         if (lecture) {
             local = co_await std::move(lecture->produit);
@@ -397,13 +405,22 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
                 local = co_await service->lireProduitPourEnvoi(modification.idEntite);
             });
         }
-        if (!local) {
+        if (!local.entite) {
             co_await rejouerSansLigneJournal(service, QStringLiteral("erreurs.produit_introuvable"), modification,
                                              valeurAEnvoyer, listeBoutiques, champsModifies);
             _debug->succes(traduire(QStringLiteral("service_journal.produit_synchronise")), sourceServiceJournal);
-            co_return true;
+            co_return Envoi{true, {}};
         }
-        const Produit produit = *local;
+        // The row carries the values of every change its read found, those recorded since the
+        // batch was listed included: their fields are written too, and they are settled with it.
+        Envoi envoi{true, {}};
+        for (const JournalModification& autre : std::as_const(local.enAttente)) {
+            if (!vaAvecEnvoi(autre, modification))
+                continue;
+            champsModifies.insert(autre.champModifie);
+            envoi.portees.append(autre);
+        }
+        const Produit produit = *local.entite;
         const ServiceProduits::ParametreProduit parametre =
             modification.idDeclinaison ? ServiceProduits::ParametreProduit(*modification.idDeclinaison)
                                        : ServiceProduits::ParametreProduit(produit.langues);
@@ -411,7 +428,7 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
         co_await rejouerEntiteJournal(service, produit, TypeOperation::modifierProduit, parametre, modification,
                                       boutiquesRetirees, valeurAEnvoyer, lot);
         _debug->succes(traduire(QStringLiteral("service_journal.produit_synchronise")), sourceServiceJournal);
-        co_return true;
+        co_return envoi;
     }
     case TypeEntite::attributGroupe: {
         const auto service = obtenirInstance<ServiceAttributs>();
@@ -421,7 +438,7 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
         co_await rejouerEntiteJournal(service, groupe, TypeOperation::modifierAttribut, std::optional<qint64>(),
                                       modification, boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.groupe_attributs_synchronise")), sourceServiceJournal);
-        co_return true;
+        co_return Envoi{true, {}};
     }
     case TypeEntite::caracteristiqueGroupe: {
         const auto service = obtenirInstance<ServiceCaracteristiques>();
@@ -431,7 +448,7 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
         co_await rejouerEntiteJournal(service, caracteristique, TypeOperation::modifierCaracteristique,
                                       std::optional<qint64>(), modification, boutiquesRetirees, valeurAEnvoyer);
         _debug->succes(traduire(QStringLiteral("service_journal.caracteristique_synchronisee")), sourceServiceJournal);
-        co_return true;
+        co_return Envoi{true, {}};
     }
     case TypeEntite::attributValeur: {
         const auto service = obtenirInstance<ServiceAttributs>();
@@ -441,7 +458,7 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
         co_await service->modifierEntiteDistante(groupe, modification.champModifie, modification.idLangue,
                                                  modification.idShop, valeurAEnvoyer, modification.idEntite);
         _debug->succes(traduire(QStringLiteral("service_journal.valeur_attribut_synchronisee")), sourceServiceJournal);
-        co_return true;
+        co_return Envoi{true, {}};
     }
     case TypeEntite::caracteristiqueValeur: {
         const auto service = obtenirInstance<ServiceCaracteristiques>();
@@ -452,7 +469,7 @@ QCoro::Task<bool> ServiceJournal::_synchroniserModificationParType(JournalModifi
                                                  modification.idShop, valeurAEnvoyer, modification.idEntite);
         _debug->succes(traduire(QStringLiteral("service_journal.valeur_caracteristique_synchronisee")),
                        sourceServiceJournal);
-        co_return true;
+        co_return Envoi{true, {}};
     }
     default:
         break;

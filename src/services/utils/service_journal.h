@@ -5,6 +5,7 @@
 #include "config/enumerations.h"
 #include "entites/journal_modification.h"
 #include "entites/produit.h"
+#include "services/data_management/reapplication_modifications.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -42,16 +43,25 @@ public:
     QCoro::Task<> viderJournal();
 
     // Sends one journalled change to the shop through its entity's service, with the fields of
-    // the other pending changes of that entity that go with it. True when handled; false for
-    // the kinds that are never sent (customers, orders). A failure is logged and passed on.
+    // the other pending changes of that entity that go with it. A failure is logged and passed on.
     // `lecture`: the entity's local read, started ahead (commencerLectureAvantEnvoi); the send
     // reads again when a read from the shop ran since it began.
     struct LectureAvantEnvoi {
         quint64 marque = 0; // taken before the read was posted
-        QCoro::Task<std::optional<Produit>> produit;
+        QCoro::Task<LecturePourEnvoi<Produit>> produit;
     };
-    QCoro::Task<bool> synchroniserModificationEntite(JournalModification modification, QSet<QString> champsModifies,
-                                                     std::optional<LectureAvantEnvoi> lecture = std::nullopt);
+    struct Envoi {
+        // False for the kinds that are never sent (customers, orders).
+        bool traitee = false;
+        // The entity's changes that go with it (vaAvecEnvoi) as its local read found them: the
+        // row sent carried their fields, those recorded since the caller listed its batch too.
+        QList<JournalModification> portees;
+    };
+    QCoro::Task<Envoi> synchroniserModificationEntite(JournalModification modification, QSet<QString> champsModifies,
+                                                      std::optional<LectureAvantEnvoi> lecture = std::nullopt);
+    // Whether a send of `envoyee` writes the field of `autre` too: another unsettled change of
+    // the same entity, combination and shop.
+    static bool vaAvecEnvoi(const JournalModification& autre, const JournalModification& envoyee);
     // The local read the send of that change needs, posted now so that it runs right behind
     // the database jobs already posted (the queue's read of the entry) instead of after their
     // answer; none for the kinds that read theirs in the send, or while a read of that kind
@@ -59,8 +69,8 @@ public:
     static std::optional<LectureAvantEnvoi> commencerLectureAvantEnvoi(const JournalModification& modification);
 
 private:
-    QCoro::Task<bool> _synchroniserModificationParType(JournalModification modification, QSet<QString> champsModifies,
-                                                       std::optional<LectureAvantEnvoi> lecture);
+    QCoro::Task<Envoi> _synchroniserModificationParType(JournalModification modification, QSet<QString> champsModifies,
+                                                        std::optional<LectureAvantEnvoi> lecture);
 
     std::shared_ptr<WorkerJournalSqlite> _worker;
     std::shared_ptr<GestionnaireConfiguration> _configuration;
