@@ -392,6 +392,74 @@ TEST_F(ProduitsQueueTest, UnChangementEnregistrePendantLEnvoiPrecedentPartAvecLe
         EXPECT_EQ(e.statut, StatutSynchronisation::synchronise) << e.champModifie.toStdString();
 }
 
+// A change recorded after the pass read the journal for a product, before its row is read for
+// the send, leaves with that send: it is closed with it, never sent a second time. The read
+// made ahead for product 8 is stale (the journal gained an entry while 7 was sent), so 8's row
+// is read once its entries are listed; the change lands in between.
+TEST_F(ProduitsQueueTest, UnChangementEnregistreEntreLaLectureDuJournalEtCelleDeLaLigneEstRegleAvecLEnvoi)
+{
+    connecter(MethodeOperation::api);
+    produitLocalEtBoutique(7);
+    produitLocalEtBoutique(8, QStringLiteral("Bol"));
+    produitLocalEtBoutique(9, QStringLiteral("Pot"));
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 8, QStringLiteral("15")));
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("12")));
+    const JournalModification prix8 = journal().at(1);
+    ASSERT_EQ(prix8.idEntite, 8);
+    boutique.viderRequetes();
+
+    // Recorded as an edit is: the local write and its entry in one transaction.
+    const auto enregistrer = [this, prix8](qint64 idProduit, const QString& champ, const QString& valeur) {
+        JournalModification e = prix8;
+        e.id.reset();
+        e.idEntite = idProduit;
+        e.champModifie = champ;
+        e.ancienneValeur.reset();
+        e.nouvelleValeur = valeur;
+        e.dateModification = DateHeure::maintenant();
+        const std::function<QCoro::Task<>()> ecriture = [this, idProduit, champ, valeur]() -> QCoro::Task<> {
+            co_await workerProduits->modifierChampProduit(idProduit, champ, QVariant(valeur));
+        };
+        return workerJournal->sauvegarderModificationAvecEcriture(e, ecriture);
+    };
+    std::vector<QCoro::Task<>> enregistrements;
+    const QMetaObject::Connection lien =
+        QObject::connect(env.debug.get(), &ServiceDebug::nouveauMessage, [&](const MessageDebug& m) {
+            if (m.message.startsWith(QStringLiteral("🔄 Sync produit #7")) && enregistrements.empty())
+                enregistrements.push_back(enregistrer(9, QStringLiteral("reference"), QStringLiteral("REF-POT")));
+            else if (m.message.startsWith(QStringLiteral("🔄 Sync produit #8")) && enregistrements.size() == 1)
+                enregistrements.push_back(enregistrer(8, QStringLiteral("reference"), QStringLiteral("REF-BOL")));
+        });
+    QElapsedTimer chrono;
+    chrono.start();
+    while (putsProduit(8).isEmpty() && chrono.elapsed() < 5000)
+        patienter(std::chrono::milliseconds(20));
+    patienter(std::chrono::milliseconds(300));
+    QObject::disconnect(lien);
+    for (QCoro::Task<>& t : enregistrements)
+        attendre(std::move(t));
+    ASSERT_EQ(enregistrements.size(), 2u);
+
+    ASSERT_EQ(putsProduit(8).size(), 1);
+    const auto* bol = boutique.element(QStringLiteral("products"), 8);
+    ASSERT_TRUE(bol);
+    EXPECT_EQ(bol->champs.valeur("reference").toString(), QStringLiteral("REF-BOL"));
+    EXPECT_EQ(bol->champs.valeur("price").toString().toDouble(), 15.0);
+    for (const JournalModification& e : journal()) {
+        if (e.idEntite == 8)
+            EXPECT_EQ(e.statut, StatutSynchronisation::synchronise) << e.champModifie.toStdString();
+    }
+
+    // The next pass sends product 9's change, and nothing of product 8 again.
+    queue->traiterModificationsEnAttenteMaintenant();
+    chrono.restart();
+    while (putsProduit(9).isEmpty() && chrono.elapsed() < 5000)
+        patienter(std::chrono::milliseconds(20));
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_EQ(putsProduit(9).size(), 1);
+    EXPECT_EQ(putsProduit(8).size(), 1);
+}
+
 TEST_F(ProduitsQueueTest, UneFileLacheePendantUnEnvoiVitJusquALaFinDeSaPasse)
 {
     connecter(MethodeOperation::api);
