@@ -41,6 +41,7 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 class ConnexionMysql;
 class GestionnaireConnexionMysql;
@@ -108,7 +109,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    BaseTestMysql& base() { return *_base; }
+    // Throws when SetUp found no server: a fixture's own SetUp then fails with that message
+    // instead of reaching a null database.
+    BaseTestMysql& base()
+    {
+        if (!_base)
+            throw std::runtime_error("the MariaDB test server is not running");
+        return *_base;
+    }
     Serveur serveur() const { return _base->serveur(); }
     std::shared_ptr<ServiceDebug> debug() const { return _debug; }
     // Built at the first call, closed after the test.
