@@ -75,7 +75,8 @@ void ajouterPorteesAuLot(QList<JournalModification>& lot, const QList<JournalMod
                          const JournalModification& entree)
 {
     for (const JournalModification& autre : portees) {
-        const bool listee = std::any_of(lot.cbegin(), lot.cend(), [&](const JournalModification& m) { return m.id == autre.id; });
+        const bool listee =
+            std::any_of(lot.cbegin(), lot.cend(), [&](const JournalModification& m) { return m.id == autre.id; });
         if (listee || (remplaceeParQueue(entree, autre) && estPlusRecenteQueue(autre, entree)))
             continue;
         lot.append(autre);
