@@ -513,21 +513,24 @@ std::optional<std::pair<QString, QVariant>> colonneReappliqueeProduit(const Jour
 QCoro::Task<LecturePourEnvoi<Produit>> ServiceProduits::lireProduitPourEnvoi(qint64 idProduit)
 {
     const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
-    const std::optional<QList<qint64>> ids = QList<qint64>{idProduit};
+    LecturePourEnvoi<Produit> lecture;
+    // Without a current server no change is pending for it: the row as it is.
     if (!actuel) {
-        co_await reappliquerModificationsEnAttente(ids);
-        LecturePourEnvoi<Produit> lu;
-        lu.entite = co_await lireProduitComplet(idProduit);
-        co_return lu;
+        lecture.entite = co_await lireProduitComplet(idProduit);
+        co_return lecture;
     }
     const QString serveur = actuel->nom;
     auto enAttente = std::make_shared<QList<JournalModification>>();
+    const std::function<void(ConnexionSqlite&)> lireEnAttente = [idProduit, serveur, enAttente](ConnexionSqlite& cx) {
+        *enAttente = WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(cx, TypeEntite::produit,
+                                                                              QList<qint64>{idProduit}, serveur);
+    };
+    std::optional<std::optional<Produit>> lu;
     // While a read from the shop runs, the re-application also lays again what was sent since
     // it began: the change by change road below does that.
     if (ReapplicationModifications::marqueSansLecture(TypeEntite::produit)) {
-        const std::function<bool(ConnexionSqlite&)> reappliquer = [idProduit, serveur, enAttente](ConnexionSqlite& cx) {
-            *enAttente = WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(cx, TypeEntite::produit,
-                                                                                  QList<qint64>{idProduit}, serveur);
+        const std::function<bool(ConnexionSqlite&)> reappliquer = [idProduit, enAttente, lireEnAttente](ConnexionSqlite& cx) {
+            lireEnAttente(cx);
             QList<std::pair<QString, QVariant>> colonnes;
             for (const JournalModification& e : std::as_const(*enAttente)) {
                 if (e.typeModification != TypeModification::modification || !e.nouvelleValeur)
@@ -542,29 +545,23 @@ QCoro::Task<LecturePourEnvoi<Produit>> ServiceProduits::lireProduitPourEnvoi(qin
                 WorkerProduitSqlite::modifierChampProduitSur(cx, idProduit, nom, valeur);
             return true;
         };
-        std::optional<std::optional<Produit>> lu;
         try {
             lu = co_await workerLocal->lireProduitCompletApres(idProduit, reappliquer);
         } catch (...) {
             // Nothing was kept: the change by change road below writes, logs and reads it.
         }
-        if (lu) {
-            LecturePourEnvoi<Produit> lecture;
-            lecture.entite = *lu;
-            lecture.enAttente = *enAttente;
-            co_return lecture;
-        }
     }
-    co_await reappliquerModificationsEnAttente(ids);
-    // A change recorded since the re-application wrote its value on the row itself: the
-    // changes are read again with the row, so that none is carried without being named.
-    const std::function<bool(ConnexionSqlite&)> lireEnAttente = [idProduit, serveur, enAttente](ConnexionSqlite& cx) {
-        *enAttente = WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(cx, TypeEntite::produit,
-                                                                              QList<qint64>{idProduit}, serveur);
-        return true;
-    };
-    const std::optional<std::optional<Produit>> lu = co_await workerLocal->lireProduitCompletApres(idProduit, lireEnAttente);
-    LecturePourEnvoi<Produit> lecture;
+    if (!lu) {
+        const std::optional<QList<qint64>> ids = QList<qint64>{idProduit};
+        co_await reappliquerModificationsEnAttente(ids);
+        // A change recorded since the re-application wrote its value on the row itself: the
+        // changes are read again with the row, so that none is carried without being named.
+        const std::function<bool(ConnexionSqlite&)> lireAvecLaLigne = [lireEnAttente](ConnexionSqlite& cx) {
+            lireEnAttente(cx);
+            return true;
+        };
+        lu = co_await workerLocal->lireProduitCompletApres(idProduit, lireAvecLaLigne);
+    }
     lecture.entite = lu.value_or(std::nullopt);
     lecture.enAttente = *enAttente;
     co_return lecture;
