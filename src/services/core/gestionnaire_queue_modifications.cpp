@@ -24,13 +24,6 @@ namespace {
 
 const QString sourceQueueModifications = QStringLiteral("GestionnaireQueueModifications");
 
-const QList<StatutSynchronisation>& statutsEnAttenteQueue()
-{
-    static const QList<StatutSynchronisation> statuts{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
-                                                      StatutSynchronisation::echec};
-    return statuts;
-}
-
 // The fields whose replay sends only themselves: an entry of one of them is never closed
 // along with another one, nor closes others.
 bool champEnvoyeSeulQueue(const QString& champ)
@@ -174,7 +167,7 @@ QString GestionnaireQueueModifications::cleEntite(const JournalModification& ent
 QCoro::Task<QList<JournalModification>> GestionnaireQueueModifications::_lireEnAttente()
 {
     const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
-    QList<JournalModification> entrees = co_await _workerJournal->lireModificationsParStatut(statutsEnAttenteQueue());
+    QList<JournalModification> entrees = co_await _workerJournal->lireModificationsParStatut(ServiceJournal::statutsNonRegles());
     std::stable_sort(entrees.begin(), entrees.end(), [](const JournalModification& a, const JournalModification& b) {
         return a.dateModification.microsecondesDepuisEpoque() > b.dateModification.microsecondesDepuisEpoque();
     });
@@ -772,7 +765,7 @@ QCoro::Task<qint64> GestionnaireQueueModifications::supprimerTout()
 {
     try {
         const QList<JournalModification> enAttente =
-            co_await _workerJournal->lireModificationsParStatut(statutsEnAttenteQueue());
+            co_await _workerJournal->lireModificationsParStatut(ServiceJournal::statutsNonRegles());
         const QList<StatutSynchronisation> tous{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
                                                 StatutSynchronisation::echec, StatutSynchronisation::synchronise,
                                                 StatutSynchronisation::annule};

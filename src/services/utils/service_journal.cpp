@@ -275,11 +275,16 @@ ServiceJournal::commencerLectureAvantEnvoi(const JournalModification& modificati
     return LectureAvantEnvoi{*marque, lireProduitAvantEnvoiJournal(std::move(service), modification.idEntite)};
 }
 
+const QList<StatutSynchronisation>& ServiceJournal::statutsNonRegles()
+{
+    static const QList<StatutSynchronisation> statuts{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                                      StatutSynchronisation::echec};
+    return statuts;
+}
+
 bool ServiceJournal::vaAvecEnvoi(const JournalModification& autre, const JournalModification& envoyee)
 {
-    static const QList<StatutSynchronisation> nonRegles{StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
-                                                        StatutSynchronisation::echec};
-    return autre.id != envoyee.id && nonRegles.contains(autre.statut) && autre.typeEntite == envoyee.typeEntite
+    return autre.id != envoyee.id && statutsNonRegles().contains(autre.statut) && autre.typeEntite == envoyee.typeEntite
            && autre.idEntite == envoyee.idEntite && autre.idDeclinaison == envoyee.idDeclinaison
            && autre.idShop == envoyee.idShop;
 }

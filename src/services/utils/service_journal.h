@@ -59,6 +59,8 @@ public:
     };
     QCoro::Task<Envoi> synchroniserModificationEntite(JournalModification modification, QSet<QString> champsModifies,
                                                       std::optional<LectureAvantEnvoi> lecture = std::nullopt);
+    // The states of a change not yet settled: waiting, being sent, or failed.
+    static const QList<StatutSynchronisation>& statutsNonRegles();
     // Whether a send of `envoyee` writes the field of `autre` too: another unsettled change of
     // the same entity, combination and shop.
     static bool vaAvecEnvoi(const JournalModification& autre, const JournalModification& envoyee);
