@@ -2,7 +2,9 @@
 
 #include "plateforme/traductions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 
 namespace lecture {
@@ -395,10 +397,17 @@ std::optional<DateHeure> dateDeLigne(const VueLigne& ligne, const QString& cle, 
         if (v.sorte == Sorte::nulle)
             return std::nullopt;
         if (v.sorte == Sorte::texte) {
-            const QString texte = v.texte();
-            if (saufZero && texte.startsWith(QLatin1String("0000-00-00")))
+            if (saufZero && QLatin1StringView(v.donnees, v.taille).startsWith(QLatin1String("0000-00-00")))
                 return std::nullopt;
-            return DateHeure::lire(texte);
+            // A cache list reads its dates by the ten thousand: an ASCII text of a date's length
+            // is widened in place rather than decoded into a string of its own.
+            char16_t large[40];
+            if (v.taille <= qsizetype(std::size(large))
+                && std::all_of(v.donnees, v.donnees + v.taille, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                std::copy(v.donnees, v.donnees + v.taille, large);
+                return DateHeure::lire(QStringView(large, v.taille));
+            }
+            return DateHeure::lire(v.texte());
         }
         const QVariant valeur = v.variant();
         return saufZero && estDateZero(valeur) ? std::nullopt : dateDeColonne(valeur, cle);

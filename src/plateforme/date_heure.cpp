@@ -339,12 +339,12 @@ std::optional<ChampsLus> lireToutesFormes(const QString& texte)
 
 } // namespace
 
-std::optional<DateHeure> DateHeure::lire(const QString& texte)
+std::optional<DateHeure> DateHeure::lire(QStringView texte)
 {
-    const QString nettoye = texte.trimmed();
+    const QStringView nettoye = texte.trimmed();
     std::optional<ChampsLus> c = lireFormeCourante(nettoye);
     if (!c)
-        c = lireToutesFormes(nettoye);
+        c = lireToutesFormes(nettoye.toString());
     if (!c)
         return std::nullopt;
     const std::int64_t champs =

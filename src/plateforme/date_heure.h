@@ -33,7 +33,7 @@ public:
     // time, time optional, seconds and fraction optional (up to 6 digits used), "Z" or a
     // numeric offset (the value is then UTC), fields out of range carry over; a year of more
     // than four digits carries its sign ("+010000", "-0001"). Nothing on failure.
-    static std::optional<DateHeure> lire(const QString& texte);
+    static std::optional<DateHeure> lire(QStringView texte);
 
     // The shop's lenient reader for values coming from its database or web service:
     // empty / null / unparsable values give nothing; the zero dates read as moments in the past.

@@ -865,6 +865,10 @@ QString HelperWorkerApi::cleSinguliere(const QString& cleCollection)
 
 QString HelperWorkerApi::_masquerClesUrl(QString texte)
 {
+    // Every request and answer logged passes here: a text without the key's name is left
+    // without running the expression over it.
+    if (!texte.contains(QLatin1String("ws_key=")))
+        return texte;
     static const QRegularExpression cle(QStringLiteral("ws_key=[^&]+"));
     return texte.replace(cle, QStringLiteral("ws_key=***"));
 }
@@ -876,6 +880,10 @@ QString HelperWorkerApi::masquerSecretsCorps(QString corps)
     static const QRegularExpression elementXml(
         QStringLiteral(R"re((<(passwd|secure_key|reset_password_token)(?:\s[^>]*)?>)(.*?)(</\2\s*>))re"),
         QRegularExpression::DotMatchesEverythingOption);
+    // A body naming none of these fields, as most do, is left without running the expressions.
+    if (!corps.contains(QLatin1String("passwd")) && !corps.contains(QLatin1String("secure_key"))
+        && !corps.contains(QLatin1String("reset_password_token")))
+        return corps;
     corps.replace(membreJson, QStringLiteral("\\1\"***\""));
     corps.replace(elementXml, QStringLiteral("\\1***\\4"));
     return corps;

@@ -4,6 +4,8 @@
 #include "config/exceptions.h"
 #include "donnees/workers/sqlite/base_sqlite.h"
 #include "donnees/workers/sqlite/lignes_indexees.h"
+#include "entites/lecture_valeurs.h"
+#include "plateforme/date_heure.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -75,6 +77,39 @@ TEST_F(BaseSqliteTest, ReadsRunOnTheDriversHandleAndGiveTheDriversRows)
     EXPECT_EQ(l.first().cles(), (QList<QString>{"id", "nom", "nul"}));
     EXPECT_EQ(l.first().valeur("nom").toString(), "n7");
     EXPECT_EQ(l.first().valeur("nul").toLongLong(), 1);
+}
+
+// A date column read straight from the statement gives what the text itself reads as, whether
+// it is widened in place (short ASCII) or decoded (longer, or not ASCII); a zero date is none
+// where zero dates are refused.
+TEST_F(BaseSqliteTest, DatesReadFromTheStatementAreTheirTextsDates)
+{
+    const QStringList textes{QStringLiteral("2024-03-05 07:08:09"), QStringLiteral(" 2024-03-05T07:08:09.123456+02:00 "),
+                             QStringLiteral("2024-03-05"), QStringLiteral("2024-03-05 07:08:09\u00a0"),
+                             QStringLiteral("2024-03-05 07:08:09") + QString(40, QLatin1Char(' ')),
+                             QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("pas une date")};
+    QList<Instruction> lignes;
+    for (qsizetype i = 0; i < textes.size(); ++i)
+        lignes.append({"INSERT INTO t (id, nom) VALUES (?, ?)", {i + 1, textes.at(i)}});
+    tests::attendre(_base->lot(lignes));
+    using Lues = std::pair<std::optional<DateHeure>, std::optional<DateHeure>>;
+    const std::function<Lues(const VueLigne&)> lire = [](const VueLigne& ligne) {
+        EXPECT_TRUE(ligne.aValeursBrutes());
+        return Lues{lecture::colonneDate(ligne, QStringLiteral("nom")),
+                    lecture::colonneDateSaufZero(ligne, QStringLiteral("nom"))};
+    };
+    const QList<Lues> lues = tests::attendre(LignesIndexees::lireEntites<Lues>(_base, "SELECT nom FROM t ORDER BY id", {}, lire));
+    ASSERT_EQ(lues.size(), textes.size());
+    for (qsizetype i = 0; i < textes.size(); ++i) {
+        SCOPED_TRACE(textes.at(i).toStdString());
+        const std::optional<DateHeure> attendue = DateHeure::lire(textes.at(i));
+        EXPECT_EQ(lues.at(i).first, attendue);
+        EXPECT_EQ(lues.at(i).second, textes.at(i).startsWith(QLatin1String("0000")) ? std::nullopt : attendue);
+    }
+    EXPECT_TRUE(lues.at(0).first.has_value());
+    EXPECT_TRUE(lues.at(3).first.has_value());
+    EXPECT_TRUE(lues.at(4).first.has_value());
+    EXPECT_FALSE(lues.at(6).first.has_value());
 }
 
 TEST_F(BaseSqliteTest, StatementsRunOffTheCallingThread)
