@@ -60,7 +60,7 @@ void insererSiPresent(Ligne& ligne, const QString& cle, const std::optional<qint
 
 } // namespace
 
-JournalModification JournalModification::depuisMap(const Ligne& ligne)
+JournalModification JournalModification::depuisMap(const VueLigne& ligne)
 {
     JournalModification e;
     e.id = lecture::colonneEntierOptionnel(ligne, QStringLiteral("id"));

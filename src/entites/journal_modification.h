@@ -2,6 +2,7 @@
 // One recorded change of the shop's data made here: which entity and field, the old and new
 // values, and the state of its delivery to the shop. The change queue reads the retry rules.
 #include "config/enumerations.h"
+#include "entites/vue_ligne.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
 
@@ -30,9 +31,10 @@ struct JournalModification {
     qint64 nombreTentatives = 0;
     std::optional<MethodeOperation> methodeSynchronisation;
 
-    // A row of `journal_modifications`. Missing values and unknown names take their
-    // fallbacks; only a value of the wrong kind fails (ErreurTypeValeur).
-    static JournalModification depuisMap(const Ligne& ligne);
+    // A row of `journal_modifications` (a row map, or the statement's current row). Missing
+    // values and unknown names take their fallbacks; only a value of the wrong kind fails
+    // (ErreurTypeValeur).
+    static JournalModification depuisMap(const VueLigne& ligne);
     // Without `id` when absent, so that the table numbers a new entry itself.
     Ligne versMap() const;
 

@@ -2,6 +2,7 @@
 
 #include "donnees/workers/sqlite/base_sqlite.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
+#include "donnees/workers/sqlite/lignes_indexees.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -126,8 +127,12 @@ QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsPa
     const QString sql = QStringLiteral("SELECT * FROM journal_modifications WHERE ")
                         + conditionStatutsJournal(statuts, valeurs)
                         + QStringLiteral(" ORDER BY date_modification DESC");
-    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
-    co_return entreesJournal(lignes);
+    // The whole pending list, read again at every publication while a backlog is sent: the
+    // entries are built on the database thread, straight from the statement.
+    const std::function<JournalModification(const VueLigne&)> construire = [](const VueLigne& ligne) {
+        return JournalModification::depuisMap(ligne);
+    };
+    co_return co_await LignesIndexees::lireEntites<JournalModification>(_base, sql, valeurs, construire);
 }
 
 QCoro::Task<std::optional<JournalModification>> WorkerJournalSqlite::lireModificationParId(qint64 id)
