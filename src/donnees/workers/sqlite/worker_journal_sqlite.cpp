@@ -47,6 +47,18 @@ QList<JournalModification> entreesJournal(const QList<Ligne>& lignes)
     return entrees;
 }
 
+// The entries a read statement gives, built on the database thread straight from the statement:
+// the whole pending list is read again at every publication while a backlog is sent.
+QCoro::Task<QList<JournalModification>> entreesLuesJournal(std::shared_ptr<BaseSqlite> base, QString sql,
+                                                           QVariantList valeurs)
+{
+    const std::function<JournalModification(const VueLigne&)> construire = [](const VueLigne& ligne) {
+        return JournalModification::depuisMap(ligne);
+    };
+    co_return co_await LignesIndexees::lireEntites<JournalModification>(std::move(base), std::move(sql),
+                                                                        std::move(valeurs), construire);
+}
+
 } // namespace
 
 std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde(JournalModification modification)
@@ -115,9 +127,8 @@ QCoro::Task<> WorkerJournalSqlite::sauvegarderModificationAvecEcriture(JournalMo
 
 QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModifications()
 {
-    const QList<Ligne> lignes =
-        co_await _base->requete(QStringLiteral("SELECT * FROM journal_modifications ORDER BY date_modification DESC"));
-    co_return entreesJournal(lignes);
+    co_return co_await entreesLuesJournal(
+        _base, QStringLiteral("SELECT * FROM journal_modifications ORDER BY date_modification DESC"), {});
 }
 
 QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsParStatut(
@@ -127,22 +138,17 @@ QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsPa
     const QString sql = QStringLiteral("SELECT * FROM journal_modifications WHERE ")
                         + conditionStatutsJournal(statuts, valeurs)
                         + QStringLiteral(" ORDER BY date_modification DESC");
-    // The whole pending list, read again at every publication while a backlog is sent: the
-    // entries are built on the database thread, straight from the statement.
-    const std::function<JournalModification(const VueLigne&)> construire = [](const VueLigne& ligne) {
-        return JournalModification::depuisMap(ligne);
-    };
-    co_return co_await LignesIndexees::lireEntites<JournalModification>(_base, sql, valeurs, construire);
+    co_return co_await entreesLuesJournal(_base, sql, valeurs);
 }
 
 QCoro::Task<std::optional<JournalModification>> WorkerJournalSqlite::lireModificationParId(qint64 id)
 {
     const QVariantList valeurs{id};
-    const QList<Ligne> lignes =
-        co_await _base->requete(QStringLiteral("SELECT * FROM journal_modifications WHERE id = ? LIMIT 1"), valeurs);
-    if (lignes.isEmpty())
+    const QList<JournalModification> entrees =
+        co_await entreesLuesJournal(_base, QStringLiteral("SELECT * FROM journal_modifications WHERE id = ? LIMIT 1"), valeurs);
+    if (entrees.isEmpty())
         co_return std::nullopt;
-    co_return JournalModification::depuisMap(lignes.first());
+    co_return entrees.first();
 }
 
 QCoro::Task<WorkerJournalSqlite::LectureTentative>
@@ -376,8 +382,7 @@ QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModificationsEn
         lectureEnAttenteEntitesJournal(typeEntite, idsEntites, serveur, envoyeesDepuis);
     if (!lecture)
         co_return {};
-    const QList<Ligne> lignes = co_await _base->requete(lecture->sql, lecture->valeurs);
-    co_return entreesJournal(lignes);
+    co_return co_await entreesLuesJournal(_base, lecture->sql, lecture->valeurs);
 }
 
 QList<JournalModification> WorkerJournalSqlite::lireModificationsEnAttenteEntitesSur(
