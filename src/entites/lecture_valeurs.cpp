@@ -350,7 +350,7 @@ std::optional<QString> colonneTexteOptionnel(const VueLigne& ligne, const QStrin
         if (v.sorte == Sorte::nulle)
             return std::nullopt;
         if (v.sorte == Sorte::texte)
-            return v.texte();
+            return v.textePartage();
         return texteDeColonne(v.variant(), cle);
     }
     return texteDeColonne(ligne.valeur(cle), cle);

@@ -17,8 +17,24 @@ struct ValeurBrute {
     double reel = 0.0;
     const char* donnees = nullptr;
     qsizetype taille = 0;
+    // A statement's reader may keep the column's text of the row before: the same text in the
+    // next rows (a payment method, a carrier) then shares that storage rather than being
+    // decoded and held once per row.
+    QString* precedent = nullptr;
 
     QString texte() const { return QString::fromUtf8(donnees, taille); }
+    // texte, the storage shared with the row before when the text is the same.
+    QString textePartage() const
+    {
+        if (!precedent)
+            return texte();
+        // A text is never longer in UTF-16 units than in UTF-8 bytes.
+        if (!precedent->isNull() && precedent->size() <= taille
+            && QAnyStringView::equal(QUtf8StringView(donnees, taille), *precedent))
+            return *precedent;
+        *precedent = texte();
+        return *precedent;
+    }
     // The value the row maps hold for it: SQL NULL is an invalid QVariant.
     QVariant variant() const
     {

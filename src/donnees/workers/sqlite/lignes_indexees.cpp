@@ -242,7 +242,12 @@ ValeurBrute LigneCourante::lireBruteParNom(const void* ligne, const QString& nom
 {
     const auto* courante = static_cast<const LigneCourante*>(ligne);
     const int colonne = courante->indiceDemande(nom);
-    return colonne < 0 ? ValeurBrute() : courante->brute(colonne);
+    if (colonne < 0)
+        return ValeurBrute();
+    ValeurBrute v = courante->brute(colonne);
+    if (v.sorte == ValeurBrute::Sorte::texte)
+        v.precedent = &courante->_textesPrecedents[colonne];
+    return v;
 }
 
 void LigneCourante::lire(const std::function<void(const LigneCourante&)>& ligne)
@@ -257,6 +262,7 @@ void LigneCourante::nommer(QStringList noms)
     _noms = std::move(noms);
     for (int i = 0; i < _noms.size(); ++i)
         _indices.insert(_noms.at(i), i);
+    _textesPrecedents.resize(_noms.size());
 }
 
 bool LignesIndexees::lectureDirecte(ConnexionSqlite& connexion)

@@ -72,6 +72,8 @@ private:
     QStringList _noms;
     QHash<QString, int> _indices;
     mutable QList<Demande> _demandes;
+    // Per column, the text the row before gave the entities' readers (see ValeurBrute).
+    mutable QList<QString> _textesPrecedents;
     mutable qsizetype _prochaine = 0;
     bool _premiereLigne = true;
 };

@@ -112,6 +112,35 @@ TEST_F(BaseSqliteTest, DatesReadFromTheStatementAreTheirTextsDates)
     EXPECT_FALSE(lues.at(6).first.has_value());
 }
 
+// A text column read row after row: each row gives its own text, and a text equal to the row
+// before's is that same string (one storage for a payment method repeated over many orders).
+TEST_F(BaseSqliteTest, TextsRepeatedFromRowToRowShareOneStorage)
+{
+    const QStringList textes{QStringLiteral("Carte bancaire"), QStringLiteral("Carte bancaire"), QStringLiteral("Carte"),
+                             QStringLiteral("Carte bancaire"), QStringLiteral("Chèque"), QStringLiteral("Chèque"),
+                             QStringLiteral("Cheque"), QString(), QString(), QStringLiteral("Carte bancaire")};
+    QList<Instruction> lignes;
+    for (qsizetype i = 0; i < textes.size(); ++i)
+        lignes.append({"INSERT INTO t (id, nom) VALUES (?, ?)", {i + 1, textes.at(i).isNull() ? QString("") : textes.at(i)}});
+    // Bytes that are not UTF-8, twice: read as the decoder reads them.
+    lignes.append({"INSERT INTO t (id, nom) VALUES (?, CAST(X'43C3FF' AS TEXT))", {textes.size() + 1}});
+    lignes.append({"INSERT INTO t (id, nom) VALUES (?, CAST(X'43C3FF' AS TEXT))", {textes.size() + 2}});
+    tests::attendre(_base->lot(lignes));
+    const std::function<QString(const VueLigne&)> lire = [](const VueLigne& ligne) {
+        return lecture::colonneTexte(ligne, QStringLiteral("nom"));
+    };
+    const QList<QString> lus = tests::attendre(LignesIndexees::lireEntites<QString>(_base, "SELECT nom FROM t ORDER BY id", {}, lire));
+    ASSERT_EQ(lus.size(), textes.size() + 2);
+    for (qsizetype i = 0; i < textes.size(); ++i)
+        EXPECT_EQ(lus.at(i), textes.at(i).isNull() ? QString("") : textes.at(i)) << i;
+    const QString invalide = QString::fromUtf8("\x43\xC3\xFF");
+    EXPECT_EQ(lus.at(textes.size()), invalide);
+    EXPECT_EQ(lus.at(textes.size() + 1), invalide);
+    EXPECT_EQ(lus.at(1).constData(), lus.at(0).constData());
+    EXPECT_EQ(lus.at(5).constData(), lus.at(4).constData());
+    EXPECT_NE(lus.at(3).constData(), lus.at(1).constData()); // "Carte" came in between
+}
+
 TEST_F(BaseSqliteTest, StatementsRunOffTheCallingThread)
 {
     QThread* appelant = QThread::currentThread();
