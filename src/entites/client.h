@@ -106,3 +106,6 @@ struct Client {
 };
 
 size_t qHash(const Client& valeur, size_t graine = 0) noexcept;
+// Its members (Qt values, numbers, std::optional of those) hold no pointer into the object: a
+// list of them grows by moving bytes, not by moving each one.
+Q_DECLARE_TYPEINFO(Client, Q_RELOCATABLE_TYPE);

@@ -220,3 +220,6 @@ struct Commande {
 };
 
 size_t qHash(const Commande& valeur, size_t graine = 0) noexcept;
+// Its members (Qt values, numbers, std::optional of those) hold no pointer into the object: a
+// list of them grows by moving bytes, not by moving each one.
+Q_DECLARE_TYPEINFO(Commande, Q_RELOCATABLE_TYPE);

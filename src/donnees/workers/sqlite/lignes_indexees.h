@@ -104,6 +104,12 @@ public:
     {
         auto resultat = std::make_shared<QList<T>>();
         std::function<QVariant(ConnexionSqlite&)> travail = [resultat, sql, valeurs, construire](ConnexionSqlite& cx) {
+            if constexpr (QTypeInfo<T>::isRelocatable) {
+                // Moved once, into the list: its growth moves bytes.
+                parcourir(cx, sql, valeurs,
+                          [&](const LigneCourante& ligne) { resultat->append(construire(ligne.vue())); });
+                return QVariant();
+            }
             // Entities are large: gathered in blocks, then moved once into a list of the right
             // size, rather than moved again at every growth of one list.
             QList<QList<T>> blocs;

@@ -19,12 +19,13 @@ using R = RequetesCacheSqlite;
 
 const QString sourceCommande = QStringLiteral("WorkerCommandeSqlite");
 
-// The customer's current name gets a name of its own: `o.*` already holds the name stored
-// with the order, and the reader prefers the cached customer's when there is one.
+// The cached customer's current name when there is one, else the name stored with the order.
+// It comes after `o.*`'s own customer_name, and a row's reader takes the later of two columns of
+// one name: one text decoded per order.
 const QString selectionCommandes = QStringLiteral(
     "SELECT o.*, "
-    "(SELECT c.firstname || ' ' || c.lastname FROM ps_customer c WHERE c.id_customer = o.id_customer) "
-    "as calcul_customer_name "
+    "COALESCE((SELECT c.firstname || ' ' || c.lastname FROM ps_customer c WHERE c.id_customer = o.id_customer), "
+    "o.customer_name) as customer_name "
     "FROM ps_orders o");
 
 const QString selectionStatuts = QStringLiteral(
@@ -32,15 +33,6 @@ const QString selectionStatuts = QStringLiteral(
     "LEFT JOIN ps_order_state_lang osl ON os.id_order_state = osl.id_order_state AND osl.id_lang = ?");
 
 constexpr quint32 grisDefaut = 0xFF9E9E9E;
-
-// The cached customer's current name when there is one, else the name stored with the order.
-Commande commandeDepuisLigne(const VueLigne& ligne)
-{
-    Commande commande = Commande::depuisMap(ligne);
-    if (auto calcule = lecture::colonneTexteOptionnel(ligne, QStringLiteral("calcul_customer_name")))
-        commande.nomClient = *calcule;
-    return commande;
-}
 
 // An integer flag: true exactly for 1, false for NULL; any other kind fails the read.
 bool drapeauCommande(const Ligne& ligne, const QString& colonne)
@@ -136,7 +128,7 @@ QCoro::Task<QHash<qint64, StatutCommande>> WorkerCommandeSqlite::prechargerStatu
 
 QCoro::Task<QList<Commande>> WorkerCommandeSqlite::lireListe(QString sql, QVariantList parametres, qint64 idLangue)
 {
-    const std::function<Commande(const VueLigne&)> construire = commandeDepuisLigne;
+    const std::function<Commande(const VueLigne&)> construire = &Commande::depuisMap;
     QList<Commande> commandes = co_await LignesIndexees::lireEntites<Commande>(_base, sql, parametres, construire);
     const auto statuts = co_await prechargerStatuts(idLangue);
     for (Commande& commande : commandes) {
@@ -180,7 +172,7 @@ QCoro::Task<std::optional<Commande>> WorkerCommandeSqlite::lireCommandeParId(qin
         co_await _base->requete(selectionCommandes + QStringLiteral(" WHERE o.id_order = ?"), parametres);
     if (lignes.isEmpty())
         co_return std::nullopt;
-    Commande commande = commandeDepuisLigne(lignes.first());
+    Commande commande = Commande::depuisMap(lignes.first());
     commande.lignes = co_await lireLignesCommande(idCommande);
     commande.statut = co_await lireStatutCommande(commande.currentState, idLangue);
     co_return commande;
