@@ -108,25 +108,25 @@ public:
                 // Moved once, into the list: its growth moves bytes.
                 parcourir(cx, sql, valeurs,
                           [&](const LigneCourante& ligne) { resultat->append(construire(ligne.vue())); });
-                return QVariant();
-            }
-            // Entities are large: gathered in blocks, then moved once into a list of the right
-            // size, rather than moved again at every growth of one list.
-            QList<QList<T>> blocs;
-            qsizetype nombre = 0;
-            parcourir(cx, sql, valeurs, [&](const LigneCourante& ligne) {
-                if (blocs.isEmpty() || blocs.last().size() == tailleBloc) {
-                    blocs.append(QList<T>());
-                    blocs.last().reserve(tailleBloc);
+            } else {
+                // Entities are large: gathered in blocks, then moved once into a list of the
+                // right size, rather than moved again at every growth of one list.
+                QList<QList<T>> blocs;
+                qsizetype nombre = 0;
+                parcourir(cx, sql, valeurs, [&](const LigneCourante& ligne) {
+                    if (blocs.isEmpty() || blocs.last().size() == tailleBloc) {
+                        blocs.append(QList<T>());
+                        blocs.last().reserve(tailleBloc);
+                    }
+                    blocs.last().append(construire(ligne.vue()));
+                    ++nombre;
+                });
+                resultat->reserve(nombre);
+                for (QList<T>& bloc : blocs) {
+                    for (T& entite : bloc)
+                        resultat->append(std::move(entite));
+                    bloc.clear();
                 }
-                blocs.last().append(construire(ligne.vue()));
-                ++nombre;
-            });
-            resultat->reserve(nombre);
-            for (QList<T>& bloc : blocs) {
-                for (T& entite : bloc)
-                    resultat->append(std::move(entite));
-                bloc.clear();
             }
             return QVariant();
         };

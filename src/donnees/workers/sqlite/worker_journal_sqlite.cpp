@@ -52,9 +52,7 @@ QList<JournalModification> entreesJournal(const QList<Ligne>& lignes)
 QCoro::Task<QList<JournalModification>> entreesLuesJournal(std::shared_ptr<BaseSqlite> base, QString sql,
                                                            QVariantList valeurs)
 {
-    const std::function<JournalModification(const VueLigne&)> construire = [](const VueLigne& ligne) {
-        return JournalModification::depuisMap(ligne);
-    };
+    const std::function<JournalModification(const VueLigne&)> construire = &JournalModification::depuisMap;
     co_return co_await LignesIndexees::lireEntites<JournalModification>(std::move(base), std::move(sql),
                                                                         std::move(valeurs), construire);
 }
