@@ -394,8 +394,9 @@ TEST_F(ProduitsQueueTest, UnChangementEnregistrePendantLEnvoiPrecedentPartAvecLe
 
 // A change recorded after the pass read the journal for a product, before its row is read for
 // the send, leaves with that send: it is closed with it, never sent a second time. The read
-// made ahead for product 8 is stale (the journal gained an entry while 7 was sent), so 8's row
-// is read once its entries are listed; the change lands in between.
+// made ahead for product 8 is stale (the journal gained an entry while 7 was sent: 7's answer is
+// held until that entry is surely recorded), so 8's row is read once its entries are listed; the
+// change lands in between.
 TEST_F(ProduitsQueueTest, UnChangementEnregistreEntreLaLectureDuJournalEtCelleDeLaLigneEstRegleAvecLEnvoi)
 {
     connecter(MethodeOperation::api);
@@ -407,6 +408,9 @@ TEST_F(ProduitsQueueTest, UnChangementEnregistreEntreLaLectureDuJournalEtCelleDe
     const JournalModification prix8 = journal().at(1);
     ASSERT_EQ(prix8.idEntite, 8);
     boutique.viderRequetes();
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
+        .delai = std::chrono::milliseconds(600)});
 
     // Recorded as an edit is: the local write and its entry in one transaction.
     const auto enregistrer = [this, prix8](qint64 idProduit, const QString& champ, const QString& valeur) {
