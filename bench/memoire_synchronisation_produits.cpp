@@ -7,27 +7,22 @@
 // the real shop is another process: what it builds to answer is not counted as the program's.
 // "--petit" runs the same on a small catalogue without holding it to the limit: there the
 // fixed costs of a first read (thread stacks, SQLite's page cache) outweigh the answer.
+#include "double_en_processus.h"
 #include "support_synchronisation.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
-#include <QSocketNotifier>
 #include <QUrl>
 #include <QCoro/QCoroNetworkReply>
 
 #include <cstdio>
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr double croissanceMaxParOctetRepondu = 3.0;
-constexpr char optionDoubleSeul[] = "--double-seul";
 // The headers a product GET is asked again with, to measure its answer.
 const QStringList entetesRepris{QStringLiteral("authorization"), QStringLiteral("output-format"), QStringLiteral("accept")};
 
@@ -87,131 +82,6 @@ void remplirCatalogue(tests::DoubleBoutique& boutique, bool petit)
     bench::remplirDoubleSynchronisation(boutique, petit ? 40 : 3000, texteLong);
 }
 
-// The double's process: fills the catalogue and serves it, its address the first line of its
-// output. Each "requetes" line read then answers the product GETs received so far, one JSON
-// object a line, and an empty line; "vider" forgets them (an empty line). It ends with its input.
-int servirDouble(bool petit)
-{
-    tests::DoubleBoutique boutique;
-    remplirCatalogue(boutique, petit);
-    std::printf("%s\n", qPrintable(boutique.adresse()));
-    std::fflush(stdout);
-    QSocketNotifier entree(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&entree, &QSocketNotifier::activated, [&boutique, &entree] {
-        char ligne[64];
-        if (!std::fgets(ligne, sizeof ligne, stdin)) {
-            entree.setEnabled(false);
-            QCoreApplication::quit();
-            return;
-        }
-        const QByteArray commande = QByteArray(ligne).trimmed();
-        if (commande == "vider")
-            boutique.viderRequetes();
-        if (commande != "requetes") {
-            std::printf("\n");
-            std::fflush(stdout);
-            return;
-        }
-        for (const tests::RequeteRecue& r : boutique.requetes(QStringLiteral("/api/products"))) {
-            if (r.methode != QLatin1String("GET"))
-                continue;
-            QJsonObject entetes;
-            for (const auto& [nom, valeur] : r.entetes) {
-                if (entetesRepris.contains(nom))
-                    entetes.insert(nom, valeur);
-            }
-            const QJsonObject requete{{QStringLiteral("chemin"), r.chemin},
-                                      {QStringLiteral("requete"), r.requeteBrute},
-                                      {QStringLiteral("entetes"), entetes}};
-            std::printf("%s\n", QJsonDocument(requete).toJson(QJsonDocument::Compact).constData());
-        }
-        std::printf("\n");
-        std::fflush(stdout);
-    });
-    return QCoreApplication::exec();
-}
-
-// The double in its own process, for as long as this lives.
-class DoubleEnProcessus {
-public:
-    explicit DoubleEnProcessus(bool petit)
-    {
-        _processus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{QString::fromLatin1(optionDoubleSeul)};
-        if (petit)
-            arguments.append(QStringLiteral("--petit"));
-        _processus.start(QCoreApplication::applicationFilePath(), arguments);
-        adresse = QString::fromUtf8(lireLigne());
-        if (!adresse.startsWith(QLatin1String("http://")))
-            throw std::runtime_error("the double gave no address");
-    }
-
-    ~DoubleEnProcessus()
-    {
-        _processus.closeWriteChannel();
-        if (!_processus.waitForFinished(30000))
-            _processus.kill();
-    }
-
-    DoubleEnProcessus(const DoubleEnProcessus&) = delete;
-    DoubleEnProcessus& operator=(const DoubleEnProcessus&) = delete;
-
-    // Its web-service profile, as the double gives it to the tests.
-    Serveur serveurWebservice() const
-    {
-        Serveur serveur;
-        serveur.identifiant = QStringLiteral("double-webservice");
-        serveur.nom = QStringLiteral("Double double-webservice");
-        serveur.adresse = QStringLiteral("127.0.0.1");
-        serveur.nomBaseDonnees = QStringLiteral("boutique");
-        serveur.utilisateurMysql = QStringLiteral("boutique");
-        serveur.urlApi = adresse + QStringLiteral("/api");
-        serveur.cleApi = tests::DoubleBoutique::cleParDefaut;
-        serveur.typeApi = TypeApi::webservice;
-        serveur.modeConnexion = ModeConnexion::apiSeul;
-        return serveur;
-    }
-
-    void viderRequetes()
-    {
-        _processus.write("vider\n");
-        lireLigne();
-    }
-
-    // The product GETs it received.
-    QList<tests::RequeteRecue> requetesProduits()
-    {
-        _processus.write("requetes\n");
-        QList<tests::RequeteRecue> requetes;
-        for (QByteArray ligne = lireLigne(); !ligne.isEmpty(); ligne = lireLigne()) {
-            const QJsonObject objet = QJsonDocument::fromJson(ligne).object();
-            tests::RequeteRecue r;
-            r.methode = QStringLiteral("GET");
-            r.chemin = objet.value(QStringLiteral("chemin")).toString();
-            r.requeteBrute = objet.value(QStringLiteral("requete")).toString();
-            const QJsonObject entetes = objet.value(QStringLiteral("entetes")).toObject();
-            for (auto e = entetes.begin(); e != entetes.end(); ++e)
-                r.entetes.append({e.key(), e.value().toString()});
-            requetes.append(r);
-        }
-        return requetes;
-    }
-
-    QString adresse;
-
-private:
-    QByteArray lireLigne()
-    {
-        while (!_processus.canReadLine()) {
-            if (!_processus.waitForReadyRead(300000))
-                throw std::runtime_error("the double's process gave no answer");
-        }
-        return _processus.readLine().trimmed();
-    }
-
-    QProcess _processus;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,13 +90,16 @@ int main(int argc, char** argv)
     reglerAllocationMemoire();
     QCoreApplication application(argc, argv);
     const bench::Options options = bench::Options::lire(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], optionDoubleSeul) == 0)
-        return servirDouble(options.petit);
+    if (bench::estProcessusDouble(argc, argv)) {
+        tests::DoubleBoutique boutique;
+        remplirCatalogue(boutique, options.petit);
+        return bench::servirDouble(boutique);
+    }
     const int nombreProduits = options.petit ? 40 : 3000;
 
     bool concluant = false;
     {
-        DoubleEnProcessus double_(options.petit);
+        bench::DoubleEnProcessus double_(options.petit ? QStringList{QStringLiteral("--petit")} : QStringList());
         bench::Application app(double_.serveurWebservice());
         double_.viderRequetes();
 
@@ -238,7 +111,11 @@ int main(int argc, char** argv)
         const qint64 pic = champStatut("VmHWM");
 
         QNetworkAccessManager reseau;
-        const QList<tests::RequeteRecue> gets = double_.requetesProduits();
+        QList<tests::RequeteRecue> gets;
+        for (const tests::RequeteRecue& r : double_.requetes()) {
+            if (r.methode == QLatin1String("GET") && r.chemin.startsWith(QLatin1String("/api/products")))
+                gets.append(r);
+        }
         const qint64 reponse = bench::attendre(tailleReponsesProduits(&reseau, double_.adresse, gets));
         const double facteur = reponse > 0 ? static_cast<double>(pic - repos) / static_cast<double>(reponse) : 0;
         std::printf("products read: %lld\nproduct answers: %.1f MB in %lld GETs\nidle resident: %.1f MB\n"

@@ -1,8 +1,9 @@
 // A backlog of the change queue: one pass over pending price changes of as many distinct
 // products (10,000 by default), replayed through the web service of the shop double (running
-// in a thread of its own) from a local cache holding the products, against the same requests
-// the pass made (its GETs and PUTs, taken from the double's request log) sent one after the
-// other by a plain loop of the request layer.
+// in a process of its own, as the real shop does) from a local cache holding the products,
+// against the same requests the pass made (its GETs and PUTs, taken from the double's request
+// log) sent one after the other by a plain loop of the request layer.
+#include "double_en_processus.h"
 #include "support_bench.h"
 
 #include "donnees/workers/api/helper_worker_api.h"
@@ -10,64 +11,31 @@
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_journal.h"
-#include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_produits.h"
 
-#include <QThread>
 #include <QTimer>
 
 namespace {
 
-// The shop double with `nombre` products, built, read and destroyed in its own thread.
-class DoubleQueueEnFil {
-public:
-    explicit DoubleQueueEnFil(int nombre)
-    {
-        _fil.start();
-        _contexte = new QObject;
-        _contexte->moveToThread(&_fil);
-        dans([this, nombre] {
-            _boutique = new tests::DoubleBoutique;
-            _boutique->ajouterRessource(tests::ressourceCategories());
-            _boutique->ajouterRessource(tests::ressourceProduits());
-            _boutique->ajouterElement(QStringLiteral("categories"), Ligne{{"id", 2}});
-            const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
-            for (qint64 id = 1; id <= nombre; ++id) {
-                const QVariantList nom{QVariant::fromValue(Ligne{{"id", 1}, {"value", QStringLiteral("Produit %1").arg(id)}})};
-                const QVariantList url{QVariant::fromValue(Ligne{{"id", 1}, {"value", QStringLiteral("produit-%1").arg(id)}})};
-                _boutique->ajouterElement(QStringLiteral("products"),
-                                          Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"},
-                                                {"active", "1"}, {"state", 1}, {"id_shop_default", 1},
-                                                {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
-                                                {"reference", QStringLiteral("REF-%1").arg(id)}, {"name", nom},
-                                                {"link_rewrite", url}, {"associations", QVariant::fromValue(associations)}});
-            }
-        });
+// The double's catalogue: `nombre` products in one category.
+void remplirDouble(tests::DoubleBoutique& boutique, int nombre)
+{
+    boutique.ajouterRessource(tests::ressourceCategories());
+    boutique.ajouterRessource(tests::ressourceProduits());
+    boutique.ajouterElement(QStringLiteral("categories"), Ligne{{"id", 2}});
+    const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
+    for (qint64 id = 1; id <= nombre; ++id) {
+        const QVariantList nom{QVariant::fromValue(Ligne{{"id", 1}, {"value", QStringLiteral("Produit %1").arg(id)}})};
+        const QVariantList url{QVariant::fromValue(Ligne{{"id", 1}, {"value", QStringLiteral("produit-%1").arg(id)}})};
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{"id", id}, {"id_category_default", 2}, {"price", "10.000000"},
+                                      {"active", "1"}, {"state", 1}, {"id_shop_default", 1},
+                                      {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
+                                      {"reference", QStringLiteral("REF-%1").arg(id)}, {"name", nom},
+                                      {"link_rewrite", url}, {"associations", QVariant::fromValue(associations)}});
     }
-
-    ~DoubleQueueEnFil()
-    {
-        dans([this] {
-            delete _boutique;
-            delete _contexte;
-        });
-        _fil.quit();
-        _fil.wait();
-    }
-
-    void dans(const std::function<void()>& travail)
-    {
-        QMetaObject::invokeMethod(_contexte, travail, Qt::BlockingQueuedConnection);
-    }
-
-    tests::DoubleBoutique& boutique() { return *_boutique; }
-
-private:
-    QThread _fil;
-    QObject* _contexte = nullptr;
-    tests::DoubleBoutique* _boutique = nullptr;
-};
+}
 
 // The application's services with the double as the current, connected server, every
 // operation through the web service, and the change queue.
@@ -115,12 +83,10 @@ QList<Produit> produitsLocaux(int nombre)
     return liste;
 }
 
-// The product id of a PUT's path ("/api/products/42"); 0 for any other request.
-qint64 produitDuPut(const QString& methode, const QString& chemin)
+// The product id of a PUT's path ("/api/products/42").
+qint64 produitDuChemin(QByteArrayView chemin)
 {
-    if (methode != QLatin1String("PUT"))
-        return 0;
-    return chemin.section(QLatin1Char('/'), -1).toLongLong();
+    return chemin.sliced(chemin.lastIndexOf('/') + 1).toLongLong();
 }
 
 // Runs one pass and waits for it to publish an empty pending list.
@@ -162,7 +128,8 @@ QCoro::Task<long long> renvoyer(QString adresse, QList<tests::RequeteRecue> requ
         const ReponseHttp reponse = co_await HelperWorkerApi::envoyer(requete);
         if (reponse.statut != 200)
             throw std::runtime_error("HTTP " + std::to_string(reponse.statut) + " on " + r.chemin.toStdString());
-        somme += produitDuPut(r.methode, r.chemin);
+        if (r.methode == QLatin1String("PUT"))
+            somme += produitDuChemin(r.chemin.toUtf8());
     }
     co_return somme;
 }
@@ -188,6 +155,11 @@ int main(int argc, char** argv)
     bench::Options options = bench::Options::lire(argc, argv);
     if (nombre <= 0)
         nombre = options.petit ? 30 : 10000;
+    if (bench::estProcessusDouble(argc, argv)) {
+        tests::DoubleBoutique boutique;
+        remplirDouble(boutique, nombre);
+        return bench::servirDouble(boutique);
+    }
     // A pass over the full backlog takes a while: fewer rounds than the readers' benchmarks.
     if (!options.petit)
         options.repetitions = 5;
@@ -197,13 +169,8 @@ int main(int argc, char** argv)
 
     bool concluant = false;
     {
-        DoubleQueueEnFil double_(nombre);
-        Serveur serveur;
-        QString adresse;
-        double_.dans([&] {
-            serveur = double_.boutique().serveurWebservice();
-            adresse = double_.boutique().adresse();
-        });
+        bench::DoubleEnProcessus double_({QStringLiteral("--modifications=%1").arg(nombre)});
+        const Serveur serveur = double_.serveurWebservice();
         ApplicationQueue app(serveur);
         bench::attendre(app.produits->sauvegarderProduits(produitsLocaux(nombre)));
         QList<tests::RequeteRecue> requetes;
@@ -224,24 +191,22 @@ int main(int argc, char** argv)
                 e.idShop = 1;
                 bench::attendre(app.journal->sauvegarderModification(e));
             }
-            double_.dans([&] { double_.boutique().viderRequetes(); });
+            double_.viderRequetes();
             app.base.debug->viderMessages();
         };
         const std::function<long long()> passe = [&] {
             passer(app.queue.get());
             long long somme = 0;
-            double_.dans([&] {
-                for (const tests::RequeteRecue& r : double_.boutique().requetes())
-                    somme += produitDuPut(r.methode, r.chemin);
-                if (requetes.isEmpty())
-                    requetes = double_.boutique().requetes();
-            });
+            for (const QByteArray& chemin : double_.chemins("PUT"))
+                somme += produitDuChemin(chemin);
+            if (requetes.isEmpty())
+                requetes = double_.requetes();
             const QList<StatutSynchronisation> envoyees{StatutSynchronisation::synchronise};
             if (bench::attendre(app.journal->lireModificationsParStatut(envoyees)).size() != nombre)
                 throw std::runtime_error("not every change was acknowledged");
             return somme;
         };
-        const std::function<long long()> boucle = [&] { return bench::attendre(renvoyer(adresse, requetes)); };
+        const std::function<long long()> boucle = [&] { return bench::attendre(renvoyer(double_.adresse, requetes)); };
         bench::Comparaison comparaison;
         comparaison.nomBrut = "requetes_seules";
         concluant = bench::comparerEtConclure("passe_queue", options.repetitions, comparaison, passe, boucle, preparer);
