@@ -6,7 +6,6 @@
 // input: "vider" forgets the requests received, "requetes" lists them, one JSON object a line,
 // "chemins METHODE" gives the paths of the requests of that method, one a line. Every answer
 // ends with an empty line. The process ends with its input.
-#include "services/core/gestionnaire_serveurs.h"
 #include "support/double_boutique.h"
 
 #include <QByteArray>
@@ -105,17 +104,7 @@ public:
     // Its web-service profile, as the double gives it to the tests.
     Serveur serveurWebservice() const
     {
-        Serveur serveur;
-        serveur.identifiant = QStringLiteral("double-webservice");
-        serveur.nom = QStringLiteral("Double double-webservice");
-        serveur.adresse = QStringLiteral("127.0.0.1");
-        serveur.nomBaseDonnees = QStringLiteral("boutique");
-        serveur.utilisateurMysql = QStringLiteral("boutique");
-        serveur.urlApi = adresse + QStringLiteral("/api");
-        serveur.cleApi = tests::DoubleBoutique::cleParDefaut;
-        serveur.typeApi = TypeApi::webservice;
-        serveur.modeConnexion = ModeConnexion::apiSeul;
-        return serveur;
+        return tests::DoubleBoutique::serveurWebservice(adresse, QStringLiteral("double-webservice"));
     }
 
     void viderRequetes() { commande("vider"); }

@@ -302,13 +302,18 @@ QString DoubleBoutique::urlApi() const
 
 Serveur DoubleBoutique::serveurWebservice(const QString& identifiant) const
 {
+    return serveurWebservice(adresse(), identifiant);
+}
+
+Serveur DoubleBoutique::serveurWebservice(const QString& adresse, const QString& identifiant)
+{
     Serveur serveur;
     serveur.identifiant = identifiant;
     serveur.nom = QStringLiteral("Double ") + identifiant;
     serveur.adresse = QStringLiteral("127.0.0.1");
     serveur.nomBaseDonnees = QStringLiteral("boutique");
     serveur.utilisateurMysql = QStringLiteral("boutique");
-    serveur.urlApi = urlApi();
+    serveur.urlApi = adresse + QStringLiteral("/api");
     serveur.cleApi = cleParDefaut;
     serveur.typeApi = TypeApi::webservice;
     serveur.modeConnexion = ModeConnexion::apiSeul;

@@ -125,6 +125,8 @@ public:
     QString urlApi() const;  // adresse() + "/api"
     // Profiles that reach this double with the default key or client.
     Serveur serveurWebservice(const QString& identifiant = QStringLiteral("double-webservice")) const;
+    // The same web-service profile for a double listening at `adresse` (one in another process).
+    static Serveur serveurWebservice(const QString& adresse, const QString& identifiant);
     Serveur serveurAdminApi(const QString& identifiant = QStringLiteral("double-admin-api")) const;
 
     // Closes the port and every open connection: later requests are refused. The port stays

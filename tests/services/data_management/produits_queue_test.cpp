@@ -92,11 +92,16 @@ protected:
         return puts;
     }
     // Holds every PUT 600 ms, then waits (5 s at most) until the pass sends one for the product.
-    void retenirPutsEtAttendreEnvoi(qint64 id)
+    // The next PUT's answer is held 600 ms.
+    void retenirProchainPut()
     {
         boutique.programmer(ReponseProgrammee{
             .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
             .delai = std::chrono::milliseconds(600)});
+    }
+    void retenirPutsEtAttendreEnvoi(qint64 id)
+    {
+        retenirProchainPut();
         QElapsedTimer chrono;
         chrono.start();
         while (putsProduit(id).isEmpty() && chrono.elapsed() < 5000)
@@ -408,9 +413,7 @@ TEST_F(ProduitsQueueTest, UnChangementEnregistreEntreLaLectureDuJournalEtCelleDe
     const JournalModification prix8 = journal().at(1);
     ASSERT_EQ(prix8.idEntite, 8);
     boutique.viderRequetes();
-    boutique.programmer(ReponseProgrammee{
-        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
-        .delai = std::chrono::milliseconds(600)});
+    retenirProchainPut();
 
     // Recorded as an edit is: the local write and its entry in one transaction.
     const auto enregistrer = [this, prix8](qint64 idProduit, const QString& champ, const QString& valeur) {
