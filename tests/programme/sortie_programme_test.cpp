@@ -2,6 +2,7 @@
 // its window is closed, and it ends with exit code 0 (every service let go before the end).
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@ namespace {
 constexpr int delaiMaximalMs = 60000;
 
 struct Issue {
+    qint64 processus = 0; // as started
     bool fini = false;
     QProcess::ExitStatus statut = QProcess::CrashExit;
     int code = -1;
@@ -59,6 +61,7 @@ Issue lancer(const QTemporaryDir& home, const QProcessEnvironment& supplement = 
     Issue issue;
     if (!programme.waitForStarted())
         return issue;
+    issue.processus = programme.processId();
     issue.fini = programme.waitForFinished(delaiMaximalMs);
     if (!issue.fini) {
         programme.kill();
@@ -102,8 +105,14 @@ TEST(SortieProgramme, TheRealProgramEndsWithCodeZeroOnceItsWindowIsClosed)
     ASSERT_TRUE(home.isValid());
     const QString fichier = home.filePath(QStringLiteral("Documents/Quorbelin/Quorbelin-DATA.db"));
 
-    verifierSortieNormale(lancer(home));
+    const Issue premiere = lancer(home);
+    verifierSortieNormale(premiere);
     ASSERT_TRUE(QFile::exists(fichier));
+    // The program starts itself again with its allocator's per-thread cache set, in the same
+    // process: the one started here is the one that ran and ended.
+    EXPECT_TRUE(premiere.sortie.contains(QStringLiteral("processus %1\n").arg(premiere.processus)));
+    EXPECT_TRUE(premiere.sortie.contains(QRegularExpression(QStringLiteral("reglages .*glibc\\.malloc\\.tcache_count=[0-9]+"))))
+        << premiere.sortie.toStdString();
 
     // A server whose secrets an earlier build left in clear, and no keyring to move them to:
     // the home page still shows, the program still ends well, the secrets stay usable.
@@ -111,10 +120,14 @@ TEST(SortieProgramme, TheRealProgramEndsWithCodeZeroOnceItsWindowIsClosed)
         "INSERT INTO serveurs (identifiant, nom, hote, port, nom_base_donnees, nom_utilisateur, mot_de_passe, "
         "cle_api, date_creation, date_modification) VALUES ('s1', 'Boutique', 'db', 3306, 'shop', 'admin', "
         "'mdp-clair', 'CLE-CLAIRE', '2024-01-01T00:00:00.000', '2024-01-01T00:00:00.000')"));
+    // A cache size the user chose is kept.
     QProcessEnvironment sansTrousseau;
+    sansTrousseau.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=9"));
     sansTrousseau.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                          QStringLiteral("unix:path=") + home.filePath(QStringLiteral("aucun-bus")));
-    verifierSortieNormale(lancer(home, sansTrousseau));
+    const Issue seconde = lancer(home, sansTrousseau);
+    verifierSortieNormale(seconde);
+    EXPECT_TRUE(seconde.sortie.contains(QStringLiteral("reglages glibc.malloc.tcache_count=9\n"))) << seconde.sortie.toStdString();
     EXPECT_EQ(executerSurLaBase(fichier, QStringLiteral("SELECT mot_de_passe FROM serveurs WHERE identifiant = 's1'")),
               QVariant(QStringLiteral("mdp-clair")));
 }

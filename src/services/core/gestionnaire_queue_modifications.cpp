@@ -357,6 +357,7 @@ GestionnaireQueueModifications::_tenterEnSerie(QList<JournalModification> aTente
             depuisPublication.restart();
         }
     }
+    ServiceJournal::abandonnerLecturesBoutique();
     co_await _attendreMarques(suite, QString());
     bilan.synchronisees -= suite.marquesEchouees;
     co_return bilan;
@@ -452,6 +453,7 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             if (std::optional<ServiceJournal::LectureAvantEnvoi> suivante =
                     ServiceJournal::commencerLectureAvantEnvoi(*suite->suivante))
                 suite->anticipee = LectureAnticipee{idSuivante, lecture.dernierId, std::move(*suivante)};
+            ServiceJournal::anticiperLectureBoutique(*suite->suivante);
         }
         const QList<JournalModification>& lues = lecture.entrees;
         std::optional<JournalModification> relue;

@@ -1,6 +1,7 @@
 #include "services/data_management/service_produits.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/api/lecture_anticipee_api.h"
 #include "donnees/workers/api/worker_produit_api.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "donnees/workers/mysql/worker_produit_mysql.h"
@@ -789,6 +790,34 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
     };
     co_await HelperService::helperModifierEntiteDistante(champ, produit, idLangue, idShop, ecritureApi, ecritureBdd, valeur,
                                                          langues, serviceMethodes, TypeOperation::modifierProduit);
+}
+
+QCoro::Task<> ServiceProduits::anticiperLectureEnvoi(JournalModification modification)
+{
+    // The fields modifierEntiteDistante writes otherwise than by the product's update in the
+    // entry's shop.
+    static const QStringList autresEcritures = {
+        QStringLiteral("shopIds"),  QStringLiteral("attributs"), QStringLiteral("caracteristiques"),
+        QStringLiteral("quantity"), QStringLiteral("stock"),     QStringLiteral("categories"),
+    };
+    const QString& champ = modification.champModifie;
+    if (modification.typeEntite != TypeEntite::produit || modification.typeModification != TypeModification::modification
+        || modification.idDeclinaison || modification.idShop.value_or(0) <= 0 || autresEcritures.contains(champ)
+        || champ.startsWith(QLatin1String("declinaison_")))
+        co_return;
+    try {
+        if (!_parApi())
+            co_return;
+        const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+        api->anticiperLectureModification(modification.idEntite, *modification.idShop);
+    } catch (...) {
+        // Nothing was started: the send reads the product itself and reports what fails then.
+    }
+}
+
+void ServiceProduits::abandonnerLectureAnticipee()
+{
+    LectureAnticipeeApi::abandonner();
 }
 
 QCoro::Task<> ServiceProduits::modifierChampsDistantsSansLigne(qint64 idProduit, QList<JournalModification> modifications,

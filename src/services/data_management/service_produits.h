@@ -159,6 +159,13 @@ public:
                                          std::optional<qint64> idShop, std::optional<QString> nouvelleValeur,
                                          ParametreProduit parametresSupplementaires,
                                          std::optional<QSet<QString>> champsModifiesBatch = std::nullopt);
+    // While another change is sent: has the product read in the shop as the send of
+    // `modification` will start (LectureAnticipeeApi), when that send is an update of the
+    // product itself in one shop through the web service. Never fails: a read not made ahead
+    // is made by the send.
+    QCoro::Task<> anticiperLectureEnvoi(JournalModification modification);
+    // What anticiperLectureEnvoi started and no send took is dropped.
+    static void abandonnerLectureAnticipee();
     // The replay of changes of a product the local store does not hold: only their fields
     // (each entry's field, language and value) are written, over what the shop holds; a field
     // that cannot be written alone fails it with "product not found".

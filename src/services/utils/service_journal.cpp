@@ -4,6 +4,7 @@
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/helper_service.h"
 #include "services/data_management/reapplication_modifications.h"
@@ -255,6 +256,12 @@ QCoro::Task<LecturePourEnvoi<Produit>> lireProduitAvantEnvoiJournal(std::shared_
     co_return lu;
 }
 
+// The same for the shop's read ahead.
+QCoro::Task<> anticiperLectureJournal(std::shared_ptr<ServiceProduits> service, JournalModification modification)
+{
+    co_await service->anticiperLectureEnvoi(std::move(modification));
+}
+
 } // namespace
 
 std::optional<ServiceJournal::LectureAvantEnvoi>
@@ -273,6 +280,25 @@ ServiceJournal::commencerLectureAvantEnvoi(const JournalModification& modificati
         return std::nullopt;
     }
     return LectureAvantEnvoi{*marque, lireProduitAvantEnvoiJournal(std::move(service), modification.idEntite)};
+}
+
+void ServiceJournal::anticiperLectureBoutique(const JournalModification& modification)
+{
+    if (modification.typeEntite != TypeEntite::produit)
+        return;
+    std::shared_ptr<ServiceProduits> service;
+    try {
+        service = obtenirInstance<ServiceProduits>();
+    } catch (...) {
+        // The send looks the service up again and reports its absence.
+        return;
+    }
+    demarrerDetache(anticiperLectureJournal(std::move(service), modification));
+}
+
+void ServiceJournal::abandonnerLecturesBoutique()
+{
+    ServiceProduits::abandonnerLectureAnticipee();
 }
 
 const QList<StatutSynchronisation>& ServiceJournal::statutsNonRegles()

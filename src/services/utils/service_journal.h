@@ -69,6 +69,11 @@ public:
     // answer; none for the kinds that read theirs in the send, or while a read of that kind
     // from the shop runs. Its failure reaches the send that awaits it.
     static std::optional<LectureAvantEnvoi> commencerLectureAvantEnvoi(const JournalModification& modification);
+    // The shop's side of the same: the item the send of that change will read in the shop,
+    // read while the current change is sent (ServiceProduits::anticiperLectureEnvoi). The
+    // series that starts these ends with abandonnerLecturesBoutique.
+    static void anticiperLectureBoutique(const JournalModification& modification);
+    static void abandonnerLecturesBoutique();
 
 private:
     QCoro::Task<Envoi> _synchroniserModificationParType(JournalModification modification, QSet<QString> champsModifies,

@@ -375,6 +375,40 @@ TEST_F(ProduitsQueueTest, PendantUnEnvoiLent)
 
 // The pass reads the next product while it sends the current one. A change of that next
 // product recorded in between must leave with it: the read made before is not used.
+// In a pass over several products, each one's read in the shop is made while the one before is
+// sent: still one read a product, and every PUT completed with what the shop holds.
+TEST_F(ProduitsQueueTest, UnePasseLitChaqueProduitUneSeuleFoisDansLaBoutique)
+{
+    connecter(MethodeOperation::api);
+    for (const qint64 id : {7, 8, 9})
+        produitLocalEtBoutique(id);
+    boutique.viderRequetes();
+    // 7's PUT is held: the changes of 8 and 9 wait for the next pass, which takes both.
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("17")));
+    retenirPutsEtAttendreEnvoi(7);
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 8, QStringLiteral("18")));
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 9, QStringLiteral("19")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<JournalModification> entrees = journal();
+        return std::ranges::all_of(entrees, [](const JournalModification& e) {
+            return e.statut == StatutSynchronisation::synchronise;
+        });
+    }, 8000));
+    for (const qint64 id : {7, 8, 9}) {
+        SCOPED_TRACE(id);
+        const QList<RequeteRecue> requetes = boutique.requetes(QStringLiteral("/api/products/") + QString::number(id));
+        EXPECT_EQ(std::ranges::count_if(requetes, [](const RequeteRecue& r) { return r.methode == QLatin1String("GET"); }),
+                  1);
+        EXPECT_EQ(putsProduit(id).size(), 1);
+        const auto* produit = boutique.element(QStringLiteral("products"), id);
+        ASSERT_TRUE(produit);
+        EXPECT_EQ(produit->champs.valeur("price").toString().toDouble(), 10.0 + id);
+        EXPECT_EQ(produit->champs.valeur("visibility").toString(), QStringLiteral("both"));
+        EXPECT_EQ(produit->champs.valeur("condition").toString(), QStringLiteral("new"));
+    }
+}
+
 TEST_F(ProduitsQueueTest, UnChangementEnregistrePendantLEnvoiPrecedentPartAvecLeProduitSuivant)
 {
     connecter(MethodeOperation::api);

@@ -1,10 +1,13 @@
 // Loaded into the real program by the exit test (LD_PRELOAD): once the start-up has given way to
-// the home page, it says so on the standard output and closes the window, as a user would. The
+// the home page, it says so on the standard output (with the process id and the allocator
+// settings the program runs with) and closes the window, as a user would. The
 // program then ends by itself; its exit code is the test's verdict.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +33,10 @@ void surveillerAccueil()
         if (!accueilAffiche())
             return;
         minuterie->stop();
-        std::printf("accueil affiché\n");
+        // The process the test started, and the allocator settings it runs with.
+        const char* reglages = std::getenv("GLIBC_TUNABLES");
+        std::printf("accueil affiché\nprocessus %lld\nreglages %s\n", static_cast<long long>(getpid()),
+                    reglages ? reglages : "");
         std::fflush(stdout);
         for (QWidget* fenetre : QApplication::topLevelWidgets()) {
             if (fenetre->isVisible())

@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/api/contexte_serveur_api.h"
+#include "donnees/workers/api/lecture_anticipee_api.h"
 #include "donnees/workers/commun/echec_reseau.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/date_heure.h"
@@ -470,6 +471,8 @@ QCoro::Task<ReponseHttp> HelperWorkerApi::envoyer(RequeteHttp requete)
     const QDeadlineTimer echeance(limite);
     for (int redirection = 0;; ++redirection) {
         const RequeteHttp essai = requete;
+        if (essai.methode != "GET")
+            LectureAnticipeeApi::avantEcriture(essai.url);
         ReponseHttp reponse = co_await echangerUneFois(essai, echeance, limite);
         const std::optional<QString> cible =
             requete.suivreRedirections && redirection < redirectionsSuiviesMax

@@ -198,7 +198,8 @@ public:
     // The item an update starts from: a GET of the PUT's URL (no "display", so the shop's
     // XML with every language); a 404 is asked once more for every shop ("id_shop_group" =
     // "0"), and a second 404 gives an absent item. Another status is an ApiException, an
-    // answer that is not an item an ErreurFormat.
+    // answer that is not an item an ErreurFormat. The item read ahead for this URL
+    // (LectureAnticipeeApi) is taken instead when that read gave it.
     static QCoro::Task<ElementXmlBoutique> lireElementXml(QString url, std::shared_ptr<ServiceDebug> debug,
                                                           QString libelle);
 

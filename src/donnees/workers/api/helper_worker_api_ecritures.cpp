@@ -3,12 +3,14 @@
 #include "donnees/workers/api/helper_worker_api.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/api/lecture_anticipee_api.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/json_ordonne.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
+#include <QCoro/QCoroFuture>
 #include <QRegularExpression>
 
 namespace {
@@ -161,6 +163,11 @@ QCoro::Task<ElementXmlBoutique> HelperWorkerApi::lireElementXml(QString url, std
     debug->debug(traduire(QStringLiteral("logs_debug.lecture_avant_modification"),
                           {{QStringLiteral("url"), couper(_masquerClesUrl(url))}}),
                  sourceEcrituresApi);
+    if (std::optional<LectureAnticipeeApi::Lecture> anticipee = LectureAnticipeeApi::prendre(url)) {
+        std::optional<ElementXmlBoutique> lu = co_await *anticipee;
+        if (lu)
+            co_return std::move(*lu);
+    }
     RequeteHttp requete;
     requete.url = url;
     requete.suivreRedirections = true;

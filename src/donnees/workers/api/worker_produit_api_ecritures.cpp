@@ -7,6 +7,7 @@
 #include "donnees/workers/api/element_xml_boutique.h"
 #include "donnees/workers/api/helper_api_catalogue.h"
 #include "donnees/workers/api/helper_worker_api.h"
+#include "donnees/workers/api/lecture_anticipee_api.h"
 #include "donnees/workers/api/worker_caracteristique_api.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
@@ -344,6 +345,13 @@ QString WorkerProduitApi::_urlModificationProduit(const Produit& produit, std::o
     ParametresApi parametres;
     parametres.inserer(QStringLiteral("id_shop"), QString::number(idShop.value_or(produit.shopIds.value(0))));
     return HelperWorkerApi::construireUrlApi(_serveur, chemin, parametres, true);
+}
+
+void WorkerProduitApi::anticiperLectureModification(qint64 idProduit, qint64 idShop) const
+{
+    Produit produit;
+    produit.idProduit = idProduit;
+    LectureAnticipeeApi::anticiper(_urlModificationProduit(produit, idShop));
 }
 
 QCoro::Task<> WorkerProduitApi::_envoyerProduit(Produit produit, std::optional<QList<ProduitLangue>> langues,

@@ -132,6 +132,11 @@ EcranConfiguration::~EcranConfiguration()
     _serviceFeedback->dispose();
 }
 
+EcranConfigurationMethodes* EcranConfiguration::ongletMethodes() const
+{
+    return _ongletMethodes;
+}
+
 QCoro::Task<> EcranConfiguration::naviguerVersProduit(qint64, std::optional<qint64>)
 {
     co_return;

@@ -40,7 +40,7 @@ public:
     QCoro::Task<> naviguerVersCategorie(qint64 idCategorie) override;
 
     QTabWidget* onglets() const { return _onglets; }
-    EcranConfigurationMethodes* ongletMethodes() const { return _ongletMethodes; }
+    EcranConfigurationMethodes* ongletMethodes() const;
     // Increased at every change of the copies or the selections; the grids are numbered by it.
     int compteurReconstruction() const { return _compteurReconstruction; }
 

@@ -2,6 +2,7 @@
 // from the answers, statuses, what a creation or an update sends, retries, redirects, logs.
 #include "config/exceptions.h"
 #include "donnees/workers/api/document_xml_api.h"
+#include "donnees/workers/api/lecture_anticipee_api.h"
 #include "donnees/workers/commun/echec_reseau.h"
 #include "fixture_api.h"
 #include "plateforme/json_ordonne.h"
@@ -12,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <variant>
 
 namespace {
@@ -506,6 +509,77 @@ TEST_F(EcrituresApiTest, UnElementDejaLuNEstPasRelu)
               7);
     EXPECT_EQ(boutique.requetes().size(), 1);
     EXPECT_EQ(boutique.element("products", 7)->champs.valeur("mpn"), "MPN-7");
+}
+
+// The read of an item started ahead for its coming update goes only once the next write has
+// gone, serves that update instead of a second read, and is never used past a write to the
+// item itself, a failure or the end of its series.
+TEST_F(EcrituresApiTest, UneLectureAnticipeeSertLaModificationSaufApresUneEcritureDeLElement)
+{
+    const auto ecrireBrut = [this](const QString& chemin, const QByteArray& corps) {
+        RequeteHttp requete;
+        requete.methode = "PUT";
+        requete.url = url(chemin);
+        requete.entetes = HelperWorkerApi::headersXml();
+        requete.corps = corps;
+        return attendre(HelperWorkerApi::envoyer(requete)).statut;
+    };
+    const auto lecturesDe7 = [this] {
+        return static_cast<int>(std::ranges::count_if(requetesDe("GET"), [](const RequeteRecue& q) {
+            return q.chemin == QLatin1String("/api/products/7");
+        }));
+    };
+    // The shop's PUT replaces the whole item: this one leaves product 7 with its new mpn and
+    // only what the shop requires, so an update completed from a read made before it would
+    // bring MPN-7 back.
+    DocumentXmlApi remplacement(QStringLiteral("product"));
+    remplacement.entier(QStringLiteral("id"), 7)
+        .decimal(QStringLiteral("price"), 10)
+        .langues(QStringLiteral("name"), {{1, QStringLiteral("Mug")}})
+        .texte(QStringLiteral("mpn"), QStringLiteral("NOUVEAU"));
+    struct Cas {
+        const char* nom;
+        std::function<void()> entreLectureEtModification;
+        int lectures;
+        const char* mpn;
+    };
+    const QList<Cas> cas{
+        {"another item of the resource written: the read serves the update", [] {}, 1, "MPN-7"},
+        {"the item itself written: read again",
+         [&] { EXPECT_EQ(ecrireBrut("products/7", remplacement.xml().toUtf8()), 200); }, 2, "NOUVEAU"},
+        {"the series ended: read again", [] { LectureAnticipeeApi::abandonner(); }, 2, "MPN-7"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        boutique.ajouterElement("products", essai::produitEssai(), {1});
+        boutique.viderRequetes();
+        LectureAnticipeeApi::anticiper(url("products/7"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lecturesDe7(), 0) << "read before any write";
+        ecrireBrut("products/8", QByteArray());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lecturesDe7() == 1; }, 5000));
+        c.entreLectureEtModification();
+
+        DocumentXmlApi document(QStringLiteral("product"));
+        document.entier(QStringLiteral("id"), 7).decimal(QStringLiteral("price"), 31);
+        EXPECT_EQ(attendre(ecrireXml("PUT", "products/7", document.xml())), 7);
+        EXPECT_EQ(lecturesDe7(), c.lectures);
+        EXPECT_EQ(boutique.element("products", 7)->champs.valeur("mpn").toString(), c.mpn);
+        EXPECT_EQ(boutique.element("products", 7)->champs.valeur("price").toString(), "31.000000");
+    }
+
+    // A read ahead the shop refused is no read: the update reads again, with nothing reported.
+    boutique.ajouterElement("products", essai::produitEssai(), {1});
+    boutique.viderRequetes();
+    programmerPour(QStringLiteral("GET"), ReponseProgrammee{.statut = 500, .corps = "<erreur/>"});
+    LectureAnticipeeApi::anticiper(url("products/7"));
+    ecrireBrut("products/8", QByteArray());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lecturesDe7() == 1; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(attendre(ecrireXml("PUT", "products/7", produit().xml())), 7);
+    EXPECT_EQ(lecturesDe7(), 2);
+    EXPECT_EQ(boutique.element("products", 7)->champs.valeur("reference").toString(), "REF-7");
+    EXPECT_TRUE(messages(NiveauDebug::erreur).isEmpty());
 }
 
 TEST_F(EcrituresApiTest, UneEcritureJsonDonneLIdDeLaReponseOuDeLaDemande)

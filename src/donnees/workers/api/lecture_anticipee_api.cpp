@@ -1,0 +1,111 @@
+#include "donnees/workers/api/lecture_anticipee_api.h"
+
+#include "donnees/workers/api/helper_worker_api.h"
+#include "plateforme/taches.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QPromise>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+struct Anticipee {
+    QString url;
+    std::optional<LectureAnticipeeApi::Lecture> lecture; // none until the next write has gone
+};
+
+// The next send's read is started before the current send takes its own: two at most. The
+// request layer runs on the interface thread only, and so does this list.
+constexpr qsizetype anticipeesMax = 2;
+
+QList<Anticipee>& anticipees()
+{
+    static QList<Anticipee> liste;
+    return liste;
+}
+
+QCoro::Task<> lire(QString url, std::shared_ptr<QPromise<std::optional<ElementXmlBoutique>>> promesse)
+{
+    std::optional<ElementXmlBoutique> element;
+    try {
+        RequeteHttp requete;
+        requete.url = url;
+        requete.suivreRedirections = true;
+        const ReponseHttp reponse = co_await HelperWorkerApi::envoyer(requete);
+        if (reponse.statut == 200)
+            element = ElementXmlBoutique(reponse.texte());
+    } catch (...) {
+        // The update reads the item again itself, and reports what fails then.
+        element.reset();
+    }
+    promesse->addResult(element);
+    promesse->finish();
+}
+
+// "products/5" written leaves the read of "products/6": another item of the same resource.
+bool autreElementMemeRessource(const QString& urlLue, const QString& urlEcrite)
+{
+    const QString lu = QUrl(urlLue).path();
+    const QString ecrit = QUrl(urlEcrite).path();
+    const qsizetype finLu = lu.lastIndexOf(QLatin1Char('/'));
+    const qsizetype finEcrit = ecrit.lastIndexOf(QLatin1Char('/'));
+    return finLu > 0 && finLu == finEcrit && QStringView(lu).left(finLu) == QStringView(ecrit).left(finEcrit)
+           && QStringView(lu).sliced(finLu + 1) != QStringView(ecrit).sliced(finEcrit + 1);
+}
+
+} // namespace
+
+void LectureAnticipeeApi::anticiper(const QString& url)
+{
+    QList<Anticipee>& liste = anticipees();
+    liste.removeIf([&](const Anticipee& a) { return a.url == url; });
+    if (liste.size() >= anticipeesMax)
+        liste.removeFirst();
+    liste.append(Anticipee{url, std::nullopt});
+}
+
+namespace {
+
+void lancerEnAttente()
+{
+    for (Anticipee& a : anticipees()) {
+        if (a.lecture)
+            continue;
+        auto promesse = std::make_shared<QPromise<std::optional<ElementXmlBoutique>>>();
+        promesse->start();
+        a.lecture = promesse->future();
+        demarrerDetache(lire(a.url, std::move(promesse)));
+    }
+}
+
+} // namespace
+
+std::optional<LectureAnticipeeApi::Lecture> LectureAnticipeeApi::prendre(const QString& url)
+{
+    QList<Anticipee>& liste = anticipees();
+    for (qsizetype i = 0; i < liste.size(); ++i) {
+        if (liste.at(i).url == url) {
+            std::optional<Lecture> lecture = liste.at(i).lecture;
+            liste.removeAt(i);
+            return lecture;
+        }
+    }
+    return std::nullopt;
+}
+
+void LectureAnticipeeApi::avantEcriture(const QString& url)
+{
+    QList<Anticipee>& liste = anticipees();
+    liste.removeIf([&](const Anticipee& a) { return !autreElementMemeRessource(a.url, url); });
+    // Once this write has gone: asked before it, the read would go first and hold it back.
+    const bool enAttente = std::any_of(liste.cbegin(), liste.cend(), [](const Anticipee& a) { return !a.lecture; });
+    if (enAttente && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &lancerEnAttente, Qt::QueuedConnection);
+}
+
+void LectureAnticipeeApi::abandonner()
+{
+    anticipees().clear();
+}

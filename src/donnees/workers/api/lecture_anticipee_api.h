@@ -1,0 +1,32 @@
+#pragma once
+// The shop's item that the next update will start from, read while the current one is sent:
+// a backlog of updates then waits for one request per item, not two. The change queue asks
+// for it for its next entry; the read goes once the next write through the request layer has
+// gone (asked before it, the shop would answer the read first); HelperWorkerApi::lireElementXml
+// takes it for the same URL, and reads as usual when it was not started.
+//
+// A write through the request layer drops a read ahead unless the write is to another item of
+// the same resource ("products/5" keeps a read of "products/6"), and the queue drops what is
+// left at the end of its series: a read is never used past a change this program made.
+// The read ahead is one request, without retries nor reports: anything but an item answered
+// 200 leaves the update to read as usual, with its retries and its reports.
+#include "donnees/workers/api/element_xml_boutique.h"
+
+#include <QFuture>
+#include <QString>
+#include <optional>
+
+class LectureAnticipeeApi {
+public:
+    using Lecture = QFuture<std::optional<ElementXmlBoutique>>;
+
+    // The read of `url`, to start after the next write; the oldest read not taken goes when
+    // two are.
+    static void anticiper(const QString& url);
+    // The read started for exactly this URL, taken: none when there is none, it was dropped or
+    // it has not started.
+    static std::optional<Lecture> prendre(const QString& url);
+    // A write is about to go to `url`: drops what it may change, starts the reads waiting for it.
+    static void avantEcriture(const QString& url);
+    static void abandonner();
+};
