@@ -86,8 +86,8 @@ public:
     // `idShop` when above 0, in each shop of the product for 0, else in its first shop.
     QCoro::Task<> modifierProduit(Produit produit, std::optional<QList<ProduitLangue>> langues = std::nullopt,
                                   std::optional<qint64> idShop = std::nullopt);
-    // Starts reading the product as modifierProduit will in shop `idShop` (above 0), while
-    // something else is sent (LectureAnticipeeApi).
+    // Has the product read as modifierProduit will in shop `idShop` (above 0) while something
+    // else is sent (LectureAnticipeeApi); nothing on an Admin API server.
     void anticiperLectureModification(qint64 idProduit, qint64 idShop) const;
     // Only these fields, written over the product as the shop holds it, read again before
     // each PUT: for a product the local store does not hold. In shop `idShop` when above 0,

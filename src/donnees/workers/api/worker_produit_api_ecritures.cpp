@@ -349,6 +349,9 @@ QString WorkerProduitApi::_urlModificationProduit(const Produit& produit, std::o
 
 void WorkerProduitApi::anticiperLectureModification(qint64 idProduit, qint64 idShop) const
 {
+    // The read an update starts from is the web service's XML item.
+    if (_serveur.typeApi == TypeApi::adminApi)
+        return;
     Produit produit;
     produit.idProduit = idProduit;
     LectureAnticipeeApi::anticiper(_urlModificationProduit(produit, idShop));
