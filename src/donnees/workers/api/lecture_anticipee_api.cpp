@@ -55,19 +55,7 @@ bool autreElementMemeRessource(const QString& urlLue, const QString& urlEcrite)
            && QStringView(lu).sliced(finLu + 1) != QStringView(ecrit).sliced(finEcrit + 1);
 }
 
-} // namespace
-
-void LectureAnticipeeApi::anticiper(const QString& url)
-{
-    QList<Anticipee>& liste = anticipees();
-    liste.removeIf([&](const Anticipee& a) { return a.url == url; });
-    if (liste.size() >= anticipeesMax)
-        liste.removeFirst();
-    liste.append(Anticipee{url, std::nullopt});
-}
-
-namespace {
-
+// Sends the reads asked for and not gone yet.
 void lancerEnAttente()
 {
     for (Anticipee& a : anticipees()) {
@@ -81,6 +69,15 @@ void lancerEnAttente()
 }
 
 } // namespace
+
+void LectureAnticipeeApi::anticiper(const QString& url)
+{
+    QList<Anticipee>& liste = anticipees();
+    liste.removeIf([&](const Anticipee& a) { return a.url == url; });
+    if (liste.size() >= anticipeesMax)
+        liste.removeFirst();
+    liste.append(Anticipee{url, std::nullopt});
+}
 
 std::optional<LectureAnticipeeApi::Lecture> LectureAnticipeeApi::prendre(const QString& url)
 {
