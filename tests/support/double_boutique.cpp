@@ -448,6 +448,10 @@ void ecrireReponseDouble(QHttpServerResponder& repondeur, int statut, const Ente
         repondeur.writeHeader(nom, valeur);
     repondeur.writeHeader("Content-Length", QByteArray::number(corps.size()));
     repondeur.writeBody(corps);
+    // Out at once, as a real server's answer: left to the event loop, it would wait behind the
+    // handling of a request that arrived meanwhile on another connection.
+    if (QTcpSocket* socket = repondeur.socket())
+        socket->flush();
 }
 
 // The status line and headers at once, then the body one byte every `pas`, for as long as

@@ -409,6 +409,12 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer ech
     }
     std::unique_ptr<QNetworkReply, SuppressionDiffereeReponse> reponse(envoi);
     QNetworkReply* brute = reponse.get();
+    // The reads ahead go once a write's body has gone: the shop has it whole before them.
+    if (requete.methode != "GET")
+        QObject::connect(brute, &QNetworkReply::uploadProgress, brute, [](qint64 envoyes, qint64 total) {
+            if (envoyes == total)
+                LectureAnticipeeApi::ecritureEnvoyee();
+        });
 
     // Owned by the reply: the abort can end this coroutine inside the timer's own signal. A
     // peer that sends or takes a byte now and then never stalls: only this ends it.
@@ -471,9 +477,19 @@ QCoro::Task<ReponseHttp> HelperWorkerApi::envoyer(RequeteHttp requete)
     const QDeadlineTimer echeance(limite);
     for (int redirection = 0;; ++redirection) {
         const RequeteHttp essai = requete;
-        if (essai.methode != "GET")
+        const bool ecriture = essai.methode != "GET";
+        if (ecriture)
             LectureAnticipeeApi::avantEcriture(essai.url);
-        ReponseHttp reponse = co_await echangerUneFois(essai, echeance, limite);
+        ReponseHttp reponse;
+        try {
+            reponse = co_await echangerUneFois(essai, echeance, limite);
+        } catch (...) {
+            if (ecriture)
+                LectureAnticipeeApi::ecritureTerminee(essai.url);
+            throw;
+        }
+        if (ecriture)
+            LectureAnticipeeApi::ecritureTerminee(essai.url);
         const std::optional<QString> cible =
             requete.suivreRedirections && redirection < redirectionsSuiviesMax
                 ? redirectionSuivie(reponse, requete.url, origine)

@@ -3,7 +3,6 @@
 #include "donnees/workers/api/helper_worker_api.h"
 #include "plateforme/taches.h"
 
-#include <QCoreApplication>
 #include <QList>
 #include <QPromise>
 #include <QUrl>
@@ -55,17 +54,11 @@ bool autreElementMemeRessource(const QString& urlLue, const QString& urlEcrite)
            && QStringView(lu).sliced(finLu + 1) != QStringView(ecrit).sliced(finEcrit + 1);
 }
 
-// Sends the reads asked for and not gone yet.
-void lancerEnAttente()
+// The writes sent and not answered yet, by URL.
+QList<QString>& ecrituresEnVol()
 {
-    for (Anticipee& a : anticipees()) {
-        if (a.lecture)
-            continue;
-        auto promesse = std::make_shared<QPromise<std::optional<ElementXmlBoutique>>>();
-        promesse->start();
-        a.lecture = promesse->future();
-        demarrerDetache(lire(a.url, std::move(promesse)));
-    }
+    static QList<QString> liste;
+    return liste;
 }
 
 } // namespace
@@ -74,6 +67,10 @@ void LectureAnticipeeApi::anticiper(const QString& url)
 {
     QList<Anticipee>& liste = anticipees();
     liste.removeIf([&](const Anticipee& a) { return a.url == url; });
+    // A write in flight may change the item: a read made now could see it before or after.
+    const QList<QString>& enVol = ecrituresEnVol();
+    if (std::any_of(enVol.cbegin(), enVol.cend(), [&](const QString& e) { return !autreElementMemeRessource(url, e); }))
+        return;
     if (liste.size() >= anticipeesMax)
         liste.removeFirst();
     liste.append(Anticipee{url, std::nullopt});
@@ -94,12 +91,26 @@ std::optional<LectureAnticipeeApi::Lecture> LectureAnticipeeApi::prendre(const Q
 
 void LectureAnticipeeApi::avantEcriture(const QString& url)
 {
-    QList<Anticipee>& liste = anticipees();
-    liste.removeIf([&](const Anticipee& a) { return !autreElementMemeRessource(a.url, url); });
-    // Once this write has gone: asked before it, the read would go first and hold it back.
-    const bool enAttente = std::any_of(liste.cbegin(), liste.cend(), [](const Anticipee& a) { return !a.lecture; });
-    if (enAttente && QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &lancerEnAttente, Qt::QueuedConnection);
+    anticipees().removeIf([&](const Anticipee& a) { return !autreElementMemeRessource(a.url, url); });
+    ecrituresEnVol().append(url);
+}
+
+void LectureAnticipeeApi::ecritureTerminee(const QString& url)
+{
+    ecrituresEnVol().removeOne(url);
+    ecritureEnvoyee();
+}
+
+void LectureAnticipeeApi::ecritureEnvoyee()
+{
+    for (Anticipee& a : anticipees()) {
+        if (a.lecture)
+            continue;
+        auto promesse = std::make_shared<QPromise<std::optional<ElementXmlBoutique>>>();
+        promesse->start();
+        a.lecture = promesse->future();
+        demarrerDetache(lire(a.url, std::move(promesse)));
+    }
 }
 
 void LectureAnticipeeApi::abandonner()

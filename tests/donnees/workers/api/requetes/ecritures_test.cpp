@@ -568,6 +568,28 @@ TEST_F(EcrituresApiTest, UneLectureAnticipeeSertLaModificationSaufApresUneEcritu
         EXPECT_EQ(boutique.element("products", 7)->champs.valeur("price").toString(), "31.000000");
     }
 
+    // Asked while a write to the item is in flight, no read is made ahead: it could see the item
+    // before that write.
+    boutique.ajouterElement("products", essai::produitEssai(), {1});
+    boutique.viderRequetes();
+    programmerPour(QStringLiteral("PUT"), ReponseProgrammee{.delai = std::chrono::milliseconds(200)});
+    RequeteHttp ecriture;
+    ecriture.methode = "PUT";
+    ecriture.url = url("products/7");
+    ecriture.entetes = HelperWorkerApi::headersXml();
+    ecriture.corps = remplacement.xml().toUtf8();
+    QCoro::Task<ReponseHttp> enVol = HelperWorkerApi::envoyer(ecriture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe("PUT").size() == 1; }, 5000));
+    LectureAnticipeeApi::anticiper(url("products/7"));
+    EXPECT_EQ(attendre(std::move(enVol)).statut, 200);
+    QTest::qWait(50);
+    EXPECT_EQ(lecturesDe7(), 0) << "read ahead during a write to the item";
+    DocumentXmlApi prix(QStringLiteral("product"));
+    prix.entier(QStringLiteral("id"), 7).decimal(QStringLiteral("price"), 32);
+    EXPECT_EQ(attendre(ecrireXml("PUT", "products/7", prix.xml())), 7);
+    EXPECT_EQ(lecturesDe7(), 1);
+    EXPECT_EQ(boutique.element("products", 7)->champs.valeur("mpn").toString(), "NOUVEAU");
+
     // A read ahead the shop refused is no read: the update reads again, with nothing reported.
     boutique.ajouterElement("products", essai::produitEssai(), {1});
     boutique.viderRequetes();
