@@ -373,8 +373,6 @@ TEST_F(ProduitsQueueTest, PendantUnEnvoiLent)
     EXPECT_FALSE(attendre(queue->retryModification(*refusee.id)));
 }
 
-// The pass reads the next product while it sends the current one. A change of that next
-// product recorded in between must leave with it: the read made before is not used.
 // In a pass over several products, each one's read in the shop is made while the one before is
 // sent: still one read a product, and every PUT completed with what the shop holds.
 TEST_F(ProduitsQueueTest, UnePasseLitChaqueProduitUneSeuleFoisDansLaBoutique)
@@ -409,6 +407,8 @@ TEST_F(ProduitsQueueTest, UnePasseLitChaqueProduitUneSeuleFoisDansLaBoutique)
     }
 }
 
+// The pass reads the next product while it sends the current one. A change of that next
+// product recorded in between must leave with it: the read made before is not used.
 TEST_F(ProduitsQueueTest, UnChangementEnregistrePendantLEnvoiPrecedentPartAvecLeProduitSuivant)
 {
     connecter(MethodeOperation::api);
