@@ -88,6 +88,44 @@ QString texteEchecQueue(const std::exception_ptr& erreur, const QString& cle)
 
 } // namespace
 
+struct GestionnaireQueueModifications::SuiteSerie {
+    // The marks of the series' last acknowledged send, posted to the journal but not yet
+    // awaited: the next attempt awaits them once it has sent its entry, or before its own read
+    // when it reads at its start. Until they land, their entity stays in
+    // _synchronisationsEnCours. A process ended before they land leaves the entry `enCours`,
+    // sent again at the next start: never lost.
+    struct MarquesEnVol {
+        QString cle;
+        QCoro::Task<bool> ecriture; // false: they failed (logged, the entry marked failed)
+    };
+    // The next entry's reads, posted when an attempt starts so that the database thread runs
+    // them while that attempt is sent: its journal rows, then its local row. They are the
+    // journal and the row as the next attempt would read them when no write of the journal
+    // was asked since but the series' own on the current entity, which is never the next one
+    // (no read is made ahead for the same entity); a read from the shop meanwhile is caught by
+    // the local read's own mark. Only reads: a series that stops before the next entry leaves
+    // nothing to undo, and the next attempt marks its start itself.
+    struct LectureAnticipee {
+        qint64 idEntree = 0;
+        quint64 versionJournal = 0; // the journal's writes asked when they were posted
+        QCoro::Task<WorkerJournalSqlite::LectureTentative> journal;
+        std::optional<ServiceJournal::LectureAvantEnvoi> locale;
+    };
+
+    std::optional<MarquesEnVol> enVol;
+    qint64 marquesEchouees = 0;
+    const JournalModification* suivante = nullptr; // the entry attempted after this one
+    std::optional<LectureAnticipee> anticipee;
+
+    // A write of the series on its current entity was just asked, the journal's count of
+    // writes being `avant` before it: the reads made ahead still hold if they did.
+    void suivreEcriture(quint64 avant)
+    {
+        if (anticipee && anticipee->versionJournal == avant)
+            anticipee->versionJournal = WorkerJournalSqlite::versionEcritures();
+    }
+};
+
 GestionnaireQueueModifications::GestionnaireQueueModifications(std::shared_ptr<ServiceDebug> debug,
                                                                std::shared_ptr<WorkerJournalSqlite> workerJournal,
                                                                std::shared_ptr<ServiceJournal> serviceJournal,
@@ -394,7 +432,7 @@ QCoro::Task<> GestionnaireQueueModifications::_attendreMarques(SuiteSerie& suite
 {
     if (!suite.enVol)
         co_return;
-    MarquesEnVol enVol = std::move(*suite.enVol);
+    SuiteSerie::MarquesEnVol enVol = std::move(*suite.enVol);
     suite.enVol.reset();
     const bool ecrites = co_await std::move(enVol.ecriture);
     if (!ecrites)
@@ -426,34 +464,35 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
     try {
         // The entry and its entity's unsettled entries as the journal holds them now: a list
         // read at the start of a pass lacks the entries recorded since, which this send carries
-        // (it starts from the local row, where every edit is written with its entry). An entry
-        // to send becomes `enCours` with this attempt in the same read. The entity's local read
-        // for the send is posted right behind it, and both behind the marks of the series'
-        // previous send: the database thread runs the three in one go.
+        // (it starts from the local row, where every edit is written with its entry). Read
+        // ahead while the previous entry was sent when they still hold, else read now: an entry
+        // to send then becomes `enCours` with this attempt in the same read, the entity's local
+        // read posted right behind it, both behind the marks of the series' previous send (the
+        // database thread runs them in one go).
         const WorkerJournalSqlite::DebutTentative debut{_maintenant(), entree.nombreTentatives + 1};
-        QCoro::Task<WorkerJournalSqlite::LectureTentative> lectureJournal =
-            _workerJournal->lireModificationEtEnAttenteEntite(idEntree, debut);
-        std::optional<LectureAnticipee> anticipee;
+        std::optional<SuiteSerie::LectureAnticipee> anticipee;
         if (suite && suite->anticipee && suite->anticipee->idEntree == idEntree)
             anticipee = std::move(suite->anticipee);
         if (suite)
             suite->anticipee.reset();
+        WorkerJournalSqlite::LectureTentative lecture;
         std::optional<ServiceJournal::LectureAvantEnvoi> lectureLocale;
-        if (!anticipee)
-            lectureLocale = ServiceJournal::commencerLectureAvantEnvoi(entree);
-        if (suite)
-            co_await _attendreMarques(*suite, cle);
-        const WorkerJournalSqlite::LectureTentative lecture = co_await std::move(lectureJournal);
-        if (anticipee && anticipee->dernierIdJournal == lecture.dernierId)
-            lectureLocale = std::move(anticipee->lecture);
-        // The next entity's read runs while this entry is sent. It is posted only now: posted
-        // with this attempt's reads, the database thread would run it before this attempt resumes.
-        const qint64 idSuivante = suite && suite->suivante ? suite->suivante->id.value_or(0) : 0;
-        if (idSuivante && cleEntite(*suite->suivante) != cle) {
-            if (std::optional<ServiceJournal::LectureAvantEnvoi> suivante =
-                    ServiceJournal::commencerLectureAvantEnvoi(*suite->suivante))
-                suite->anticipee = LectureAnticipee{idSuivante, lecture.dernierId, std::move(*suivante)};
-            ServiceJournal::anticiperLectureBoutique(*suite->suivante);
+        bool luAvant = false;
+        if (anticipee) {
+            lecture = co_await std::move(anticipee->journal);
+            luAvant = anticipee->versionJournal == WorkerJournalSqlite::versionEcritures();
+            if (luAvant)
+                lectureLocale = std::move(anticipee->locale);
+        }
+        if (!luAvant) {
+            QCoro::Task<WorkerJournalSqlite::LectureTentative> lectureJournal =
+                _workerJournal->lireModificationEtEnAttenteEntite(idEntree, debut);
+            // After reads made ahead that no longer hold, the send reads the row itself.
+            if (!anticipee)
+                lectureLocale = ServiceJournal::commencerLectureAvantEnvoi(entree);
+            if (suite)
+                co_await _attendreMarques(*suite, cle);
+            lecture = co_await std::move(lectureJournal);
         }
         const QList<JournalModification>& lues = lecture.entrees;
         std::optional<JournalModification> relue;
@@ -465,10 +504,30 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         const bool remplacee = aEnvoyer && relue->champModifie != QLatin1String("shopIds") && lecture.remplacee;
         if (relue && relue->statut == StatutSynchronisation::synchronise)
             issue = IssueTentative::dejaSynchronisee;
+        // A read made ahead marks no start: the entry becomes `enCours` now, while it is sent.
+        std::optional<QCoro::Task<>> debutEcrit;
+        if (luAvant && aEnvoyer && !remplacee)
+            debutEcrit = _workerJournal->commencerTentative(idEntree, debut);
+        // The next entity's reads run while this entry is sent. With a read made now, they are
+        // posted only once it is back: posted with it, the database thread would run them before
+        // this attempt resumes.
+        const qint64 idSuivante = suite && suite->suivante ? suite->suivante->id.value_or(0) : 0;
+        if (idSuivante && cleEntite(*suite->suivante) != cle) {
+            const quint64 version = WorkerJournalSqlite::versionEcritures();
+            QCoro::Task<WorkerJournalSqlite::LectureTentative> journal =
+                _workerJournal->lireModificationEtEnAttenteEntite(idSuivante);
+            suite->anticipee = SuiteSerie::LectureAnticipee{idSuivante, version, std::move(journal),
+                                                            ServiceJournal::commencerLectureAvantEnvoi(*suite->suivante)};
+            ServiceJournal::anticiperLectureBoutique(*suite->suivante);
+        }
         if (remplacee) {
             // A later change of the same field was recorded while this one was being sent:
             // sending this older value now would overwrite it.
-            co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::annule, _maintenant());
+            const quint64 avant = WorkerJournalSqlite::versionEcritures();
+            QCoro::Task<> annulation = _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::annule, _maintenant());
+            if (suite)
+                suite->suivreEcriture(avant);
+            co_await std::move(annulation);
         } else if (aEnvoyer) {
             QList<JournalModification> lot;
             QSet<QString> champs{entree.champModifie};
@@ -496,6 +555,11 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             } catch (...) {
                 texteLeve = texteErreur(std::current_exception());
             }
+            // Done long before the answer came: awaited here for their failures.
+            if (debutEcrit)
+                co_await std::move(*debutEcrit);
+            if (suite)
+                co_await _attendreMarques(*suite, cle);
 
             if (reussi) {
                 // The entry first, then the others of its batch the send settled.
@@ -515,10 +579,12 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
                     }
                 }
                 issue = IssueTentative::synchronisee;
+                const quint64 avant = WorkerJournalSqlite::versionEcritures();
                 QCoro::Task<bool> ecriture = _marquerEnvoi(idEntree, marques);
-                if (suite)
-                    suite->enVol = MarquesEnVol{cle, std::move(ecriture)};
-                else {
+                if (suite) {
+                    suite->suivreEcriture(avant);
+                    suite->enVol = SuiteSerie::MarquesEnVol{cle, std::move(ecriture)};
+                } else {
                     const bool ecrites = co_await std::move(ecriture);
                     if (!ecrites)
                         issue = IssueTentative::echouee;
@@ -540,7 +606,12 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
                                       : texteLeve ? *texteLeve
                                                   : traduire(QStringLiteral("erreurs.erreur_inconnue"));
                 const std::optional<QString> message = texte;
-                co_await _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
+                const quint64 avant = WorkerJournalSqlite::versionEcritures();
+                QCoro::Task<> echec =
+                    _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
+                if (suite)
+                    suite->suivreEcriture(avant);
+                co_await std::move(echec);
                 issue = connexion ? IssueTentative::connexionPerdue : IssueTentative::echouee;
                 if (publier)
                     co_await _notifierChangements();

@@ -102,30 +102,9 @@ private:
         qint64 synchronisees = 0;            // entries found or left `synchronise`
     };
 
-    // A series of attempts carries the marks of its last acknowledged send, posted to the
-    // journal but not yet awaited: the next attempt posts its own reads behind them (the
-    // database thread runs them in one go) before it waits for them. Until they land, their
-    // entity stays in _synchronisationsEnCours. A process ended before they land leaves the
-    // entry `enCours`, sent again at the next start: never lost.
-    struct MarquesEnVol {
-        QString cle;
-        QCoro::Task<bool> ecriture; // false: they failed (logged, the entry marked failed)
-    };
-    // The local read of the series' next entry, posted once an attempt's own reads are back so
-    // that the database thread runs it while that attempt is sent. The next attempt uses it only when
-    // the journal gained no entry in between: a change recorded meanwhile writes its product's
-    // row, and a read from the shop is caught by the read's own mark.
-    struct LectureAnticipee {
-        qint64 idEntree = 0;
-        qint64 dernierIdJournal = 0;
-        ServiceJournal::LectureAvantEnvoi lecture;
-    };
-    struct SuiteSerie {
-        std::optional<MarquesEnVol> enVol;
-        qint64 marquesEchouees = 0;
-        const JournalModification* suivante = nullptr; // the entry attempted after this one
-        std::optional<LectureAnticipee> anticipee;
-    };
+    // What a series of attempts carries from one attempt to the next: the marks of its last
+    // send, and the next entry's reads made while the current one is sent.
+    struct SuiteSerie;
 
     QCoro::Task<> _traiterModificationsEnAttente();
     // The pass started by a timer, holding `garde` (this queue, when a shared pointer owns it)

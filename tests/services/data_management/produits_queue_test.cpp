@@ -386,6 +386,20 @@ TEST_F(ProduitsQueueTest, UnePasseLitChaqueProduitUneSeuleFoisDansLaBoutique)
     retenirPutsEtAttendreEnvoi(7);
     attendre(service->modifierProduitParChamp(QStringLiteral("price"), 8, QStringLiteral("18")));
     attendre(service->modifierProduitParChamp(QStringLiteral("price"), 9, QStringLiteral("19")));
+    // 8, sent after 9, was read while 9 was sent: held in the shop, it is marked as being sent,
+    // with its attempt counted, as an entry read at its attempt's start is.
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) {
+            return r.methode == QLatin1String("PUT") && r.chemin.endsWith(QLatin1String("/products/8"));
+        },
+        .delai = std::chrono::milliseconds(600)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !putsProduit(8).isEmpty(); }, 8000));
+    const QList<JournalModification> pendant = journal();
+    const auto huit = std::ranges::find_if(pendant, [](const JournalModification& e) { return e.idEntite == 8; });
+    ASSERT_NE(huit, pendant.end());
+    EXPECT_EQ(huit->statut, StatutSynchronisation::enCours);
+    EXPECT_EQ(huit->nombreTentatives, 1);
+    EXPECT_TRUE(huit->dateDerniereTentative.has_value());
 
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QList<JournalModification> entrees = journal();

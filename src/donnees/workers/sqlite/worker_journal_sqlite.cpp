@@ -6,11 +6,20 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <QVariant>
 
 namespace {
 
 const QString tableJournalModifications = QStringLiteral("journal_modifications");
+
+std::atomic<quint64> versionEcrituresJournal{0};
+
+// Every method that writes the journal calls it first, before it posts its job.
+void compterEcritureJournal()
+{
+    versionEcrituresJournal.fetch_add(1, std::memory_order_relaxed);
+}
 
 // " AND colonne IS NULL" or " AND colonne = ?" with the value added to the arguments.
 void conditionJournalOptionnelle(QString& condition, QVariantList& valeurs, const QString& colonne,
@@ -112,6 +121,7 @@ QCoro::Task<> WorkerJournalSqlite::entreEnregistrements(std::function<QCoro::Tas
 
 QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification modification)
 {
+    compterEcritureJournal();
     const std::function<QVariant(ConnexionSqlite&)> travail = travailSauvegarde(std::move(modification));
     co_await _base->transaction(travail);
 }
@@ -119,6 +129,7 @@ QCoro::Task<> WorkerJournalSqlite::sauvegarderModification(JournalModification m
 QCoro::Task<> WorkerJournalSqlite::sauvegarderModificationAvecEcriture(JournalModification modification,
                                                                        std::function<QCoro::Task<>()> ecritureLocale)
 {
+    compterEcritureJournal();
     const std::function<QVariant(ConnexionSqlite&)> travail = travailSauvegarde(std::move(modification));
     co_await _base->transactionEnglobante(std::move(ecritureLocale), travail);
 }
@@ -171,15 +182,12 @@ WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<
         + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
                                    StatutSynchronisation::echec},
                                   valeurs);
+    if (debut)
+        compterEcritureJournal();
     auto lignes = std::make_shared<QList<Ligne>>();
     auto commencee = std::make_shared<bool>(false);
-    auto dernierId = std::make_shared<qint64>(0);
-    std::function<QVariant(ConnexionSqlite&)> travail = [sql, valeurs, id, debut, lignes, commencee,
-                                                         dernierId](ConnexionSqlite& c) {
+    std::function<QVariant(ConnexionSqlite&)> travail = [sql, valeurs, id, debut, lignes, commencee](ConnexionSqlite& c) {
         *lignes = c.requete(sql, valeurs);
-        const QList<Ligne> dernier =
-            c.requete(QStringLiteral("SELECT COALESCE(MAX(id), 0) AS dernier FROM journal_modifications"), {});
-        *dernierId = dernier.isEmpty() ? 0 : dernier.first().valeur(QStringLiteral("dernier")).toLongLong();
         if (!debut)
             return QVariant();
         for (const Ligne& ligne : std::as_const(*lignes)) {
@@ -207,7 +215,6 @@ WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<
     LectureTentative lecture;
     lecture.entrees = entreesJournal(*lignes);
     lecture.commencee = *commencee;
-    lecture.dernierId = *dernierId;
     for (qsizetype i = 0; i < lignes->size(); ++i) {
         if (lecture.entrees.at(i).id == id)
             lecture.remplacee = lignes->at(i).valeur(QStringLiteral("remplacee")).toInt() != 0;
@@ -220,11 +227,29 @@ WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<
     co_return lecture;
 }
 
+QCoro::Task<> WorkerJournalSqlite::commencerTentative(qint64 id, DebutTentative debut)
+{
+    compterEcritureJournal();
+    const QVariantList valeurs{nomValeur(StatutSynchronisation::enCours), debut.date.versIso8601(),
+                               debut.nombreTentatives, id, nomValeur(StatutSynchronisation::enAttente),
+                               nomValeur(StatutSynchronisation::echec)};
+    co_await _base->executer(QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0, "
+                                            "date_derniere_tentative = ?, nombre_tentatives = ? WHERE id = ?"
+                                            " AND statut IN (?, ?)"),
+                             valeurs);
+}
+
+quint64 WorkerJournalSqlite::versionEcritures()
+{
+    return versionEcrituresJournal.load(std::memory_order_relaxed);
+}
+
 QCoro::Task<> WorkerJournalSqlite::mettreAJourStatut(qint64 id, StatutSynchronisation statut,
                                                      std::optional<DateHeure> dateDerniereTentative,
                                                      std::optional<QString> messageErreur,
                                                      std::optional<qint64> nombreTentatives)
 {
+    compterEcritureJournal();
     QString sql = QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = ?");
     QVariantList valeurs{nomValeur(statut), statut == StatutSynchronisation::synchronise ? 1 : 0};
     if (messageErreur) {
@@ -247,6 +272,7 @@ QCoro::Task<> WorkerJournalSqlite::mettreAJourStatut(qint64 id, StatutSynchronis
 QCoro::Task<> WorkerJournalSqlite::mettreAJourStatuts(QList<std::pair<qint64, StatutSynchronisation>> statuts,
                                                       DateHeure dateDerniereTentative)
 {
+    compterEcritureJournal();
     if (statuts.isEmpty())
         co_return;
     std::function<QVariant(ConnexionSqlite&)> travail = [statuts = std::move(statuts),
@@ -262,6 +288,7 @@ QCoro::Task<> WorkerJournalSqlite::mettreAJourStatuts(QList<std::pair<qint64, St
 
 QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParStatut(QList<StatutSynchronisation> statuts)
 {
+    compterEcritureJournal();
     QVariantList valeurs;
     const QString sql = QStringLiteral("DELETE FROM journal_modifications WHERE ") + conditionStatutsJournal(statuts, valeurs);
     const ResultatExecution resultat = co_await _base->executer(sql, valeurs);
@@ -271,6 +298,7 @@ QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParStatut(QList<S
 QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite,
                                                                      QString serveur)
 {
+    compterEcritureJournal();
     const QVariantList valeurs{nomValeur(typeEntite), idEntite, nomValeur(StatutSynchronisation::enAttente),
                                nomValeur(StatutSynchronisation::echec), serveur};
     const ResultatExecution resultat = co_await _base->executer(
@@ -282,6 +310,7 @@ QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParEntite(TypeEnt
 
 QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParIds(QList<qint64> ids)
 {
+    compterEcritureJournal();
     if (ids.isEmpty())
         co_return 0;
     QVariantList valeurs;
@@ -295,6 +324,7 @@ QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParIds(QList<qint
 
 QCoro::Task<qint64> WorkerJournalSqlite::remettreEnAttenteInterrompues()
 {
+    compterEcritureJournal();
     const QVariantList valeurs{nomValeur(StatutSynchronisation::enAttente), nomValeur(StatutSynchronisation::enCours)};
     const ResultatExecution resultat = co_await _base->executer(
         QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0 WHERE statut = ?"), valeurs);
@@ -303,6 +333,7 @@ QCoro::Task<qint64> WorkerJournalSqlite::remettreEnAttenteInterrompues()
 
 QCoro::Task<qint64> WorkerJournalSqlite::viderTout()
 {
+    compterEcritureJournal();
     std::function<QVariant(ConnexionSqlite&)> travail = [](ConnexionSqlite& c) {
         QVariantList valeurs;
         const QString attente = conditionStatutsJournal(
@@ -318,6 +349,7 @@ QCoro::Task<qint64> WorkerJournalSqlite::viderTout()
 
 QCoro::Task<qint64> WorkerJournalSqlite::renommerServeur(QString ancienNom, QString nouveauNom)
 {
+    compterEcritureJournal();
     const QVariantList valeurs{nouveauNom, ancienNom};
     const ResultatExecution resultat = co_await _base->executer(
         QStringLiteral("UPDATE journal_modifications SET serveur = ? WHERE serveur = ?"), valeurs);

@@ -73,8 +73,6 @@ public:
         bool remplacee = false;
         // With a start of attempt: the entry became `enCours` in the same job.
         bool commencee = false;
-        // The journal's highest id at the read: a change recorded since has a higher one.
-        qint64 dernierId = 0;
     };
     // An attempt about to send the entry: its date and the attempt count it takes.
     struct DebutTentative {
@@ -86,6 +84,9 @@ public:
     // start are one round trip to the database thread. The rows are those read before.
     QCoro::Task<LectureTentative> lireModificationEtEnAttenteEntite(qint64 id,
                                                                     std::optional<DebutTentative> debut = std::nullopt);
+    // The entry, if still `enAttente` or `echec`, becomes `enCours` with that date and count:
+    // the start of an attempt whose read was made before.
+    QCoro::Task<> commencerTentative(qint64 id, DebutTentative debut);
     // Deletes every row, of every server and status; answers how many of them were pending.
     QCoro::Task<qint64> viderTout();
     // A renamed server profile keeps its entries: they take its new name. The number moved.
@@ -103,6 +104,11 @@ public:
     static QList<JournalModification> lireModificationsEnAttenteEntitesSur(
         ConnexionSqlite& connexion, TypeEntite typeEntite, const std::optional<QList<qint64>>& idsEntites,
         const QString& serveur, const std::optional<DateHeure>& envoyeesDepuis = std::nullopt);
+
+    // How many writes of the journal this process has asked for so far, through every instance,
+    // each counted when asked. The database thread runs its jobs in the order they are asked: a
+    // read asked when the count was N runs after the first N writes and before the others.
+    static quint64 versionEcritures();
 
 private:
     // The replacement and insertion of sauvegarderModification, as one job's work.
