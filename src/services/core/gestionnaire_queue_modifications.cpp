@@ -1,6 +1,7 @@
 #include "services/core/gestionnaire_queue_modifications.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/api/lecture_anticipee_api.h"
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "entites/serveur.h"
 #include "plateforme/localisateur_services.h"
@@ -508,16 +509,23 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         std::optional<QCoro::Task<>> debutEcrit;
         if (luAvant && aEnvoyer && !remplacee)
             debutEcrit = _workerJournal->commencerTentative(idEntree, debut);
-        // The next entity's reads run while this entry is sent. With a read made now, they are
-        // posted only once it is back: posted with it, the database thread would run them before
-        // this attempt resumes.
+        // The next entity's reads run while this entry is sent, posted once its body has gone to
+        // the shop; without a send, now. With a read made now, they come only once it is back:
+        // posted with it, the database thread would run them before this attempt resumes.
+        std::optional<quint64> lecturesSuivantes;
         const qint64 idSuivante = suite && suite->suivante ? suite->suivante->id.value_or(0) : 0;
         if (idSuivante && cleEntite(*suite->suivante) != cle) {
-            const quint64 version = WorkerJournalSqlite::versionEcritures();
-            QCoro::Task<WorkerJournalSqlite::LectureTentative> journal =
-                _workerJournal->lireModificationEtEnAttenteEntite(idSuivante);
-            suite->anticipee = SuiteSerie::LectureAnticipee{idSuivante, version, std::move(journal),
-                                                            ServiceJournal::commencerLectureAvantEnvoi(*suite->suivante)};
+            std::function<void()> lireSuivante = [this, suite, idSuivante] {
+                const quint64 version = WorkerJournalSqlite::versionEcritures();
+                QCoro::Task<WorkerJournalSqlite::LectureTentative> journal =
+                    _workerJournal->lireModificationEtEnAttenteEntite(idSuivante);
+                suite->anticipee = SuiteSerie::LectureAnticipee{
+                    idSuivante, version, std::move(journal), ServiceJournal::commencerLectureAvantEnvoi(*suite->suivante)};
+            };
+            if (aEnvoyer && !remplacee)
+                lecturesSuivantes = LectureAnticipeeApi::apresEcritureEnvoyee(std::move(lireSuivante));
+            else
+                lireSuivante();
             ServiceJournal::anticiperLectureBoutique(*suite->suivante);
         }
         if (remplacee) {
@@ -555,6 +563,10 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             } catch (...) {
                 texteLeve = texteErreur(std::current_exception());
             }
+            // A send that wrote nothing through the request layer (the database road) reads for
+            // the next entity now.
+            if (lecturesSuivantes)
+                LectureAnticipeeApi::executerMaintenant(*lecturesSuivantes);
             // Done long before the answer came: awaited here for their failures.
             if (debutEcrit)
                 co_await std::move(*debutEcrit);

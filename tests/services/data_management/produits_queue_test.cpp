@@ -446,10 +446,10 @@ TEST_F(ProduitsQueueTest, UnChangementEnregistrePendantLEnvoiPrecedentPartAvecLe
 }
 
 // A change recorded after the pass read the journal for a product, before its row is read for
-// the send, leaves with that send: it is closed with it, never sent a second time. The read
-// made ahead for product 8 is stale (the journal gained an entry while 7 was sent: 7's answer is
-// held until that entry is surely recorded), so 8's row is read once its entries are listed; the
-// change lands in between.
+// the send, leaves with that send: it is closed with it, never sent a second time. The reads
+// made ahead for product 8 are stale (the journal gained an entry once 7's PUT had reached the
+// shop, which holds its answer), so 8's row is read once its entries are listed; the change
+// lands in between.
 TEST_F(ProduitsQueueTest, UnChangementEnregistreEntreLaLectureDuJournalEtCelleDeLaLigneEstRegleAvecLEnvoi)
 {
     connecter(MethodeOperation::api);
@@ -480,13 +480,16 @@ TEST_F(ProduitsQueueTest, UnChangementEnregistreEntreLaLectureDuJournalEtCelleDe
     std::vector<QCoro::Task<>> enregistrements;
     const QMetaObject::Connection lien =
         QObject::connect(env.debug.get(), &ServiceDebug::nouveauMessage, [&](const MessageDebug& m) {
-            if (m.message.startsWith(QStringLiteral("🔄 Sync produit #7")) && enregistrements.empty())
-                enregistrements.push_back(enregistrer(9, QStringLiteral("reference"), QStringLiteral("REF-POT")));
-            else if (m.message.startsWith(QStringLiteral("🔄 Sync produit #8")) && enregistrements.size() == 1)
+            if (m.message.startsWith(QStringLiteral("🔄 Sync produit #8")) && enregistrements.size() == 1)
                 enregistrements.push_back(enregistrer(8, QStringLiteral("reference"), QStringLiteral("REF-BOL")));
         });
     QElapsedTimer chrono;
     chrono.start();
+    while (putsProduit(7).isEmpty() && chrono.elapsed() < 5000)
+        patienter(std::chrono::milliseconds(5));
+    patienter(std::chrono::milliseconds(50));
+    ASSERT_TRUE(putsProduit(8).isEmpty());
+    enregistrements.push_back(enregistrer(9, QStringLiteral("reference"), QStringLiteral("REF-POT")));
     while (putsProduit(8).isEmpty() && chrono.elapsed() < 5000)
         patienter(std::chrono::milliseconds(20));
     patienter(std::chrono::milliseconds(300));

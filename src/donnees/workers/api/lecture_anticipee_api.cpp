@@ -7,6 +7,7 @@
 #include <QPromise>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -61,6 +62,13 @@ QList<QString>& ecrituresEnVol()
     return liste;
 }
 
+// The work waiting for the next write's body, by ticket.
+QList<std::pair<quint64, std::function<void()>>>& travauxEnAttente()
+{
+    static QList<std::pair<quint64, std::function<void()>>> liste;
+    return liste;
+}
+
 } // namespace
 
 void LectureAnticipeeApi::anticiper(const QString& url)
@@ -103,6 +111,8 @@ void LectureAnticipeeApi::ecritureTerminee(const QString& url)
 
 void LectureAnticipeeApi::ecritureEnvoyee()
 {
+    // Taken first: a work may wait for the write after.
+    const QList<std::pair<quint64, std::function<void()>>> travaux = std::exchange(travauxEnAttente(), {});
     for (Anticipee& a : anticipees()) {
         if (a.lecture)
             continue;
@@ -111,9 +121,31 @@ void LectureAnticipeeApi::ecritureEnvoyee()
         a.lecture = promesse->future();
         demarrerDetache(lire(a.url, std::move(promesse)));
     }
+    for (const auto& travail : travaux)
+        travail.second();
 }
 
 void LectureAnticipeeApi::abandonner()
 {
     anticipees().clear();
+}
+
+quint64 LectureAnticipeeApi::apresEcritureEnvoyee(std::function<void()> travail)
+{
+    static quint64 dernierTicket = 0;
+    travauxEnAttente().append({++dernierTicket, std::move(travail)});
+    return dernierTicket;
+}
+
+void LectureAnticipeeApi::executerMaintenant(quint64 ticket)
+{
+    QList<std::pair<quint64, std::function<void()>>>& liste = travauxEnAttente();
+    for (qsizetype i = 0; i < liste.size(); ++i) {
+        if (liste.at(i).first == ticket) {
+            const std::function<void()> travail = std::move(liste[i].second);
+            liste.removeAt(i);
+            travail();
+            return;
+        }
+    }
 }

@@ -11,10 +11,15 @@
 // left at the end of its series: a read is never used past a change this program made.
 // The read ahead is one request, without retries nor reports: anything but an item answered
 // 200 leaves the update to read as usual, with its retries and its reports.
+//
+// The queue's local reads for its next entry wait for the same moment (apresEcritureEnvoyee):
+// started with the write, their answers would take the interface thread while the network
+// thread waits on it for the write's body.
 #include "donnees/workers/api/element_xml_boutique.h"
 
 #include <QFuture>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class LectureAnticipeeApi {
@@ -35,4 +40,9 @@ public:
     // The write to `url` was answered or failed; the reads still waiting start.
     static void ecritureTerminee(const QString& url);
     static void abandonner();
+
+    // `travail` runs on the interface thread when the reads waiting for the next write start;
+    // the ticket given back runs it at once through executerMaintenant if it still waits.
+    static quint64 apresEcritureEnvoyee(std::function<void()> travail);
+    static void executerMaintenant(quint64 ticket);
 };
