@@ -462,6 +462,7 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
     const qint64 idEntree = entree.id.value_or(0);
     IssueTentative issue = IssueTentative::sautee;
     std::exception_ptr erreurCritique;
+    std::optional<quint64> lecturesSuivantes; // waiting for this attempt's write
     try {
         // The entry and its entity's unsettled entries as the journal holds them now: a list
         // read at the start of a pass lacks the entries recorded since, which this send carries
@@ -512,7 +513,6 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         // The next entity's reads run while this entry is sent, posted once its body has gone to
         // the shop; without a send, now. With a read made now, they come only once it is back:
         // posted with it, the database thread would run them before this attempt resumes.
-        std::optional<quint64> lecturesSuivantes;
         const qint64 idSuivante = suite && suite->suivante ? suite->suivante->id.value_or(0) : 0;
         if (idSuivante && cleEntite(*suite->suivante) != cle) {
             std::function<void()> lireSuivante = [this, suite, idSuivante] {
@@ -563,10 +563,6 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             } catch (...) {
                 texteLeve = texteErreur(std::current_exception());
             }
-            // A send that wrote nothing through the request layer (the database road) reads for
-            // the next entity now.
-            if (lecturesSuivantes)
-                LectureAnticipeeApi::executerMaintenant(*lecturesSuivantes);
             // Done long before the answer came: awaited here for their failures.
             if (debutEcrit)
                 co_await std::move(*debutEcrit);
@@ -643,6 +639,10 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
     } catch (...) {
         erreurCritique = std::current_exception();
     }
+    // A send that wrote nothing through the request layer (the database road, a failure before
+    // its write) reads for the next entity now.
+    if (lecturesSuivantes)
+        LectureAnticipeeApi::executerMaintenant(*lecturesSuivantes);
     if (erreurCritique) {
         co_await _signalerErreurCritique(idEntree, erreurCritique);
         issue = IssueTentative::echouee;
