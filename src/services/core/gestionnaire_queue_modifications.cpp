@@ -99,13 +99,13 @@ struct GestionnaireQueueModifications::SuiteSerie {
         QString cle;
         QCoro::Task<bool> ecriture; // false: they failed (logged, the entry marked failed)
     };
-    // The next entry's reads, posted when an attempt starts so that the database thread runs
-    // them while that attempt is sent: its journal rows, then its local row. They are the
-    // journal and the row as the next attempt would read them when no write of the journal
-    // was asked since but the series' own on the current entity, which is never the next one
-    // (no read is made ahead for the same entity); a read from the shop meanwhile is caught by
-    // the local read's own mark. Only reads: a series that stops before the next entry leaves
-    // nothing to undo, and the next attempt marks its start itself.
+    // The next entry's reads, posted once the current attempt's write has gone so that the
+    // database thread runs them while the shop handles it: its journal rows, then its local
+    // row. They are the journal and the row as the next attempt would read them when no write
+    // of the journal was asked since but the series' own on the current entity, which is never
+    // the next one (no read is made ahead for the same entity); a read from the shop meanwhile
+    // is caught by the local read's own mark. Only reads: a series that stops before the next
+    // entry leaves nothing to undo, and the next attempt marks its start itself.
     struct LectureAnticipee {
         qint64 idEntree = 0;
         quint64 versionJournal = 0; // the journal's writes asked when they were posted

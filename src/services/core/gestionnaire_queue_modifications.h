@@ -113,7 +113,8 @@ private:
     // One attempt: the entry and its batch (its entity's entries not yet settled) are read
     // afresh, so that every entry the send carries is closed with it. `publier`: the pending
     // list is published after the attempt (loops publish themselves).
-    // `suite`: the series it belongs to, which takes the marks of its send, if any, in flight.
+    // `suite`: the series it belongs to, which takes the marks of its send, if any, in flight,
+    // and the reads made for the series' next entry while it is sent.
     QCoro::Task<IssueTentative> _tenterSynchronisation(JournalModification entree, bool publier = true,
                                                        SuiteSerie* suite = nullptr);
     // The statuses an acknowledged send settles, in one job; on failure the entry is marked
