@@ -118,12 +118,16 @@ struct GestionnaireQueueModifications::SuiteSerie {
     const JournalModification* suivante = nullptr; // the entry attempted after this one
     std::optional<LectureAnticipee> anticipee;
 
-    // A write of the series on its current entity was just asked, the journal's count of
-    // writes being `avant` before it: the reads made ahead still hold if they did.
-    void suivreEcriture(quint64 avant)
+    // A journal write of the series on its current entity, asked by `ecrire`: the reads made
+    // ahead, if they held before it, still hold after it.
+    template <typename Ecriture>
+    static auto ecrireSurEntiteCourante(SuiteSerie* suite, Ecriture&& ecrire)
     {
-        if (anticipee && anticipee->versionJournal == avant)
-            anticipee->versionJournal = WorkerJournalSqlite::versionEcritures();
+        const quint64 avant = WorkerJournalSqlite::versionEcritures();
+        auto tache = ecrire();
+        if (suite && suite->anticipee && suite->anticipee->versionJournal == avant)
+            suite->anticipee->versionJournal = WorkerJournalSqlite::versionEcritures();
+        return tache;
     }
 };
 
@@ -531,10 +535,9 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         if (remplacee) {
             // A later change of the same field was recorded while this one was being sent:
             // sending this older value now would overwrite it.
-            const quint64 avant = WorkerJournalSqlite::versionEcritures();
-            QCoro::Task<> annulation = _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::annule, _maintenant());
-            if (suite)
-                suite->suivreEcriture(avant);
+            QCoro::Task<> annulation = SuiteSerie::ecrireSurEntiteCourante(suite, [&] {
+                return _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::annule, _maintenant());
+            });
             co_await std::move(annulation);
         } else if (aEnvoyer) {
             QList<JournalModification> lot;
@@ -587,12 +590,11 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
                     }
                 }
                 issue = IssueTentative::synchronisee;
-                const quint64 avant = WorkerJournalSqlite::versionEcritures();
-                QCoro::Task<bool> ecriture = _marquerEnvoi(idEntree, marques);
-                if (suite) {
-                    suite->suivreEcriture(avant);
+                QCoro::Task<bool> ecriture =
+                    SuiteSerie::ecrireSurEntiteCourante(suite, [&] { return _marquerEnvoi(idEntree, marques); });
+                if (suite)
                     suite->enVol = SuiteSerie::MarquesEnVol{cle, std::move(ecriture)};
-                } else {
+                else {
                     const bool ecrites = co_await std::move(ecriture);
                     if (!ecrites)
                         issue = IssueTentative::echouee;
@@ -614,11 +616,9 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
                                       : texteLeve ? *texteLeve
                                                   : traduire(QStringLiteral("erreurs.erreur_inconnue"));
                 const std::optional<QString> message = texte;
-                const quint64 avant = WorkerJournalSqlite::versionEcritures();
-                QCoro::Task<> echec =
-                    _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
-                if (suite)
-                    suite->suivreEcriture(avant);
+                QCoro::Task<> echec = SuiteSerie::ecrireSurEntiteCourante(suite, [&] {
+                    return _workerJournal->mettreAJourStatut(idEntree, StatutSynchronisation::echec, _maintenant(), message);
+                });
                 co_await std::move(echec);
                 issue = connexion ? IssueTentative::connexionPerdue : IssueTentative::echouee;
                 if (publier)

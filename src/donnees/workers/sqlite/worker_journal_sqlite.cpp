@@ -21,6 +21,18 @@ void compterEcritureJournal()
     versionEcrituresJournal.fetch_add(1, std::memory_order_relaxed);
 }
 
+// An attempt's start: the entry, if still to be sent (`enAttente`, `echec`), becomes `enCours`
+// with the attempt's date and count. Whether it did.
+bool commencerTentativeSur(ConnexionSqlite& c, qint64 id, const WorkerJournalSqlite::DebutTentative& debut)
+{
+    const ResultatExecution resultat =
+        c.executer(QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0, "
+                                  "date_derniere_tentative = ?, nombre_tentatives = ? WHERE id = ? AND statut IN (?, ?)"),
+                   {nomValeur(StatutSynchronisation::enCours), debut.date.versIso8601(), debut.nombreTentatives, id,
+                    nomValeur(StatutSynchronisation::enAttente), nomValeur(StatutSynchronisation::echec)});
+    return resultat.lignesAffectees > 0;
+}
+
 // " AND colonne IS NULL" or " AND colonne = ?" with the value added to the arguments.
 void conditionJournalOptionnelle(QString& condition, QVariantList& valeurs, const QString& colonne,
                                  const QVariant& valeur)
@@ -193,18 +205,10 @@ WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<
         for (const Ligne& ligne : std::as_const(*lignes)) {
             if (ligne.valeur(QStringLiteral("id")).toLongLong() != id)
                 continue;
-            const QString statut = ligne.valeur(QStringLiteral("statut")).toString();
-            const bool aEnvoyer = statut == nomValeur(StatutSynchronisation::enAttente)
-                                  || statut == nomValeur(StatutSynchronisation::echec);
             const bool remplacee = ligne.valeur(QStringLiteral("remplacee")).toInt() != 0
                                    && ligne.valeur(QStringLiteral("champ_modifie")).toString() != QLatin1String("shopIds");
-            if (aEnvoyer && !remplacee) {
-                c.executer(QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0, "
-                                          "date_derniere_tentative = ?, nombre_tentatives = ? WHERE id = ?"),
-                           {nomValeur(StatutSynchronisation::enCours), debut->date.versIso8601(),
-                            debut->nombreTentatives, id});
-                *commencee = true;
-            }
+            if (!remplacee)
+                *commencee = commencerTentativeSur(c, id, *debut);
         }
         return QVariant();
     };
@@ -230,13 +234,11 @@ WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<
 QCoro::Task<> WorkerJournalSqlite::commencerTentative(qint64 id, DebutTentative debut)
 {
     compterEcritureJournal();
-    const QVariantList valeurs{nomValeur(StatutSynchronisation::enCours), debut.date.versIso8601(),
-                               debut.nombreTentatives, id, nomValeur(StatutSynchronisation::enAttente),
-                               nomValeur(StatutSynchronisation::echec)};
-    co_await _base->executer(QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0, "
-                                            "date_derniere_tentative = ?, nombre_tentatives = ? WHERE id = ?"
-                                            " AND statut IN (?, ?)"),
-                             valeurs);
+    std::function<QVariant(ConnexionSqlite&)> travail = [id, debut](ConnexionSqlite& c) {
+        commencerTentativeSur(c, id, debut);
+        return QVariant();
+    };
+    co_await _base->sansTransaction(std::move(travail));
 }
 
 quint64 WorkerJournalSqlite::versionEcritures()
