@@ -349,6 +349,9 @@ QString JournalModificationsScreen::_obtenirLibelleMethodeCourt(std::optional<Me
 
 void JournalModificationsScreen::_reconstruire()
 {
+    // Clearing has nothing to act on in a journal read empty; one that could not be read may
+    // still hold entries.
+    _boutonVider->setEnabled(!_chargement && (_erreur || !_toutes.isEmpty()));
     if (_chargement) {
         _corps->setCurrentWidget(_vueChargement);
         return;

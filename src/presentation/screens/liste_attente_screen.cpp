@@ -178,6 +178,8 @@ QWidget* EcranListeAttente::_construireEntete()
     connect(relancer, &QPushButton::clicked, this, [this] { demarrerDetache(_retryToutesModifications()); });
     ligne->addWidget(supprimer);
     ligne->addWidget(relancer);
+    _boutonSupprimerTout = supprimer;
+    _boutonRelancerTout = relancer;
     return entete;
 }
 
@@ -240,6 +242,11 @@ void EcranListeAttente::_mettreAJourFiltres()
 void EcranListeAttente::_reconstruire()
 {
     _mettreAJourFiltres();
+    // An action with nothing to act on is disabled: deleting an empty list, retrying when no
+    // entry may be retried (being sent, or refused by the shop).
+    _boutonSupprimerTout->setEnabled(!_enAttente.isEmpty());
+    _boutonRelancerTout->setEnabled(std::any_of(_enAttente.cbegin(), _enAttente.cend(),
+                                                [](const JournalModification& e) { return e.peutEtreRetentee(); }));
     const QList<JournalModification> filtrees = _modificationsFiltered();
     // Groups in order of each kind's first entry; entries keep list order within a group.
     QList<TypeEntite> ordreTypes;
@@ -434,11 +441,20 @@ QCoro::Task<> EcranListeAttente::_annulerModification(qint64 id)
         co_return;
     try {
         // The stream brings the new list; no reload here.
-        const bool fait = co_await queue->annulerModification(id);
-        if (fait)
+        const IssueAnnulation issue = co_await queue->annulerModification(id);
+        switch (issue) {
+        case IssueAnnulation::annulee:
             HelperScreen::afficherSnackBarSucces(garde, traduire(QStringLiteral("synchronisation.messages.modification_annulee")));
-        else
+            break;
+        case IssueAnnulation::tropTard:
+            // The queue took it while the question was open.
+            HelperScreen::afficherSnackBarWarning(garde,
+                                                  traduire(QStringLiteral("synchronisation.messages.annulation_trop_tard")));
+            break;
+        case IssueAnnulation::echec:
             HelperScreen::afficherSnackBarErreur(garde, traduire(QStringLiteral("synchronisation.messages.erreur_annulation")));
+            break;
+        }
     } catch (const std::exception& e) {
         HelperScreen::afficherSnackBarErreur(
             garde, traduire(QStringLiteral("erreurs.erreur_generale"), {{QStringLiteral("details"), texteErreur(e)}}));

@@ -54,6 +54,8 @@ private:
     QSet<qint64> _annonces400;
     QSet<qint64> _deplies;
 
+    QPushButton* _boutonSupprimerTout = nullptr;
+    QPushButton* _boutonRelancerTout = nullptr;
     QList<std::pair<std::optional<StatutSynchronisation>, QPushButton*>> _chips;
     QStackedLayout* _contenu = nullptr;
     QWidget* _vueChargement = nullptr;

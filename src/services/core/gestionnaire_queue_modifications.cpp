@@ -764,19 +764,29 @@ QCoro::Task<bool> GestionnaireQueueModifications::retryModification(qint64 id)
 
 // --- Cancel, count, delete ---
 
-QCoro::Task<bool> GestionnaireQueueModifications::annulerModification(qint64 id)
+QCoro::Task<IssueAnnulation> GestionnaireQueueModifications::annulerModification(qint64 id)
 {
     try {
-        co_await _workerJournal->mettreAJourStatut(id, StatutSynchronisation::annule, _maintenant());
+        // One conditional statement, as the start of an attempt: an entry the queue took
+        // meanwhile is never turned from sent into cancelled.
+        const bool annulee = co_await _workerJournal->annulerSiNonEnvoyee(id, _maintenant());
+        if (annulee) {
+            co_await _notifierChangements();
+            co_return IssueAnnulation::annulee;
+        }
+        const std::optional<JournalModification> entree = co_await _workerJournal->lireModificationParId(id);
+        if (!entree)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_introuvable")));
+        // The list shown may predate the send: it is brought up to date.
         co_await _notifierChangements();
-        co_return true;
+        co_return IssueAnnulation::tropTard;
     } catch (...) {
         const std::exception_ptr erreur = std::current_exception();
         _serviceDebug->erreur(traduire(QStringLiteral("erreurs.erreur_generale"),
                                        {{QStringLiteral("details"), texteErreur(erreur)}}),
                               sourceQueueModifications, std::nullopt, texteErreur(erreur));
     }
-    co_return false;
+    co_return IssueAnnulation::echec;
 }
 
 QCoro::Task<qint64> GestionnaireQueueModifications::compterModificationsNonSynchronisees(QList<TypeEntite> types)

@@ -32,6 +32,10 @@ class QTimer;
 class ServiceDebug;
 class WorkerJournalSqlite;
 
+// How a cancel ended: the entry is cancelled; it was already being sent or sent, so it is too
+// late; or it could not be cancelled (missing entry, failure; logged).
+enum class IssueAnnulation { annulee, tropTard, echec };
+
 // The queue's two delays; tests shorten them.
 struct DelaisQueueModifications {
     std::chrono::milliseconds periode{60000};      // the periodic pass
@@ -68,8 +72,9 @@ public:
     QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite type, qint64 idEntite);
     // The whole journal deleted; the count. The pending rows among them are logged as a warning.
     QCoro::Task<qint64> supprimerTout();
-    // The entry becomes `annule`: it is never sent.
-    QCoro::Task<bool> annulerModification(qint64 id);
+    // The entry, while still waiting or failed, becomes `annule`: it is never sent. One that
+    // the queue has begun to send, or sent, is left as it is (tropTard).
+    QCoro::Task<IssueAnnulation> annulerModification(qint64 id);
     // One attempt now, outside the attempt limit and delay; true when it was made (even failed).
     QCoro::Task<bool> retryModification(qint64 id);
     // One attempt on every entry that may be retried; the number that ended `synchronise`.

@@ -15,6 +15,7 @@
 #include "services/data_management/service_marques.h"
 #include "services/data_management/service_produits.h"
 #include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_queue_modifications.h"
 #include "services/utils/service_debug.h"
 
 #include <QCoro/QCoroTimer>
@@ -167,12 +168,20 @@ QCoro::Task<> ServiceJournal::enregistrerModification(TypeEntite typeEntite, qin
                                                       std::optional<MethodeOperation> methode,
                                                       std::optional<QString> serveur,
                                                       std::optional<QString> utilisateur,
-                                                      std::function<QCoro::Task<>()> ecritureLocale)
+                                                      std::function<QCoro::Task<>()> ecritureLocale,
+                                                      std::optional<BoutiqueJournal> boutique)
 {
     // The local write's own failure is its caller's to report, not a journal error.
     auto echecLocal = std::make_shared<bool>(false);
     try {
-        const std::optional<int> idShop = co_await _configuration->lireIdBoutiqueSelectionnee();
+        std::optional<qint64> idShop;
+        if (boutique) {
+            idShop = boutique->idShop;
+        } else {
+            const std::optional<int> selection = co_await _configuration->lireIdBoutiqueSelectionnee();
+            if (selection)
+                idShop = *selection;
+        }
         JournalModification entree;
         entree.typeEntite = typeEntite;
         entree.idEntite = idEntite;
@@ -186,8 +195,7 @@ QCoro::Task<> ServiceJournal::enregistrerModification(TypeEntite typeEntite, qin
         entree.serveur = serveur;
         entree.idLangue = idLangue;
         entree.idDeclinaison = idDeclinaison;
-        if (idShop)
-            entree.idShop = *idShop;
+        entree.idShop = idShop;
         entree.synchronise = false;
         entree.statut = StatutSynchronisation::enAttente;
         entree.nombreTentatives = 0;
@@ -243,6 +251,19 @@ QCoro::Task<> ServiceJournal::viderJournal()
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_vidage_journal"), {{QStringLiteral("details"), texte}}),
                        sourceServiceJournal, std::nullopt, texte);
         throw;
+    }
+    // The waiting list follows the queue's stream: it empties now, not after the queue's next
+    // pass (which publishes only when it attempted something). The journal is cleared whatever
+    // happens here.
+    if (!LocalisateurServices::instance().estEnregistre<GestionnaireQueueModifications>())
+        co_return;
+    try {
+        const auto queue = obtenirInstance<GestionnaireQueueModifications>();
+        co_await queue->actualiser();
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_notification_changements"), {{QStringLiteral("erreur"), texte}}),
+                       sourceServiceJournal, std::nullopt, texte);
     }
 }
 

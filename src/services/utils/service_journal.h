@@ -3,6 +3,7 @@
 // field change as a pending entry (for the change queue to send), reads the whole journal and
 // clears it. Failures are logged here and passed on.
 #include "config/enumerations.h"
+#include "entites/boutique_journal.h"
 #include "entites/journal_modification.h"
 #include "entites/produit.h"
 #include "services/data_management/reapplication_modifications.h"
@@ -24,8 +25,8 @@ public:
     ServiceJournal(std::shared_ptr<WorkerJournalSqlite> worker, std::shared_ptr<GestionnaireConfiguration> configuration,
                    std::shared_ptr<ServiceDebug> debug);
 
-    // One pending change (`enAttente`, no attempt yet) dated now, tagged with the selected
-    // shop; it takes the place of the same field's pending change (WorkerJournalSqlite). With
+    // One pending change (`enAttente`, no attempt yet) dated now, tagged with `boutique`'s
+    // shop when given, else with the selected shop; it takes the place of the same field's pending change (WorkerJournalSqlite). With
     // `ecritureLocale`, the local write it records runs first, in the same transaction as the
     // entry: both are kept or neither. A failed local write passes on without being logged here.
     QCoro::Task<> enregistrerModification(TypeEntite typeEntite, qint64 idEntite, QString nomEntite, QString champ,
@@ -35,11 +36,13 @@ public:
                                           std::optional<MethodeOperation> methode = std::nullopt,
                                           std::optional<QString> serveur = std::nullopt,
                                           std::optional<QString> utilisateur = std::nullopt,
-                                          std::function<QCoro::Task<>()> ecritureLocale = {});
+                                          std::function<QCoro::Task<>()> ecritureLocale = {},
+                                          std::optional<BoutiqueJournal> boutique = std::nullopt);
     // Every entry, newest first.
     QCoro::Task<QList<JournalModification>> lireModifications();
     // Deletes every entry of every server, pending ones included (the journal screen asks
-    // first); how many pending ones went is logged as a warning.
+    // first); how many pending ones went is logged as a warning. The change queue then
+    // publishes its pending list, now empty, so that the waiting list empties at once.
     QCoro::Task<> viderJournal();
 
     // Sends one journalled change to the shop through its entity's service, with the fields of

@@ -12,6 +12,7 @@
 #include "presentation/screens/application_quorbelin.h"
 #include "presentation/screens/journal_modifications_screen.h"
 #include "presentation/screens/liste_attente_screen.h"
+#include "presentation/widgets/data_display/widget_item_modification.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/gestionnaire_touches_application.h"
 #include "presentation/widgets/grille/grille_donnees.h"
@@ -426,6 +427,44 @@ TEST_F(JournalModificationsTest, ViderConfirmeVideLeJournalEtEchapFermeLeDialogu
                                 traduire(QStringLiteral("journal_modifications.journal_vide_succes"));
         },
         3000));
+}
+
+// The waiting list under the journal follows the queue's stream: clearing the journal empties
+// it at once (the queue's own passes are a day apart here). An action with nothing to act on
+// is disabled: clearing the journal it has just emptied, and deleting or retrying all on the
+// empty waiting list.
+TEST_F(JournalModificationsTest, ViderLeJournalVideAussitotLaListeDAttente)
+{
+    ajouter(TypeEntite::marque, 1, QStringLiteral("Acme"), false, 1);
+    ajouter(TypeEntite::produit, 2, QStringLiteral("Chaise"), false, 2);
+    ouvrirListeAttente();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liste->findChildren<WidgetItemModification*>().size() == 2; }, 5000));
+    auto* supprimerTout = liste->findChild<QPushButton*>(QStringLiteral("boutonSupprimerTout"));
+    auto* relancerTout = liste->findChild<QPushButton*>(QStringLiteral("boutonRelancerTout"));
+    EXPECT_TRUE(supprimerTout->isEnabled());
+    EXPECT_TRUE(relancerTout->isEnabled());
+
+    auto* bouton = liste->findChild<QPushButton*>(QStringLiteral("boutonJournal"));
+    bouton->setFocus();
+    QTest::keyClick(bouton, Qt::Key_Space);
+    journal = qobject_cast<JournalModificationsScreen*>(pile->currentWidget());
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille()->isVisible(); }, 5000));
+    auto* vider = journal->findChild<QPushButton*>(QStringLiteral("boutonViderJournal"));
+    EXPECT_TRUE(vider->isEnabled());
+    cliquer(vider);
+    QDialog* question = dialogue();
+    ASSERT_TRUE(question);
+    cliquer(question->findChild<QPushButton*>(DialogConfirmation::nomBoutonConfirmer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panneau("journalVide") != nullptr; }, 5000));
+    EXPECT_FALSE(vider->isEnabled());
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : racine.get(), Qt::Key_Escape);
+    ASSERT_EQ(pile->currentWidget(), accueil);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return liste->findChild<QWidget*>(QStringLiteral("listeAttenteVide"))->isVisible(); },
+                                2000));
+    EXPECT_FALSE(supprimerTout->isEnabled());
+    EXPECT_FALSE(relancerTout->isEnabled());
 }
 
 TEST_F(JournalModificationsTest, ChipsEtLignesAtteintsAuClavier)

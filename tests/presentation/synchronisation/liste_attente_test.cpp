@@ -293,6 +293,29 @@ JournalModification entreeListeAttente(const QString& serveur, qint64 idEntite, 
     return e;
 }
 
+// The queue may send an entry while the cancel question is open: confirming then leaves the
+// sent entry as it is and says it is too late.
+TEST_F(ListeAttenteTest, AnnulerUneEntreeEnvoyeeEntretempsDitQuIlEstTropTard)
+{
+    const Serveur serveur = connecter(MethodeOperation::api);
+    ouvrir();
+    attendre(workerJournal->sauvegarderModification(entreeListeAttente(serveur.nom, 5, StatutSynchronisation::enAttente)));
+    attendre(queue->actualiser());
+    ASSERT_TRUE(attendreQue([&] { return item(5) != nullptr; }));
+
+    QTest::mouseClick(item(5)->findChild<QToolButton*>("boutonAnnuler"), Qt::LeftButton);
+    const qint64 id = entreeDe(5).id.value();
+    attendre(workerJournal->mettreAJourStatut(id, StatutSynchronisation::synchronise, DateHeure::maintenant()));
+    repondre(DialogConfirmation::nomBoutonConfirmer);
+
+    EXPECT_TRUE(attendreQue([&] { return vus(traduire("synchronisation.messages.annulation_trop_tard")) == 1; }));
+    EXPECT_EQ(vus(traduire("synchronisation.messages.modification_annulee")), 0);
+    EXPECT_EQ(entreeDe(5).statut, StatutSynchronisation::synchronise);
+    EXPECT_TRUE(entreeDe(5).synchronise);
+    // The list shown is brought up to date: the sent entry is no longer waiting.
+    EXPECT_TRUE(attendreQue([&] { return item(5) == nullptr; }));
+}
+
 TEST_F(ListeAttenteTest, ClavierEtTextesDeLaBoutique)
 {
     const Serveur serveur = connecter(MethodeOperation::api);

@@ -154,12 +154,40 @@ TEST_F(QueueModificationsTest, UnRefus400NEstJamaisRetente)
     }
 }
 
+// A cancel asked from a list shown before the queue took the entry: only an entry still
+// waiting or failed becomes cancelled; one being sent or already sent keeps its status, and
+// the answer says it is too late.
+TEST_F(QueueModificationsTest, SeuleUneEntreeNonEnvoyeePeutEtreAnnulee)
+{
+    creerQueue();
+    struct Cas {
+        StatutSynchronisation statut;
+        IssueAnnulation issue;
+        StatutSynchronisation apres;
+    };
+    const QList<Cas> cas{
+        {StatutSynchronisation::enAttente, IssueAnnulation::annulee, StatutSynchronisation::annule},
+        {StatutSynchronisation::echec, IssueAnnulation::annulee, StatutSynchronisation::annule},
+        {StatutSynchronisation::enCours, IssueAnnulation::tropTard, StatutSynchronisation::enCours},
+        {StatutSynchronisation::synchronise, IssueAnnulation::tropTard, StatutSynchronisation::synchronise},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(nomValeur(c.statut).toStdString());
+        const qint64 id = stocker(entree(TypeEntite::marque, 30 + decalage, QStringLiteral("name"), false));
+        attendre(worker->mettreAJourStatut(id, c.statut));
+        EXPECT_EQ(attendre(queue->annulerModification(id)), c.issue);
+        EXPECT_EQ(lue(id).statut, c.apres);
+        EXPECT_EQ(lue(id).synchronise, c.apres == StatutSynchronisation::synchronise);
+    }
+    EXPECT_EQ(attendre(queue->annulerModification(987654)), IssueAnnulation::echec);
+}
+
 TEST_F(QueueModificationsTest, UneEntreeAnnuleeOuRemplaceeNEstPasEnvoyee)
 {
     creerQueue();
     // Cancelled: never attempted, even by the user's retry.
     const qint64 annulee = stocker(entree(TypeEntite::marque, 1, QStringLiteral("name"), true));
-    EXPECT_TRUE(attendre(queue->annulerModification(annulee)));
+    EXPECT_EQ(attendre(queue->annulerModification(annulee)), IssueAnnulation::annulee);
     passe();
     EXPECT_FALSE(attendre(queue->retryModification(annulee)));
     EXPECT_EQ(lue(annulee).statut, StatutSynchronisation::annule);

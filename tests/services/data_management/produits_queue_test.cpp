@@ -352,7 +352,7 @@ TEST_F(ProduitsQueueTest, PendantUnEnvoiLent)
     ASSERT_EQ(attendre(workerJournal->lireModificationParId(id7))->statut, StatutSynchronisation::enCours);
 
     // Cancelled while the pass holds it: never sent. A retry of the entity in flight: skipped.
-    EXPECT_TRUE(attendre(queue->annulerModification(id8)));
+    EXPECT_EQ(attendre(queue->annulerModification(id8)), IssueAnnulation::annulee);
     EXPECT_FALSE(attendre(queue->retryModification(id7))); // being sent: not retryable
     patienter(std::chrono::milliseconds(1500));
     EXPECT_EQ(attendre(workerJournal->lireModificationParId(id7))->statut, StatutSynchronisation::synchronise);

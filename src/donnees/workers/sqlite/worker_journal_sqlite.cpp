@@ -271,6 +271,18 @@ QCoro::Task<> WorkerJournalSqlite::mettreAJourStatut(qint64 id, StatutSynchronis
     co_await _base->executer(sql, valeurs);
 }
 
+QCoro::Task<bool> WorkerJournalSqlite::annulerSiNonEnvoyee(qint64 id, DateHeure date)
+{
+    compterEcritureJournal();
+    const QVariantList valeurs{nomValeur(StatutSynchronisation::annule), date.versIso8601(), id,
+                               nomValeur(StatutSynchronisation::enAttente), nomValeur(StatutSynchronisation::echec)};
+    const ResultatExecution resultat = co_await _base->executer(
+        QStringLiteral("UPDATE journal_modifications SET statut = ?, synchronise = 0, date_derniere_tentative = ? "
+                       "WHERE id = ? AND statut IN (?, ?)"),
+        valeurs);
+    co_return resultat.lignesAffectees > 0;
+}
+
 QCoro::Task<> WorkerJournalSqlite::mettreAJourStatuts(QList<std::pair<qint64, StatutSynchronisation>> statuts,
                                                       DateHeure dateDerniereTentative)
 {

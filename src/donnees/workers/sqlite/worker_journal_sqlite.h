@@ -48,6 +48,10 @@ public:
                                     std::optional<DateHeure> dateDerniereTentative = std::nullopt,
                                     std::optional<QString> messageErreur = std::nullopt,
                                     std::optional<qint64> nombreTentatives = std::nullopt);
+    // The entry, if still `enAttente` or `echec`, becomes `annule` with that date, in one
+    // statement: an entry the queue has begun to send, or already sent, is left as it is.
+    // Answers whether it was cancelled.
+    QCoro::Task<bool> annulerSiNonEnvoyee(qint64 id, DateHeure date);
     // Several entries' statuses (and `synchronise` with them) with one attempt date, in one
     // transaction: all are set or none.
     QCoro::Task<> mettreAJourStatuts(QList<std::pair<qint64, StatutSynchronisation>> statuts,
