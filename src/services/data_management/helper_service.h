@@ -13,6 +13,7 @@
 // Callbacks are passed as named values (GCC 12 destroys a lambda written inside co_await twice).
 #include "config/enumerations.h"
 #include "config/exceptions.h"
+#include "entites/boutique_journal.h"
 #include "entites/serveur.h"
 #include "plateforme/traductions.h"
 
@@ -382,12 +383,14 @@ public:
     // the queue's periodic pass. Without a current server nothing is written: a plain error
     // "erreurs.modification_sans_serveur_actuel". A failed local write journals nothing; a
     // failed journal write passes on and takes the local write back; the pass's failures never do.
+    // The entry is for `boutique`'s shop when given, else for the selected one.
     static QCoro::Task<bool> modifierAvecSynchronisation(QString champ, qint64 idEntite, EcritureLocale ecritureLocale,
                                                          QString nomEntite, QString nouvelleValeur, TypeEntite typeEntite,
                                                          TypeOperation operation,
                                                          std::optional<QString> ancienneValeur = std::nullopt,
                                                          std::optional<qint64> idLangue = std::nullopt,
-                                                         std::optional<qint64> parametresSupplementaires = std::nullopt);
+                                                         std::optional<qint64> parametresSupplementaires = std::nullopt,
+                                                         std::optional<BoutiqueJournal> boutique = std::nullopt);
 
     // Sends a journalled change through the backend the operation's method names: the
     // web-service write with the entity and the extra parameter, else the database write

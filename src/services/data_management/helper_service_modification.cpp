@@ -30,7 +30,8 @@ QCoro::Task<bool> HelperService::modifierAvecSynchronisation(QString champ, qint
                                                              TypeEntite typeEntite, TypeOperation operation,
                                                              std::optional<QString> ancienneValeur,
                                                              std::optional<qint64> idLangue,
-                                                             std::optional<qint64> parametresSupplementaires)
+                                                             std::optional<qint64> parametresSupplementaires,
+                                                             std::optional<BoutiqueJournal> boutique)
 {
     // The entry is sent to the server it names: without a current server no queue would
     // ever take it, so the change is refused before anything is written.
@@ -54,7 +55,8 @@ QCoro::Task<bool> HelperService::modifierAvecSynchronisation(QString champ, qint
     // without the entry that sends it.
     co_await obtenirInstance<ServiceJournal>()->enregistrerModification(typeEntite, idEntite, nomEntite, champ,
                                                                         ancienneValeur, nouvelle, idLangue, idDeclinaison,
-                                                                        methode, nomServeur, utilisateur, ecritureLocale);
+                                                                        methode, nomServeur, utilisateur, ecritureLocale,
+                                                                        boutique);
 
     const bool connecte = co_await serveurs->assurerConnexion();
     if (connecte) {

@@ -453,7 +453,7 @@ QCoro::Task<ServiceAttributs::ValeurAjoutee> ServiceAttributs::ajouterValeur(
 // --- Journalled changes ---
 
 QCoro::Task<> ServiceAttributs::modifierGroupeParChamp(QString champ, qint64 idGroupe, std::optional<qint64> idLangue,
-                                                       QString nouvelleValeur)
+                                                       QString nouvelleValeur, std::optional<BoutiqueJournal> boutique)
 {
     const std::optional<GroupeAttribut> lu = co_await lireGroupeAttributParId(idGroupe);
     if (!lu)
@@ -480,7 +480,7 @@ QCoro::Task<> ServiceAttributs::modifierGroupeParChamp(QString champ, qint64 idG
     };
     co_await HelperService::modifierAvecSynchronisation(champ, idGroupe, ecriture, groupe.nomGroupe, nouvelleValeur,
                                                         TypeEntite::attributGroupe, TypeOperation::modifierAttribut,
-                                                        ancienne, idLangue);
+                                                        ancienne, idLangue, std::nullopt, boutique);
 }
 
 QCoro::Task<> ServiceAttributs::modifierEntiteLocalement(GroupeAttribut groupe, QString champ,

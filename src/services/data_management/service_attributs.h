@@ -6,6 +6,7 @@
 //
 //     auto service = obtenirInstance<ServiceAttributs>();
 //     const QList<GroupeAttribut> groupes = co_await service->obtenirGroupes({.idLangue = 2});
+#include "entites/boutique_journal.h"
 #include "entites/groupe_attribut.h"
 #include "services/data_management/service_groupes_valeurs.h"
 
@@ -88,8 +89,9 @@ public:
 
     // The journalled change of one group field; "erreurs.groupe_attribut_introuvable" for a
     // group not stored, LimitationApiException for a shop removal through the web service.
+    // `boutique`: the shop the change is recorded for, when not the selected one.
     QCoro::Task<> modifierGroupeParChamp(QString champ, qint64 idGroupe, std::optional<qint64> idLangue,
-                                         QString nouvelleValeur);
+                                         QString nouvelleValeur, std::optional<BoutiqueJournal> boutique = std::nullopt);
     QCoro::Task<> modifierEntiteLocalement(GroupeAttribut groupe, QString champ, std::optional<qint64> idLangue,
                                            QString nouvelleValeur,
                                            std::optional<qint64> parametresSupplementaires = std::nullopt) override;

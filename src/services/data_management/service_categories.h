@@ -8,6 +8,7 @@
 //
 //     auto service = obtenirInstance<ServiceCategories>();
 //     const QList<Categorie> arbre = co_await service->obtenirCategories();
+#include "entites/boutique_journal.h"
 #include "entites/categorie.h"
 #include "entites/journal_modification.h"
 #include "plateforme/date_heure.h"
@@ -99,9 +100,10 @@ public:
                                             QString nom, std::optional<TraductionsCategorie> traductions,
                                             std::optional<QString> description = std::nullopt);
     // The journalled change of one field; "erreurs.categorie_introuvable" for a category not
-    // stored, LimitationApiException for a shop removal through the web service.
+    // stored, LimitationApiException for a shop removal through the web service. `boutique`:
+    // the shop the change is recorded for, when not the selected one.
     QCoro::Task<> modifierCategorieParChamp(QString champ, qint64 idCategorie, std::optional<qint64> idLangue,
-                                            QString nouvelleValeur);
+                                            QString nouvelleValeur, std::optional<BoutiqueJournal> boutique = std::nullopt);
     // Written locally, then to the shop at once; not journalled.
     QCoro::Task<> modifierCategorieImport(Categorie categorie, std::optional<bool> active,
                                           std::optional<TraductionsCategorie> traductions);

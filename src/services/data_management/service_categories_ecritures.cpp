@@ -229,7 +229,8 @@ QCoro::Task<> ServiceCategories::_sauvegarderLiensBoutiques(Categorie categorie)
 // --- One journalled field ---
 
 QCoro::Task<> ServiceCategories::modifierCategorieParChamp(QString champ, qint64 idCategorie,
-                                                           std::optional<qint64> idLangue, QString nouvelleValeur)
+                                                           std::optional<qint64> idLangue, QString nouvelleValeur,
+                                                           std::optional<BoutiqueJournal> boutique)
 {
     const std::optional<Categorie> categorie = co_await lireCategorieParId(idCategorie);
     if (!categorie)
@@ -242,7 +243,8 @@ QCoro::Task<> ServiceCategories::modifierCategorieParChamp(QString champ, qint64
     };
     co_await HelperService::modifierAvecSynchronisation(champ, idCategorie, ecriture, stockee.lireNom(idLangue.value_or(1)),
                                                         nouvelleValeur, TypeEntite::categorie,
-                                                        TypeOperation::modifierCategorie, ancienneValeur, idLangue);
+                                                        TypeOperation::modifierCategorie, ancienneValeur, idLangue,
+                                                        std::nullopt, boutique);
 }
 
 // --- Import ---

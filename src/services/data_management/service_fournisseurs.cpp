@@ -486,9 +486,11 @@ QCoro::Task<Fournisseur> ServiceFournisseurs::creerAdresseCreation(Fournisseur f
 
 QCoro::Task<bool> ServiceFournisseurs::modifierFournisseurParChamp(QString champ, qint64 idFournisseur,
                                                                    std::optional<qint64> idLangue, QString nouvelleValeur,
-                                                                   std::optional<QString> ancienneValeur)
+                                                                   std::optional<QString> ancienneValeur,
+                                                                   std::optional<BoutiqueJournal> boutique)
 {
-    const bool connecte = co_await modifierParChamp(champ, idLangue, idFournisseur, nouvelleValeur, ancienneValeur);
+    const bool connecte =
+        co_await modifierParChamp(champ, idLangue, idFournisseur, nouvelleValeur, ancienneValeur, boutique);
     co_return connecte;
 }
 

@@ -7,6 +7,7 @@
 //
 //     auto service = obtenirInstance<ServiceFournisseurs>();
 //     const QList<Fournisseur> fournisseurs = co_await service->obtenirFournisseurs(false);
+#include "entites/boutique_journal.h"
 #include "entites/fournisseur.h"
 #include "plateforme/map_ordonnee.h"
 #include "services/data_management/service_marques_fournisseurs.h"
@@ -130,9 +131,11 @@ public:
                                                 std::optional<QString> adresse = std::nullopt,
                                                 std::optional<QString> telephone = std::nullopt,
                                                 std::optional<QString> codePostal = std::nullopt);
+    // `boutique`: the shop the change is recorded for, when not the selected one.
     QCoro::Task<bool> modifierFournisseurParChamp(QString champ, qint64 idFournisseur, std::optional<qint64> idLangue,
                                                   QString nouvelleValeur,
-                                                  std::optional<QString> ancienneValeur = std::nullopt);
+                                                  std::optional<QString> ancienneValeur = std::nullopt,
+                                                  std::optional<BoutiqueJournal> boutique = std::nullopt);
     // The five address fields go to the supplier's local address.
     QCoro::Task<> modifierEntiteLocalement(Fournisseur fournisseur, QString champ, QString nouvelleValeur,
                                            std::optional<qint64> idLangue = std::nullopt);

@@ -253,9 +253,10 @@ QCoro::Task<Marque> ServiceMarques::ajouterMarque(bool active, QString nom, std:
 }
 
 QCoro::Task<bool> ServiceMarques::modifierMarqueParChamp(QString champ, std::optional<qint64> idLangue, qint64 idMarque,
-                                                         QString nouvelleValeur, std::optional<QString> ancienneValeur)
+                                                         QString nouvelleValeur, std::optional<QString> ancienneValeur,
+                                                         std::optional<BoutiqueJournal> boutique)
 {
-    const bool connecte = co_await modifierParChamp(champ, idLangue, idMarque, nouvelleValeur, ancienneValeur);
+    const bool connecte = co_await modifierParChamp(champ, idLangue, idMarque, nouvelleValeur, ancienneValeur, boutique);
     co_return connecte;
 }
 

@@ -8,6 +8,7 @@
 //     auto service = obtenirInstance<ServiceMarques>();
 //     const QList<Marque> marques = co_await service->obtenirMarques(false);
 //     const bool connecte = co_await service->modifierMarqueParChamp(QStringLiteral("nom"), std::nullopt, 3, QStringLiteral("Acme"));
+#include "entites/boutique_journal.h"
 #include "entites/marque.h"
 #include "plateforme/map_ordonnee.h"
 #include "services/data_management/service_marques_fournisseurs.h"
@@ -118,8 +119,10 @@ public:
                                       std::optional<QList<qint64>> boutiquesIds = std::nullopt);
     // "erreurs.marque_introuvable" for a brand not stored; LimitationApiException for a shop
     // removal through the web service. Answers whether a server is connected.
+    // `boutique`: the shop the change is recorded for, when not the selected one.
     QCoro::Task<bool> modifierMarqueParChamp(QString champ, std::optional<qint64> idLangue, qint64 idMarque,
-                                             QString nouvelleValeur, std::optional<QString> ancienneValeur = std::nullopt);
+                                             QString nouvelleValeur, std::optional<QString> ancienneValeur = std::nullopt,
+                                             std::optional<BoutiqueJournal> boutique = std::nullopt);
     QCoro::Task<> modifierEntiteLocalement(Marque marque, QString champ, QString nouvelleValeur,
                                            std::optional<qint64> idLangue = std::nullopt);
     // Local first, then the shop; nothing journalled.

@@ -350,7 +350,8 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::modifierLocalement(Entite entite, Q
 template <typename D>
 QCoro::Task<bool> ServiceMarquesFournisseurs<D>::modifierParChamp(QString champ, std::optional<qint64> idLangue,
                                                                   qint64 id, QString nouvelleValeur,
-                                                                  std::optional<QString> ancienneValeur)
+                                                                  std::optional<QString> ancienneValeur,
+                                                                  std::optional<BoutiqueJournal> boutique)
 {
     const std::optional<Entite> lue = co_await lireParId(id);
     if (!lue)
@@ -364,7 +365,8 @@ QCoro::Task<bool> ServiceMarquesFournisseurs<D>::modifierParChamp(QString champ,
         co_await modifierLocalement(entite, champ, nouvelleValeur, idLangue);
     };
     const bool connecte = co_await HelperService::modifierAvecSynchronisation(
-        champ, id, ecriture, entite.nom, nouvelleValeur, D::typeEntite, D::modifier, ancienne, idLangue);
+        champ, id, ecriture, entite.nom, nouvelleValeur, D::typeEntite, D::modifier, ancienne, idLangue, std::nullopt,
+        boutique);
     co_return connecte;
 }
 

@@ -10,6 +10,7 @@
 // addresses through the two hooks at the end.
 #include "config/enumerations.h"
 #include "donnees/workers/commun/valeur_champ_distant.h"
+#include "entites/boutique_journal.h"
 #include "entites/journal_modification.h"
 #include "entites/serveur.h"
 #include "plateforme/date_heure.h"
@@ -67,9 +68,11 @@ protected:
     QCoro::Task<QList<Entite>> recupererListeAPI(RappelProgression onProgression);
     QCoro::Task<std::optional<Entite>> lireParId(qint64 id);
 
-    // The journalled change of one field (guarded against a shop removal through the API).
+    // The journalled change of one field (guarded against a shop removal through the API), for
+    // `boutique`'s shop when given, else the selected one.
     QCoro::Task<bool> modifierParChamp(QString champ, std::optional<qint64> idLangue, qint64 id,
-                                       QString nouvelleValeur, std::optional<QString> ancienneValeur);
+                                       QString nouvelleValeur, std::optional<QString> ancienneValeur,
+                                       std::optional<BoutiqueJournal> boutique = std::nullopt);
     QCoro::Task<> modifierLocalement(Entite entite, QString champ, QString nouvelleValeur,
                                      std::optional<qint64> idLangue);
     // The replay's common steps: a shop list through the API associations, another field

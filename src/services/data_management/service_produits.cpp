@@ -573,19 +573,21 @@ QCoro::Task<LecturePourEnvoi<Produit>> ServiceProduits::lireProduitPourEnvoi(qin
 QCoro::Task<bool> ServiceProduits::modifierProduitParChamp(QString champ, qint64 idProduit, QString nouvelleValeur,
                                                            std::optional<QString> ancienneValeur,
                                                            std::optional<qint64> idDeclinaison,
-                                                           std::optional<qint64> idLangue)
+                                                           std::optional<qint64> idLangue,
+                                                           std::optional<BoutiqueJournal> boutique)
 {
     const Produit produit = co_await _exigerProduit(idProduit);
     const std::optional<QString> boutiquesActuelles = HelperService::verifierRetraitBoutiquesAutorise(
         champ, nouvelleValeur, produit.shopIds, TypeOperation::modifierProduit);
     const std::optional<QString> ancienne = boutiquesActuelles ? boutiquesActuelles : ancienneValeur;
-    const HelperService::EcritureLocale ecriture = [this, produit, champ, nouvelleValeur, idLangue,
-                                                    idDeclinaison]() -> QCoro::Task<> {
-        co_await modifierEntiteLocalement(produit, champ, nouvelleValeur, idLangue, idDeclinaison);
+    const std::optional<qint64> boutiqueLocale = boutique ? boutique->idShop : std::nullopt;
+    const HelperService::EcritureLocale ecriture = [this, produit, champ, nouvelleValeur, idLangue, idDeclinaison,
+                                                    boutiqueLocale]() -> QCoro::Task<> {
+        co_await modifierEntiteLocalement(produit, champ, nouvelleValeur, idLangue, idDeclinaison, boutiqueLocale);
     };
     const bool connecte = co_await HelperService::modifierAvecSynchronisation(
         champ, idProduit, ecriture, produit.nom, nouvelleValeur, TypeEntite::produit, TypeOperation::modifierProduit,
-        ancienne, idLangue, idDeclinaison);
+        ancienne, idLangue, idDeclinaison, boutique);
     co_return connecte;
 }
 

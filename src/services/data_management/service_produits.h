@@ -9,6 +9,7 @@
 //     auto service = obtenirInstance<ServiceProduits>();
 //     const QList<Produit> produits = co_await service->obtenirProduits(options, false, QVariant::fromValue<qint64>(3));
 //     const bool connecte = co_await service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("19.9"));
+#include "entites/boutique_journal.h"
 #include "entites/journal_modification.h"
 #include "entites/produit.h"
 #include "plateforme/date_heure.h"
@@ -139,11 +140,13 @@ public:
     // The journalled change of one field: the local write, a pending journal entry and a pass
     // of the queue when connected. "erreurs.produit_introuvable" for a product not stored;
     // LimitationApiException for a shop removal through the web service. Answers whether a
-    // server is connected.
+    // server is connected. `boutique`: the shop the change is recorded for and whose texts the
+    // local write changes, when not the selected one.
     QCoro::Task<bool> modifierProduitParChamp(QString champ, qint64 idProduit, QString nouvelleValeur,
                                               std::optional<QString> ancienneValeur = std::nullopt,
                                               std::optional<qint64> idDeclinaison = std::nullopt,
-                                              std::optional<qint64> idLangue = std::nullopt);
+                                              std::optional<qint64> idLangue = std::nullopt,
+                                              std::optional<BoutiqueJournal> boutique = std::nullopt);
     QCoro::Task<> modifierCategoriesProduit(qint64 idCategorieDefaut, qint64 idProduit, QList<qint64> idsCategories);
     QCoro::Task<> modifierAttributsProduit(QList<AttributProduit> attributs, std::optional<qint64> idDeclinaison,
                                            qint64 idProduit);

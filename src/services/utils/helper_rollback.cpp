@@ -25,6 +25,9 @@ QCoro::Task<bool> HelperRollback::restaurerAncienneValeur(JournalModification mo
     }
     const QString valeur = *modification.ancienneValeur;
     const QString champ = modification.champModifie;
+    // Written back in the shop the change was made in, whichever shop is selected now: an
+    // entry for every shop restores every shop.
+    const std::optional<BoutiqueJournal> boutique = BoutiqueJournal{modification.idShop};
     QString type; // the kind's name in the success line
     try {
         switch (modification.typeEntite) {
@@ -36,23 +39,24 @@ QCoro::Task<bool> HelperRollback::restaurerAncienneValeur(JournalModification mo
             break;
         }
         case TypeEntite::marque:
-            co_await obtenirInstance<ServiceMarques>()->modifierMarqueParChamp(champ, modification.idLangue,
-                                                                               modification.idEntite, valeur);
+            co_await obtenirInstance<ServiceMarques>()->modifierMarqueParChamp(
+                champ, modification.idLangue, modification.idEntite, valeur, std::nullopt, boutique);
             type = QStringLiteral("marque");
             break;
         case TypeEntite::fournisseur:
             co_await obtenirInstance<ServiceFournisseurs>()->modifierFournisseurParChamp(
-                champ, modification.idEntite, modification.idLangue, valeur);
+                champ, modification.idEntite, modification.idLangue, valeur, std::nullopt, boutique);
             type = QStringLiteral("fournisseur");
             break;
         case TypeEntite::produit:
             co_await obtenirInstance<ServiceProduits>()->modifierProduitParChamp(
-                champ, modification.idEntite, valeur, std::nullopt, modification.idDeclinaison, modification.idLangue);
+                champ, modification.idEntite, valeur, std::nullopt, modification.idDeclinaison, modification.idLangue,
+                boutique);
             type = QStringLiteral("produit");
             break;
         case TypeEntite::attributGroupe:
-            co_await obtenirInstance<ServiceAttributs>()->modifierGroupeParChamp(champ, modification.idEntite,
-                                                                                 modification.idLangue, valeur);
+            co_await obtenirInstance<ServiceAttributs>()->modifierGroupeParChamp(
+                champ, modification.idEntite, modification.idLangue, valeur, boutique);
             type = QStringLiteral("groupe attributs");
             break;
         default:
@@ -88,7 +92,8 @@ QCoro::Task<bool> HelperRollback::_restaurerCategorie(JournalModification modifi
                              sourceHelperRollback);
         co_return false;
     }
+    const std::optional<BoutiqueJournal> boutique = BoutiqueJournal{modification.idShop};
     co_await obtenirInstance<ServiceCategories>()->modifierCategorieParChamp(champ, modification.idEntite, idLangue,
-                                                                             valeur);
+                                                                             valeur, boutique);
     co_return true;
 }

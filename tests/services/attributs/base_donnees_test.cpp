@@ -97,6 +97,15 @@ TEST_F(AttributsBaseDonneesTest, GroupeCreeModifieRejoueEtAnnule)
     EXPECT_EQ(nomGroupe(id, 2), QStringLiteral("Taille"));
 }
 
+TEST_F(AttributsBaseDonneesTest, AnnulationEcriteDansLaBoutiqueDeLaModification)
+{
+    connecter(MethodeOperation::baseDonnees);
+    const qint64 id = attendre(attributs->ajouterGroupe(false, QStringLiteral("Taille"), QStringLiteral("Taille"), 0,
+                                                        QStringLiteral("select"), std::nullopt, QList<qint64>{1, 2}));
+    ASSERT_GT(id, 0);
+    nomAnnuleDansLaBoutiqueDeLaModification(id, [&] { return nomGroupe(id, 2); });
+}
+
 TEST_F(AttributsBaseDonneesTest, ValeurDeCaracteristiquePersonnaliseeEtPosition)
 {
     connecter(MethodeOperation::baseDonnees);

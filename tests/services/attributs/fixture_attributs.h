@@ -93,6 +93,36 @@ protected:
         return journal().value(0);
     }
 
+    // Group `id`'s name in language 2 changed with one shop selected (2, 1, or 0 for every
+    // shop), sent, then undone with another shop selected: the undo is recorded for the shop
+    // of the change, whichever is selected, and `nomPair` (the name as the peer holds it) is
+    // the former one again.
+    void nomAnnuleDansLaBoutiqueDeLaModification(qint64 id, const std::function<QString()>& nomPair)
+    {
+        struct Cas {
+            int faite;
+            int annulee;
+        };
+        int numero = 0;
+        for (const Cas& c : {Cas{2, 1}, Cas{1, 2}, Cas{0, 1}}) {
+            SCOPED_TRACE(c.faite);
+            env.configuration->idBoutiqueSelectionnee = c.faite;
+            const QString avant = nomPair();
+            attendre(attributs->modifierGroupeParChamp(QStringLiteral("name"), id, 2, QStringLiteral("Nom %1").arg(++numero)));
+            const JournalModification envoyee = attendreFinEntree();
+            ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+            ASSERT_EQ(nomPair(), QStringLiteral("Nom %1").arg(numero));
+
+            env.configuration->idBoutiqueSelectionnee = c.annulee;
+            EXPECT_TRUE(attendre(queue->rollbackModification(*envoyee.id)));
+            const JournalModification restauree = attendreFinEntree();
+            EXPECT_NE(restauree.id, envoyee.id);
+            EXPECT_EQ(restauree.idShop, c.faite);
+            EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or("").toStdString();
+            EXPECT_EQ(nomPair(), avant);
+        }
+    }
+
     QList<RequeteRecue> requetesVers(const QString& methode, const QString& prefixe) const
     {
         QList<RequeteRecue> retenues;

@@ -158,6 +158,15 @@ TEST_F(AttributsServiceWebTest, ListeDeBoutiquesParLeServiceWebMemeAvecLaBaseDeD
     EXPECT_EQ(requetesVers(QStringLiteral("PUT"), QStringLiteral("/api/product_options/1")).size(), 2);
 }
 
+TEST_F(AttributsServiceWebTest, AnnulationEcriteDansLaBoutiqueDeLaModification)
+{
+    connecter(MethodeOperation::api);
+    attendre(attributs->obtenirGroupes());
+    nomAnnuleDansLaBoutiqueDeLaModification(1, [&] {
+        return boutique.element(QStringLiteral("product_options"), 1)->textes.value(QStringLiteral("name")).value(2);
+    });
+}
+
 TEST_F(AttributsServiceWebTest, NomDeCaracteristiqueRejoueDansSaLangue)
 {
     connecter(MethodeOperation::api);

@@ -188,9 +188,11 @@ TEST_F(JournalTest, ViderLeJournalSupprimeToutEtSignaleLesModificationsEnAttente
 
     attendre(journal->viderJournal());
     EXPECT_TRUE(lues().isEmpty());
-    EXPECT_THAT(env.journal(NiveauDebug::avertissement),
-                ::testing::ElementsAre(traduire(QStringLiteral("service_journal.modifications_en_attente_supprimees"),
-                                                {{QStringLiteral("count"), 2}})));
+    // Said once; the queue's publication of the emptied list may add its own notes.
+    EXPECT_EQ(env.journal(NiveauDebug::avertissement)
+                  .count(traduire(QStringLiteral("service_journal.modifications_en_attente_supprimees"),
+                                  {{QStringLiteral("count"), 2}})),
+              1);
 }
 
 TEST_F(JournalTest, StatutsEtSuppressionsParEntite)

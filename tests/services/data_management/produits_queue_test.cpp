@@ -224,6 +224,93 @@ TEST_F(ProduitsQueueTest, LEntreeVaALaBoutiquePourLaquelleElleAEteFaiteEnBase)
     EXPECT_TRUE(base().lire(QStringLiteral("SELECT id_shop FROM ps_product_lang WHERE id_shop = 0")).isEmpty());
 }
 
+// An undo goes to the shop of the change it undoes, whichever shop is selected when it is
+// undone: a change made in shop 2 is undone in shop 2, one made for every shop (0) in every
+// shop. The product is in shops 1 and 2; the web-service road.
+TEST_F(ProduitsQueueTest, LAnnulationVaALaBoutiqueDeLaModification)
+{
+    struct Cas {
+        int faite;
+        int annulee;
+        QStringList boutiquesEnvoyees; // the undo's PUTs' id_shop, in order
+    };
+    const QList<Cas> cas{{2, 1, {QStringLiteral("2")}},
+                         {1, 2, {QStringLiteral("1")}},
+                         {0, 1, {QStringLiteral("1"), QStringLiteral("2")}}};
+
+    connecter(MethodeOperation::api);
+    produitPartout();
+    attendre(workerProduits->modifierShopIdsProduit(7, {1, 2}));
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.faite);
+        env.configuration->idBoutiqueSelectionnee = c.faite;
+        const double avant = prixDouble().toDouble();
+        attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QString::number(avant + 5),
+                                                  QString::number(avant)));
+        const JournalModification envoyee = attendreFinEntree();
+        ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+
+        env.configuration->idBoutiqueSelectionnee = c.annulee;
+        boutique.viderRequetes();
+        EXPECT_TRUE(attendre(queue->rollbackModification(*envoyee.id)));
+        const JournalModification restauree = attendreFinEntree();
+        EXPECT_NE(restauree.id, envoyee.id);
+        EXPECT_EQ(restauree.idShop, c.faite);
+        EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or(QString()).toStdString();
+        QStringList boutiques;
+        for (const RequeteRecue& r : putsProduit())
+            boutiques.append(r.parametre(QStringLiteral("id_shop")));
+        EXPECT_EQ(boutiques, c.boutiquesEnvoyees);
+        EXPECT_DOUBLE_EQ(prixDouble().toDouble(), avant);
+    }
+}
+
+// The same through the database, each shop's price read back: the shop of the change has its
+// former price again, and the other shop is never written.
+TEST_F(ProduitsQueueTest, LAnnulationVaALaBoutiqueDeLaModificationEnBase)
+{
+    connecter(MethodeOperation::baseDonnees);
+    produitPartout();
+    base().inserer(QStringLiteral("product_shop"),
+                   {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 2}, {QStringLiteral("id_tax_rules_group"), 1},
+                    {QStringLiteral("price"), QStringLiteral("10")}, {QStringLiteral("id_category_default"), 2},
+                    {QStringLiteral("date_add"), dateProduitQueue}, {QStringLiteral("date_upd"), dateProduitQueue}});
+    base().inserer(QStringLiteral("product_lang"),
+                   {{QStringLiteral("id_product"), 7}, {QStringLiteral("id_shop"), 2}, {QStringLiteral("id_lang"), 1},
+                    {QStringLiteral("name"), QStringLiteral("Tasse")}, {QStringLiteral("link_rewrite"), QStringLiteral("tasse")}});
+    attendre(workerProduits->modifierShopIdsProduit(7, {1, 2}));
+    const auto prixShop = [this](qint64 shop) {
+        return base().lire(QStringLiteral("SELECT price FROM ps_product_shop WHERE id_product = 7 AND id_shop = ?"), {shop})
+            .value(0).valeur(QStringLiteral("price")).toDouble();
+    };
+    struct Cas {
+        int faite;
+        int annulee;
+    };
+    double prix = 10;
+    for (const Cas& c : {Cas{2, 1}, Cas{1, 2}, Cas{0, 1}}) {
+        SCOPED_TRACE(c.faite);
+        const double avant1 = prixShop(1);
+        const double avant2 = prixShop(2);
+        env.configuration->idBoutiqueSelectionnee = c.faite;
+        prix += 10;
+        attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QString::number(prix),
+                                                  QString::number(c.faite == 2 ? avant2 : avant1)));
+        const JournalModification envoyee = attendreFinEntree();
+        ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+        ASSERT_DOUBLE_EQ(prixShop(c.faite == 0 ? 1 : c.faite), prix);
+
+        env.configuration->idBoutiqueSelectionnee = c.annulee;
+        EXPECT_TRUE(attendre(queue->rollbackModification(*envoyee.id)));
+        const JournalModification restauree = attendreFinEntree();
+        EXPECT_NE(restauree.id, envoyee.id);
+        EXPECT_EQ(restauree.idShop, c.faite);
+        EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or(QString()).toStdString();
+        EXPECT_DOUBLE_EQ(prixShop(1), avant1);
+        EXPECT_DOUBLE_EQ(prixShop(2), avant2);
+    }
+}
+
 // Every field name the local write takes reaches its column in the database, or the entry fails
 // with a message naming it: never a success that wrote nothing.
 TEST_F(ProduitsQueueTest, ChaqueNomDeChampEcritSaColonneEnBaseOuEchoue)

@@ -53,7 +53,49 @@ protected:
         EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or("").toStdString();
         EXPECT_EQ(titreLangue2(methode, 3), QStringLiteral("t2"));
     }
+
+    // A title change made with one shop selected (2, 1, or 0 for every shop), undone with
+    // another selected: the undo is recorded for the shop of the change and brings the former
+    // title back at the peer.
+    void titreAnnuleDansLaBoutiqueDeLaModification(MethodeOperation methode)
+    {
+        connecter(methode);
+        marquePartout(3, QStringLiteral("Acme"), {1, 2});
+        struct Cas {
+            int faite;
+            int annulee;
+        };
+        int numero = 0;
+        for (const Cas& c : {Cas{2, 1}, Cas{1, 2}, Cas{0, 1}}) {
+            SCOPED_TRACE(c.faite);
+            selectionner(c.faite);
+            const QString avant = titreLangue2(methode, 3);
+            const QString nouveau = QStringLiteral("Neu %1").arg(++numero);
+            attendre(marques->modifierMarqueParChamp(QStringLiteral("metaTitre"), 2, 3, nouveau, avant));
+            const JournalModification envoyee = attendreFinEntree();
+            ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+            ASSERT_EQ(titreLangue2(methode, 3), nouveau);
+
+            selectionner(c.annulee);
+            EXPECT_TRUE(attendre(queue->rollbackModification(*envoyee.id)));
+            const JournalModification restauree = attendreFinEntree();
+            EXPECT_NE(restauree.id, envoyee.id);
+            EXPECT_EQ(restauree.idShop, c.faite);
+            EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or("").toStdString();
+            EXPECT_EQ(titreLangue2(methode, 3), avant);
+        }
+    }
 };
+
+TEST_F(ServiceMarquesTest, AnnulationDansLaBoutiqueDeLaModificationParLeServiceWeb)
+{
+    titreAnnuleDansLaBoutiqueDeLaModification(MethodeOperation::api);
+}
+
+TEST_F(ServiceMarquesTest, AnnulationDansLaBoutiqueDeLaModificationParLaBaseDeDonnees)
+{
+    titreAnnuleDansLaBoutiqueDeLaModification(MethodeOperation::baseDonnees);
+}
 
 TEST_F(ServiceMarquesTest, TitreLangue2ParLeServiceWeb)
 {
