@@ -32,6 +32,19 @@ QString messageDetailsServeurBloc(const QString& cle, std::exception_ptr erreur)
     return traduire(cle, {{QStringLiteral("details"), texteErreur(erreur)}});
 }
 
+// The end of a save, told to the editor that waits for it; without one, a refusal is an
+// error state. The manager's refusals carry their translated reason.
+void conclureEnregistrementServeur(const ReponseEnregistrementServeur& reponse, std::exception_ptr echec,
+                                   const QString& cleErreur, const ServeurBloc::Emetteur& emettre)
+{
+    if (reponse) {
+        (*reponse)(echec ? std::optional<QString>(texteErreur(echec)) : std::nullopt);
+        return;
+    }
+    if (echec)
+        emettre(EtatServeurErreur{messageDetailsServeurBloc(cleErreur, echec)});
+}
+
 } // namespace
 
 std::optional<QList<Serveur>> _obtenirServeursDepuisEtat(const EtatServeur& etat)
@@ -91,14 +104,20 @@ QCoro::Task<> ServeurBloc::_surAjouterServeur(AjouterServeur evenement, Emetteur
     std::exception_ptr echec;
     try {
         co_await _gestionnaire->ajouterServeur(evenement.serveur);
-        emettre(EtatServeurOperation{
-            traduire(QStringLiteral("serveurs.ajout_serveur_succes"), {{QStringLiteral("nom"), evenement.serveur.nom}}), true});
-        co_await _emettreListe(emettre);
     } catch (...) {
         echec = std::current_exception();
     }
+    conclureEnregistrementServeur(evenement.reponse, echec, QStringLiteral("erreurs.erreur_ajout_donnees"), emettre);
     if (echec)
-        emettre(EtatServeurErreur{messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_ajout_donnees"), echec)});
+        co_return;
+    emettre(EtatServeurOperation{
+        traduire(QStringLiteral("serveurs.ajout_serveur_succes"), {{QStringLiteral("nom"), evenement.serveur.nom}}), true});
+    try {
+        co_await _emettreListe(emettre);
+    } catch (...) {
+        emettre(EtatServeurErreur{
+            messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_ajout_donnees"), std::current_exception())});
+    }
 }
 
 QCoro::Task<> ServeurBloc::_surAjouterServeurs(AjouterServeurs evenement, Emetteur emettre)
@@ -125,15 +144,22 @@ QCoro::Task<> ServeurBloc::_surModifierServeur(ModifierServeur evenement, Emette
     std::exception_ptr echec;
     try {
         co_await _gestionnaire->modifierServeur(evenement.serveur);
-        emettre(EtatServeurOperation{
-            traduire(QStringLiteral("serveurs.modification_serveur_succes"), {{QStringLiteral("nom"), evenement.serveur.nom}}),
-            true});
-        co_await _emettreListe(emettre);
     } catch (...) {
         echec = std::current_exception();
     }
+    conclureEnregistrementServeur(evenement.reponse, echec, QStringLiteral("erreurs.erreur_modification_donnees"),
+                                  emettre);
     if (echec)
-        emettre(EtatServeurErreur{messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_modification_donnees"), echec)});
+        co_return;
+    emettre(EtatServeurOperation{
+        traduire(QStringLiteral("serveurs.modification_serveur_succes"), {{QStringLiteral("nom"), evenement.serveur.nom}}),
+        true});
+    try {
+        co_await _emettreListe(emettre);
+    } catch (...) {
+        emettre(EtatServeurErreur{
+            messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_modification_donnees"), std::current_exception())});
+    }
 }
 
 QCoro::Task<> ServeurBloc::_surSupprimerServeur(SupprimerServeur evenement, Emetteur emettre)

@@ -4,7 +4,15 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <variant>
+
+// Tells the editor that waits for a save how it ended, once: nothing when the server is
+// stored, else the reason of the refusal, translated (the editor stays open with it). Compared
+// by identity.
+using ReponseEnregistrementServeur = std::shared_ptr<const std::function<void(std::optional<QString> refus)>>;
 
 // Reloads the saved servers; a quiet reload shows no loading state first.
 struct ChargerListeServeurs {
@@ -12,9 +20,11 @@ struct ChargerListeServeurs {
     friend bool operator==(const ChargerListeServeurs&, const ChargerListeServeurs&) = default;
 };
 
-// Stores a new server (new or cloned in the editor).
+// Stores a new server (new or cloned in the editor). With an answer, a refusal goes to it
+// alone; without, it is an error state.
 struct AjouterServeur {
     Serveur serveur;
+    ReponseEnregistrementServeur reponse;
     friend bool operator==(const AjouterServeur&, const AjouterServeur&) = default;
 };
 
@@ -24,9 +34,10 @@ struct AjouterServeurs {
     friend bool operator==(const AjouterServeurs&, const AjouterServeurs&) = default;
 };
 
-// Stores an edited server under its existing identifier.
+// Stores an edited server under its existing identifier; a refusal as for AjouterServeur.
 struct ModifierServeur {
     Serveur serveur;
+    ReponseEnregistrementServeur reponse;
     friend bool operator==(const ModifierServeur&, const ModifierServeur&) = default;
 };
 

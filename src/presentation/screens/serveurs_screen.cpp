@@ -16,6 +16,7 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/core/gestionnaire_synchronisation.h"
+#include "services/utils/service_debug.h"
 #include "services/utils/service_import_export_serveurs.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ ServeursScreen::ServeursScreen(std::shared_ptr<ServeurBloc> bloc, QWidget* paren
     auto* ajouter = boutonEnTeteServeurs(Pictogramme::ajouter, QStringLiteral("commun.ajouter"), "boutonAjouter");
     connect(importer, &QPushButton::clicked, this, [this] { demarrerDetache(_importerServeurs()); });
     connect(exporter, &QPushButton::clicked, this, [this] { demarrerDetache(_exporterServeurs()); });
-    connect(ajouter, &QPushButton::clicked, this, [this] { _afficherFormulaireServeur(); });
+    connect(ajouter, &QPushButton::clicked, this, [this] { demarrerDetache(_afficherFormulaireServeur()); });
     ligne->addWidget(importer);
     ligne->addWidget(exporter);
     ligne->addWidget(ajouter);
@@ -193,8 +194,8 @@ QWidget* ServeursScreen::_construireGrille(const QList<Serveur>& serveurs)
         ActionsCarteServeur actions{
             .selectionner = [this, serveur] { _selectionnerServeur(serveur); },
             .connecter = [this, serveur] { _connecterServeur(serveur); },
-            .cloner = [this, serveur] { _afficherFormulaireServeur(std::nullopt, serveur); },
-            .modifier = [this, serveur] { _afficherFormulaireServeur(serveur); },
+            .cloner = [this, serveur] { demarrerDetache(_afficherFormulaireServeur(std::nullopt, serveur)); },
+            .modifier = [this, serveur] { demarrerDetache(_afficherFormulaireServeur(serveur)); },
             .supprimer = [this, serveur] { demarrerDetache(_supprimerServeur(serveur)); },
             .viderCaches = [this] { demarrerDetache(_viderCachesServeur()); },
         };
@@ -239,7 +240,7 @@ QWidget* ServeursScreen::_construireVueVide()
     connect(demo, &QPushButton::clicked, this, [this] { demarrerDetache(_chargerServeursDemo()); });
     auto* vue = new WidgetEtatVide(Pictogramme::serveurs, traduire(QStringLiteral("erreurs.aucun_serveur_connecte")),
                                    traduire(QStringLiteral("serveurs.message_vide")),
-                                   traduire(QStringLiteral("serveurs.ajouter_premier")), [this] { _afficherFormulaireServeur(); },
+                                   traduire(QStringLiteral("serveurs.ajouter_premier")), [this] { demarrerDetache(_afficherFormulaireServeur()); },
                                    std::nullopt, demo);
     vue->setObjectName(QStringLiteral("vueVideServeurs"));
     return vue;
@@ -261,20 +262,49 @@ void ServeursScreen::_selectionnerServeur(const Serveur& serveur)
     _construireCorps();
 }
 
-void ServeursScreen::_afficherFormulaireServeur(std::optional<Serveur> serveurAModifier, std::optional<Serveur> serveurACloner)
+QCoro::Task<> ServeursScreen::_afficherFormulaireServeur(std::optional<Serveur> serveurAModifier,
+                                                         std::optional<Serveur> serveurACloner)
 {
+    QPointer<ServeursScreen> garde(this);
+    // A clone starts under a name no saved server holds: a second "Copie de …" would be refused.
+    std::optional<QString> nomCopie;
+    if (serveurACloner && !serveurAModifier) {
+        const std::shared_ptr<GestionnaireServeurs> gestionnaire = _gestionnaire;
+        try {
+            nomCopie = co_await gestionnaire->nomCopieLibre(serveurACloner->nom);
+        } catch (...) {
+            // The saved names could not be read: the dialog's own "Copie de …" stands, and the
+            // store says at save time if it is taken.
+            obtenirInstance<ServiceDebug>()->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")),
+                                                    QStringLiteral("ServeursScreen"), std::nullopt,
+                                                    texteErreur(std::current_exception()));
+        }
+        if (!garde)
+            co_return;
+    }
     const bool modification = serveurAModifier.has_value();
-    // The save action closes the dialog it belongs to, known once it is built.
+    // The dialog stays open until the store answers: it closes once the server is stored, and
+    // shows a refusal's reason with every field as typed.
     auto dialogue = std::make_shared<QPointer<DialogAjoutServeur>>();
     const auto sauvegarder = [this, dialogue, modification](Serveur serveur) {
-        if (*dialogue)
-            (*dialogue)->accept();
+        const QPointer<DialogAjoutServeur> cible = *dialogue;
+        const ReponseEnregistrementServeur reponse = std::make_shared<const std::function<void(std::optional<QString>)>>(
+            [cible](std::optional<QString> refus) {
+                if (!cible)
+                    return;
+                if (refus)
+                    cible->refuserSauvegarde(*refus);
+                else
+                    cible->accept();
+            });
         if (modification)
-            _bloc->add(ModifierServeur{std::move(serveur)});
+            _bloc->add(ModifierServeur{std::move(serveur), reponse});
         else
-            _bloc->add(AjouterServeur{std::move(serveur)});
+            _bloc->add(AjouterServeur{std::move(serveur), reponse});
     };
     *dialogue = new DialogAjoutServeur(std::move(serveurAModifier), std::move(serveurACloner), sauvegarder, {}, this);
+    if (nomCopie)
+        (*dialogue)->definirNomCopie(*nomCopie);
     (*dialogue)->open();
 }
 
@@ -334,7 +364,8 @@ QCoro::Task<> ServeursScreen::_importerServeurs()
     try {
         // The names already taken: an imported server that shares one is renamed.
         const QList<Serveur> enregistres = _obtenirServeursDepuisEtat(_bloc->etat()).value_or(QList<Serveur>());
-        const QList<Serveur> fichier = co_await importExport->importerServeurs(enregistres);
+        const ServiceImportExportServeurs::ServeursLus lus = co_await importExport->importerServeurs(enregistres);
+        const QList<Serveur>& fichier = lus.serveurs;
         if (!garde || fichier.isEmpty())
             co_return;
         const QSet<QString> existants = _obtenirIdentifiantsServeursExistants();
@@ -353,6 +384,7 @@ QCoro::Task<> ServeursScreen::_importerServeurs()
                 co_return;
         }
         _bloc->add(AjouterServeurs{nouveaux});
+        _annoncerRenommages(lus.renommages);
     } catch (...) {
         echec = true;
     }
@@ -367,7 +399,8 @@ QCoro::Task<> ServeursScreen::_chargerServeursDemo()
     bool echec = false;
     try {
         const QList<Serveur> enregistres = _obtenirServeursDepuisEtat(_bloc->etat()).value_or(QList<Serveur>());
-        const QList<Serveur> demo = co_await importExport->chargerServeursDemoDepuisAssets(enregistres);
+        const ServiceImportExportServeurs::ServeursLus lus = co_await importExport->chargerServeursDemoDepuisAssets(enregistres);
+        const QList<Serveur>& demo = lus.serveurs;
         if (!garde || demo.isEmpty())
             co_return;
         const QSet<QString> existants = _obtenirIdentifiantsServeursExistants();
@@ -375,15 +408,24 @@ QCoro::Task<> ServeursScreen::_chargerServeursDemo()
         for (const Serveur& s : demo)
             if (!existants.contains(s.identifiant))
                 nouveaux.append(s);
-        if (nouveaux.isEmpty())
+        if (nouveaux.isEmpty()) {
             HelperScreen::afficherSnackBarInfo(this, traduire(QStringLiteral("serveurs.import_tous_deja_existants")));
-        else
+        } else {
             _bloc->add(AjouterServeurs{nouveaux});
+            _annoncerRenommages(lus.renommages);
+        }
     } catch (...) {
         echec = true;
     }
     if (echec && garde)
         HelperScreen::afficherSnackBarErreur(garde, traduire(QStringLiteral("serveurs.erreur_import_serveurs")));
+}
+
+void ServeursScreen::_annoncerRenommages(const QStringList& renommages)
+{
+    // Changes are sent by server name: the user learns under which name each one now is.
+    if (!renommages.isEmpty())
+        HelperScreen::afficherSnackBarInfo(this, renommages.join(QLatin1Char('\n')));
 }
 
 QCoro::Task<> ServeursScreen::_exporterServeurs()

@@ -42,13 +42,15 @@ private:
     void _connecterServeur(const Serveur& serveur);
     void _selectionnerServeur(const Serveur& serveur);
     // The editor of a profile: to add (neither given), edit or clone one.
-    void _afficherFormulaireServeur(std::optional<Serveur> serveurAModifier = std::nullopt,
-                                    std::optional<Serveur> serveurACloner = std::nullopt);
+    QCoro::Task<> _afficherFormulaireServeur(std::optional<Serveur> serveurAModifier = std::nullopt,
+                                             std::optional<Serveur> serveurACloner = std::nullopt);
     QCoro::Task<> _supprimerServeur(Serveur serveur);
     QCoro::Task<> _viderCachesServeur();
     QCoro::Task<> _importerServeurs();
     QCoro::Task<> _exporterServeurs();
     QCoro::Task<> _chargerServeursDemo();
+    // An information notice naming the imported servers that took another name.
+    void _annoncerRenommages(const QStringList& renommages);
     QSet<QString> _obtenirIdentifiantsServeursExistants() const;
 
     std::shared_ptr<ServeurBloc> _bloc;

@@ -72,12 +72,13 @@ QCoro::Task<bool> ServiceImportExportServeurs::exporterServeurs(QList<Serveur> s
     }
 }
 
-QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::importerServeurs(QList<Serveur> serveursEnregistres)
+QCoro::Task<ServiceImportExportServeurs::ServeursLus> ServiceImportExportServeurs::importerServeurs(
+    QList<Serveur> serveursEnregistres)
 {
     const QStringList extensions{QStringLiteral("ostrel"), QStringLiteral("json")};
     const std::optional<QString> chemin = co_await _selecteur->choisirFichierOuverture(extensions);
     if (!chemin || chemin->isEmpty())
-        co_return QList<Serveur>();
+        co_return ServeursLus{};
     try {
         QFile fichier(*chemin);
         if (!fichier.open(QIODevice::ReadOnly))
@@ -89,7 +90,7 @@ QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::importerServeurs(QList<
     }
 }
 
-QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::chargerServeursDemoDepuisAssets(
+QCoro::Task<ServiceImportExportServeurs::ServeursLus> ServiceImportExportServeurs::chargerServeursDemoDepuisAssets(
     QList<Serveur> serveursEnregistres)
 {
     QFile fichier(cheminServeursDemo);
@@ -98,8 +99,8 @@ QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::chargerServeursDemoDepu
     co_return _lireServeurs(fichier.readAll(), serveursEnregistres);
 }
 
-QList<Serveur> ServiceImportExportServeurs::_lireServeurs(const QByteArray& texte,
-                                                         const QList<Serveur>& serveursEnregistres)
+ServiceImportExportServeurs::ServeursLus ServiceImportExportServeurs::_lireServeurs(
+    const QByteArray& texte, const QList<Serveur>& serveursEnregistres)
 {
     QString erreurLecture;
     const QVariant valeur = lireJson(texte, &erreurLecture);
@@ -143,7 +144,7 @@ QList<Serveur> ServiceImportExportServeurs::_lireServeurs(const QByteArray& text
                    sourceImportExportServeurs);
     for (const QString& renommage : renommages)
         _debug->info(renommage, sourceImportExportServeurs);
-    return serveurs;
+    return ServeursLus{serveurs, renommages};
 }
 
 void ServiceImportExportServeurs::_validerStructureFichier(const Ligne& fichier)

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QStringList>
 #include <memory>
 
 class SelecteurFichiers;
@@ -22,6 +23,13 @@ class ServiceDebug;
 
 class ServiceImportExportServeurs {
 public:
+    // The servers read from a profile file, in file order, and one translated line for each new
+    // server imported under another name than its own, for the user to be told.
+    struct ServeursLus {
+        QList<Serveur> serveurs;
+        QStringList renommages;
+    };
+
     ServiceImportExportServeurs(std::shared_ptr<ServiceDebug> debug, std::shared_ptr<SelecteurFichiers> selecteur);
     ~ServiceImportExportServeurs();
 
@@ -30,12 +38,12 @@ public:
     // The servers of the chosen file in file order, entries that cannot be read left out
     // silently. A new server (its identifier not among `serveursEnregistres`) whose name a
     // saved server or an earlier one of the file holds takes the first free "Nom (2)", and the
-    // log says so: changes are sent by server name. A bad file is "erreurs.erreur_import"
-    // with the details.
-    QCoro::Task<QList<Serveur>> importerServeurs(QList<Serveur> serveursEnregistres);
+    // renamings say so (the log too): changes are sent by server name. A bad file is
+    // "erreurs.erreur_import" with the details.
+    QCoro::Task<ServeursLus> importerServeurs(QList<Serveur> serveursEnregistres);
     // The servers of the shipped demonstration file, renamed as an import's; failures passed
     // on as they are.
-    QCoro::Task<QList<Serveur>> chargerServeursDemoDepuisAssets(QList<Serveur> serveursEnregistres);
+    QCoro::Task<ServeursLus> chargerServeursDemoDepuisAssets(QList<Serveur> serveursEnregistres);
 
     // Fails on a file without a "serveurs" list or of a version other than 1.x.
     static void _validerStructureFichier(const Ligne& fichier);
@@ -46,7 +54,7 @@ public:
 private:
     // Decodes, validates and reads the servers of a file's text, renames the new ones whose
     // name is taken; logs how many were read and each renaming.
-    QList<Serveur> _lireServeurs(const QByteArray& texte, const QList<Serveur>& serveursEnregistres);
+    ServeursLus _lireServeurs(const QByteArray& texte, const QList<Serveur>& serveursEnregistres);
 
     std::shared_ptr<ServiceDebug> _debug;
     std::shared_ptr<SelecteurFichiers> _selecteur;

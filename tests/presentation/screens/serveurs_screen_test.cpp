@@ -161,6 +161,48 @@ protected:
         f.write(contenu);
     }
 
+    // The shown editor; a closed one may wait for its deletion.
+    DialogAjoutServeur* editeur()
+    {
+        DialogAjoutServeur* affiche = nullptr;
+        attendreQue([&] {
+            for (DialogAjoutServeur* d : page->findChildren<DialogAjoutServeur*>())
+                if (d->isVisible())
+                    affiche = d;
+            return affiche != nullptr;
+        }, 2000);
+        return affiche;
+    }
+    static QLineEdit* champ(DialogAjoutServeur* d, const char* cle)
+    {
+        return d->findChild<QLineEdit*>(QStringLiteral("champ_") + QLatin1String(cle));
+    }
+    static void taper(DialogAjoutServeur* d, const char* cle, const QString& texte)
+    {
+        QLineEdit* edition = champ(d, cle);
+        edition->setFocus();
+        QTest::keyClick(edition, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edition, texte);
+    }
+    static void sauvegarder(DialogAjoutServeur* d)
+    {
+        QTest::mouseClick(d->findChild<QPushButton*>("boutonSauvegarder"), Qt::LeftButton);
+    }
+    void choisirDansMenu(const QString& identifiant, const char* valeur)
+    {
+        QTest::mouseClick(carte(identifiant)->boutonMenu(), Qt::LeftButton);
+        QMenu* menu = carte(identifiant)->menu();
+        for (QAction* a : menu->actions())
+            if (a->data().toString() == QLatin1String(valeur))
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    }
+    // The refusal the editor shows; empty while none is shown.
+    static QString refus(DialogAjoutServeur* d)
+    {
+        auto* texte = d->findChild<QLabel*>("refusSauvegarde");
+        return texte && texte->isVisible() ? texte->text() : QString();
+    }
+
     std::shared_ptr<SelecteurFichiersPage> selecteur;
     std::shared_ptr<ServeurBloc> bloc;
     QMainWindow* fenetre = nullptr;
@@ -239,10 +281,11 @@ TEST_F(ServeursScreenTest, ImportExportEtServeursDeDemonstration)
     const QStringList demo = identifiantsStockes();
     ASSERT_FALSE(demo.isEmpty());
 
-    // A file of 3 servers, 1 of them known: the question, then the 2 new ones only.
+    // A file of 3 servers, 1 of them known: the question, then the 2 new ones only, the second
+    // under a free name since the first holds its own, and a notice names it.
     const Serveur connu = env.lu(demo.first());
     const QString fichier = dossier.filePath("trois.json");
-    ecrireFichier(fichier, ServiceImportExportServeurs::contenuFichier({connu, profil("n1", "Nouveau 1"), profil("n2", "Nouveau 2")}));
+    ecrireFichier(fichier, ServiceImportExportServeurs::contenuFichier({connu, profil("n1", "Nouveau 1"), profil("n2", "Nouveau 1")}));
     selecteur->ouverture = fichier;
     QTest::mouseClick(page->findChild<QPushButton*>("boutonImporter"), Qt::LeftButton);
     ASSERT_TRUE(attendreQue([this] { return dialogue() != nullptr; }));
@@ -255,7 +298,8 @@ TEST_F(ServeursScreenTest, ImportExportEtServeursDeDemonstration)
     repondre(DialogConfirmation::nomBoutonConfirmer);
     ASSERT_TRUE(attendreQue([&] { return cartes().size() == demo.size() + 2; }));
     EXPECT_TRUE(identifiantsStockes().contains("n1"));
-    EXPECT_TRUE(identifiantsStockes().contains("n2"));
+    EXPECT_EQ(env.lu("n2").nom, "Nouveau 1 (2)");
+    EXPECT_TRUE(noticeVue(traduire("serveurs.import_nom_renomme", {{"nom", "Nouveau 1"}, {"nouveau_nom", "Nouveau 1 (2)"}})));
 
     // Export, then import of the same file: everything exists already, nothing is asked.
     const QString exporte = dossier.filePath("export.json");
@@ -450,34 +494,6 @@ TEST_F(ServeursScreenTest, AjouterModifierEtClonerPassentParLEditeur)
     env.enregistrer(profil("a", "Alpha"));
     ouvrirPage();
     ASSERT_TRUE(attendreQue([this] { return cartes().size() == 1; }));
-    // The shown editor; a closed one may wait for its deletion.
-    const auto editeur = [this]() -> DialogAjoutServeur* {
-        DialogAjoutServeur* affiche = nullptr;
-        attendreQue([&] {
-            for (DialogAjoutServeur* d : page->findChildren<DialogAjoutServeur*>())
-                if (d->isVisible())
-                    affiche = d;
-            return affiche != nullptr;
-        }, 2000);
-        return affiche;
-    };
-    const auto taper = [](DialogAjoutServeur* d, const char* cle, const QString& texte) {
-        auto* champ = d->findChild<QLineEdit*>(QStringLiteral("champ_") + QLatin1String(cle));
-        champ->setFocus();
-        QTest::keyClick(champ, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(champ, texte);
-    };
-    const auto sauvegarder = [](DialogAjoutServeur* d) {
-        QTest::mouseClick(d->findChild<QPushButton*>("boutonSauvegarder"), Qt::LeftButton);
-    };
-    const auto choisirDansMenu = [this](const QString& identifiant, const char* valeur) {
-        QTest::mouseClick(carte(identifiant)->boutonMenu(), Qt::LeftButton);
-        QMenu* menu = carte(identifiant)->menu();
-        for (QAction* a : menu->actions())
-            if (a->data().toString() == QLatin1String(valeur))
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-    };
-
     // Add: a new profile stored and shown.
     QTest::mouseClick(page->findChild<QPushButton*>("boutonAjouter"), Qt::LeftButton);
     DialogAjoutServeur* d = editeur();
@@ -521,6 +537,84 @@ TEST_F(ServeursScreenTest, AjouterModifierEtClonerPassentParLEditeur)
     EXPECT_EQ(ids.size(), 3);
     EXPECT_TRUE(ids.contains("a"));
     EXPECT_TRUE(ids.contains(nouvelle));
+}
+
+// The editor stays open until the store holds the server: a taken name, a blank API address in
+// an API mode and a keyring that refuses each show their reason in the dialog, in the user's
+// language, with every field as typed, and nothing on the page changes; a corrected save then
+// closes it. A clone starts under a free name, the second one too.
+TEST_F(ServeursScreenTest, LEditeurGardeLaSaisieJusquALEnregistrement)
+{
+    Traductions::instance().changerLangue(QStringLiteral("es"));
+    env.enregistrer(profil("a", "Alpha"));
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 1; }));
+
+    const QString copie = traduire("serveurs.copie_de", {{"nom", "Alpha"}});
+    for (const QString& nom : {copie, copie + QStringLiteral(" (2)")}) {
+        const qsizetype avant = cartes().size();
+        choisirDansMenu("a", "cloner");
+        DialogAjoutServeur* d = editeur();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(champ(d, "nom")->text(), nom);
+        EXPECT_FALSE(d->aDesModifications());
+        sauvegarder(d);
+        ASSERT_TRUE(attendreQue([&] { return cartes().size() == avant + 1; })) << refus(d).toStdString();
+        EXPECT_EQ(editeur(), nullptr);
+    }
+
+    const auto remplir = [](DialogAjoutServeur* d, const QString& nom, const QString& hote, const QString& adresse) {
+        taper(d, "nom", nom);
+        taper(d, "hote", hote);
+        taper(d, "baseDonnees", "prestashop");
+        taper(d, "utilisateur", "gerant");
+        taper(d, "motDePasse", "secret");
+        taper(d, "urlWebservice", adresse);
+        taper(d, "cleWebservice", "CLE");
+    };
+    struct Cas {
+        const char* nom;
+        const char* hote;
+        const char* adresse;
+        bool coffreInaccessible;
+        QString raison;
+    };
+    const QList<Cas> cas{
+        {" alpha ", "db.test", "https://boutique.test/api", false, traduire("serveurs.erreur_nom_existe_deja", {{"nom", "alpha"}})},
+        {"Gamma", "localhost", "", false, traduire("erreurs.url_api_vide")},
+        {"Delta", "db.test", "https://boutique.test/api", true,
+         traduire("erreurs.coffre_identifiants_inaccessible", {{"details", "CoffreIdentifiantsMemoire"}})},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const qsizetype avant = cartes().size();
+        const qsizetype etats = genres.size();
+        env.base.coffre->definirInaccessible(c.coffreInaccessible);
+        QTest::mouseClick(page->findChild<QPushButton*>("boutonAjouter"), Qt::LeftButton);
+        DialogAjoutServeur* d = editeur();
+        ASSERT_NE(d, nullptr);
+        remplir(d, QString::fromUtf8(c.nom), QString::fromUtf8(c.hote), QString::fromUtf8(c.adresse));
+        sauvegarder(d);
+        ASSERT_TRUE(attendreQue([&] { return !refus(d).isEmpty(); }, 5000));
+        EXPECT_EQ(refus(d), c.raison);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(champ(d, "nom")->text(), QString::fromUtf8(c.nom));
+        EXPECT_EQ(champ(d, "motDePasse")->text(), QStringLiteral("secret"));
+        EXPECT_EQ(champ(d, "cleWebservice")->text(), QStringLiteral("CLE"));
+        EXPECT_TRUE(d->findChild<QPushButton*>("boutonSauvegarder")->isEnabled());
+        EXPECT_EQ(cartes().size(), avant);
+        EXPECT_FALSE(genres.mid(etats).contains(QStringLiteral("Erreur")));
+        EXPECT_EQ(vue("vueErreurServeurs"), nullptr);
+
+        // Corrected and saved again: stored, and the editor closes.
+        env.base.coffre->definirInaccessible(false);
+        taper(d, "nom", QStringLiteral("Corrige %1").arg(avant));
+        taper(d, "urlWebservice", QStringLiteral("https://boutique.test/api"));
+        sauvegarder(d);
+        ASSERT_TRUE(attendreQue([&] { return cartes().size() == avant + 1; })) << refus(d).toStdString();
+        EXPECT_EQ(editeur(), nullptr);
+    }
+    Traductions::instance().changerLangue(QStringLiteral("fr"));
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_F(ImportExportServeursTest, LExportEcritLesMembresDansLOrdreSansSecretOAuth
 
     // Read back: web-service profiles with the file's settings, no OAuth, never connected.
     selecteur->ouverture = chemin;
-    const QList<Serveur> relus = attendre(service.importerServeurs({}));
+    const QList<Serveur> relus = attendre(service.importerServeurs({})).serveurs;
     EXPECT_EQ(selecteur->extensionsOuverture, (QStringList{QStringLiteral("ostrel"), QStringLiteral("json")}));
     ASSERT_EQ(relus.size(), 2);
     Serveur attendu = serveurComplet();
@@ -239,7 +239,7 @@ TEST_F(ImportExportServeursTest, LImportValideLaStructureEtLaisseDeCoteLesEntree
             EXPECT_EQ(echecImport(), traduire(QStringLiteral("erreurs.erreur_import"), {{QStringLiteral("details"), c.erreur}}));
             continue;
         }
-        const QList<Serveur> lus = attendre(service.importerServeurs({}));
+        const QList<Serveur> lus = attendre(service.importerServeurs({})).serveurs;
         QStringList identifiants;
         for (const Serveur& s : lus)
             identifiants.append(s.identifiant);
@@ -253,7 +253,7 @@ TEST_F(ImportExportServeursTest, LImportValideLaStructureEtLaisseDeCoteLesEntree
 
     // Defaults of an entry that gives neither port nor prefix.
     selecteur->ouverture = ecrireFichier(QStringLiteral("import.json"), "{\"serveurs\": [" + minimal + "]}");
-    const Serveur lu = attendre(service.importerServeurs({})).value(0);
+    const Serveur lu = attendre(service.importerServeurs({})).serveurs.value(0);
     EXPECT_EQ(lu.portMysql, 3306);
     EXPECT_EQ(lu.prefixeTable, QStringLiteral("ps_"));
     EXPECT_EQ(lu.modeConnexion, ModeConnexion::apiEtBdd);
@@ -284,7 +284,7 @@ TEST_F(ImportExportServeursTest, UnNomDejaPrisDevientLePremierNomLibreEtLeJourna
     selecteur->ouverture = ecrireFichier(QStringLiteral("import.ostrel"), contenu);
     debug->viderMessages();
 
-    const QList<Serveur> lus = attendre(service.importerServeurs({existant, deuxieme}));
+    const QList<Serveur> lus = attendre(service.importerServeurs({existant, deuxieme})).serveurs;
     QStringList noms;
     for (const Serveur& s : lus)
         noms.append(s.identifiant + u'=' + s.nom);
@@ -304,13 +304,13 @@ TEST_F(ImportExportServeursTest, UnNomDejaPrisDevientLePremierNomLibreEtLeJourna
     EXPECT_TRUE(lignes.contains(renomme(QStringLiteral("autre"), QStringLiteral("autre (2)"))));
 
     // The demonstration list, loaded a second time under other identifiers' profiles.
-    const QList<Serveur> premiers = attendre(service.chargerServeursDemoDepuisAssets({}));
+    const QList<Serveur> premiers = attendre(service.chargerServeursDemoDepuisAssets({})).serveurs;
     QList<Serveur> autres;
     for (Serveur s : premiers) {
         s.identifiant += QStringLiteral("-autre");
         autres.append(s);
     }
-    const QList<Serveur> demo = attendre(service.chargerServeursDemoDepuisAssets(autres));
+    const QList<Serveur> demo = attendre(service.chargerServeursDemoDepuisAssets(autres)).serveurs;
     ASSERT_EQ(demo.size(), premiers.size());
     for (qsizetype i = 0; i < demo.size(); ++i)
         EXPECT_EQ(demo[i].nom, premiers[i].nom + QStringLiteral(" (2)"));
@@ -322,7 +322,7 @@ TEST_F(ImportExportServeursTest, DesDialoguesAnnulesNeRendentRienSansMessage)
     selecteur->ouverture.reset();
     debug->viderMessages();
     EXPECT_FALSE(attendre(service.exporterServeurs({serveurBaseSeule()})));
-    EXPECT_TRUE(attendre(service.importerServeurs({})).isEmpty());
+    EXPECT_TRUE(attendre(service.importerServeurs({})).serveurs.isEmpty());
     EXPECT_TRUE(journal().isEmpty()) << journal().join(u'\n').toStdString();
 }
 
@@ -351,7 +351,7 @@ TEST_F(ImportExportServeursTest, LesEchecsDExportArriventEnveloppes)
 
 TEST_F(ImportExportServeursTest, LaListeDeDemonstrationSeLitSansVraiSecret)
 {
-    const QList<Serveur> demo = attendre(service.chargerServeursDemoDepuisAssets({}));
+    const QList<Serveur> demo = attendre(service.chargerServeursDemoDepuisAssets({})).serveurs;
     ASSERT_EQ(demo.size(), 2);
     EXPECT_EQ(demo[0].modeConnexion, ModeConnexion::apiEtBdd);
     EXPECT_EQ(demo[1].modeConnexion, ModeConnexion::bddSeul);

@@ -272,7 +272,8 @@ QImage dessinerServeurs(ApplicationQuorbelin& racine, const Serveur& connecte)
 }
 
 // The editor side by side in its three modes: a new profile (API and database), a saved one in
-// API only with the Admin API, a clone in database only with its first save's corrected address.
+// API only with the Admin API, a clone in database only with its first save's corrected address;
+// then a saved profile whose save the store refused.
 QImage dessinerEditeurServeur(const Serveur& connecte)
 {
     QMainWindow fenetre;
@@ -300,6 +301,15 @@ QImage dessinerEditeurServeur(const Serveur& connecte)
         images.append(dialogue->grab().toImage());
         dialogue->done(QDialog::Rejected);
     }
+    // A saved profile whose save the keyring refused: the reason in the dialog, the fields kept.
+    auto* refuse = new DialogAjoutServeur(connecte, std::nullopt, [](Serveur) {}, {}, &fenetre);
+    refuse->open();
+    refuse->refuserSauvegarde(traduire(QStringLiteral("erreurs.coffre_identifiants_inaccessible"),
+                                       {{QStringLiteral("details"),
+                                         QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")}}));
+    laisserReposer();
+    images.append(refuse->grab().toImage());
+    refuse->done(QDialog::Rejected);
     QImage planche(images.size() * 620, 700, QImage::Format_ARGB32);
     planche.fill(QColor(0x9E, 0x9E, 0x9E));
     QPainter peintre(&planche);

@@ -220,6 +220,14 @@ void DialogAjoutServeur::_construire()
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setWidget(_construireFormulaire());
     colonne->addWidget(defilement, 1);
+    _refus = new QLabel;
+    _refus->setObjectName(QStringLiteral("refusSauvegarde"));
+    _refus->setTextFormat(Qt::PlainText);
+    _refus->setWordWrap(true);
+    _refus->setStyleSheet(QStringLiteral("color: %1; background: #FFEBEE; border-radius: 4px; padding: 8px;")
+                              .arg(rougeEditeurServeur.name()));
+    _refus->hide();
+    colonne->addWidget(_refus);
     colonne->addWidget(_construireBoutons());
 }
 
@@ -788,11 +796,28 @@ void DialogAjoutServeur::_sauvegarder()
     _marquerAdresseCorrigee(false);
     if (!_validerFormulaire())
         return;
+    _refus->hide();
     _enregistrement = true;
     _actualiserBoutons();
     // The owner closes the dialog: the saving state stays until then.
     if (_onSauvegarder)
         _onSauvegarder(_construireServeurSauvegarde());
+}
+
+void DialogAjoutServeur::definirNomCopie(const QString& nom)
+{
+    const QString cle = QStringLiteral("nom");
+    _champs[cle].edition->setText(nom);
+    _textesInitiaux.insert(cle, nom);
+    _verifierModifications();
+}
+
+void DialogAjoutServeur::refuserSauvegarde(const QString& raison)
+{
+    _enregistrement = false;
+    _refus->setText(raison);
+    _refus->show();
+    _actualiserBoutons();
 }
 
 void DialogAjoutServeur::_annuler()

@@ -4,7 +4,8 @@
 // and normalises the API address, tests the database and the API on a temporary profile that is
 // never stored, and tracks unsaved changes: while there are some, Escape and the window's own
 // close do nothing (the close button and "Cancel" always close). It stores nothing itself: save
-// hands the finished Serveur to `onSauvegarder`; the owner closes the dialog.
+// hands the finished Serveur to `onSauvegarder`; the owner closes the dialog once the server is
+// stored, or gives the refusal's reason to refuserSauvegarde.
 //
 //     auto* dialogue = new DialogAjoutServeur(serveur, std::nullopt, surSauvegarde, surAnnulation, this);
 //     dialogue->open();
@@ -38,6 +39,13 @@ public:
     ~DialogAjoutServeur() override;
 
     bool aDesModifications() const { return _aDesModifications; }
+
+    // A clone's starting name when the owner knows a free one: it counts as unchanged, as the
+    // default "Copie de …" does.
+    void definirNomCopie(const QString& nom);
+    // The store refused the save: the reason shows above the buttons, the saving state ends and
+    // every field keeps what was typed, so that the user corrects and saves again.
+    void refuserSauvegarde(const QString& raison);
 
     // Escape and the window's own close: refused while there are unsaved changes.
     void reject() override;
@@ -114,6 +122,7 @@ private:
     IndicateurRotatif* _rondSql = nullptr;
     IndicateurRotatif* _rondApi = nullptr;
     IndicateurRotatif* _rondSauvegarde = nullptr;
+    QLabel* _refus = nullptr;
 
     bool _enregistrement = false;
     bool _testSqlEnCours = false;
