@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 #include <gmock/gmock.h>
 
 namespace tests {
@@ -248,6 +249,64 @@ TEST_F(EcranConfigurationTest, SansServeurActuelLErreurDeuxFoisEtLesBoutiquesDuS
     cliquerOnglet(3);
     EXPECT_TRUE(attendreLignes(3, 1));
     EXPECT_EQ(ecran->onglets()->widget(3)->findChild<WidgetEtatVide*>(), nullptr);
+}
+
+TEST_F(EcranConfigurationTest, UnChargementEchoueMontreSonErreurEtSaRelancePasLePanneauVide)
+{
+    connecter(MethodeOperation::api);
+    auto refuser = std::make_shared<std::atomic<bool>>(true);
+    ReponseProgrammee refus;
+    refus.condition = [refuser](const RequeteRecue& r) { return *refuser && r.chemin.contains(QLatin1String("/api/languages")); };
+    refus.statut = 500;
+    refus.corps = "refus";
+    refus.fois = ReponseProgrammee::toujours;
+    boutique.programmer(refus);
+    ouvrirConfiguration();
+
+    const QString erreur = traduire(QStringLiteral("erreurs.erreur_chargement_langues"));
+    ASSERT_TRUE(attendreQue([&] { return snackbars.contains(erreur); })) << snackbars.join(u'|').toStdString();
+    QWidget* onglet = ecran->onglets()->widget(0);
+    ASSERT_TRUE(attendreQue([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return onglet->findChild<WidgetEtatVide*>(QStringLiteral("erreurOngletConfiguration")) != nullptr;
+    }));
+    auto* panneau = onglet->findChild<WidgetEtatVide*>(QStringLiteral("erreurOngletConfiguration"));
+    EXPECT_EQ(panneau->findChild<QLabel*>(QStringLiteral("titreEtatVide"))->text(), erreur);
+    // Not the offer to fetch an empty list.
+    EXPECT_EQ(onglet->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide")), nullptr);
+    ASSERT_NE(panneau->boutonAction(), nullptr);
+    EXPECT_EQ(panneau->boutonAction()->text(), traduire(QStringLiteral("commun.reessayer")));
+
+    // The shop answers again: the retry, by keys, loads the tab.
+    *refuser = false;
+    panneau->boutonAction()->setFocus();
+    QTest::keyClick(panneau->boutonAction(), Qt::Key_Space);
+    ASSERT_TRUE(attendreLignes(0, 3));
+    EXPECT_EQ(onglet->findChild<WidgetEtatVide*>(QStringLiteral("erreurOngletConfiguration")), nullptr);
+}
+
+TEST_F(EcranConfigurationTest, LePanneauDUnOngletVideSuitLaLangueDeLInterface)
+{
+    ouvrirConfiguration();
+    const QString erreur = traduire(QStringLiteral("erreurs.aucun_serveur_connecte"));
+    ASSERT_TRUE(attendreQue([&] { return snackbars.contains(erreur); }));
+    QWidget* onglet = ecran->onglets()->widget(0);
+    auto* recuperer = onglet->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide"));
+    ASSERT_NE(recuperer, nullptr);
+    const QString francais = recuperer->text();
+
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    recuperer = onglet->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide"));
+    ASSERT_NE(recuperer, nullptr);
+    EXPECT_NE(recuperer->text(), francais);
+    EXPECT_EQ(recuperer->text(), traduire(QStringLiteral("commun.synchroniser")));
+    auto* panneau = onglet->findChild<WidgetEtatVide*>();
+    ASSERT_NE(panneau, nullptr);
+    EXPECT_EQ(panneau->findChild<QLabel*>(QStringLiteral("titreEtatVide"))->text(), traduire(QStringLiteral("messages.aucune_donnee")));
+    EXPECT_EQ(panneau->findChild<QLabel*>(QStringLiteral("descriptionEtatVide"))->text(),
+              traduire(QStringLiteral("configuration.onglet_vide_description")));
 }
 
 TEST_F(EcranConfigurationTest, ChoixDeBoutiqueParLaCelluleLeBoutonEtLeMenu)
