@@ -309,6 +309,51 @@ TEST_F(EcranConfigurationTest, LePanneauDUnOngletVideSuitLaLangueDeLInterface)
               traduire(QStringLiteral("configuration.onglet_vide_description")));
 }
 
+TEST_F(EcranConfigurationTest, AuClavierDuMenuAuChoixDUneLangueEtRetour)
+{
+    connecter(MethodeOperation::api);
+    ouvrirConfiguration();
+    ASSERT_TRUE(attendreLignes(0, 3));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto tabuler = [&](auto predicat, Qt::KeyboardModifiers modificateurs) {
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(focus(), Qt::Key_Tab, modificateurs);
+            QApplication::processEvents();
+            if (focus() && predicat(focus()))
+                return true;
+        }
+        return false;
+    };
+
+    // The settings button of the menu, pressed with Space, shows the page again.
+    BoutonSection* menu = nullptr;
+    for (BoutonSection* b : accueil->findChildren<BoutonSection*>())
+        if (b->section() == SectionMenu::configuration && b->isVisible())
+            menu = b;
+    ASSERT_NE(menu, nullptr);
+    menu->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu, Qt::Key_Space);
+    EXPECT_EQ(accueil->sectionActuelle(), SectionMenu::configuration);
+
+    // Tab reaches the languages grid; the choice cell of the second language, Space chooses it.
+    ASSERT_TRUE(tabuler([&](QWidget* w) { return grille(0) && grille(0)->isAncestorOf(w); }, Qt::NoModifier));
+    QTest::keyClick(focus(), Qt::Key_Home);
+    QTest::keyClick(focus(), Qt::Key_Down);
+    ASSERT_EQ(grille(0)->celluleCourante().value_or(PositionCellule{}), (PositionCellule{1, 0}));
+    const QString nom = grille(0)->modele()->ligne(grille(0)->ligneModele(1)).value(QStringLiteral("nom")).toString();
+    QTest::keyClick(focus(), Qt::Key_Space);
+    const QString choisie = traduire(QStringLiteral("configuration.langue_selectionnee"), {{QStringLiteral("nom"), nom}});
+    EXPECT_TRUE(attendreQue([&] { return snackbars.contains(choisie); })) << snackbars.join(u'|').toStdString();
+    EXPECT_EQ(env.configuration->lireIdLangueSelectionnee(), 2);
+
+    // Ctrl+Tab leaves the (rebuilt) grid, and Shift+Tab goes back up to the menu.
+    ASSERT_TRUE(attendreQue([&] { return grille(0) != nullptr; }));
+    grille(0)->vuePrincipale()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(grille(0)->isAncestorOf(focus()));
+    EXPECT_TRUE(tabuler([](QWidget* w) { return qobject_cast<BoutonSection*>(w) != nullptr; }, Qt::ShiftModifier));
+}
+
 TEST_F(EcranConfigurationTest, ChoixDeBoutiqueParLaCelluleLeBoutonEtLeMenu)
 {
     connecter(MethodeOperation::api);
