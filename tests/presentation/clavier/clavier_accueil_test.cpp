@@ -1,6 +1,7 @@
 // The home screen with the application's look, by the keyboard alone: every Tab stop of the
-// servers page shows where the focus is, and a user goes from the menu to the page's actions
-// (Enter presses a button as Space does) and back out to the menu.
+// servers page shows where the focus is, and a user goes from the menu to the actions of the
+// servers page and of the waiting list (Enter presses a button as Space does)
+// and back out to the menu.
 #include "presentation/accueil/fixture_accueil.h"
 
 #include "presentation/theme_application.h"
@@ -17,7 +18,7 @@
 namespace tests {
 namespace {
 
-class ClavierServeursTest : public AccueilTest {
+class ClavierAccueilTest : public AccueilTest {
 protected:
     void SetUp() override
     {
@@ -82,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(ClavierServeursTest, ChaqueArretDeTabulationMontreLeFocus)
+TEST_F(ClavierAccueilTest, ChaqueArretDeTabulationMontreLeFocus)
 {
     serveursDeDemonstration();
     BoutonSection* premier = boutonMenu(SectionMenu::serveurs);
@@ -113,7 +114,7 @@ TEST_F(ClavierServeursTest, ChaqueArretDeTabulationMontreLeFocus)
     EXPECT_TRUE(anneauFocusDessine(accueil->findChild<QPushButton*>(QStringLiteral("boutonAjouter"))));
 }
 
-TEST_F(ClavierServeursTest, DuMenuAuxActionsDeLaPageEtRetour)
+TEST_F(ClavierAccueilTest, DuMenuAuxActionsDeLaPageEtRetour)
 {
     BoutonSection* serveurs = boutonMenu(SectionMenu::serveurs);
     ASSERT_NE(serveurs, nullptr);
@@ -148,6 +149,34 @@ TEST_F(ClavierServeursTest, DuMenuAuxActionsDeLaPageEtRetour)
     EXPECT_TRUE(tabulerJusqua([](QWidget* w) { return w->objectName() == QLatin1String("boutonConnecter"); }));
 
     // And back out to the menu with Shift+Tab.
+    EXPECT_TRUE(tabulerJusqua([](QWidget* w) { return qobject_cast<BoutonSection*>(w) != nullptr; }, true));
+}
+
+TEST_F(ClavierAccueilTest, DuMenuAuxFiltresDeLaListeDAttenteEtRetour)
+{
+    BoutonSection* section = boutonMenu(SectionMenu::listeAttente);
+    ASSERT_NE(section, nullptr);
+    section->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section, Qt::Key_Return);
+    EXPECT_EQ(accueil->sectionActuelle(), SectionMenu::listeAttente);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* vide = accueil->findChild<QWidget*>(QStringLiteral("listeAttenteVide"));
+        return vide && vide->isVisible();
+    }, 5000));
+
+    // The failed-changes chip, pressed with Enter, is chosen (drawn as the chosen one); Enter
+    // again clears the filter.
+    ASSERT_TRUE(tabulerJusqua([](QWidget* w) { return w->objectName() == QLatin1String("chip_echec"); }));
+    QWidget* chip = focus();
+    const QString libre = chip->styleSheet();
+    QTest::keyClick(chip, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chip->styleSheet() != libre; }, 2000));
+    QTest::keyClick(chip, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chip->styleSheet() == libre; }, 2000));
+    EXPECT_EQ(focus(), chip);
+
+    // And out to the menu with Shift+Tab.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focus() != nullptr; }, 2000));
     EXPECT_TRUE(tabulerJusqua([](QWidget* w) { return qobject_cast<BoutonSection*>(w) != nullptr; }, true));
 }
 
