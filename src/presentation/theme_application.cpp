@@ -1,6 +1,7 @@
 #include "presentation/theme_application.h"
 
 #include "config/constantes_interface.h"
+#include "presentation/widgets/clavier_application.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -66,4 +67,5 @@ void appliquerThemeApplication(QApplication& application)
     QApplication::setPalette(palette);
 
     application.setStyleSheet(feuilleDeStyle());
+    installerClavierApplication(application);
 }

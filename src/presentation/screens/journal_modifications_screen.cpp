@@ -190,8 +190,8 @@ JournalModificationsScreen::JournalModificationsScreen(QWidget* parent)
     _resultats = new QStackedLayout;
     contenu->addLayout(_resultats, 1);
     _vueVide = new WidgetEtatVide(Pictogramme::historique,
-                                  traduire(QStringLiteral("journal_modifications.aucune_modification")),
-                                  traduire(QStringLiteral("journal_modifications.aucune_modification_message")));
+                                  TexteEtatVide::cle(QStringLiteral("journal_modifications.aucune_modification")),
+                                  TexteEtatVide::cle(QStringLiteral("journal_modifications.aucune_modification_message")));
     _vueVide->setObjectName(QStringLiteral("journalVide"));
     _resultats->addWidget(_vueVide);
     OptionsDataGrid options;

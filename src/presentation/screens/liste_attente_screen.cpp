@@ -113,8 +113,9 @@ EcranListeAttente::EcranListeAttente(QWidget* parent)
     auto* centre = new QVBoxLayout(chargement);
     centre->addWidget(new IndicateurRotatif(bleuListeAttente, 40, 4), 0, Qt::AlignCenter);
     _vueChargement = chargement;
-    _vueVide = new WidgetEtatVide(Pictogramme::succes, traduire(QStringLiteral("synchronisation.messages.vide_titre")),
-                                  traduire(QStringLiteral("synchronisation.messages.vide_description")), std::nullopt, {},
+    _vueVide = new WidgetEtatVide(Pictogramme::succes, TexteEtatVide::cle(QStringLiteral("synchronisation.messages.vide_titre")),
+                                  TexteEtatVide::cle(QStringLiteral("synchronisation.messages.vide_description")),
+                                  std::nullopt, {},
                                   vertListeAttente);
     _vueVide->setObjectName(QStringLiteral("listeAttenteVide"));
     _vueAucunResultat = WidgetEtatVide::aucunResultat([this] { _choisirFiltre(std::nullopt); });

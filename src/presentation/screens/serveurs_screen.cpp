@@ -211,8 +211,8 @@ QWidget* ServeursScreen::_construireGrille(const QList<Serveur>& serveurs)
 
 QWidget* ServeursScreen::_construireVueErreur(const QString& message)
 {
-    auto* vue = new WidgetEtatVide(Pictogramme::erreurContour, traduire(QStringLiteral("commun.erreur")), message,
-                                   traduire(QStringLiteral("commun.reessayer")),
+    auto* vue = new WidgetEtatVide(Pictogramme::erreurContour, TexteEtatVide::cle(QStringLiteral("commun.erreur")), message,
+                                   TexteEtatVide::cle(QStringLiteral("commun.reessayer")),
                                    [this] { _bloc->add(ChargerListeServeurs{false}); }, rougeServeurs);
     vue->setObjectName(QStringLiteral("vueErreurServeurs"));
     return vue;
@@ -238,9 +238,9 @@ QWidget* ServeursScreen::_construireVueVide()
     auto* demo = new QPushButton(traduire(QStringLiteral("serveurs.charger_serveurs_demo")));
     demo->setObjectName(QStringLiteral("boutonServeursDemo"));
     connect(demo, &QPushButton::clicked, this, [this] { demarrerDetache(_chargerServeursDemo()); });
-    auto* vue = new WidgetEtatVide(Pictogramme::serveurs, traduire(QStringLiteral("erreurs.aucun_serveur_connecte")),
-                                   traduire(QStringLiteral("serveurs.message_vide")),
-                                   traduire(QStringLiteral("serveurs.ajouter_premier")), [this] { demarrerDetache(_afficherFormulaireServeur()); },
+    auto* vue = new WidgetEtatVide(Pictogramme::serveurs, TexteEtatVide::cle(QStringLiteral("erreurs.aucun_serveur_connecte")),
+                                   TexteEtatVide::cle(QStringLiteral("serveurs.message_vide")),
+                                   TexteEtatVide::cle(QStringLiteral("serveurs.ajouter_premier")), [this] { demarrerDetache(_afficherFormulaireServeur()); },
                                    std::nullopt, demo);
     vue->setObjectName(QStringLiteral("vueVideServeurs"));
     return vue;

@@ -8,7 +8,9 @@ QString FiltresSaisie::filtrer(const QString& texte) const
     resultat.reserve(texte.size());
     for (const QChar c : texte) {
         const QString un(c);
-        if (chiffresSeulement && !c.isDigit())
+        // 0 to 9 only, as the validation reads numbers: other scripts' digits would be typed
+        // in, then refused.
+        if (chiffresSeulement && (c < u'0' || c > u'9'))
             continue;
         if (!caracteresAcceptes.pattern().isEmpty() && !caracteresAcceptes.match(un).hasMatch())
             continue;

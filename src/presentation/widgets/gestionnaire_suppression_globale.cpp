@@ -20,7 +20,9 @@ struct EtatGestionnaireSuppression {
     bool snackBarAffichee = false;
     int gestionnaireEchap = 0; // 0: none installed
     QPointer<QWidget> contexte;
-    QPointer<QWidget> contexteSnackBar; // the page the progress snackbar was shown for
+    // The progress snackbar's request in its window's host: only that one is ever taken away.
+    QPointer<HoteSnackBars> hoteSnackBar;
+    quint64 numeroSnackBar = 0;
 };
 
 EtatGestionnaireSuppression& etatSuppressionGlobale()
@@ -29,9 +31,10 @@ EtatGestionnaireSuppression& etatSuppressionGlobale()
     return etat;
 }
 
+// A page the user left for another section is hidden, not gone: it still gets its messages.
 bool contexteAffiche(const QPointer<QWidget>& contexte)
 {
-    return contexte && contexte->isVisible();
+    return !contexte.isNull();
 }
 
 QString texteProgressionSuppression(const EtatSuppressionGlobale& etat)
@@ -70,7 +73,6 @@ void GestionnaireSuppressionGlobale::demarrerLot(QWidget* contexte, int nombre)
         return;
     annulationNotifier()->definir(false);
     etat.snackBarAffichee = true;
-    etat.contexteSnackBar = contexte;
     _afficherSnackBarProgression(contexte);
     // Escape anywhere stops every running batch, and nothing else sees it meanwhile.
     etat.gestionnaireEchap = GestionnaireTouchesApplication::ajouter([](QKeyEvent* touche) {
@@ -96,15 +98,19 @@ void GestionnaireSuppressionGlobale::_afficherSnackBarProgression(QWidget* conte
                          [texte] { texte->setText(texteProgressionSuppression(etatNotifier().valeur())); });
         texte->setText(texteProgressionSuppression(etatNotifier().valeur()));
     };
-    HoteSnackBars::pour(contexte)->afficher(std::move(demande));
+    HoteSnackBars* hote = HoteSnackBars::pour(contexte);
+    etatSuppressionGlobale().hoteSnackBar = hote;
+    etatSuppressionGlobale().numeroSnackBar = hote->afficher(std::move(demande));
 }
 
-// Through the page the progress snackbar was shown for: another page may be in another window.
-void GestionnaireSuppressionGlobale::_masquerSnackBar(QWidget* contexte)
+// By its request: another snackbar may be on screen, with the progress one still waiting behind it.
+void GestionnaireSuppressionGlobale::_masquerSnackBar()
 {
-    QWidget* page = etatSuppressionGlobale().contexteSnackBar ? etatSuppressionGlobale().contexteSnackBar.data() : contexte;
-    if (page)
-        HoteSnackBars::pour(page)->masquerSnackBarAffichee();
+    auto& etat = etatSuppressionGlobale();
+    if (etat.hoteSnackBar && etat.numeroSnackBar)
+        etat.hoteSnackBar->masquer(etat.numeroSnackBar);
+    etat.hoteSnackBar = nullptr;
+    etat.numeroSnackBar = 0;
 }
 
 void GestionnaireSuppressionGlobale::incrementerProgression()
@@ -120,15 +126,13 @@ void GestionnaireSuppressionGlobale::terminerLot()
     if (etat.lotsEnCours > 0)
         return;
     const QPointer<QWidget> contexte = etat.contexte;
+    _masquerSnackBar();
     if (!etat.messagesSuccesEnAttente.isEmpty() && contexteAffiche(contexte)) {
         const QString messages = etat.messagesSuccesEnAttente.join(u'\n');
-        _masquerSnackBar(contexte);
         _reinitialiser();
         HelperScreen::afficherSnackBarSucces(contexte, messages);
         return;
     }
-    if (etat.snackBarAffichee && contexteAffiche(contexte))
-        _masquerSnackBar(contexte);
     _reinitialiser();
 }
 
@@ -140,7 +144,7 @@ void GestionnaireSuppressionGlobale::ajouterMessageSucces(QWidget* contexte, con
     if (etat.lotsEnCours > 0 || !contexteAffiche(garde))
         return;
     const QString messages = etat.messagesSuccesEnAttente.join(u'\n');
-    _masquerSnackBar(contexte);
+    _masquerSnackBar();
     _reinitialiser();
     HelperScreen::afficherSnackBarSucces(contexte, messages);
 }
@@ -151,7 +155,8 @@ void GestionnaireSuppressionGlobale::_reinitialiser()
     etat.lotsEnCours = 0;
     etat.snackBarAffichee = false;
     etat.contexte = nullptr;
-    etat.contexteSnackBar = nullptr;
+    etat.hoteSnackBar = nullptr;
+    etat.numeroSnackBar = 0;
     etat.messagesSuccesEnAttente.clear();
     etatNotifier().definir({});
     annulationNotifier()->definir(false);

@@ -41,5 +41,5 @@ public:
 private:
     static void _reinitialiser();
     static void _afficherSnackBarProgression(QWidget* contexte);
-    static void _masquerSnackBar(QWidget* contexte);
+    static void _masquerSnackBar();
 };

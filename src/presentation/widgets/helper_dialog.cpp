@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +168,9 @@ ActionsDialog::ActionsDialog(QDialog* dialog, std::function<void()> valider, con
             garde->reject();
     });
     rangee->addWidget(_annuler);
+    // Escape is the cancel button: the dialog's own Escape would close it without onAnnuler.
+    if (dialog)
+        dialog->installEventFilter(this);
 
     _valider->setObjectName(QStringLiteral("validerDialog"));
     _valider->setDefault(true);
@@ -184,6 +188,16 @@ ActionsDialog::ActionsDialog(QDialog* dialog, std::function<void()> valider, con
             valider();
     });
     rangee->addWidget(_valider);
+}
+
+bool ActionsDialog::eventFilter(QObject* objet, QEvent* evenement)
+{
+    if (evenement->type() == QEvent::KeyPress && objet == parent() &&
+        static_cast<QKeyEvent*>(evenement)->matches(QKeySequence::Cancel) && _annuler->isEnabled()) {
+        _annuler->click();
+        return true;
+    }
+    return QWidget::eventFilter(objet, evenement);
 }
 
 void ActionsDialog::definirEnregistrement(bool enregistrement)

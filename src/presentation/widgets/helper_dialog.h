@@ -39,6 +39,9 @@ public:
     QPushButton* boutonValider() const { return _valider; }
     QPushButton* boutonAnnuler() const { return _annuler; }
 
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+
 private:
     QPushButton* _valider;
     QPushButton* _annuler;

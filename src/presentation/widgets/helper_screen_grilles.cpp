@@ -8,6 +8,7 @@
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/widget_etat_vide.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +20,23 @@
 namespace {
 
 const QColor couleurAccentOnglet(0xFF3282DC);
+
+// A button whose text is a translation key, read again at each change of the interface language.
+class BoutonTraduit : public QPushButton {
+public:
+    explicit BoutonTraduit(QString cle) : QPushButton(traduire(cle)), _cle(std::move(cle)) {}
+
+protected:
+    void changeEvent(QEvent* evenement) override
+    {
+        if (evenement->type() == QEvent::LanguageChange)
+            setText(traduire(_cle));
+        QPushButton::changeEvent(evenement);
+    }
+
+private:
+    QString _cle;
+};
 
 } // namespace
 
@@ -175,18 +193,25 @@ QWidget* HelperScreen::construireOngletConfiguration(OngletConfiguration onglet,
     rangee->addWidget(synchroniser);
     colonne->addWidget(bande);
 
+    if (onglet.lignes.isEmpty() && onglet.erreur) {
+        // A failed load is no empty list: its message and the retry, not the offer to fetch.
+        auto* erreur = WidgetEtatVide::erreur(*onglet.erreur, std::move(onglet.onReessayer), page);
+        erreur->setObjectName(QStringLiteral("erreurOngletConfiguration"));
+        colonne->addWidget(erreur, 1);
+        return page;
+    }
     if (onglet.lignes.isEmpty()) {
         // Column titles over nothing tell the user nothing: say the list is empty and offer to fetch it.
-        auto* recuperer = new QPushButton(Pictogrammes::icone(Pictogramme::nuageTelechargement, Qt::white),
-                                          traduire(QStringLiteral("commun.synchroniser")));
+        auto* recuperer = new BoutonTraduit(QStringLiteral("commun.synchroniser"));
+        recuperer->setIcon(Pictogrammes::icone(Pictogramme::nuageTelechargement, Qt::white));
         recuperer->setObjectName(QStringLiteral("boutonSynchroniserOngletVide"));
         recuperer->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px;"
                                                 " padding: 8px 16px; } QPushButton:focus { border: 2px solid %2; }")
                                      .arg(couleurAccentOnglet.name(), couleurAccentOnglet.darker(140).name()));
         if (onglet.onSynchroniser)
             QObject::connect(recuperer, &QPushButton::clicked, recuperer, onglet.onSynchroniser);
-        colonne->addWidget(new WidgetEtatVide(onglet.icone, traduire(QStringLiteral("messages.aucune_donnee")),
-                                              traduire(QStringLiteral("configuration.onglet_vide_description")),
+        colonne->addWidget(new WidgetEtatVide(onglet.icone, TexteEtatVide::cle(QStringLiteral("messages.aucune_donnee")),
+                                              TexteEtatVide::cle(QStringLiteral("configuration.onglet_vide_description")),
                                               std::nullopt, {}, std::nullopt, recuperer, page),
                            1);
         return page;

@@ -27,9 +27,10 @@ void redessinerGrilleSuppression(GrilleDonnees* grille)
     }
 }
 
+// A page hidden behind another section is still there: its deletion goes on.
 bool pageSuppressionAffichee(const QPointer<QWidget>& page)
 {
-    return page && page->isVisible();
+    return !page.isNull();
 }
 
 } // namespace
@@ -121,14 +122,16 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
     bool reussi = false;
     if (ids.size() >= 2 && options.onConfirmationLot) {
         GestionnaireSuppressionGlobale::demarrerLot(page, static_cast<int>(ids.size()));
-        auto parElement = [type](qint64 id) -> QCoro::Task<> {
+        // Named before the await: a std::function or shared pointer made inside the co_await
+        // expression would be a temporary that GCC destroys twice.
+        const std::function<QCoro::Task<>(qint64)> parElement = [type](qint64 id) -> QCoro::Task<> {
             GestionnaireSuppressionGlobale::incrementerProgression();
             const QList<qint64> supprime(1, id);
             co_await verifierEtNettoyerQueueAvantSuppression(supprime, type);
         };
+        const std::shared_ptr<DrapeauObservable> annulation = GestionnaireSuppressionGlobale::annulationNotifier();
         try {
-            reussi = co_await options.onConfirmationLot(ids, GestionnaireSuppressionGlobale::annulationNotifier(),
-                                                        parElement);
+            reussi = co_await options.onConfirmationLot(ids, annulation, parElement);
         } catch (...) {
             GestionnaireSuppressionGlobale::terminerLot();
             throw;

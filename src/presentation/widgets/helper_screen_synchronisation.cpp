@@ -13,6 +13,7 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +23,50 @@ bool pageToujoursAffichee(const QPointer<QWidget>& page)
 {
     return page && page->isVisible();
 }
+
+// A reload decided while its page was hidden (the user went to another section before the
+// check ended): the remembered values already say it is done, so it waits for the page's next
+// showing. One per page; a second one joins it, forced when either is.
+class RechargementDiffere : public QObject {
+public:
+    static void programmer(QWidget* page, std::function<void(bool)> recharger, bool force)
+    {
+        for (QObject* enfant : page->children()) {
+            if (auto* existant = dynamic_cast<RechargementDiffere*>(enfant)) {
+                existant->_recharger = std::move(recharger);
+                existant->_force = existant->_force || force;
+                return;
+            }
+        }
+        new RechargementDiffere(page, std::move(recharger), force);
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (objet == parent() && evenement->type() == QEvent::Show) {
+            objet->removeEventFilter(this);
+            // After the frame that shows it, as a check would.
+            QTimer::singleShot(0, this, [this] {
+                const auto recharger = std::move(_recharger);
+                const bool force = _force;
+                deleteLater();
+                recharger(force);
+            });
+        }
+        return QObject::eventFilter(objet, evenement);
+    }
+
+private:
+    RechargementDiffere(QWidget* page, std::function<void(bool)> recharger, bool force)
+        : QObject(page), _recharger(std::move(recharger)), _force(force)
+    {
+        page->installEventFilter(this);
+    }
+
+    std::function<void(bool)> _recharger;
+    bool _force;
+};
 
 } // namespace
 
@@ -47,8 +92,13 @@ QCoro::Task<> HelperScreen::_verifierEtRecharger(ValeursVuesPage vues, QPointer<
     std::exception_ptr echec;
     try {
         const std::optional<QString> raison = co_await verifierBesoinRechargement(vues);
-        if (raison && pageToujoursAffichee(page))
-            recharger(*raison == QLatin1String("changement_serveur"));
+        if (raison && page) {
+            const bool force = *raison == QLatin1String("changement_serveur");
+            if (page->isVisible())
+                recharger(force);
+            else
+                RechargementDiffere::programmer(page, recharger, force);
+        }
     } catch (...) {
         echec = std::current_exception();
     }

@@ -78,20 +78,32 @@ void HoteSnackBars::definirDureeParDefaut(std::chrono::milliseconds duree)
     dureeParDefautSnackBars = duree;
 }
 
-void HoteSnackBars::afficher(DemandeSnackBar demande)
+quint64 HoteSnackBars::afficher(DemandeSnackBar demande)
 {
-    _enAttente.append(std::move(demande));
+    const quint64 numero = ++_dernierNumero;
+    _enAttente.append({numero, std::move(demande)});
     if (!_affichee)
         _afficherSuivante();
+    return numero;
+}
+
+void HoteSnackBars::masquer(quint64 numero)
+{
+    if (_affichee && _numeroAffichee == numero) {
+        _fermer();
+        return;
+    }
+    _enAttente.removeIf([numero](const DemandeNumerotee& d) { return d.numero == numero; });
 }
 
 void HoteSnackBars::_afficherSuivante()
 {
-    while (!_enAttente.isEmpty() && !_enAttente.first().page)
+    while (!_enAttente.isEmpty() && !_enAttente.first().demande.page)
         _enAttente.removeFirst();
     if (_enAttente.isEmpty())
         return;
-    const DemandeSnackBar demande = _enAttente.takeFirst();
+    const quint64 numero = _enAttente.first().numero;
+    const DemandeSnackBar demande = _enAttente.takeFirst().demande;
 
     auto* cadre = new CadreSnackBar;
     cadre->setParent(_fenetre);
@@ -140,6 +152,7 @@ void HoteSnackBars::_afficherSuivante()
     }
 
     _affichee = cadre;
+    _numeroAffichee = numero;
     _pageAffichee = demande.page;
     connect(demande.page.data(), &QObject::destroyed, cadre, [this] { _fermer(); });
     _placer();
@@ -158,6 +171,7 @@ void HoteSnackBars::_fermer()
         _affichee->deleteLater();
     }
     _affichee = nullptr;
+    _numeroAffichee = 0;
     _pageAffichee = nullptr;
     _persistante = false;
     // The next one once this event is over, so that a snackbar asked by the closing action

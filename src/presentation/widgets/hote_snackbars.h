@@ -34,11 +34,13 @@ public:
     static std::chrono::milliseconds dureeParDefaut();
     static void definirDureeParDefaut(std::chrono::milliseconds duree);
 
-    void afficher(DemandeSnackBar demande);
+    // The request's number, by which it can be taken away later.
+    quint64 afficher(DemandeSnackBar demande);
     // The snackbar on screen, if any.
     QWidget* snackBarAffichee() const { return _affichee; }
-    // Takes the snackbar on screen away (the next waiting one follows).
-    void masquerSnackBarAffichee() { _fermer(); }
+    // Takes that request's snackbar away: off the screen (the next waiting one follows) or out
+    // of the queue; any other snackbar stays.
+    void masquer(quint64 numero);
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
@@ -49,9 +51,16 @@ private:
     void _fermer();
     void _placer();
 
+    struct DemandeNumerotee {
+        quint64 numero;
+        DemandeSnackBar demande;
+    };
+
     QWidget* _fenetre;
-    QList<DemandeSnackBar> _enAttente;
+    QList<DemandeNumerotee> _enAttente;
     QPointer<QWidget> _affichee;
+    quint64 _numeroAffichee = 0;
+    quint64 _dernierNumero = 0;
     QPointer<QWidget> _pageAffichee;
     QTimer* _minuterie;
     bool _persistante = false;

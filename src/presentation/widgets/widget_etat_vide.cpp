@@ -3,6 +3,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/widgets/pictogrammes.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,9 +14,9 @@ const QColor grisEtatVide(0xFF757575);
 const QColor rougeEtatVide(0xFFE53935);
 const QColor bleuActionEtatVide(0xFF3282DC);
 
-QLabel* texteCentreEtatVide(const QString& texte, const QString& nom, int points, bool gras)
+QLabel* texteCentreEtatVide(const QString& nom, int points, bool gras)
 {
-    auto* libelle = new QLabel(texte);
+    auto* libelle = new QLabel;
     libelle->setObjectName(nom);
     libelle->setTextFormat(Qt::PlainText);
     libelle->setWordWrap(true);
@@ -32,10 +33,23 @@ QLabel* texteCentreEtatVide(const QString& texte, const QString& nom, int points
 
 } // namespace
 
-WidgetEtatVide::WidgetEtatVide(Pictogramme pictogramme, const QString& titre, const std::optional<QString>& description,
-                               const std::optional<QString>& libelleAction, std::function<void()> action,
+TexteEtatVide TexteEtatVide::cle(const QString& cleTraduction)
+{
+    TexteEtatVide texte(cleTraduction);
+    texte.estCle = true;
+    return texte;
+}
+
+QString TexteEtatVide::lire() const
+{
+    return estCle ? traduire(texte) : texte;
+}
+
+WidgetEtatVide::WidgetEtatVide(Pictogramme pictogramme, const TexteEtatVide& titre,
+                               const std::optional<TexteEtatVide>& description,
+                               const std::optional<TexteEtatVide>& libelleAction, std::function<void()> action,
                                std::optional<QColor> couleurPictogramme, QWidget* boutonSupplementaire, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), _titre(titre), _description(description), _libelleAction(libelleAction)
 {
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(32, 32, 32, 32);
@@ -48,14 +62,16 @@ WidgetEtatVide::WidgetEtatVide(Pictogramme pictogramme, const QString& titre, co
     icone->setAlignment(Qt::AlignCenter);
     colonne->addWidget(icone);
     colonne->addSpacing(16);
-    colonne->addWidget(texteCentreEtatVide(titre, QStringLiteral("titreEtatVide"), 18, true));
+    _libelleTitre = texteCentreEtatVide(QStringLiteral("titreEtatVide"), 18, true);
+    colonne->addWidget(_libelleTitre);
     if (description) {
         colonne->addSpacing(8);
-        colonne->addWidget(texteCentreEtatVide(*description, QStringLiteral("descriptionEtatVide"), 14, false));
+        _libelleDescription = texteCentreEtatVide(QStringLiteral("descriptionEtatVide"), 14, false);
+        colonne->addWidget(_libelleDescription);
     }
     if (libelleAction && action) {
         colonne->addSpacing(16);
-        _boutonAction = new QPushButton(Pictogrammes::icone(Pictogramme::ajouter, Qt::white), *libelleAction);
+        _boutonAction = new QPushButton(Pictogrammes::icone(Pictogramme::ajouter, Qt::white), QString());
         _boutonAction->setObjectName(QStringLiteral("actionEtatVide"));
         _boutonAction->setStyleSheet(QStringLiteral("QPushButton#actionEtatVide { background-color: %1; color: white;"
                                                     " border-radius: 4px; padding: 8px 16px; }")
@@ -68,19 +84,36 @@ WidgetEtatVide::WidgetEtatVide(Pictogramme pictogramme, const QString& titre, co
         colonne->addWidget(boutonSupplementaire, 0, Qt::AlignHCenter);
     }
     colonne->addStretch();
+    _traduire();
+}
+
+void WidgetEtatVide::_traduire()
+{
+    _libelleTitre->setText(_titre.lire());
+    if (_libelleDescription)
+        _libelleDescription->setText(_description->lire());
+    if (_boutonAction)
+        _boutonAction->setText(_libelleAction->lire());
+}
+
+void WidgetEtatVide::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange)
+        _traduire();
+    QWidget::changeEvent(evenement);
 }
 
 WidgetEtatVide* WidgetEtatVide::aucunResultat(std::function<void()> action, QWidget* parent)
 {
-    return new WidgetEtatVide(Pictogramme::rechercheBarree, traduire(QStringLiteral("commun.aucun_resultat")),
-                              traduire(QStringLiteral("commun.aucun_resultat_description")),
-                              traduire(QStringLiteral("commun.vider_filtres")), std::move(action), std::nullopt, nullptr,
-                              parent);
+    return new WidgetEtatVide(Pictogramme::rechercheBarree, TexteEtatVide::cle(QStringLiteral("commun.aucun_resultat")),
+                              TexteEtatVide::cle(QStringLiteral("commun.aucun_resultat_description")),
+                              TexteEtatVide::cle(QStringLiteral("commun.vider_filtres")), std::move(action), std::nullopt,
+                              nullptr, parent);
 }
 
 WidgetEtatVide* WidgetEtatVide::erreur(const QString& message, std::function<void()> action, QWidget* parent)
 {
     return new WidgetEtatVide(Pictogramme::erreurContour, message, std::nullopt,
-                              traduire(QStringLiteral("commun.reessayer")), std::move(action), rougeEtatVide, nullptr,
-                              parent);
+                              TexteEtatVide::cle(QStringLiteral("commun.reessayer")), std::move(action), rougeEtatVide,
+                              nullptr, parent);
 }

@@ -7,16 +7,30 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 enum class Pictogramme : char16_t;
+
+// A text of the panel: a translation key, looked up again at each change of the interface
+// language, or a text given as it is (a message made elsewhere).
+struct TexteEtatVide {
+    TexteEtatVide(const QString& tel) : texte(tel) {}
+    TexteEtatVide(const char* tel) : texte(QString::fromUtf8(tel)) {}
+    static TexteEtatVide cle(const QString& cleTraduction);
+    QString lire() const;
+
+    QString texte;
+    bool estCle = false;
+};
 
 class WidgetEtatVide : public QWidget {
     Q_OBJECT
 public:
     // The action button shows only when both a label and an action are given; the further
-    // button, ready-made by the page, goes below it.
-    WidgetEtatVide(Pictogramme pictogramme, const QString& titre, const std::optional<QString>& description = std::nullopt,
-                   const std::optional<QString>& libelleAction = std::nullopt, std::function<void()> action = {},
+    // button, ready-made by the page, goes below it (it translates its own text).
+    WidgetEtatVide(Pictogramme pictogramme, const TexteEtatVide& titre,
+                   const std::optional<TexteEtatVide>& description = std::nullopt,
+                   const std::optional<TexteEtatVide>& libelleAction = std::nullopt, std::function<void()> action = {},
                    std::optional<QColor> couleurPictogramme = std::nullopt, QWidget* boutonSupplementaire = nullptr,
                    QWidget* parent = nullptr);
 
@@ -28,6 +42,16 @@ public:
     // The action button, null when there is none.
     QPushButton* boutonAction() const { return _boutonAction; }
 
+protected:
+    void changeEvent(QEvent* evenement) override;
+
 private:
+    void _traduire();
+
+    TexteEtatVide _titre;
+    std::optional<TexteEtatVide> _description;
+    std::optional<TexteEtatVide> _libelleAction;
+    QLabel* _libelleTitre = nullptr;
+    QLabel* _libelleDescription = nullptr;
     QPushButton* _boutonAction = nullptr;
 };

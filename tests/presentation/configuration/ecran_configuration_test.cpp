@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 #include <gmock/gmock.h>
 
 namespace tests {
@@ -248,6 +249,109 @@ TEST_F(EcranConfigurationTest, SansServeurActuelLErreurDeuxFoisEtLesBoutiquesDuS
     cliquerOnglet(3);
     EXPECT_TRUE(attendreLignes(3, 1));
     EXPECT_EQ(ecran->onglets()->widget(3)->findChild<WidgetEtatVide*>(), nullptr);
+}
+
+TEST_F(EcranConfigurationTest, UnChargementEchoueMontreSonErreurEtSaRelancePasLePanneauVide)
+{
+    connecter(MethodeOperation::api);
+    auto refuser = std::make_shared<std::atomic<bool>>(true);
+    ReponseProgrammee refus;
+    refus.condition = [refuser](const RequeteRecue& r) { return *refuser && r.chemin.contains(QLatin1String("/api/languages")); };
+    refus.statut = 500;
+    refus.corps = "refus";
+    refus.fois = ReponseProgrammee::toujours;
+    boutique.programmer(refus);
+    ouvrirConfiguration();
+
+    const QString erreur = traduire(QStringLiteral("erreurs.erreur_chargement_langues"));
+    ASSERT_TRUE(attendreQue([&] { return snackbars.contains(erreur); })) << snackbars.join(u'|').toStdString();
+    QWidget* onglet = ecran->onglets()->widget(0);
+    ASSERT_TRUE(attendreQue([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return onglet->findChild<WidgetEtatVide*>(QStringLiteral("erreurOngletConfiguration")) != nullptr;
+    }));
+    auto* panneau = onglet->findChild<WidgetEtatVide*>(QStringLiteral("erreurOngletConfiguration"));
+    EXPECT_EQ(panneau->findChild<QLabel*>(QStringLiteral("titreEtatVide"))->text(), erreur);
+    // Not the offer to fetch an empty list.
+    EXPECT_EQ(onglet->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide")), nullptr);
+    ASSERT_NE(panneau->boutonAction(), nullptr);
+    EXPECT_EQ(panneau->boutonAction()->text(), traduire(QStringLiteral("commun.reessayer")));
+
+    // The shop answers again: the retry, by keys, loads the tab.
+    *refuser = false;
+    panneau->boutonAction()->setFocus();
+    QTest::keyClick(panneau->boutonAction(), Qt::Key_Space);
+    ASSERT_TRUE(attendreLignes(0, 3));
+    EXPECT_EQ(onglet->findChild<WidgetEtatVide*>(QStringLiteral("erreurOngletConfiguration")), nullptr);
+}
+
+TEST_F(EcranConfigurationTest, LePanneauDUnOngletVideSuitLaLangueDeLInterface)
+{
+    ouvrirConfiguration();
+    const QString erreur = traduire(QStringLiteral("erreurs.aucun_serveur_connecte"));
+    ASSERT_TRUE(attendreQue([&] { return snackbars.contains(erreur); }));
+    QWidget* onglet = ecran->onglets()->widget(0);
+    auto* recuperer = onglet->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide"));
+    ASSERT_NE(recuperer, nullptr);
+    const QString francais = recuperer->text();
+
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    recuperer = onglet->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide"));
+    ASSERT_NE(recuperer, nullptr);
+    EXPECT_NE(recuperer->text(), francais);
+    EXPECT_EQ(recuperer->text(), traduire(QStringLiteral("commun.synchroniser")));
+    auto* panneau = onglet->findChild<WidgetEtatVide*>();
+    ASSERT_NE(panneau, nullptr);
+    EXPECT_EQ(panneau->findChild<QLabel*>(QStringLiteral("titreEtatVide"))->text(), traduire(QStringLiteral("messages.aucune_donnee")));
+    EXPECT_EQ(panneau->findChild<QLabel*>(QStringLiteral("descriptionEtatVide"))->text(),
+              traduire(QStringLiteral("configuration.onglet_vide_description")));
+}
+
+TEST_F(EcranConfigurationTest, AuClavierDuMenuAuChoixDUneLangueEtRetour)
+{
+    connecter(MethodeOperation::api);
+    ouvrirConfiguration();
+    ASSERT_TRUE(attendreLignes(0, 3));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto tabuler = [&](auto predicat, Qt::KeyboardModifiers modificateurs) {
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(focus(), Qt::Key_Tab, modificateurs);
+            QApplication::processEvents();
+            if (focus() && predicat(focus()))
+                return true;
+        }
+        return false;
+    };
+
+    // The settings button of the menu, pressed with Space, shows the page again.
+    BoutonSection* menu = nullptr;
+    for (BoutonSection* b : accueil->findChildren<BoutonSection*>())
+        if (b->section() == SectionMenu::configuration && b->isVisible())
+            menu = b;
+    ASSERT_NE(menu, nullptr);
+    menu->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu, Qt::Key_Space);
+    EXPECT_EQ(accueil->sectionActuelle(), SectionMenu::configuration);
+
+    // Tab reaches the languages grid; the choice cell of the second language, Space chooses it.
+    ASSERT_TRUE(tabuler([&](QWidget* w) { return grille(0) && grille(0)->isAncestorOf(w); }, Qt::NoModifier));
+    QTest::keyClick(focus(), Qt::Key_Home);
+    QTest::keyClick(focus(), Qt::Key_Down);
+    ASSERT_EQ(grille(0)->celluleCourante().value_or(PositionCellule{}), (PositionCellule{1, 0}));
+    const QString nom = grille(0)->modele()->ligne(grille(0)->ligneModele(1)).value(QStringLiteral("nom")).toString();
+    QTest::keyClick(focus(), Qt::Key_Space);
+    const QString choisie = traduire(QStringLiteral("configuration.langue_selectionnee"), {{QStringLiteral("nom"), nom}});
+    EXPECT_TRUE(attendreQue([&] { return snackbars.contains(choisie); })) << snackbars.join(u'|').toStdString();
+    EXPECT_EQ(env.configuration->lireIdLangueSelectionnee(), 2);
+
+    // Ctrl+Tab leaves the (rebuilt) grid, and Shift+Tab goes back up to the menu.
+    ASSERT_TRUE(attendreQue([&] { return grille(0) != nullptr; }));
+    grille(0)->vuePrincipale()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(grille(0)->isAncestorOf(focus()));
+    EXPECT_TRUE(tabuler([](QWidget* w) { return qobject_cast<BoutonSection*>(w) != nullptr; }, Qt::ShiftModifier));
 }
 
 TEST_F(EcranConfigurationTest, ChoixDeBoutiqueParLaCelluleLeBoutonEtLeMenu)

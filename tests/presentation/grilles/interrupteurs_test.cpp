@@ -71,6 +71,29 @@ TEST_F(InterrupteursTest, PremierClicArmeDeuxiemeConfirme)
     EXPECT_EQ(armee->cle(), cle(2));
 }
 
+TEST_F(InterrupteursTest, EspaceArmePuisConfirmeCommeDeuxClics)
+{
+    construire();
+    QTableView* vue = ecran.grille->vuePrincipale();
+    ecran.grille->definirCelluleCourante(1, 1);
+    ecran.touche(Qt::Key_Space);
+    EXPECT_EQ(armee->cle(), cle(2));
+    EXPECT_EQ(armements, QList<int>{2});
+    EXPECT_TRUE(confirmations.isEmpty());
+    ecran.touche(Qt::Key_Space);
+    EXPECT_EQ(confirmations, QList<int>{2});
+    EXPECT_EQ(armee->cle(), std::nullopt);
+    // Enter runs the cell's click too, and Space never selected rows on the way.
+    ecran.touche(Qt::Key_Return);
+    EXPECT_EQ(armee->cle(), cle(2));
+    EXPECT_TRUE(vue->selectionModel()->selectedRows().isEmpty());
+    // On a plain cell Space does what it always did: no click anywhere.
+    ecran.grille->definirCelluleCourante(0, 0);
+    ecran.touche(Qt::Key_Space);
+    EXPECT_EQ(armements, (QList<int>{2, 2}));
+    EXPECT_EQ(confirmations, QList<int>{2});
+}
+
 TEST_F(InterrupteursTest, InactifIgnoreLesClics)
 {
     construire([](const LigneGrille& l) { return l.value("id").toInt() != 2; });

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 
 namespace {
 
@@ -330,6 +331,54 @@ TEST_F(SuppressionLotTest, DeuxPagesUnSeulSnackBarAuTotal)
     tests::patienter(std::chrono::milliseconds(20));
     EXPECT_EQ(snackBar(), QString());
     EXPECT_EQ(GestionnaireSuppressionGlobale::etatNotifier().valeur(), EtatSuppressionGlobale{});
+}
+
+TEST_F(SuppressionLotTest, UnChangementDeSectionPendantLeLotMontreQuandMemeLeSucces)
+{
+    // The page in the home screen's page stack, beside another section's page.
+    auto* pile = new QStackedWidget;
+    QWidget* page = ecran.fenetre.takeCentralWidget();
+    pile->addWidget(page);
+    auto* autreSection = new QWidget;
+    pile->addWidget(autreSection);
+    ecran.fenetre.setCentralWidget(pile);
+    QApplication::processEvents();
+
+    selectionner({0, 1, 2});
+    supprimer(true);
+    repondre(true);
+    ASSERT_TRUE(attendreQueSuppression([&] { return GestionnaireSuppressionGlobale::etatNotifier().valeur().index >= 1; }));
+    pile->setCurrentWidget(autreSection);
+    ASSERT_FALSE(page->isVisible());
+    ASSERT_TRUE(attendreQueSuppression([&] { return fini; }));
+
+    // The hidden page still exists: the progress goes away and the held-back success shows.
+    EXPECT_TRUE(attendreQueSuppression([&] { return snackBar() == "supprimées"; })) << snackBar().toStdString();
+    EXPECT_TRUE(ecran.fenetre.findChildren<QWidget*>("snackBarSuppression").isEmpty());
+    for (const qint64 id : {1, 2, 3})
+        EXPECT_FALSE(boutique.element("manufacturers", id)) << id;
+}
+
+TEST_F(SuppressionLotTest, UnSnackBarDejaAfficheResteEtLaProgressionNeSAttardePas)
+{
+    // A warning the user has to read is on screen when the batch starts: the progress waits behind it.
+    HelperScreen::afficherSnackBarAvecAction(ecran.page, "À lire", QColor(0xFFFF9800), std::chrono::seconds(1), {});
+    selectionner({0, 1, 2});
+    supprimer(true);
+    repondre(true);
+    ASSERT_TRUE(attendreQueSuppression([&] { return fini; }));
+    tests::patienter(std::chrono::milliseconds(50));
+    // The batch's end takes its own snackbar out of the queue, not the warning.
+    EXPECT_EQ(snackBar(), "À lire");
+
+    const auto* hote = ecran.fenetre.findChild<HoteSnackBars*>();
+    QTest::mouseClick(hote->snackBarAffichee()->findChild<QPushButton*>("actionSnackBar"), Qt::LeftButton);
+    EXPECT_TRUE(attendreQueSuppression([&] { return snackBar() == "supprimées"; })) << snackBar().toStdString();
+    // The success goes after its duration and no progress stuck at nought comes up.
+    EXPECT_TRUE(attendreQueSuppression([&] { return snackBar().isEmpty(); }, 8000));
+    tests::patienter(std::chrono::milliseconds(50));
+    EXPECT_EQ(snackBar(), QString());
+    EXPECT_TRUE(ecran.fenetre.findChildren<QWidget*>("snackBarSuppression").isEmpty());
 }
 
 TEST_F(SuppressionLotTest, AnnulerLeDialogueEffaceLesMarquesEtGardeLaQueue)

@@ -500,6 +500,26 @@ TEST_F(JournalModificationsTest, ChipsEtLignesAtteintsAuClavier)
     EXPECT_EQ(grille()->lignesSelectionnees(), QList<int>{grille()->ligneModele(1)});
     QTest::keyClick(vue(), Qt::Key_Up);
     EXPECT_EQ(vue()->currentIndex().row(), 0);
+
+    // Out of the grid and back out of the page by keys alone: Ctrl+Shift+Tab leaves the grid
+    // for the chips, Shift+Tab reaches the back button, Space closes the journal.
+    QTest::keyClick(vue(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), chip(QStringLiteral("chipNonSynchronise")));
+    auto* retour = journal->findChild<QToolButton*>(QStringLiteral("boutonRetour"));
+    for (int i = 0; i < 8 && QApplication::focusWidget() != retour; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), retour);
+    QTest::keyClick(retour, Qt::Key_Space);
+    EXPECT_EQ(pile->currentWidget(), accueil);
+    // And the last cell's Tab leaves the grid as well, rather than holding the keyboard.
+    QTest::keyClick(liste->findChild<QPushButton*>(QStringLiteral("boutonJournal")), Qt::Key_Space);
+    journal = qobject_cast<JournalModificationsScreen*>(pile->currentWidget());
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grilleOuVideAffiche() && grille()->nombreLignes() == 3; }, 5000));
+    vue()->setFocus();
+    grille()->definirCelluleCourante(grille()->nombreLignes() - 1, grille()->colonnesVisiblesOrdonnees().last());
+    QTest::keyClick(vue(), Qt::Key_Tab);
+    EXPECT_FALSE(grille()->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST(JournalModificationsDefilement, CinquanteMilleEntreesSansBloquerLeFilDInterface)

@@ -4,6 +4,8 @@
 #include "fixture_selecteurs.h"
 
 #include "plateforme/traductions.h"
+#include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
+#include "presentation/widgets/selecteurs/selecteur_langue_prestashop.h"
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 #include "presentation/widgets/selecteurs/selecteur_taxe.h"
 
@@ -164,6 +166,41 @@ TEST_F(LanguesPopupTaxeTest, LeSelecteurDeTaxe)
     EXPECT_EQ(vide->liste()->count(), 1);
     EXPECT_EQ(vide->liste()->currentText(), traduire("commun.aucune_taxe"));
     EXPECT_TRUE(vide->texteErreur().isEmpty());
+}
+
+TEST_F(LanguesPopupTaxeTest, LesTextesEtInfobullesSuiventLaLangueDeLInterface)
+{
+    struct RetourAuFrancais {
+        ~RetourAuFrancais() { Traductions::instance().changerLangue(QStringLiteral("fr")); }
+    } retour;
+    remplirCache();
+    stockerBoutique(0);
+    auto* taxe = new SelecteurTaxe(77, [](int) {});
+    auto* boutiques = new SelecteurBoutiquePrestashop;
+    auto* langues = new SelecteurLanguePrestashop([](const Langue&) {});
+    ouvrir({taxe, boutiques, langues});
+    ASSERT_TRUE(attendreQue([&] { return !taxe->enChargement() && !boutiques->enChargement(); }));
+    ASSERT_EQ(boutiques->face()->text(), SelecteurBoutiquePrestashop::marqueToutesBoutiques);
+
+    const QString aucuneTaxeFr = taxe->liste()->itemText(0);
+    const QString toutesFr = boutiques->face()->accessibleName();
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    QApplication::processEvents();
+    const QString toutes = traduire("commun.toutes_boutiques");
+    EXPECT_NE(toutes, toutesFr);
+    EXPECT_NE(taxe->liste()->itemText(0), aucuneTaxeFr);
+    EXPECT_EQ(taxe->liste()->itemText(0), traduire("commun.aucune_taxe"));
+    EXPECT_EQ(taxe->liste()->placeholderText(), traduire("commun.groupe_taxes_introuvable", {{"id", 77}}));
+    EXPECT_EQ(boutiques->face()->accessibleName(), toutes);
+    EXPECT_EQ(boutiques->face()->toolTip(), "<p>" + toutes.toHtmlEscaped() + "</p>");
+    EXPECT_EQ(langues->iconeSansLangue()->toolTip(), traduire("commun.aucune_langue"));
+
+    // And back: every text in French again.
+    Traductions::instance().changerLangue(QStringLiteral("fr"));
+    QApplication::processEvents();
+    EXPECT_EQ(taxe->liste()->itemText(0), traduire("commun.aucune_taxe"));
+    EXPECT_EQ(boutiques->face()->accessibleName(), traduire("commun.toutes_boutiques"));
+    EXPECT_EQ(langues->iconeSansLangue()->toolTip(), traduire("commun.aucune_langue"));
 }
 
 } // namespace

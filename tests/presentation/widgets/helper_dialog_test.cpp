@@ -122,4 +122,20 @@ TEST(HelperDialogActionsTest, ValiderPendantLEnregistrementNeFaitRienEtAnnulerFe
     EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST(HelperDialogActionsTest, EchapDepuisUnChampEstLeBoutonAnnuler)
+{
+    QDialog dialog;
+    int annulations = 0;
+    auto* champ = new QLineEdit(&dialog);
+    HelperDialog::construireActionsDialog(false, &dialog, [] {}, "Enregistrer", std::nullopt, [&] { ++annulations; });
+    dialog.open();
+    QSignalSpy fini(&dialog, &QDialog::finished);
+    champ->setFocus();
+    QTest::keyClick(champ, Qt::Key_Escape);
+    EXPECT_EQ(annulations, 1);
+    ASSERT_EQ(fini.size(), 1);
+    EXPECT_EQ(fini.at(0).at(0).toInt(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 } // namespace

@@ -152,6 +152,27 @@ TEST(EtatVideTest, LePanneauDErreurRelanceEtSansActionNAPasDeBouton)
     EXPECT_EQ(sansAction.findChildren<QPushButton*>().size(), 0);
 }
 
+TEST(EtatVideTest, LesTextesSuiventLaLangueDeLInterfaceEtLeMessageResteTel)
+{
+    struct RetourAuFrancais {
+        ~RetourAuFrancais() { Traductions::instance().changerLangue(QStringLiteral("fr")); }
+    } retour;
+    std::unique_ptr<WidgetEtatVide> erreur(WidgetEtatVide::erreur("Lecture impossible", [] {}));
+    std::unique_ptr<WidgetEtatVide> vide(WidgetEtatVide::aucunResultat([] {}));
+    erreur->show();
+    vide->show();
+    const QString reessayerFr = erreur->boutonAction()->text();
+
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    QApplication::processEvents();
+    EXPECT_NE(erreur->boutonAction()->text(), reessayerFr);
+    EXPECT_EQ(erreur->boutonAction()->text(), traduire("commun.reessayer"));
+    EXPECT_EQ(erreur->findChild<QLabel*>("titreEtatVide")->text(), "Lecture impossible");
+    EXPECT_EQ(vide->findChild<QLabel*>("titreEtatVide")->text(), traduire("commun.aucun_resultat"));
+    EXPECT_EQ(vide->findChild<QLabel*>("descriptionEtatVide")->text(), traduire("commun.aucun_resultat_description"));
+    EXPECT_EQ(vide->boutonAction()->text(), traduire("commun.vider_filtres"));
+}
+
 } // namespace
 
 #include "navigation_test.moc"

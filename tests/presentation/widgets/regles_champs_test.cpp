@@ -111,6 +111,26 @@ TEST_F(ReglesChampsTest, LesFiltresDeSaisieGardentCeQueLeChampAccepte)
     EXPECT_EQ(colle("nom", "Bol #4 ; grand"), "Bol 4  grand");
 }
 
+TEST_F(ReglesChampsTest, LesFiltresNeLaissentPasserQueDesChiffresQueLaValidationLit)
+{
+    // Digits of other scripts (Arabic-Indic, full-width, Devanagari) beside ASCII ones: what a
+    // number field keeps from a paste must be a value its check then accepts.
+    const QStringList collages = {QString::fromUtf8("\u0661\u0662\u0663"), QString::fromUtf8("\uFF11\uFF12"),
+                                  QString::fromUtf8("4\u0968 2"), QString::fromUtf8("7\u0660,5")};
+    for (const char* champ : {"quantity", "stock", "position", "minimal_quantity", "prix", "ean13", "upc"}) {
+        for (const QString& texte : collages) {
+            SCOPED_TRACE(std::string(champ) + " " + texte.toStdString());
+            const QString garde = colle(champ, texte);
+            for (const QChar c : garde)
+                EXPECT_TRUE(c.unicode() < 128) << garde.toStdString();
+            if (!garde.isEmpty())
+                EXPECT_EQ(HelperScreen::validerValeurNumerique(champ, garde, true), std::nullopt) << garde.toStdString();
+        }
+    }
+    EXPECT_EQ(colle("quantity", QString::fromUtf8("\u0661\u06623")), "3");
+    EXPECT_EQ(colle("prix", QString::fromUtf8("7\u0660,5")), "7,5");
+}
+
 TEST_F(ReglesChampsTest, ChaqueChampDemandeSonClavier)
 {
     EXPECT_EQ(HelperScreen::lireTypeClavier("poids"), TypeClavier::texte);

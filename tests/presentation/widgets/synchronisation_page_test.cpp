@@ -203,6 +203,45 @@ TEST_F(SynchronisationPageTest, RechargementApresLaProchaineImageEtDrapeauEfface
     EXPECT_EQ(drapeaux, (QList<bool>{true, false, true, false, true, false}));
 }
 
+TEST_F(SynchronisationPageTest, UnRechargementDecideLaPageCacheeAttendSaProchaineApparition)
+{
+    connecter(MethodeOperation::api);
+    PageVue p;
+    QList<bool> rechargements;
+    bool enCours = false;
+    auto visiter = [&] {
+        HelperScreen::verifierEtRechargerSiNecessaire(
+            p.vues(true), page, [&](bool force) { rechargements.append(force); }, [&](bool v) { enCours = v; }, enCours);
+    };
+
+    // The user leaves the section before the check after the next frame has run.
+    visiter();
+    page->hide();
+    ASSERT_TRUE(attendreQue([&] { return !enCours; }));
+    tests::patienter(std::chrono::milliseconds(50));
+    EXPECT_TRUE(rechargements.isEmpty());
+
+    page->show();
+    ASSERT_TRUE(attendreQue([&] { return !rechargements.isEmpty(); }));
+    EXPECT_EQ(rechargements, (QList<bool>{false}));
+    // Once only: the next showings with nothing new reload nothing.
+    page->hide();
+    page->show();
+    visiter();
+    ASSERT_TRUE(attendreQue([&] { return !enCours; }));
+    tests::patienter(std::chrono::milliseconds(50));
+    EXPECT_EQ(rechargements.size(), 1);
+
+    // Another server seen while hidden: the reload at the showing is forced.
+    p.serveur.definir(QStringLiteral("Ancien"));
+    visiter();
+    page->hide();
+    ASSERT_TRUE(attendreQue([&] { return !enCours; }));
+    page->show();
+    ASSERT_TRUE(attendreQue([&] { return rechargements.size() == 2; }));
+    EXPECT_EQ(rechargements.last(), true);
+}
+
 TEST_F(SynchronisationPageTest, SansServeurActuelRienNeDemarre)
 {
     bool charge = false;

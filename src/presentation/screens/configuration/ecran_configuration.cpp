@@ -248,6 +248,7 @@ void EcranConfiguration::_lancerChargement(int index)
 {
     if (index == boutiques) {
         // The shops come from the local store without a server: no check, no feedback.
+        _chargementsDemandes.at(boutiques) = true;
         _bloc->add(ChargerBoutiques{false, {}});
         return;
     }
@@ -260,8 +261,10 @@ void EcranConfiguration::_chargerOuSynchroniser(int index, bool forcer)
     QPointer<EcranConfiguration> moi(this);
     demarrerDetache(_demarrerAvecFeedback(
         [moi, index, forcer] {
-            if (moi)
-                moi->_bloc->add(evenementOngletConfiguration(index, forcer, moi->_rappelProgression()));
+            if (!moi)
+                return;
+            moi->_chargementsDemandes.at(static_cast<std::size_t>(index)) = true;
+            moi->_bloc->add(evenementOngletConfiguration(index, forcer, moi->_rappelProgression()));
         },
         _etapesOnglet(QString::fromLatin1(d.cleEtape), d.icone), traduire(QString::fromLatin1(d.cleTitre)), d.type));
 }
@@ -271,8 +274,10 @@ void EcranConfiguration::_synchroniserConfiguration()
     QPointer<EcranConfiguration> moi(this);
     demarrerDetache(_demarrerAvecFeedback(
         [moi] {
-            if (moi)
-                moi->_bloc->add(ChargerDonneesConfiguration{true, moi->_rappelProgression()});
+            if (!moi)
+                return;
+            moi->_chargementsDemandes.fill(true);
+            moi->_bloc->add(ChargerDonneesConfiguration{true, moi->_rappelProgression()});
         },
         _obtenirEtapesVisuellesConfiguration(), traduire(QStringLiteral("messages_synchronisation.chargement_configuration")),
         TypeSynchronisation::configuration));
@@ -398,9 +403,23 @@ void EcranConfiguration::_surEtat(const ConfigurationState& etat)
         if (_serviceFeedback->etatActuel().estEnCours)
             _serviceFeedback->terminerAvecErreur(erreur->message);
         HelperScreen::afficherSnackBarErreur(this, erreur->message);
+        // The tabs that waited for it show the failure rather than an empty list.
+        bool attendue = false;
+        for (std::size_t i = 0; i < _chargementsDemandes.size(); ++i) {
+            if (std::exchange(_chargementsDemandes.at(i), false)) {
+                _erreursOnglets.at(i) = erreur->message;
+                attendue = true;
+            }
+        }
+        if (attendue)
+            _reconstruire();
         return;
     }
     if (const auto* chargee = std::get_if<ConfigurationChargee>(&etat)) {
+        for (std::size_t i = 0; i < _chargementsDemandes.size(); ++i) {
+            if (std::exchange(_chargementsDemandes.at(i), false))
+                _erreursOnglets.at(i).reset();
+        }
         if (_serviceFeedback->etatActuel().estEnCours)
             _serviceFeedback->terminerAvecSucces(traduire(QStringLiteral("messages_synchronisation.synchronisation_terminee")));
         _appliquerChargee(*chargee);

@@ -114,6 +114,10 @@ private:
     QPointer<EcranConfigurationMethodes> _ongletMethodes;
 
     std::array<bool, nombreOnglets> _ongletsCharges{};
+    // The tabs whose load was asked and has not answered yet, and the message of each tab's
+    // last failed load (cleared by the next one that succeeds).
+    std::array<bool, methodes> _chargementsDemandes{};
+    std::array<std::optional<QString>, methodes> _erreursOnglets{};
     bool _dejaVisitee = false;
     bool _verificationEnCours = false;
     // What the last reload check saw. Shared with a check still running when the page goes.

@@ -180,6 +180,11 @@ OngletConfiguration EcranConfiguration::_ongletDonnees(Onglet index, QList<Colon
     };
     o.titre = traduire(QString::fromLatin1(e.cleTitre));
     o.lignes = std::move(lignes);
+    o.erreur = _erreursOnglets.at(static_cast<std::size_t>(index));
+    o.onReessayer = [moi, index] {
+        if (moi)
+            moi->_lancerChargement(index);
+    };
     return o;
 }
 

@@ -271,7 +271,7 @@ DialogRollback::DialogRollback(QWidget* parent) : QDialog(parent)
     centreChargement->addWidget(new IndicateurRotatif(orangeRollback, 32, 3), 0, Qt::AlignCenter);
     _contenu->addWidget(pageChargement);
 
-    auto* etatVide = new WidgetEtatVide(Pictogramme::succes, traduire(QStringLiteral("rollback.aucune")), std::nullopt,
+    auto* etatVide = new WidgetEtatVide(Pictogramme::succes, TexteEtatVide::cle(QStringLiteral("rollback.aucune")), std::nullopt,
                                         std::nullopt, {}, grisRollback);
     etatVide->setObjectName(QLatin1String(nomEtatVide));
     _contenu->addWidget(etatVide);

@@ -45,7 +45,7 @@ bool deplacerParTab(GrilleDonnees& grille, SensTab sens)
             deplace = true;
         }
     }
-    if (editait) {
+    if (editait && deplace) {
         // Once the closed editor is gone and the new cell is drawn.
         QTimer::singleShot(0, &grille, [g = QPointer<GrilleDonnees>(&grille)] {
             if (g)

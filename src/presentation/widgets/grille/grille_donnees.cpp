@@ -527,8 +527,30 @@ bool GrilleDonnees::executerRaccourci(QKeyEvent& evenement)
     const auto action = _configuration.raccourcis.value(QKeyCombination(modificateurs, Qt::Key(touche)).toCombined());
     if (!action)
         return false;
-    action->executer(evenement, *this);
+    if (action->executer(evenement, *this))
+        return true;
+    if (touche != Qt::Key_Tab && touche != Qt::Key_Backtab)
+        return false;
+    quitterGrille(touche == Qt::Key_Tab);
     return true;
+}
+
+void GrilleDonnees::quitterGrille(bool suivant)
+{
+    terminerEdition();
+    // The window's focus chain from the grid itself, its own views and editors skipped: the
+    // first control beyond them that takes Tab, as Qt would choose it.
+    QWidget* cible = this;
+    for (;;) {
+        cible = suivant ? cible->nextInFocusChain() : cible->previousInFocusChain();
+        if (!cible || cible == this)
+            return;
+        if (isAncestorOf(cible) || cible->window() != window())
+            continue;
+        if ((cible->focusPolicy() & Qt::TabFocus) && cible->isVisible() && cible->isEnabled() && !cible->focusProxy())
+            break;
+    }
+    cible->setFocus(suivant ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void GrilleDonnees::ouvrirFiltre(int colonne)

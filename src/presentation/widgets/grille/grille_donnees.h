@@ -115,7 +115,11 @@ public:
     void afficherDerniereLigne();
 
     // Runs the key table's action for the event, if any; true when the key was the table's.
+    // Tab or Shift+Tab that cannot move (the grid's last or first cell) leave the grid for the
+    // next or previous control, so that the keyboard never stays caught in it.
     bool executerRaccourci(QKeyEvent& evenement);
+    // The keyboard focus to the control after the grid (`suivant`) or before it.
+    void quitterGrille(bool suivant);
     // Opens the column's filter field under its title.
     void ouvrirFiltre(int colonne);
 

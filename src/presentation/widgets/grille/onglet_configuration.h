@@ -1,7 +1,8 @@
 #pragma once
 // What a read-only settings tab shows (HelperScreen::construireOngletConfiguration): a header
 // band with its icon, title, extra buttons, the count chip and the synchronise button, over a
-// read-only grid, or over the empty-state panel when there are no rows.
+// read-only grid, or, when there are no rows, over the error panel of a failed load or the
+// empty-state panel.
 #include "presentation/widgets/grille/grille_donnees.h"
 
 #include <QList>
@@ -20,6 +21,9 @@ struct OngletConfiguration {
     int nombre = 0;
     std::function<void()> onSynchroniser;
     QList<LigneGrille> lignes;
+    // The message of the tab's last failed load, shown with `onReessayer` when there are no rows.
+    std::optional<QString> erreur;
+    std::function<void()> onReessayer;
     QString titre;
     QList<QWidget*> boutonsSupplementaires;
     std::function<std::optional<QColor>(const LigneGrille&, const QString&)> cellColorCallback;

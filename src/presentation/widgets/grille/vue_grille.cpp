@@ -168,6 +168,18 @@ bool DelegueGrille::estCliquable(const QModelIndex& index) const
     return !colonne.rendu->cliquable || colonne.rendu->cliquable(_grille->modele()->ligne(source.row()));
 }
 
+bool DelegueGrille::cliquer(const QModelIndex& index) const
+{
+    if (!estCliquable(index))
+        return false;
+    const QModelIndex source = indexSource(index);
+    // Copies: the click may change the rows and the columns.
+    const LigneGrille ligne = _grille->modele()->ligne(source.row());
+    const auto surClic = _grille->modele()->colonne(source.column()).rendu->surClic;
+    surClic(ligne);
+    return true;
+}
+
 bool DelegueGrille::editorEvent(QEvent* evenement, QAbstractItemModel* modele, const QStyleOptionViewItem& option,
                                 const QModelIndex& index)
 {
@@ -181,14 +193,8 @@ bool DelegueGrille::editorEvent(QEvent* evenement, QAbstractItemModel* modele, c
     }
     if (evenement->type() == QEvent::MouseButtonRelease && estCliquable(index)) {
         const auto* souris = static_cast<QMouseEvent*>(evenement);
-        if (souris->button() == Qt::LeftButton && option.rect.contains(souris->position().toPoint())) {
-            const QModelIndex source = indexSource(index);
-            // A copy: the click may change the rows.
-            const LigneGrille ligne = _grille->modele()->ligne(source.row());
-            const auto surClic = _grille->modele()->colonne(source.column()).rendu->surClic;
-            surClic(ligne);
-            return true;
-        }
+        if (souris->button() == Qt::LeftButton && option.rect.contains(souris->position().toPoint()))
+            return cliquer(index);
     }
     if (evenement->type() == QEvent::MouseButtonDblClick && estCliquable(index))
         return true;
@@ -200,6 +206,10 @@ bool DelegueGrille::eventFilter(QObject* objet, QEvent* evenement)
     if (evenement->type() == QEvent::KeyPress) {
         auto* touche = static_cast<QKeyEvent*>(evenement);
         const ConfigurationGrille& configuration = _grille->configuration();
+        if (VueGrille::estCtrlTab(*touche)) {
+            _grille->quitterGrille(touche->key() == Qt::Key_Tab && !(touche->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         if ((touche->key() == Qt::Key_Tab || touche->key() == Qt::Key_Backtab) && _grille->executerRaccourci(*touche))
             return true;
         if ((touche->key() == Qt::Key_Return || touche->key() == Qt::Key_Enter) && configuration.entreeBasculeEdition) {
@@ -416,16 +426,32 @@ bool VueGrille::terminerEdition()
     return true;
 }
 
+bool VueGrille::estCtrlTab(const QKeyEvent& evenement)
+{
+    return (evenement.key() == Qt::Key_Tab || evenement.key() == Qt::Key_Backtab) &&
+           (evenement.modifiers() & Qt::ControlModifier);
+}
+
 void VueGrille::keyPressEvent(QKeyEvent* evenement)
 {
+    // Ctrl+Tab leaves the grid from any cell, Ctrl+Shift+Tab backwards.
+    if (estCtrlTab(*evenement)) {
+        _grille->quitterGrille(evenement->key() == Qt::Key_Tab && !(evenement->modifiers() & Qt::ShiftModifier));
+        evenement->accept();
+        return;
+    }
     if (_grille->executerRaccourci(*evenement)) {
         evenement->accept();
         return;
     }
     const bool entree = evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter;
-    // Space or Enter on a shop cell opens its check menu.
-    if ((entree || evenement->key() == Qt::Key_Space) && evenement->modifiers() == Qt::NoModifier &&
-        _grille->ouvrirMenuBoutiques(this, currentIndex())) {
+    const bool espace = evenement->key() == Qt::Key_Space;
+    const bool sansModificateur = (evenement->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // One rule for every grid: Space or Enter on a shop cell opens its check menu, on a cell
+    // with a click of its own (a switch, a choice) runs that click, as the mouse would.
+    if ((entree || espace) && sansModificateur &&
+        (_grille->ouvrirMenuBoutiques(this, currentIndex()) ||
+         static_cast<DelegueGrille*>(itemDelegate())->cliquer(currentIndex()))) {
         evenement->accept();
         return;
     }

@@ -25,6 +25,9 @@ public:
                      const QModelIndex& index) override;
     // True when the cell reacts to a click of its own (a switch).
     bool estCliquable(const QModelIndex& index) const;
+    // Runs the cell's own click (a mouse click, or Space or Enter on the current cell); false
+    // when the cell has none.
+    bool cliquer(const QModelIndex& index) const;
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
@@ -79,6 +82,8 @@ public:
     bool enEdition() const { return state() == EditingState; }
     // Commits what was typed and closes the editor, without moving; false when none was open.
     bool terminerEdition();
+    // Ctrl+Tab or Ctrl+Shift+Tab: they leave the grid wherever the current cell is.
+    static bool estCtrlTab(const QKeyEvent& evenement);
 
 protected:
     void keyPressEvent(QKeyEvent* evenement) override;

@@ -9,6 +9,7 @@
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
 #include "services/core/gestionnaire_configuration.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -180,4 +181,11 @@ void SelecteurBoutiquePopup::_redessiner()
     if (!face && _face->menuOuvert())
         _face->menuOuvert()->close();
     updateGeometry();
+}
+
+void SelecteurBoutiquePopup::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange)
+        _redessiner();
+    QWidget::changeEvent(evenement);
 }

@@ -41,6 +41,11 @@ public:
     // The face's text: the first 3 chosen ids joined by ",", then "..." when more are chosen.
     static QString texteFace(const QList<int>& choisis);
 
+
+protected:
+    // The "all shops" description follows the interface language.
+    void changeEvent(QEvent* evenement) override;
+
 private:
     QCoro::Task<> _chargerBoutiques();
     void _ecouterRechargementBoutiques();

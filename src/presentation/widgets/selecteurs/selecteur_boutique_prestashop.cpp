@@ -11,6 +11,7 @@
 #include "services/data_management/service_configuration.h"
 #include "services/utils/service_debug.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -226,4 +227,11 @@ void SelecteurBoutiquePrestashop::_redessiner()
     if (!face && _face->menuOuvert())
         _face->menuOuvert()->close();
     updateGeometry();
+}
+
+void SelecteurBoutiquePrestashop::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange)
+        _redessiner();
+    QWidget::changeEvent(evenement);
 }

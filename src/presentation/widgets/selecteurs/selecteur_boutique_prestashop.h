@@ -36,6 +36,11 @@ public:
     const std::optional<Boutique>& boutiqueAffichee() const { return _boutiqueAffichee; }
     FaceSelecteur* face() const { return _face; }
 
+
+protected:
+    // The "all shops" description follows the interface language.
+    void changeEvent(QEvent* evenement) override;
+
 private:
     QCoro::Task<> _chargerBoutiques(bool forcerSync = false);
     QCoro::Task<> _chargerBoutiquesLectureSeule();

@@ -11,6 +11,7 @@
 #include "services/data_management/service_configuration.h"
 #include "services/utils/service_debug.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -41,12 +42,31 @@ ContenuFace contenuFaceLangue(const std::optional<Langue>& langue)
     return contenu;
 }
 
+namespace {
+
+// Its tooltip follows the interface language.
+class IconeSansLangue : public QLabel {
+public:
+    IconeSansLangue()
+    {
+        setPixmap(Pictogrammes::icone(Pictogramme::langue, QColor(0x9E, 0x9E, 0x9E)).pixmap(QSize(20, 20)));
+        setToolTip(traduire(QStringLiteral("commun.aucune_langue")));
+    }
+
+protected:
+    void changeEvent(QEvent* evenement) override
+    {
+        if (evenement->type() == QEvent::LanguageChange)
+            setToolTip(traduire(QStringLiteral("commun.aucune_langue")));
+        QLabel::changeEvent(evenement);
+    }
+};
+
+} // namespace
+
 QLabel* construireIconeSansLangue()
 {
-    auto* icone = new QLabel;
-    icone->setPixmap(Pictogrammes::icone(Pictogramme::langue, QColor(0x9E, 0x9E, 0x9E)).pixmap(QSize(20, 20)));
-    icone->setToolTip(traduire(QStringLiteral("commun.aucune_langue")));
-    return icone;
+    return new IconeSansLangue;
 }
 
 SelecteurLanguePrestashop::SelecteurLanguePrestashop(std::function<void(const Langue&)> onLangueChangee, QWidget* parent)

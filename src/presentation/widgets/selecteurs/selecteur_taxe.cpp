@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +20,7 @@ SelecteurTaxe::SelecteurTaxe(std::optional<int> idGroupeTaxes, std::function<voi
       _idGroupeTaxes(idGroupeTaxes),
       _onGroupeTaxesChange(std::move(onGroupeTaxesChange)),
       _ligneChargement(new QWidget),
+      _libelleChargement(new QLabel(traduire(QStringLiteral("commun.chargement")))),
       _libelleErreur(new QLabel),
       _liste(new QComboBox)
 {
@@ -29,7 +31,7 @@ SelecteurTaxe::SelecteurTaxe(std::optional<int> idGroupeTaxes, std::function<voi
     auto* rangee = new QHBoxLayout(_ligneChargement);
     rangee->setContentsMargins(0, 0, 0, 0);
     rangee->addWidget(new IndicateurRotatif(QColor(0x32, 0x82, 0xDC), 16, 2));
-    rangee->addWidget(new QLabel(traduire(QStringLiteral("commun.chargement"))), 1);
+    rangee->addWidget(_libelleChargement, 1);
     colonne->addWidget(_ligneChargement);
 
     _libelleErreur->setStyleSheet(QStringLiteral("color: #E53935;"));
@@ -60,7 +62,7 @@ QCoro::Task<> SelecteurTaxe::_chargerGroupesTaxes()
 {
     QPointer<SelecteurTaxe> moi(this);
     _chargement = true;
-    _erreur.reset();
+    _enErreur = false;
     _redessiner();
     const std::shared_ptr<GestionnaireConfiguration> configuration = _configuration;
     try {
@@ -71,7 +73,7 @@ QCoro::Task<> SelecteurTaxe::_chargerGroupesTaxes()
         _chargement = false;
     } catch (...) {
         if (moi) {
-            _erreur = traduire(QStringLiteral("commun.erreur_chargement"));
+            _enErreur = true;
             _chargement = false;
         }
     }
@@ -84,23 +86,46 @@ QCoro::Task<> SelecteurTaxe::_chargerGroupesTaxes()
 void SelecteurTaxe::_remplirListe()
 {
     _liste->clear();
-    _liste->addItem(traduire(QStringLiteral("commun.aucune_taxe")), 0);
+    _liste->addItem(QString(), 0);
     QFont italique = _liste->font();
     italique.setItalic(true);
     _liste->setItemData(0, italique, Qt::FontRole);
     for (const GroupeTaxes& groupe : std::as_const(_groupes))
         _liste->addItem(groupe.nom, static_cast<int>(groupe.id));
+    _liste->setCurrentIndex(_liste->findData(_idGroupeTaxes.value_or(0)));
+    _traduireListe();
+}
+
+void SelecteurTaxe::_traduireListe()
+{
+    if (_liste->count() == 0)
+        return;
+    _liste->setItemText(0, traduire(QStringLiteral("commun.aucune_taxe")));
     const int id = _idGroupeTaxes.value_or(0);
-    const int index = _liste->findData(id);
-    _liste->setPlaceholderText(index < 0 ? traduire(QStringLiteral("commun.groupe_taxes_introuvable"), {{QStringLiteral("id"), id}})
-                                         : QString());
-    _liste->setCurrentIndex(index);
+    _liste->setPlaceholderText(_liste->findData(id) < 0
+                                   ? traduire(QStringLiteral("commun.groupe_taxes_introuvable"), {{QStringLiteral("id"), id}})
+                                   : QString());
+}
+
+QString SelecteurTaxe::texteErreur() const
+{
+    return _enErreur ? traduire(QStringLiteral("commun.erreur_chargement")) : QString();
+}
+
+void SelecteurTaxe::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange) {
+        _libelleChargement->setText(traduire(QStringLiteral("commun.chargement")));
+        _traduireListe();
+        _redessiner();
+    }
+    QWidget::changeEvent(evenement);
 }
 
 void SelecteurTaxe::_redessiner()
 {
     _ligneChargement->setVisible(_chargement);
-    _libelleErreur->setText(_erreur.value_or(QString()));
-    _libelleErreur->setVisible(!_chargement && _erreur.has_value());
-    _liste->setVisible(!_chargement && !_erreur.has_value());
+    _libelleErreur->setText(texteErreur());
+    _libelleErreur->setVisible(!_chargement && _enErreur);
+    _liste->setVisible(!_chargement && !_enErreur);
 }

@@ -32,11 +32,16 @@ public:
     const QList<GroupeTaxes>& groupes() const { return _groupes; }
     QComboBox* liste() const { return _liste; }
     // The error shown in place of the list, empty when none.
-    QString texteErreur() const { return _erreur.value_or(QString()); }
+    QString texteErreur() const;
+
+protected:
+    void changeEvent(QEvent* evenement) override;
 
 private:
     QCoro::Task<> _chargerGroupesTaxes();
     void _remplirListe();
+    // The texts of the list's own entries: "no tax" and the placeholder of an unknown id.
+    void _traduireListe();
     void _redessiner();
 
     std::shared_ptr<GestionnaireConfiguration> _configuration;
@@ -44,8 +49,9 @@ private:
     std::function<void(int)> _onGroupeTaxesChange;
     QList<GroupeTaxes> _groupes;
     bool _chargement = true;
-    std::optional<QString> _erreur;
+    bool _enErreur = false;
     QWidget* _ligneChargement;
+    QLabel* _libelleChargement;
     QLabel* _libelleErreur;
     QComboBox* _liste;
 };
