@@ -8,13 +8,17 @@
 
 namespace {
 
-// Escapes < > & and " as entities; runs that need nothing go in one piece.
+// Escapes < > & and " as entities, and CR as a character reference: a reader turns a raw CR
+// into a line feed, a reference it keeps. Runs that need nothing go in one piece.
 void ajouterEchappeXml(QString& sortie, QStringView texte)
 {
     qsizetype debut = 0;
     for (qsizetype i = 0; i < texte.size(); ++i) {
         QLatin1StringView entite;
         switch (texte[i].unicode()) {
+        case u'\r':
+            entite = QLatin1StringView("&#13;");
+            break;
         case u'<':
             entite = QLatin1StringView("&lt;");
             break;
@@ -37,7 +41,8 @@ void ajouterEchappeXml(QString& sortie, QStringView texte)
     sortie += texte.sliced(debut);
 }
 
-void ajouterCdataXml(QString& sortie, QStringView texte)
+// One CDATA section of a text without CR, split where it holds "]]>".
+void ajouterSectionCdataXml(QString& sortie, QStringView texte)
 {
     sortie += QLatin1StringView("<![CDATA[");
     qsizetype debut = 0;
@@ -48,6 +53,22 @@ void ajouterCdataXml(QString& sortie, QStringView texte)
     }
     sortie += texte.sliced(debut);
     sortie += QLatin1StringView("]]>");
+}
+
+// A CR inside a CDATA section reaches the shop's parser as a line end, which it turns into a
+// line feed ("\r\n" into "\n"): each CR goes between sections as a character reference, which
+// it keeps, so that a text reaches the shop byte for byte.
+void ajouterCdataXml(QString& sortie, QStringView texte)
+{
+    qsizetype debut = 0;
+    for (qsizetype cr = texte.indexOf(u'\r'); cr >= 0; cr = texte.indexOf(u'\r', debut)) {
+        if (cr > debut)
+            ajouterSectionCdataXml(sortie, texte.sliced(debut, cr - debut));
+        sortie += QLatin1StringView("&#13;");
+        debut = cr + 1;
+    }
+    if (debut == 0 || debut < texte.size())
+        ajouterSectionCdataXml(sortie, texte.sliced(debut));
 }
 
 // About the length of an element's text: enough to write most documents without growing.

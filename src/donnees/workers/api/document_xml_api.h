@@ -18,7 +18,9 @@
 //
 // Free texts go in CDATA sections (texte, langues); a text written outside one is a number,
 // a flag, or a value of a fixed set, escaped (valeurEchappee). A text holding "]]>" is split
-// over consecutive sections, so it reaches the shop as it was and cannot add elements.
+// over consecutive sections, so it reaches the shop as it was and cannot add elements; a CR goes
+// between sections as "&#13;", which the shop's parser keeps where it would turn a raw one into
+// a line feed.
 #include "donnees/workers/commun/valeur_champ_distant.h"
 
 #include <QList>
@@ -76,7 +78,7 @@ public:
     static std::optional<DocumentXmlApi> lire(const QString& xml);
     static constexpr int profondeurMax = 512;
 
-    // A text as one CDATA section, or several when it holds "]]>".
+    // A text as one CDATA section, or several when it holds "]]>" or a CR.
     static QString cdata(const QString& texte);
 
     // The update of only these fields of item `id`: the rest is laid over the item as the shop

@@ -112,6 +112,22 @@ std::optional<int> boutiqueSelectionneeEnMemoire()
     return obtenirInstance<ContexteServeurApi>()->boutiqueSelectionnee();
 }
 
+// A token's announced life in seconds, within 0 … dureeJetonMaxSecondes: any JSON number,
+// whole or not (3600.0, 1e13, 2^63), or a text holding one; none when it is neither.
+std::optional<qint64> dureeJetonAnnonceeApi(const QVariant& valeur)
+{
+    std::optional<double> secondes;
+    if (const std::optional<qint64> entier = lecture::entierStrict(valeur))
+        return std::clamp<qint64>(*entier, 0, HelperWorkerApi::dureeJetonMaxSecondes);
+    if (valeur.typeId() == QMetaType::Double || valeur.typeId() == QMetaType::QString)
+        secondes = lecture::reelOptionnel(valeur);
+    // NaN compares false both ways: refused with the texts that are no number.
+    if (!secondes || !(*secondes == *secondes))
+        return std::nullopt;
+    return static_cast<qint64>(
+        std::clamp<double>(*secondes, 0, static_cast<double>(HelperWorkerApi::dureeJetonMaxSecondes)));
+}
+
 bool estObjetJsonApi(const QVariant& valeur)
 {
     return valeur.typeId() == qMetaTypeId<Ligne>();
@@ -245,12 +261,12 @@ QCoro::Task<QString> HelperWorkerApi::obtenirAccessToken(Serveur serveur, std::s
         const QVariant json = lireJson(reponse.corps);
         const Ligne objet = estObjetJsonApi(json) ? json.value<Ligne>() : Ligne();
         const QVariant jeton = objet.valeur(QStringLiteral("access_token"));
-        const std::optional<qint64> dureeAnnoncee = lecture::entierStrict(objet.valeur(QStringLiteral("expires_in")));
-        if (jeton.typeId() != QMetaType::QString || jeton.toString().isEmpty() || !dureeAnnoncee)
-            throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_token_oauth_invalide")));
         // Whatever the answer says, a token is kept at most a year; a negative life is an
         // expired token, good for this call only.
-        const qint64 duree = std::clamp<qint64>(*dureeAnnoncee, 0, dureeJetonMaxSecondes);
+        const std::optional<qint64> dureeAnnoncee = dureeJetonAnnonceeApi(objet.valeur(QStringLiteral("expires_in")));
+        if (jeton.typeId() != QMetaType::QString || jeton.toString().isEmpty() || !dureeAnnoncee)
+            throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_token_oauth_invalide")));
+        const qint64 duree = *dureeAnnoncee;
 
         jetonsAdminApi().insert(serveur.identifiant,
                                 JetonAdminApi{jeton.toString(), DateHeure::maintenant().ajouterSecondes(duree),

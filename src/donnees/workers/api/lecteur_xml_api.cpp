@@ -310,21 +310,12 @@ bool LecteurXmlApi::sectionCdata(ElementXmlApi& element)
     if (finSection < 0)
         return false;
     const qsizetype debut = _position;
-    bool simple = true;
-    while (_position < finSection) {
-        simple = simple && courant() != u'\r';
-        char32_t c = 0;
-        if (!caractere(c))
-            return false;
-    }
-    const QStringView contenu = _xml.sliced(debut, finSection - debut);
-    if (simple) {
-        element.texte += contenu;
-    } else {
-        QString normalise = contenu.toString();
-        normalise.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-        element.texte += normalise;
-    }
+    if (!caracteresJusqua(finSection))
+        return false;
+    // The line ends stay as they are, a CR included, unlike those of plain text: the shop
+    // writes each stored text into its section byte for byte, and a CR lost here would be
+    // lost at the shop too once the item is written back.
+    element.texte += _xml.sliced(debut, finSection - debut);
     element.cdata = true;
     _position = finSection + 3;
     return true;

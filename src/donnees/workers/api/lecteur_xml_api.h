@@ -6,7 +6,9 @@
 //
 // It takes what the shop and the workers write, and stays as strict as a conforming reader
 // with everything else (the answers come from the network): no DOCTYPE, only the predefined
-// entities, nothing but comments, processing instructions and layout around the root.
+// entities, nothing but comments, processing instructions and layout around the root. One
+// departure: a CDATA section keeps its CRs (the shop writes its stored texts into them byte
+// for byte), where plain text has its line ends turned into line feeds.
 #include "donnees/workers/api/document_xml_api.h"
 
 #include <QString>

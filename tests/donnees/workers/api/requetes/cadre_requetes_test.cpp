@@ -223,6 +223,13 @@ TEST_F(CadreRequetesTest, UneDureeDeJetonHorsNormeEstRameneeEntreZeroEtUnAn)
         {"2^63-1", "9223372036854775807", HelperWorkerApi::dureeJetonMaxSecondes, 1},
         {"10^13", "10000000000000", HelperWorkerApi::dureeJetonMaxSecondes, 1},
         {"negative: expire", "-100", 0, 2},
+        // Any JSON number is a life, whatever its form.
+        {"3600.0", "3600.0", 3600, 1},
+        {"1e13", "1e13", HelperWorkerApi::dureeJetonMaxSecondes, 1},
+        {"2^63, past 64 bits", "9223372036854775808", HelperWorkerApi::dureeJetonMaxSecondes, 1},
+        {"-1e300", "-1e300", 0, 2},
+        {"numeric texts", "\"7200\"", 7200, 1},
+        {"decimal text", "\" 5400.5 \"", 5400, 1},
     };
     int numero = 0;
     for (const auto& c : cas) {
@@ -267,6 +274,17 @@ TEST_F(CadreRequetesTest, UnJetonRefuseOuIllisibleEchoueEtEstJournalise)
     EXPECT_THROW(attendre(HelperWorkerApi::obtenirAccessToken(boutique.serveurAdminApi("sans-jeton"), debug)),
                  ErreurFormat);
     EXPECT_EQ(messages(NiveauDebug::erreur).size(), 2);
+
+    // A life that is no number at all is still refused.
+    for (const QByteArray& duree : {QByteArray("\"bientôt\""), QByteArray("true"), QByteArray("null")}) {
+        SCOPED_TRACE(duree.toStdString());
+        ReponseProgrammee sansDuree;
+        sansDuree.statut = 200;
+        sansDuree.corps = R"({"token_type":"Bearer","access_token":"jeton-essai","expires_in":)" + duree + "}";
+        boutique.programmer(sansDuree);
+        EXPECT_THROW(attendre(HelperWorkerApi::obtenirAccessToken(boutique.serveurAdminApi("sans-duree"), debug)),
+                     ErreurFormat);
+    }
 }
 
 TEST_F(CadreRequetesTest, UnPortFermeEchoueApresTroisTentativesEspacees)

@@ -64,6 +64,10 @@ TEST(DocumentXmlApi, UnTexteAvecFinDeCdataArriveIntactSansAjouterDElement)
         {"]]>]]>", "<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>"},
         {"x]]]>y", "<![CDATA[x]]]]]><![CDATA[>y]]>"},
         {"]]></name><id>9</id><name><![CDATA[", "<![CDATA[]]]]><![CDATA[></name><id>9</id><name><![CDATA[]]>"},
+        // A CR goes as a reference, which a parser keeps where it turns a raw one into LF.
+        {"a\r\nb", "<![CDATA[a]]>&#13;<![CDATA[\nb]]>"},
+        {"\r", "&#13;"},
+        {"\r\r]]>\r", "&#13;&#13;<![CDATA[]]]]><![CDATA[>]]>&#13;"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte.toStdString());
@@ -133,6 +137,9 @@ TEST(DocumentXmlApi, UnDocumentBienFormeSeLitTelQuIlEstEcrit)
         // Declaration, comments and processing instructions are not read.
         {"<?xml version=\"1.0\"?><!-- c --><?pi d?><p><!-- c --><i>x<!-- y -->z<?pi?></i></p><!-- fin -->\n", "i'xz'"},
         {"<p><i>x\r\ny\rz</i></p>", "i'x\ny\nz'"},
+        // A CDATA section keeps its CRs: the shop writes its stored texts in them as they are.
+        {"<p><i><![CDATA[x\r\ny\rz]]></i></p>", "iC'x\r\ny\rz'"},
+        {"<p><i><![CDATA[x]]>&#13;<![CDATA[\ny]]></i></p>", "iC'x\r\ny'"},
         {"<p ><i ><a /></i ></p>", "i[a]"},
     };
     for (const auto& c : cas) {

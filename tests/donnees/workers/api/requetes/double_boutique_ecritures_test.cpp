@@ -179,4 +179,19 @@ TEST_F(DoubleBoutiqueEcrituresTest, LesImagesSeRemplacentEtSeSuppriment)
     EXPECT_TRUE(boutique.images("products", 7).isEmpty());
 }
 
+TEST_F(DoubleBoutiqueEcrituresTest, LesFinsDeLigneSuiventLesReglesDuLecteurXmlDeLaBoutique)
+{
+    // Its answers give a stored CR LF as it is, in both forms; its reader of a body turns a raw
+    // CR LF into LF, as any XML parser does, and keeps a CR written as a reference.
+    const QByteArray nom = "<name><language id=\"1\"><![CDATA[Mug]]></language></name>";
+    const QByteArray envoye = "<description><language id=\"1\"><![CDATA[a\r\nb]]></language>"
+                              "<language id=\"2\"><![CDATA[c]]>&#13;<![CDATA[\nd]]></language></description>";
+    ASSERT_EQ(envoyer("PUT", "products/7", produit("<id>7</id><price>1</price>" + nom + envoye)).statut, 200);
+    EXPECT_EQ(boutique.element("products", 7)->textes.value("description").value(1), "a\nb");
+    EXPECT_EQ(boutique.element("products", 7)->textes.value("description").value(2), "c\r\nd");
+
+    EXPECT_TRUE(envoyer("GET", "products/7").corps.contains("<![CDATA[c\r\nd]]>"));
+    EXPECT_TRUE(envoyer("GET", "products/7?output_format=JSON").corps.contains(R"("c\r\nd")"));
+}
+
 } // namespace
