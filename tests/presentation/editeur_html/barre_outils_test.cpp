@@ -213,6 +213,71 @@ TEST_F(BarreOutilsTest, LeLienSePoseSurLaSelectionEtSonTexteLaRemplace)
               QStringLiteral("<p><a href=\"/lire\">Lire</a> la <a href=\"https://boutique.test/fiche\">fiche</a></p>"));
 }
 
+TEST_F(BarreOutilsTest, UnLienNAccepteQueLesAdressesDUnePageDeBoutiqueEtDitPourquoiIlRefuse)
+{
+    ouvrir(QStringLiteral("<p>voir la fiche</p>"));
+    const QString initial = affiche->editeur->obtenirHtml();
+    // Pasted into the address field, then Enter.
+    const auto proposer = [&](const QString& adresse) -> QDialog* {
+        vue->setTextCursor(vue->document()->find(QStringLiteral("fiche")));
+        cliquer("editeur.toolbar.hyperlink");
+        QDialog* dialogue = dialogueOuvert();
+        if (!dialogue)
+            return nullptr;
+        auto* champ = dialogue->findChild<QLineEdit*>(QLatin1String(DialogsEditeur::nomChampAdresse));
+        champ->setFocus();
+        champ->selectAll();
+        QApplication::clipboard()->setText(adresse);
+        QTest::keyClick(champ, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(champ, Qt::Key_Return);
+        QApplication::processEvents();
+        return dialogue;
+    };
+    const auto refusSchema = [](const char* schema) {
+        return traduire("editeur.lien_schema_refuse", {{"schema", QString::fromLatin1(schema)}});
+    };
+    const auto incomplete = [](const char* adresse) {
+        return traduire("editeur.lien_incomplet", {{"adresse", QString::fromLatin1(adresse)}});
+    };
+    const QList<QPair<QString, QString>> refusees{
+        {"javascript:alert(1)", refusSchema("javascript")},
+        {"JavaScript:alert(document.cookie)", refusSchema("javascript")},
+        {" java\tscript:alert(1)", refusSchema("javascript")},
+        {"data:text/html,<script>alert(1)</script>", refusSchema("data")},
+        {"vbscript:msgbox(1)", refusSchema("vbscript")},
+        {"file:///etc/passwd", refusSchema("file")},
+        {"https://", incomplete("https://")},
+        {"mailto:", incomplete("mailto:")},
+    };
+    for (const auto& [adresse, raison] : refusees) {
+        SCOPED_TRACE(adresse.toStdString());
+        QDialog* dialogue = proposer(adresse);
+        ASSERT_NE(dialogue, nullptr);
+        // Still open, the reason under the address, what was typed kept.
+        EXPECT_TRUE(dialogue->isVisible());
+        auto* motif = dialogue->findChild<QLabel*>(QLatin1String(DialogsEditeur::nomRaisonRefus));
+        ASSERT_NE(motif, nullptr);
+        EXPECT_TRUE(motif->isVisible());
+        EXPECT_EQ(motif->text(), raison);
+        EXPECT_EQ(dialogue->findChild<QLineEdit*>(QLatin1String(DialogsEditeur::nomChampAdresse))->text(),
+                  adresse);
+        QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("annulerDialog")), Qt::LeftButton);
+        attendreFermeture();
+        EXPECT_EQ(affiche->editeur->obtenirHtml(), initial);
+    }
+
+    const QStringList acceptees{"https://boutique.test/fiche?a=1&b=2", "http://boutique.test", "mailto:contact@boutique.test",
+                                "tel:+33102030405", "/contact", "fiche.html#haut", "#haut", "//cdn.boutique.test/x"};
+    for (const QString& adresse : acceptees) {
+        SCOPED_TRACE(adresse.toStdString());
+        ASSERT_NE(proposer(adresse), nullptr);
+        attendreFermeture();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const QTextCursor lien = vue->document()->find(QStringLiteral("fiche"));
+        EXPECT_EQ(lien.charFormat().anchorHref(), adresse);
+    }
+}
+
 TEST_F(BarreOutilsTest, NettoyerUnTexteGrasRougeEtLieLaisseDuTexteSimpleDansLeMemeBloc)
 {
     ouvrir(QStringLiteral("<blockquote style=\"text-align: center;\">avant <a href=\"https://x.test\"><strong><u>"

@@ -1,7 +1,8 @@
 // The global search field on the real local store, driven by keys and clicks: categories
 // before products with their limits, the options (categories only, exact match), Down and Up
 // wrapping, opening a hit through the navigation forwarders, Escape, a query of spaces, no
-// current server, a failing search, and the banner's full synchronisation from the shop double.
+// current server, a failing search, the shop and language whose names are searched, "%" and
+// "_" typed as themselves, and the banner's full synchronisation from the shop double.
 #include "presentation/widgets/recherche/champ_recherche_globale.h"
 
 #include "fixture_statut.h"
@@ -244,6 +245,83 @@ TEST_F(RechercheGlobaleTest, SansServeurActuelOuSurEchecLaRoueSArrete)
     EXPECT_TRUE(attendreQue([&] {
         return std::any_of(notices.cbegin(), notices.cend(), [&](const QString& n) { return n.startsWith(prefixe); });
     })) << notices.join(" | ").toStdString();
+    EXPECT_FALSE(champ->rechercheEnCours());
+}
+
+TEST_F(RechercheGlobaleTest, LesNomsCherchesSontCeuxDeLaBoutiqueEtDeLaLangueChoisiesSansJoker)
+{
+    connecter(MethodeOperation::api);
+    attendre(HelperRechercheGlobale::marquerCatalogueCharge());
+    const auto base = env.worker->database();
+    const auto categorie = [&](qint64 id, qint64 shop, qint64 langue, const QString& nom) {
+        attendre(base->executer(QStringLiteral("INSERT OR IGNORE INTO ps_category (id_category, id_parent, date_add, date_upd) "
+                                               "VALUES (?, 2, '2025-01-01', '2025-01-01')"),
+                                {id}));
+        attendre(base->executer(QStringLiteral("INSERT INTO ps_category_lang (id_category, id_shop, id_lang, name, "
+                                               "link_rewrite) VALUES (?, ?, ?, ?, 'c')"),
+                                {id, shop, langue, nom}));
+    };
+    // Named in shop 2 only, as in a shop set without a shop 1.
+    categorie(40, 2, 1, QStringLiteral("Vitrine"));
+    categorie(41, 1, 1, QStringLiteral("Cuisine"));
+    categorie(41, 1, 2, QStringLiteral("Kitchen"));
+    categorie(42, 1, 1, QStringLiteral("Remise 50%"));
+    categorie(43, 1, 1, QStringLiteral("Remise 500"));
+    QList<Produit> produits;
+    for (const auto& [id, reference] : QList<QPair<qint64, QString>>{{1, "REF_1"}, {2, "REFX1"}, {3, "V-9"}}) {
+        Produit p;
+        p.idProduit = id;
+        p.nom = QStringLiteral("Article %1").arg(id);
+        p.reference = reference;
+        p.prix = 5;
+        p.idCategorieDefaut = 41;
+        p.idCategories = {41};
+        p.dateCreation = DateHeure::local(2025, 1, 1);
+        p.langues = {ProduitLangue{.idProduit = id, .idLangue = 1, .nom = p.nom}};
+        produits.append(p);
+    }
+    attendre(workerProduits->sauvegarderProduits(produits));
+    attendre(base->executer(QStringLiteral("UPDATE ps_product_lang SET id_shop = 2, name = 'Vase bleu' WHERE id_product = 3")));
+    ouvrirChamp();
+
+    const auto trouves = [&](const QString& terme) {
+        chercher(terme);
+        QStringList t;
+        for (const ResultatRecherche& r : champ->resultats())
+            t.append(QStringLiteral("%1 %2").arg(r.type == TypeResultatRecherche::categorie ? "c" : "p").arg(r.id));
+        return t;
+    };
+    // Every shop selected: the names of every shop.
+    env.configuration->idBoutiqueSelectionnee = 0;
+    EXPECT_EQ(trouves(QStringLiteral("vitrine")), QStringList{"c 40"});
+    EXPECT_EQ(trouves(QStringLiteral("vase")), QStringList{"p 3"});
+    // One shop: its names only.
+    env.configuration->idBoutiqueSelectionnee = 1;
+    EXPECT_EQ(trouves(QStringLiteral("vitrine")), QStringList{});
+    EXPECT_EQ(trouves(QStringLiteral("vase")), QStringList{});
+    // "%" and "_" find only themselves.
+    EXPECT_EQ(trouves(QStringLiteral("REF_1")), QStringList{"p 1"});
+    EXPECT_EQ(trouves(QStringLiteral("50%")), QStringList{"c 42"});
+    // The selected language's names.
+    EXPECT_EQ(trouves(QStringLiteral("kitchen")), QStringList{});
+    env.configuration->sauvegarderLangueSelectionnee(Langue{.idLangue = 2, .nom = QStringLiteral("English"), .active = true});
+    EXPECT_EQ(trouves(QStringLiteral("kitchen")), QStringList{"c 41"});
+    EXPECT_EQ(trouves(QStringLiteral("cuisine")), QStringList{});
+}
+
+TEST_F(RechercheGlobaleTest, UneBaseQuiNeRepondPasMontreLErreurPasAucunResultat)
+{
+    connecter(MethodeOperation::api);
+    catalogueLocal();
+    attendre(HelperRechercheGlobale::marquerCatalogueCharge());
+    ouvrirChamp();
+    attendre(env.worker->database()->executer(QStringLiteral("DROP TABLE ps_category_lang")));
+    chercher(QStringLiteral("Tasse"));
+    const QString prefixe = traduire("erreurs.erreur_generale", {{"details", ""}}).trimmed();
+    EXPECT_TRUE(attendreQue([&] {
+        return std::any_of(notices.cbegin(), notices.cend(), [&](const QString& n) { return n.startsWith(prefixe); });
+    })) << notices.join(" | ").toStdString();
+    EXPECT_EQ(champ->panneauResultats(), nullptr);
     EXPECT_FALSE(champ->rechercheEnCours());
 }
 

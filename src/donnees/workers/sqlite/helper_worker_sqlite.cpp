@@ -171,3 +171,12 @@ void HelperWorkerSqlite::verifierIdentifiant(const QString& nom)
     if (!identifiant.match(nom).hasMatch())
         throw std::invalid_argument("invalid SQL identifier");
 }
+
+QString HelperWorkerSqlite::motifContenant(const QString& terme)
+{
+    QString motif = terme;
+    motif.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    motif.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    motif.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + motif + QLatin1Char('%');
+}

@@ -64,6 +64,9 @@ public:
 
     // "?,?,?" for n values.
     static QString marqueurs(qsizetype n);
+    // The bound value of "LIKE ? ESCAPE '\'" (the clause every LIKE on a typed term carries)
+    // that finds the term anywhere: its own "%", "_" and "\" match only themselves.
+    static QString motifContenant(const QString& terme);
     // Throws std::invalid_argument unless the name is a plain SQL identifier.
     static void verifierIdentifiant(const QString& nom);
 };

@@ -205,27 +205,32 @@ QCoro::Task<qint64> WorkerCategorieSqlite::compterCategories()
     co_return 0;
 }
 
-QCoro::Task<QList<Ligne>> WorkerCategorieSqlite::rechercherCategories(qint64 idShop, bool exacte, QString terme)
+QCoro::Task<QList<Ligne>> WorkerCategorieSqlite::rechercherCategories(std::optional<qint64> idShop, qint64 idLangue,
+                                                                      bool exacte, QString terme)
 {
     const QString nettoye = terme.trimmed();
     if (nettoye.isEmpty())
         co_return QList<Ligne>{};
-    const QString motif = exacte ? nettoye : QStringLiteral("%") + nettoye + QStringLiteral("%");
+    QVariantList parametres{idLangue};
+    if (idShop)
+        parametres.append(*idShop);
+    parametres.append(exacte ? nettoye : H::motifContenant(nettoye));
+    parametres.append(20);
     const QString sql =
         QStringLiteral(
-            "SELECT DISTINCT c.id_category, c.id_parent, c.level_depth, c.active, cl.name as nom "
+            "SELECT c.id_category, c.id_parent, c.level_depth, c.active, MIN(cl.name) as nom "
             "FROM ps_category c "
-            "LEFT JOIN ps_category_lang cl ON c.id_category = cl.id_category AND cl.id_lang = ? AND cl.id_shop = ? "
-            "WHERE cl.name %1 ? COLLATE NOCASE AND c.id_category > 1 "
-            "ORDER BY cl.name ASC LIMIT ?")
-            .arg(exacte ? QStringLiteral("=") : QStringLiteral("LIKE"));
-    const QVariantList parametres{qint64(1), idShop, motif, 20};
+            "JOIN ps_category_lang cl ON c.id_category = cl.id_category AND cl.id_lang = ?%1 "
+            "WHERE %2 AND c.id_category > 1 "
+            "GROUP BY c.id_category ORDER BY nom ASC LIMIT ?")
+            .arg(idShop ? QStringLiteral(" AND cl.id_shop = ?") : QString(),
+                 exacte ? QStringLiteral("cl.name = ? COLLATE NOCASE") : QStringLiteral("cl.name LIKE ? ESCAPE '\\'"));
     try {
         co_return co_await _base->requete(sql, parametres);
     } catch (const std::exception& e) {
         _debug->erreur(QStringLiteral("❌ Erreur recherche catégories: ") + texteErreur(e), sourceCategorie);
+        throw;
     }
-    co_return QList<Ligne>{};
 }
 
 QCoro::Task<> WorkerCategorieSqlite::sauvegarderCategories(QList<Categorie> categories)

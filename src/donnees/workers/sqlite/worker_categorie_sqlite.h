@@ -30,9 +30,12 @@ public:
     QCoro::Task<QList<Categorie>> lireCategoriesParIds(QList<qint64> idsCategories);
     // 0 (logged as a warning) on failure.
     QCoro::Task<qint64> compterCategories();
-    // At most 20 rows {id_category, id_parent, level_depth, active, nom} whose language-1 name
-    // in the shop matches the term (case-insensitive), the category 1 excepted.
-    QCoro::Task<QList<Ligne>> rechercherCategories(qint64 idShop, bool exacte, QString terme);
+    // At most 20 rows {id_category, id_parent, level_depth, active, nom}, by name, whose name in
+    // the language matches the term (case-insensitive), the category 1 excepted: the name in
+    // that shop, or in any shop without one (the first matching name, once per category).
+    // A failure is logged and passed on: no row is not the same as no answer.
+    QCoro::Task<QList<Ligne>> rechercherCategories(std::optional<qint64> idShop, qint64 idLangue, bool exacte,
+                                                   QString terme);
 
     QCoro::Task<> sauvegarderCategories(QList<Categorie> categories);
     // Saves the complete set, then deletes the categories it does not hold.

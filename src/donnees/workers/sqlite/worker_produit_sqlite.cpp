@@ -681,60 +681,70 @@ QCoro::Task<QStringList> WorkerProduitSqlite::lireIdsProduitsParCategories(QList
     co_return ids;
 }
 
-QCoro::Task<QList<Ligne>> WorkerProduitSqlite::rechercherProduits(Options options, bool exacte, QString terme)
+QCoro::Task<QList<Ligne>> WorkerProduitSqlite::rechercherProduits(Options options, bool exacte, QString terme,
+                                                                 qint64 idLangue, std::optional<qint64> idShop)
 {
+    const QString recherche = terme.trimmed();
+    if (recherche.isEmpty())
+        co_return QList<Ligne>();
+    const QVariant valeur = exacte ? recherche : HelperWorkerSqlite::motifContenant(recherche);
+    const QString op = exacte ? QStringLiteral("= ?") : QStringLiteral("LIKE ? ESCAPE '\\'");
+
+    // Option key → condition; the columns are fixed here, only the bound term comes from outside.
+    const QList<std::pair<QString, QString>> conditionsPossibles{
+        {QStringLiteral("nom"), QStringLiteral("pl.name %1")},
+        {QStringLiteral("reference"), QStringLiteral("p.reference %1")},
+        {QStringLiteral("ean13"), QStringLiteral("p.ean13 %1")},
+        {QStringLiteral("upc"), QStringLiteral("p.upc %1")},
+        {QStringLiteral("id_produit"), QStringLiteral("CAST(p.id_product AS TEXT) %1")},
+        {QStringLiteral("id_declinaison"), QStringLiteral("CAST(pa.id_product_attribute AS TEXT) %1")},
+        {QStringLiteral("ref_fournisseur"), QStringLiteral("(p.supplier_reference %1 OR pa.supplier_reference %1)")},
+        {QStringLiteral("description_courte"), QStringLiteral("pl.description_short %1")},
+        {QStringLiteral("description"), QStringLiteral("pl.description %1")},
+    };
+    // The names' language and shop: the product's, then its default category's.
+    const QString filtreShop = idShop ? QStringLiteral(" AND pl.id_shop = ?") : QString();
+    const QString filtreShopCategorie = idShop ? QStringLiteral(" AND cl.id_shop = ?") : QString();
+    QVariantList parametres{idLangue};
+    if (idShop)
+        parametres.append(*idShop);
+    parametres.append(idLangue);
+    if (idShop)
+        parametres.append(*idShop);
+    QStringList conditions;
+    for (const auto& [cle, condition] : conditionsPossibles) {
+        if (!options.value(cle, false))
+            continue;
+        conditions.append(condition.arg(op));
+        parametres.append(valeur);
+        if (cle == QLatin1String("ref_fournisseur"))
+            parametres.append(valeur);
+    }
+    if (conditions.isEmpty()) {
+        conditions.append(QStringLiteral("pl.name %1").arg(op));
+        parametres.append(valeur);
+    }
+    parametres.append(50);
+    const bool joindreDeclinaisons =
+        options.value(QStringLiteral("id_declinaison"), false) || options.value(QStringLiteral("ref_fournisseur"), false);
+
+    const QString sql =
+        QStringLiteral("SELECT p.id_product, MIN(pl.name) as nom, p.reference, p.ean13, p.id_category_default, "
+                       "MIN(cl.name) as nom_categorie, "
+                       "(SELECT id_image FROM ps_image WHERE id_product = p.id_product ORDER BY cover DESC, position ASC LIMIT 1) as id_image "
+                       "FROM ps_product p "
+                       "LEFT JOIN ps_product_lang pl ON p.id_product = pl.id_product AND pl.id_lang = ?%1 "
+                       "LEFT JOIN ps_category_lang cl ON p.id_category_default = cl.id_category AND cl.id_lang = ?%2 ")
+            .arg(filtreShop, filtreShopCategorie)
+        + (joindreDeclinaisons ? QStringLiteral("LEFT JOIN ps_product_attribute pa ON p.id_product = pa.id_product ")
+                               : QString())
+        + QStringLiteral("WHERE (") + conditions.join(QStringLiteral(" OR "))
+        + QStringLiteral(") GROUP BY p.id_product ORDER BY nom ASC LIMIT ?");
     try {
-        const QString recherche = terme.trimmed();
-        if (recherche.isEmpty())
-            co_return QList<Ligne>();
-        const QVariant valeur = exacte ? recherche : QStringLiteral("%") + recherche + QStringLiteral("%");
-        const QString op = exacte ? QStringLiteral("=") : QStringLiteral("LIKE");
-
-        // Option key → condition; the columns are fixed here, only the bound term comes from outside.
-        const QList<std::pair<QString, QString>> conditionsPossibles{
-            {QStringLiteral("nom"), QStringLiteral("pl.name %1 ?")},
-            {QStringLiteral("reference"), QStringLiteral("p.reference %1 ?")},
-            {QStringLiteral("ean13"), QStringLiteral("p.ean13 %1 ?")},
-            {QStringLiteral("upc"), QStringLiteral("p.upc %1 ?")},
-            {QStringLiteral("id_produit"), QStringLiteral("CAST(p.id_product AS TEXT) %1 ?")},
-            {QStringLiteral("id_declinaison"), QStringLiteral("CAST(pa.id_product_attribute AS TEXT) %1 ?")},
-            {QStringLiteral("ref_fournisseur"), QStringLiteral("(p.supplier_reference %1 ? OR pa.supplier_reference %1 ?)")},
-            {QStringLiteral("description_courte"), QStringLiteral("pl.description_short %1 ?")},
-            {QStringLiteral("description"), QStringLiteral("pl.description %1 ?")},
-        };
-        QStringList conditions;
-        QVariantList parametres{1, 1, 1, 1};
-        for (const auto& [cle, condition] : conditionsPossibles) {
-            if (!options.value(cle, false))
-                continue;
-            conditions.append(condition.arg(op));
-            parametres.append(valeur);
-            if (cle == QLatin1String("ref_fournisseur"))
-                parametres.append(valeur);
-        }
-        if (conditions.isEmpty()) {
-            conditions.append(QStringLiteral("pl.name %1 ?").arg(op));
-            parametres.append(valeur);
-        }
-        parametres.append(50);
-        const bool joindreDeclinaisons =
-            options.value(QStringLiteral("id_declinaison"), false) || options.value(QStringLiteral("ref_fournisseur"), false);
-
-        const QString sql =
-            QStringLiteral("SELECT DISTINCT p.id_product, pl.name as nom, p.reference, p.ean13, p.id_category_default, "
-                           "cl.name as nom_categorie, "
-                           "(SELECT id_image FROM ps_image WHERE id_product = p.id_product ORDER BY cover DESC, position ASC LIMIT 1) as id_image "
-                           "FROM ps_product p "
-                           "LEFT JOIN ps_product_lang pl ON p.id_product = pl.id_product AND pl.id_lang = ? AND pl.id_shop = ? "
-                           "LEFT JOIN ps_category_lang cl ON p.id_category_default = cl.id_category AND cl.id_lang = ? AND cl.id_shop = ? ")
-            + (joindreDeclinaisons ? QStringLiteral("LEFT JOIN ps_product_attribute pa ON p.id_product = pa.id_product ")
-                                   : QString())
-            + QStringLiteral("WHERE (") + conditions.join(QStringLiteral(" OR "))
-            + QStringLiteral(") ORDER BY pl.name ASC LIMIT ?");
         co_return co_await _base->requete(sql, parametres);
     } catch (const std::exception& e) {
         journaliserErreur(QStringLiteral("❌ Erreur recherche produits: ") + texteErreur(e));
-        co_return QList<Ligne>();
+        throw;
     }
 }
 

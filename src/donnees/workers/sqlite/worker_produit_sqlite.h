@@ -75,8 +75,11 @@ public:
     // Distinct ids of the products linked to those categories, ascending, as decimal text.
     QCoro::Task<QStringList> lireIdsProduitsParCategories(QList<qint64> idsCategories);
     // At most 50 rows (id_product, nom, reference, ean13, id_category_default, nom_categorie,
-    // id_image); empty (logged) on failure.
-    QCoro::Task<QList<Ligne>> rechercherProduits(Options options, bool exacte, QString terme);
+    // id_image), by name, the names in the language and the shop, or in any shop without one
+    // (the first, once per product). A failure is logged and passed on: no row is not the same
+    // as no answer.
+    QCoro::Task<QList<Ligne>> rechercherProduits(Options options, bool exacte, QString terme, qint64 idLangue,
+                                                 std::optional<qint64> idShop);
     // Image id → legend in language 1; empty (logged) on failure.
     QCoro::Task<QMap<qint64, QString>> lireLegendesImages(QList<qint64> idsImages);
 

@@ -1,6 +1,7 @@
 #include "presentation/widgets/editeur_html/dialogs_editeur.h"
 
 #include "plateforme/traductions.h"
+#include "presentation/widgets/editeur_html/adresses_liens.h"
 #include "presentation/widgets/helper_dialog.h"
 
 #include <QCoro/QCoroSignal>
@@ -44,9 +45,12 @@ QLineEdit* ajouterChamp(QDialog* dialogue, const QString& libelle, const QString
     return champ;
 }
 
-void ajouterActions(QDialog* dialogue)
+// `valider` closes the dialog with its result when it accepts it; by default, always.
+void ajouterActions(QDialog* dialogue, std::function<void()> valider = {})
 {
-    auto* actions = HelperDialog::construireActionsDialog(false, dialogue, [dialogue] { dialogue->accept(); },
+    if (!valider)
+        valider = [dialogue] { dialogue->accept(); };
+    auto* actions = HelperDialog::construireActionsDialog(false, dialogue, std::move(valider),
                                                           traduire(QStringLiteral("commun.enregistrer")));
     actions->boutonValider()->setDefault(true);
     actions->boutonValider()->setAutoDefault(true);
@@ -60,7 +64,23 @@ QCoro::Task<std::optional<ResultatLien>> demanderLien(QWidget* parent, QString t
     QDialog* dialogue = nouveauDialogue(parent, traduire(QStringLiteral("editeur.dialog_lien_titre")));
     QLineEdit* champTexte = ajouterChamp(dialogue, traduire(QStringLiteral("editeur.label_texte")), texte, nomChampTexte);
     QLineEdit* champAdresse = ajouterChamp(dialogue, traduire(QStringLiteral("commun.url")), adresse, nomChampAdresse);
-    ajouterActions(dialogue);
+    // A refused address keeps the dialog open, says why, and keeps what was typed.
+    auto* refus = new QLabel;
+    refus->setObjectName(QLatin1String(nomRaisonRefus));
+    refus->setTextFormat(Qt::PlainText);
+    refus->setWordWrap(true);
+    refus->setStyleSheet(QStringLiteral("color: #C62828;"));
+    refus->hide();
+    dialogue->layout()->addWidget(refus);
+    ajouterActions(dialogue, [dialogue, champAdresse, refus] {
+        if (const std::optional<QString> raison = AdressesLiens::raisonRefus(champAdresse->text())) {
+            refus->setText(*raison);
+            refus->show();
+            champAdresse->setFocus();
+            return;
+        }
+        dialogue->accept();
+    });
     QPointer<QDialog> garde(dialogue);
     dialogue->open();
     (texte.isEmpty() ? champTexte : champAdresse)->setFocus();
@@ -69,7 +89,7 @@ QCoro::Task<std::optional<ResultatLien>> demanderLien(QWidget* parent, QString t
         co_return std::nullopt;
     std::optional<ResultatLien> lien;
     if (resultat == QDialog::Accepted)
-        lien = ResultatLien{champTexte->text(), champAdresse->text()};
+        lien = ResultatLien{champTexte->text(), AdressesLiens::nettoyer(champAdresse->text())};
     garde->deleteLater();
     co_return lien;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The editor's small dialogs, opened with open() and awaited: the link (text and address) and
-// the image address (insertion and replacement). No result when cancelled or closed.
+// the image address (insertion and replacement). No result when cancelled or closed. The link
+// dialog accepts only the addresses of adresses_liens.h: another stays in the field, with the
+// reason under it.
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
@@ -21,5 +23,6 @@ QCoro::Task<std::optional<QString>> demanderAdresse(QWidget* parent, QString tit
 // Object names of the fields, for the keyboard and the tests.
 inline constexpr const char* nomChampTexte = "champTexteLien";
 inline constexpr const char* nomChampAdresse = "champAdresse";
+inline constexpr const char* nomRaisonRefus = "raisonRefusLien";
 
 } // namespace DialogsEditeur

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -22,6 +23,24 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Qt looks for a word break across a whole line before cutting it anywhere, which takes
+// seconds on a line of hundreds of kilobytes without spaces (minified or hostile HTML): such
+// a text is cut anywhere at once.
+void choisirCoupure(QPlainTextEdit* code, const QString& texte)
+{
+    constexpr qsizetype ligneLongue = 10000;
+    qsizetype debutLigne = 0;
+    bool longue = false;
+    while (!longue) {
+        const qsizetype fin = texte.indexOf(QLatin1Char('\n'), debutLigne);
+        longue = (fin < 0 ? texte.size() : fin) - debutLigne > ligneLongue;
+        if (fin < 0)
+            break;
+        debutLigne = fin + 1;
+    }
+    code->setWordWrapMode(longue ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
 
 // The mode every new editor opens in; each switch writes it.
 bool& modeCodeProcessus()
@@ -41,7 +60,9 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
       _modeCode(modeCodeProcessus()),
       _vue(new VueEditeurRiche(accent)),
       _barre(new BarreOutilsEditeur(_vue, accent)),
-      _codeController(new QPlainTextEdit(htmlInitial)),
+      _codeController(new QPlainTextEdit),
+      _avisCodeSeul(new QLabel),
+      _pageCode(new QWidget),
       _pile(new QStackedLayout(this)),
       _pageWysiwyg(new QWidget),
       _delaiEcoute(new QTimer(this))
@@ -72,24 +93,43 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     sombre.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 140));
     _codeController->setPalette(sombre);
     _codeController->setTabChangesFocus(true);
+    choisirCoupure(_codeController, htmlInitial);
+    _codeController->setPlainText(htmlInitial);
     connect(_codeController, &QPlainTextEdit::textChanged, this, [this] {
         if (_surChangement)
             _surChangement();
     });
 
+    _avisCodeSeul->setObjectName(QStringLiteral("avisCodeSeul"));
+    _avisCodeSeul->setTextFormat(Qt::PlainText);
+    _avisCodeSeul->setWordWrap(true);
+    _avisCodeSeul->setStyleSheet(QStringLiteral("background: #FFF3E0; color: #5D4037; padding: 8px 12px;"));
+    _avisCodeSeul->setText(traduire(QStringLiteral("editeur.html_code_seul")));
+    _avisCodeSeul->hide();
+    auto* colonneCode = new QVBoxLayout(_pageCode);
+    colonneCode->setContentsMargins(0, 0, 0, 0);
+    colonneCode->setSpacing(0);
+    colonneCode->addWidget(_avisCodeSeul);
+    colonneCode->addWidget(_codeController, 1);
+
     _pile->addWidget(_pageWysiwyg);
-    _pile->addWidget(_codeController);
+    _pile->addWidget(_pageCode);
 
     _delaiEcoute->setSingleShot(true);
     _delaiEcoute->setInterval(delaiEcouteMs);
     connect(_delaiEcoute, &QTimer::timeout, this, &EditeurHtmlRiche::_abonner);
     connect(&Traductions::instance(), &Traductions::langueChangee, this, [this] {
         _codeController->setPlaceholderText(traduire(QStringLiteral("dialogs.produit.hint_html")));
+        _avisCodeSeul->setText(traduire(QStringLiteral("editeur.html_code_seul")));
         _vue->viewport()->update();
     });
 
-    // The page is built in both modes, ready for a switch.
-    _initialiserEditeur(htmlInitial);
+    // The page is built in both modes, ready for a switch; a text it cannot hold opens as code,
+    // for this editor only.
+    if (!_initialiserEditeur(htmlInitial)) {
+        _modeCode = true;
+        _signalerCodeSeul(true);
+    }
     _ecouterTransactions();
     _afficherMode();
     _placerCurseurALaFinApresAffichage();
@@ -105,18 +145,24 @@ bool EditeurHtmlRiche::modeCodeMemorise()
     return modeCodeProcessus();
 }
 
-void EditeurHtmlRiche::_initialiserEditeur(const QString& html)
+bool EditeurHtmlRiche::_initialiserEditeur(const QString& html)
 {
     auto* document = new DocumentEditeur(this);
     QFont police = _vue->font();
     police.setPixelSize(16);
     document->setDefaultFont(police);
-    LecteurHtml::charger(*document, html);
+    const LecteurHtml::Lecture lecture = LecteurHtml::charger(*document, html);
     DocumentEditeur* ancien = _editorState;
     _editorState = document;
     _vue->setDocument(document);
     delete ancien;
     _htmlCharge = html;
+    return lecture != LecteurHtml::Lecture::horsBornes;
+}
+
+void EditeurHtmlRiche::_signalerCodeSeul(bool codeSeul)
+{
+    _avisCodeSeul->setVisible(codeSeul);
 }
 
 void EditeurHtmlRiche::_ecouterTransactions()
@@ -193,7 +239,7 @@ void EditeurHtmlRiche::_placerSelectionFinDocument()
 
 void EditeurHtmlRiche::_afficherMode()
 {
-    _pile->setCurrentWidget(_modeCode ? static_cast<QWidget*>(_codeController) : _pageWysiwyg);
+    _pile->setCurrentWidget(_modeCode ? _pageCode : _pageWysiwyg);
 }
 
 QString EditeurHtmlRiche::obtenirHtml() const
@@ -221,11 +267,17 @@ void EditeurHtmlRiche::basculerMode(bool modeCode)
         disconnect(_abonnement);
         _delaiEcoute->stop();
         const QSignalBlocker silence(_codeController);
+        choisirCoupure(_codeController, html);
         _codeController->setPlainText(html);
     } else {
         disconnect(_abonnement);
         _delaiEcoute->stop();
-        _initialiserEditeur(_codeController->toPlainText());
+        if (!_initialiserEditeur(_codeController->toPlainText())) {
+            // Still not readable as a page: the code stays, and so does the mode remembered.
+            _signalerCodeSeul(true);
+            return;
+        }
+        _signalerCodeSeul(false);
         _modeCode = false;
         _ecouterTransactions();
     }

@@ -9,7 +9,9 @@
 //
 // Until the user edits, the description comes back exactly as given, in either mode: markup
 // the page cannot show (classes, inline styles, frames…) is kept as labelled boxes written back
-// verbatim. The last mode chosen is the mode of the next editor opened in the process.
+// verbatim. The last mode chosen is the mode of the next editor opened in the process. A
+// description too large or too deeply nested to be read as a page stays in code mode, with a
+// notice above the code, whatever the mode asked.
 #include <QColor>
 #include <QMetaObject>
 #include <QPointer>
@@ -18,6 +20,7 @@
 
 class BarreOutilsEditeur;
 class DocumentEditeur;
+class QLabel;
 class QPlainTextEdit;
 class QStackedLayout;
 class QTimer;
@@ -48,6 +51,8 @@ public:
 
     VueEditeurRiche* vue() const { return _vue; }
     QPlainTextEdit* vueCode() const { return _codeController; }
+    // Shown above the code while the text cannot be read as a page.
+    QLabel* avisCodeSeul() const { return _avisCodeSeul; }
     BarreOutilsEditeur* barreOutils() const { return _barre; }
 
     // How long after a load the page's changes start being reported.
@@ -57,7 +62,9 @@ protected:
     void showEvent(QShowEvent* evenement) override;
 
 private:
-    void _initialiserEditeur(const QString& html);
+    // False when the text was too large or too deeply nested to be read as a page.
+    bool _initialiserEditeur(const QString& html);
+    void _signalerCodeSeul(bool codeSeul);
     void _ecouterTransactions();
     void _abonner();
     void _placerCurseurALaFinApresAffichage();
@@ -74,6 +81,8 @@ private:
     VueEditeurRiche* _vue;
     BarreOutilsEditeur* _barre;
     QPlainTextEdit* _codeController;
+    QLabel* _avisCodeSeul;
+    QWidget* _pageCode;
     QStackedLayout* _pile;
     QWidget* _pageWysiwyg;
     QTimer* _delaiEcoute;

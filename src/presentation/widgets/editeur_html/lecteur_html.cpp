@@ -4,6 +4,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "plateforme/uuid.h"
+#include "presentation/widgets/editeur_html/bornes_balisage.h"
 #include "presentation/widgets/editeur_html/vocabulaire_document.h"
 #include "services/utils/service_debug.h"
 
@@ -28,13 +29,32 @@ namespace {
 
 using namespace VocabulaireDocument;
 
+// The parser keeps no list of parse errors: each would hold a copy of the open elements, and
+// hostile markup makes one per tag.
+GumboOptions optionsAnalyse()
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    return options;
+}
+
 struct SortieGumbo {
     GumboOutput* sortie = nullptr;
+
+    explicit SortieGumbo(const QByteArray& source)
+    {
+        const GumboOptions options = optionsAnalyse();
+        sortie = gumbo_parse_with_options(&options, source.constData(), static_cast<size_t>(source.size()));
+    }
     ~SortieGumbo()
     {
-        if (sortie)
-            gumbo_destroy_output(&kGumboDefaultOptions, sortie);
+        if (sortie) {
+            const GumboOptions options = optionsAnalyse();
+            gumbo_destroy_output(&options, sortie);
+        }
     }
+    SortieGumbo(const SortieGumbo&) = delete;
+    SortieGumbo& operator=(const SortieGumbo&) = delete;
 };
 
 QString texteGumbo(const char* texte)
@@ -216,6 +236,7 @@ bool elementPermis(const GumboElement& element)
 // ---- Cutting out what the document cannot hold -------------------------------------------
 
 struct Opaque {
+    const GumboNode* noeud = nullptr;
     size_t debut = 0;
     size_t fin = 0;
     bool enBloc = false;
@@ -287,7 +308,7 @@ public:
 
     void garderOpaque(const GumboNode* noeud, bool enBloc)
     {
-        opaques.append({debutSource(noeud), finSource(noeud), enBloc, libelleOpaquePour(noeud)});
+        opaques.append({noeud, debutSource(noeud), finSource(noeud), enBloc, libelleOpaquePour(noeud)});
     }
 
     // False when the node cannot stand alone as an opaque character inside its parent (a row,
@@ -343,6 +364,109 @@ public:
             }
         }
     }
+};
+
+// ---- What Qt's reader is given ------------------------------------------------------------
+
+bool estVide(const QString& balise)
+{
+    static const QSet<QString> vides{QStringLiteral("br"), QStringLiteral("hr"), QStringLiteral("img"),
+                                     QStringLiteral("wbr"), QStringLiteral("area"), QStringLiteral("col"),
+                                     QStringLiteral("embed"), QStringLiteral("input"), QStringLiteral("source")};
+    return vides.contains(balise);
+}
+
+// Text and attribute values as the parser read them, escaped again: a "<" the shop wrote as
+// text stays text, as a browser shows it.
+void ajouterEchappe(QByteArray& sortie, const char* texte, bool attribut)
+{
+    if (!texte)
+        return;
+    for (const char* c = texte; *c; ++c) {
+        switch (*c) {
+        case '&': sortie += "&amp;"; break;
+        case '<': sortie += "&lt;"; break;
+        case '>': sortie += "&gt;"; break;
+        case '"':
+            if (attribut) {
+                sortie += "&quot;";
+                break;
+            }
+            [[fallthrough]];
+        default: sortie += *c;
+        }
+    }
+}
+
+// The parsed tree written back as HTML for Qt's reader; each opaque element becomes an image of
+// an address of our own, replaced by its opaque character once read.
+class Serialiseur {
+public:
+    Serialiseur(const QList<Opaque>& opaques, const QString& prefixe) : _prefixe(prefixe.toUtf8())
+    {
+        for (qsizetype i = 0; i < opaques.size(); ++i)
+            _indices.insert(opaques.at(i).noeud, {i, opaques.at(i).enBloc});
+    }
+
+    // `racine` is the html element: the contents of its head and body, as the cutting saw them.
+    QByteArray ecrire(const GumboNode* racine, qsizetype taille)
+    {
+        _sortie.reserve(taille + taille / 8);
+        const GumboVector& enfants = racine->v.element.children;
+        for (unsigned i = 0; i < enfants.length; ++i) {
+            const auto* enfant = static_cast<const GumboNode*>(enfants.data[i]);
+            if (enfant->type != GUMBO_NODE_ELEMENT)
+                continue;
+            const GumboVector& contenu = enfant->v.element.children;
+            for (unsigned j = 0; j < contenu.length; ++j)
+                ecrireNoeud(static_cast<const GumboNode*>(contenu.data[j]));
+        }
+        return _sortie;
+    }
+
+private:
+    void ecrireNoeud(const GumboNode* noeud)
+    {
+        if (const auto opaque = _indices.constFind(noeud); opaque != _indices.constEnd()) {
+            const QByteArray marqueur = "<img src=\"" + _prefixe + QByteArray::number(opaque->first) + "\">";
+            _sortie += opaque->second ? "<p>" + marqueur + "</p>" : marqueur;
+            return;
+        }
+        switch (noeud->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            ajouterEchappe(_sortie, noeud->v.text.text, false);
+            return;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+            break;
+        default:
+            return;
+        }
+        const GumboElement& element = noeud->v.element;
+        const QByteArray balise = nomBalise(element).toUtf8();
+        _sortie += '<';
+        _sortie += balise;
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            _sortie += ' ';
+            _sortie += a->name;
+            _sortie += "=\"";
+            ajouterEchappe(_sortie, a->value, true);
+            _sortie += '"';
+        }
+        _sortie += '>';
+        if (estVide(QString::fromUtf8(balise)))
+            return;
+        for (unsigned i = 0; i < element.children.length; ++i)
+            ecrireNoeud(static_cast<const GumboNode*>(element.children.data[i]));
+        _sortie += "</" + balise + '>';
+    }
+
+    QByteArray _prefixe;
+    QHash<const GumboNode*, std::pair<qsizetype, bool>> _indices;
+    QByteArray _sortie;
 };
 
 // ---- After Qt's reader ---------------------------------------------------------------------
@@ -468,51 +592,10 @@ void preparerTableaux(QTextDocument& document)
     }
 }
 
-void chargerSansRepli(QTextDocument& document, const QString& html)
-{
-    const QByteArray source = html.toUtf8();
-    SortieGumbo analyse{gumbo_parse_with_options(&kGumboDefaultOptions, source.constData(),
-                                                 static_cast<size_t>(source.size()))};
-    if (!analyse.sortie)
-        throw std::runtime_error("HTML parse failed");
-    Decoupeur decoupeur;
-    decoupeur.traiterRacine(analyse.sortie->root);
-    std::sort(decoupeur.opaques.begin(), decoupeur.opaques.end(),
-              [](const Opaque& a, const Opaque& b) { return a.debut < b.debut; });
-
-    // The markup left for Qt's reader: each opaque element becomes an image of an address of our
-    // own, replaced by its opaque character once read.
-    const QString prefixe = QStringLiteral("quorbelin-opaque-%1-").arg(genererUuidV4());
-    QByteArray lisible;
-    size_t curseurSource = 0;
-    for (qsizetype i = 0; i < decoupeur.opaques.size(); ++i) {
-        const Opaque& o = decoupeur.opaques.at(i);
-        if (o.debut < curseurSource || o.fin > static_cast<size_t>(source.size()) || o.fin <= o.debut)
-            throw std::runtime_error("overlapping opaque markup");
-        lisible += source.mid(static_cast<qsizetype>(curseurSource), static_cast<qsizetype>(o.debut - curseurSource));
-        const QByteArray marqueur = "<img src=\"" + (prefixe + QString::number(i)).toUtf8() + "\">";
-        lisible += o.enBloc ? "<p>" + marqueur + "</p>" : marqueur;
-        curseurSource = o.fin;
-    }
-    lisible += source.mid(static_cast<qsizetype>(curseurSource));
-
-    document.setHtml(QString::fromUtf8(lisible));
-    remplacerMarqueurs(document, prefixe, decoupeur.opaques, source);
-    marquerLiens(document);
-    restaurerAttributsImages(document, lireAttributsImages(html));
-    preparerTableaux(document);
-}
-
-} // namespace
-
-QHash<QString, QVariantMap> lireAttributsImages(const QString& html)
+// The attributes of the `img` elements of the tree, by address (see lireAttributsImages).
+QHash<QString, QVariantMap> attributsImages(const GumboNode* racine)
 {
     QHash<QString, QVariantMap> attributs;
-    const QByteArray source = html.toUtf8();
-    SortieGumbo analyse{gumbo_parse_with_options(&kGumboDefaultOptions, source.constData(),
-                                                 static_cast<size_t>(source.size()))};
-    if (!analyse.sortie)
-        return attributs;
     auto visiteur = [&attributs](const GumboNode* noeud) {
         if (noeud->type != GUMBO_NODE_ELEMENT || noeud->v.element.tag != GUMBO_TAG_IMG)
             return;
@@ -530,19 +613,69 @@ QHash<QString, QVariantMap> lireAttributsImages(const QString& html)
                 ensemble.insert(QString::fromLatin1(texte), *valeur);
         attributs.insert(src, ensemble);
     };
-    parcourir(analyse.sortie->root, visiteur);
+    parcourir(racine, visiteur);
     return attributs;
 }
 
-void charger(QTextDocument& document, const QString& html)
+// Read once by the parser; every change made after Qt's reader is one edit block, so that the
+// document is laid out once rather than after each change.
+void chargerSansRepli(QTextDocument& document, const QByteArray& source)
+{
+    const SortieGumbo analyse(source);
+    if (!analyse.sortie)
+        throw std::runtime_error("HTML parse failed");
+    Decoupeur decoupeur;
+    decoupeur.traiterRacine(analyse.sortie->root);
+    std::sort(decoupeur.opaques.begin(), decoupeur.opaques.end(),
+              [](const Opaque& a, const Opaque& b) { return a.debut < b.debut; });
+    size_t finPrecedente = 0;
+    for (const Opaque& o : std::as_const(decoupeur.opaques)) {
+        // The parser made one element of the source twice (misnested markup): it cannot be
+        // kept verbatim once.
+        if (o.debut < finPrecedente || o.fin > static_cast<size_t>(source.size()) || o.fin <= o.debut)
+            throw std::runtime_error("overlapping opaque markup");
+        finPrecedente = o.fin;
+    }
+
+    const QString prefixe = QStringLiteral("quorbelin-opaque-%1-").arg(genererUuidV4());
+    Serialiseur serialiseur(decoupeur.opaques, prefixe);
+    document.setHtml(QString::fromUtf8(serialiseur.ecrire(analyse.sortie->root, source.size())));
+
+    QTextCursor edition(&document);
+    edition.beginEditBlock();
+    remplacerMarqueurs(document, prefixe, decoupeur.opaques, source);
+    marquerLiens(document);
+    restaurerAttributsImages(document, attributsImages(analyse.sortie->root));
+    preparerTableaux(document);
+    edition.endEditBlock();
+}
+
+} // namespace
+
+QHash<QString, QVariantMap> lireAttributsImages(const QString& html)
+{
+    const SortieGumbo analyse(html.toUtf8());
+    if (!analyse.sortie)
+        return {};
+    return attributsImages(analyse.sortie->root);
+}
+
+Lecture charger(QTextDocument& document, const QString& html)
 {
     document.setUndoRedoEnabled(false);
+    Lecture lecture = Lecture::lue;
     try {
         document.clear();
-        if (!html.trimmed().isEmpty())
-            chargerSansRepli(document, html);
+        if (!html.trimmed().isEmpty()) {
+            const QByteArray source = html.toUtf8();
+            if (BornesBalisage::dansLesBornes(source))
+                chargerSansRepli(document, source);
+            else
+                lecture = Lecture::horsBornes;
+        }
     } catch (...) {
         document.clear();
+        lecture = Lecture::illisible;
         // The page opens blank; the owner still has the description until the user edits.
         const QString erreur = texteErreur(std::current_exception());
         try {
@@ -555,9 +688,13 @@ void charger(QTextDocument& document, const QString& html)
     }
     if (document.isEmpty())
         document.clear();
+    QTextCursor edition(&document);
+    edition.beginEditBlock();
     VocabulaireDocument::appliquerInterligne(document, 0, document.characterCount() - 1);
+    edition.endEditBlock();
     document.setUndoRedoEnabled(true);
     document.setModified(false);
+    return lecture;
 }
 
 } // namespace LecteurHtml

@@ -1,8 +1,9 @@
 #pragma once
-// Turns a shop description into the editor's document: markup the document cannot hold is cut
-// out first (an HTML5 parse finds it) and kept verbatim as opaque characters, the rest goes
-// through Qt's HTML reader, then the image sizes and alignments are taken back from the parse.
-// Nothing the HTML names is fetched or read.
+// Turns a shop description into the editor's document: one HTML5 parse finds the markup the
+// document cannot hold, kept verbatim as opaque characters; the rest of the parsed tree goes to
+// Qt's HTML reader, its text escaped again (a "<" written as text stays text), then the image
+// sizes and alignments are taken back from the parse. Nothing the HTML names is fetched or
+// read. A description past the bounds of bornes_balisage.h is not parsed at all.
 #include <QHash>
 #include <QString>
 #include <QVariantMap>
@@ -16,8 +17,16 @@ namespace LecteurHtml {
 // out. "width" and "height" only when written as a plain decimal number.
 QHash<QString, QVariantMap> lireAttributsImages(const QString& html);
 
-// Loads the HTML into the document; on any failure the document holds one empty paragraph.
-// The document's undo history starts empty and it counts as unmodified.
-void charger(QTextDocument& document, const QString& html);
+enum class Lecture {
+    lue,
+    // The reader failed (logged).
+    illisible,
+    // Too large or too deeply nested to be read as a page; not parsed.
+    horsBornes,
+};
+
+// Loads the HTML into the document; unless it was read, the document holds one empty
+// paragraph. The document's undo history starts empty and it counts as unmodified.
+Lecture charger(QTextDocument& document, const QString& html);
 
 } // namespace LecteurHtml

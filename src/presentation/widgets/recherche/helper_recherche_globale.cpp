@@ -12,13 +12,14 @@ const QString HelperRechercheGlobale::cleCatalogueComplet = QStringLiteral("prod
 
 namespace {
 
-// The shop whose category names are searched: the selected one; the first shop when none is
-// selected or when every shop is (0), since the names are stored per shop.
-qint64 boutiqueRechercheCategories()
+// The names are stored per shop and language: those of the selected shop, of every shop when
+// all are selected (0) or none is known yet, in the selected language.
+std::optional<qint64> boutiqueRecherche(const GestionnaireConfiguration& configuration)
 {
-    const auto configuration = obtenirInstance<GestionnaireConfiguration>();
-    const std::optional<int> selection = configuration->idBoutiqueSelectionnee;
-    return selection && *selection > 0 ? *selection : 1;
+    const std::optional<int> selection = configuration.idBoutiqueSelectionnee;
+    if (selection && *selection > 0)
+        return *selection;
+    return std::nullopt;
 }
 
 } // namespace
@@ -29,11 +30,13 @@ QCoro::Task<QList<ResultatRecherche>> HelperRechercheGlobale::rechercherProduits
     QList<ResultatRecherche> resultats;
     if (terme.trimmed().isEmpty())
         co_return resultats;
+    const auto configuration = obtenirInstance<GestionnaireConfiguration>();
+    const std::optional<qint64> boutique = boutiqueRecherche(*configuration);
+    const qint64 langue = configuration->lireIdLangueSelectionnee();
 
     if (options.value(QStringLiteral("categorie"))) {
         const auto categories = obtenirInstance<WorkerCategorieSqlite>();
-        const qint64 boutique = boutiqueRechercheCategories();
-        const QList<Ligne> lignes = co_await categories->rechercherCategories(boutique, exacte, terme);
+        const QList<Ligne> lignes = co_await categories->rechercherCategories(boutique, langue, exacte, terme);
         for (const Ligne& ligne : lignes)
             resultats.append(ResultatRecherche::fromMapCategorie(ligne));
     }
@@ -44,7 +47,7 @@ QCoro::Task<QList<ResultatRecherche>> HelperRechercheGlobale::rechercherProduits
     const bool unChamp = std::any_of(champsProduit.cbegin(), champsProduit.cend(), [](bool coche) { return coche; });
     if (unChamp) {
         const auto produits = obtenirInstance<WorkerProduitSqlite>();
-        const QList<Ligne> lignes = co_await produits->rechercherProduits(champsProduit, exacte, terme);
+        const QList<Ligne> lignes = co_await produits->rechercherProduits(champsProduit, exacte, terme, langue, boutique);
         for (const Ligne& ligne : lignes)
             resultats.append(ResultatRecherche::fromMapProduit(ligne));
     }

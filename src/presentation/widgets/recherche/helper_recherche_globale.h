@@ -18,8 +18,9 @@ public:
     static const QString cleCatalogueComplet;
 
     // Categories by name first (with the option "categorie", at most 20), then products by the
-    // other ticked fields (at most 50), each in the store's order. An empty query, or no option
-    // on, gives nothing.
+    // other ticked fields (at most 50), each in the store's order; names in the selected
+    // language, of the selected shop or of every shop. An empty query, or no option on, gives
+    // nothing. A store that cannot answer throws: its failure is not "no result".
     static QCoro::Task<QList<ResultatRecherche>> rechercherProduits(QHash<QString, bool> options, bool exacte,
                                                                     QString terme);
     // False as well when the store cannot be read.

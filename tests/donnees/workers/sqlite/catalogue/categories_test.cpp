@@ -126,44 +126,62 @@ TEST_F(CacheCategoriesTest, OneCategoryReadsBackAsSavedWithItsShopsAndExpandedFl
     EXPECT_EQ(messagesJournal().size(), 3);
 }
 
-TEST_F(CacheCategoriesTest, SearchMatchesLanguageOneNamesOfTheShopCaseInsensitively)
+TEST_F(CacheCategoriesTest, SearchMatchesNamesOfTheLanguageAndShopCaseInsensitively)
 {
     QList<Categorie> categories{categorie(1, 0, 1, {texte(1, 1, 1, "Accueil")}),
                                 categorie(2, 1, 2, {texte(2, 1, 1, "Accueil")}),
                                 categorie(3, 1, 4, {texte(3, 1, 1, "Accueil 2")}),
-                                categorie(4, 1, 6, {texte(4, 1, 1, "accueil jardin"), texte(4, 2, 1, "garden")})};
+                                categorie(4, 1, 6, {texte(4, 1, 1, "accueil jardin"), texte(4, 2, 1, "garden")}),
+                                categorie(5, 1, 8, {texte(5, 1, 1, "Remise 50%")}),
+                                categorie(6, 1, 10, {texte(6, 1, 1, "Remise 500")}),
+                                categorie(7, 1, 12, {texte(7, 1, 1, "REF_1")}),
+                                categorie(8, 1, 14, {texte(8, 1, 1, "REFX1")}),
+                                categorie(9, 1, 16, {texte(9, 1, 2, "Vitrine")})};
     for (qint64 id = 10; id < 35; ++id)
         categories.append(categorie(id, 1, id * 2, {texte(id, 1, 1, QStringLiteral("Produit %1").arg(id))}));
     attendre(worker->sauvegarderCategories(categories));
+    executer("INSERT INTO ps_category_lang (id_category, id_shop, id_lang, name, link_rewrite) "
+             "VALUES (9, 3, 1, 'Vitrine bis', 'vitrine-bis')");
 
     const struct {
-        qint64 idShop;
+        std::optional<qint64> idShop;
+        qint64 idLangue;
         bool exacte;
         QString terme;
         QVariantList attendus;
     } cas[] = {
-        {1, false, "   ", {}},
-        {1, true, " accueil ", {2}},
-        {1, false, "ACCUEIL", {2, 3, 4}},
-        {1, false, "garden", {}},
-        {1, true, "accueil%", {}},
-        {1, false, "accueil_", {3, 4}},
-        {2, false, "accueil", {}},
+        {1, 1, false, "   ", {}},
+        {1, 1, true, " accueil ", {2}},
+        {1, 1, false, "ACCUEIL", {2, 3, 4}},
+        {1, 1, false, "garden", {}},
+        {1, 2, false, "garden", {4}},
+        {1, 1, true, "accueil%", {}},
+        // "%" and "_" typed are themselves, never wildcards.
+        {1, 1, false, "accueil_", {}},
+        {1, 1, false, "50%", {5}},
+        {1, 1, false, "REF_1", {7}},
+        {2, 1, false, "accueil", {}},
+        {2, 1, false, "vitrine", {9}},
+        // Every shop: a category once, whichever shops name it.
+        {std::nullopt, 1, false, "vitrine", {9}},
+        {std::nullopt, 1, false, "accueil", {2, 3, 4}},
     };
     for (const auto& c : cas) {
         QVariantList trouves;
-        for (const Ligne& l : attendre(worker->rechercherCategories(c.idShop, c.exacte, c.terme)))
+        for (const Ligne& l : attendre(worker->rechercherCategories(c.idShop, c.idLangue, c.exacte, c.terme)))
             trouves.append(l.valeur("id_category"));
-        EXPECT_EQ(trouves, c.attendus) << c.terme.toStdString();
+        EXPECT_EQ(trouves, c.attendus) << c.terme.toStdString() << " shop " << c.idShop.value_or(0);
     }
+    EXPECT_EQ(attendre(worker->rechercherCategories(std::nullopt, 1, false, "vitrine")).first().valeur("nom"), "Vitrine");
 
-    const auto produits = attendre(worker->rechercherCategories(1, false, "produit"));
+    const auto produits = attendre(worker->rechercherCategories(1, 1, false, "produit"));
     EXPECT_EQ(produits.size(), 20);
     EXPECT_EQ(produits.first().cles(), (QStringList{"id_category", "id_parent", "level_depth", "active", "nom"}));
     EXPECT_EQ(produits.first().valeur("nom").toString(), "Produit 10");
 
+    // A store that cannot answer says so: no row would read as "no result".
     executer("DROP TABLE ps_category_lang");
-    EXPECT_TRUE(attendre(worker->rechercherCategories(1, false, "produit")).isEmpty());
+    EXPECT_THROW(attendre(worker->rechercherCategories(1, 1, false, "produit")), std::exception);
     ASSERT_EQ(messagesJournal().size(), 1);
     EXPECT_TRUE(messagesJournal().first().startsWith("❌ Erreur recherche catégories: "));
 }

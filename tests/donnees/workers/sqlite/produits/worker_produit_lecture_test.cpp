@@ -184,15 +184,30 @@ TEST_F(WorkerProduitLectureTest, SearchOptions)
         {"short description", {{"description_courte", true}}, false, "court verre", {120}},
         {"several options are OR'd", {{"ean13", true}, {"reference", true}}, false, "3700", {12}},
         {"term with quotes is bound", {{"nom", true}}, false, "x' OR '1'='1", {}},
+        {"'_' typed is no wildcard", {{"reference", true}}, false, "MUG_1", {}},
+        {"'%' typed is no wildcard", {{"reference", true}}, false, "M%2", {}},
+        {"'\\' typed is itself", {{"reference", true}}, false, "MUG\\-12", {}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         QVariantList ids;
-        for (const Ligne& l : attendre(worker->rechercherProduits(c.options, c.exacte, c.terme)))
+        for (const Ligne& l : attendre(worker->rechercherProduits(c.options, c.exacte, c.terme, 1, 1)))
             ids.append(l.valeur("id_product"));
         EXPECT_EQ(ids, c.ids);
     }
-    const auto lignes = attendre(worker->rechercherProduits({}, true, "Mug"));
+    // The names of the language and shop asked; of any shop without one, each product once.
+    const auto idsTrouves = [&](qint64 langue, std::optional<qint64> shop) {
+        QVariantList ids;
+        for (const Ligne& l : attendre(worker->rechercherProduits({{"nom", true}}, false, "(en)", langue, shop)))
+            ids.append(l.valeur("id_product"));
+        return ids;
+    };
+    EXPECT_EQ(idsTrouves(2, 1), QVariantList{12});
+    EXPECT_EQ(idsTrouves(1, 1), QVariantList{});
+    EXPECT_EQ(idsTrouves(2, 2), QVariantList{});
+    EXPECT_EQ(idsTrouves(2, std::nullopt), QVariantList{12});
+
+    const auto lignes = attendre(worker->rechercherProduits({}, true, "Mug", 1, 1));
     ASSERT_EQ(lignes.size(), 1);
     EXPECT_EQ(lignes[0].cles(),
               (QList<QString>{"id_product", "nom", "reference", "ean13", "id_category_default", "nom_categorie", "id_image"}));

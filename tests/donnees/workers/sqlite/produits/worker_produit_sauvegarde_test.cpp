@@ -246,7 +246,7 @@ TEST_F(WorkerProduitSauvegardeTest, FailuresAreLoggedSwallowedOrPassedOnAsEachOp
     EXPECT_EQ(attendre(worker->compterProduits()), 0);
     EXPECT_EQ(erreurs().last(), traduire("erreurs.erreur_recuperation_donnees",
                                          {{"details", traduire("erreurs.base_donnees_non_initialisee")}}));
-    EXPECT_TRUE(attendre(worker->rechercherProduits({}, false, "x")).isEmpty());
+    EXPECT_THROW(attendre(worker->rechercherProduits({}, false, "x", 1, 1)), std::exception);
     EXPECT_TRUE(erreurs().last().startsWith(QStringLiteral("❌ Erreur recherche produits: ")));
     EXPECT_TRUE(attendre(worker->lireLegendesImages({1})).isEmpty());
     EXPECT_FALSE(attendre(worker->modifierLegendeImage(4, "x")));
