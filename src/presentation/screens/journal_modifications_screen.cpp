@@ -238,7 +238,8 @@ QWidget* JournalModificationsScreen::_construireBarreTitre()
     vider->setFocusPolicy(Qt::StrongFocus);
     vider->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 4px;"
                                         " padding: 6px 12px; background: white; }"
-                                        " QPushButton:hover, QPushButton:focus { background: #FFEBEE; }")
+                                        " QPushButton:hover, QPushButton:focus { background: #FFEBEE; }"
+                                        " QPushButton:disabled { color: #9E9E9E; border-color: #BDBDBD; }")
                              .arg(rougeJournal.name()));
     connect(vider, &QPushButton::clicked, this, [this] { demarrerDetache(_viderJournal()); });
     ligne->addWidget(vider);

@@ -38,8 +38,10 @@ QPushButton* boutonEnTeteListeAttente(Pictogramme pictogramme, const QColor& cou
     auto* bouton = new QPushButton(Pictogrammes::icone(pictogramme, couleur), traduire(cle));
     bouton->setObjectName(QLatin1String(nom));
     bouton->setToolTip(traduire(cleInfo));
+    // Disabled (nothing to act on) in grey, as its icon.
     bouton->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 10px; }"
-                                         "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }")
+                                         "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"
+                                         "QPushButton:disabled { color: #9E9E9E; }")
                               .arg(couleur.name()));
     return bouton;
 }
