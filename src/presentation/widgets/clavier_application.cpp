@@ -33,6 +33,16 @@ bool boutonPresseParEntree(QObject* objet)
     return bouton && !qobject_cast<QCheckBox*>(bouton) && !qobject_cast<QRadioButton*>(bouton) && bouton->isEnabled();
 }
 
+// A widget's own handling of an event, without the application's filters and without passing a
+// key it ignores on to its parents (a dialog would press its default button instead).
+struct TraitementPropre : QWidget {
+    static void traiter(QWidget* widget, QEvent* evenement)
+    {
+        const auto evenementWidget = &TraitementPropre::event;
+        (widget->*evenementWidget)(evenement);
+    }
+};
+
 void peindreAnneauFocus(QWidget* widget)
 {
     QPainter peintre(widget);
@@ -78,7 +88,7 @@ class FiltreClavierApplication : public QObject {
 public:
     explicit FiltreClavierApplication(QObject* parent) : QObject(parent)
     {
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* ancien, QWidget* nouveau) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* nouveau) {
             if (_cible)
                 _cible->update();
             delete _anneauDefilement;
@@ -95,14 +105,12 @@ public:
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override
     {
-        if (evenement->type() == QEvent::Paint && !_dansPeinture && _cible && objet == _cible && _focus &&
+        if (evenement->type() == QEvent::Paint && _cible && objet == _cible && _focus &&
             _focus->hasFocus()) {
             // The widget paints itself first, then the ring goes on top, inside its bounds, so
             // that it moves and scrolls with it.
             QWidget* widget = _cible;
-            _dansPeinture = true;
-            QCoreApplication::sendEvent(widget, evenement);
-            _dansPeinture = false;
+            TraitementPropre::traiter(widget, evenement);
             peindreAnneauFocus(widget);
             return true;
         }
@@ -111,15 +119,13 @@ protected:
             _anneauDefilement->placer();
             return false;
         }
-        if (evenement->type() == QEvent::KeyPress && !_dansEntree && objet == QApplication::focusWidget() &&
+        if (evenement->type() == QEvent::KeyPress && objet == QApplication::focusWidget() &&
             estToucheEntree(*static_cast<QKeyEvent*>(evenement)) && boutonPresseParEntree(objet)) {
             auto* bouton = static_cast<QAbstractButton*>(objet);
             QPointer<QAbstractButton> garde(bouton);
             // The button's own answer to Enter first (a dialog's button clicks itself).
             evenement->accept();
-            _dansEntree = true;
-            QCoreApplication::sendEvent(bouton, evenement);
-            _dansEntree = false;
+            TraitementPropre::traiter(bouton, evenement);
             if (garde && !evenement->isAccepted())
                 garde->click();
             evenement->accept();
@@ -132,8 +138,6 @@ private:
     QPointer<QWidget> _focus;
     QPointer<QWidget> _cible; // where the ring is painted
     QPointer<AnneauDefilement> _anneauDefilement;
-    bool _dansPeinture = false;
-    bool _dansEntree = false;
 };
 
 } // namespace

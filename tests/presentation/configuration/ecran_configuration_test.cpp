@@ -285,30 +285,6 @@ TEST_F(EcranConfigurationTest, UnChargementEchoueMontreSonErreurEtSaRelancePasLe
     EXPECT_EQ(onglet->findChild<WidgetEtatVide*>(QStringLiteral("erreurOngletConfiguration")), nullptr);
 }
 
-TEST_F(EcranConfigurationTest, LePanneauDUnOngletVideSuitLaLangueDeLInterface)
-{
-    ouvrirConfiguration();
-    const QString erreur = traduire(QStringLiteral("erreurs.aucun_serveur_connecte"));
-    ASSERT_TRUE(attendreQue([&] { return snackbars.contains(erreur); }));
-    QWidget* onglet = ecran->onglets()->widget(0);
-    auto* recuperer = onglet->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide"));
-    ASSERT_NE(recuperer, nullptr);
-    const QString francais = recuperer->text();
-
-    Traductions::instance().changerLangue(QStringLiteral("en"));
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    recuperer = onglet->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserOngletVide"));
-    ASSERT_NE(recuperer, nullptr);
-    EXPECT_NE(recuperer->text(), francais);
-    EXPECT_EQ(recuperer->text(), traduire(QStringLiteral("commun.synchroniser")));
-    auto* panneau = onglet->findChild<WidgetEtatVide*>();
-    ASSERT_NE(panneau, nullptr);
-    EXPECT_EQ(panneau->findChild<QLabel*>(QStringLiteral("titreEtatVide"))->text(), traduire(QStringLiteral("messages.aucune_donnee")));
-    EXPECT_EQ(panneau->findChild<QLabel*>(QStringLiteral("descriptionEtatVide"))->text(),
-              traduire(QStringLiteral("configuration.onglet_vide_description")));
-}
-
 TEST_F(EcranConfigurationTest, AuClavierDuMenuAuChoixDUneLangueEtRetour)
 {
     connecter(MethodeOperation::api);

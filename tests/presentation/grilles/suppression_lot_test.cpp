@@ -192,6 +192,15 @@ protected:
         return snack ? snack->findChild<QLabel*>("texteSnackBar")->text().replace(u'\n', u' ') : QString();
     }
 
+    // The progress snackbar on screen (one taken away waits a moment for its deletion).
+    bool progressionVisible() const
+    {
+        for (QWidget* snack : ecran.fenetre.findChildren<QWidget*>("snackBarSuppression"))
+            if (snack->isVisible())
+                return true;
+        return false;
+    }
+
     // A change of the brand's name that the shop refused: it waits, failed, in the queue.
     void changementRefuse(qint64 id)
     {
@@ -354,7 +363,7 @@ TEST_F(SuppressionLotTest, UnChangementDeSectionPendantLeLotMontreQuandMemeLeSuc
 
     // The hidden page still exists: the progress goes away and the held-back success shows.
     EXPECT_TRUE(attendreQueSuppression([&] { return snackBar() == "supprimées"; })) << snackBar().toStdString();
-    EXPECT_TRUE(ecran.fenetre.findChildren<QWidget*>("snackBarSuppression").isEmpty());
+    EXPECT_FALSE(progressionVisible());
     for (const qint64 id : {1, 2, 3})
         EXPECT_FALSE(boutique.element("manufacturers", id)) << id;
 }
@@ -378,7 +387,7 @@ TEST_F(SuppressionLotTest, UnSnackBarDejaAfficheResteEtLaProgressionNeSAttardePa
     EXPECT_TRUE(attendreQueSuppression([&] { return snackBar().isEmpty(); }, 8000));
     tests::patienter(std::chrono::milliseconds(50));
     EXPECT_EQ(snackBar(), QString());
-    EXPECT_TRUE(ecran.fenetre.findChildren<QWidget*>("snackBarSuppression").isEmpty());
+    EXPECT_FALSE(progressionVisible());
 }
 
 TEST_F(SuppressionLotTest, AnnulerLeDialogueEffaceLesMarquesEtGardeLaQueue)

@@ -9,6 +9,7 @@
 // ones. Ends with 1 and the reason on the standard error when anything fails.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
 #include "plateforme/localisateur_services.h"
@@ -923,6 +924,36 @@ QImage dessinerConfiguration(ApplicationQuorbelin& racine)
     return planche;
 }
 
+// The settings page when the shop refuses the languages and none is kept locally: the
+// languages tab shows the failure and its retry.
+QImage dessinerConfigurationEchec(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    double_.dans([&] {
+        tests::ReponseProgrammee refus;
+        refus.condition = [](const tests::RequeteRecue& r) { return r.chemin.contains(QLatin1String("/api/languages")); };
+        refus.statut = 500;
+        refus.corps = "refus";
+        refus.fois = tests::ReponseProgrammee::toujours;
+        double_.boutique().programmer(refus);
+    });
+    static_cast<void>(executer(WorkerLangueSqlite(obtenirInstance<WorkerSqlite>()->database()).viderTout()));
+    obtenirInstance<GestionnaireConfiguration>()->viderCacheMemoire();
+    for (BoutonSection* bouton : racine.findChildren<BoutonSection*>()) {
+        if (bouton->section() == SectionMenu::configuration && bouton->isVisible()) {
+            QTest::mouseClick(bouton, Qt::LeftButton);
+            break;
+        }
+    }
+    auto* ecran = racine.findChild<EcranConfiguration*>();
+    if (!ecran) {
+        echouer(QStringLiteral("page des réglages absente"));
+        return {};
+    }
+    QTest::qWait(2500);
+    laisserReposer();
+    return racine.grab().toImage();
+}
+
 // The rollback dialog over the window: recent changes of the current server, with a long shop
 // text and an empty old value among them; the first is picked, so its twin price shows blocked.
 QImage dessinerRollback(ApplicationQuorbelin& racine, const QString& serveur)
@@ -1028,6 +1059,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("grille"), [&] { return dessinerGrille(); }},
         {QStringLiteral("suppression"), [&] { return dessinerSuppression(); }},
         {QStringLiteral("configuration"), [&] { return dessinerConfiguration(*racine); }},
+        {QStringLiteral("configuration_echec"), [&] { return dessinerConfigurationEchec(*racine, double_); }},
         {QStringLiteral("rollback"), [&] { return dessinerRollback(*racine, profil.nom); }},
         {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
         {QStringLiteral("journal"), [&] { return dessinerJournal(*racine, profil); }},
