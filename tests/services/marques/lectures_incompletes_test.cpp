@@ -5,6 +5,7 @@
 #include "fixture_marques.h"
 
 #include "donnees/workers/sqlite/worker_sqlite.h"
+#include "entites/lecture_valeurs.h"
 #include "support/reponses_inutilisables.h"
 
 namespace tests {
@@ -97,6 +98,44 @@ TEST_F(LecturesIncompletesMarquesTest, DesNomsDeMarquesInutilisablesNeMarquentPa
     }
     attendre(marques->chargerNomsSiManquants());
     EXPECT_EQ(attendre(marquesLocales->compterMarques()), 1);
+}
+
+TEST_F(LecturesIncompletesMarquesTest, LesMarquesUtilisablesSontEnregistreesSansElaguerLesAutres)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    marquePartout(1, QStringLiteral("Alpha"), {1});
+    marquePartout(2, QStringLiteral("Beta"), {1});
+    // The shop renamed brand 1; its answer lacks brand 2 and holds an item it cannot name.
+    boutique.modifierChamp(QStringLiteral("manufacturers"), 1, QStringLiteral("name"), QStringLiteral("Alpha renommée"));
+    ReponseProgrammee reponse;
+    reponse.condition = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("GET") && r.chemin == QLatin1String("/api/manufacturers");
+    };
+    reponse.retoucherCorps = [](const QByteArray& corps) {
+        Ligne lu = lireJson(corps).value<Ligne>();
+        QVariantList elements;
+        for (const QVariant& e : lu.valeur(QStringLiteral("manufacturers")).toList()) {
+            if (lecture::entier(e.value<Ligne>().valeur(QStringLiteral("id"))) != 2)
+                elements.append(e);
+        }
+        elements.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), QStringLiteral("abc")}}));
+        lu.inserer(QStringLiteral("manufacturers"), elements);
+        return ecrireJson(QVariant::fromValue(lu));
+    };
+    boutique.programmer(reponse);
+    env.debug->viderMessages();
+
+    attendre(marques->obtenirMarques(true));
+
+    const std::optional<Marque> alpha = attendre(marquesLocales->lireMarqueParId(1));
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->nom, QStringLiteral("Alpha renommée")) << "the usable items are saved";
+    EXPECT_TRUE(attendre(marquesLocales->lireMarqueParId(2))) << "what the answer lacks is not pruned";
+    EXPECT_EQ(env.journal(NiveauDebug::avertissement)
+                  .filter(avertissementElementsEcartes(QStringLiteral("commun.entites.marque"), QStringLiteral("1"), 1))
+                  .size(),
+              1);
 }
 
 TEST_F(LecturesIncompletesMarquesTest, LesFournisseursRestentApresUneLectureIncomplete)
