@@ -1,5 +1,6 @@
 #include "services/data_management/helper_service.h"
 
+#include "donnees/workers/api/contexte_serveur_api.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/drapeau_observable.h"
@@ -157,6 +158,25 @@ void HelperService::journaliserAucuneBoutique()
 void HelperService::journaliserBoutique(qint64 idShop, const QString& detail)
 {
     debugPartage()->debug(QStringLiteral("🏪 Boutique %1: %2").arg(idShop).arg(detail), sourceHelperService);
+}
+
+void HelperService::journaliserElementsEcartes(const QString& cleType, const QString& boutique, qsizetype nombre)
+{
+    debugPartage()->avertissement(traduire(QStringLiteral("multiboutique.elements_inutilisables_cache_conserve"),
+                                           {{QStringLiteral("type"), libellePluriel(cleType)},
+                                            {QStringLiteral("boutique"), boutique},
+                                            {QStringLiteral("count"), static_cast<qint64>(nombre)}}),
+                                  sourceHelperService);
+}
+
+QString HelperService::boutiqueLue()
+{
+    std::optional<int> boutique;
+    if (LocalisateurServices::instance().estEnregistre<ContexteServeurApi>())
+        boutique = obtenirInstance<ContexteServeurApi>()->boutiqueSelectionnee();
+    if (boutique && *boutique > 0)
+        return QString::number(*boutique);
+    return traduire(QStringLiteral("multiboutique.toutes_boutiques"));
 }
 
 QString HelperService::echecBoutique(std::exception_ptr echec, qint64 idShop, const QString& type)

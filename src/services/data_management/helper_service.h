@@ -13,6 +13,7 @@
 // Callbacks are passed as named values (GCC 12 destroys a lambda written inside co_await twice).
 #include "config/enumerations.h"
 #include "config/exceptions.h"
+#include "donnees/workers/api/suivi_elements_ecartes.h"
 #include "entites/boutique_journal.h"
 #include "entites/serveur.h"
 #include "plateforme/traductions.h"
@@ -67,6 +68,11 @@ public:
     using RecuperationGroupes = std::function<QCoro::Task<QList<T>>(std::optional<qint64> idLangue, bool seulementGroupes)>;
     template <typename T>
     using Sauvegarde = std::function<QCoro::Task<>(QList<T>, RappelProgression)>;
+    // The save of a web-service fetch: `complete` false when the shop's answers held items the
+    // read set aside as unusable (SuiviElementsEcartes). The usable items are saved then, and
+    // nothing the read did not bring is pruned or marked loaded.
+    template <typename T>
+    using SauvegardeLecture = std::function<QCoro::Task<>(QList<T>, RappelProgression, bool complete)>;
     using SuppressionIds = std::function<QCoro::Task<>(QList<qint64>)>;
     using RappelSuppression = std::function<QCoro::Task<>(qint64)>;
 
@@ -228,21 +234,27 @@ public:
         co_return liste;
     }
 
+    // `collections`: the shop's collections the read asks for (SuiviElementsEcartes).
     template <typename T, typename W>
-    static QCoro::Task<QList<T>> recupererDepuisAPIAvecProgression(QString cleType, SourceWorker<W> sourceWorker,
+    static QCoro::Task<QList<T>> recupererDepuisAPIAvecProgression(QString cleType, QStringList collections,
+                                                                   SourceWorker<W> sourceWorker,
                                                                    RappelProgression progression,
                                                                    std::function<QCoro::Task<QList<T>>(std::shared_ptr<W>)> lire,
-                                                                   Sauvegarde<T> sauvegarder)
+                                                                   SauvegardeLecture<T> sauvegarder)
     {
         const QString type = libellePluriel(cleType);
         signalerCle(progression, 50, QStringLiteral("logs_debug.connexion_api"));
         const std::shared_ptr<W> worker = co_await sourceWorker();
         signalerCle(progression, 60, QStringLiteral("messages_synchronisation.preparation_synchronisation"));
         signalerCle(progression, 70, QStringLiteral("logs_debug.recuperation_depuis_api"), type);
+        const SuiviElementsEcartes suivi(collections);
         const QList<T> liste = co_await lire(worker);
+        const qsizetype ecartes = suivi.nombre();
+        if (ecartes > 0)
+            journaliserElementsEcartes(cleType, boutiqueLue(), ecartes);
         signalerNombre(progression, 80, liste.size(), type);
         signalerCle(progression, 90, QStringLiteral("messages_synchronisation.preparation_sauvegarde"));
-        co_await sauvegarder(liste, progression);
+        co_await sauvegarder(liste, progression, ecartes == 0);
         signalerCle(progression, 100, QStringLiteral("messages_synchronisation.synchronisation_terminee"));
         co_return liste;
     }
@@ -253,13 +265,15 @@ public:
     // and the next shop goes on; every shop failing fails (ReseauException with the last error
     // and one attempt per shop). Only a read of every shop is saved: after a partial one the
     // merged list is returned unsaved, so the local rows stay as they are, unpruned and
-    // unmarked, and a warning says so.
+    // unmarked, and a warning says so. A shop whose answer held unusable items is one warning
+    // naming the shop, the kind and their count; the merged list is then saved incomplete.
     template <typename T, typename W>
     static QCoro::Task<QList<T>> recupererDepuisAPIToutesBoutiques(
-        QString cleType, std::function<T(const T&, QList<qint64>)> combiner, std::function<qint64(const T&)> lireId,
-        std::function<QCoro::Task<QList<qint64>>()> sourceBoutiques, SourceWorker<W> sourceWorker,
-        RappelProgression progression, std::function<QCoro::Task<QList<T>>(std::shared_ptr<W>, qint64)> recupererBoutique,
-        Sauvegarde<T> sauvegarder, std::function<void(const T&, qint64)> surChaqueEntite = {})
+        QString cleType, QStringList collections, std::function<T(const T&, QList<qint64>)> combiner,
+        std::function<qint64(const T&)> lireId, std::function<QCoro::Task<QList<qint64>>()> sourceBoutiques,
+        SourceWorker<W> sourceWorker, RappelProgression progression,
+        std::function<QCoro::Task<QList<T>>(std::shared_ptr<W>, qint64)> recupererBoutique,
+        SauvegardeLecture<T> sauvegarder, std::function<void(const T&, qint64)> surChaqueEntite = {})
     {
         const QString type = libellePluriel(cleType);
         signalerCle(progression, 30, QStringLiteral("messages_synchronisation.preparation_synchronisation"));
@@ -278,13 +292,17 @@ public:
         QHash<qint64, QList<qint64>> shopsParId;
         QString derniereErreur;
         qsizetype echecs = 0;
+        const SuiviElementsEcartes suivi(collections);
         for (qsizetype i = 1; i <= n; ++i) {
             const qint64 idShop = boutiques.at(i - 1);
             signaler(progression, 50 + static_cast<int>(std::lround(static_cast<double>(i) / n * 25)),
                      QStringLiteral("🏪 Boutique %1 (%2/%3)").arg(idShop).arg(i).arg(n));
             std::exception_ptr echec;
+            const qsizetype ecartesAvant = suivi.nombre();
             try {
                 const QList<T> reponse = co_await recupererBoutique(worker, idShop);
+                if (suivi.nombre() > ecartesAvant)
+                    journaliserElementsEcartes(cleType, QString::number(idShop), suivi.nombre() - ecartesAvant);
                 for (const T& entite : reponse) {
                     const qint64 id = lireId(entite);
                     if (id < 1)
@@ -321,10 +339,17 @@ public:
             co_return resultat;
         }
         signalerCle(progression, 90, QStringLiteral("messages_synchronisation.preparation_sauvegarde"));
-        co_await sauvegarder(resultat, progression);
+        co_await sauvegarder(resultat, progression, suivi.nombre() == 0);
         signalerCle(progression, 100, QStringLiteral("messages_synchronisation.synchronisation_terminee"));
         co_return resultat;
     }
+
+    // The warning after a read whose answers held unusable items, naming the kind, the shop
+    // and their count: the usable items are saved, nothing is pruned.
+    static void journaliserElementsEcartes(const QString& cleType, const QString& boutique, qsizetype nombre);
+    // The shop a read without a shop of its own went to, as a warning names it: the selected
+    // shop, else every shop.
+    static QString boutiqueLue();
 
     template <typename T>
     static QCoro::Task<QList<T>> obtenirEntites(std::function<QCoro::Task<QList<T>>()> lire)

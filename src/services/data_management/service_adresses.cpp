@@ -74,11 +74,15 @@ QCoro::Task<> ServiceAdresses::sauvegarderAdresses(QList<Adresse> adresses)
     }
 }
 
-QCoro::Task<> ServiceAdresses::_sauvegarderRecuperation(QList<Adresse> adresses, RappelProgression progression)
+QCoro::Task<> ServiceAdresses::_sauvegarderRecuperation(QList<Adresse> adresses, RappelProgression progression,
+                                                        bool complete)
 {
     signalerEtapeAdresses(progression, 100, QStringLiteral("commun.adresses"));
     signalerEtapeAdresses(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
-    co_await workerLocal->synchroniserAdresses(adresses);
+    if (complete)
+        co_await workerLocal->synchroniserAdresses(adresses);
+    else
+        co_await workerLocal->sauvegarderAdresses(adresses);
     signalerEtapeAdresses(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
 }
 
@@ -90,7 +94,7 @@ QCoro::Task<QList<Adresse>> ServiceAdresses::recupererAdressesBDD(RappelProgress
     const std::function<QCoro::Task<QList<Adresse>>(std::shared_ptr<WorkerAdresseMysql>)> lire =
         [](std::shared_ptr<WorkerAdresseMysql> worker) { return worker->recupererAdressesBDD(); };
     const HelperService::Sauvegarde<Adresse> sauvegarder = [this](QList<Adresse> adresses, RappelProgression rappel) {
-        return _sauvegarderRecuperation(std::move(adresses), std::move(rappel));
+        return _sauvegarderRecuperation(std::move(adresses), std::move(rappel), true);
     };
     co_await HelperService::recupererDepuisBDDAvecProgression<Adresse, WorkerAdresseMysql>(cleTypeAdresses, source,
                                                                                            onProgression, lire,
@@ -107,12 +111,13 @@ QCoro::Task<QList<Adresse>> ServiceAdresses::recupererAdressesAPI(RappelProgress
     const HelperService::SourceWorker<WorkerAdresseApi> source = [this] { return _obtenirWorkerApi(); };
     const std::function<QCoro::Task<QList<Adresse>>(std::shared_ptr<WorkerAdresseApi>)> lire =
         [](std::shared_ptr<WorkerAdresseApi> worker) { return worker->recupererAdressesAPI(); };
-    const HelperService::Sauvegarde<Adresse> sauvegarder = [this](QList<Adresse> adresses, RappelProgression rappel) {
-        return _sauvegarderRecuperation(std::move(adresses), std::move(rappel));
-    };
-    co_await HelperService::recupererDepuisAPIAvecProgression<Adresse, WorkerAdresseApi>(cleTypeAdresses, source,
-                                                                                         onProgression, lire,
-                                                                                         sauvegarder);
+    const HelperService::SauvegardeLecture<Adresse> sauvegarder =
+        [this](QList<Adresse> adresses, RappelProgression rappel, bool complete) {
+            return _sauvegarderRecuperation(std::move(adresses), std::move(rappel), complete);
+        };
+    const QStringList collections{QStringLiteral("addresses")};
+    co_await HelperService::recupererDepuisAPIAvecProgression<Adresse, WorkerAdresseApi>(
+        cleTypeAdresses, collections, source, onProgression, lire, sauvegarder);
     signalerEtapeAdresses(onProgression, 100, QStringLiteral("sync_etapes.termine"));
     const QList<Adresse> adresses = co_await workerLocal->lireAdresses();
     co_return adresses;

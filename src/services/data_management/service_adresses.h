@@ -42,7 +42,8 @@ public:
 private:
     QCoro::Task<std::shared_ptr<WorkerAdresseApi>> _obtenirWorkerApi();
     QCoro::Task<std::shared_ptr<WorkerAdresseMysql>> _obtenirWorkerMysql();
-    QCoro::Task<> _sauvegarderRecuperation(QList<Adresse> adresses, RappelProgression progression);
+    // Not `complete`: the addresses are added and updated, none pruned.
+    QCoro::Task<> _sauvegarderRecuperation(QList<Adresse> adresses, RappelProgression progression, bool complete);
 
     std::shared_ptr<WorkerAdresseSqlite> workerLocal;
 };

@@ -30,6 +30,7 @@ bool estChampGroupeAttribut(const QString& champ)
 
 QString TraitsAttributs::source() { return sourceServiceAttributs; }
 QString TraitsAttributs::cleType() { return QStringLiteral("commun.entites.groupe_attribut"); }
+QStringList TraitsAttributs::collectionsApi() { return {QStringLiteral("product_options"), QStringLiteral("product_option_values")}; }
 QString TraitsAttributs::libelleValeurs() { return QStringLiteral("commun.colonnes.attributs"); }
 QString TraitsAttributs::cleValeurIntrouvable() { return QStringLiteral("erreurs.valeur_attribut_introuvable"); }
 qint64 TraitsAttributs::id(const GroupeAttribut& groupe) { return groupe.idGroupeAttribut; }
@@ -146,6 +147,11 @@ QCoro::Task<> ServiceAttributs::_demarquer(qint64 id)
 QCoro::Task<> ServiceAttributs::_synchroniserLocal(QList<GroupeAttribut> groupes)
 {
     co_await workerLocal->synchroniserGroupes(groupes);
+}
+
+QCoro::Task<> ServiceAttributs::_sauvegarderLocal(QList<GroupeAttribut> groupes)
+{
+    co_await workerLocal->sauvegarderGroupes(groupes);
 }
 
 std::optional<QList<GroupeAttribut>>& ServiceAttributs::_cacheMemoire()

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,6 +35,8 @@ struct TraitsAttributs {
 
     static QString source();
     static QString cleType();
+    // The shop's collections of its groups and values.
+    static QStringList collectionsApi();
     static QString libelleValeurs();
     static QString cleValeurIntrouvable();
     static qint64 id(const GroupeAttribut& groupe);
@@ -114,6 +117,7 @@ private:
     QCoro::Task<> _marquer(QList<qint64> ids) override;
     QCoro::Task<> _demarquer(qint64 id) override;
     QCoro::Task<> _synchroniserLocal(QList<GroupeAttribut> groupes) override;
+    QCoro::Task<> _sauvegarderLocal(QList<GroupeAttribut> groupes) override;
     std::optional<QList<GroupeAttribut>>& _cacheMemoire() override;
     void _invaliderCacheMemoire() override;
     QCoro::Task<QList<GroupeAttribut>> _recupererBDD(std::shared_ptr<WorkerAttributMysql> worker,

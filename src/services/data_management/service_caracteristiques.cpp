@@ -28,6 +28,7 @@ bool estChampCaracteristique(const QString& champ)
 
 QString TraitsCaracteristiques::source() { return sourceServiceCaracteristiques; }
 QString TraitsCaracteristiques::cleType() { return QStringLiteral("commun.entites.groupe_caracteristique"); }
+QStringList TraitsCaracteristiques::collectionsApi() { return {QStringLiteral("product_features"), QStringLiteral("product_feature_values")}; }
 QString TraitsCaracteristiques::libelleValeurs() { return QStringLiteral("commun.valeurs"); }
 QString TraitsCaracteristiques::cleValeurIntrouvable() { return QStringLiteral("erreurs.valeur_caracteristique_introuvable"); }
 qint64 TraitsCaracteristiques::id(const GroupeCaracteristique& caracteristique) { return caracteristique.idCaracteristique; }
@@ -146,6 +147,11 @@ QCoro::Task<> ServiceCaracteristiques::_demarquer(qint64 id)
 QCoro::Task<> ServiceCaracteristiques::_synchroniserLocal(QList<GroupeCaracteristique> caracteristiques)
 {
     co_await workerLocal->synchroniserCaracteristiques(caracteristiques);
+}
+
+QCoro::Task<> ServiceCaracteristiques::_sauvegarderLocal(QList<GroupeCaracteristique> caracteristiques)
+{
+    co_await workerLocal->sauvegarderCaracteristiques(caracteristiques);
 }
 
 std::optional<QList<GroupeCaracteristique>>& ServiceCaracteristiques::_cacheMemoire()

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,6 +32,8 @@ struct TraitsCaracteristiques {
 
     static QString source();
     static QString cleType();
+    // The shop's collections of its groups and values.
+    static QStringList collectionsApi();
     static QString libelleValeurs();
     static QString cleValeurIntrouvable();
     static qint64 id(const GroupeCaracteristique& caracteristique);
@@ -104,6 +107,7 @@ private:
     QCoro::Task<> _marquer(QList<qint64> ids) override;
     QCoro::Task<> _demarquer(qint64 id) override;
     QCoro::Task<> _synchroniserLocal(QList<GroupeCaracteristique> caracteristiques) override;
+    QCoro::Task<> _sauvegarderLocal(QList<GroupeCaracteristique> caracteristiques) override;
     std::optional<QList<GroupeCaracteristique>>& _cacheMemoire() override;
     void _invaliderCacheMemoire() override;
     QCoro::Task<QList<GroupeCaracteristique>> _recupererBDD(std::shared_ptr<WorkerCaracteristiqueMysql> worker,

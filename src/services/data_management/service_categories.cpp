@@ -395,30 +395,39 @@ QCoro::Task<QList<Categorie>> ServiceCategories::recupererCategoriesAPI(RappelPr
     };
     const ReapplicationModifications::Lecture lecture(TypeEntite::categorie);
     const std::optional<DateHeure> debutLecture = lecture.debut();
-    const HelperService::Sauvegarde<Categorie> sauvegarder = [this, traductions, debutLecture](
-                                                                 QList<Categorie> categories,
-                                                                 RappelProgression progression) -> QCoro::Task<> {
+    const HelperService::SauvegardeLecture<Categorie> sauvegarder =
+        [this, traductions, debutLecture](QList<Categorie> categories, RappelProgression progression,
+                                          bool complete) -> QCoro::Task<> {
         progressionCategories(progression, 100, QStringLiteral("commun.categories"));
         progressionCategories(progression, 100, QStringLiteral("sync_etapes.traductions"));
         progressionCategories(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
-        co_await workerLocal->synchroniserCategories(categories);
+        // A read that set items aside only adds and updates: the rest may still be in the shop.
+        if (complete)
+            co_await workerLocal->synchroniserCategories(categories);
+        else
+            co_await workerLocal->sauvegarderCategories(categories);
         if (!traductions->isEmpty()) {
             const QList<CategorieLang> toutes = *traductions;
             co_await workerLocal->synchroniserToutesTraductionsCategories(toutes);
         }
-        co_await _synchroniserAssociationsShop(categories);
+        if (complete)
+            co_await _synchroniserAssociationsShop(categories);
+        else
+            co_await workerLocal->sauvegarderAssociationsShop(liensBoutiquesCategories(categories));
         // The shop's rows replaced the local ones: the changes not sent yet go back over them.
         co_await reappliquerModificationsEnAttente(std::nullopt, debutLecture);
         progressionCategories(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
     };
+    const QStringList collections{QStringLiteral("categories")};
     const QList<Categorie> categories =
         co_await HelperService::recupererDepuisAPIToutesBoutiques<Categorie, WorkerCategorieApi>(
-            cleTypeCategorie, combiner, lireId, boutiques, source, onProgression, lireBoutique, sauvegarder, collecter);
+            cleTypeCategorie, collections, combiner, lireId, boutiques, source, onProgression,
+            lireBoutique, sauvegarder, collecter);
     progressionCategories(onProgression, 100, QStringLiteral("sync_etapes.termine"));
     co_return categories;
 }
 
-QCoro::Task<> ServiceCategories::_synchroniserAssociationsShop(QList<Categorie> categories)
+QList<Ligne> ServiceCategories::liensBoutiquesCategories(const QList<Categorie>& categories)
 {
     QList<Ligne> liens;
     for (const Categorie& c : categories) {
@@ -427,5 +436,10 @@ QCoro::Task<> ServiceCategories::_synchroniserAssociationsShop(QList<Categorie> 
                                {QStringLiteral("id_shop"), idShop},
                                {QStringLiteral("position"), c.position}});
     }
-    co_await workerLocal->synchroniserCategoryShop(liens);
+    return liens;
+}
+
+QCoro::Task<> ServiceCategories::_synchroniserAssociationsShop(QList<Categorie> categories)
+{
+    co_await workerLocal->synchroniserCategoryShop(liensBoutiquesCategories(categories));
 }

@@ -127,6 +127,8 @@ private:
                                            std::optional<qint64> idLangue);
     QCoro::Task<QList<Categorie>> _obtenirCategoriesDepuisSqlite(std::optional<qint64> idShop);
     QCoro::Task<> _synchroniserAssociationsShop(QList<Categorie> categories);
+    // The links {id_category, id_shop, position} of the categories' shops.
+    static QList<Ligne> liensBoutiquesCategories(const QList<Categorie>& categories);
     QCoro::Task<> _sauvegarderLiensBoutiques(Categorie categorie);
     QCoro::Task<TraductionsCategorie> _completerTraductions(std::optional<TraductionsCategorie> traductions,
                                                             QString nom, std::optional<QString> description);

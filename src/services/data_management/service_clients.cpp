@@ -113,8 +113,15 @@ QCoro::Task<QList<Client>> ServiceClients::recupererClientsAPI()
 {
     try {
         const std::shared_ptr<WorkerClientApi> worker = co_await _obtenirWorkerApi();
+        const SuiviElementsEcartes suivi({QStringLiteral("customers")});
         const QList<Client> clients = co_await worker->recupererClientsAPI();
-        co_await workerLocal->synchroniserClients(clients);
+        // A read that set items aside only adds and updates: the rest may still be in the shop.
+        if (suivi.nombre() > 0) {
+            HelperService::journaliserElementsEcartes(cleTypeClient, HelperService::boutiqueLue(), suivi.nombre());
+            co_await workerLocal->sauvegarderClients(clients);
+        } else {
+            co_await workerLocal->synchroniserClients(clients);
+        }
         co_return clients;
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());

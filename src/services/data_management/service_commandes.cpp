@@ -86,8 +86,15 @@ QCoro::Task<QList<Commande>> ServiceCommandes::recupererCommandesAPI()
 {
     try {
         const std::shared_ptr<WorkerCommandeApi> worker = co_await _obtenirWorkerApi();
+        const SuiviElementsEcartes suivi({QStringLiteral("orders")});
         const QList<Commande> commandes = co_await worker->recupererCommandesAPI();
-        co_await workerLocal->synchroniserCommandes(commandes);
+        // A read that set items aside only adds and updates: the rest may still be in the shop.
+        if (suivi.nombre() > 0) {
+            HelperService::journaliserElementsEcartes(cleTypeCommande, HelperService::boutiqueLue(), suivi.nombre());
+            co_await workerLocal->sauvegarderCommandes(commandes);
+        } else {
+            co_await workerLocal->synchroniserCommandes(commandes);
+        }
         const std::shared_ptr<ServiceClients> clients = obtenirInstance<ServiceClients>();
         const qint64 nombreClients = co_await clients->compterClients();
         if (nombreClients == 0)

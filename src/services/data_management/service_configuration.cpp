@@ -37,6 +37,9 @@ struct Famille {
     std::function<QCoro::Task<>(QList<T>)> synchroniser;
     // An empty fetch keeps the local rows (a shop always has at least one language and shop).
     bool garderSiVide = false;
+    QString collection; // the shop's collection ("languages")
+    // Adds and updates, deletes nothing: the save of a read that set items aside.
+    std::function<QCoro::Task<>(QList<T>)> sauvegarder;
 };
 
 void signalerEtape(const RappelProgression& progression, int pourcentage, const QString& cle)
@@ -53,11 +56,13 @@ QCoro::Task<QList<T>> route(Famille<T> famille, HelperService::SourceWorker<W> s
 {
     signalerEtape(progression, 100, QStringLiteral("sync_etapes.connexion"));
     signalerEtape(progression, 0, famille.etape);
-    const HelperService::Sauvegarde<T> sauvegarder = [famille](QList<T> liste,
-                                                               RappelProgression rappel) -> QCoro::Task<> {
+    const HelperService::SauvegardeLecture<T> sauvegarder = [famille](QList<T> liste, RappelProgression rappel,
+                                                                      bool complete) -> QCoro::Task<> {
         signalerEtape(rappel, 100, famille.etape);
         signalerEtape(rappel, 50, QStringLiteral("sync_etapes.sauvegarde"));
-        if (liste.isEmpty() && famille.garderSiVide) {
+        if (!complete) {
+            co_await famille.sauvegarder(liste);
+        } else if (liste.isEmpty() && famille.garderSiVide) {
             obtenirInstance<ServiceDebug>()->avertissement(
                 traduire(QStringLiteral("service_configuration.reponse_vide_cache_conserve"),
                          {{QStringLiteral("type"), HelperService::libelleType(famille.cleType, 2)}}),
@@ -68,12 +73,18 @@ QCoro::Task<QList<T>> route(Famille<T> famille, HelperService::SourceWorker<W> s
         signalerEtape(rappel, 100, QStringLiteral("sync_etapes.sauvegarde"));
     };
     QList<T> liste;
-    if constexpr (parApi)
-        liste = co_await HelperService::recupererDepuisAPIAvecProgression<T, W>(famille.cleType, sourceWorker,
-                                                                              progression, lire, sauvegarder);
-    else
+    if constexpr (parApi) {
+        const QStringList collections{famille.collection};
+        liste = co_await HelperService::recupererDepuisAPIAvecProgression<T, W>(famille.cleType, collections,
+                                                                              sourceWorker, progression, lire,
+                                                                              sauvegarder);
+    } else {
+        const HelperService::Sauvegarde<T> complete = [sauvegarder](QList<T> lus, RappelProgression rappel) {
+            return sauvegarder(std::move(lus), std::move(rappel), true);
+        };
         liste = co_await HelperService::recupererDepuisBDDAvecProgression<T, W>(famille.cleType, sourceWorker,
-                                                                              progression, lire, sauvegarder);
+                                                                              progression, lire, complete);
+    }
     signalerEtape(progression, 100, QStringLiteral("sync_etapes.termine"));
     co_return liste;
 }
@@ -125,7 +136,9 @@ Famille<Langue> langues(const std::shared_ptr<WorkerLangueSqlite>& worker)
     return {QStringLiteral("commun.entites.langue"), QStringLiteral("commun.langues"),
             QStringLiteral("erreurs.erreur_recuperation_langues"), [worker] { return worker->compterLangues(); },
             [worker] { return worker->lireLangues(); },
-            [worker](QList<Langue> liste) { return worker->synchroniserLangues(std::move(liste)); }, true};
+            [worker](QList<Langue> liste) { return worker->synchroniserLangues(std::move(liste)); }, true,
+            QStringLiteral("languages"),
+            [worker](QList<Langue> liste) { return worker->sauvegarderLangues(std::move(liste)); }};
 }
 
 Famille<TypeImage> typesImages(const std::shared_ptr<WorkerImageTypeSqlite>& worker)
@@ -133,7 +146,9 @@ Famille<TypeImage> typesImages(const std::shared_ptr<WorkerImageTypeSqlite>& wor
     return {QStringLiteral("commun.entites.type_image"), QStringLiteral("sync_etapes.types_images"),
             QStringLiteral("erreurs.erreur_recuperation_types_images"), [worker] { return worker->compterTypesImages(); },
             [worker] { return worker->lireTypesImages(); },
-            [worker](QList<TypeImage> liste) { return worker->synchroniserTypesImages(std::move(liste)); }, false};
+            [worker](QList<TypeImage> liste) { return worker->synchroniserTypesImages(std::move(liste)); }, false,
+            QStringLiteral("image_types"),
+            [worker](QList<TypeImage> liste) { return worker->sauvegarderTypesImages(std::move(liste)); }};
 }
 
 Famille<GroupeTaxes> groupesTaxes(const std::shared_ptr<WorkerTaxeSqlite>& worker)
@@ -141,7 +156,9 @@ Famille<GroupeTaxes> groupesTaxes(const std::shared_ptr<WorkerTaxeSqlite>& worke
     return {QStringLiteral("commun.entites.groupetaxes"), QStringLiteral("commun.taxes"),
             QStringLiteral("service_taxes.erreur_recuperation_groupes_taxes"),
             [worker] { return worker->compterGroupesTaxes(); }, [worker] { return worker->lireGroupesTaxes(); },
-            [worker](QList<GroupeTaxes> liste) { return worker->synchroniserGroupesTaxes(std::move(liste)); }, false};
+            [worker](QList<GroupeTaxes> liste) { return worker->synchroniserGroupesTaxes(std::move(liste)); }, false,
+            QStringLiteral("tax_rule_groups"),
+            [worker](QList<GroupeTaxes> liste) { return worker->sauvegarderGroupesTaxes(std::move(liste)); }};
 }
 
 Famille<Boutique> boutiques(const std::shared_ptr<WorkerBoutiqueSqlite>& worker)
@@ -149,7 +166,9 @@ Famille<Boutique> boutiques(const std::shared_ptr<WorkerBoutiqueSqlite>& worker)
     return {QStringLiteral("commun.entites.boutique"), QStringLiteral("commun.colonnes.boutiques"),
             QStringLiteral("debug.service_boutiques_erreur_recuperation"), [worker] { return worker->compterBoutiques(); },
             [worker] { return worker->lireBoutiques(); },
-            [worker](QList<Boutique> liste) { return worker->synchroniserBoutiques(std::move(liste)); }, true};
+            [worker](QList<Boutique> liste) { return worker->synchroniserBoutiques(std::move(liste)); }, true,
+            QStringLiteral("shops"),
+            [worker](QList<Boutique> liste) { return worker->sauvegarderBoutiques(std::move(liste)); }};
 }
 
 } // namespace famille_configuration

@@ -38,6 +38,7 @@ struct DescriptionFournisseurs {
     static inline const QString nomService = QStringLiteral("ServiceFournisseurs");
     static inline const QString cleType = QStringLiteral("commun.entites.fournisseur");
     static inline const QString cleEtape = QStringLiteral("commun.fournisseurs");
+    static inline const QString collectionApi = QStringLiteral("suppliers");
     static inline const QString entiteRechargement = QStringLiteral("fournisseurs");
     static inline const QString marqueurMinimal = QStringLiteral("fournisseurs_minimaux");
     static inline const QString cleMinimalIgnore = QStringLiteral("workers.chargement_minimal_fournisseurs_ignore");

@@ -112,6 +112,8 @@ protected:
     virtual QCoro::Task<> _marquer(QList<qint64> ids) = 0;
     virtual QCoro::Task<> _demarquer(qint64 id) = 0;
     virtual QCoro::Task<> _synchroniserLocal(QList<Groupe> groupes) = 0;
+    // Adds and updates the groups, prunes none.
+    virtual QCoro::Task<> _sauvegarderLocal(QList<Groupe> groupes) = 0;
     virtual std::optional<QList<Groupe>>& _cacheMemoire() = 0;
     virtual void _invaliderCacheMemoire() = 0;
 
@@ -151,8 +153,10 @@ private:
                              HelperService::RappelSuppression parId, bool groupes);
     // Stores a fetch's groups with their shop links (read again from the shop's database with
     // `liensBdd`, else those the groups carry), then marks them complete unless groups only.
+    // Not `complete` (the shop's answers held unusable items): the groups are added and
+    // updated, and nothing is pruned, relinked or marked.
     QCoro::Task<> _sauverRecuperes(QList<Groupe> groupes, RappelProgression progression, bool seulementGroupes,
-                                   bool liensBdd);
+                                   bool liensBdd, bool complete);
     // A load shared by the callers that come while it runs (`enCours` holds it): they await its
     // result or its failure instead of starting another one.
     QCoro::Task<QList<Groupe>> _chargerEnPartage(std::optional<QFuture<QList<Groupe>>>* enCours,

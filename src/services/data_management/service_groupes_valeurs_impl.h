@@ -231,7 +231,7 @@ QCoro::Task<QList<typename Traits::Groupe>> ServiceGroupesValeurs<Traits>::recup
     };
     const HelperService::Sauvegarde<Groupe> sauver = [this, seulementGroupes](QList<Groupe> groupes,
                                                                              RappelProgression progression) {
-        return _sauverRecuperes(groupes, progression, seulementGroupes, true);
+        return _sauverRecuperes(groupes, progression, seulementGroupes, true, true);
     };
     co_await HelperService::recupererDepuisBDDAvecProgression<Groupe, WorkerMysql>(Traits::cleType(), source,
                                                                                   onProgression, lire, sauver);
@@ -262,24 +262,31 @@ QCoro::Task<QList<typename Traits::Groupe>> ServiceGroupesValeurs<Traits>::recup
         [this, seulementGroupes](std::shared_ptr<WorkerApi> worker, qint64 idBoutique) {
             return _recupererBoutiqueAPI(worker, idBoutique, seulementGroupes);
         };
-    const HelperService::Sauvegarde<Groupe> sauver = [this, seulementGroupes](QList<Groupe> groupes,
-                                                                             RappelProgression progression) {
-        return _sauverRecuperes(groupes, progression, seulementGroupes, false);
-    };
+    const HelperService::SauvegardeLecture<Groupe> sauver =
+        [this, seulementGroupes](QList<Groupe> groupes, RappelProgression progression, bool complete) {
+            return _sauverRecuperes(groupes, progression, seulementGroupes, false, complete);
+        };
     const QList<Groupe> fusion = co_await HelperService::recupererDepuisAPIToutesBoutiques<Groupe, WorkerApi>(
-        Traits::cleType(), combiner, lireId, boutiques, source, onProgression, parBoutique, sauver);
+        Traits::cleType(), Traits::collectionsApi(), combiner, lireId, boutiques, source, onProgression, parBoutique,
+        sauver);
     _signaler(onProgression, 100, QStringLiteral("sync_etapes.termine"));
     co_return fusion;
 }
 
 template <typename Traits>
 QCoro::Task<> ServiceGroupesValeurs<Traits>::_sauverRecuperes(QList<Groupe> groupes, RappelProgression progression,
-                                                              bool seulementGroupes, bool liensBdd)
+                                                              bool seulementGroupes, bool liensBdd, bool complete)
 {
     _signaler(progression, 100, QStringLiteral("sync_etapes.groupes"));
     _signaler(progression, 100, Traits::libelleValeurs());
     _signaler(progression, 100, QStringLiteral("sync_etapes.traductions"));
     _signaler(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
+    if (!complete) {
+        // What the read did not bring may still be in the shop: the local rows and links stay.
+        co_await _sauvegarderLocal(groupes);
+        _signaler(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
+        co_return;
+    }
     co_await _synchroniserLocal(groupes);
     if (liensBdd) {
         const std::shared_ptr<WorkerMysql> worker = co_await _obtenirWorkerMysql();

@@ -36,6 +36,7 @@ struct DescriptionMarques {
     static inline const QString nomService = QStringLiteral("ServiceMarques");
     static inline const QString cleType = QStringLiteral("commun.entites.marque");
     static inline const QString cleEtape = QStringLiteral("commun.marques");
+    static inline const QString collectionApi = QStringLiteral("manufacturers");
     static inline const QString entiteRechargement = QStringLiteral("marques");
     static inline const QString marqueurMinimal = QStringLiteral("marques_minimales");
     static inline const QString cleMinimalIgnore = QStringLiteral("workers.chargement_minimal_marques_ignore");

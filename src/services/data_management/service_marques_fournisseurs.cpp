@@ -194,21 +194,34 @@ QList<Ligne> ServiceMarquesFournisseurs<D>::liensDepuisEntites(const QList<Entit
 template <typename D>
 QCoro::Task<> ServiceMarquesFournisseurs<D>::sauvegarderRecuperation(QList<Entite> entites,
                                                                      RappelProgression progression, QList<Ligne> liens,
-                                                                     DateHeure debutLecture)
+                                                                     DateHeure debutLecture, bool complete)
 {
     signalerEtape(progression, 100, D::cleEtape);
     signalerEtape(progression, 100, QStringLiteral("sync_etapes.traductions"));
     signalerEtape(progression, 50, QStringLiteral("sync_etapes.sauvegarde"));
-    // Three writes of different tables, started together.
-    const QList<std::shared_ptr<QCoro::Task<>>> taches{
-        std::make_shared<QCoro::Task<>>(D::synchroniser(*workerLocal, entites, traductionsDe(entites))),
-        std::make_shared<QCoro::Task<>>(D::synchroniserLiens(*workerLocal, liens)),
-        std::make_shared<QCoro::Task<>>(sauvegarderAdressesDe(entites))};
+    // Three writes of different tables, started together. A read that set items aside only
+    // adds and updates: what it did not bring may still be in the shop.
+    QList<std::shared_ptr<QCoro::Task<>>> taches;
+    if (complete) {
+        taches = {std::make_shared<QCoro::Task<>>(D::synchroniser(*workerLocal, entites, traductionsDe(entites))),
+                  std::make_shared<QCoro::Task<>>(D::synchroniserLiens(*workerLocal, liens))};
+    } else {
+        taches = {std::make_shared<QCoro::Task<>>(sauvegarderIncomplete(entites, liens))};
+    }
+    taches.append(std::make_shared<QCoro::Task<>>(sauvegarderAdressesDe(entites)));
     co_await attendreTachesMarquesFournisseurs(taches);
     // The shop's rows replaced the local ones: the changes not sent yet go back over them.
     const std::optional<DateHeure> depuis = debutLecture;
     co_await reappliquerModificationsEnAttente(std::nullopt, depuis);
     signalerEtape(progression, 100, QStringLiteral("sync_etapes.sauvegarde"));
+}
+
+template <typename D>
+QCoro::Task<> ServiceMarquesFournisseurs<D>::sauvegarderIncomplete(QList<Entite> entites, QList<Ligne> liens)
+{
+    co_await D::sauvegarder(*workerLocal, entites);
+    co_await D::sauvegarderTraductions(*workerLocal, traductionsDe(entites));
+    co_await D::sauvegarderLiens(*workerLocal, liens);
 }
 
 template <typename D>
@@ -249,7 +262,7 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
                                                                                RappelProgression rappel) -> QCoro::Task<> {
         const std::shared_ptr<Mysql> worker = co_await _obtenirWorkerMysql();
         const QList<Ligne> liens = co_await D::lireLiensMysql(*worker);
-        co_await sauvegarderRecuperation(entites, rappel, liens, debutLecture);
+        co_await sauvegarderRecuperation(entites, rappel, liens, debutLecture, true);
     };
     const std::function<QCoro::Task<QList<Entite>>()> recuperer = [source, onProgression, lire, sauvegarder]() {
         return HelperService::recupererDepuisBDDAvecProgression<Entite, Mysql>(D::cleType, source, onProgression, lire,
@@ -277,14 +290,15 @@ QCoro::Task<QList<typename D::Entite>> ServiceMarquesFournisseurs<D>::recupererL
     };
     const ReapplicationModifications::Lecture lecture(D::typeEntite);
     const DateHeure debutLecture = lecture.debut();
-    const HelperService::Sauvegarde<Entite> sauvegarder = [this, debutLecture](QList<Entite> entites,
-                                                                               RappelProgression rappel) -> QCoro::Task<> {
-        co_await sauvegarderRecuperation(entites, rappel, liensDepuisEntites(entites), debutLecture);
+    const HelperService::SauvegardeLecture<Entite> sauvegarder =
+        [this, debutLecture](QList<Entite> entites, RappelProgression rappel, bool complete) -> QCoro::Task<> {
+        co_await sauvegarderRecuperation(entites, rappel, liensDepuisEntites(entites), debutLecture, complete);
     };
     const std::function<QCoro::Task<QList<Entite>>()> recuperer = [combiner, lireId, sourceBoutiques, source,
                                                                   onProgression, lireBoutique, sauvegarder]() {
         return HelperService::recupererDepuisAPIToutesBoutiques<Entite, Api>(
-            D::cleType, combiner, lireId, sourceBoutiques, source, onProgression, lireBoutique, sauvegarder);
+            D::cleType, {D::collectionApi}, combiner, lireId, sourceBoutiques, source, onProgression, lireBoutique,
+            sauvegarder);
     };
     const QList<Entite> liste = co_await recupererAvecPreparation(onProgression, recuperer);
     co_return liste;

@@ -137,8 +137,10 @@ private:
     QCoro::Task<QList<Entite>> recupererAvecPreparation(RappelProgression onProgression,
                                                         std::function<QCoro::Task<QList<Entite>>()> recuperer);
     // `debutLecture`: when the read from the shop began (changes sent since are laid again too).
+    // Not `complete`: the rows are added and updated, none pruned.
     QCoro::Task<> sauvegarderRecuperation(QList<Entite> entites, RappelProgression progression, QList<Ligne> liens,
-                                          DateHeure debutLecture);
+                                          DateHeure debutLecture, bool complete);
+    QCoro::Task<> sauvegarderIncomplete(QList<Entite> entites, QList<Ligne> liens);
     static QList<Ligne> liensDepuisEntites(const QList<Entite>& entites);
     static QList<Langue> traductionsDe(const QList<Entite>& entites);
     void signalerEtape(const RappelProgression& progression, int pourcentage, const QString& cle) const;

@@ -97,18 +97,24 @@ QCoro::Task<QList<Pays>> ServicePays::recupererPaysAPI(RappelProgression onProgr
     const HelperService::SourceWorker<WorkerPaysApi> source = [this] { return _obtenirWorkerApi(); };
     const std::function<QCoro::Task<QList<Pays>>(std::shared_ptr<WorkerPaysApi>)> lire =
         [](std::shared_ptr<WorkerPaysApi> worker) { return worker->recupererPaysAPI(); };
-    const HelperService::Sauvegarde<Pays> sauvegarder = [local](QList<Pays> pays,
-                                                                RappelProgression rappel) -> QCoro::Task<> {
+    const HelperService::SauvegardeLecture<Pays> sauvegarder =
+        [local](QList<Pays> pays, RappelProgression rappel, bool complete) -> QCoro::Task<> {
         signalerEtapePays(rappel, 100, QStringLiteral("sync_etapes.pays"));
         signalerEtapePays(rappel, 50, QStringLiteral("sync_etapes.sauvegarde"));
         QList<PaysLangue> noms;
         for (const Pays& p : pays)
             noms.append(p.langues);
-        co_await local->synchroniserPays(pays, noms);
+        if (complete) {
+            co_await local->synchroniserPays(pays, noms);
+        } else {
+            co_await local->sauvegarderPays(pays);
+            co_await local->sauvegarderTraductionsPays(noms);
+        }
         signalerEtapePays(rappel, 100, QStringLiteral("sync_etapes.sauvegarde"));
     };
-    co_await HelperService::recupererDepuisAPIAvecProgression<Pays, WorkerPaysApi>(cleTypePays, source, onProgression,
-                                                                                   lire, sauvegarder);
+    const QStringList collections{QStringLiteral("countries")};
+    co_await HelperService::recupererDepuisAPIAvecProgression<Pays, WorkerPaysApi>(cleTypePays, collections, source,
+                                                                                   onProgression, lire, sauvegarder);
     signalerEtapePays(onProgression, 100, QStringLiteral("sync_etapes.termine"));
     const QList<Pays> pays = co_await workerLocal->lirePays(1);
     co_return pays;

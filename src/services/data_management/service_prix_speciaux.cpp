@@ -59,13 +59,13 @@ QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::obtenirTousPrixSpec
         if (!charge) {
             bool recupere = true;
             if (prix.isEmpty()) {
-                const std::optional<QList<PrixSpecial>> recus = co_await _recupererEtSauvegarder(idProduit);
-                recupere = recus.has_value();
-                if (recupere)
+                const std::optional<PrixRecuperes> recus = co_await _recupererEtSauvegarder(idProduit);
+                recupere = recus && recus->complet;
+                if (recus)
                     prix = co_await workerLocal->lirePrixSpeciauxProduit(idProduit, idShop);
             }
-            // A failed fetch leaves the product unloaded and its groups out of memory: the
-            // next call fetches again.
+            // A failed or incomplete fetch leaves the product unloaded and its groups out of
+            // memory: the next call fetches again.
             if (!recupere)
                 co_return grouperPrixSpeciaux(prix);
             co_await workerLocal->marquerProduitSynchronise(idProduit);
@@ -86,24 +86,29 @@ QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::obtenirTousPrixSpec
 
 QCoro::Task<QList<PrixSpecial>> ServicePrixSpeciaux::recupererPrixSpeciauxProduit(qint64 idProduit)
 {
-    const std::optional<QList<PrixSpecial>> prix = co_await _recupererEtSauvegarder(idProduit);
-    co_return prix.value_or(QList<PrixSpecial>());
+    const std::optional<PrixRecuperes> recus = co_await _recupererEtSauvegarder(idProduit);
+    co_return recus ? recus->prix : QList<PrixSpecial>();
 }
 
-QCoro::Task<std::optional<QList<PrixSpecial>>> ServicePrixSpeciaux::_recupererEtSauvegarder(qint64 idProduit)
+QCoro::Task<std::optional<ServicePrixSpeciaux::PrixRecuperes>> ServicePrixSpeciaux::_recupererEtSauvegarder(qint64 idProduit)
 {
     try {
-        QList<PrixSpecial> prix;
+        PrixRecuperes recus;
         if (HelperService::methodeParApi(serviceMethodes, TypeOperation::recupererProduits)) {
             const std::shared_ptr<WorkerPrixSpeciauxApi> worker = co_await _obtenirWorkerApi();
-            prix = co_await worker->lirePrixSpeciauxProduitAPI(idProduit);
+            const SuiviElementsEcartes suivi({QStringLiteral("specific_prices")});
+            recus.prix = co_await worker->lirePrixSpeciauxProduitAPI(idProduit);
+            recus.complet = suivi.nombre() == 0;
+            if (!recus.complet)
+                HelperService::journaliserElementsEcartes(QStringLiteral("commun.entites.prix_special"),
+                                                          HelperService::boutiqueLue(), suivi.nombre());
         } else {
             const std::shared_ptr<WorkerPrixSpeciauxMysql> worker = co_await _obtenirWorkerMysql();
-            prix = co_await worker->lirePrixSpeciauxProduitBDD(idProduit);
+            recus.prix = co_await worker->lirePrixSpeciauxProduitBDD(idProduit);
         }
-        if (!prix.isEmpty())
-            co_await workerLocal->sauvegarderPrixSpeciaux(prix);
-        co_return prix;
+        if (!recus.prix.isEmpty())
+            co_await workerLocal->sauvegarderPrixSpeciaux(recus.prix);
+        co_return recus;
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
         _debug->erreur(traduire(QStringLiteral("workers.erreur_recuperation_prix_speciaux_produit"),

@@ -64,8 +64,14 @@ private:
     // "erreurs.aucun_serveur_connecte".
     QCoro::Task<std::shared_ptr<WorkerPrixSpeciauxApi>> _obtenirWorkerApi();
     QCoro::Task<std::shared_ptr<WorkerPrixSpeciauxMysql>> _obtenirWorkerMysql();
+    // A fetch of a product's prices: `complet` false when the shop's answer held items the read
+    // set aside (the product then does not count as loaded).
+    struct PrixRecuperes {
+        QList<PrixSpecial> prix;
+        bool complet = true;
+    };
     // The fetch and its save; none (logged) when the fetch failed.
-    QCoro::Task<std::optional<QList<PrixSpecial>>> _recupererEtSauvegarder(qint64 idProduit);
+    QCoro::Task<std::optional<PrixRecuperes>> _recupererEtSauvegarder(qint64 idProduit);
     // The id of the price the shop created without naming it: the product's prices read again
     // from the shop through the road of the creation (and saved), the newest one of the same
     // rule. An error when there is none.

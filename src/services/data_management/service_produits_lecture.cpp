@@ -447,6 +447,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     FusionBoutiquesProduits fusion;
     QList<qint64> reussies;
     QString derniereErreur;
+    const SuiviElementsEcartes ecartes({QStringLiteral("products")});
     for (qsizetype i = 0; i < n; ++i) {
         const qint64 idShop = boutiques.at(i);
         signalerLectureProduits(onProgression, qRound(static_cast<double>(i) / n * 50), QStringLiteral("commun.produits"));
@@ -465,8 +466,12 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
             };
         }
         std::exception_ptr echec;
+        const qsizetype ecartesAvant = ecartes.nombre();
         try {
             const QList<Produit> lus = co_await api->recupererProduitsPourBoutiqueAPI(une, idShop, plusieurs, lots);
+            if (ecartes.nombre() > ecartesAvant)
+                HelperService::journaliserElementsEcartes(QStringLiteral("commun.entites.produit"),
+                                                          QString::number(idShop), ecartes.nombre() - ecartesAvant);
             // The first shop that answers is the one the merged list is saved for, which
             // writes these same rows again: only the other shops are saved here.
             if (!reussies.isEmpty())
@@ -495,10 +500,11 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.declinaisons"));
 
     QList<Produit> fusionnes = fusion.produits(true);
-    // Saved under the first shop that answered; when a shop failed, its products may be
-    // missing from the list: nothing is pruned and no category counts as loaded.
+    // Saved under the first shop that answered; when a shop failed, or an answer held items
+    // the read set aside, products may be missing from the list: nothing is pruned and no
+    // category counts as loaded.
     const qint64 boutiqueSauvegarde = reussies.first();
-    const bool complet = reussies.size() == n;
+    const bool complet = reussies.size() == n && ecartes.nombre() == 0;
     _derniereLectureIncomplete = !complet;
     co_await _sauvegarderEtMarquerCategories(selection, optionsCompletes(), boutiqueSauvegarde, onProgression,
                                              fusionnes, complet);

@@ -1,6 +1,7 @@
 // Category reads that do not bring the whole tree – a 200 body in none of the collection's
-// forms, one shop failing while the others answer – leave the cached categories, their texts
-// and shop links as they were; a genuine empty answer still empties them.
+// forms, one shop failing while the others answer, answers holding unusable items – leave the
+// cached categories, their texts and shop links as they were; a genuine empty answer still
+// empties them.
 #include "fixture_categories.h"
 
 #include "support/reponses_inutilisables.h"
@@ -35,8 +36,7 @@ TEST_F(CategoriesLecturesIncompletesTest, UneLectureIncompleteParLeServiceWebGar
     // Categories 6, 7 and 8 live in shop 1 only.
     for (const LectureIncomplete& c : lecturesIncompletes(QStringLiteral("categories"), 1)) {
         SCOPED_TRACE(c.nom.toStdString());
-        const std::shared_ptr<bool> actif =
-            repondreAuxLectures(boutique, QStringLiteral("/api/categories"), c.statut, c.corps, c.boutique);
+        const std::shared_ptr<bool> actif = repondreAuxLectures(boutique, QStringLiteral("/api/categories"), c);
         env.debug->viderMessages();
         try {
             attendre(service->obtenirCategories(true));
@@ -45,6 +45,17 @@ TEST_F(CategoriesLecturesIncompletesTest, UneLectureIncompleteParLeServiceWebGar
         }
         *actif = false;
         EXPECT_EQ(comptes(), avant);
+        if (!c.echoue) {
+            // One warning for each shop read, naming it, the kind and the count.
+            const QStringList avertissements = env.journal(NiveauDebug::avertissement);
+            for (const qint64 idShop : {1, 2, 3})
+                EXPECT_EQ(avertissements
+                              .filter(avertissementElementsEcartes(QStringLiteral("commun.entites.categorie"),
+                                                                   QString::number(idShop), c.ecartes))
+                              .size(),
+                          1)
+                    << avertissements.join(u'\n').toStdString();
+        }
         if (c.boutique)
             EXPECT_FALSE(env.journal(NiveauDebug::avertissement)
                              .filter(traduire(QStringLiteral("multiboutique.lecture_incomplete_cache_conserve"),

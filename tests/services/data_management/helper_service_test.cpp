@@ -70,13 +70,15 @@ protected:
         };
         const std::function<QCoro::Task<QList<Marque>>(std::shared_ptr<WorkerMarqueApi>, qint64)> parBoutique =
             [](std::shared_ptr<WorkerMarqueApi> w, qint64 id) { return w->recupererMarquesPourBoutiqueAPI(id); };
-        const HelperService::Sauvegarde<Marque> sauvegarder = [this](QList<Marque>, RappelProgression) -> QCoro::Task<> {
+        const HelperService::SauvegardeLecture<Marque> sauvegarder = [this](QList<Marque>, RappelProgression,
+                                                                            bool) -> QCoro::Task<> {
             ++sauvegardes;
             co_return;
         };
+        const QStringList collections{QStringLiteral("manufacturers")};
         const QList<Marque> resultat = co_await HelperService::recupererDepuisAPIToutesBoutiques<Marque, WorkerMarqueApi>(
-            QStringLiteral("commun.entites.marque"), combiner, lireId, source, sourceWorker, progression, parBoutique,
-            sauvegarder);
+            QStringLiteral("commun.entites.marque"), collections, combiner, lireId, source, sourceWorker, progression,
+            parBoutique, sauvegarder);
         co_return resultat;
     }
 

@@ -160,15 +160,39 @@ TEST_F(ServicesConfigurationTest, UneLectureDeGroupesDeTaxesInutilisableOuEchoue
     connecter(MethodeOperation::api);
     ASSERT_FALSE(attendre(service->obtenirGroupesTaxes(true)).isEmpty());
     const qint64 avant = attendre(taxes.compterGroupesTaxes());
+    const auto ids = [&taxes] {
+        QList<qint64> lus;
+        for (const GroupeTaxes& g : attendre(taxes.lireGroupesTaxes()))
+            lus.append(g.id);
+        return lus;
+    };
+    const QList<qint64> idsAvant = ids();
 
     for (const LectureIncomplete& c : lecturesIncompletes(QStringLiteral("tax_rule_groups"))) {
         SCOPED_TRACE(c.nom.toStdString());
-        const std::shared_ptr<bool> actif =
-            repondreAuxLectures(boutique, QStringLiteral("/api/tax_rule_groups"), c.statut, c.corps);
-        EXPECT_ANY_THROW(attendre(service->obtenirGroupesTaxes(true)));
+        const std::shared_ptr<bool> actif = repondreAuxLectures(boutique, QStringLiteral("/api/tax_rule_groups"), c);
+        env.debug->viderMessages();
+        if (c.echoue) {
+            EXPECT_ANY_THROW(attendre(service->obtenirGroupesTaxes(true)));
+        } else {
+            // None is pruned, and one warning says what was left out. (The reader of tax rule
+            // groups keeps an item whose id reads as 0: such a row may be added.)
+            attendre(service->obtenirGroupesTaxes(true));
+            EXPECT_EQ(env.journal(NiveauDebug::avertissement)
+                          .filter(avertissementElementsEcartes(QStringLiteral("commun.entites.groupetaxes"),
+                                                               HelperService::boutiqueLue(), c.ecartes))
+                          .size(),
+                      1);
+        }
         *actif = false;
-        EXPECT_EQ(attendre(taxes.compterGroupesTaxes()), avant);
+        for (const qint64 id : idsAvant)
+            EXPECT_TRUE(ids().contains(id)) << id;
+        if (c.echoue)
+            EXPECT_EQ(attendre(taxes.compterGroupesTaxes()), avant);
     }
+    // A complete read brings the cache back to what the shop holds.
+    attendre(service->obtenirGroupesTaxes(true));
+    EXPECT_EQ(attendre(taxes.compterGroupesTaxes()), avant);
 
     // The database road: the shop's table out of reach, the read fails.
     connecter(MethodeOperation::baseDonnees);

@@ -1,9 +1,11 @@
-// Reads that do not bring the whole collection – a 200 body in none of its forms, or a shop
-// failing while another answers – leave the cached brands, suppliers, countries and supplier
-// addresses as they were and mark nothing loaded; a genuine empty answer still empties them.
+// Reads that do not bring the whole collection – a 200 body in none of its forms, a shop failing
+// while another answers, or answers holding unusable items (each named in one warning a shop)
+// – leave the cached brands, suppliers, countries and supplier addresses as they were and mark
+// nothing loaded; a genuine empty answer still empties them.
 #include "fixture_marques.h"
 
 #include "donnees/workers/sqlite/worker_sqlite.h"
+#include "entites/lecture_valeurs.h"
 #include "support/reponses_inutilisables.h"
 
 namespace tests {
@@ -19,18 +21,18 @@ protected:
 
     // Runs a forced read with every kind of incomplete answer of `chemin`, then a genuine
     // empty one: the first leave `tables` as they are, the last empties the first of them.
+    // `parBoutique`: the kind is read shop by shop, from shops 1 and 2.
     void verifierLecturesIncompletes(const QString& chemin, const QString& cle, const QStringList& tables,
-                                     const std::function<void()>& lireForce, const QString& cleType = QString())
+                                     const std::function<void()>& lireForce, const QString& cleType, bool parBoutique)
     {
-        const QList<LectureIncomplete> cas =
-            lecturesIncompletes(cle, cleType.isEmpty() ? std::nullopt : std::optional<qint64>(2));
+        const QList<LectureIncomplete> cas = lecturesIncompletes(cle, parBoutique ? std::optional<qint64>(2) : std::nullopt);
         QList<qint64> avant;
         for (const QString& table : tables)
             avant.append(compter(table));
         ASSERT_GT(avant.first(), 0);
         for (const LectureIncomplete& c : cas) {
             SCOPED_TRACE(c.nom.toStdString());
-            const std::shared_ptr<bool> actif = repondreAuxLectures(boutique, chemin, c.statut, c.corps, c.boutique);
+            const std::shared_ptr<bool> actif = repondreAuxLectures(boutique, chemin, c);
             env.debug->viderMessages();
             try {
                 lireForce();
@@ -40,6 +42,15 @@ protected:
             *actif = false;
             for (qsizetype i = 0; i < tables.size(); ++i)
                 EXPECT_EQ(compter(tables[i]), avant[i]) << tables[i].toStdString();
+            if (!c.echoue) {
+                // One warning for each shop read, naming it, the kind and the count.
+                const QStringList avertissements = env.journal(NiveauDebug::avertissement);
+                const QStringList boutiques = parBoutique ? QStringList{QStringLiteral("1"), QStringLiteral("2")}
+                                                          : QStringList{HelperService::boutiqueLue()};
+                for (const QString& idShop : boutiques)
+                    EXPECT_EQ(avertissements.filter(avertissementElementsEcartes(cleType, idShop, c.ecartes)).size(), 1)
+                        << avertissements.join(u'\n').toStdString();
+            }
             if (c.boutique) {
                 // The failing shop and the kind are named.
                 const QString prefixe = traduire(QStringLiteral("multiboutique.erreur_recuperation_boutique"),
@@ -68,7 +79,7 @@ TEST_F(LecturesIncompletesMarquesTest, LesMarquesRestentApresUneLectureIncomplet
     verifierLecturesIncompletes(QStringLiteral("/api/manufacturers"), QStringLiteral("manufacturers"),
                                 {QStringLiteral("ps_manufacturer"), QStringLiteral("ps_manufacturer_shop"),
                                  QStringLiteral("ps_manufacturer_lang")},
-                                lire, QStringLiteral("commun.entites.marque"));
+                                lire, QStringLiteral("commun.entites.marque"), true);
 }
 
 TEST_F(LecturesIncompletesMarquesTest, DesNomsDeMarquesInutilisablesNeMarquentPasLeChargementFait)
@@ -87,6 +98,44 @@ TEST_F(LecturesIncompletesMarquesTest, DesNomsDeMarquesInutilisablesNeMarquentPa
     }
     attendre(marques->chargerNomsSiManquants());
     EXPECT_EQ(attendre(marquesLocales->compterMarques()), 1);
+}
+
+TEST_F(LecturesIncompletesMarquesTest, LesMarquesUtilisablesSontEnregistreesSansElaguerLesAutres)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    marquePartout(1, QStringLiteral("Alpha"), {1});
+    marquePartout(2, QStringLiteral("Beta"), {1});
+    // The shop renamed brand 1; its answer lacks brand 2 and holds an item it cannot name.
+    boutique.modifierChamp(QStringLiteral("manufacturers"), 1, QStringLiteral("name"), QStringLiteral("Alpha renommée"));
+    ReponseProgrammee reponse;
+    reponse.condition = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("GET") && r.chemin == QLatin1String("/api/manufacturers");
+    };
+    reponse.retoucherCorps = [](const QByteArray& corps) {
+        Ligne lu = lireJson(corps).value<Ligne>();
+        QVariantList elements;
+        for (const QVariant& e : lu.valeur(QStringLiteral("manufacturers")).toList()) {
+            if (lecture::entier(e.value<Ligne>().valeur(QStringLiteral("id"))) != 2)
+                elements.append(e);
+        }
+        elements.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), QStringLiteral("abc")}}));
+        lu.inserer(QStringLiteral("manufacturers"), elements);
+        return ecrireJson(QVariant::fromValue(lu));
+    };
+    boutique.programmer(reponse);
+    env.debug->viderMessages();
+
+    attendre(marques->obtenirMarques(true));
+
+    const std::optional<Marque> alpha = attendre(marquesLocales->lireMarqueParId(1));
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->nom, QStringLiteral("Alpha renommée")) << "the usable items are saved";
+    EXPECT_TRUE(attendre(marquesLocales->lireMarqueParId(2))) << "what the answer lacks is not pruned";
+    EXPECT_EQ(env.journal(NiveauDebug::avertissement)
+                  .filter(avertissementElementsEcartes(QStringLiteral("commun.entites.marque"), QStringLiteral("1"), 1))
+                  .size(),
+              1);
 }
 
 TEST_F(LecturesIncompletesMarquesTest, LesFournisseursRestentApresUneLectureIncomplete)
@@ -108,7 +157,7 @@ TEST_F(LecturesIncompletesMarquesTest, LesFournisseursRestentApresUneLectureInco
     const std::function<void()> lire = [this] { attendre(fournisseurs->obtenirFournisseurs(true)); };
     verifierLecturesIncompletes(QStringLiteral("/api/suppliers"), QStringLiteral("suppliers"),
                                 {QStringLiteral("ps_supplier"), QStringLiteral("ps_supplier_shop")}, lire,
-                                QStringLiteral("commun.entites.fournisseur"));
+                                QStringLiteral("commun.entites.fournisseur"), true);
 }
 
 TEST_F(LecturesIncompletesMarquesTest, LesPaysRestentApresUneReponseInutilisable)
@@ -118,7 +167,7 @@ TEST_F(LecturesIncompletesMarquesTest, LesPaysRestentApresUneReponseInutilisable
     ASSERT_GT(attendre(pays->obtenirPays(true)).size(), 0);
     const std::function<void()> lire = [pays] { attendre(pays->obtenirPays(true)); };
     verifierLecturesIncompletes(QStringLiteral("/api/countries"), QStringLiteral("countries"), {QStringLiteral("ps_country")},
-                                lire);
+                                lire, QStringLiteral("commun.entites.pays"), false);
 }
 
 TEST_F(LecturesIncompletesMarquesTest, LesAdressesDesFournisseursRestentApresUneReponseInutilisable)
@@ -128,7 +177,7 @@ TEST_F(LecturesIncompletesMarquesTest, LesAdressesDesFournisseursRestentApresUne
         {adresseFournisseur(12, 7, QStringLiteral("Lyon")), adresseFournisseur(14, 8, QStringLiteral("Nantes"))}));
     const std::function<void()> lire = [this] { attendre(adresses->obtenirAdresses(true)); };
     verifierLecturesIncompletes(QStringLiteral("/api/addresses"), QStringLiteral("addresses"), {QStringLiteral("ps_address")},
-                                lire);
+                                lire, QStringLiteral("commun.entites.adresse"), false);
 }
 
 } // namespace

@@ -197,6 +197,37 @@ TEST_F(LectureProduitsApiTest, UneBoutiqueEnEchecNeRetireNiNeMarqueRien)
     }
 }
 
+TEST_F(LectureProduitsApiTest, DesProduitsInutilisablesNeRetirentNiNeMarquentRien)
+{
+    for (const LectureIncomplete& c : lecturesIncompletes(QStringLiteral("products"))) {
+        if (c.echoue)
+            continue;
+        SCOPED_TRACE(c.nom.toStdString());
+        attendre(workerProduits->viderTout());
+        produitBoutique(7, QStringLiteral("Tasse"), 2, {1, 2});
+        // Cached from an earlier read: what an answer that set items aside may have left out.
+        produitLocal(8, QStringLiteral("Bol de la boutique 2"), 2, {2});
+        LectureIncomplete boutique2 = c;
+        boutique2.boutique = 2;
+        const std::shared_ptr<bool> actif = repondreAuxLectures(boutique, QStringLiteral("/api/products"), boutique2);
+        env.debug->viderMessages();
+
+        lire(QVariant::fromValue<qint64>(2));
+
+        EXPECT_TRUE(attendre(workerProduits->lireProduitParId(8)).has_value()) << "a product left out was pruned";
+        EXPECT_TRUE(attendre(workerProduits->lireProduitParId(7)).has_value());
+        EXPECT_FALSE(categorieMarquee(2));
+        const QStringList avertissements = env.journal(NiveauDebug::avertissement);
+        EXPECT_EQ(avertissements
+                      .filter(avertissementElementsEcartes(QStringLiteral("commun.entites.produit"), QStringLiteral("2"),
+                                                           c.ecartes))
+                      .size(),
+                  1)
+            << avertissements.join(u'\n').toStdString();
+        *actif = false;
+    }
+}
+
 TEST_F(LectureProduitsApiTest, AucuneBoutiqueNeRepond)
 {
     produitLocal(8, QStringLiteral("En cache"), 2, {1});

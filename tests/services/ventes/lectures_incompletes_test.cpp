@@ -1,6 +1,6 @@
 // Customer, order and specific-price reads that the shop answers with a 200 body in none of
-// the collection's forms leave the cache as it was and mark nothing loaded; a genuine empty
-// answer still empties the customers and orders.
+// the collection's forms, or with unusable items, leave the cache as it was (unpruned) and mark
+// nothing loaded; a genuine empty answer still empties the customers and orders.
 #include "fixture_ventes.h"
 
 #include "support/reponses_inutilisables.h"
@@ -12,16 +12,29 @@ class LecturesIncompletesVentesTest : public VentesServicesTest {
 protected:
     // After a first complete read, each unusable answer of `chemin` fails the forced read and
     // keeps the count; a genuine empty answer brings it to 0.
-    void verifier(const QString& chemin, const QString& cle, const std::function<void()>& lireForce,
-                  const std::function<qint64()>& compter)
+    // An answer holding unusable items goes through instead: one warning names the kind, the
+    // shop and their count, and the usable items are saved without pruning the rest.
+    void verifier(const QString& chemin, const QString& cle, const QString& cleType,
+                  const std::function<void()>& lireForce, const std::function<qint64()>& compter)
     {
         lireForce();
         const qint64 avant = compter();
         ASSERT_GT(avant, 0);
         for (const LectureIncomplete& c : lecturesIncompletes(cle)) {
             SCOPED_TRACE(c.nom.toStdString());
-            const std::shared_ptr<bool> actif = repondreAuxLectures(boutique, chemin, c.statut, c.corps);
-            EXPECT_ANY_THROW(lireForce());
+            const std::shared_ptr<bool> actif = repondreAuxLectures(boutique, chemin, c);
+            env.debug->viderMessages();
+            if (c.echoue) {
+                EXPECT_ANY_THROW(lireForce());
+            } else {
+                lireForce();
+                const QStringList avertissements = env.journal(NiveauDebug::avertissement);
+                EXPECT_EQ(avertissements
+                              .filter(avertissementElementsEcartes(cleType, HelperService::boutiqueLue(), c.ecartes))
+                              .size(),
+                          1)
+                    << avertissements.join(u'\n').toStdString();
+            }
             *actif = false;
             EXPECT_EQ(compter(), avant);
         }
@@ -37,7 +50,8 @@ TEST_F(LecturesIncompletesVentesTest, LesClientsRestentApresUneReponseInutilisab
     connecter(MethodeOperation::api);
     const std::function<void()> lire = [this] { attendre(clients->obtenirClients(true)); };
     const std::function<qint64()> compter = [this] { return attendre(clientsLocaux->compterClients()); };
-    verifier(QStringLiteral("/api/customers"), QStringLiteral("customers"), lire, compter);
+    verifier(QStringLiteral("/api/customers"), QStringLiteral("customers"), QStringLiteral("commun.entites.client"), lire,
+             compter);
 }
 
 TEST_F(LecturesIncompletesVentesTest, LesCommandesRestentApresUneReponseInutilisable)
@@ -45,7 +59,8 @@ TEST_F(LecturesIncompletesVentesTest, LesCommandesRestentApresUneReponseInutilis
     connecter(MethodeOperation::api);
     const std::function<void()> lire = [this] { attendre(commandes->obtenirCommandes(std::nullopt, true)); };
     const std::function<qint64()> compter = [this] { return attendre(commandesLocales->compterCommandes()); };
-    verifier(QStringLiteral("/api/orders"), QStringLiteral("orders"), lire, compter);
+    verifier(QStringLiteral("/api/orders"), QStringLiteral("orders"), QStringLiteral("commun.entites.commande"), lire,
+             compter);
 }
 
 TEST_F(LecturesIncompletesVentesTest, DesPrixSpeciauxIllisiblesNeMarquentPasLeProduitCharge)
@@ -53,10 +68,11 @@ TEST_F(LecturesIncompletesVentesTest, DesPrixSpeciauxIllisiblesNeMarquentPasLePr
     connecter(MethodeOperation::api);
     for (const LectureIncomplete& c : lecturesIncompletes(QStringLiteral("specific_prices"))) {
         SCOPED_TRACE(c.nom.toStdString());
-        const std::shared_ptr<bool> actif =
-            repondreAuxLectures(boutique, QStringLiteral("/api/specific_prices"), c.statut, c.corps);
+        const std::shared_ptr<bool> actif = repondreAuxLectures(boutique, QStringLiteral("/api/specific_prices"), c);
         env.configuration->prixSpeciaux.reset();
-        EXPECT_TRUE(attendre(prix->obtenirTousPrixSpeciauxProduit(12)).estVide());
+        // The shop's own answer with an unusable item more gives its usable prices, the product
+        // still unloaded.
+        EXPECT_EQ(attendre(prix->obtenirTousPrixSpeciauxProduit(12)).estVide(), !c.retoucher);
         *actif = false;
         EXPECT_FALSE(attendre(prixLocaux->estProduitSynchronise(12)));
         EXPECT_FALSE(env.configuration->prixSpeciaux && env.configuration->prixSpeciaux->contains(12));

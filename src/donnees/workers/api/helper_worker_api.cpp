@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/api/contexte_serveur_api.h"
 #include "donnees/workers/api/lecture_anticipee_api.h"
+#include "donnees/workers/api/suivi_elements_ecartes.h"
 #include "donnees/workers/commun/echec_reseau.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/date_heure.h"
@@ -778,6 +779,9 @@ QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QS
         const bool dernier = !options.paginer || (total ? dejaLus >= *total : nombre < tailleLot);
         if (!dernier && lot < lotsMax)
             suivante.emplace(executerRequete(requeteLot(lot + 1, dejaLus), debug, libelle));
+        // Every web-service item has its id; an Admin API item names it after its kind.
+        if (!adminApi)
+            SuiviElementsEcartes::signalerLot(cleCollection, *trouves);
         recevoir(std::move(*trouves));
         trouves.reset();
         if (dernier) {

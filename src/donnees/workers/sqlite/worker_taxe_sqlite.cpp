@@ -14,6 +14,15 @@ QCoro::Task<QList<GroupeTaxes>> WorkerTaxeSqlite::lireGroupesTaxes()
     co_return groupes;
 }
 
+QCoro::Task<> WorkerTaxeSqlite::sauvegarderGroupesTaxes(QList<GroupeTaxes> groupes)
+{
+    QList<Instruction> lot;
+    for (const GroupeTaxes& groupe : groupes)
+        lot.append(HelperWorkerSqlite::insererOuRemplacer(QStringLiteral("ps_tax_rules_group"), groupe.versMap()));
+    if (!lot.isEmpty())
+        co_await _base->lot(lot);
+}
+
 QCoro::Task<> WorkerTaxeSqlite::synchroniserGroupesTaxes(QList<GroupeTaxes> groupes)
 {
     QList<Instruction> lot;

@@ -14,6 +14,8 @@ public:
     // Every group, active or not, by name.
     QCoro::Task<QList<GroupeTaxes>> lireGroupesTaxes();
     // Saves the complete list and deletes the groups it does not hold, in one transaction.
+    // Adds and updates the groups, deletes none.
+    QCoro::Task<> sauvegarderGroupesTaxes(QList<GroupeTaxes> groupes);
     QCoro::Task<> synchroniserGroupesTaxes(QList<GroupeTaxes> groupes);
     QCoro::Task<qint64> compterGroupesTaxes();
     QCoro::Task<> viderToutGroupesTaxes();
