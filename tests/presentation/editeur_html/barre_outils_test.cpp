@@ -218,7 +218,7 @@ TEST_F(BarreOutilsTest, UnLienNAccepteQueLesAdressesDUnePageDeBoutiqueEtDitPourq
     ouvrir(QStringLiteral("<p>voir la fiche</p>"));
     const QString initial = affiche->editeur->obtenirHtml();
     // Pasted into the address field, then Enter.
-    const auto proposer = [&](const QString& adresse) -> QDialog* {
+    const auto proposer = [&](const QString& adresse) -> QPointer<QDialog> {
         vue->setTextCursor(vue->document()->find(QStringLiteral("fiche")));
         cliquer("editeur.toolbar.hyperlink");
         QDialog* dialogue = dialogueOuvert();
@@ -251,10 +251,9 @@ TEST_F(BarreOutilsTest, UnLienNAccepteQueLesAdressesDUnePageDeBoutiqueEtDitPourq
     };
     for (const auto& [adresse, raison] : refusees) {
         SCOPED_TRACE(adresse.toStdString());
-        QDialog* dialogue = proposer(adresse);
-        ASSERT_NE(dialogue, nullptr);
+        const QPointer<QDialog> dialogue = proposer(adresse);
         // Still open, the reason under the address, what was typed kept.
-        EXPECT_TRUE(dialogue->isVisible());
+        ASSERT_TRUE(dialogue && dialogue->isVisible());
         auto* motif = dialogue->findChild<QLabel*>(QLatin1String(DialogsEditeur::nomRaisonRefus));
         ASSERT_NE(motif, nullptr);
         EXPECT_TRUE(motif->isVisible());
@@ -270,7 +269,7 @@ TEST_F(BarreOutilsTest, UnLienNAccepteQueLesAdressesDUnePageDeBoutiqueEtDitPourq
                                 "tel:+33102030405", "/contact", "fiche.html#haut", "#haut", "//cdn.boutique.test/x"};
     for (const QString& adresse : acceptees) {
         SCOPED_TRACE(adresse.toStdString());
-        ASSERT_NE(proposer(adresse), nullptr);
+        static_cast<void>(proposer(adresse));
         attendreFermeture();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         const QTextCursor lien = vue->document()->find(QStringLiteral("fiche"));

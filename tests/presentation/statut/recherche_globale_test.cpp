@@ -325,6 +325,45 @@ TEST_F(RechercheGlobaleTest, UneBaseQuiNeRepondPasMontreLErreurPasAucunResultat)
     EXPECT_FALSE(champ->rechercheEnCours());
 }
 
+TEST_F(RechercheGlobaleTest, SansResultatLaNoteEtLeBoutonDuBandeauSeVoientEntiersDansChaqueLangue)
+{
+    connecter(MethodeOperation::api);
+    catalogueLocal();
+    ouvrirChamp();
+    // Whole within the panel, and nothing of the panel over it.
+    const auto entier = [&](QWidget* w) {
+        QFrame* panneau = champ->panneauResultats();
+        const QRect dans(w->mapTo(panneau, QPoint(0, 0)), w->size());
+        if (!panneau->rect().contains(dans) || w->height() < w->sizeHint().height())
+            return false;
+        const auto* liste = panneau->findChild<QWidget*>("listeResultatsRecherche");
+        return !liste || liste->height() == 0 || !QRect(liste->mapTo(panneau, QPoint(0, 0)), liste->size()).intersects(dans);
+    };
+    for (const char* langue : {"fr", "en", "es"}) {
+        SCOPED_TRACE(langue);
+        Traductions::instance().changerLangue(QString::fromLatin1(langue));
+        attendre(env.worker->database()->executer(QStringLiteral("DELETE FROM ps_sync_check WHERE entity_type = 'produits_complets'")));
+        chercher(QStringLiteral("introuvable"));
+        ASSERT_NE(champ->panneauResultats(), nullptr);
+        QTest::qWait(300);
+        auto* texte = champ->panneauResultats()->findChild<QLabel*>("texteBandeauRecherche");
+        auto* bouton = champ->panneauResultats()->findChild<QPushButton*>("boutonSynchroniserRecherche");
+        ASSERT_TRUE(texte && bouton);
+        EXPECT_TRUE(entier(bouton));
+        EXPECT_TRUE(entier(texte));
+        EXPECT_GE(texte->height(), texte->heightForWidth(texte->width()));
+
+        attendre(HelperRechercheGlobale::marquerCatalogueCharge());
+        chercher(QStringLiteral("introuvable"));
+        QTest::qWait(300);
+        auto* note = champ->panneauResultats()->findChild<QLabel*>("aucunResultatRecherche");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(entier(note));
+        EXPECT_GE(note->width(), note->fontMetrics().horizontalAdvance(note->text()));
+    }
+    Traductions::instance().changerLangue(QStringLiteral("fr"));
+}
+
 TEST_F(RechercheGlobaleTest, LeBandeauLanceUneSeuleSynchronisationComplete)
 {
     const Serveur serveur = connecter(MethodeOperation::api);

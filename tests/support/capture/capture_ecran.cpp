@@ -54,6 +54,7 @@
 #include "presentation/widgets/debug/dialog_signaler_bug.h"
 #include "presentation/widgets/debug/fenetre_debug.h"
 #include "presentation/widgets/recherche/champ_recherche_globale.h"
+#include "presentation/widgets/recherche/helper_recherche_globale.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
@@ -93,6 +94,7 @@
 #include <QTableView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -521,6 +523,52 @@ QImage dessinerEditeur()
     return planche;
 }
 
+// The editor opened on a 1 MB description of every kind of block: the page, scrolled to its
+// middle, then the same description in code mode.
+QImage dessinerEditeurGrand()
+{
+    const QColor accent(0x19, 0x76, 0xD2);
+    QString description;
+    for (int i = 0; description.size() < 1024 * 1024; ++i)
+        description += QStringLiteral(
+                           "<h2>Caractéristiques %1</h2>\n"
+                           "<p>Structure en <strong>teck massif</strong> huilé, toile <em>déperlante</em> ; "
+                           "<a href=\"https://boutique.test/entretien-%1\">conseils d'entretien</a>, "
+                           "<span style=\"color: #f44336;\">offre limitée</span>. Poids &lt; 12 kg.</p>\n"
+                           "<ul><li>Dimensions : 190 × 62 × 35 cm</li><li>Coloris : sable, ardoise</li></ul>\n"
+                           "<table border=\"1\"><tr><td>Garantie</td><td>%1 ans</td></tr></table>\n"
+                           "<p><img src=\"https://boutique.test/img/p/%1.jpg\" width=\"320\" height=\"120\"></p>\n"
+                           "<div class=\"row promo\"><p>Livraison offerte dès 80 €</p></div>\n")
+                           .arg(i);
+    QList<QImage> images;
+    for (const bool modeCode : {false, true}) {
+        QMainWindow fenetre;
+        auto* page = new QWidget;
+        auto* colonne = new QVBoxLayout(page);
+        colonne->addWidget(EditeurHtmlRiche::construireToggleMode(accent, modeCode, [] {}, [] {}), 0, Qt::AlignRight);
+        auto* editeur = new EditeurHtmlRiche(description, accent, [] {});
+        colonne->addWidget(editeur, 1);
+        fenetre.setCentralWidget(page);
+        fenetre.resize(1000, modeCode ? 320 : 640);
+        fenetre.show();
+        laisserReposer();
+        editeur->basculerMode(modeCode);
+        laisserReposer();
+        if (!modeCode) {
+            QScrollBar* barre = editeur->vue()->verticalScrollBar();
+            barre->setValue(barre->maximum() / 2);
+        }
+        laisserReposer();
+        images.append(fenetre.grab().toImage());
+    }
+    QImage planche(images.first().width(), images.first().height() + images.last().height(), QImage::Format_ARGB32);
+    planche.fill(Qt::white);
+    QPainter peintre(&planche);
+    peintre.drawImage(0, 0, images.first());
+    peintre.drawImage(0, images.first().height(), images.last());
+    return planche;
+}
+
 // A window with an empty page and the status bar at its bottom.
 struct FenetreAvecBarre {
     QMainWindow fenetre;
@@ -684,6 +732,37 @@ QImage dessinerRecherche(ApplicationQuorbelin& racine)
     QPainter peintre(&planche);
     peintre.drawImage(0, 0, resultats);
     peintre.drawImage(0, resultats.height(), options);
+    return planche;
+}
+
+// A search that finds nothing: while the local catalogue may be incomplete (the banner and
+// its button), then once it is complete (the note alone).
+QImage dessinerRechercheVide(ApplicationQuorbelin& racine)
+{
+    const QString erreur = remplirCatalogueRecherche();
+    if (!erreur.isEmpty())
+        echouer(QStringLiteral("catalogue local: ") + erreur);
+    FenetreAvecBarre cadre(racine);
+    ChampRechercheGlobale* champ = cadre.barre->champRecherche();
+    const auto chercher = [&] {
+        champ->champTexte()->setFocus();
+        champ->champTexte()->clear();
+        QTest::keyClicks(champ->champTexte(), QStringLiteral("introuvable"));
+        QTest::keyClick(champ->champTexte(), Qt::Key_Return);
+        QTest::qWaitFor([&] { return champ->panneauResultats() != nullptr && !champ->rechercheEnCours(); }, 5000);
+        laisserReposer();
+        const int haut = cadre.fenetre.height() - 300;
+        return cadre.fenetre.grab(QRect(0, haut, cadre.fenetre.width(), 300)).toImage();
+    };
+    const QImage avecBandeau = chercher();
+    QTest::keyClick(champ->champTexte(), Qt::Key_Escape);
+    static_cast<void>(executer(HelperRechercheGlobale::marquerCatalogueCharge()));
+    const QImage note = chercher();
+    QImage planche(avecBandeau.width(), avecBandeau.height() + note.height(), QImage::Format_ARGB32);
+    planche.fill(Qt::white);
+    QPainter peintre(&planche);
+    peintre.drawImage(0, 0, avecBandeau);
+    peintre.drawImage(0, avecBandeau.height(), note);
     return planche;
 }
 
@@ -1053,9 +1132,11 @@ int capturer(const Demande& demande)
         {QStringLiteral("barre_sync"), [&] { return dessinerBarreSync(); }},
         {QStringLiteral("selecteurs"), [&] { return dessinerSelecteurs(double_); }},
         {QStringLiteral("editeur"), [&] { return dessinerEditeur(); }},
+        {QStringLiteral("editeur_grand"), [&] { return dessinerEditeurGrand(); }},
         {QStringLiteral("debug"), [&] { return dessinerDebug(*racine); }},
         {QStringLiteral("signaler_bug"), [&] { return dessinerSignalerBug(*racine); }},
         {QStringLiteral("recherche"), [&] { return dessinerRecherche(*racine); }},
+        {QStringLiteral("recherche_vide"), [&] { return dessinerRechercheVide(*racine); }},
         {QStringLiteral("grille"), [&] { return dessinerGrille(); }},
         {QStringLiteral("suppression"), [&] { return dessinerSuppression(); }},
         {QStringLiteral("configuration"), [&] { return dessinerConfiguration(*racine); }},

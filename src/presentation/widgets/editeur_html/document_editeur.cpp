@@ -22,10 +22,15 @@ qreal largeurPage(const QTextDocument* document)
 
 } // namespace
 
-DocumentEditeur::DocumentEditeur(QObject* parent) : QTextDocument(parent)
+DocumentEditeur::DocumentEditeur(QObject* parent) : QTextDocument(parent) {}
+
+void DocumentEditeur::preparerDessin()
 {
+    const bool miseEnPage = isLayoutEnabled();
+    setLayoutEnabled(false);
     documentLayout()->registerHandler(QTextFormat::ImageObject, new DessinImageBoite(this));
     documentLayout()->registerHandler(VocabulaireDocument::typeObjetOpaque, new DessinOpaque(this));
+    setLayoutEnabled(miseEnPage);
 }
 
 QSizeF DocumentEditeur::tailleImage(const QTextFormat& format) const

@@ -11,6 +11,11 @@ class DocumentEditeur : public QTextDocument {
 public:
     explicit DocumentEditeur(QObject* parent = nullptr);
 
+    // Makes the document's layout, with the drawing of image and opaque characters, once the
+    // description is read and before it is shown: while it is read, each change would lay the
+    // document out again. Qt's own image drawing, which reads files, never lays out anything.
+    void preparerDessin();
+
     // The size an image character takes on screen: its width and height (200 × 120 when it has
     // none), scaled down to the width of the page.
     QSizeF tailleImage(const QTextFormat& format) const;

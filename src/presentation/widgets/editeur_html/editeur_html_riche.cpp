@@ -152,6 +152,7 @@ bool EditeurHtmlRiche::_initialiserEditeur(const QString& html)
     police.setPixelSize(16);
     document->setDefaultFont(police);
     const LecteurHtml::Lecture lecture = LecteurHtml::charger(*document, html);
+    document->preparerDessin();
     DocumentEditeur* ancien = _editorState;
     _editorState = document;
     _vue->setDocument(document);

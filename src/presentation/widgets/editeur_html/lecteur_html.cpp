@@ -662,6 +662,9 @@ QHash<QString, QVariantMap> lireAttributsImages(const QString& html)
 
 Lecture charger(QTextDocument& document, const QString& html)
 {
+    // Laid out once, at the end: each change made while reading would lay it out again.
+    const bool miseEnPage = document.isLayoutEnabled();
+    document.setLayoutEnabled(false);
     document.setUndoRedoEnabled(false);
     Lecture lecture = Lecture::lue;
     try {
@@ -694,6 +697,7 @@ Lecture charger(QTextDocument& document, const QString& html)
     edition.endEditBlock();
     document.setUndoRedoEnabled(true);
     document.setModified(false);
+    document.setLayoutEnabled(miseEnPage);
     return lecture;
 }
 

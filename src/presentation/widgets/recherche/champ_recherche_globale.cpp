@@ -14,6 +14,7 @@
 #include "services/utils/service_debug.h"
 #include "services/utils/service_navigation.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -505,9 +506,7 @@ void ChampRechercheGlobale::_afficherOverlay()
             _construireBandeauCacheVide();
         }
         colonne->addWidget(_construireListeResultats(), 1);
-        const int hauteurBandeau = _bandeau ? _bandeauResultats->sizeHint().height() + 6 : 0;
-        _hauteurResultats = std::min(hauteurMaxPanneauResultats,
-                                     16 + 40 + hauteurBandeau + static_cast<int>(_resultats.size()) * hauteurLigneResultat + 8);
+        _hauteurResultats = _hauteurPanneauResultats();
     }
     calque->show();
     calque->raise();
@@ -525,6 +524,9 @@ QWidget* ChampRechercheGlobale::_construireListeResultats()
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setFocusPolicy(Qt::NoFocus);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It takes what the panel leaves it, nothing when there is no hit: its own minimum would
+    // push the banner's text and button under it.
+    defilement->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     auto* contenu = new QWidget;
     contenu->setObjectName(QStringLiteral("contenuResultatsRecherche"));
     contenu->setStyleSheet(QStringLiteral("#contenuResultatsRecherche { background: white; }"));
@@ -573,6 +575,7 @@ void ChampRechercheGlobale::_construireBandeauCacheVide()
         icone->setPixmap(Pictogrammes::icone(Pictogramme::information, bleuRecherche).pixmap(18, 18));
         rangee->addWidget(icone, 0, Qt::AlignTop);
         auto* texte = new QLabel(traduire(QStringLiteral("recherche.cache_vide_bandeau")));
+        texte->setObjectName(QStringLiteral("texteBandeauRecherche"));
         texte->setTextFormat(Qt::PlainText);
         texte->setWordWrap(true);
         rangee->addWidget(texte, 1);
@@ -580,6 +583,8 @@ void ChampRechercheGlobale::_construireBandeauCacheVide()
                                        traduire(QStringLiteral("recherche.synchroniser")));
         bouton->setObjectName(QStringLiteral("boutonSynchroniserRecherche"));
         bouton->setAutoDefault(false);
+        // Its whole label, always; the text beside it wraps.
+        bouton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(bouton, &QPushButton::clicked, this, [this] { demarrerDetache(_declencherSynchronisation()); });
         rangee->addWidget(bouton);
     } else {
@@ -617,6 +622,49 @@ void ChampRechercheGlobale::_mettreAJourOverlay()
     _construireBandeauCacheVide();
     if (focusDansBandeau)
         _champ->setFocus(Qt::OtherFocusReason);
+    if (_bandeauResultats) {
+        // The banner's other state may take another height: the panel follows it.
+        _hauteurResultats = _hauteurPanneauResultats();
+        if (_animationController->state() != QAbstractAnimation::Running)
+            _placerPanneau(_panneauResultats, decalageResultats, largeurPanneauResultats, _hauteurResultats, 1.0);
+    }
+}
+
+int ChampRechercheGlobale::_hauteurPanneauResultats()
+{
+    // The banner's text wraps beside its button, within the panel's width: the banner takes the
+    // height it needs there, so that neither its text nor its button is cut; the list below
+    // gives way.
+    if (_bandeauResultats) {
+        // Measured with the fonts and margins of the style sheets in force.
+        _bandeauResultats->ensurePolished();
+        int hauteur = _bandeauResultats->layout()->totalMinimumSize().height();
+        auto* texte = _bandeauResultats->findChild<QLabel*>(QStringLiteral("texteBandeauRecherche"));
+        auto* bouton = _bandeauResultats->findChild<QPushButton*>(QStringLiteral("boutonSynchroniserRecherche"));
+        if (texte && bouton) {
+            const QMargins marges = _bandeauResultats->layout()->contentsMargins();
+            const int espacement = std::max(0, _bandeauResultats->layout()->spacing());
+            const int largeurTexte = largeurPanneauResultats - 16 - marges.left() - marges.right() - 18
+                                     - 2 * espacement - bouton->sizeHint().width();
+            hauteur = std::max(hauteur, std::max(texte->heightForWidth(largeurTexte), bouton->sizeHint().height())
+                                            + marges.top() + marges.bottom());
+        }
+        _bandeauResultats->setFixedHeight(hauteur);
+    }
+    // The header, the divider and the banner as their layout measures them, then the rows.
+    QLayout* colonne = _panneauResultats->layout();
+    const QMargins marges = colonne->contentsMargins();
+    int hauteur = marges.top() + marges.bottom();
+    for (int i = 0; i < colonne->count(); ++i) {
+        QWidget* widget = colonne->itemAt(i)->widget();
+        if (widget && widget == _bandeauResultats.data())
+            hauteur += widget->height();
+        else if (!widget || widget != _defilementResultats.data())
+            hauteur += colonne->itemAt(i)->sizeHint().height();
+        if (i > 0)
+            hauteur += std::max(0, colonne->spacing());
+    }
+    return std::min(hauteurMaxPanneauResultats, hauteur + static_cast<int>(_resultats.size()) * hauteurLigneResultat);
 }
 
 void ChampRechercheGlobale::_fermerOverlay()

@@ -59,6 +59,7 @@ private:
     QWidget* _construireListeResultats();
     QWidget* _construireElementResultat(int index);
     void _construireBandeauCacheVide();
+    int _hauteurPanneauResultats();
     void _placerPanneau(QFrame* panneau, int decalageDroite, int largeur, int hauteur, double echelle);
     void _selectionnerResultat(ResultatRecherche resultat);
 
