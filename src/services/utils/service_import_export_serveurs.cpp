@@ -75,7 +75,7 @@ QCoro::Task<bool> ServiceImportExportServeurs::exporterServeurs(QList<Serveur> s
 QCoro::Task<QList<Serveur>> ServiceImportExportServeurs::importerServeurs(QList<Serveur> serveursEnregistres)
 {
     const QStringList extensions{QStringLiteral("ostrel"), QStringLiteral("json")};
-    const std::optional<QString> chemin = co_await _selecteur->choisirFichierOuverture(extensions);
+    const std::optional<QString> chemin = co_await _selecteur->choisirFichierOuverture(extensions, std::nullopt);
     if (!chemin || chemin->isEmpty())
         co_return QList<Serveur>();
     try {
