@@ -25,7 +25,8 @@ QCoro::Task<std::optional<QString>> SelecteurFichiersEssai::choisirFichierEnregi
     titres.append(titre);
     nomsProposes.append(nomPropose);
     extensionsDemandees = extensions;
-    co_return enregistrement;
+    // A copy: the member must survive the coroutine's return.
+    co_return std::optional<QString>(enregistrement);
 }
 
 QCoro::Task<std::optional<QString>> SelecteurFichiersEssai::choisirFichierOuverture(QStringList extensions,
@@ -33,7 +34,7 @@ QCoro::Task<std::optional<QString>> SelecteurFichiersEssai::choisirFichierOuvert
 {
     extensionsDemandees = extensions;
     dossiersInitiaux.append(dossierInitial);
-    co_return ouverture;
+    co_return std::optional<QString>(ouverture);
 }
 
 QByteArray zipper(const QList<std::pair<QString, QByteArray>>& entrees, bool stocker)
