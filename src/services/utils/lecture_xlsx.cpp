@@ -263,10 +263,12 @@ QStringList lireChainesPartagees(const QByteArray& contenu)
     return chaines;
 }
 
-// What a number format shows of a serial date: nothing (a plain number), a date, a time or both.
+// What a number format shows: a date, a time or both for a serial date; decimal places for a
+// plain number (a whole value the sheet shows as "3.0" is a floating-point cell).
 struct FormatDate {
     bool date = false;
     bool heure = false;
+    bool decimales = false;
 };
 
 FormatDate analyserCodeFormat(const QString& code)
@@ -291,6 +293,8 @@ FormatDate analyserCodeFormat(const QString& code)
                 dedans.count(dedans.at(0)) == dedans.size())
                 f.heure = true;
             i = fin < 0 ? code.size() : fin;
+        } else if (c == u'.' && i + 1 < code.size() && (code.at(i + 1) == u'0' || code.at(i + 1) == u'#')) {
+            f.decimales = true;
         } else {
             const QChar m = c.toLower();
             if (m == u'y' || m == u'd')
@@ -312,6 +316,8 @@ FormatDate formatIntegre(int id)
         return {true, true};
     if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47))
         return {false, true};
+    if (id == 2 || id == 4 || id == 7 || id == 8 || id == 10 || id == 11 || id == 39 || id == 40 || id == 43 || id == 44)
+        return {false, false, true};
     return {};
 }
 
@@ -407,7 +413,7 @@ CelluleClasseur celluleNombre(const QString& v, const FormatDate& format, bool d
             return c;
         }
     }
-    if (formeEntiere) {
+    if (formeEntiere && !format.decimales) {
         c.entier = t.toLongLong(&ok);
         if (ok) {
             c.genre = CelluleClasseur::Genre::entier;

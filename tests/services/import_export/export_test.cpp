@@ -2,12 +2,8 @@
 // and save dialogs cancelled, the all-languages columns from the configuration manager's
 // languages, the XLSX workbook's one sheet, header style and text cells, the image addresses
 // of a base address carrying a key, and a text over a spreadsheet cell's limit.
-#include "classeurs_essai.h"
-#include "exemples_export.h"
-#include "services/core/environnement_serveurs.h"
-#include "support/attente.h"
+#include "fixture_export.h"
 
-#include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "plateforme/traductions.h"
 #include "services/utils/ecriture_export.h"
 #include "services/utils/service_export.h"
@@ -22,6 +18,8 @@
 
 namespace tests {
 namespace {
+
+class ExportTest : public FixtureExport {};
 
 // The inflated entry of a zip file on disk.
 QByteArray entreeZip(const QString& chemin, const char* nom)
@@ -41,51 +39,6 @@ QByteArray entreeZip(const QString& chemin, const char* nom)
     return contenu;
 }
 
-class ExportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        env.installer();
-        auto& localisateur = LocalisateurServices::instance();
-        localisateur.enregistrerSingleton<SelecteurFichiers>(selecteur);
-        localisateur.enregistrerSingleton<DemandeOptionsExport>(options);
-    }
-    void TearDown() override { env.retirer(); }
-
-    // The languages French (selected), English and Spanish in the local store.
-    void languesBoutique()
-    {
-        WorkerLangueSqlite langues(env.worker->database());
-        attendre(langues.sauvegarderLangues({langueExport(1, "fr"), langueExport(2, "en"), langueExport(3, "es")}));
-        attendre(env.configuration->forcerRechargementLangues());
-        env.configuration->sauvegarderLangueSelectionnee(langueExport(1, "fr"));
-    }
-
-    template <typename T>
-    bool exporter(const ServiceExport& definition, QList<T> entites, const QString& nom, OptionsExport choix)
-    {
-        options->reponse = choix;
-        selecteur->enregistrement = dossier.filePath(nom);
-        return attendre(definition.exporter(std::move(entites), nullptr));
-    }
-
-    ResultatParsingImport relire(const QString& nom)
-    {
-        ServiceImport lecture(env.debug, selecteur, std::make_shared<QSettings>());
-        const std::optional<ResultatParsingImport> r = attendre(lecture.parserFichierDepuisChemin(dossier.filePath(nom)));
-        if (!r) {
-            for (const MessageDebug& m : env.debug->messages())
-                ADD_FAILURE() << m.message.toStdString();
-            throw std::runtime_error("relecture impossible");
-        }
-        return *r;
-    }
-
-    EnvironnementServeurs env;
-    QTemporaryDir dossier;
-    std::shared_ptr<SelecteurFichiersEssai> selecteur = std::make_shared<SelecteurFichiersEssai>();
-    std::shared_ptr<DemandeOptionsEssai> options = std::make_shared<DemandeOptionsEssai>();
-};
 
 TEST(EcritureCsvTest, RegleDesGuillemets)
 {

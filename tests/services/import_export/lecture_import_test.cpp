@@ -163,7 +163,7 @@ TEST_F(LectureImportTest, ClasseursZippesALaMain)
 {
     const QByteArray styles = "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"[$-40C]d\\ mmmm\\ yyyy;@\"/>"
                               "</numFmts><cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
-                              "<xf numFmtId=\"22\"/></cellXfs>";
+                              "<xf numFmtId=\"22\"/><xf numFmtId=\"2\"/></cellXfs>";
     struct Cas {
         const char* nom;
         QByteArray feuille;
@@ -183,13 +183,16 @@ TEST_F(LectureImportTest, ClasseursZippesALaMain)
         {"booleans, errors, ISO dates, dates by built-in and custom formats",
          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c>"
          "<c r=\"C1\" t=\"inlineStr\"><is><t>c</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>d</t></is></c>"
-         "<c r=\"E1\" t=\"inlineStr\"><is><t>e</t></is></c><c r=\"F1\" t=\"inlineStr\"><is><t>f</t></is></c></row>"
+         "<c r=\"E1\" t=\"inlineStr\"><is><t>e</t></is></c><c r=\"F1\" t=\"inlineStr\"><is><t>f</t></is></c>"
+         "<c r=\"G1\" t=\"inlineStr\"><is><t>g</t></is></c><c r=\"H1\" t=\"inlineStr\"><is><t>h</t></is></c></row>"
          "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\" t=\"e\"><v>#DIV/0!</v></c>"
          "<c r=\"C2\" t=\"d\"><v>2024-01-05T09:07:03</v></c><c r=\"D2\" s=\"1\"><v>45296</v></c>"
-         "<c r=\"E2\" s=\"2\"><v>45296</v></c><c r=\"F2\" s=\"3\"><v>45296.379895833335</v></c></row>",
-         {}, {}, {"a", "b", "c", "d", "e", "f"},
+         "<c r=\"E2\" s=\"2\"><v>45296</v></c><c r=\"F2\" s=\"3\"><v>45296.379895833335</v></c>"
+         "<c r=\"G2\" s=\"4\"><v>3</v></c><c r=\"H2\"><v>3</v></c></row>",
+         {}, {}, {"a", "b", "c", "d", "e", "f", "g", "h"},
+         // A whole number shown with decimal places is a floating-point cell.
          {{{"a", "1"}, {"b", "#DIV/0!"}, {"c", "2024-01-05 09:07:03"}, {"d", "2024-01-05"}, {"e", "2024-01-05"},
-           {"f", "2024-01-05 09:07:03"}}}},
+           {"f", "2024-01-05 09:07:03"}, {"g", "3.0"}, {"h", "3"}}}},
         {"the 1904 date system", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                                  "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>43834</v></c></row>",
          {}, "<workbookPr date1904=\"1\"/>", {"d"}, {{{"d", "2024-01-05"}}}},
