@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 
+#include <QFile>
 #include <freexl.h>
 
 namespace {
@@ -95,7 +96,16 @@ namespace LectureXls {
 
 Classeur lire(const QString& chemin)
 {
-    const QByteArray cheminLocal = chemin.toLocal8Bit();
+    // Only a compound document can be a legacy workbook: anything else (a damaged XLSX, a
+    // text file) never reaches the library's parser.
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        throw ErreurSimple(fichier.errorString());
+    if (fichier.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        throw ErreurSimple(QStringLiteral("pas un classeur XLS (document composé attendu)"));
+    fichier.close();
+
+    const QByteArray cheminLocal = QFile::encodeName(chemin);
     verifierDimensions(cheminLocal);
 
     PoigneeFreexl classeurXls;
