@@ -9,6 +9,7 @@
 #include "services/utils/service_import.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -253,6 +254,25 @@ TEST_F(LectureImportTest, ClasseursRefusesEtDrapeauDuSecondLecteur)
         EXPECT_EQ(service->lectureExcelEchouee(), c.drapeau);
         EXPECT_EQ(messagesDe(*debug, c.niveau, c.journal).size(), 1);
     }
+}
+
+TEST_F(LectureImportTest, UneBombeXmlEstRefusee)
+{
+    // A billion copies of one letter through nested entities, in the workbook's sheet name.
+    QByteArray entites = "<!ENTITY e0 \"a\">";
+    for (int i = 1; i <= 9; ++i)
+        entites += QStringLiteral("<!ENTITY e%1 \"%2\">").arg(i).arg(QStringLiteral("&e%1;").arg(i - 1).repeated(10)).toUtf8();
+    const QByteArray bombe = zipper(
+        {{QStringLiteral("xl/workbook.xml"), "<?xml version=\"1.0\"?><!DOCTYPE workbook [" + entites +
+                                                 "]><workbook xmlns:r=\"urn:r\"><sheets><sheet name=\"&e9;\" r:id=\"rId1\"/>"
+                                                 "</sheets></workbook>"},
+         {QStringLiteral("xl/_rels/workbook.xml.rels"), "<Relationships/>"}});
+    QElapsedTimer minuterie;
+    minuterie.start();
+    EXPECT_FALSE(lire(QStringLiteral("entites.xlsx"), bombe).has_value());
+    EXPECT_LT(minuterie.elapsed(), 5000);
+    EXPECT_TRUE(service->lectureExcelEchouee());
+    EXPECT_EQ(messagesDe(*debug, NiveauDebug::debug, "📂 Erreur initiale: XML invalide").size(), 1);
 }
 
 TEST_F(LectureImportTest, UneBombeZipEstRefuseeSansToutDecompresser)
