@@ -15,6 +15,9 @@ PAQUETS=(
   mariadb-server mariadb-client libmariadb-dev
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth fonts-dejavu-core fonts-material-design-icons-iconfont
+  # LibreOffice without its interface: the import and export round-trip tests convert with it
+  # (55 packages, 82 MB to download, 266 MB on disk, about 2 minutes to install).
+  libreoffice-calc-nogui
 )
 manquants=()
 for p in "${PAQUETS[@]}"; do

@@ -23,6 +23,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/blocs/configuration_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
+#include "presentation/widgets/dialogs/dialog_options_export.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
@@ -69,9 +70,13 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingletonParesseux<ServiceNavigationWeb>(
         [] { return std::make_shared<ServiceNavigationWeb>(obtenirInstance<ServiceDebug>()); });
     localisateur.enregistrerSingletonParesseux<ServiceShopTables>([] { return std::make_shared<ServiceShopTables>(); });
+    // The platform's file dialogs and the export options dialog: the import and export
+    // services look them up, tests register their own.
+    localisateur.enregistrerSingleton<SelecteurFichiers>(std::make_shared<SelecteurFichiersDialogues>());
+    localisateur.enregistrerSingleton<DemandeOptionsExport>(std::make_shared<DemandeOptionsExportDialogue>());
     localisateur.enregistrerSingletonParesseux<ServiceImportExportServeurs>([] {
         return std::make_shared<ServiceImportExportServeurs>(obtenirInstance<ServiceDebug>(),
-                                                             std::make_shared<SelecteurFichiersDialogues>());
+                                                             obtenirInstance<SelecteurFichiers>());
     });
     localisateur.enregistrerSingletonParesseux<ServiceTestConnexion>(
         [] { return std::make_shared<ServiceTestConnexion>(obtenirInstance<ServiceDebug>()); });

@@ -43,9 +43,12 @@ QCoro::Task<std::optional<QString>> SelecteurFichiersDialogues::choisirFichierEn
     co_return chemin;
 }
 
-QCoro::Task<std::optional<QString>> SelecteurFichiersDialogues::choisirFichierOuverture(QStringList extensions)
+QCoro::Task<std::optional<QString>> SelecteurFichiersDialogues::choisirFichierOuverture(QStringList extensions,
+                                                                                        std::optional<QString> dossierInitial)
 {
     auto* dialogue = new QFileDialog(QApplication::activeWindow());
+    if (dossierInitial)
+        dialogue->setDirectory(*dossierInitial);
     dialogue->setAcceptMode(QFileDialog::AcceptOpen);
     dialogue->setFileMode(QFileDialog::ExistingFile);
     dialogue->setNameFilter(filtreSelecteurFichiers(extensions));

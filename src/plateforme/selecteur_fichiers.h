@@ -12,8 +12,10 @@ public:
     // The path the user chose to save to, or none when cancelled. `extensions` without dot.
     virtual QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString titre, QString nomPropose,
                                                                              QStringList extensions) = 0;
-    // The file the user chose to open, or none when cancelled.
-    virtual QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions) = 0;
+    // The file the user chose to open, or none when cancelled; the dialog starts in
+    // `dossierInitial` when given.
+    virtual QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions,
+                                                                        std::optional<QString> dossierInitial) = 0;
 };
 
 // The toolkit's file dialogs, opened over the active window without blocking the event loop.
@@ -21,5 +23,6 @@ class SelecteurFichiersDialogues : public SelecteurFichiers {
 public:
     QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString titre, QString nomPropose,
                                                                      QStringList extensions) override;
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions,
+                                                                std::optional<QString> dossierInitial) override;
 };

@@ -76,7 +76,7 @@ QCoro::Task<ServiceImportExportServeurs::ServeursLus> ServiceImportExportServeur
     QList<Serveur> serveursEnregistres)
 {
     const QStringList extensions{QStringLiteral("ostrel"), QStringLiteral("json")};
-    const std::optional<QString> chemin = co_await _selecteur->choisirFichierOuverture(extensions);
+    const std::optional<QString> chemin = co_await _selecteur->choisirFichierOuverture(extensions, std::nullopt);
     if (!chemin || chemin->isEmpty())
         co_return ServeursLus{};
     try {

@@ -51,7 +51,10 @@ public:
     {
         co_return enregistrement;
     }
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList) override { co_return ouverture; }
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
+    {
+        co_return ouverture;
+    }
     std::optional<QString> enregistrement;
     std::optional<QString> ouverture;
 };

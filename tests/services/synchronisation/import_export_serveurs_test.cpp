@@ -30,7 +30,7 @@ public:
         extensionsEnregistrement = extensions;
         co_return std::optional<QString>(enregistrement);
     }
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions) override
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions, std::optional<QString>) override
     {
         extensionsOuverture = extensions;
         co_return std::optional<QString>(ouverture);

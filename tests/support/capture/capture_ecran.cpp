@@ -33,6 +33,7 @@
 #include "presentation/widgets/feedback/barre_progression_sync.h"
 #include "presentation/blocs/helper_operations_bloc.h"
 #include "presentation/widgets/dialogs/dialog_modifications_en_attente.h"
+#include "presentation/widgets/dialogs/dialog_options_export.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "presentation/widgets/gestionnaire_suppression_globale.h"
@@ -1078,6 +1079,21 @@ QImage dessinerRollback(ApplicationQuorbelin& racine, const QString& serveur)
     return image;
 }
 
+// The export options dialog over the window, all languages chosen, the focus on Excel.
+QImage dessinerOptionsExport(ApplicationQuorbelin& racine)
+{
+    auto* dialogue = new DialogOptionsExport(&racine);
+    dialogue->open();
+    if (auto* toutes = dialogue->findChild<LigneOptionExport*>(QStringLiteral("toutesLangues")))
+        QTest::mouseClick(toutes, Qt::LeftButton);
+    if (auto* excel = dialogue->findChild<LigneOptionExport*>(QStringLiteral("formatExcel")))
+        excel->setFocus();
+    laisserReposer();
+    const QImage image = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return image;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1142,6 +1158,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("configuration"), [&] { return dessinerConfiguration(*racine); }},
         {QStringLiteral("configuration_echec"), [&] { return dessinerConfigurationEchec(*racine, double_); }},
         {QStringLiteral("rollback"), [&] { return dessinerRollback(*racine, profil.nom); }},
+        {QStringLiteral("options_export"), [&] { return dessinerOptionsExport(*racine); }},
         {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
         {QStringLiteral("journal"), [&] { return dessinerJournal(*racine, profil); }},
     };

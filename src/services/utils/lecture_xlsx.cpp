@@ -1,0 +1,608 @@
+#include "services/utils/lecture_xlsx.h"
+
+#include "config/exceptions.h"
+
+#include <QHash>
+#include <QList>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <cstring>
+#include <minizip/unzip.h>
+
+namespace {
+
+// --- The zip held in memory, through minizip's I/O callbacks ---
+
+struct FluxMemoire {
+    const QByteArray* octets = nullptr;
+    qint64 position = 0;
+};
+
+voidpf ouvrirFluxMemoire(voidpf opaque, const void*, int)
+{
+    return opaque;
+}
+
+uLong lireFluxMemoire(voidpf, voidpf flux, void* tampon, uLong taille)
+{
+    auto* f = static_cast<FluxMemoire*>(flux);
+    const qint64 reste = f->octets->size() - f->position;
+    const qint64 n = std::min<qint64>(reste, static_cast<qint64>(taille));
+    if (n <= 0)
+        return 0;
+    std::memcpy(tampon, f->octets->constData() + f->position, static_cast<size_t>(n));
+    f->position += n;
+    return static_cast<uLong>(n);
+}
+
+uLong ecrireFluxMemoire(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T positionFluxMemoire(voidpf, voidpf flux)
+{
+    return static_cast<ZPOS64_T>(static_cast<FluxMemoire*>(flux)->position);
+}
+
+long deplacerFluxMemoire(voidpf, voidpf flux, ZPOS64_T decalage, int origine)
+{
+    auto* f = static_cast<FluxMemoire*>(flux);
+    qint64 base = 0;
+    switch (origine) {
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = f->position;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = f->octets->size();
+        break;
+    default:
+        break;
+    }
+    if (decalage > static_cast<ZPOS64_T>(f->octets->size()))
+        return -1;
+    const qint64 cible = base + static_cast<qint64>(decalage);
+    if (cible < 0 || cible > f->octets->size())
+        return -1;
+    f->position = cible;
+    return 0;
+}
+
+int fermerFluxMemoire(voidpf, voidpf)
+{
+    return 0;
+}
+
+int erreurFluxMemoire(voidpf, voidpf)
+{
+    return 0;
+}
+
+class ArchiveZip {
+public:
+    explicit ArchiveZip(const QByteArray& octets)
+    {
+        _flux.octets = &octets;
+        zlib_filefunc64_def fonctions{};
+        fonctions.zopen64_file = ouvrirFluxMemoire;
+        fonctions.zread_file = lireFluxMemoire;
+        fonctions.zwrite_file = ecrireFluxMemoire;
+        fonctions.ztell64_file = positionFluxMemoire;
+        fonctions.zseek64_file = deplacerFluxMemoire;
+        fonctions.zclose_file = fermerFluxMemoire;
+        fonctions.zerror_file = erreurFluxMemoire;
+        fonctions.opaque = &_flux;
+        _zip = unzOpen2_64(&_flux, &fonctions);
+        if (!_zip)
+            throw ErreurSimple(QStringLiteral("archive zip illisible"));
+    }
+    ~ArchiveZip()
+    {
+        if (_zip)
+            unzClose(_zip);
+    }
+    ArchiveZip(const ArchiveZip&) = delete;
+    ArchiveZip& operator=(const ArchiveZip&) = delete;
+
+    bool contient(const QString& nom) { return unzLocateFile(_zip, nom.toUtf8().constData(), 1) == UNZ_OK; }
+
+    // The entry's inflated bytes, counted while inflating against both caps.
+    QByteArray lire(const QString& nom)
+    {
+        if (unzLocateFile(_zip, nom.toUtf8().constData(), 1) != UNZ_OK)
+            throw ErreurSimple(QStringLiteral("entrée absente : ") + nom);
+        if (unzOpenCurrentFile(_zip) != UNZ_OK)
+            throw ErreurSimple(QStringLiteral("entrée illisible : ") + nom);
+        QByteArray contenu;
+        char tampon[64 * 1024];
+        for (;;) {
+            const int lus = unzReadCurrentFile(_zip, tampon, sizeof tampon);
+            if (lus < 0) {
+                unzCloseCurrentFile(_zip);
+                throw ErreurSimple(QStringLiteral("entrée endommagée : ") + nom);
+            }
+            if (lus == 0)
+                break;
+            _total += lus;
+            if (contenu.size() + lus > LectureXlsx::tailleEntreeMax || _total > LectureXlsx::tailleTotaleMax) {
+                unzCloseCurrentFile(_zip);
+                throw ErreurSimple(QStringLiteral("entrée trop grande une fois décompressée : ") + nom);
+            }
+            contenu.append(tampon, lus);
+        }
+        if (unzCloseCurrentFile(_zip) != UNZ_OK)
+            throw ErreurSimple(QStringLiteral("entrée endommagée (CRC) : ") + nom);
+        return contenu;
+    }
+
+private:
+    FluxMemoire _flux;
+    unzFile _zip = nullptr;
+    qint64 _total = 0;
+};
+
+// --- XML helpers ---
+
+void verifierXml(const QXmlStreamReader& xml, const QString& entree)
+{
+    if (xml.hasError())
+        throw ErreurSimple(QStringLiteral("XML invalide dans %1 : %2").arg(entree, xml.errorString()));
+}
+
+QString attribut(const QXmlStreamReader& xml, QStringView nom)
+{
+    for (const QXmlStreamAttribute& a : xml.attributes()) {
+        if (a.name() == nom)
+            return a.value().toString();
+    }
+    return QString();
+}
+
+// The text of the current element's <t> descendants, phonetic runs left out; the reader ends
+// on the element's end.
+QString lireTexteRiche(QXmlStreamReader& xml)
+{
+    QString texte;
+    const QString fin = xml.name().toString();
+    int profondeurPhonetique = 0;
+    while (!xml.atEnd()) {
+        const auto jeton = xml.readNext();
+        if (jeton == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"rPh")
+                ++profondeurPhonetique;
+            else if (xml.name() == u"t" && profondeurPhonetique == 0)
+                texte += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (jeton == QXmlStreamReader::EndElement) {
+            if (xml.name() == u"rPh")
+                --profondeurPhonetique;
+            else if (xml.name() == fin)
+                break;
+        }
+    }
+    return texte;
+}
+
+// "xl/worksheets/sheet1.xml" from a relationship target, relative to "xl/" or absolute.
+QString cheminCible(const QString& cible)
+{
+    if (cible.startsWith(u'/'))
+        return cible.mid(1);
+    QStringList parties = QStringLiteral("xl").split(u'/');
+    for (const QString& p : cible.split(u'/')) {
+        if (p == QLatin1String(".."))
+            parties.removeLast();
+        else if (!p.isEmpty() && p != QLatin1String("."))
+            parties.append(p);
+        if (parties.isEmpty())
+            throw ErreurSimple(QStringLiteral("cible de relation invalide : ") + cible);
+    }
+    return parties.join(u'/');
+}
+
+struct Classement {
+    QStringList noms;
+    QStringList idsRelations;
+    bool date1904 = false;
+};
+
+Classement lireWorkbook(const QByteArray& contenu)
+{
+    Classement c;
+    QXmlStreamReader xml(contenu);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"workbookPr") {
+            const QString v = attribut(xml, u"date1904");
+            c.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        } else if (xml.name() == u"sheet") {
+            c.noms.append(attribut(xml, u"name"));
+            c.idsRelations.append(attribut(xml, u"id"));
+        }
+    }
+    verifierXml(xml, QStringLiteral("workbook.xml"));
+    return c;
+}
+
+struct Relations {
+    QHash<QString, QString> cibles;   // id → path in the archive
+    QString chaines;                  // the shared strings' path, when declared
+    QString styles;
+};
+
+Relations lireRelations(const QByteArray& contenu)
+{
+    Relations r;
+    QXmlStreamReader xml(contenu);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+            continue;
+        if (attribut(xml, u"TargetMode") == QLatin1String("External"))
+            continue;
+        const QString chemin = cheminCible(attribut(xml, u"Target"));
+        const QString type = attribut(xml, u"Type");
+        r.cibles.insert(attribut(xml, u"Id"), chemin);
+        if (type.endsWith(QLatin1String("/sharedStrings")))
+            r.chaines = chemin;
+        else if (type.endsWith(QLatin1String("/styles")))
+            r.styles = chemin;
+    }
+    verifierXml(xml, QStringLiteral("workbook.xml.rels"));
+    return r;
+}
+
+QStringList lireChainesPartagees(const QByteArray& contenu)
+{
+    QStringList chaines;
+    QXmlStreamReader xml(contenu);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
+            chaines.append(lireTexteRiche(xml));
+    }
+    verifierXml(xml, QStringLiteral("sharedStrings.xml"));
+    return chaines;
+}
+
+// What a number format shows: a date, a time or both for a serial date; decimal places for a
+// plain number (a whole value the sheet shows as "3.0" is a floating-point cell).
+struct FormatDate {
+    bool date = false;
+    bool heure = false;
+    bool decimales = false;
+};
+
+FormatDate analyserCodeFormat(const QString& code)
+{
+    FormatDate f;
+    bool entreGuillemets = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (entreGuillemets) {
+            entreGuillemets = c != u'"';
+            continue;
+        }
+        if (c == u'"') {
+            entreGuillemets = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;   // the next character is shown as it is (or is padding)
+        } else if (c == u'[') {
+            // [h], [mm] and [ss] are elapsed times; [Red] or [$-409] say nothing of dates.
+            const qsizetype fin = code.indexOf(u']', i);
+            const QString dedans = code.mid(i + 1, fin < 0 ? -1 : fin - i - 1).toLower();
+            if (!dedans.isEmpty() && (dedans.at(0) == u'h' || dedans.at(0) == u'm' || dedans.at(0) == u's') &&
+                dedans.count(dedans.at(0)) == dedans.size())
+                f.heure = true;
+            i = fin < 0 ? code.size() : fin;
+        } else if (c == u'.' && i + 1 < code.size() && (code.at(i + 1) == u'0' || code.at(i + 1) == u'#')) {
+            f.decimales = true;
+        } else {
+            const QChar m = c.toLower();
+            if (m == u'y' || m == u'd')
+                f.date = true;
+            else if (m == u'h' || m == u's')
+                f.heure = true;
+            else if (m == u'm')
+                f.date = f.date || !f.heure;
+        }
+    }
+    return f;
+}
+
+FormatDate formatIntegre(int id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+        return {true, false};
+    if (id == 22)
+        return {true, true};
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47))
+        return {false, true};
+    if (id == 2 || id == 4 || id == 7 || id == 8 || id == 10 || id == 11 || id == 39 || id == 40 || id == 43 || id == 44)
+        return {false, false, true};
+    return {};
+}
+
+// Style index → what its number format shows.
+QList<FormatDate> lireStyles(const QByteArray& contenu)
+{
+    QHash<int, FormatDate> formats;
+    QList<FormatDate> styles;
+    QXmlStreamReader xml(contenu);
+    bool dansCellXfs = false;
+    while (!xml.atEnd()) {
+        const auto jeton = xml.readNext();
+        if (jeton == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"numFmt") {
+                formats.insert(attribut(xml, u"numFmtId").toInt(), analyserCodeFormat(attribut(xml, u"formatCode")));
+            } else if (xml.name() == u"cellXfs") {
+                dansCellXfs = true;
+            } else if (xml.name() == u"xf" && dansCellXfs) {
+                const int id = attribut(xml, u"numFmtId").toInt();
+                styles.append(formats.contains(id) ? formats.value(id) : formatIntegre(id));
+            }
+        } else if (jeton == QXmlStreamReader::EndElement && xml.name() == u"cellXfs") {
+            dansCellXfs = false;
+        }
+    }
+    verifierXml(xml, QStringLiteral("styles.xml"));
+    return styles;
+}
+
+// "BC12" → column 54, row 11 (both from 0); throws beyond the sheet limits.
+std::pair<int, int> lireReference(QStringView reference)
+{
+    qint64 colonne = 0;
+    qsizetype i = 0;
+    while (i < reference.size() && reference.at(i).isLetter()) {
+        const char16_t c = reference.at(i).toUpper().unicode();
+        if (c < u'A' || c > u'Z')
+            throw ErreurSimple(QStringLiteral("référence de cellule invalide"));
+        colonne = colonne * 26 + (c - u'A' + 1);
+        if (colonne > LimitesClasseur::colonnesMax)
+            throw ErreurSimple(QStringLiteral("colonne hors des limites de la feuille"));
+        ++i;
+    }
+    bool ok = false;
+    const qint64 ligne = reference.mid(i).toLongLong(&ok);
+    if (colonne == 0 || !ok || ligne < 1 || ligne > LimitesClasseur::lignesMax)
+        throw ErreurSimple(QStringLiteral("référence de cellule invalide"));
+    return {static_cast<int>(colonne - 1), static_cast<int>(ligne - 1)};
+}
+
+// A serial date of the workbook as a date and a time of day (to the nearest second).
+std::optional<std::pair<QDate, QTime>> dateDepuisSerie(double serie, bool date1904)
+{
+    if (!std::isfinite(serie) || serie < 0 || serie > 2958466.0)
+        return std::nullopt;
+    qint64 jours = static_cast<qint64>(std::floor(serie));
+    qint64 secondes = std::llround((serie - static_cast<double>(jours)) * 86400.0);
+    if (secondes >= 86400) {
+        ++jours;
+        secondes -= 86400;
+    }
+    QDate date;
+    if (date1904)
+        date = QDate(1904, 1, 1).addDays(jours);
+    else if (jours < 60)   // the format's 1900 calendar counts a 29 February that never was
+        date = QDate(1899, 12, 31).addDays(jours);
+    else
+        date = QDate(1899, 12, 30).addDays(jours);
+    return std::make_pair(date, QTime(0, 0).addSecs(static_cast<int>(secondes)));
+}
+
+CelluleClasseur celluleNombre(const QString& v, const FormatDate& format, bool date1904)
+{
+    CelluleClasseur c;
+    const QString t = v.trimmed();
+    bool ok = false;
+    const bool formeEntiere = !t.contains(u'.') && !t.contains(u'e') && !t.contains(u'E');
+    if (format.date || format.heure) {
+        const double serie = t.toDouble(&ok);
+        const auto dateHeure = ok ? dateDepuisSerie(serie, date1904) : std::nullopt;
+        if (dateHeure) {
+            if (format.date && format.heure) {
+                c.genre = CelluleClasseur::Genre::dateHeure;
+                c.date = dateHeure->first;
+                c.heure = dateHeure->second;
+            } else if (format.date) {
+                c.genre = CelluleClasseur::Genre::date;
+                c.date = dateHeure->first;
+            } else {
+                c.genre = CelluleClasseur::Genre::autre;
+                c.texte = dateHeure->second.toString(QStringLiteral("HH:mm:ss"));
+            }
+            return c;
+        }
+    }
+    if (formeEntiere && !format.decimales) {
+        c.entier = t.toLongLong(&ok);
+        if (ok) {
+            c.genre = CelluleClasseur::Genre::entier;
+            return c;
+        }
+    }
+    c.reel = t.toDouble(&ok);
+    if (ok) {
+        c.genre = CelluleClasseur::Genre::reel;
+        return c;
+    }
+    c.genre = CelluleClasseur::Genre::autre;
+    c.texte = t;
+    return c;
+}
+
+CelluleClasseur celluleDateIso(const QString& v)
+{
+    CelluleClasseur c;
+    const QString t = v.trimmed();
+    if (t.contains(u'T')) {
+        const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        if (dt.isValid()) {
+            c.genre = CelluleClasseur::Genre::dateHeure;
+            c.date = dt.date();
+            c.heure = QTime(dt.time().hour(), dt.time().minute(), dt.time().second());
+            return c;
+        }
+    } else {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid()) {
+            c.genre = CelluleClasseur::Genre::date;
+            c.date = d;
+            return c;
+        }
+    }
+    c.genre = CelluleClasseur::Genre::autre;
+    c.texte = t;
+    return c;
+}
+
+struct Contexte {
+    QStringList chaines;
+    QList<FormatDate> styles;
+    bool date1904 = false;
+};
+
+// One <c> element: its cell, or none when it holds no value. The reader ends on </c>.
+std::optional<CelluleClasseur> lireCellule(QXmlStreamReader& xml, const Contexte& contexte)
+{
+    const QString type = attribut(xml, u"t");
+    const QString style = attribut(xml, u"s");
+    std::optional<QString> valeur;
+    std::optional<QString> texteEnLigne;
+    while (!xml.atEnd()) {
+        const auto jeton = xml.readNext();
+        if (jeton == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"v")
+                valeur = xml.readElementText();
+            else if (xml.name() == u"is")
+                texteEnLigne = lireTexteRiche(xml);
+            else
+                xml.skipCurrentElement();
+        } else if (jeton == QXmlStreamReader::EndElement && xml.name() == u"c") {
+            break;
+        }
+    }
+    verifierXml(xml, QStringLiteral("feuille"));
+    CelluleClasseur c;
+    if (type == QLatin1String("inlineStr")) {
+        if (!texteEnLigne)
+            return std::nullopt;
+        c.texte = *texteEnLigne;
+        return c;
+    }
+    if (!valeur)
+        return std::nullopt;
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const qint64 index = valeur->trimmed().toLongLong(&ok);
+        if (!ok || index < 0 || index >= contexte.chaines.size())
+            throw ErreurSimple(QStringLiteral("chaîne partagée absente : ") + *valeur);
+        c.texte = contexte.chaines.at(index);
+        return c;
+    }
+    if (type == QLatin1String("str")) {
+        c.texte = *valeur;
+        return c;
+    }
+    if (type == QLatin1String("b")) {
+        c.genre = CelluleClasseur::Genre::booleen;
+        const QString v = valeur->trimmed();
+        c.booleen = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        return c;
+    }
+    if (type == QLatin1String("e")) {
+        c.genre = CelluleClasseur::Genre::autre;
+        c.texte = *valeur;
+        return c;
+    }
+    if (type == QLatin1String("d"))
+        return celluleDateIso(*valeur);
+    if (!type.isEmpty() && type != QLatin1String("n"))
+        throw ErreurSimple(QStringLiteral("type de cellule inconnu : ") + type);
+    bool ok = false;
+    const int indexStyle = style.toInt(&ok);
+    const FormatDate format =
+        ok && indexStyle >= 0 && indexStyle < contexte.styles.size() ? contexte.styles.at(indexStyle) : FormatDate{};
+    return celluleNombre(*valeur, format, contexte.date1904);
+}
+
+FeuilleClasseur lireFeuille(const QByteArray& contenu, const QString& nom, const Contexte& contexte)
+{
+    FeuilleClasseur feuille;
+    feuille.nom = nom;
+    QXmlStreamReader xml(contenu);
+    int ligne = -1;
+    int colonne = -1;
+    while (!xml.atEnd()) {
+        const auto jeton = xml.readNext();
+        if (jeton != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"row") {
+            const QString r = attribut(xml, u"r");
+            if (r.isEmpty()) {
+                ++ligne;
+            } else {
+                bool ok = false;
+                const qint64 n = r.toLongLong(&ok);
+                if (!ok || n < 1 || n > LimitesClasseur::lignesMax)
+                    throw ErreurSimple(QStringLiteral("numéro de ligne invalide : ") + r);
+                ligne = static_cast<int>(n - 1);
+            }
+            if (ligne >= LimitesClasseur::lignesMax)
+                throw ErreurSimple(QStringLiteral("ligne hors des limites de la feuille"));
+            colonne = -1;
+        } else if (xml.name() == u"c") {
+            const QString r = attribut(xml, u"r");
+            int ligneCellule = std::max(ligne, 0);
+            if (r.isEmpty()) {
+                ++colonne;
+            } else {
+                const auto [c, l] = lireReference(r);
+                colonne = c;
+                ligneCellule = l;
+            }
+            if (colonne >= LimitesClasseur::colonnesMax)
+                throw ErreurSimple(QStringLiteral("colonne hors des limites de la feuille"));
+            const std::optional<CelluleClasseur> cellule = lireCellule(xml, contexte);
+            if (!cellule)
+                continue;
+            feuille.lignes[ligneCellule][colonne] = *cellule;
+            feuille.nombreLignes = std::max(feuille.nombreLignes, ligneCellule + 1);
+            feuille.nombreColonnes = std::max(feuille.nombreColonnes, colonne + 1);
+        }
+    }
+    verifierXml(xml, nom);
+    return feuille;
+}
+
+} // namespace
+
+namespace LectureXlsx {
+
+Classeur lire(const QByteArray& octets)
+{
+    ArchiveZip archive(octets);
+    const Classement classement = lireWorkbook(archive.lire(QStringLiteral("xl/workbook.xml")));
+    const Relations relations = lireRelations(archive.lire(QStringLiteral("xl/_rels/workbook.xml.rels")));
+
+    Classeur classeur;
+    classeur.nomsFeuilles = classement.noms;
+    if (classement.noms.isEmpty())
+        return classeur;
+
+    Contexte contexte;
+    contexte.date1904 = classement.date1904;
+    const QString chemins = relations.chaines.isEmpty() ? QStringLiteral("xl/sharedStrings.xml") : relations.chaines;
+    if (archive.contient(chemins))
+        contexte.chaines = lireChainesPartagees(archive.lire(chemins));
+    const QString cheminStyles = relations.styles.isEmpty() ? QStringLiteral("xl/styles.xml") : relations.styles;
+    if (archive.contient(cheminStyles))
+        contexte.styles = lireStyles(archive.lire(cheminStyles));
+
+    const QString cible = relations.cibles.value(classement.idsRelations.constFirst());
+    if (cible.isEmpty() || !archive.contient(cible))
+        return classeur;
+    classeur.premiereFeuille = lireFeuille(archive.lire(cible), classement.noms.constFirst(), contexte);
+    return classeur;
+}
+
+} // namespace LectureXlsx

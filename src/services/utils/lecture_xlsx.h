@@ -1,0 +1,18 @@
+#pragma once
+// The first spreadsheet reader: an XLSX workbook held in memory, unzipped entry by entry with
+// every inflated size capped while inflating (the sizes in the zip headers are not trusted),
+// its XML read with the stream reader's own entity limits. Only the first sheet's cells are
+// decoded. Throws ErreurSimple on anything it cannot read, a breached bound included.
+#include "services/utils/cellule_classeur.h"
+
+#include <QByteArray>
+
+namespace LectureXlsx {
+
+// Inflated bytes allowed for one zip entry and for all the entries read.
+constexpr qint64 tailleEntreeMax = 256LL * 1024 * 1024;
+constexpr qint64 tailleTotaleMax = 512LL * 1024 * 1024;
+
+Classeur lire(const QByteArray& octets);
+
+} // namespace LectureXlsx
