@@ -5,6 +5,7 @@
 #include "presentation/widgets/debug/niveaux_debug.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/helper_dialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -325,6 +326,7 @@ void FenetreDebugDialog::_afficherAttributions()
     dialog->setObjectName(QStringLiteral("dialogAttributions"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(traduire(QStringLiteral("attributions.titre")));
+    HelperDialog::elargirPourTitre(dialog);
     auto* colonne = new QVBoxLayout(dialog);
     auto* titre = new QLabel(traduire(QStringLiteral("attributions.titre")));
     titre->setTextFormat(Qt::PlainText);
