@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -500,28 +499,6 @@ TEST_F(JournalModificationsTest, ChipsEtLignesAtteintsAuClavier)
     EXPECT_EQ(vue()->currentIndex().row(), 0);
 }
 
-// The processor time of the UI thread for the longest of three full drawings of a plain table
-// of Qt's own (texts in every cell) of that size.
-qint64 dessinTableSimple(QSize taille, int colonnes)
-{
-    QStandardItemModel modele(100, colonnes);
-    for (int r = 0; r < modele.rowCount(); ++r)
-        for (int c = 0; c < colonnes; ++c)
-            modele.setItem(r, c, new QStandardItem(QStringLiteral("Produit %1, valeur %2").arg(r).arg(c)));
-    QTableView table;
-    table.setModel(&modele);
-    table.resize(taille);
-    table.show();
-    static_cast<void>(QTest::qWaitForWindowExposed(&table));
-    qint64 plusLong = 0;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 avant = tempsFilMs();
-        table.viewport()->repaint();
-        plusLong = std::max(plusLong, tempsFilMs() - avant);
-    }
-    return plusLong;
-}
-
 TEST(JournalModificationsDefilement, CinquanteMilleEntreesSansBloquerLeFilDInterface)
 {
     Traductions::instance().changerLangue(QStringLiteral("fr"));
@@ -551,15 +528,9 @@ TEST(JournalModificationsDefilement, CinquanteMilleEntreesSansBloquerLeFilDInter
     const EcartsDefilement ecarts = ecartsDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(5));
     EXPECT_EQ(grille->vuePrincipale()->rowAt(grille->vuePrincipale()->viewport()->height() - 1), 49999);
     delete grille;
-    // The thread's own time: a shared machine that leaves it waiting for a core is no hold. A
-    // busy machine still slows a core's own work (shared caches, a sibling thread): the bound is
-    // 50 ms, or ten drawings of a plain table of Qt's own of the same size, measured in the same
-    // run, when the machine is that slow. A model that works for rows beyond the page holds the
-    // thread far longer than either.
-    const qint64 plain = dessinTableSimple(QSize(1400, 900), 9);
-    const qint64 borne = std::max<qint64>(50, 10 * plain);
-    EXPECT_LE(ecarts.fil, borne) << "the UI thread was held " << ecarts.fil << " ms (" << ecarts.murale
-                                 << " ms on the wall clock; a plain table drawn in " << plain << " ms)";
+    // The thread's own time: a shared machine that leaves it waiting for a core is no hold.
+    EXPECT_LE(ecarts.fil, 50) << "the UI thread was held " << ecarts.fil << " ms (" << ecarts.murale
+                              << " ms on the wall clock)";
 }
 
 } // namespace
