@@ -1,5 +1,7 @@
 #include "plateforme/traductions.h"
 
+#include "plateforme/traductions_qt.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
@@ -61,6 +63,7 @@ void Traductions::initialiser()
 {
     chargerTables();
     _langue = choisirLangueDepart(QSettings().value(cleLocale).toString(), QLocale::system().name());
+    TraductionsQt::choisirLangue(_langue);
 }
 
 QString Traductions::langueActuelle() const { return _langue; }
@@ -74,6 +77,7 @@ void Traductions::changerLangue(const QString& code)
         return;
     }
     QSettings().setValue(cleLocale, code);
+    TraductionsQt::choisirLangue(code);
     if (code == _langue)
         return;
     _langue = code;

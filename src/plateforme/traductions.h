@@ -18,12 +18,14 @@ public:
     static QString langueRepli();             // "fr"
 
     // Loads the three tables and picks the start language: the one saved under "locale" in the
-    // preferences store, else the system's when supported, else French.
+    // preferences store, else the system's when supported, else French (Qt's own texts and
+    // number formats too).
     void initialiser();
 
     QString langueActuelle() const;
-    // Changes the language, saves it under "locale", emits langueChangee and sends the
-    // application a QEvent::LanguageChange, which reaches every widget's changeEvent.
+    // Changes the language, saves it under "locale", puts Qt's own texts and number formats in
+    // it, emits langueChangee and sends the application a QEvent::LanguageChange, which reaches
+    // every widget's changeEvent.
     void changerLangue(const QString& code);
 
     // The text of the key in the current language, else in French, else the key itself.

@@ -1,6 +1,10 @@
 #include "plateforme/tables_traductions.h"
 #include "plateforme/traductions.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLocale>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -118,4 +122,48 @@ TEST(Traductions, TablesDeLApplicationEtLangueEnregistree)
     QSettings().remove("locale");
 }
 
+// Qt's own texts and number formats follow the interface language, an open dialog's standard
+// buttons included, with one LanguageChange per change.
+TEST(Traductions, LesTextesEtLesNombresDeQtSuiventLaLangue)
+{
+    Traductions& t = Traductions::instance();
+    t.changerLangue("en");
+    QDialogButtonBox boutons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton* annuler = boutons.button(QDialogButtonBox::Cancel);
+    int changements = 0;
+    struct Compteur : QObject {
+        int* nombre;
+        explicit Compteur(int* n) : nombre(n) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::LanguageChange)
+                ++*nombre;
+            return false;
+        }
+    } compteur(&changements);
+    boutons.installEventFilter(&compteur);
+    boutons.show();
+
+    struct Cas {
+        const char* langue;
+        const char* annuler;
+        const char* nombre;
+    };
+    const Cas cas[] = {{"fr", "Annuler", "1234,5"}, {"es", "Cancelar", "1234,5"}, {"en", "Cancel", "1234.5"}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.langue);
+        const int avant = changements;
+        t.changerLangue(c.langue);
+        // Qt passes it on to each window through the event loop.
+        QApplication::processEvents();
+        EXPECT_EQ(changements, avant + 1);
+        EXPECT_EQ(annuler->text().remove(u'&'), QString::fromUtf8(c.annuler));
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        EXPECT_EQ(locale.toString(1234.5), QString::fromUtf8(c.nombre));
+    }
+    t.changerLangue("fr");
+}
+
 } // namespace
+

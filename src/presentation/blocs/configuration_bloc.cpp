@@ -95,13 +95,13 @@ ConfigurationBloc::ConfigurationBloc(QObject* parent)
     on<ChargerBoutiques>(&ConfigurationBloc::_surChargerBoutiques, Traitement::sequentiel);
 }
 
-QCoro::Task<MeilleursTypesParEntite> ConfigurationBloc::_lireMeilleursTypes()
+QCoro::Task<MeilleursTypesParEntite> ConfigurationBloc::_lireMeilleursTypes(std::shared_ptr<GestionnaireConfiguration> configuration)
 {
     MeilleursTypesParEntite carte;
     try {
-        const std::optional<QString> categories = co_await _configuration->lireMeilleurTypeImageCategories();
-        const std::optional<QString> marques = co_await _configuration->lireMeilleurTypeImageMarques();
-        const std::optional<QString> produits = co_await _configuration->lireMeilleurTypeImageProduits();
+        const std::optional<QString> categories = co_await configuration->lireMeilleurTypeImageCategories();
+        const std::optional<QString> marques = co_await configuration->lireMeilleurTypeImageMarques();
+        const std::optional<QString> produits = co_await configuration->lireMeilleurTypeImageProduits();
         carte.insert(QStringLiteral("categories"), categories);
         carte.insert(QStringLiteral("produits"), produits);
         carte.insert(QStringLiteral("marques"), marques);
@@ -126,6 +126,9 @@ QCoro::Task<> ConfigurationBloc::_surChargerDonnees(ChargerDonneesConfiguration 
 {
     emettre(ConfigurationChargement{});
     const bool forcer = evenement.forcerSynchronisation;
+    // Past the first wait the holder may be gone with its page: the handler keeps what it uses.
+    const auto configuration = _configuration;
+    const auto debug = _debug;
     std::exception_ptr echec;
     try {
         QList<Langue> langues;
@@ -139,28 +142,28 @@ QCoro::Task<> ConfigurationBloc::_surChargerDonnees(ChargerDonneesConfiguration 
             groupes = co_await service->obtenirGroupesTaxes(true, evenement.onProgression);
             boutiques = co_await service->obtenirBoutiques(true, evenement.onProgression);
             // Every page reloads its data when it is next shown.
-            _configuration->viderCacheMemoire();
+            configuration->viderCacheMemoire();
         } else {
-            langues = co_await _configuration->obtenirLangues();
-            types = co_await _configuration->obtenirTypesImages();
-            groupes = co_await _configuration->obtenirGroupesTaxes();
-            boutiques = co_await _configuration->obtenirBoutiques();
+            langues = co_await configuration->obtenirLangues();
+            types = co_await configuration->obtenirTypesImages();
+            groupes = co_await configuration->obtenirGroupesTaxes();
+            boutiques = co_await configuration->obtenirBoutiques();
         }
-        const MeilleursTypesParEntite meilleurs = co_await _lireMeilleursTypes();
+        const MeilleursTypesParEntite meilleurs = co_await _lireMeilleursTypes(configuration);
         std::optional<int> groupeDefaut;
         try {
-            groupeDefaut = co_await _configuration->lireMeilleurGroupeTaxeProduits();
+            groupeDefaut = co_await configuration->lireMeilleurGroupeTaxeProduits();
         } catch (...) {
             groupeDefaut.reset();
         }
         if (forcer) {
-            _debug->succes(traduire(QStringLiteral("messages_synchronisation.synchronisation_terminee_langues_types_images_taxes"),
+            debug->succes(traduire(QStringLiteral("messages_synchronisation.synchronisation_terminee_langues_types_images_taxes"),
                                     {{QStringLiteral("langues"), QString::number(langues.size())},
                                      {QStringLiteral("types"), QString::number(types.size())},
                                      {QStringLiteral("taxes"), QString::number(groupes.size())}}),
                            sourceConfigurationBloc);
-            co_await _configuration->forcerRechargementLangues();
-            co_await _configuration->forcerRechargementBoutiques();
+            co_await configuration->forcerRechargementLangues();
+            co_await configuration->forcerRechargementBoutiques();
         }
         ConfigurationChargee chargee;
         chargee.langues = langues;
@@ -178,8 +181,8 @@ QCoro::Task<> ConfigurationBloc::_surChargerDonnees(ChargerDonneesConfiguration 
         echec = std::current_exception();
     }
     const QString details = texteErreur(echec);
-    _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement"), {{QStringLiteral("details"), details}}),
-                   sourceConfigurationBloc);
+    debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement"), {{QStringLiteral("details"), details}}),
+                  sourceConfigurationBloc);
     emettre(ConfigurationErreur{traduire(forcer ? QStringLiteral("erreurs.erreur_synchronisation_configuration")
                                                 : QStringLiteral("erreurs.erreur_chargement_configuration")),
                                 details});
@@ -188,11 +191,15 @@ QCoro::Task<> ConfigurationBloc::_surChargerDonnees(ChargerDonneesConfiguration 
 QCoro::Task<> ConfigurationBloc::_surChargerLangues(ChargerLangues evenement, Emetteur emettre)
 {
     bool echec = false;
+    const auto configuration = _configuration;
     try {
         QList<Langue> langues = co_await obtenirInstance<ServiceConfiguration>()->obtenirLangues(
             evenement.forcerSynchronisation, evenement.onProgression);
         if (evenement.forcerSynchronisation)
-            co_await _configuration->forcerRechargementLangues();
+            co_await configuration->forcerRechargementLangues();
+        // The page went while the shop answered, and its holder with it: nothing to show.
+        if (!emettre.estActif())
+            co_return;
         if (const auto* chargee = std::get_if<ConfigurationChargee>(&etat()))
             langues = tenusSiSeulLeMomentDiffere(chargee->langues, std::move(langues), &reprendreMomentLangue);
         _fusionner(emettre, {.langues = langues, .languesFiltrees = langues});
@@ -208,9 +215,12 @@ QCoro::Task<> ConfigurationBloc::_surChargerTypesImages(ChargerTypesImages evene
 {
     bool echec = false;
     try {
+        const auto configuration = _configuration;
         const QList<TypeImage> types = co_await obtenirInstance<ServiceConfiguration>()->obtenirTypesImages(
             evenement.forcerSynchronisation, evenement.onProgression);
-        const MeilleursTypesParEntite meilleurs = co_await _lireMeilleursTypes();
+        const MeilleursTypesParEntite meilleurs = co_await _lireMeilleursTypes(configuration);
+        if (!emettre.estActif())
+            co_return;
         _fusionner(emettre, {.typesImages = types, .meilleursTypesParEntite = meilleurs, .typesImagesFiltrees = types});
     } catch (...) {
         echec = true;
@@ -225,6 +235,8 @@ QCoro::Task<> ConfigurationBloc::_surChargerGroupesTaxes(ChargerGroupesTaxes eve
     try {
         const QList<GroupeTaxes> groupes = co_await obtenirInstance<ServiceConfiguration>()->obtenirGroupesTaxes(
             evenement.forcerSynchronisation, evenement.onProgression);
+        if (!emettre.estActif())
+            co_return;
         _fusionner(emettre, {.groupesTaxes = groupes});
     } catch (...) {
         echec = true;
@@ -237,10 +249,13 @@ QCoro::Task<> ConfigurationBloc::_surChargerBoutiques(ChargerBoutiques evenement
 {
     bool echec = false;
     try {
+        const auto configuration = _configuration;
         const QList<Boutique> boutiques = co_await obtenirInstance<ServiceConfiguration>()->obtenirBoutiques(
             evenement.forcerSynchronisation, evenement.onProgression);
         if (evenement.forcerSynchronisation)
-            co_await _configuration->forcerRechargementBoutiques();
+            co_await configuration->forcerRechargementBoutiques();
+        if (!emettre.estActif())
+            co_return;
         _fusionner(emettre, {.shops = boutiques});
     } catch (...) {
         echec = true;
@@ -255,6 +270,8 @@ QCoro::Task<> ConfigurationBloc::_surChargerAdresses(ChargerAdresses evenement, 
     try {
         const QList<Adresse> adresses = co_await obtenirInstance<ServiceAdresses>()->obtenirAdresses(
             evenement.forcerSynchronisation, evenement.onProgression);
+        if (!emettre.estActif())
+            co_return;
         _fusionner(emettre, {.adresses = adresses});
     } catch (...) {
         echec = true;
@@ -269,6 +286,8 @@ QCoro::Task<> ConfigurationBloc::_surChargerPays(ChargerPays evenement, Emetteur
     try {
         QList<Pays> pays =
             co_await obtenirInstance<ServicePays>()->obtenirPays(evenement.forcerSynchronisation, evenement.onProgression);
+        if (!emettre.estActif())
+            co_return;
         if (const auto* chargee = std::get_if<ConfigurationChargee>(&etat()))
             pays = tenusSiSeulLeMomentDiffere(chargee->pays, std::move(pays), &reprendreMomentPays);
         _fusionner(emettre, {.pays = pays});

@@ -2,7 +2,8 @@
 // The state holder of the settings page: the shop's languages, image types, tax groups, shops,
 // countries and supplier addresses, with the best image types and the default product tax
 // group. Each list loads on its own (one kind at a time) or the first four together; a load
-// reads what the application holds, or asks the shop again when forced.
+// reads what the application holds, or asks the shop again when forced. The page owns its
+// holder: a load still waiting when the page goes ends without touching it.
 #include "plateforme/bloc.h"
 #include "presentation/blocs/configuration_event.h"
 #include "presentation/blocs/configuration_state.h"
@@ -32,7 +33,7 @@ private:
     QCoro::Task<> _surChargerBoutiques(ChargerBoutiques evenement, Emetteur emettre);
 
     // The best image type per entity kind; empty when one read fails.
-    QCoro::Task<MeilleursTypesParEntite> _lireMeilleursTypes();
+    static QCoro::Task<MeilleursTypesParEntite> _lireMeilleursTypes(std::shared_ptr<GestionnaireConfiguration> configuration);
     // The current loaded state with the changes, or a new one holding only them.
     void _fusionner(Emetteur emettre, ConfigurationChargee::Changements changements) const;
 

@@ -4,6 +4,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/widgets/affichage_journal.h"
 #include "presentation/widgets/data_display/widget_item_modification.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/gestionnaire_touches_application.h"
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -52,12 +54,14 @@ QVariant valeurBruteJournal(const std::optional<QString>& valeur)
     return valeur && !valeur->isEmpty() ? QVariant(*valeur) : QVariant();
 }
 
-// A value that is a number ("9.5", "-3") sorts by its amount, ahead of the texts: as texts,
-// "10" would come before "9.5".
+// A value that is a number ("9.5", "-3", "9,5" as French shows it) sorts by its amount, ahead
+// of the texts: as texts, "10" would come before "9.5".
 QString cleTriValeurJournal(const QString& texte)
 {
     bool nombre = false;
-    double montant = texte.trimmed().toDouble(&nombre);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    double montant = locale.toDouble(texte.trimmed(), &nombre);
     if (!nombre || !std::isfinite(montant))
         return QLatin1Char('1') + texte;
     if (montant == 0)
@@ -304,6 +308,10 @@ QList<LigneGrille> JournalModificationsScreen::_convertirModificationsEnRows(
     const QList<JournalModification>& modifications)
 {
     const QString local = traduire(QStringLiteral("journal_modifications.local"));
+    // A journal holds few distinct fields and methods: each label is looked up once and shared
+    // by its rows.
+    QHash<QString, QString> libellesChamps;
+    QHash<int, QString> libellesMethodes;
     QList<LigneGrille> lignes;
     lignes.reserve(modifications.size());
     for (const JournalModification& e : modifications) {
@@ -312,10 +320,17 @@ QList<LigneGrille> JournalModificationsScreen::_convertirModificationsEnRows(
         ligne.insert(QStringLiteral("date"), formaterDateRelative(e.dateModification));
         ligne.insert(QStringLiteral("type_entite"), libelle(e.typeEntite));
         ligne.insert(QStringLiteral("nom_entite"), e.nomEntite);
-        ligne.insert(QStringLiteral("champ_modifie"), e.champModifie);
+        auto libelleChamp = libellesChamps.constFind(e.champModifie);
+        if (libelleChamp == libellesChamps.constEnd())
+            libelleChamp = libellesChamps.insert(e.champModifie, AffichageJournal::libelleChamp(e.champModifie));
+        ligne.insert(QStringLiteral("champ_modifie"), *libelleChamp);
         ligne.insert(QStringLiteral("ancienne_valeur"), _nettoyerEtTronquer(e.ancienneValeur));
         ligne.insert(QStringLiteral("nouvelle_valeur"), _nettoyerEtTronquer(e.nouvelleValeur));
-        ligne.insert(QStringLiteral("methode"), _obtenirLibelleMethodeCourt(e.methodeSynchronisation));
+        const int methode = e.methodeSynchronisation ? static_cast<int>(*e.methodeSynchronisation) : -1;
+        auto libelleMethode = libellesMethodes.constFind(methode);
+        if (libelleMethode == libellesMethodes.constEnd())
+            libelleMethode = libellesMethodes.insert(methode, _obtenirLibelleMethodeCourt(e.methodeSynchronisation));
+        ligne.insert(QStringLiteral("methode"), *libelleMethode);
         ligne.insert(QStringLiteral("serveur"), e.serveur.value_or(local));
         ligne.insert(QStringLiteral("synchronise"), e.synchronise);
         ligne.insert(champDateJournal, QVariant::fromValue(e.dateModification));
@@ -330,7 +345,7 @@ QString JournalModificationsScreen::_nettoyerEtTronquer(const std::optional<QStr
 {
     if (!valeur || valeur->isEmpty())
         return QStringLiteral("-");
-    return HelperTexte::tronquer(HelperTexte::nettoyerHtml(*valeur), 80);
+    return AffichageJournal::valeurLocale(HelperTexte::tronquer(HelperTexte::nettoyerHtml(*valeur), 80));
 }
 
 QString JournalModificationsScreen::_obtenirLibelleMethodeCourt(std::optional<MethodeOperation> methode)
@@ -340,10 +355,10 @@ QString JournalModificationsScreen::_obtenirLibelleMethodeCourt(std::optional<Me
     switch (*methode) {
     case MethodeOperation::api:
     case MethodeOperation::apiSeul:
-        return QStringLiteral("API");
+        return traduire(QStringLiteral("journal_modifications.methode_api"));
     case MethodeOperation::baseDonnees:
     case MethodeOperation::bddSeul:
-        return QStringLiteral("BDD");
+        return traduire(QStringLiteral("journal_modifications.methode_bdd"));
     }
     return QStringLiteral("-");
 }

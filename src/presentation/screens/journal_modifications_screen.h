@@ -33,9 +33,10 @@ public:
     static std::optional<QColor> couleurLigne(const LigneGrille& ligne);
     // One row per entry, in order: the cells of the columns, and what the tooltips show.
     static QList<LigneGrille> _convertirModificationsEnRows(const QList<JournalModification>& modifications);
-    // The value cleaned of its tags and cut to 80 characters at a word; "-" when empty or absent.
+    // The value cleaned of its tags and cut to 80 characters at a word, a decimal number in the
+    // interface's locale; "-" when empty or absent.
     static QString _nettoyerEtTronquer(const std::optional<QString>& valeur);
-    // "API", "BDD", or "-" without a method.
+    // "API" or the database's short name ("BDD" in French), or "-" without a method.
     static QString _obtenirLibelleMethodeCourt(std::optional<MethodeOperation> methode);
 
 private:

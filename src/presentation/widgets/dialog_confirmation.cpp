@@ -1,4 +1,5 @@
 #include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/helper_dialog.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>
@@ -12,6 +13,7 @@ QCoro::Task<bool> DialogConfirmation::demander(QWidget* parent, DemandeConfirmat
 {
     auto* dialogue = new QDialog(parent);
     dialogue->setWindowTitle(demande.titre);
+    HelperDialog::elargirPourTitre(dialogue);
     dialogue->setModal(true);
     auto* colonne = new QVBoxLayout(dialogue);
     auto* ligneTitre = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/utils/service_debug.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -130,6 +131,20 @@ QWidget* HelperDialog::construireEnTeteDialog(QWidget* parent, const QColor& cou
     }
     rangee->addLayout(textes, 1);
     return enTete;
+}
+
+int HelperDialog::largeurPourTitre(const QString& titre)
+{
+    // The bar's own icon and its three buttons, and its margins.
+    constexpr int placeBarreTitre = 170;
+    QFont gras = QApplication::font();
+    gras.setBold(true);
+    return QFontMetrics(gras).horizontalAdvance(titre) + placeBarreTitre;
+}
+
+void HelperDialog::elargirPourTitre(QDialog* dialog)
+{
+    dialog->setMinimumWidth(std::max(dialog->minimumWidth(), largeurPourTitre(dialog->windowTitle())));
 }
 
 ActionsDialog* HelperDialog::construireActionsDialog(bool enregistrement, QDialog* dialog, std::function<void()> valider,

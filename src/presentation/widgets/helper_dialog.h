@@ -76,6 +76,11 @@ public:
     // the subtitle in grey below it when given.
     static QWidget* construireEnTeteDialog(QWidget* parent, const QColor& couleur, Pictogramme icone,
                                            const QString& titre, const std::optional<QString>& sousTitre = std::nullopt);
+    // A small dialog made at least as wide as its window title needs in the title bar (its text
+    // in bold, beside the bar's icon and buttons), so that the bar never cuts it.
+    static void elargirPourTitre(QDialog* dialog);
+    // The width elargirPourTitre gives at least.
+    static int largeurPourTitre(const QString& titre);
     static ActionsDialog* construireActionsDialog(bool enregistrement, QDialog* dialog, std::function<void()> valider,
                                                   const QString& libelleValidation,
                                                   std::optional<QColor> couleurValidation = std::nullopt,

@@ -2,6 +2,7 @@
 // 60 px band, or two rows of five columns in an 80 px band with the waiting list over the compact
 // selector; the move between them animated. The selectors' entries in English.
 #include "fixture_accueil.h"
+#include "support/horloge_animations.h"
 
 #include "presentation/widgets/menu/bouton_section.h"
 #include "presentation/widgets/menu/menu_horizontal.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using tests::AccueilTest;
+using tests::HorlogeAnimations;
 
 QList<BoutonSection*> boutonsVisibles(QWidget* menu)
 {
@@ -52,20 +54,19 @@ TEST_F(AccueilTest, LeMenuPasseDeDeuxRangeesAUneA1400Pixels)
     EXPECT_EQ(rectAttente.x(), rectCompact.x());
     EXPECT_LT(rectAttente.bottom(), rectCompact.top());
 
-    // Across 1400 px the band moves to 60 px over 400 ms.
+    // Across 1400 px the band moves to 60 px over 400 ms, on a clock the test moves.
+    HorlogeAnimations horloge;
     accueil->resize(1400, 800);
     EXPECT_TRUE(menu->estSurUneRangee());
     EXPECT_EQ(menu->height(), 80);
-    QSet<int> hauteurs;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            hauteurs.insert(menu->height());
-            return menu->height() == 60;
-        },
-        3000));
-    EXPECT_TRUE(std::any_of(hauteurs.cbegin(), hauteurs.cend(), [](int h) { return h > 60 && h < 80; }));
+    horloge.avancer(std::chrono::milliseconds(200));
+    EXPECT_GT(menu->height(), 60);
+    EXPECT_LT(menu->height(), 80);
+    EXPECT_TRUE(compact->isVisible());
     // The old content fades out, then goes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !compact->isVisible(); }, 2000));
+    horloge.avancer(std::chrono::milliseconds(250));
+    EXPECT_EQ(menu->height(), 60);
+    EXPECT_FALSE(compact->isVisible());
     auto* selecteur = menu->findChild<SelecteurLangueWidget*>();
     EXPECT_TRUE(selecteur->isVisible());
     EXPECT_EQ(selecteur->width(), 90);
@@ -75,11 +76,46 @@ TEST_F(AccueilTest, LeMenuPasseDeDeuxRangeesAUneA1400Pixels)
         SCOPED_TRACE(i);
         EXPECT_EQ(uneRangee.at(i)->section(), static_cast<SectionMenu>(i));
         EXPECT_EQ(dansLeMenu(menu, uneRangee.at(i)).y(), dansLeMenu(menu, uneRangee.first()).y());
-        EXPECT_LE(qAbs(uneRangee.at(i)->width() - uneRangee.first()->width()), 1);
         if (i > 0)
             EXPECT_GT(dansLeMenu(menu, uneRangee.at(i)).x(), dansLeMenu(menu, uneRangee.at(i - 1)).x());
     }
     EXPECT_GT(dansLeMenu(menu, selecteur).x(), dansLeMenu(menu, uneRangee.last()).right());
+}
+
+// From 1400 px every label reads whole in each language, and which section is current (its
+// label in bold) moves no button: the layout follows the width alone.
+TEST_F(AccueilTest, AMilleQuatreCentsPixelsChaqueLibelleSeLitEnEntier)
+{
+    ouvrir(1400);
+    auto* menu = accueil->findChild<MenuHorizontal*>();
+    ASSERT_TRUE(menu->estSurUneRangee());
+    for (const char* langue : {"fr", "en", "es"}) {
+        SCOPED_TRACE(langue);
+        Traductions::instance().changerLangue(QString::fromLatin1(langue));
+        // The new labels reach the buttons, then their sizes the layout.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        menu = accueil->findChild<MenuHorizontal*>();
+        const QList<BoutonSection*> boutons = boutonsVisibles(menu);
+        ASSERT_EQ(boutons.size(), 9);
+        QList<QRect> places;
+        for (BoutonSection* b : boutons) {
+            EXPECT_EQ(b->libelleAffiche(), b->text());
+            places.append(dansLeMenu(menu, b));
+        }
+        for (const SectionMenu section : {SectionMenu::caracteristiques, SectionMenu::listeAttente}) {
+            const auto bouton = std::find_if(boutons.cbegin(), boutons.cend(),
+                                             [section](BoutonSection* b) { return b->section() == section; });
+            QTest::mouseClick(*bouton, Qt::LeftButton);
+            QApplication::processEvents();
+            QApplication::processEvents();
+            for (int i = 0; i < boutons.size(); ++i) {
+                EXPECT_EQ(dansLeMenu(menu, boutons.at(i)), places.at(i)) << i;
+                EXPECT_EQ(boutons.at(i)->libelleAffiche(), boutons.at(i)->text()) << i;
+            }
+        }
+    }
+    Traductions::instance().changerLangue(QStringLiteral("fr"));
 }
 
 TEST_F(AccueilTest, EnAnglaisLesSelecteursListentLesLanguesAvecLeursDrapeaux)
@@ -100,7 +136,8 @@ TEST_F(AccueilTest, EnAnglaisLesSelecteursListentLesLanguesAvecLeursDrapeaux)
     }
     EXPECT_EQ(entrees, (QStringList{"Français", "English", "Español"}));
     EXPECT_EQ(entreesCompactes, (QStringList{traduire("menu.francais"), traduire("menu.anglais"), traduire("menu.espagnol")}));
-    EXPECT_EQ(entreesCompactes.first(), QStringLiteral("French"));
+    // Each language named in its own language, whatever the interface's.
+    EXPECT_EQ(entreesCompactes, (QStringList{"Français", "English", "Español"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "plateforme/traductions.h"
 
+#include <QSignalSpy>
 #include <gmock/gmock.h>
 
 namespace tests {
@@ -215,6 +216,47 @@ TEST_F(ConfigurationBlocTest, UnRechargementQuiRameneLesMemesListesNEmetRien)
     const auto& e = std::get<ConfigurationChargee>(bloc->etat());
     EXPECT_EQ(e.langues.size(), 3);
     EXPECT_EQ(e.pays.size(), 2);
+}
+
+// The settings page goes, and its holder with it, while the shop still answers one of its
+// reads: the read ends (the manager's lists follow it) without touching the holder.
+TEST_F(ConfigurationBlocTest, UneLectureEnCoursQuandLaPagePartSeTermineSansSonDetenteur)
+{
+    connecter(MethodeOperation::api);
+    struct Cas {
+        const char* chemin;
+        std::function<ConfigurationEvent()> evenement;
+    };
+    const std::vector<Cas> cas = {
+        {"/api/languages", [] { return ChargerLangues{true, {}}; }},
+        {"/api/image_types", [] { return ChargerTypesImages{true, {}}; }},
+        {"/api/tax_rule_groups", [] { return ChargerGroupesTaxes{true, {}}; }},
+        {"/api/shops", [] { return ChargerBoutiques{true, {}}; }},
+        {"/api/addresses", [] { return ChargerAdresses{true, {}}; }},
+        {"/api/countries", [] { return ChargerPays{true, {}}; }},
+        {"/api/languages", [] { return ChargerDonneesConfiguration{true, {}}; }},
+    };
+    QSignalSpy langues(env.configuration.get(), &GestionnaireConfiguration::languesRechargeesStream);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.chemin);
+        const QString chemin = QString::fromLatin1(c.chemin);
+        boutique.viderRequetes();
+        ReponseProgrammee lente;
+        lente.condition = [chemin](const RequeteRecue& r) { return r.chemin.startsWith(chemin); };
+        lente.delai = std::chrono::milliseconds(300);
+        boutique.programmer(lente);
+        auto detenteur = obtenirInstance<ConfigurationBloc>();
+        detenteur->add(c.evenement());
+        for (int i = 0; i < 500 && boutique.requetes(chemin).isEmpty(); ++i)
+            patienter(std::chrono::milliseconds(10));
+        ASSERT_FALSE(boutique.requetes(chemin).isEmpty());
+        detenteur.reset();
+        patienter(std::chrono::milliseconds(800));
+    }
+    // Both forced language reads went on to the manager's list, their holders gone.
+    for (int i = 0; i < 1000 && langues.size() < 2; ++i)
+        patienter(std::chrono::milliseconds(10));
+    EXPECT_GE(langues.size(), 2);
 }
 
 TEST_F(ConfigurationBlocTest, DeuxChargementsDuMemeGenreSeSuiventDeuxChargementsCompletsSeCroisent)

@@ -369,6 +369,42 @@ TEST_F(JournalModificationsTest, TriDesValeursParMontantPuisTexte)
     EXPECT_EQ(nomsAffiches(), decroissant);
 }
 
+// In each interface language: the field by its label (never its column name), a decimal value
+// with the language's separator (its tooltip as stored), the database method by its short name.
+TEST_F(JournalModificationsTest, ChampsValeursEtMethodesDansLaLangueDeLInterface)
+{
+    JournalModification e;
+    e.typeEntite = TypeEntite::produit;
+    e.idEntite = 1;
+    e.nomEntite = QStringLiteral("Chaise");
+    e.champModifie = QStringLiteral("wholesale_price");
+    e.ancienneValeur = QStringLiteral("9.5");
+    e.nouvelleValeur = QStringLiteral("12.25");
+    e.dateModification = maintenant;
+    e.methodeSynchronisation = MethodeOperation::bddSeul;
+    e.statut = StatutSynchronisation::enAttente;
+    attendre(obtenirInstance<WorkerJournalSqlite>()->sauvegarderModification(e));
+    struct Cas {
+        const char* langue;
+        const char* champ;
+        const char* ancienne;
+        const char* methode;
+    };
+    const Cas cas[] = {{"fr", "Prix d'achat", "9,5", "BDD"}, {"en", "Wholesale price", "9.5", "DB"},
+                       {"es", "Precio de compra", "9,5", "BD"}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.langue);
+        Traductions::instance().changerLangue(QString::fromLatin1(c.langue));
+        ouvrirJournal();
+        EXPECT_EQ(donnee(0, "champ_modifie", Qt::DisplayRole).toString(), QString::fromUtf8(c.champ));
+        EXPECT_EQ(donnee(0, "ancienne_valeur", Qt::DisplayRole).toString(), QString::fromUtf8(c.ancienne));
+        EXPECT_EQ(donnee(0, "ancienne_valeur", Qt::ToolTipRole).toString(), QStringLiteral("<p>9.5</p>"));
+        EXPECT_EQ(donnee(0, "methode", Qt::DisplayRole).toString(), QString::fromUtf8(c.methode));
+        racine.reset();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(JournalModificationsTest, LectureEchoueePanneauErreurPuisRetry)
 {
     ajouter(TypeEntite::marque, 1, QStringLiteral("Acme"), true, 1);

@@ -9,6 +9,7 @@
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "plateforme/taches.h"
+#include "presentation/widgets/affichage_journal.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "services/core/gestionnaire_queue_modifications.h"
@@ -345,7 +346,7 @@ TEST_F(DialogRollbackTest, LesVingtPlusRecentesSurVingtCinq)
     EXPECT_EQ(vues.first().restauree(), QStringLiteral("25"));
     EXPECT_EQ(vues.first().date(), QStringLiteral("2025-03-04\n05:25:07"));
     EXPECT_EQ(vues.last().restauree(), QStringLiteral("6"));
-    EXPECT_EQ(vues.last().champ(), QStringLiteral("Décl. quantite minimale"));
+    EXPECT_EQ(vues.last().champ(), QStringLiteral("Décl. quantité minimale"));
 }
 
 // An entry whose old value was empty shows "-" as the value to restore; writing it back is
@@ -442,25 +443,57 @@ TEST_F(DialogRollbackTest, AuClavier)
     EXPECT_EQ(statut(prix), StatutSynchronisation::annule);
 }
 
-// Field labels: the table's names, matched exactly, and any other name formatted.
-TEST(DialogRollbackNoms, NomsDesChamps)
+// Field labels in the interface language: the names the application journals by their label,
+// a combination's field by the combination prefix and the field's label, any other name spelt
+// out; and a decimal value with the language's separator, codes and texts as stored.
+TEST(DialogRollbackNoms, LibellesDesChampsEtValeursDansLaLangue)
 {
-    const QList<std::pair<QString, QString>> cas{
-        {QStringLiteral("declinaison_quantiteMinimale"), QStringLiteral("Décl. quantite minimale")},
-        {QStringLiteral("wholesale_price"), QStringLiteral("Wholesale price")},
-        {QStringLiteral("idCategorieDefaut"), QStringLiteral("Id categorie defaut")},
-        {QStringLiteral("declinaison_prixAchat"), QStringLiteral("Décl. prix achat")},
-        {QStringLiteral("aBC"), QStringLiteral("A bC")},
-        {QStringLiteral("_x"), QStringLiteral(" x")},
-        {QString(), QString()},
-        {QStringLiteral("price"), QStringLiteral("Prix")},
-        {QStringLiteral("Price"), QStringLiteral("Price")},
-        {QStringLiteral("nom"), QStringLiteral("Nom")},
-        {QStringLiteral("declinaison_prix"), QStringLiteral("Décl. impact sur le prix")},
-        {QStringLiteral("available_date"), QStringLiteral("Date de disponibilité")},
+    struct Cas {
+        const char* champ;
+        const char* fr;
+        const char* en;
+        const char* es;
     };
-    for (const auto& [champ, attendu] : cas)
-        EXPECT_EQ(DialogRollback::_obtenirNomChamp(champ), attendu) << champ.toStdString();
+    const Cas champs[] = {
+        {"declinaison_quantiteMinimale", "Décl. quantité minimale", "Comb. minimum quantity", "Comb. cantidad mínima"},
+        {"declinaison_prixAchat", "Décl. prix d'achat", "Comb. wholesale price", "Comb. precio de compra"},
+        {"declinaison_ean13", "Décl. EAN-13", "Comb. EAN-13", "Comb. EAN-13"},
+        {"declinaison_prix", "Décl. impact sur le prix", "Comb. price impact", "Comb. impacto en el precio"},
+        {"declinaison_fooBar", "Décl. foo bar", "Comb. foo bar", "Comb. foo bar"},
+        {"description_short", "Description courte", "Short description", "Descripción corta"},
+        {"wholesale_price", "Prix d'achat", "Wholesale price", "Precio de compra"},
+        {"price", "Prix", "Price", "Precio"},
+        {"Price", "Price", "Price", "Price"},
+        {"idCategorieDefaut", "Id categorie defaut", "Id categorie defaut", "Id categorie defaut"},
+        {"aBC", "A bC", "A bC", "A bC"},
+        {"_x", " x", " x", " x"},
+        {"", "", "", ""},
+    };
+    struct CasValeur {
+        const char* valeur;
+        const char* fr;
+        const char* en;
+    };
+    const CasValeur valeurs[] = {
+        {"12.5", "12,5", "12.5"},       {"-3.75", "-3,75", "-3.75"}, {"12", "12", "12"},
+        {"3017620422003", "3017620422003", "3017620422003"},         {"1.2.3", "1.2.3", "1.2.3"},
+        {"12.", "12.", "12."},          {".5", ".5", ".5"},          {"-", "-", "-"},
+        {"v1.5 beta", "v1.5 beta", "v1.5 beta"},
+    };
+    for (const char* langue : {"fr", "en", "es"}) {
+        SCOPED_TRACE(langue);
+        Traductions::instance().changerLangue(QString::fromLatin1(langue));
+        const bool fr = langue == std::string_view("fr");
+        const bool en = langue == std::string_view("en");
+        for (const Cas& c : champs)
+            EXPECT_EQ(AffichageJournal::libelleChamp(QString::fromUtf8(c.champ)),
+                      QString::fromUtf8(fr ? c.fr : en ? c.en : c.es))
+                << c.champ;
+        for (const CasValeur& c : valeurs)
+            EXPECT_EQ(AffichageJournal::valeurLocale(QString::fromUtf8(c.valeur)), QString::fromUtf8(en ? c.en : c.fr))
+                << c.valeur;
+    }
+    Traductions::instance().changerLangue(QStringLiteral("fr"));
     EXPECT_EQ(DialogRollback::_obtenirNomTypeEntite(TypeEntite::produit), QStringLiteral("Produit"));
 }
 

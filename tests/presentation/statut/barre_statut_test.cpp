@@ -132,6 +132,31 @@ TEST_F(BarreStatutTest, SansServeurLeDernierMessageEtAucunFocus)
     EXPECT_EQ(QApplication::focusWidget(), autre);
 }
 
+// The server's name reads whole while the bar has room, the last message giving way first; a
+// narrow bar cuts it, the search field and the debug button still whole.
+TEST_F(BarreStatutTest, LeNomDuServeurSeLitEnEntierTantQueLaBarreALaPlace)
+{
+    Serveur actuel = profil("b", "Boutique de démonstration Saint-Étienne");
+    actuel.estActuel = true;
+    env.enregistrer(actuel);
+    barre = new BarreStatut(creerBloc(), nullptr, 50ms);
+    ouvrirFenetre({barre}, {1100, 120});
+    bloc->add(ChargerListeServeurs{});
+    ASSERT_TRUE(attendreQue([&] { return nom() == actuel.nom; }));
+    env.debug->info(QStringLiteral("Lecture des produits de la catégorie « Arts de la table »"), QStringLiteral("Test"));
+    QApplication::processEvents();
+    auto* libelle = barre->findChild<QLabel*>("nomServeurStatut");
+    EXPECT_EQ(libelle->text(), actuel.nom);
+
+    fenetre->resize(560, 120);
+    QApplication::processEvents();
+    EXPECT_NE(libelle->text(), actuel.nom);
+    EXPECT_TRUE(libelle->text().endsWith(QChar(0x2026)));
+    const QRect champ(barre->champRecherche()->mapTo(barre, QPoint()), barre->champRecherche()->size());
+    EXPECT_LE(champ.right(), barre->width());
+    EXPECT_GE(champ.left(), libelle->mapTo(barre, QPoint()).x() + libelle->width());
+}
+
 TEST_F(BarreStatutTest, ApresUnChangementDeLangueLaNouvelleBarreFaitSaPropreVerification)
 {
     Serveur actuel = profil("b", "Bravo");

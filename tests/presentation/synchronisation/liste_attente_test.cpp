@@ -400,6 +400,36 @@ TEST_F(ListeAttenteTest, ClavierEtTextesDeLaBoutique)
     EXPECT_EQ(entreeDe(6).statut, StatutSynchronisation::annule);
 }
 
+// A card names the field by its label in the interface language, as the rollback dialog does,
+// and shows a decimal value with the language's separator.
+TEST_F(ListeAttenteTest, LeChampParSonLibelleEtLesNombresDansLaLangue)
+{
+    const Serveur serveur = connecter(MethodeOperation::api);
+    JournalModification entree = entreeListeAttente(serveur.nom, 5, StatutSynchronisation::enAttente);
+    entree.champModifie = QStringLiteral("description_short");
+    entree.ancienneValeur = QStringLiteral("9.5");
+    attendre(workerJournal->sauvegarderModification(entree));
+    struct Cas {
+        const char* langue;
+        const char* champ;
+        const char* ancienne;
+    };
+    for (const Cas& c : {Cas{"en", "Short description", "9.5"}, Cas{"es", "Descripción corta", "9,5"},
+                         Cas{"fr", "Description courte", "9,5"}}) {
+        SCOPED_TRACE(c.langue);
+        Traductions::instance().changerLangue(QString::fromLatin1(c.langue));
+        ouvrir();
+        ASSERT_TRUE(attendreQue([&] { return item(5) != nullptr; }));
+        EXPECT_EQ(item(5)->findChild<QLabel*>(QStringLiteral("champModifie"))->text(), QString::fromUtf8(c.champ));
+        item(5)->setFocus();
+        QTest::keyClick(item(5), Qt::Key_Space);
+        ASSERT_TRUE(item(5)->estDeplie());
+        EXPECT_EQ(item(5)->findChild<QLabel*>(QStringLiteral("valeurDetail0"))->text(), QString::fromUtf8(c.ancienne));
+        delete fenetre;
+        fenetre = nullptr;
+    }
+}
+
 // An offline day can leave thousands of entries: the page builds the cards as the list
 // scrolls, not one per entry.
 TEST_F(ListeAttenteTest, MilliersDEntreesConstruitesAuDefilement)

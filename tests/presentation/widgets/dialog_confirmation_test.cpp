@@ -1,6 +1,7 @@
 // The shared yes/no question: only the confirming button answers yes; the refusing button,
 // Escape and closing answer no; names in the text stay plain text.
 #include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/helper_dialog.h"
 #include "support/attente.h"
 
 #include <QApplication>
@@ -60,4 +61,24 @@ TEST(DialogConfirmation, SeulLeBoutonDeConfirmationDitOui)
     }
 }
 
+// A short question with a long title: the dialog is wide enough for the title bar to show the
+// whole title beside its icon and buttons.
+TEST(DialogConfirmation, LeTitreTientDansLaBarreDeTitre)
+{
+    QWidget parent;
+    parent.show();
+    const QString titre = QStringLiteral("Eliminar todos los cambios pendientes de la tienda");
+    auto reponse = DialogConfirmation::demander(
+        &parent, {.titre = titre, .texte = std::nullopt, .libelleRefus = "No", .libelleConfirmation = "Sí"});
+    QDialog* dialogue = dialogueOuvert(parent);
+    ASSERT_NE(dialogue, nullptr);
+    QFont gras = QApplication::font();
+    gras.setBold(true);
+    EXPECT_GE(dialogue->width(), QFontMetrics(gras).horizontalAdvance(titre) + 150);
+    EXPECT_GE(dialogue->width(), HelperDialog::largeurPourTitre(titre));
+    QTest::keyClick(dialogue, Qt::Key_Escape);
+    EXPECT_FALSE(tests::attendre(std::move(reponse)));
+}
+
 } // namespace
+

@@ -5,8 +5,9 @@
 // It starts the application as the program does, in the interface language asked (on the HOME
 // it is given, the credential store in memory since no keyring runs here), serves the shop
 // double in a thread of its own, saves and connects its web-service profile through the server
-// manager, opens the screen and writes it once idle; an unknown screen name lists the known
-// ones. Ends with 1 and the reason on the standard error when anything fails.
+// manager, opens the screen and writes it once idle. An unknown screen name ends it with 2 and
+// the list of the known ones, before anything starts; any other failure ends it with 1 and
+// the reason on the standard error.
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/sqlite/worker_langue_sqlite.h"
@@ -1101,35 +1102,8 @@ int capturer(const Demande& demande)
         return 1;
     }
     std::unique_ptr<ApplicationQuorbelin> racine;
-    QString erreur = executer(demarrer(&racine, demande.langue));
-    if (!erreur.isEmpty()) {
-        echouer(QStringLiteral("démarrage: ") + erreur);
-        return 1;
-    }
-    // The initialisation screen hands over to the home window once the local database is open.
-    if (!QTest::qWaitFor([&] { return racine->findChild<InitialisationScreen*>() == nullptr; }, 30000)) {
-        echouer(QStringLiteral("l'écran d'initialisation reste affiché"));
-        return 1;
-    }
-
-    tests::DoubleEnFil double_([](tests::DoubleBoutique& boutique) {
-        for (const tests::DescriptionRessource& ressource : tests::ressourcesReference())
-            boutique.ajouterRessource(ressource);
-        boutique.ajouterRessource(tests::ressourceCategories());
-        boutique.chargerFixture(QStringLiteral("reference.json"));
-        for (qint64 id = 1; id <= 2; ++id)
-            boutique.ajouterElement(QStringLiteral("categories"), Ligne{{QStringLiteral("id"), id}});
-    });
+    std::optional<tests::DoubleEnFil> double_;
     Serveur profil;
-    double_.dans([&] { profil = double_.boutique().serveurWebservice(QStringLiteral("capture")); });
-    profil.nom = QStringLiteral("Boutique de démonstration");
-    erreur = executer(connecter(profil));
-    if (!erreur.isEmpty()) {
-        echouer(QStringLiteral("connexion: ") + erreur);
-        return 1;
-    }
-    laisserReposer();
-
     // One row per screen, in the order the unknown-screen message lists them.
     const std::vector<std::pair<QString, std::function<QImage()>>> ecrans = {
         {QStringLiteral("accueil"),
@@ -1146,7 +1120,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("editeur_serveur"), [&] { return dessinerEditeurServeur(profil); }},
         {QStringLiteral("methodes"), [&] { return dessinerMethodes(); }},
         {QStringLiteral("barre_sync"), [&] { return dessinerBarreSync(); }},
-        {QStringLiteral("selecteurs"), [&] { return dessinerSelecteurs(double_); }},
+        {QStringLiteral("selecteurs"), [&] { return dessinerSelecteurs(*double_); }},
         {QStringLiteral("editeur"), [&] { return dessinerEditeur(); }},
         {QStringLiteral("editeur_grand"), [&] { return dessinerEditeurGrand(); }},
         {QStringLiteral("debug"), [&] { return dessinerDebug(*racine); }},
@@ -1162,18 +1136,47 @@ int capturer(const Demande& demande)
         {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
         {QStringLiteral("journal"), [&] { return dessinerJournal(*racine, profil); }},
     };
-    QImage image;
     QStringList connus;
-    for (const auto& [nom, dessiner] : ecrans) {
-        connus.append(nom);
-        if (nom == demande.ecran)
-            image = dessiner();
-    }
+    for (const auto& ecran : ecrans)
+        connus.append(ecran.first);
+    // Checked before anything starts: the program then has nothing to take down.
     if (!connus.contains(demande.ecran)) {
         echouer(QStringLiteral("écran inconnu: ") + demande.ecran + QStringLiteral(" (") + connus.join(QStringLiteral(", ")) +
                 QStringLiteral(")"));
+        return 2;
+    }
+    QString erreur = executer(demarrer(&racine, demande.langue));
+    if (!erreur.isEmpty()) {
+        echouer(QStringLiteral("démarrage: ") + erreur);
         return 1;
     }
+    // The initialisation screen hands over to the home window once the local database is open.
+    if (!QTest::qWaitFor([&] { return racine->findChild<InitialisationScreen*>() == nullptr; }, 30000)) {
+        echouer(QStringLiteral("l'écran d'initialisation reste affiché"));
+        return 1;
+    }
+
+    double_.emplace([](tests::DoubleBoutique& boutique) {
+        for (const tests::DescriptionRessource& ressource : tests::ressourcesReference())
+            boutique.ajouterRessource(ressource);
+        boutique.ajouterRessource(tests::ressourceCategories());
+        boutique.chargerFixture(QStringLiteral("reference.json"));
+        for (qint64 id = 1; id <= 2; ++id)
+            boutique.ajouterElement(QStringLiteral("categories"), Ligne{{QStringLiteral("id"), id}});
+    });
+    double_->dans([&] { profil = double_->boutique().serveurWebservice(QStringLiteral("capture")); });
+    profil.nom = QStringLiteral("Boutique de démonstration");
+    erreur = executer(connecter(profil));
+    if (!erreur.isEmpty()) {
+        echouer(QStringLiteral("connexion: ") + erreur);
+        return 1;
+    }
+    laisserReposer();
+
+    QImage image;
+    for (const auto& [nom, dessiner] : ecrans)
+        if (nom == demande.ecran)
+            image = dessiner();
     const bool ecrit = image.save(demande.sortie, "PNG");
     racine.reset();
     LocalisateurServices::instance().reinitialiser();

@@ -25,20 +25,34 @@ constexpr int hauteurBarreStatut = 40;
 constexpr int tailleIndicateurStatut = 12;
 
 // One line cut with an ellipsis at the width it is given; the whole text stays in the tooltip.
+// A label that asks for its whole text keeps it while the bar has room; the other one takes
+// what is left.
 class LibelleElideStatut : public QLabel {
 public:
-    explicit LibelleElideStatut(const char* nom)
+    enum class Largeur { texteEntier, resteDeLaBarre };
+
+    LibelleElideStatut(const char* nom, Largeur largeur) : _largeur(largeur)
     {
         setObjectName(QLatin1String(nom));
         setTextFormat(Qt::PlainText);
         setMinimumWidth(20);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(largeur == Largeur::texteEntier ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                      QSizePolicy::Preferred);
     }
+    QSize sizeHint() const override
+    {
+        const QSize base = QLabel::sizeHint();
+        if (_largeur == Largeur::resteDeLaBarre)
+            return base;
+        return {fontMetrics().horizontalAdvance(_complet) + 2 * margin() + 2, base.height()};
+    }
+    QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
     void definirTexte(const QString& texte)
     {
         _complet = texte;
         setToolTip(texte);
         elider();
+        updateGeometry();
     }
     QString texteComplet() const { return _complet; }
 
@@ -51,6 +65,7 @@ protected:
 
 private:
     void elider() { setText(fontMetrics().elidedText(_complet, Qt::ElideRight, std::max(20, width()))); }
+    Largeur _largeur;
     QString _complet;
 };
 
@@ -74,9 +89,9 @@ BarreStatut::BarreStatut(std::shared_ptr<ServeurBloc> bloc, QWidget* parent,
       _bloc(std::move(bloc)),
       _serviceDebug(obtenirInstance<ServiceDebug>()),
       _zoneIndicateur(new QHBoxLayout),
-      _nomServeur(new LibelleElideStatut("nomServeurStatut")),
+      _nomServeur(new LibelleElideStatut("nomServeurStatut", LibelleElideStatut::Largeur::texteEntier)),
       _etatServeur(new QLabel),
-      _dernierMessage(new LibelleElideStatut("dernierMessageStatut")),
+      _dernierMessage(new LibelleElideStatut("dernierMessageStatut", LibelleElideStatut::Largeur::resteDeLaBarre)),
       _champRecherche(new ChampRechercheGlobale),
       _boutonDebug(new BoutonDebugWidget)
 {
@@ -101,7 +116,6 @@ BarreStatut::BarreStatut(std::shared_ptr<ServeurBloc> bloc, QWidget* parent,
     _nomServeur->setFont(gras);
     _nomServeur->setStyleSheet(QStringLiteral("color: white;"));
     _nomServeur->setMinimumWidth(140);
-    _nomServeur->setMaximumWidth(220);
     _etatServeur->setObjectName(QStringLiteral("etatServeurStatut"));
     _etatServeur->setTextFormat(Qt::PlainText);
     textesConnexion->addWidget(_nomServeur);
@@ -109,7 +123,9 @@ BarreStatut::BarreStatut(std::shared_ptr<ServeurBloc> bloc, QWidget* parent,
     auto* zoneConnexion = new QWidget;
     zoneConnexion->setLayout(textesConnexion);
     zoneConnexion->setMinimumWidth(140);
-    zoneConnexion->setMaximumWidth(220);
+    // The server's whole name while the bar has room (the last message gives way first), yet a
+    // very long one never takes the bar over.
+    zoneConnexion->setMaximumWidth(360);
     rangee->addWidget(zoneConnexion);
 
     auto* separation = new QFrame;

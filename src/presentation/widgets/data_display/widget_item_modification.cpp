@@ -2,6 +2,7 @@
 
 #include "entites/configuration_methodes.h"
 #include "plateforme/traductions.h"
+#include "presentation/widgets/affichage_journal.h"
 #include "presentation/widgets/pictogrammes.h"
 
 #include <QGridLayout>
@@ -174,7 +175,7 @@ QWidget* WidgetItemModification::_construireEntete()
     QFont gras = nom->font();
     gras.setBold(true);
     nom->setFont(gras);
-    auto* champ = new LibelleElideItem(_entree.champModifie);
+    auto* champ = new LibelleElideItem(AffichageJournal::libelleChamp(_entree.champModifie));
     champ->setObjectName(QStringLiteral("champModifie"));
     champ->setStyleSheet(QStringLiteral("color: #616161;"));
     textes->addWidget(nom);
@@ -236,7 +237,7 @@ QWidget* WidgetItemModification::_construireDetails()
     }
 
     const auto valeurOuTiret = [](const std::optional<QString>& v) {
-        return v && !v->isEmpty() ? *v : QStringLiteral("-");
+        return v && !v->isEmpty() ? AffichageJournal::valeurLocale(*v) : QStringLiteral("-");
     };
     const QString boutique =
         _entree.idShop ? traduire(QStringLiteral("commun.boutique_id"), {{QStringLiteral("id"), QString::number(*_entree.idShop)}})

@@ -278,6 +278,7 @@ QCoro::Task<> DialogSignalerBug::_afficherPopupFallback()
     alerte->setObjectName(QStringLiteral("popupFallbackBug"));
     alerte->setAttribute(Qt::WA_DeleteOnClose);
     alerte->setWindowTitle(traduire(QStringLiteral("signaler_bug.fallback_titre")));
+    HelperDialog::elargirPourTitre(alerte);
     auto* colonne = new QVBoxLayout(alerte);
     auto* enTete = new QHBoxLayout;
     auto* icone = new QLabel;

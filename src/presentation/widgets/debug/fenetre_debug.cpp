@@ -5,6 +5,7 @@
 #include "presentation/widgets/debug/niveaux_debug.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/helper_dialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -41,9 +42,7 @@ public:
         const MessageDebug& m = modele->message(index.row());
         const int largeurTexte = largeurTextes();
         int hauteur = 2 * margeCarteDebug + QFontMetrics(policeSource(option.font)).height() + 4;
-        hauteur += QFontMetrics(option.font)
-                       .boundingRect(QRect(0, 0, largeurTexte, INT_MAX), Qt::TextWordWrap, m.message)
-                       .height();
+        hauteur += hauteurMessage(option.font, largeurTexte, m.message);
         if (m.contexte)
             hauteur += 4 + QFontMetrics(policeContexte(option.font)).height();
         return {largeurTexte, hauteur + 6};
@@ -85,16 +84,15 @@ public:
         y += hauteurLigne + 4;
 
         peintre->setFont(option.font);
-        const QRect zoneMessage =
-            QFontMetrics(option.font).boundingRect(QRect(x, y, largeur, INT_MAX), Qt::TextWordWrap, m.message);
-        peintre->drawText(QRect(x, y, largeur, zoneMessage.height()), Qt::TextWordWrap, m.message);
-        y += zoneMessage.height() + 4;
+        const int hauteurTexte = hauteurMessage(option.font, largeur, m.message);
+        peintre->drawText(QRect(x, y, largeur, hauteurTexte), Qt::TextWordWrap, m.message);
+        y += hauteurTexte + 4;
 
         if (m.contexte) {
             const QFont contexte = policeContexte(option.font);
             peintre->setFont(contexte);
             peintre->setPen(grisDebug);
-            const QString texte = QStringLiteral("Contexte: ") + *m.contexte;
+            const QString texte = traduire(QStringLiteral("debug.contexte"), {{QStringLiteral("contexte"), *m.contexte}});
             peintre->drawText(QRect(x, y, largeur, QFontMetrics(contexte).height()), Qt::AlignLeft,
                               QFontMetrics(contexte).elidedText(texte, Qt::ElideRight, largeur));
         }
@@ -102,6 +100,12 @@ public:
     }
 
 private:
+    // The height of the wrapped text at that width. Measured from the origin: a box as high as
+    // the text may be, placed lower down, would end past the largest integer.
+    static int hauteurMessage(const QFont& police, int largeur, const QString& texte)
+    {
+        return QFontMetrics(police).boundingRect(QRect(0, 0, largeur, INT_MAX), Qt::TextWordWrap, texte).height();
+    }
     int largeurTextes() const
     {
         return std::max(100, _vue->viewport()->width() - 8 - 2 * margeCarteDebug - iconeCarteDebug - 10);
@@ -322,6 +326,7 @@ void FenetreDebugDialog::_afficherAttributions()
     dialog->setObjectName(QStringLiteral("dialogAttributions"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(traduire(QStringLiteral("attributions.titre")));
+    HelperDialog::elargirPourTitre(dialog);
     auto* colonne = new QVBoxLayout(dialog);
     auto* titre = new QLabel(traduire(QStringLiteral("attributions.titre")));
     titre->setTextFormat(Qt::PlainText);

@@ -13,6 +13,7 @@
 #include "presentation/widgets/pictogrammes.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_test_connexion.h"
+#include "presentation/widgets/helper_dialog.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>
@@ -924,6 +925,7 @@ void DialogAjoutServeur::_afficherResultatTest(const ResultatTestConnexion& resu
     dialogue->setObjectName(QStringLiteral("dialogResultatTest"));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     dialogue->setWindowTitle(titre);
+    HelperDialog::elargirPourTitre(dialogue);
     dialogue->resize(520, 420);
     auto* colonne = new QVBoxLayout(dialogue);
     auto* enTete = new QHBoxLayout;
@@ -1006,6 +1008,7 @@ void DialogAjoutServeur::_afficherErreurTest(const QString& titre, const QString
     dialogue->setObjectName(QStringLiteral("dialogErreurTest"));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     dialogue->setWindowTitle(titre);
+    HelperDialog::elargirPourTitre(dialogue);
     auto* colonne = new QVBoxLayout(dialogue);
     auto* enTete = new QHBoxLayout;
     auto* icone = new QLabel;

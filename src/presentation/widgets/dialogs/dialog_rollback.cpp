@@ -4,6 +4,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/widgets/affichage_journal.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -16,7 +17,6 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -113,7 +113,7 @@ public:
         rangee->setSpacing(10);
 
         const QString nomType = DialogRollback::_obtenirNomTypeEntite(modification.typeEntite);
-        const QString nomChamp = DialogRollback::_obtenirNomChamp(modification.champModifie);
+        const QString nomChamp = AffichageJournal::libelleChamp(modification.champModifie);
         _case = new QCheckBox;
         _case->setObjectName(QStringLiteral("caseRollback"));
         _case->setAccessibleName(QStringLiteral("%1 #%2 – %3").arg(nomType).arg(modification.idEntite).arg(nomChamp));
@@ -161,8 +161,8 @@ public:
 
         // An empty old value is not written back (it would blank the shop's field): "-" says so.
         const QString ancienne = modification.ancienneValeur.value_or(QString());
-        auto* restauree = new TexteDeuxLignesRollback(ancienne.isEmpty() ? QStringLiteral("-") : ancienne,
-                                                      vertValeurRollback);
+        auto* restauree = new TexteDeuxLignesRollback(
+            ancienne.isEmpty() ? QStringLiteral("-") : AffichageJournal::valeurLocale(ancienne), vertValeurRollback);
         restauree->setObjectName(QStringLiteral("valeurRestauree"));
         rangee->addWidget(restauree, 1, Qt::AlignVCenter);
 
@@ -170,8 +170,8 @@ public:
         fleche->setPixmap(Pictogrammes::icone(Pictogramme::flecheDroite, grisRollback).pixmap(18, 18));
         rangee->addWidget(fleche, 0, Qt::AlignVCenter);
 
-        auto* annulee = new TexteDeuxLignesRollback(modification.nouvelleValeur.value_or(QStringLiteral("-")),
-                                                    rougeValeurRollback);
+        auto* annulee = new TexteDeuxLignesRollback(
+            AffichageJournal::valeurLocale(modification.nouvelleValeur.value_or(QStringLiteral("-"))), rougeValeurRollback);
         annulee->setObjectName(QStringLiteral("valeurAnnulee"));
         rangee->addWidget(annulee, 1, Qt::AlignVCenter);
 
@@ -556,79 +556,3 @@ QString DialogRollback::_obtenirNomTypeEntite(TypeEntite type)
     return nomValeur(type);
 }
 
-QString DialogRollback::_obtenirNomChamp(const QString& champ)
-{
-    static const QHash<QString, QString> cles{
-        {QStringLiteral("name"), QStringLiteral("rollback.champ.nom")},
-        {QStringLiteral("nom"), QStringLiteral("rollback.champ.nom")},
-        {QStringLiteral("active"), QStringLiteral("commun.actif")},
-        {QStringLiteral("description"), QStringLiteral("commun.colonnes.description")},
-        {QStringLiteral("short_description"), QStringLiteral("commun.colonnes.description_courte")},
-        {QStringLiteral("descriptionCourte"), QStringLiteral("commun.colonnes.description_courte")},
-        {QStringLiteral("meta_title"), QStringLiteral("commun.colonnes.meta_titre")},
-        {QStringLiteral("metaTitre"), QStringLiteral("commun.colonnes.meta_titre")},
-        {QStringLiteral("meta_keywords"), QStringLiteral("commun.colonnes.meta_mots_cles")},
-        {QStringLiteral("metaMotsCles"), QStringLiteral("commun.colonnes.meta_mots_cles")},
-        {QStringLiteral("meta_description"), QStringLiteral("commun.colonnes.meta_description")},
-        {QStringLiteral("metaDescription"), QStringLiteral("commun.colonnes.meta_description")},
-        {QStringLiteral("ville"), QStringLiteral("commun.colonnes.ville")},
-        {QStringLiteral("city"), QStringLiteral("commun.colonnes.ville")},
-        {QStringLiteral("adresse"), QStringLiteral("commun.adresse")},
-        {QStringLiteral("address1"), QStringLiteral("commun.adresse")},
-        {QStringLiteral("codePostal"), QStringLiteral("commun.colonnes.code_postal")},
-        {QStringLiteral("postcode"), QStringLiteral("commun.colonnes.code_postal")},
-        {QStringLiteral("telephone"), QStringLiteral("commun.colonnes.telephone")},
-        {QStringLiteral("phone"), QStringLiteral("commun.colonnes.telephone")},
-        {QStringLiteral("pays"), QStringLiteral("commun.colonnes.pays")},
-        {QStringLiteral("id_country"), QStringLiteral("commun.colonnes.pays")},
-        {QStringLiteral("reference"), QStringLiteral("commun.colonnes.reference")},
-        {QStringLiteral("prix"), QStringLiteral("commun.colonnes.prix")},
-        {QStringLiteral("price"), QStringLiteral("commun.colonnes.prix")},
-        {QStringLiteral("quantite"), QStringLiteral("rollback.champ.quantite")},
-        {QStringLiteral("quantity"), QStringLiteral("rollback.champ.quantite")},
-        {QStringLiteral("ean13"), QStringLiteral("commun.label_ean13")},
-        {QStringLiteral("upc"), QStringLiteral("commun.label_upc")},
-        {QStringLiteral("isbn"), QStringLiteral("commun.label_isbn")},
-        {QStringLiteral("poids"), QStringLiteral("commun.colonnes.poids")},
-        {QStringLiteral("weight"), QStringLiteral("commun.colonnes.poids")},
-        {QStringLiteral("link_rewrite"), QStringLiteral("rollback.champ.url_rewrite")},
-        {QStringLiteral("public_name"), QStringLiteral("commun.colonnes.nom_public")},
-        {QStringLiteral("nomPublic"), QStringLiteral("commun.colonnes.nom_public")},
-        {QStringLiteral("position"), QStringLiteral("commun.colonnes.position")},
-        {QStringLiteral("color"), QStringLiteral("commun.colonnes.couleur")},
-        {QStringLiteral("couleur"), QStringLiteral("commun.colonnes.couleur")},
-        {QStringLiteral("declinaison_reference"), QStringLiteral("rollback.champ.declinaison_reference")},
-        {QStringLiteral("declinaison_dateDisponibilite"), QStringLiteral("rollback.champ.declinaison_date_dispo")},
-        {QStringLiteral("declinaison_quantite"), QStringLiteral("rollback.champ.declinaison_quantite")},
-        {QStringLiteral("declinaison_prix"), QStringLiteral("rollback.champ.declinaison_prix")},
-        {QStringLiteral("declinaison_ean13"), QStringLiteral("rollback.champ.declinaison_ean13")},
-        {QStringLiteral("declinaison_upc"), QStringLiteral("rollback.champ.declinaison_upc")},
-        {QStringLiteral("declinaison_isbn"), QStringLiteral("rollback.champ.declinaison_isbn")},
-        {QStringLiteral("declinaison_poids"), QStringLiteral("rollback.champ.declinaison_poids")},
-        {QStringLiteral("available_date"), QStringLiteral("rollback.champ.date_disponibilite")},
-    };
-    const auto trouvee = cles.constFind(champ);
-    return trouvee != cles.constEnd() ? traduire(*trouvee) : _formaterNomChamp(champ);
-}
-
-QString DialogRollback::_formaterNomChamp(const QString& champ)
-{
-    const QString prefixe = QStringLiteral("declinaison_");
-    const QString source = champ.startsWith(prefixe) ? QStringLiteral("Décl. ") + champ.mid(prefixe.size()) : champ;
-    auto minuscule = [](QChar c) { return c >= u'a' && c <= u'z'; };
-    auto majuscule = [](QChar c) { return c >= u'A' && c <= u'Z'; };
-    QString resultat;
-    resultat.reserve(source.size() + 8);
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source.at(i);
-        if (majuscule(c) && i > 0 && minuscule(source.at(i - 1))) {
-            resultat += u' ';
-            resultat += c.toLower();
-        } else {
-            resultat += c == u'_' ? QChar(u' ') : c;
-        }
-    }
-    if (!resultat.isEmpty())
-        resultat[0] = resultat.at(0).toUpper();
-    return resultat;
-}

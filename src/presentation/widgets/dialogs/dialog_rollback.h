@@ -35,10 +35,6 @@ public:
 
     // The translated singular label of an entity kind.
     static QString _obtenirNomTypeEntite(TypeEntite type);
-    // The translated label of a changed field; a field the table does not know is formatted.
-    static QString _obtenirNomChamp(const QString& champ);
-    // "declinaison_prixAchat" → "Décl. prix achat", "wholesale_price" → "Wholesale price".
-    static QString _formaterNomChamp(const QString& champ);
 
     // Nothing closes the dialog while the rollbacks run (Escape included), and it closes once:
     // a second close would answer its awaiting page twice.

@@ -20,6 +20,7 @@ QDialog* nouveauDialogue(QWidget* parent, const QString& titre)
 {
     auto* dialogue = new QDialog(parent);
     dialogue->setWindowTitle(titre);
+    HelperDialog::elargirPourTitre(dialogue);
     dialogue->setModal(true);
     dialogue->setMinimumWidth(420);
     auto* colonne = new QVBoxLayout(dialogue);

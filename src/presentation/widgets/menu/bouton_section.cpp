@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 namespace {
 
@@ -26,7 +27,7 @@ Pictogramme pictogrammeBoutonSection(SectionMenu section)
 }
 
 constexpr int ecartPictogrammeLibelleSection = 6;
-constexpr int margeHorizontaleBoutonSection = 6;
+constexpr int margeHorizontaleBoutonSection = 3;
 
 } // namespace
 
@@ -37,8 +38,9 @@ BoutonSection::BoutonSection(SectionMenu section, Gabarit gabarit, QWidget* pare
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    // The buttons of a row share its width equally, whatever their labels.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    // The buttons of a row share its width, each getting at least its whole label when the row
+    // has room.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void BoutonSection::definirActuel(bool actuel)
@@ -49,18 +51,26 @@ void BoutonSection::definirActuel(bool actuel)
     update();
 }
 
-QFont BoutonSection::_police() const
+QFont BoutonSection::_police(bool gras) const
 {
     QFont police = font();
     police.setPixelSize(_gabarit.texte);
-    police.setBold(_actuel);
+    police.setBold(gras);
     return police;
+}
+
+QString BoutonSection::libelleAffiche() const
+{
+    const int place = width() - 2 * margeHorizontaleBoutonSection - _gabarit.pictogramme - ecartPictogrammeLibelleSection;
+    return QFontMetrics(_police(_actuel)).elidedText(text(), Qt::ElideRight, qMax(0, place));
 }
 
 QSize BoutonSection::sizeHint() const
 {
-    const QFontMetrics mesures(_police());
-    return {2 * margeHorizontaleBoutonSection + _gabarit.pictogramme + ecartPictogrammeLibelleSection + mesures.horizontalAdvance(text()),
+    const QFontMetrics mesures(_police(true));
+    // The elision measures the glyphs' real extent, which the rounded advance may fall short of.
+    const int libelle = qCeil(QFontMetricsF(_police(true)).boundingRect(text()).width()) + 2;
+    return {2 * margeHorizontaleBoutonSection + _gabarit.pictogramme + ecartPictogrammeLibelleSection + libelle,
             2 * _gabarit.marge + qMax(_gabarit.pictogramme, mesures.height())};
 }
 
@@ -90,11 +100,10 @@ void BoutonSection::paintEvent(QPaintEvent*)
         peintre.drawRoundedRect(cadre.adjusted(1, 1, -1, -1), 7, 7);
     }
 
-    const QFont police = _police();
+    const QFont police = _police(_actuel);
     const QFontMetrics mesures(police);
     const int pictogramme = _gabarit.pictogramme;
-    const int placeTexte = width() - 2 * margeHorizontaleBoutonSection - pictogramme - ecartPictogrammeLibelleSection;
-    const QString libelle = mesures.elidedText(text(), Qt::ElideRight, qMax(0, placeTexte));
+    const QString libelle = libelleAffiche();
     const int largeurTexte = mesures.horizontalAdvance(libelle);
     const int largeurContenu = pictogramme + (libelle.isEmpty() ? 0 : ecartPictogrammeLibelleSection + largeurTexte);
     const int x = (width() - largeurContenu) / 2;
@@ -110,7 +119,9 @@ void BoutonSection::paintEvent(QPaintEvent*)
 
 void BoutonSection::changeEvent(QEvent* evenement)
 {
-    if (evenement->type() == QEvent::LanguageChange)
+    if (evenement->type() == QEvent::LanguageChange) {
         setText(traduire(cleLibelleSection(_section)));
+        updateGeometry();
+    }
     QAbstractButton::changeEvent(evenement);
 }

@@ -71,8 +71,10 @@ QWidget* MenuHorizontal::_construireUneRangee()
     auto* rangee = new QHBoxLayout(contenu);
     rangee->setContentsMargins(1, 4, 0, 4);
     rangee->setSpacing(2);
+    // No stretch factor: each button gets its whole label first, then an equal share of what
+    // is left (a stretch factor would share the whole width equally and cut the long labels).
     for (const SectionMenu section : valeursEnum<SectionMenu>())
-        rangee->addWidget(_construireBouton(section, true), 1);
+        rangee->addWidget(_construireBouton(section, true));
     rangee->addSpacing(14);
     rangee->addWidget(new SelecteurLangueWidget, 0, Qt::AlignVCenter);
     rangee->addSpacing(14);
