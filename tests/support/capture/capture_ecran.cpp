@@ -1130,7 +1130,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("grille"), [&] { return dessinerGrille(); }},
         {QStringLiteral("suppression"), [&] { return dessinerSuppression(); }},
         {QStringLiteral("configuration"), [&] { return dessinerConfiguration(*racine); }},
-        {QStringLiteral("configuration_echec"), [&] { return dessinerConfigurationEchec(*racine, double_); }},
+        {QStringLiteral("configuration_echec"), [&] { return dessinerConfigurationEchec(*racine, *double_); }},
         {QStringLiteral("rollback"), [&] { return dessinerRollback(*racine, profil.nom); }},
         {QStringLiteral("options_export"), [&] { return dessinerOptionsExport(*racine); }},
         {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
