@@ -162,23 +162,30 @@ TEST_F(CategorieBlocTest, UnRetraitDeBoutiqueRefuseAvertitPuisGardeLaListeOptimi
     EXPECT_EQ(charge().categories.at(ids(charge().categories).indexOf(5)).shopIds, (QList<qint64>{1}));
 }
 
-TEST_F(CategorieBlocTest, SuppressionRetireLeSousArbreMemeAvecDesLiensEnBoucle)
+TEST_F(CategorieBlocTest, SuppressionRetireLeSousArbre)
 {
     connecter(MethodeOperation::api);
     arbreDouble();
     envoyer(ChargerCategories{}, 2);
-    envoyer(SupprimerCategorie{6}, 1);
-    EXPECT_EQ(ids(charge().categories), (QList<qint64>{2, 5, 7}));
-    EXPECT_FALSE(boutique.element(QStringLiteral("categories"), 6));
+    envoyer(SupprimerCategorie{5}, 1);
+    EXPECT_EQ(ids(charge().categories), (QList<qint64>{2, 7}));
+    EXPECT_FALSE(boutique.element(QStringLiteral("categories"), 5));
+}
 
-    // Damaged links: 5 under its own descendant. Every category expanded, the filter still ends.
-    envoyer(ChargerCategories{.forcerSynchronisation = true}, 2);
+TEST_F(CategorieBlocTest, DesLiensEnBoucleNArretentNiLeFiltreNiLaSuppression)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    envoyer(ChargerCategories{}, 2);
+    // 5 under its own descendant 8, every category expanded: the filter still ends.
     envoyer(DevelopperToutesCategories{}, 1);
     Categorie maison = charge().categories.at(ids(charge().categories).indexOf(5));
     maison.idParent = 8;
     envoyer(ModifierCategorie{maison}, 2);
+    ASSERT_EQ(charge().categories.at(ids(charge().categories).indexOf(5)).idParent, 8);
     EXPECT_EQ(ids(charge().categoriesFiltrees), ids(charge().categories));
 
+    // The loop 5 → 8 → 6 → 5 goes with 8.
     envoyer(SupprimerCategorie{8}, 1);
     EXPECT_EQ(ids(charge().categories), (QList<qint64>{2, 7}));
 }

@@ -259,6 +259,24 @@ TEST_F(SelecteurCategorieTest, EchapFermeLeSelecteurPasLaFenetreQuiLePorte)
     EXPECT_EQ(champ->texteSelection(), "Cuisine (+2)");
 }
 
+TEST_F(SelecteurCategorieTest, DesLiensEnBoucleDonnentUnArbreFini)
+{
+    // The home category under its own child: every category shows once.
+    boutique.modifierChamp(QStringLiteral("categories"), 2, QStringLiteral("id_parent"), 7);
+    charger();
+    auto fin = std::make_shared<std::optional<std::optional<QVariantMap>>>();
+    demarrerDetache(ouvrirMultiple(page.get(), bloc, {}, std::nullopt, fin));
+    Dialogue* d = dialogue();
+    ASSERT_NE(d, nullptr);
+    for (const qint64 id : {2, 5, 6, 7, 8}) {
+        const QModelIndexList lignes =
+            d->modele()->match(d->modele()->index(0, 0), Dialogue::roleId, id, -1, Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(lignes.size(), 1) << id;
+    }
+    EXPECT_FALSE(d->modele()->index(0, 0, index(d, 7)).isValid());
+    d->reject();
+}
+
 TEST_F(SelecteurCategorieTest, UnIdInconnuSeMontreParSonNumero)
 {
     charger();
