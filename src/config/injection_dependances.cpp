@@ -21,7 +21,12 @@
 #include "plateforme/journal_console.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/attributs_bloc.h"
+#include "presentation/blocs/caracteristiques_bloc.h"
+#include "presentation/blocs/categorie_bloc.h"
 #include "presentation/blocs/configuration_bloc.h"
+#include "presentation/blocs/fournisseurs_bloc.h"
+#include "presentation/blocs/marques_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -140,8 +145,21 @@ QCoro::Task<> configurerInjectionDependances()
         [](GestionnaireServeurs& gestionnaire) { gestionnaire.dispose(); });
     // A new holder per request: the root view asks once and hands that one to every page.
     localisateur.enregistrerFabrique<ServeurBloc>([] { return std::make_shared<ServeurBloc>(); });
+    // A new holder per request: the category page and the product page each keep their own tree.
+    localisateur.enregistrerFabrique<CategorieBloc>(
+        [] { return std::make_shared<CategorieBloc>(obtenirInstance<ServiceCategories>()); });
     // A new holder per request: the home screen asks once for its settings page.
     localisateur.enregistrerFabrique<ConfigurationBloc>([] { return std::make_shared<ConfigurationBloc>(); });
+    // One holder each for the process: every page showing brands, suppliers, attributes or
+    // features sees every state. Their services exist from the second phase on.
+    localisateur.enregistrerSingletonParesseux<MarquesBloc>(
+        [] { return std::make_shared<MarquesBloc>(obtenirInstance<ServiceMarques>()); });
+    localisateur.enregistrerSingletonParesseux<FournisseursBloc>(
+        [] { return std::make_shared<FournisseursBloc>(obtenirInstance<ServiceFournisseurs>()); });
+    localisateur.enregistrerSingletonParesseux<AttributsBloc>(
+        [] { return std::make_shared<AttributsBloc>(obtenirInstance<ServiceAttributs>()); });
+    localisateur.enregistrerSingletonParesseux<CaracteristiquesBloc>(
+        [] { return std::make_shared<CaracteristiquesBloc>(obtenirInstance<ServiceCaracteristiques>()); });
     co_return;
 }
 

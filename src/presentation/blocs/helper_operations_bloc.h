@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <QList>
 #include <QString>
 #include <algorithm>
@@ -233,7 +234,12 @@ private:
         suivi->emettre(suivi->progressive(copie, id));
         if (suivi->progression)
             suivi->progression(suivi->supprimes, suivi->nombre);
-        co_await QCoro::sleepFor(suivi->pause);
+        // A precise timer: a coarse one may end the pause up to 5 % early.
+        QTimer pause;
+        pause.setTimerType(Qt::PreciseTimer);
+        pause.setSingleShot(true);
+        pause.start(suivi->pause);
+        co_await pause;
     }
 
     static void remplacerOuAjouter(Liste& liste, const T& entite, const ChercheurIndex& index)

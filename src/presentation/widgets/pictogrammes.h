@@ -120,6 +120,8 @@ enum class Pictogramme : char16_t {
     flecheDroite = 0xe5c8,
     retour = 0xe5c4,
     enAttente = 0xef64,
+    // The category picker's top categories.
+    accueil = 0xe88a,
 };
 
 class Pictogrammes {

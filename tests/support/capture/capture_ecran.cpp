@@ -16,6 +16,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/categorie_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/application_quorbelin.h"
 #include "presentation/screens/configuration/ecran_configuration.h"
@@ -60,6 +61,8 @@
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
+#include "presentation/widgets/selecteurs/dialog_selection_categorie_arbre.h"
+#include "presentation/widgets/selecteurs/selecteur_categorie.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
@@ -93,7 +96,9 @@
 #include <QMainWindow>
 #include <QVBoxLayout>
 #include <QMenu>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QTreeView>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -1095,6 +1100,81 @@ QImage dessinerOptionsExport(ApplicationQuorbelin& racine)
     return image;
 }
 
+// The category picker: its field empty and with three categories, and over them its tree
+// dialog in multiple mode, three categories ticked, the default one marked.
+QImage dessinerSelecteurCategorie(tests::DoubleEnFil& double_)
+{
+    struct Noeud {
+        qint64 id, parent, profondeur, position;
+        QString nom;
+    };
+    const QList<Noeud> arbre{
+        {1, 0, 0, 0, QStringLiteral("Racine")},
+        {2, 1, 1, 0, QStringLiteral("Accueil")},
+        {3, 1, 1, 1, QStringLiteral("Promotions")},
+        {5, 2, 2, 0, QStringLiteral("Maison")},
+        {6, 5, 3, 0, QStringLiteral("Salon")},
+        {8, 6, 4, 0, QStringLiteral("Canapés")},
+        {7, 2, 2, 1, QStringLiteral("Cuisine")},
+        {9, 7, 3, 0, QStringLiteral("Arts de la table — vaisselle et accessoires de cuisine en porcelaine fine")},
+        {10, 2, 2, 2, QStringLiteral("Jardin")},
+        {11, 3, 2, 0, QStringLiteral("Soldes d'été")},
+    };
+    double_.dans([&] {
+        const auto langues = [](const QString& texte) {
+            QVariantList liste;
+            for (const qint64 langue : {1, 2})
+                liste.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), langue}, {QStringLiteral("value"), texte}}));
+            return liste;
+        };
+        for (const Noeud& n : arbre)
+            double_.boutique().ajouterElement(
+                QStringLiteral("categories"),
+                Ligne{{QStringLiteral("id"), n.id}, {QStringLiteral("id_parent"), n.parent},
+                      {QStringLiteral("level_depth"), n.profondeur}, {QStringLiteral("active"), QStringLiteral("1")},
+                      {QStringLiteral("position"), n.position},
+                      {QStringLiteral("is_root_category"), n.id == 2 ? QStringLiteral("1") : QStringLiteral("0")},
+                      {QStringLiteral("id_shop_default"), 1}, {QStringLiteral("name"), langues(n.nom)},
+                      {QStringLiteral("link_rewrite"), langues(n.nom.toLower())}});
+    });
+    const auto bloc = obtenirInstance<CategorieBloc>();
+    bloc->add(ChargerCategories{.forcerSynchronisation = true});
+    if (!QTest::qWaitFor([&] { return etatCategoriesCharge(bloc->etat()) != nullptr; }, 20000))
+        echouer(QStringLiteral("catégories non chargées"));
+
+    QMainWindow fenetre;
+    auto* page = new QWidget;
+    page->setStyleSheet(QStringLiteral("background: white;"));
+    auto* colonne = new QVBoxLayout(page);
+    colonne->addWidget(new SelecteurCategorie({.bloc = bloc, .largeur = 350}));
+    colonne->addWidget(new SelecteurCategorie({.bloc = bloc,
+                                               .idsSelectionnees = QList<qint64>{5, 7, 9},
+                                               .idCategorieDefaut = 7,
+                                               .largeur = 350,
+                                               .label = traduire(QStringLiteral("commun.categories")),
+                                               .requis = true,
+                                               .multiple = true}));
+    colonne->addStretch();
+    fenetre.setCentralWidget(page);
+    fenetre.resize(900, 780);
+    fenetre.show();
+    laisserReposer();
+
+    auto* dialogue = new DialogSelectionCategorieArbre(
+        {.bloc = bloc, .idsSelectionnees = {5, 7, 9}, .idCategorieDefaut = 7, .multiple = true}, &fenetre);
+    dialogue->open();
+    laisserReposer();
+    const QModelIndexList salon = dialogue->modele()->match(dialogue->modele()->index(0, 0), DialogSelectionCategorieArbre::roleId,
+                                                            6, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    if (!salon.isEmpty())
+        dialogue->arbre()->setCurrentIndex(salon.first());
+    dialogue->arbre()->setFocus();
+    laisserReposer();
+    const QImage image = superposer(fenetre.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return image;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1135,6 +1215,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("options_export"), [&] { return dessinerOptionsExport(*racine); }},
         {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
         {QStringLiteral("journal"), [&] { return dessinerJournal(*racine, profil); }},
+        {QStringLiteral("selecteur_categorie"), [&] { return dessinerSelecteurCategorie(*double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

@@ -11,6 +11,7 @@
 #include "entites/journal_modification.h"
 #include "plateforme/valeur_observable.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>

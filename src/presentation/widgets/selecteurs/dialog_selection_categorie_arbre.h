@@ -1,0 +1,118 @@
+#pragma once
+// The category tree in which a form picks one category (single mode) or several with a
+// default one (multiple mode). It shows the categories of the state holder's loaded state
+// (and asks for a load when there is none), from the depth-1 categories down, each excluded
+// category hidden with its subtree; a newly loaded state replaces the tree and keeps the
+// choice, the current node and the focus. Single mode: a click or Enter chooses. Multiple
+// mode: a click or Space ticks a row, a click on its mark (or Ctrl+Space) makes a ticked row
+// the default; "commun.valider" or Enter closes with the ticked ids and the default.
+//
+//     ParametresSelectionCategorie parametres{.bloc = bloc, .idsSelectionnees = {5, 9}, .multiple = true};
+//     const std::optional<QVariant> choix = co_await DialogSelectionCategorieArbre::demander(this, parametres);
+//   (the parameters are named first: GCC 12 destroys a braced temporary inside co_await twice)
+#include "entites/categorie.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QList>
+#include <QSet>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class CategorieBloc;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QStandardItem;
+class QStandardItemModel;
+class QToolButton;
+class QTreeView;
+
+struct ParametresSelectionCategorie {
+    std::shared_ptr<CategorieBloc> bloc;
+    // Single mode: the chosen id.
+    std::optional<qint64> categorieSelectionnee{};
+    // Multiple mode: the ticked ids, in the order they were ticked, and the default one.
+    QList<qint64> idsSelectionnees{};
+    std::optional<qint64> idCategorieDefaut{};
+    // Not offered, with their subtrees.
+    QList<qint64> idsExclus{};
+    bool multiple = false;
+};
+
+class DialogSelectionCategorieArbre : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int largeur = 600;
+    static constexpr int hauteur = 700;
+    // The result map's keys (multiple mode).
+    static inline const QString cleIds = QStringLiteral("ids");
+    static inline const QString cleDefaut = QStringLiteral("defaut");
+    // The data roles of the tree's items.
+    static constexpr int roleId = Qt::UserRole + 1;
+
+    explicit DialogSelectionCategorieArbre(ParametresSelectionCategorie parametres, QWidget* parent = nullptr);
+
+    // Opens the dialog over `parent` (open(), not exec()) and answers once it is closed: the
+    // chosen id (single mode) or the map {"ids": QList<qint64>, "defaut": qint64} (multiple
+    // mode); nothing when it was closed without validating.
+    static QCoro::Task<std::optional<QVariant>> demander(QWidget* parent, ParametresSelectionCategorie parametres);
+
+    // A second close (a late click, a second key) is ignored.
+    void done(int resultat) override;
+
+    // What validating gave; invalid when closed otherwise.
+    QVariant resultat() const { return _resultat; }
+    std::optional<qint64> categorieSelectionnee() const { return _categorieSelectionnee; }
+    const QList<qint64>& idsSelectionnees() const { return _idsSelectionnees; }
+    std::optional<qint64> idCategorieDefaut() const { return _idCategorieDefaut; }
+    QTreeView* arbre() const { return _arbre; }
+    QStandardItemModel* modele() const { return _modele; }
+    bool enChargement() const { return _chargement; }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+    void keyPressEvent(QKeyEvent* evenement) override;
+    void changeEvent(QEvent* evenement) override;
+
+private:
+    void _initialiser();
+    void _chargerCategories(const QList<Categorie>& categories);
+    void _preselectionnerAccueilSiVide();
+    QList<Categorie> _obtenirCategoriesRacines() const;
+    QList<Categorie> _obtenirEnfantsDirectsTriees(qint64 idParent) const;
+    void _construireArbre();
+    void _construireNoeudRecursif(QStandardItem* parent, const Categorie& categorie, QSet<qint64>& places);
+    QList<QStandardItem*> _construireLigne(const Categorie& categorie, bool racine);
+    void _gererClicCategorie(qint64 id);
+    void _definirCategorieDefaut(qint64 id);
+    void _validerSelection();
+    // Ticks, marks, tint and weight of every row after a change of the choice.
+    void _appliquerSelection();
+    void _appliquerSelection(QStandardItem* item);
+    QModelIndex _indexDe(qint64 id) const;
+    void _retraduire();
+
+    ParametresSelectionCategorie _parametres;
+    std::optional<qint64> _categorieSelectionnee;
+    QList<qint64> _idsSelectionnees;
+    std::optional<qint64> _idCategorieDefaut;
+    QList<Categorie> _categories;
+    bool _chargement = true;
+    qint64 _idLangue = 1;
+    QVariant _resultat;
+    bool _ferme = false;
+    // While the tree is rebuilt, its current row says nothing of the choice.
+    bool _reconstruction = false;
+
+    QLabel* _titre;
+    QLabel* _compte;
+    QToolButton* _fermer;
+    QStackedWidget* _corps;
+    QLabel* _texteVide;
+    QTreeView* _arbre;
+    QStandardItemModel* _modele;
+    QPushButton* _annuler;
+    QPushButton* _valider;
+};
