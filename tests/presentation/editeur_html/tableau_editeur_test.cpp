@@ -102,6 +102,57 @@ TEST_F(TableauEditeurTest, LesBoutonsDAjoutAjoutentUneColonneEtUneLigneALaFinALa
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controlesVisibles(); }, 1000));
 }
 
+// The add-row button stands in the room left under the table: it covers neither the table nor
+// whatever block comes next, whatever its kind.
+TEST(ControlesTableauPlacementTest, LeBoutonDAjoutDeLigneNeCouvreNiLeTableauNiLeBlocSuivant)
+{
+    const QString tableau = QStringLiteral("<table border=\"1\"><tr><td>alpha</td><td>beta</td></tr></table>");
+    const QList<QString> suites{
+        QStringLiteral("<p>Fin</p>"),
+        QStringLiteral("<h2>Fin</h2>"),
+        QStringLiteral("<ul><li>Fin</li></ul>"),
+        QStringLiteral("<div class=\"row promo\" style=\"margin: 0 -15px\"><p>Fin</p></div>"),
+        QStringLiteral("<table><tr><td>Fin de la fiche, sur toute la largeur</td></tr></table>"),
+    };
+    revenirAuModePage();
+    for (const QString& suite : suites) {
+        SCOPED_TRACE(suite.toStdString());
+        const auto affiche = afficherEditeur(tableau + suite, false);
+        VueEditeurRiche* vue = affiche->editeur->vue();
+        QTextDocument* document = vue->document();
+        QTextTable* premier = document->find(QStringLiteral("alpha")).currentTable();
+        ASSERT_NE(premier, nullptr);
+        const QRectF cadre = geometrieTableau(vue, premier).cadre;
+        // From off the table, as the previous editor left the pointer where this table stands.
+        QTest::mouseMove(vue->viewport(), QPoint(vue->viewport()->width() - 5, vue->viewport()->height() - 5));
+        QTest::mouseMove(vue->viewport(), cadre.center().toPoint());
+        QToolButton* ajouterLigne = vue->controlesTableau()->boutonAjouterLigne();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ajouterLigne->isVisible(); }, 1000));
+
+        // What follows the table in the page, as drawn: the next table's grid, or the next block
+        // with something in it (Qt keeps an empty block after a table).
+        QTextFrame::iterator element = document->rootFrame()->begin();
+        while (!element.atEnd() && element.currentFrame() != premier)
+            ++element;
+        ASSERT_FALSE(element.atEnd());
+        do
+            ++element;
+        while (!element.atEnd() && !element.currentFrame() && element.currentBlock().text().isEmpty());
+        ASSERT_FALSE(element.atEnd());
+        QRectF bloc;
+        if (auto* second = qobject_cast<QTextTable*>(element.currentFrame()))
+            bloc = geometrieTableau(vue, second).cadre;
+        else
+            bloc = document->documentLayout()
+                       ->blockBoundingRect(element.currentBlock())
+                       .translated(0, -vue->verticalScrollBar()->value());
+        ASSERT_FALSE(bloc.isEmpty());
+        const QRectF bouton = ajouterLigne->geometry();
+        EXPECT_FALSE(bouton.intersects(cadre));
+        EXPECT_FALSE(bouton.intersects(bloc)) << "button bottom " << bouton.bottom() << ", next block top " << bloc.top();
+    }
+}
+
 TEST_F(TableauEditeurTest, GlisserLaPoigneeDUneColonneFixeSaLargeurSansDescendreSous40)
 {
     survolerTableau();

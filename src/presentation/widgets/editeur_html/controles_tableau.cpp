@@ -287,6 +287,8 @@ void ControlesTableau::placer(QTextTable* tableau)
     if (x + tailleBouton > largeurVue)
         x = cadre.right() - tailleBouton - 4;
     _ajouterColonne->move(x, cadre.center().y() - tailleBouton / 2);
+    // Under the bottom edge, in the room the document leaves under every table.
+    static_assert(tailleBouton + 2 * 4 <= VocabulaireDocument::margeSousTableau);
     _ajouterLigne->move(cadre.center().x() - tailleBouton / 2, cadre.bottom() + 4);
     _ajouterColonne->show();
     _ajouterLigne->show();

@@ -223,6 +223,7 @@ void dessinerGrille(QTextTableFormat& format)
     format.setBorderCollapse(true);
     format.setCellPadding(margeCelluleTableau);
     format.setCellSpacing(0);
+    format.setBottomMargin(margeSousTableau);
 }
 
 } // namespace VocabulaireDocument

@@ -64,10 +64,12 @@ void marquerLien(QTextCharFormat& format, const QString& adresse);
 constexpr qreal interlignePourcent = 150;
 void appliquerInterligne(QTextDocument& document, int debut, int fin);
 
-// How tables are drawn while edited: a grey grid 2 wide, rows 40 high with one line of text.
+// How tables are drawn while edited: a grey grid 2 wide, rows 40 high with one line of text,
+// and room under the table for its add-row button, so that the button covers no block.
 // Not written: the description keeps its own border width.
 constexpr qreal largeurBordureTableau = 2;
 constexpr qreal margeCelluleTableau = 6;
+constexpr qreal margeSousTableau = 34;
 constexpr qreal largeurNouvelleColonne = 160;
 // No column is made narrower than this, by mouse or keyboard.
 constexpr qreal largeurMinimaleColonne = 40;
