@@ -349,6 +349,23 @@ TEST_F(DialogRollbackTest, LesVingtPlusRecentesSurVingtCinq)
     EXPECT_EQ(vues.last().champ(), QStringLiteral("Décl. quantité minimale"));
 }
 
+// A dialog destroyed while its page waits (its window goes first, or the program ends) still
+// answers "nothing restored", also when it had just been closed: the page never waits for good.
+TEST_F(DialogRollbackTest, DetruitAvantDeRepondreRepondRienRestaure)
+{
+    connecter(MethodeOperation::api);
+    for (const bool fermeAvant : {false, true}) {
+        SCOPED_TRACE(fermeAvant ? "closed, then destroyed" : "destroyed unclosed");
+        DialogRollback* dialogue = ouvrir();
+        ASSERT_TRUE(dialogue);
+        if (fermeAvant)
+            QTest::keyClick(dialogue, Qt::Key_Escape);
+        delete dialogue;
+        ASSERT_TRUE(issue->has_value());
+        EXPECT_FALSE(issue->value());
+    }
+}
+
 // An entry whose old value was empty shows "-" as the value to restore; writing it back is
 // refused (it would blank the shop's field), which the closing notice counts as a failure.
 TEST_F(DialogRollbackTest, AncienneValeurVideAfficheUnTiretEtFinitEnResultatMixte)

@@ -5,6 +5,7 @@
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/affichage_journal.h"
+#include "presentation/widgets/attente_fermeture.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -13,7 +14,6 @@
 #include "services/utils/service_debug.h"
 
 #include <QCheckBox>
-#include <QCoro/QCoroSignal>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -347,14 +347,14 @@ DialogRollback::DialogRollback(QWidget* parent) : QDialog(parent)
 
 QCoro::Task<bool> DialogRollback::afficher(QWidget* parent)
 {
-    QPointer<DialogRollback> dialogue = new DialogRollback(parent);
+    auto* dialogue = new DialogRollback(parent);
     dialogue->open();
-    static_cast<void>(co_await qCoro(dialogue.data(), &QDialog::finished));
-    if (!dialogue)
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (!resultat)
         co_return false;
-    const bool restaure = dialogue->result() == QDialog::Accepted;
     dialogue->deleteLater();
-    co_return restaure;
+    co_return *resultat == QDialog::Accepted;
 }
 
 void DialogRollback::done(int resultat)
