@@ -1,0 +1,102 @@
+// The shop double as a program of its own, for trying the real program by hand against a shop:
+//
+//     quorbelin_double_seul
+//
+// It fills a small catalogue (two shops, three languages' worth of reference data, categories,
+// brands, suppliers, attribute groups, features and a few products, one of whose descriptions
+// holds CR LF line ends), prints its web-service address and key, and serves until its standard
+// input ends or it is interrupted. Every request it receives is written to its standard error.
+#include "support/double_boutique.h"
+#include "support/double_boutique_catalogue.h"
+#include "support/double_boutique_produits.h"
+#include "support/double_boutique_reference.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QVariant langues(const QString& fr, const QString& en)
+{
+    return QVariant::fromValue(QVariantList{QVariant::fromValue(Ligne{{"id", 1}, {"value", fr}}),
+                                            QVariant::fromValue(Ligne{{"id", 2}, {"value", en}})});
+}
+
+void remplir(tests::DoubleBoutique& boutique)
+{
+    for (const tests::DescriptionRessource& ressource : tests::ressourcesReference())
+        boutique.ajouterRessource(ressource);
+    for (const tests::DescriptionRessource& ressource :
+         {tests::ressourceCategories(), tests::ressourceMarques(), tests::ressourceFournisseurs(),
+          tests::ressourceGroupesAttributs(), tests::ressourceValeursAttributs(), tests::ressourceCaracteristiques(),
+          tests::ressourceValeursCaracteristiques(), tests::ressourceProduits(), tests::ressourceDeclinaisons(),
+          tests::ressourceStocks()})
+        boutique.ajouterRessource(ressource);
+    boutique.chargerFixture(QStringLiteral("reference.json"));
+    boutique.modifierChamp(QStringLiteral("shops"), 2, QStringLiteral("active"), QStringLiteral("1"));
+    boutique.ajouterElement(QStringLiteral("categories"),
+                            Ligne{{"id", 2}, {"id_parent", 1}, {"active", "1"}, {"name", langues("Accueil", "Home")},
+                                  {"link_rewrite", langues("accueil", "home")}});
+    boutique.ajouterElement(QStringLiteral("categories"),
+                            Ligne{{"id", 3}, {"id_parent", 2}, {"active", "1"}, {"name", langues("Vêtements", "Clothes")},
+                                  {"link_rewrite", langues("vetements", "clothes")}});
+    boutique.ajouterElement(QStringLiteral("manufacturers"), Ligne{{"id", 1}, {"name", "Atelier Lune"}, {"active", "1"}});
+    boutique.ajouterElement(QStringLiteral("suppliers"), Ligne{{"id", 1}, {"name", "Grossiste Sud"}, {"active", "1"}});
+    for (qint64 id = 1; id <= 5; ++id) {
+        const QString nom = QStringLiteral("Produit %1").arg(id);
+        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 3}})}}};
+        boutique.ajouterElement(
+            QStringLiteral("products"),
+            Ligne{{"id", id}, {"id_category_default", 3}, {"id_manufacturer", 1}, {"id_supplier", 1},
+                  {"price", QStringLiteral("%1.500000").arg(10 + id)}, {"wholesale_price", "4.000000"}, {"active", "1"},
+                  {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
+                  {"minimal_quantity", 1}, {"reference", QStringLiteral("REF-%1").arg(id)},
+                  {"name", langues(nom, nom + " (en)")},
+                  {"link_rewrite", langues("produit-" + QString::number(id), "product-" + QString::number(id))},
+                  {"description_short", langues("<p>Ligne un\r\nLigne deux</p>", "<p>Line one\r\nLine two</p>")},
+                  {"description", langues("<p>Une description.</p>", "<p>A description.</p>")},
+                  {"associations", QVariant::fromValue(associations)}},
+            {1, 2});
+    }
+}
+
+void arreter(int) { QCoreApplication::quit(); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    tests::DoubleBoutique boutique;
+    remplir(boutique);
+    // The requests received since the last look, written out as they come.
+    qsizetype ecrites = 0;
+    QTimer journal;
+    QObject::connect(&journal, &QTimer::timeout, &application, [&boutique, &ecrites] {
+        const QList<tests::RequeteRecue>& requetes = boutique.requetes();
+        for (; ecrites < requetes.size(); ++ecrites) {
+            const tests::RequeteRecue& r = requetes.at(ecrites);
+            std::fprintf(stderr, "%s %s\n", qPrintable(r.methode), qPrintable(r.requeteBrute));
+            if (!r.corps.isEmpty())
+                std::fprintf(stderr, "%s\n", r.corps.constData());
+        }
+    });
+    journal.start(100);
+    std::printf("%s/api\n%s\n", qPrintable(boutique.adresse()), qPrintable(tests::DoubleBoutique::cleParDefaut));
+    std::fflush(stdout);
+    std::signal(SIGINT, arreter);
+    std::signal(SIGTERM, arreter);
+    QSocketNotifier entree(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&entree, &QSocketNotifier::activated, [&entree] {
+        char tampon[256];
+        if (read(STDIN_FILENO, tampon, sizeof tampon) <= 0) {
+            entree.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    return QCoreApplication::exec();
+}
