@@ -144,7 +144,8 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionApi(Serv
         const qint64 nombre = _compterCategoriesApi(corps);
         _debug->succes(traduire(QStringLiteral("erreurs.test_api_categories_trouvees"), {{QStringLiteral("count"), nombre}}),
                        sourceTestConnexion);
-        co_return resultatTestConnexionFait(true, traduire(QStringLiteral("serveurs.connexion_api_reussie"), {{QStringLiteral("nombre"), nombre}}),
+        co_return resultatTestConnexionFait(true, traduire(QStringLiteral("serveurs.connexion_api_reussie"),
+                                                        {{QStringLiteral("count"), nombre}, {QStringLiteral("nombre"), nombre}}),
                                nombre, chrono, QStringLiteral("HTTP %1 - %2").arg(reponse.statut).arg(reponse.raison));
     }
 
@@ -320,7 +321,8 @@ QCoro::Task<ResultatTestConnexion> ServiceTestConnexion::testerConnexionSql(Serv
     if (!echec) {
         _debug->succes(traduire(QStringLiteral("messages_debug.test_sql_reussi_categories"), {{QStringLiteral("count"), nombre}}),
                        sourceTestConnexion);
-        co_return resultatTestConnexionFait(true, traduire(QStringLiteral("serveurs.connexion_sql_reussie"), {{QStringLiteral("nombre"), nombre}}),
+        co_return resultatTestConnexionFait(true, traduire(QStringLiteral("serveurs.connexion_sql_reussie"),
+                                                        {{QStringLiteral("count"), nombre}, {QStringLiteral("nombre"), nombre}}),
                                nombre, chrono,
                                traduire(QStringLiteral("serveurs.details_connexion_mysql_etablie"), {{QStringLiteral("table"), table}}));
     }
