@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         const QList<tests::RequeteRecue>& requetes = boutique.requetes();
         for (; ecrites < requetes.size(); ++ecrites) {
             const tests::RequeteRecue& r = requetes.at(ecrites);
-            std::fprintf(stderr, "%s %s\n", qPrintable(r.methode), qPrintable(r.requeteBrute));
+            std::fprintf(stderr, "%s %s?%s\n", qPrintable(r.methode), qPrintable(r.chemin), qPrintable(r.requeteBrute));
             if (!r.corps.isEmpty())
                 std::fprintf(stderr, "%s\n", r.corps.constData());
         }
