@@ -1,8 +1,8 @@
 // The description editor on descriptions as shops really hold them: a "<" written as text
 // reads back as the browser shows it after an edit elsewhere; markup that would take the
 // parser unbounded time or memory opens in code mode, unchanged, with its notice, within a
-// stated bound; sloppy but real markup still opens as a page; a big description loads in a
-// time that follows Qt's own reader.
+// stated bound; so does misnested markup the page cannot hold as written; sloppy but real
+// markup still opens as a page; a big description loads in a time that follows Qt's own reader.
 #include "outils_editeur_test.h"
 
 #include "plateforme/traductions.h"
@@ -148,6 +148,51 @@ TEST_F(LectureRobusteTest, UnBalisageHostileSOuvreEnCodeInchangeEnTempsEtMemoire
         EXPECT_TRUE(editeur->modeCode());
         EXPECT_TRUE(editeur->avisCodeSeul()->isVisible());
         EXPECT_TRUE(editeur->vueCode()->toPlainText() == c.html);
+    }
+}
+
+TEST_F(LectureRobusteTest, UnBalisageMalImbriqueQueLaPageNePeutTenirSOuvreEnCodeSansRienPerdre)
+{
+    // Formatting the page keeps as written, left open across blocks: the parser would write it
+    // twice, so it cannot come back verbatim from the page. A blank page in its place lost the
+    // whole description at the first letter typed.
+    const QList<QString> cas{
+        QStringLiteral("<p><font color=\"red\">Promo</p><p>Suite du texte</p>"),
+        QStringLiteral("<p><small>Mention</p><p>Autre paragraphe</p>"),
+        QStringLiteral("<p><a href=\"/promo\" class=\"bouton\">Voir</p><p>la suite</p>"),
+        QStringLiteral("<h2><font face=\"Arial\">Titre</h2><ul><li>puce</li></ul>"),
+    };
+    for (const QString& html : cas) {
+        SCOPED_TRACE(html.toStdString());
+        auto affiche = afficherEditeur(html);
+        EditeurHtmlRiche* editeur = affiche->editeur;
+        ASSERT_TRUE(editeur->modeCode());
+        EXPECT_TRUE(editeur->vueCode()->isVisible());
+        EXPECT_TRUE(editeur->avisCodeSeul()->isVisible());
+        EXPECT_EQ(editeur->avisCodeSeul()->text(), traduire("editeur.html_code_illisible"));
+        EXPECT_EQ(editeur->obtenirHtml(), html);
+        EXPECT_FALSE(editeur->contenuModifie());
+        EXPECT_FALSE(EditeurHtmlRiche::modeCodeMemorise());
+
+        // What the user types goes into the description as written.
+        QTest::keyClick(editeur->vueCode(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editeur->vueCode(), QStringLiteral("<p>ajout</p>"));
+        EXPECT_EQ(editeur->obtenirHtml(), html + QStringLiteral("<p>ajout</p>"));
+        EXPECT_TRUE(editeur->contenuModifie());
+        EXPECT_EQ(affiche->changements, 12);
+
+        // The page stays out of reach until the markup is mended in the code.
+        editeur->basculerMode(false);
+        EXPECT_TRUE(editeur->modeCode());
+        EXPECT_TRUE(editeur->avisCodeSeul()->isVisible());
+        EXPECT_EQ(editeur->obtenirHtml(), html + QStringLiteral("<p>ajout</p>"));
+        editeur->vueCode()->selectAll();
+        QTest::keyClicks(editeur->vueCode(), QStringLiteral("<p><b>Promo</b></p><p>Suite</p>"));
+        editeur->basculerMode(false);
+        EXPECT_FALSE(editeur->modeCode());
+        EXPECT_FALSE(editeur->avisCodeSeul()->isVisible());
+        EXPECT_EQ(editeur->vue()->document()->lastBlock().text(), QStringLiteral("Suite"));
+        EXPECT_EQ(editeur->obtenirHtml(), QStringLiteral("<p><b>Promo</b></p><p>Suite</p>"));
     }
 }
 

@@ -104,7 +104,6 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     _avisCodeSeul->setTextFormat(Qt::PlainText);
     _avisCodeSeul->setWordWrap(true);
     _avisCodeSeul->setStyleSheet(QStringLiteral("background: #FFF3E0; color: #5D4037; padding: 8px 12px;"));
-    _avisCodeSeul->setText(traduire(QStringLiteral("editeur.html_code_seul")));
     _avisCodeSeul->hide();
     auto* colonneCode = new QVBoxLayout(_pageCode);
     colonneCode->setContentsMargins(0, 0, 0, 0);
@@ -120,15 +119,17 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     connect(_delaiEcoute, &QTimer::timeout, this, &EditeurHtmlRiche::_abonner);
     connect(&Traductions::instance(), &Traductions::langueChangee, this, [this] {
         _codeController->setPlaceholderText(traduire(QStringLiteral("dialogs.produit.hint_html")));
-        _avisCodeSeul->setText(traduire(QStringLiteral("editeur.html_code_seul")));
+        if (!_cleAvisCodeSeul.isEmpty())
+            _avisCodeSeul->setText(traduire(_cleAvisCodeSeul));
         _vue->viewport()->update();
     });
 
     // The page is built in both modes, ready for a switch; a text it cannot hold opens as code,
     // for this editor only.
-    if (!_initialiserEditeur(htmlInitial)) {
+    const QString cleAvis = _initialiserEditeur(htmlInitial);
+    if (!cleAvis.isEmpty()) {
         _modeCode = true;
-        _signalerCodeSeul(true);
+        _signalerCodeSeul(cleAvis);
     }
     _ecouterTransactions();
     _afficherMode();
@@ -145,7 +146,7 @@ bool EditeurHtmlRiche::modeCodeMemorise()
     return modeCodeProcessus();
 }
 
-bool EditeurHtmlRiche::_initialiserEditeur(const QString& html)
+QString EditeurHtmlRiche::_initialiserEditeur(const QString& html)
 {
     auto* document = new DocumentEditeur(this);
     QFont police = _vue->font();
@@ -158,12 +159,24 @@ bool EditeurHtmlRiche::_initialiserEditeur(const QString& html)
     _vue->setDocument(document);
     delete ancien;
     _htmlCharge = html;
-    return lecture != LecteurHtml::Lecture::horsBornes;
+    switch (lecture) {
+    case LecteurHtml::Lecture::lue:
+        return {};
+    case LecteurHtml::Lecture::horsBornes:
+        return QStringLiteral("editeur.html_code_seul");
+    case LecteurHtml::Lecture::illisible:
+        break;
+    }
+    // The page would open blank: whatever the user typed there would replace the description.
+    return QStringLiteral("editeur.html_code_illisible");
 }
 
-void EditeurHtmlRiche::_signalerCodeSeul(bool codeSeul)
+void EditeurHtmlRiche::_signalerCodeSeul(const QString& cleAvis)
 {
-    _avisCodeSeul->setVisible(codeSeul);
+    _cleAvisCodeSeul = cleAvis;
+    if (!cleAvis.isEmpty())
+        _avisCodeSeul->setText(traduire(cleAvis));
+    _avisCodeSeul->setVisible(!cleAvis.isEmpty());
 }
 
 void EditeurHtmlRiche::_ecouterTransactions()
@@ -273,12 +286,11 @@ void EditeurHtmlRiche::basculerMode(bool modeCode)
     } else {
         disconnect(_abonnement);
         _delaiEcoute->stop();
-        if (!_initialiserEditeur(_codeController->toPlainText())) {
-            // Still not readable as a page: the code stays, and so does the mode remembered.
-            _signalerCodeSeul(true);
+        const QString cleAvis = _initialiserEditeur(_codeController->toPlainText());
+        _signalerCodeSeul(cleAvis);
+        // Still not readable as a page: the code stays, and so does the mode remembered.
+        if (!cleAvis.isEmpty())
             return;
-        }
-        _signalerCodeSeul(false);
         _modeCode = false;
         _ecouterTransactions();
     }
