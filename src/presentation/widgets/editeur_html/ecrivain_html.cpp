@@ -182,7 +182,7 @@ public:
                 apresCadre = true;
                 fermerListes();
                 if (auto* tableau = qobject_cast<QTextTable*>(cadre))
-                    ecrireTableau(tableau);
+                    ecrireTableau(tableau, dansCellule);
                 else
                     ecrireSuite(cadre->begin(), dansCellule);
                 continue;
@@ -203,6 +203,15 @@ public:
     }
 
 private:
+    // A line break between two blocks of the page, and between the items of a list or the rows
+    // of a table: the code view lays out a line at a time, and a description written on one
+    // line takes it seconds. A browser shows nothing of it there. Cells stay on one line.
+    void aLaLigne(bool dansCellule)
+    {
+        if (!dansCellule && !sortie.isEmpty() && !sortie.endsWith(QLatin1Char('\n')))
+            sortie += QLatin1Char('\n');
+    }
+
     struct ListeOuverte {
         const QTextList* liste;
         int retrait;
@@ -234,10 +243,13 @@ private:
                && (_listes.last().retrait > retrait || (_listes.last().retrait == retrait && _listes.last().liste != liste)))
             fermerListe();
         if (_listes.isEmpty() || _listes.last().liste != liste) {
+            if (_listes.isEmpty())
+                aLaLigne(dansCellule);
             sortie += typeListe(liste) == TypeBloc::listeNumerotee ? QStringLiteral("<ol>") : QStringLiteral("<ul>");
             _listes.append({liste, retrait});
         } else {
             sortie += QStringLiteral("</li>");
+            aLaLigne(dansCellule);
         }
         sortie += QStringLiteral("<li%1>").arg(styleAlignement(bloc, dansCellule)) + contenuEnLigne(bloc);
     }
@@ -249,6 +261,7 @@ private:
             return;
         }
         fermerListes();
+        aLaLigne(dansCellule);
         const QString style = styleAlignement(bloc, dansCellule);
         switch (typeBloc(bloc)) {
         case TypeBloc::separateur:
@@ -270,12 +283,15 @@ private:
         }
     }
 
-    void ecrireTableau(QTextTable* tableau)
+    void ecrireTableau(QTextTable* tableau, bool dansCellule)
     {
+        aLaLigne(dansCellule);
         const QTextTableFormat format = tableau->format();
         const int bordure = format.intProperty(bordureTableHtml);
         sortie += bordure > 0 ? QStringLiteral("<table border=\"%1\">").arg(bordure) : QStringLiteral("<table>");
         for (int ligne = 0; ligne < tableau->rows(); ++ligne) {
+            if (ligne > 0)
+                aLaLigne(dansCellule);
             sortie += QStringLiteral("<tr>");
             for (int colonne = 0; colonne < tableau->columns(); ++colonne) {
                 const QTextTableCell cellule = tableau->cellAt(ligne, colonne);
