@@ -7,6 +7,7 @@
 #include "presentation/widgets/editeur_html/document_editeur.h"
 #include "presentation/widgets/editeur_html/ecrivain_html.h"
 #include "presentation/widgets/editeur_html/lecteur_html.h"
+#include "presentation/widgets/editeur_html/mise_en_page_progressive.h"
 #include "presentation/widgets/editeur_html/vocabulaire_document.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -65,6 +66,7 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
       _pageCode(new QWidget),
       _pile(new QStackedLayout(this)),
       _pageWysiwyg(new QWidget),
+      _miseEnPage(new MiseEnPageProgressive(this)),
       _delaiEcoute(new QTimer(this))
 {
     auto* colonne = new QVBoxLayout(_pageWysiwyg);
@@ -76,6 +78,14 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     trait->setStyleSheet(QStringLiteral("background-color: #E0E0E0;"));
     colonne->addWidget(trait);
     colonne->addWidget(_vue, 1);
+    connect(_miseEnPage, &MiseEnPageProgressive::pageTerminee, this, [this] {
+        if (!_curseurApresMiseEnPage)
+            return;
+        _curseurApresMiseEnPage = false;
+        if (isVisible() && !_modeCode)
+            _placerSelectionFinDocument();
+    });
+    connect(_vue, &QTextEdit::cursorPositionChanged, this, [this] { _curseurApresMiseEnPage = false; });
     _vue->definirInsertionImage([barre = QPointer<BarreOutilsEditeur>(_barre)] {
         if (barre)
             demarrerDetache(barre->insererImageParDialogue());
@@ -157,6 +167,8 @@ QString EditeurHtmlRiche::_initialiserEditeur(const QString& html)
     DocumentEditeur* ancien = _editorState;
     _editorState = document;
     _vue->setDocument(document);
+    _curseurApresMiseEnPage = false;
+    _miseEnPage->suivre(document);
     delete ancien;
     _htmlCharge = html;
     switch (lecture) {
@@ -231,8 +243,13 @@ void EditeurHtmlRiche::_placerCurseurALaFinApresAffichage()
             return;
         }
         QTimer::singleShot(0, this, [this, garde] {
-            if (garde && isVisible() && !_modeCode)
+            if (!garde || !isVisible() || _modeCode)
+                return;
+            // The end of a page still being laid out would be laid out at once.
+            if (_miseEnPage->terminee())
                 _placerSelectionFinDocument();
+            else
+                _curseurApresMiseEnPage = true;
         });
     });
 }

@@ -21,6 +21,7 @@
 
 class BarreOutilsEditeur;
 class DocumentEditeur;
+class MiseEnPageProgressive;
 class QLabel;
 class QPlainTextEdit;
 class QStackedLayout;
@@ -89,8 +90,11 @@ private:
     QWidget* _pageCode;
     QStackedLayout* _pile;
     QWidget* _pageWysiwyg;
+    MiseEnPageProgressive* _miseEnPage;
     QTimer* _delaiEcoute;
     QMetaObject::Connection _abonnement;
     bool _abonnementEnAttente = false;
     bool _curseurEnAttente = false;
+    // The caret goes to the end once the page is laid out, unless the user put it somewhere.
+    bool _curseurApresMiseEnPage = false;
 };
