@@ -62,7 +62,9 @@ QList<Balise> balisesDe(const QTextCharFormat& f, bool dansTitre)
     if (f.fontStrikeOut())
         balises.append(Balise{barre, {}});
     // Qt's reader gives inline code the "monospace" family.
-    if (f.fontFixedPitch() || f.fontFamilies().toStringList().contains(QStringLiteral("monospace")))
+    if (f.fontFixedPitch()
+        || (f.hasProperty(QTextFormat::FontFamilies)
+            && f.fontFamilies().toStringList().contains(QStringLiteral("monospace"))))
         balises.append(Balise{code, {}});
     if (!apparence && f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         balises.append(Balise{couleur, f.foreground().color().name()});
@@ -116,7 +118,10 @@ QString imageHtml(const QTextImageFormat& image)
 
 QString contenuEnLigne(const QTextBlock& bloc)
 {
-    const bool dansTitre = bloc.blockFormat().headingLevel() > 0;
+    const QTextBlockFormat formatBloc = bloc.blockFormat();
+    const bool dansTitre = formatBloc.headingLevel() > 0;
+    const QTextBlockFormat::MarkerType marqueur = formatBloc.marker();
+    bool premierFragment = true;
     QString sortie;
     QList<Balise> ouvertes;
     auto allerA = [&](const QList<Balise>& voulues) {
@@ -134,6 +139,8 @@ QString contenuEnLigne(const QTextBlock& bloc)
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
+        const bool auDebut = premierFragment;
+        premierFragment = false;
         const QTextCharFormat format = fragment.charFormat();
         if (format.objectType() == typeObjetOpaque) {
             // Its markup as read, unchanged, outside any tag of ours.
@@ -149,10 +156,9 @@ QString contenuEnLigne(const QTextBlock& bloc)
             continue;
         }
         QString texte = fragment.text();
-        if (bloc.blockFormat().marker() != QTextBlockFormat::MarkerType::NoMarker
-            && fragment.position() == bloc.position())
-            texte.prepend(bloc.blockFormat().marker() == QTextBlockFormat::MarkerType::Checked ? QStringLiteral("\u2611 ")
-                                                                                              : QStringLiteral("\u2610 "));
+        if (marqueur != QTextBlockFormat::MarkerType::NoMarker && auDebut)
+            texte.prepend(marqueur == QTextBlockFormat::MarkerType::Checked ? QStringLiteral("\u2611 ")
+                                                                           : QStringLiteral("\u2610 "));
         sortie += echapper(texte);
     }
     allerA({});
@@ -251,7 +257,8 @@ private:
             sortie += QStringLiteral("</li>");
             aLaLigne(dansCellule);
         }
-        sortie += QStringLiteral("<li%1>").arg(styleAlignement(bloc, dansCellule)) + contenuEnLigne(bloc);
+        sortie += QStringLiteral("<li") + styleAlignement(bloc, dansCellule) + QLatin1Char('>');
+        sortie += contenuEnLigne(bloc);
     }
 
     void ecrireBloc(const QTextBlock& bloc, bool dansCellule)
@@ -270,17 +277,22 @@ private:
         case TypeBloc::opaque:
             sortie += contenuEnLigne(bloc);
             return;
-        case TypeBloc::titre: {
-            const int niveau = qBound(1, niveauTitre(bloc), 6);
-            sortie += QStringLiteral("<h%1%2>%3</h%1>").arg(niveau).arg(style, contenuEnLigne(bloc));
+        case TypeBloc::titre:
+            ecrireElement(QStringLiteral("h%1").arg(qBound(1, niveauTitre(bloc), 6)), style, bloc);
             return;
-        }
         case TypeBloc::citation:
-            sortie += QStringLiteral("<blockquote%1>%2</blockquote>").arg(style, contenuEnLigne(bloc));
+            ecrireElement(QStringLiteral("blockquote"), style, bloc);
             return;
         default:
-            sortie += QStringLiteral("<p%1>%2</p>").arg(style, contenuEnLigne(bloc));
+            ecrireElement(QStringLiteral("p"), style, bloc);
         }
+    }
+
+    void ecrireElement(const QString& balise, const QString& style, const QTextBlock& bloc)
+    {
+        sortie += QLatin1Char('<') + balise + style + QLatin1Char('>');
+        sortie += contenuEnLigne(bloc);
+        sortie += QStringLiteral("</") + balise + QLatin1Char('>');
     }
 
     void ecrireTableau(QTextTable* tableau, bool dansCellule)
