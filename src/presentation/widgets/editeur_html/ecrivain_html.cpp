@@ -8,6 +8,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QVarLengthArray>
 
 namespace EcrivainHtml {
 
@@ -15,21 +16,37 @@ namespace {
 
 using namespace VocabulaireDocument;
 
+// Appends the text escaped; the runs between two characters to escape go in whole.
+void echapperDans(QString& sortie, QStringView texte, bool attribut = false)
+{
+    qsizetype debut = 0;
+    const auto remplacer = [&](qsizetype i, QLatin1StringView par) {
+        sortie += texte.sliced(debut, i - debut);
+        sortie += par;
+        debut = i + 1;
+    };
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        switch (texte.at(i).unicode()) {
+        case '&': remplacer(i, QLatin1StringView("&amp;")); break;
+        case '<': remplacer(i, QLatin1StringView("&lt;")); break;
+        case '>': remplacer(i, QLatin1StringView("&gt;")); break;
+        case '"':
+            if (attribut)
+                remplacer(i, QLatin1StringView("&quot;"));
+            break;
+        case 0x00A0: remplacer(i, QLatin1StringView("&nbsp;")); break;
+        case 0x2028: remplacer(i, attribut ? QLatin1StringView(" ") : QLatin1StringView("<br>")); break;
+        default: break;
+        }
+    }
+    sortie += texte.sliced(debut);
+}
+
 QString echapper(const QString& texte, bool attribut = false)
 {
     QString sortie;
     sortie.reserve(texte.size());
-    for (const QChar c : texte) {
-        switch (c.unicode()) {
-        case '&': sortie += QStringLiteral("&amp;"); break;
-        case '<': sortie += QStringLiteral("&lt;"); break;
-        case '>': sortie += QStringLiteral("&gt;"); break;
-        case '"': sortie += attribut ? QStringLiteral("&quot;") : QStringLiteral("\""); break;
-        case 0x00A0: sortie += QStringLiteral("&nbsp;"); break;
-        case 0x2028: sortie += attribut ? QStringLiteral(" ") : QStringLiteral("<br>"); break;
-        default: sortie += c;
-        }
-    }
+    echapperDans(sortie, texte, attribut);
     return sortie;
 }
 
@@ -47,9 +64,12 @@ struct Balise {
 
 enum OrdreBalise { lien, gras, italique, souligne, barre, code, couleur, fond };
 
-QList<Balise> balisesDe(const QTextCharFormat& f, bool dansTitre)
+// Few per piece of text: kept off the heap.
+using Balises = QVarLengthArray<Balise, 8>;
+
+Balises balisesDe(const QTextCharFormat& f, bool dansTitre)
 {
-    QList<Balise> balises;
+    Balises balises;
     const bool apparence = f.boolProperty(apparenceLien);
     if (f.isAnchor() && !f.anchorHref().isEmpty())
         balises.append(Balise{lien, f.anchorHref()});
@@ -116,20 +136,22 @@ QString imageHtml(const QTextImageFormat& image)
     return sortie + QLatin1Char('>');
 }
 
-QString contenuEnLigne(const QTextBlock& bloc)
+// Appends the block's text with its inline markup.
+void contenuEnLigne(QString& sortie, const QTextBlock& bloc)
 {
     const QTextBlockFormat formatBloc = bloc.blockFormat();
     const bool dansTitre = formatBloc.headingLevel() > 0;
     const QTextBlockFormat::MarkerType marqueur = formatBloc.marker();
     bool premierFragment = true;
-    QString sortie;
-    QList<Balise> ouvertes;
-    auto allerA = [&](const QList<Balise>& voulues) {
+    Balises ouvertes;
+    auto allerA = [&](const Balises& voulues) {
         qsizetype commun = 0;
         while (commun < ouvertes.size() && commun < voulues.size() && ouvertes.at(commun) == voulues.at(commun))
             ++commun;
-        while (ouvertes.size() > commun)
-            sortie += fermer(ouvertes.takeLast());
+        while (ouvertes.size() > commun) {
+            sortie += fermer(ouvertes.last());
+            ouvertes.removeLast();
+        }
         for (qsizetype i = commun; i < voulues.size(); ++i) {
             sortie += ouvrir(voulues.at(i));
             ouvertes.append(voulues.at(i));
@@ -155,14 +177,12 @@ QString contenuEnLigne(const QTextBlock& bloc)
                 sortie += imageHtml(format.toImageFormat());
             continue;
         }
-        QString texte = fragment.text();
         if (marqueur != QTextBlockFormat::MarkerType::NoMarker && auDebut)
-            texte.prepend(marqueur == QTextBlockFormat::MarkerType::Checked ? QStringLiteral("\u2611 ")
-                                                                           : QStringLiteral("\u2610 "));
-        sortie += echapper(texte);
+            sortie += marqueur == QTextBlockFormat::MarkerType::Checked ? QStringLiteral("\u2611 ")
+                                                                       : QStringLiteral("\u2610 ");
+        echapperDans(sortie, fragment.text());
     }
     allerA({});
-    return sortie;
 }
 
 QString styleAlignement(const QTextBlock& bloc, bool dansCellule)
@@ -258,7 +278,7 @@ private:
             aLaLigne(dansCellule);
         }
         sortie += QStringLiteral("<li") + styleAlignement(bloc, dansCellule) + QLatin1Char('>');
-        sortie += contenuEnLigne(bloc);
+        contenuEnLigne(sortie, bloc);
     }
 
     void ecrireBloc(const QTextBlock& bloc, bool dansCellule)
@@ -275,7 +295,7 @@ private:
             sortie += QStringLiteral("<hr>");
             return;
         case TypeBloc::opaque:
-            sortie += contenuEnLigne(bloc);
+            contenuEnLigne(sortie, bloc);
             return;
         case TypeBloc::titre:
             ecrireElement(QStringLiteral("h%1").arg(qBound(1, niveauTitre(bloc), 6)), style, bloc);
@@ -291,7 +311,7 @@ private:
     void ecrireElement(const QString& balise, const QString& style, const QTextBlock& bloc)
     {
         sortie += QLatin1Char('<') + balise + style + QLatin1Char('>');
-        sortie += contenuEnLigne(bloc);
+        contenuEnLigne(sortie, bloc);
         sortie += QStringLiteral("</") + balise + QLatin1Char('>');
     }
 
@@ -340,7 +360,7 @@ private:
             attributs += QStringLiteral(" style=\"%1\"").arg(styles.join(QLatin1Char(' ')));
         sortie += QStringLiteral("<td%1>").arg(attributs);
         if (unSeulParagraphe) {
-            sortie += contenuEnLigne(premier);
+            contenuEnLigne(sortie, premier);
         } else {
             Ecrivain interieur;
             interieur.ecrireSuite(cellule.begin(), true);
