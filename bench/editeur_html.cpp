@@ -6,7 +6,7 @@
 // what they write differs in form (Qt adds its own styles), so the checksum is the length read.
 // Then the editor widget with the larger description, shown: the time of a switch to code
 // mode, untouched and after an edit, of a switch back (a load), and the longest stretch of the
-// UI thread without a tick of a 10 ms timer in the second after each.
+// UI thread without a tick of a 10 ms timer after each, until the page is laid out.
 #include "support_bench.h"
 #include "support/ecart_defilement.h"
 
@@ -18,7 +18,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -45,21 +47,30 @@ QString descriptionBench(qsizetype taille)
 }
 
 // The time of the call itself, then the longest stretch of the UI thread's processor time
-// without a tick of a 10 ms timer over the next second (the work the call left to the event
-// loop, such as the lazy layout of the page).
+// without a tick of a 10 ms timer over the next second, and on until the page is laid out (the
+// work the call left to the event loop, such as the layout of the page), with the time that took.
 struct Mesure {
     double appelMs = 0;
+    qint64 appelFilMs = 0;
     qint64 ecartMs = 0;
+    qint64 pageFinieMs = -1;
 };
 
-Mesure mesurer(const std::function<void()>& action)
+bool pageFinie(const EditeurHtmlRiche& editeur)
+{
+    return editeur.vue()->document()->lastBlock().layout()->lineCount() > 0;
+}
+
+Mesure mesurer(const EditeurHtmlRiche& editeur, const std::function<void()>& action)
 {
     Mesure mesure;
     QElapsedTimer chrono;
     chrono.start();
+    const qint64 filAvant = tests::tempsFilMs();
     action();
     mesure.appelMs = static_cast<double>(chrono.nsecsElapsed()) / 1e6;
     qint64 filPrecedent = tests::tempsFilMs();
+    mesure.appelFilMs = filPrecedent - filAvant;
     QTimer battement;
     battement.setTimerType(Qt::PreciseTimer);
     battement.setInterval(10);
@@ -68,9 +79,16 @@ Mesure mesurer(const std::function<void()>& action)
         mesure.ecartMs = std::max(mesure.ecartMs, fil - filPrecedent);
         filPrecedent = fil;
     });
-    battement.start();
+    QElapsedTimer depuis;
+    depuis.start();
     QEventLoop boucle;
-    QTimer::singleShot(1000, &boucle, &QEventLoop::quit);
+    QObject::connect(&battement, &QTimer::timeout, [&] {
+        if (mesure.pageFinieMs < 0 && pageFinie(editeur))
+            mesure.pageFinieMs = depuis.elapsed();
+        if ((depuis.elapsed() >= 1000 && mesure.pageFinieMs >= 0) || depuis.elapsed() >= 20000)
+            boucle.quit();
+    });
+    battement.start();
     boucle.exec();
     return mesure;
 }
@@ -131,17 +149,19 @@ int main(int argc, char** argv)
     const QString grande = descriptions.last();
     EditeurHtmlRiche editeur(grande, Qt::blue, {});
     editeur.resize(1000, 700);
-    const Mesure affichage = mesurer([&] { editeur.show(); });
-    const Mesure versCode = mesurer([&] { editeur.basculerMode(true); });
-    const Mesure versPage = mesurer([&] { editeur.basculerMode(false); });
+    const Mesure affichage = mesurer(editeur, [&] { editeur.show(); });
+    const Mesure versCode = mesurer(editeur, [&] { editeur.basculerMode(true); });
+    const Mesure versPage = mesurer(editeur, [&] { editeur.basculerMode(false); });
     QTextCursor fin(editeur.vue()->document());
     fin.movePosition(QTextCursor::End);
-    const Mesure saisie = mesurer([&] { fin.insertText(QStringLiteral("x")); });
-    const Mesure lectureModifiee = mesurer([&] { static_cast<void>(editeur.obtenirHtml()); });
-    const Mesure versCodeModifie = mesurer([&] { editeur.basculerMode(true); });
+    const Mesure saisie = mesurer(editeur, [&] { fin.insertText(QStringLiteral("x")); });
+    const Mesure lectureModifiee = mesurer(editeur, [&] { static_cast<void>(editeur.obtenirHtml()); });
+    const Mesure versCodeModifie = mesurer(editeur, [&] { editeur.basculerMode(true); });
     const auto afficher = [](const char* nom, const Mesure& m) {
-        std::printf("%s: appel %.1f ms, puis au plus %lld ms sans battement\n", nom, m.appelMs,
-                    static_cast<long long>(m.ecartMs));
+        std::printf("%s: appel %.1f ms (%lld ms du fil), puis au plus %lld ms du fil sans battement (page mise en page "
+                    "après %lld ms)\n",
+                    nom, m.appelMs, static_cast<long long>(m.appelFilMs), static_cast<long long>(m.ecartMs),
+                    static_cast<long long>(m.pageFinieMs));
     };
     afficher("affichage", affichage);
     afficher("vers le code, intact", versCode);

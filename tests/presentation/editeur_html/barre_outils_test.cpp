@@ -108,7 +108,7 @@ TEST_F(BarreOutilsTest, TroisParagraphesDeviennentDesCitationsEnUnSeulPasDAnnula
     EXPECT_EQ(blocs(), (QStringList{"quote \"un\"", "quote \"deux\"", "quote \"trois\""}));
     EXPECT_EQ(affiche->changements, 1);
     EXPECT_EQ(affiche->editeur->obtenirHtml(),
-              QStringLiteral("<blockquote>un</blockquote><blockquote>deux</blockquote><blockquote>trois</blockquote>"));
+              QStringLiteral("<blockquote>un</blockquote>\n<blockquote>deux</blockquote>\n<blockquote>trois</blockquote>"));
     QTest::keyClick(vue, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(blocs(), (QStringList{"paragraph \"un\"", "paragraph \"deux\"", "paragraph \"trois\""}));
     // Undone to the page as loaded: the description as given.
@@ -125,8 +125,8 @@ TEST_F(BarreOutilsTest, LAlignementEtLeTableauSontChacunUneSeuleModification)
     cliquer("editeur.toolbar.add_table");
     EXPECT_EQ(affiche->changements, 2);
     EXPECT_EQ(affiche->editeur->obtenirHtml(),
-              QStringLiteral("<p style=\"text-align: center;\">un</p><table><tr><td></td><td></td><td></td></tr>"
-                             "<tr><td></td><td></td><td></td></tr><tr><td></td><td></td><td></td></tr></table>"
+              QStringLiteral("<p style=\"text-align: center;\">un</p>\n<table><tr><td></td><td></td><td></td></tr>\n"
+                             "<tr><td></td><td></td><td></td></tr>\n<tr><td></td><td></td><td></td></tr></table>\n"
                              "<p style=\"text-align: center;\">deux</p>"));
 }
 
@@ -330,8 +330,8 @@ TEST_F(BarreOutilsTest, LeMenuDImageSuitLeCurseurEtAgitSurLImage)
     ASSERT_EQ(QApplication::focusWidget(), menu->bouton(QStringLiteral("editeur.toolbar.align_center")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(affiche->editeur->obtenirHtml(),
-              QStringLiteral("<p>texte</p><p style=\"text-align: center;\"><img src=\"https://boutique.test/a.jpg\" "
-                             "width=\"300\" height=\"200\" align=\"center\"></p><p>fin</p>"));
+              QStringLiteral("<p>texte</p>\n<p style=\"text-align: center;\"><img src=\"https://boutique.test/a.jpg\" "
+                             "width=\"300\" height=\"200\" align=\"center\"></p>\n<p>fin</p>"));
 
     QTest::mouseClick(menu->bouton(QStringLiteral("commun.remplacer_image")), Qt::LeftButton);
     QDialog* dialogue = dialogueOuvert();

@@ -105,7 +105,9 @@ TEST_F(DocumentHtmlTest, LeBalisageQueLaPageNeSaitPasTenirRevientTelQuelApresUne
                                    + commentaire);
     remplacerMot(affiche->editeur->vue(), QStringLiteral("libre"), QStringLiteral("revu"));
     const QString html = affiche->editeur->obtenirHtml();
-    EXPECT_EQ(html, bloc + QStringLiteral("<p>Texte revu ") + enLigne + QStringLiteral("</p>") + video + commentaire);
+    // Each block on a line of its own; the kept markup itself as written.
+    EXPECT_EQ(html, bloc + QStringLiteral("\n<p>Texte revu ") + enLigne + QStringLiteral("</p>\n") + video + QStringLiteral("\n")
+                        + commentaire);
 }
 
 TEST_F(DocumentHtmlTest, UnTableauAvecUneCelluleMalFormeeResteEntierCommeBlocOpaque)
@@ -113,7 +115,7 @@ TEST_F(DocumentHtmlTest, UnTableauAvecUneCelluleMalFormeeResteEntierCommeBlocOpa
     const QString tableau = QStringLiteral("<table><tr><td class=\"prix\">12 €</td><td>a</td></tr></table>");
     auto affiche = afficherEditeur(QStringLiteral("<p>Avant</p>") + tableau);
     remplacerMot(affiche->editeur->vue(), QStringLiteral("Avant"), QStringLiteral("Apres"));
-    EXPECT_EQ(affiche->editeur->obtenirHtml(), QStringLiteral("<p>Apres</p>") + tableau);
+    EXPECT_EQ(affiche->editeur->obtenirHtml(), QStringLiteral("<p>Apres</p>\n") + tableau);
 }
 
 TEST_F(DocumentHtmlTest, UneImageEstUneBoiteDeSaTailleEtRienDeCeQuElleNommeNEstLu)
@@ -219,11 +221,15 @@ TEST_F(DocumentHtmlTest, UneFoisModifieeLaPageSEcritEnHtmlPropre)
     const QList<Cas> cas{
         {"<p>a<br>b&nbsp;c &amp; &lt;d&gt; \"e\"</p>", "<p>a<br>b&nbsp;c &amp; &lt;d&gt; \"e\"</p>"},
         {"<p><b>gras <i>et</i></b> fin</p>", "<p><strong>gras <em>et</em></strong> fin</p>"},
-        {"<p align=\"right\">x</p><h4>y</h4><hr><p>z</p>", "<p style=\"text-align: right;\">x</p><h4>y</h4><hr><p>z</p>"},
-        {"<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul>", "<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul>"},
-        {"<ol><li>1</li></ol><p>entre</p><ol><li>2</li></ol>", "<ol><li>1</li></ol><p>entre</p><ol><li>2</li></ol>"},
+        {"<p align=\"right\">x</p><h4>y</h4><hr><p>z</p>", "<p style=\"text-align: right;\">x</p>\n<h4>y</h4>\n<hr>\n<p>z</p>"},
+        {"<ul><li>a<ul><li>b</li><li>b2</li></ul></li><li>c</li></ul>",
+         "<ul><li>a<ul><li>b</li>\n<li>b2</li></ul></li>\n<li>c</li></ul>"},
+        {"<ol><li>1</li></ol><p>entre</p><ol><li>2</li></ol>", "<ol><li>1</li></ol>\n<p>entre</p>\n<ol><li>2</li></ol>"},
         {"<table><tr><td colspan=\"2\">ab</td></tr><tr><td>a</td><td>b</td></tr></table>",
-         "<table><tr><td colspan=\"2\">ab</td></tr><tr><td>a</td><td>b</td></tr></table>"},
+         "<table><tr><td colspan=\"2\">ab</td></tr>\n<tr><td>a</td><td>b</td></tr></table>"},
+        // Nothing is added inside a cell, nor inside a block's own text.
+        {"<table><tr><td><p>un</p><ul><li>a</li><li>b</li></ul></td></tr></table><p>x<br>y</p>",
+         "<table><tr><td><p>un</p><ul><li>a</li><li>b</li></ul></td></tr></table>\n<p>x<br>y</p>"},
         {"<p><a href=\"/x?a=1&amp;b=2\">lien</a> <s>barré</s> <u>souligné</u> <code>c</code></p>",
          "<p><a href=\"/x?a=1&amp;b=2\">lien</a> <s>barré</s> <u>souligné</u> <code>c</code></p>"},
         {"<p style=\"font-size: 20px\">x</p>", "<p style=\"font-size: 20px\">x</p>"},

@@ -1,8 +1,8 @@
 // The description editor on descriptions as shops really hold them: a "<" written as text
 // reads back as the browser shows it after an edit elsewhere; markup that would take the
 // parser unbounded time or memory opens in code mode, unchanged, with its notice, within a
-// stated bound; sloppy but real markup still opens as a page; a big description loads in a
-// time that follows Qt's own reader.
+// stated bound; so does misnested markup the page cannot hold as written; sloppy but real
+// markup still opens as a page; a big description loads in a time that follows Qt's own reader.
 #include "outils_editeur_test.h"
 
 #include "plateforme/traductions.h"
@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -151,6 +153,51 @@ TEST_F(LectureRobusteTest, UnBalisageHostileSOuvreEnCodeInchangeEnTempsEtMemoire
     }
 }
 
+TEST_F(LectureRobusteTest, UnBalisageMalImbriqueQueLaPageNePeutTenirSOuvreEnCodeSansRienPerdre)
+{
+    // Formatting the page keeps as written, left open across blocks: the parser would write it
+    // twice, so it cannot come back verbatim from the page. A blank page in its place lost the
+    // whole description at the first letter typed.
+    const QList<QString> cas{
+        QStringLiteral("<p><font color=\"red\">Promo</p><p>Suite du texte</p>"),
+        QStringLiteral("<p><small>Mention</p><p>Autre paragraphe</p>"),
+        QStringLiteral("<p><a href=\"/promo\" class=\"bouton\">Voir</p><p>la suite</p>"),
+        QStringLiteral("<h2><font face=\"Arial\">Titre</h2><ul><li>puce</li></ul>"),
+    };
+    for (const QString& html : cas) {
+        SCOPED_TRACE(html.toStdString());
+        auto affiche = afficherEditeur(html);
+        EditeurHtmlRiche* editeur = affiche->editeur;
+        ASSERT_TRUE(editeur->modeCode());
+        EXPECT_TRUE(editeur->vueCode()->isVisible());
+        EXPECT_TRUE(editeur->avisCodeSeul()->isVisible());
+        EXPECT_EQ(editeur->avisCodeSeul()->text(), traduire("editeur.html_code_illisible"));
+        EXPECT_EQ(editeur->obtenirHtml(), html);
+        EXPECT_FALSE(editeur->contenuModifie());
+        EXPECT_FALSE(EditeurHtmlRiche::modeCodeMemorise());
+
+        // What the user types goes into the description as written.
+        QTest::keyClick(editeur->vueCode(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editeur->vueCode(), QStringLiteral("<p>ajout</p>"));
+        EXPECT_EQ(editeur->obtenirHtml(), html + QStringLiteral("<p>ajout</p>"));
+        EXPECT_TRUE(editeur->contenuModifie());
+        EXPECT_EQ(affiche->changements, 12);
+
+        // The page stays out of reach until the markup is mended in the code.
+        editeur->basculerMode(false);
+        EXPECT_TRUE(editeur->modeCode());
+        EXPECT_TRUE(editeur->avisCodeSeul()->isVisible());
+        EXPECT_EQ(editeur->obtenirHtml(), html + QStringLiteral("<p>ajout</p>"));
+        editeur->vueCode()->selectAll();
+        QTest::keyClicks(editeur->vueCode(), QStringLiteral("<p><b>Promo</b></p><p>Suite</p>"));
+        editeur->basculerMode(false);
+        EXPECT_FALSE(editeur->modeCode());
+        EXPECT_FALSE(editeur->avisCodeSeul()->isVisible());
+        EXPECT_EQ(editeur->vue()->document()->lastBlock().text(), QStringLiteral("Suite"));
+        EXPECT_EQ(editeur->obtenirHtml(), QStringLiteral("<p><b>Promo</b></p><p>Suite</p>"));
+    }
+}
+
 TEST_F(LectureRobusteTest, UnBalisageNegligeMaisReelSOuvreEnPage)
 {
     QString profond;
@@ -208,6 +255,86 @@ TEST_F(LectureRobusteTest, UneGrandeDescriptionSeChargeAuRythmeDuLecteurDeQt)
     const double editeurMs = tempsFilMs() - debut;
     EXPECT_FALSE(affiche->editeur->modeCode());
     EXPECT_LT(editeurMs, 8 * qtMs) << editeurMs << " ms against " << qtMs << " ms";
+}
+
+// A description as shops write them, of about `taille` characters, ending with "Fin".
+QString grandeDescription(qsizetype taille)
+{
+    QString description;
+    for (int i = 0; description.size() < taille; ++i)
+        description += QStringLiteral(
+                           "<h2>Partie %1</h2>\n<p>Un <strong>paragraphe</strong> de <em>texte</em> avec un "
+                           "<a href=\"https://boutique.test/%1\">lien</a> et <span style=\"color: #f44336;\">rouge</span>.</p>\n"
+                           "<ul><li>Poids < 5 kg</li><li>Taille %1 cm</li></ul>\n"
+                           "<table border=\"1\"><tr><td>Garantie</td><td>%1 ans</td></tr></table>\n"
+                           "<p><img src=\"https://boutique.test/img/%1.jpg\" width=\"300\" height=\"160\"></p>\n"
+                           "<div class=\"promo\"><p>Offre %1</p></div>\n")
+                           .arg(i);
+    return description + QStringLiteral("<p>Fin</p>");
+}
+
+bool pageFinie(const QTextDocument* document)
+{
+    return document->lastBlock().layout()->lineCount() > 0;
+}
+
+TEST_F(LectureRobusteTest, UneGrandePageSeMetEnPageParTranchesPuisLeCurseurVaALaFin)
+{
+    // Shown as code, then switched to the page: once read (the load itself is not counted),
+    // the page is laid out while a 10 ms timer keeps ticking, with no stretch of the interface
+    // thread's CPU over 50 ms without a tick. Laid out at once (for the caret put at the end),
+    // 400 KB held this thread several hundred ms.
+    constexpr qint64 ecartMaxMs = 50;
+    {
+        EditeurHtmlRiche code(QString(), Qt::blue, {});
+        code.basculerMode(true);
+    }
+    auto affiche = afficherEditeur(grandeDescription(400 * 1024), false);
+    EditeurHtmlRiche* editeur = affiche->editeur;
+    ASSERT_TRUE(editeur->modeCode());
+    VueEditeurRiche* vue = editeur->vue();
+    qint64 ecartMs = 0;
+    qint64 filPrecedent = 0;
+    QTimer battement;
+    battement.setTimerType(Qt::PreciseTimer);
+    battement.setInterval(10);
+    QObject::connect(&battement, &QTimer::timeout, [&] {
+        const auto fil = static_cast<qint64>(tempsFilMs());
+        ecartMs = std::max(ecartMs, fil - filPrecedent);
+        filPrecedent = fil;
+    });
+    editeur->basculerMode(false);
+    const QTextDocument* document = vue->document();
+    filPrecedent = static_cast<qint64>(tempsFilMs());
+    battement.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vue->textCursor().block() == document->lastBlock(); }, 60000));
+    QTest::qWait(50);
+    battement.stop();
+    EXPECT_TRUE(pageFinie(document));
+    EXPECT_LT(ecartMs, ecartMaxMs);
+
+    // The caret ends after the last text, on screen, at the bottom of the whole page.
+    EXPECT_EQ(vue->textCursor().block().text(), QStringLiteral("Fin"));
+    EXPECT_EQ(vue->textCursor().positionInBlock(), 3);
+    EXPECT_TRUE(vue->viewport()->rect().intersects(vue->cursorRect()));
+    EXPECT_GT(vue->verticalScrollBar()->value(), vue->verticalScrollBar()->maximum() - vue->viewport()->height());
+}
+
+TEST_F(LectureRobusteTest, UnClicPendantLaMiseEnPageGardeLeCurseurOuLUtilisateurLAMis)
+{
+    auto affiche = afficherEditeur(grandeDescription(400 * 1024), false);
+    VueEditeurRiche* vue = affiche->editeur->vue();
+    const QTextDocument* document = vue->document();
+    ASSERT_FALSE(pageFinie(document));
+    const QTextBlock titre = document->firstBlock();
+    const QPoint dansLeTitre = vue->cursorRect(QTextCursor(titre)).center() + QPoint(20, 0);
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, dansLeTitre);
+    const int position = vue->textCursor().position();
+    EXPECT_EQ(vue->textCursor().block(), titre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageFinie(document); }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(vue->textCursor().position(), position);
+    EXPECT_EQ(vue->verticalScrollBar()->value(), 0);
 }
 
 } // namespace

@@ -85,8 +85,8 @@ TEST_F(TableauEditeurTest, LesBoutonsDAjoutAjoutentUneColonneEtUneLigneALaFinALa
     cliquerSurControle(controles->boutonAjouterLigne());
     EXPECT_EQ(affiche->changements, 2);
     EXPECT_EQ(affiche->editeur->obtenirHtml(),
-              QStringLiteral("<p>Début</p><table><tr><td>alpha une</td><td>beta deux</td><td></td></tr><tr><td>gamma</td>"
-                             "<td>delta</td><td></td></tr><tr><td></td><td></td><td></td></tr></table><p>Fin</p>"));
+              QStringLiteral("<p>Début</p>\n<table><tr><td>alpha une</td><td>beta deux</td><td></td></tr>\n<tr><td>gamma</td>"
+                             "<td>delta</td><td></td></tr>\n<tr><td></td><td></td><td></td></tr></table>\n<p>Fin</p>"));
     // The new column has its handle.
     EXPECT_TRUE(QTest::qWaitFor([&] { return controles->poignees().size() == 3; }, 1000));
 

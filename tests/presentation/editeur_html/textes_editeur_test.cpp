@@ -143,7 +143,7 @@ TEST_F(TextesEditeurTest, LeMenuDUneCelluleAjouteDupliqueColoreEtVide)
     menu->actions().at(3)->trigger();
     menu->close();
     EXPECT_EQ(affiche->editeur->obtenirHtml(),
-              QStringLiteral("<table><tr><td>a</td><td>b</td></tr><tr><td>a</td><td>b</td></tr></table>"));
+              QStringLiteral("<table><tr><td>a</td><td>b</td></tr>\n<tr><td>a</td><td>b</td></tr></table>"));
 
     menu = menuSur(QStringLiteral("b"));
     QMenu* couleurs = menu->actions().at(4)->menu();
@@ -158,8 +158,8 @@ TEST_F(TextesEditeurTest, LeMenuDUneCelluleAjouteDupliqueColoreEtVide)
     menu->actions().at(1)->trigger();
     menu->close();
     EXPECT_EQ(affiche->editeur->obtenirHtml(),
-              QStringLiteral("<table><tr><td></td><td style=\"background-color: #eeeeee;\">b</td></tr>"
-                             "<tr><td></td><td></td></tr><tr><td>a</td><td>b</td></tr></table>"));
+              QStringLiteral("<table><tr><td></td><td style=\"background-color: #eeeeee;\">b</td></tr>\n"
+                             "<tr><td></td><td></td></tr>\n<tr><td>a</td><td>b</td></tr></table>"));
     EXPECT_EQ(affiche->changements, 4);
 }
 

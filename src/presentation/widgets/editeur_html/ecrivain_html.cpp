@@ -8,6 +8,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QVarLengthArray>
 
 namespace EcrivainHtml {
 
@@ -15,21 +16,37 @@ namespace {
 
 using namespace VocabulaireDocument;
 
+// Appends the text escaped; the runs between two characters to escape go in whole.
+void echapperDans(QString& sortie, QStringView texte, bool attribut = false)
+{
+    qsizetype debut = 0;
+    const auto remplacer = [&](qsizetype i, QLatin1StringView par) {
+        sortie += texte.sliced(debut, i - debut);
+        sortie += par;
+        debut = i + 1;
+    };
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        switch (texte.at(i).unicode()) {
+        case '&': remplacer(i, QLatin1StringView("&amp;")); break;
+        case '<': remplacer(i, QLatin1StringView("&lt;")); break;
+        case '>': remplacer(i, QLatin1StringView("&gt;")); break;
+        case '"':
+            if (attribut)
+                remplacer(i, QLatin1StringView("&quot;"));
+            break;
+        case 0x00A0: remplacer(i, QLatin1StringView("&nbsp;")); break;
+        case 0x2028: remplacer(i, attribut ? QLatin1StringView(" ") : QLatin1StringView("<br>")); break;
+        default: break;
+        }
+    }
+    sortie += texte.sliced(debut);
+}
+
 QString echapper(const QString& texte, bool attribut = false)
 {
     QString sortie;
     sortie.reserve(texte.size());
-    for (const QChar c : texte) {
-        switch (c.unicode()) {
-        case '&': sortie += QStringLiteral("&amp;"); break;
-        case '<': sortie += QStringLiteral("&lt;"); break;
-        case '>': sortie += QStringLiteral("&gt;"); break;
-        case '"': sortie += attribut ? QStringLiteral("&quot;") : QStringLiteral("\""); break;
-        case 0x00A0: sortie += QStringLiteral("&nbsp;"); break;
-        case 0x2028: sortie += attribut ? QStringLiteral(" ") : QStringLiteral("<br>"); break;
-        default: sortie += c;
-        }
-    }
+    echapperDans(sortie, texte, attribut);
     return sortie;
 }
 
@@ -47,9 +64,12 @@ struct Balise {
 
 enum OrdreBalise { lien, gras, italique, souligne, barre, code, couleur, fond };
 
-QList<Balise> balisesDe(const QTextCharFormat& f, bool dansTitre)
+// Few per piece of text: kept off the heap.
+using Balises = QVarLengthArray<Balise, 8>;
+
+Balises balisesDe(const QTextCharFormat& f, bool dansTitre)
 {
-    QList<Balise> balises;
+    Balises balises;
     const bool apparence = f.boolProperty(apparenceLien);
     if (f.isAnchor() && !f.anchorHref().isEmpty())
         balises.append(Balise{lien, f.anchorHref()});
@@ -62,7 +82,9 @@ QList<Balise> balisesDe(const QTextCharFormat& f, bool dansTitre)
     if (f.fontStrikeOut())
         balises.append(Balise{barre, {}});
     // Qt's reader gives inline code the "monospace" family.
-    if (f.fontFixedPitch() || f.fontFamilies().toStringList().contains(QStringLiteral("monospace")))
+    if (f.fontFixedPitch()
+        || (f.hasProperty(QTextFormat::FontFamilies)
+            && f.fontFamilies().toStringList().contains(QStringLiteral("monospace"))))
         balises.append(Balise{code, {}});
     if (!apparence && f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         balises.append(Balise{couleur, f.foreground().color().name()});
@@ -114,17 +136,22 @@ QString imageHtml(const QTextImageFormat& image)
     return sortie + QLatin1Char('>');
 }
 
-QString contenuEnLigne(const QTextBlock& bloc)
+// Appends the block's text with its inline markup.
+void contenuEnLigne(QString& sortie, const QTextBlock& bloc)
 {
-    const bool dansTitre = bloc.blockFormat().headingLevel() > 0;
-    QString sortie;
-    QList<Balise> ouvertes;
-    auto allerA = [&](const QList<Balise>& voulues) {
+    const QTextBlockFormat formatBloc = bloc.blockFormat();
+    const bool dansTitre = formatBloc.headingLevel() > 0;
+    const QTextBlockFormat::MarkerType marqueur = formatBloc.marker();
+    bool premierFragment = true;
+    Balises ouvertes;
+    auto allerA = [&](const Balises& voulues) {
         qsizetype commun = 0;
         while (commun < ouvertes.size() && commun < voulues.size() && ouvertes.at(commun) == voulues.at(commun))
             ++commun;
-        while (ouvertes.size() > commun)
-            sortie += fermer(ouvertes.takeLast());
+        while (ouvertes.size() > commun) {
+            sortie += fermer(ouvertes.last());
+            ouvertes.removeLast();
+        }
         for (qsizetype i = commun; i < voulues.size(); ++i) {
             sortie += ouvrir(voulues.at(i));
             ouvertes.append(voulues.at(i));
@@ -134,6 +161,8 @@ QString contenuEnLigne(const QTextBlock& bloc)
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
+        const bool auDebut = premierFragment;
+        premierFragment = false;
         const QTextCharFormat format = fragment.charFormat();
         if (format.objectType() == typeObjetOpaque) {
             // Its markup as read, unchanged, outside any tag of ours.
@@ -148,15 +177,12 @@ QString contenuEnLigne(const QTextBlock& bloc)
                 sortie += imageHtml(format.toImageFormat());
             continue;
         }
-        QString texte = fragment.text();
-        if (bloc.blockFormat().marker() != QTextBlockFormat::MarkerType::NoMarker
-            && fragment.position() == bloc.position())
-            texte.prepend(bloc.blockFormat().marker() == QTextBlockFormat::MarkerType::Checked ? QStringLiteral("\u2611 ")
-                                                                                              : QStringLiteral("\u2610 "));
-        sortie += echapper(texte);
+        if (marqueur != QTextBlockFormat::MarkerType::NoMarker && auDebut)
+            sortie += marqueur == QTextBlockFormat::MarkerType::Checked ? QStringLiteral("\u2611 ")
+                                                                       : QStringLiteral("\u2610 ");
+        echapperDans(sortie, fragment.text());
     }
     allerA({});
-    return sortie;
 }
 
 QString styleAlignement(const QTextBlock& bloc, bool dansCellule)
@@ -182,7 +208,7 @@ public:
                 apresCadre = true;
                 fermerListes();
                 if (auto* tableau = qobject_cast<QTextTable*>(cadre))
-                    ecrireTableau(tableau);
+                    ecrireTableau(tableau, dansCellule);
                 else
                     ecrireSuite(cadre->begin(), dansCellule);
                 continue;
@@ -203,6 +229,15 @@ public:
     }
 
 private:
+    // A line break between two blocks of the page, and between the items of a list or the rows
+    // of a table: the code view lays out a line at a time, and a description written on one
+    // line takes it seconds. A browser shows nothing of it there. Cells stay on one line.
+    void aLaLigne(bool dansCellule)
+    {
+        if (!dansCellule && !sortie.isEmpty() && !sortie.endsWith(QLatin1Char('\n')))
+            sortie += QLatin1Char('\n');
+    }
+
     struct ListeOuverte {
         const QTextList* liste;
         int retrait;
@@ -234,12 +269,16 @@ private:
                && (_listes.last().retrait > retrait || (_listes.last().retrait == retrait && _listes.last().liste != liste)))
             fermerListe();
         if (_listes.isEmpty() || _listes.last().liste != liste) {
+            if (_listes.isEmpty())
+                aLaLigne(dansCellule);
             sortie += typeListe(liste) == TypeBloc::listeNumerotee ? QStringLiteral("<ol>") : QStringLiteral("<ul>");
             _listes.append({liste, retrait});
         } else {
             sortie += QStringLiteral("</li>");
+            aLaLigne(dansCellule);
         }
-        sortie += QStringLiteral("<li%1>").arg(styleAlignement(bloc, dansCellule)) + contenuEnLigne(bloc);
+        sortie += QStringLiteral("<li") + styleAlignement(bloc, dansCellule) + QLatin1Char('>');
+        contenuEnLigne(sortie, bloc);
     }
 
     void ecrireBloc(const QTextBlock& bloc, bool dansCellule)
@@ -249,33 +288,42 @@ private:
             return;
         }
         fermerListes();
+        aLaLigne(dansCellule);
         const QString style = styleAlignement(bloc, dansCellule);
         switch (typeBloc(bloc)) {
         case TypeBloc::separateur:
             sortie += QStringLiteral("<hr>");
             return;
         case TypeBloc::opaque:
-            sortie += contenuEnLigne(bloc);
+            contenuEnLigne(sortie, bloc);
             return;
-        case TypeBloc::titre: {
-            const int niveau = qBound(1, niveauTitre(bloc), 6);
-            sortie += QStringLiteral("<h%1%2>%3</h%1>").arg(niveau).arg(style, contenuEnLigne(bloc));
+        case TypeBloc::titre:
+            ecrireElement(QStringLiteral("h%1").arg(qBound(1, niveauTitre(bloc), 6)), style, bloc);
             return;
-        }
         case TypeBloc::citation:
-            sortie += QStringLiteral("<blockquote%1>%2</blockquote>").arg(style, contenuEnLigne(bloc));
+            ecrireElement(QStringLiteral("blockquote"), style, bloc);
             return;
         default:
-            sortie += QStringLiteral("<p%1>%2</p>").arg(style, contenuEnLigne(bloc));
+            ecrireElement(QStringLiteral("p"), style, bloc);
         }
     }
 
-    void ecrireTableau(QTextTable* tableau)
+    void ecrireElement(const QString& balise, const QString& style, const QTextBlock& bloc)
     {
+        sortie += QLatin1Char('<') + balise + style + QLatin1Char('>');
+        contenuEnLigne(sortie, bloc);
+        sortie += QStringLiteral("</") + balise + QLatin1Char('>');
+    }
+
+    void ecrireTableau(QTextTable* tableau, bool dansCellule)
+    {
+        aLaLigne(dansCellule);
         const QTextTableFormat format = tableau->format();
         const int bordure = format.intProperty(bordureTableHtml);
         sortie += bordure > 0 ? QStringLiteral("<table border=\"%1\">").arg(bordure) : QStringLiteral("<table>");
         for (int ligne = 0; ligne < tableau->rows(); ++ligne) {
+            if (ligne > 0)
+                aLaLigne(dansCellule);
             sortie += QStringLiteral("<tr>");
             for (int colonne = 0; colonne < tableau->columns(); ++colonne) {
                 const QTextTableCell cellule = tableau->cellAt(ligne, colonne);
@@ -312,7 +360,7 @@ private:
             attributs += QStringLiteral(" style=\"%1\"").arg(styles.join(QLatin1Char(' ')));
         sortie += QStringLiteral("<td%1>").arg(attributs);
         if (unSeulParagraphe) {
-            sortie += contenuEnLigne(premier);
+            contenuEnLigne(sortie, premier);
         } else {
             Ecrivain interieur;
             interieur.ecrireSuite(cellule.begin(), true);

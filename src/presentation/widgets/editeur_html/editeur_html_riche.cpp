@@ -7,6 +7,7 @@
 #include "presentation/widgets/editeur_html/document_editeur.h"
 #include "presentation/widgets/editeur_html/ecrivain_html.h"
 #include "presentation/widgets/editeur_html/lecteur_html.h"
+#include "presentation/widgets/editeur_html/mise_en_page_progressive.h"
 #include "presentation/widgets/editeur_html/vocabulaire_document.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -65,6 +66,7 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
       _pageCode(new QWidget),
       _pile(new QStackedLayout(this)),
       _pageWysiwyg(new QWidget),
+      _miseEnPage(new MiseEnPageProgressive(this)),
       _delaiEcoute(new QTimer(this))
 {
     auto* colonne = new QVBoxLayout(_pageWysiwyg);
@@ -76,6 +78,14 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     trait->setStyleSheet(QStringLiteral("background-color: #E0E0E0;"));
     colonne->addWidget(trait);
     colonne->addWidget(_vue, 1);
+    connect(_miseEnPage, &MiseEnPageProgressive::pageTerminee, this, [this] {
+        if (!_curseurApresMiseEnPage)
+            return;
+        _curseurApresMiseEnPage = false;
+        if (isVisible() && !_modeCode)
+            _placerSelectionFinDocument();
+    });
+    connect(_vue, &QTextEdit::cursorPositionChanged, this, [this] { _curseurApresMiseEnPage = false; });
     _vue->definirInsertionImage([barre = QPointer<BarreOutilsEditeur>(_barre)] {
         if (barre)
             demarrerDetache(barre->insererImageParDialogue());
@@ -104,7 +114,6 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     _avisCodeSeul->setTextFormat(Qt::PlainText);
     _avisCodeSeul->setWordWrap(true);
     _avisCodeSeul->setStyleSheet(QStringLiteral("background: #FFF3E0; color: #5D4037; padding: 8px 12px;"));
-    _avisCodeSeul->setText(traduire(QStringLiteral("editeur.html_code_seul")));
     _avisCodeSeul->hide();
     auto* colonneCode = new QVBoxLayout(_pageCode);
     colonneCode->setContentsMargins(0, 0, 0, 0);
@@ -120,15 +129,17 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     connect(_delaiEcoute, &QTimer::timeout, this, &EditeurHtmlRiche::_abonner);
     connect(&Traductions::instance(), &Traductions::langueChangee, this, [this] {
         _codeController->setPlaceholderText(traduire(QStringLiteral("dialogs.produit.hint_html")));
-        _avisCodeSeul->setText(traduire(QStringLiteral("editeur.html_code_seul")));
+        if (!_cleAvisCodeSeul.isEmpty())
+            _avisCodeSeul->setText(traduire(_cleAvisCodeSeul));
         _vue->viewport()->update();
     });
 
     // The page is built in both modes, ready for a switch; a text it cannot hold opens as code,
     // for this editor only.
-    if (!_initialiserEditeur(htmlInitial)) {
+    const QString cleAvis = _initialiserEditeur(htmlInitial);
+    if (!cleAvis.isEmpty()) {
         _modeCode = true;
-        _signalerCodeSeul(true);
+        _signalerCodeSeul(cleAvis);
     }
     _ecouterTransactions();
     _afficherMode();
@@ -145,7 +156,7 @@ bool EditeurHtmlRiche::modeCodeMemorise()
     return modeCodeProcessus();
 }
 
-bool EditeurHtmlRiche::_initialiserEditeur(const QString& html)
+QString EditeurHtmlRiche::_initialiserEditeur(const QString& html)
 {
     auto* document = new DocumentEditeur(this);
     QFont police = _vue->font();
@@ -156,14 +167,28 @@ bool EditeurHtmlRiche::_initialiserEditeur(const QString& html)
     DocumentEditeur* ancien = _editorState;
     _editorState = document;
     _vue->setDocument(document);
+    _curseurApresMiseEnPage = false;
+    _miseEnPage->suivre(document);
     delete ancien;
     _htmlCharge = html;
-    return lecture != LecteurHtml::Lecture::horsBornes;
+    switch (lecture) {
+    case LecteurHtml::Lecture::lue:
+        return {};
+    case LecteurHtml::Lecture::horsBornes:
+        return QStringLiteral("editeur.html_code_seul");
+    case LecteurHtml::Lecture::illisible:
+        break;
+    }
+    // The page would open blank: whatever the user typed there would replace the description.
+    return QStringLiteral("editeur.html_code_illisible");
 }
 
-void EditeurHtmlRiche::_signalerCodeSeul(bool codeSeul)
+void EditeurHtmlRiche::_signalerCodeSeul(const QString& cleAvis)
 {
-    _avisCodeSeul->setVisible(codeSeul);
+    _cleAvisCodeSeul = cleAvis;
+    if (!cleAvis.isEmpty())
+        _avisCodeSeul->setText(traduire(cleAvis));
+    _avisCodeSeul->setVisible(!cleAvis.isEmpty());
 }
 
 void EditeurHtmlRiche::_ecouterTransactions()
@@ -218,8 +243,13 @@ void EditeurHtmlRiche::_placerCurseurALaFinApresAffichage()
             return;
         }
         QTimer::singleShot(0, this, [this, garde] {
-            if (garde && isVisible() && !_modeCode)
+            if (!garde || !isVisible() || _modeCode)
+                return;
+            // The end of a page still being laid out would be laid out at once.
+            if (_miseEnPage->terminee())
                 _placerSelectionFinDocument();
+            else
+                _curseurApresMiseEnPage = true;
         });
     });
 }
@@ -273,12 +303,11 @@ void EditeurHtmlRiche::basculerMode(bool modeCode)
     } else {
         disconnect(_abonnement);
         _delaiEcoute->stop();
-        if (!_initialiserEditeur(_codeController->toPlainText())) {
-            // Still not readable as a page: the code stays, and so does the mode remembered.
-            _signalerCodeSeul(true);
+        const QString cleAvis = _initialiserEditeur(_codeController->toPlainText());
+        _signalerCodeSeul(cleAvis);
+        // Still not readable as a page: the code stays, and so does the mode remembered.
+        if (!cleAvis.isEmpty())
             return;
-        }
-        _signalerCodeSeul(false);
         _modeCode = false;
         _ecouterTransactions();
     }

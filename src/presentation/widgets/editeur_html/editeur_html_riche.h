@@ -11,7 +11,8 @@
 // the page cannot show (classes, inline styles, frames…) is kept as labelled boxes written back
 // verbatim. The last mode chosen is the mode of the next editor opened in the process. A
 // description too large or too deeply nested to be read as a page stays in code mode, with a
-// notice above the code, whatever the mode asked.
+// notice above the code, whatever the mode asked; so does one whose markup cannot be read as a
+// page without being changed (tags the parser would have to duplicate).
 #include <QColor>
 #include <QMetaObject>
 #include <QPointer>
@@ -20,6 +21,7 @@
 
 class BarreOutilsEditeur;
 class DocumentEditeur;
+class MiseEnPageProgressive;
 class QLabel;
 class QPlainTextEdit;
 class QStackedLayout;
@@ -62,9 +64,11 @@ protected:
     void showEvent(QShowEvent* evenement) override;
 
 private:
-    // False when the text was too large or too deeply nested to be read as a page.
-    bool _initialiserEditeur(const QString& html);
-    void _signalerCodeSeul(bool codeSeul);
+    // Empty when the text was read as a page; else the key of the notice saying why it stays as
+    // code.
+    QString _initialiserEditeur(const QString& html);
+    // Shows the notice of this key above the code, or none for an empty key.
+    void _signalerCodeSeul(const QString& cleAvis);
     void _ecouterTransactions();
     void _abonner();
     void _placerCurseurALaFinApresAffichage();
@@ -82,11 +86,15 @@ private:
     BarreOutilsEditeur* _barre;
     QPlainTextEdit* _codeController;
     QLabel* _avisCodeSeul;
+    QString _cleAvisCodeSeul;
     QWidget* _pageCode;
     QStackedLayout* _pile;
     QWidget* _pageWysiwyg;
+    MiseEnPageProgressive* _miseEnPage;
     QTimer* _delaiEcoute;
     QMetaObject::Connection _abonnement;
     bool _abonnementEnAttente = false;
     bool _curseurEnAttente = false;
+    // The caret goes to the end once the page is laid out, unless the user put it somewhere.
+    bool _curseurApresMiseEnPage = false;
 };

@@ -679,7 +679,6 @@ Lecture charger(QTextDocument& document, const QString& html)
     } catch (...) {
         document.clear();
         lecture = Lecture::illisible;
-        // The page opens blank; the owner still has the description until the user edits.
         const QString erreur = texteErreur(std::current_exception());
         try {
             obtenirInstance<ServiceDebug>()->avertissement(

@@ -19,7 +19,7 @@ QHash<QString, QVariantMap> lireAttributsImages(const QString& html);
 
 enum class Lecture {
     lue,
-    // The reader failed (logged).
+    // The reader failed (logged), for instance on misnested markup it would have to duplicate.
     illisible,
     // Too large or too deeply nested to be read as a page; not parsed.
     horsBornes,

@@ -68,7 +68,8 @@ TypeBloc typeBloc(const QTextBlock& bloc)
         return TypeBloc::separateur;
     if (positionImage(bloc))
         return TypeBloc::image;
-    if (!bloc.text().isEmpty() && bloc.text().count(QChar::ObjectReplacementCharacter) == bloc.text().size()) {
+    const QString texte = bloc.text();
+    if (!texte.isEmpty() && texte.count(QChar::ObjectReplacementCharacter) == texte.size()) {
         bool toutOpaqueEnBloc = true;
         for (auto it = bloc.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
