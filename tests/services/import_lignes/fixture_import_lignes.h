@@ -4,6 +4,7 @@
 // addresses, specific prices, features, attributes, multipart image uploads) and the suite's
 // MariaDB database; a temporary TMPDIR, and files beside an import file in a folder of its own.
 #include "services/produits/fixture_produits_service.h"
+#include "services/categories/fixture_categories.h"
 
 #include "donnees/workers/api/requetes/ressources_essai.h"
 #include "donnees/workers/sqlite/worker_adresse_sqlite.h"
@@ -89,6 +90,19 @@ protected:
                 resultat.append(r);
         }
         return resultat;
+    }
+
+    // The category tree of the category tests at the double (home: 2).
+    void arbreDouble()
+    {
+        for (const CategorieArbre& a : arbreCategories())
+            boutique.ajouterElement(
+                QStringLiteral("categories"),
+                Ligne{{"id", a.id}, {"id_parent", a.parent}, {"level_depth", a.profondeur}, {"active", "1"},
+                      {"position", a.position}, {"is_root_category", a.racine ? "1" : "0"}, {"id_shop_default", 1},
+                      {"name", languesDouble({{1, a.nom}, {2, a.nom + " EN"}})},
+                      {"link_rewrite", languesDouble({{1, a.nom.toLower()}, {2, a.nom.toLower() + "-en"}})}},
+                a.boutiques);
     }
 
     // The texts of the log at a level.
