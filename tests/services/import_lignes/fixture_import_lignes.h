@@ -8,6 +8,8 @@
 
 #include "donnees/workers/api/requetes/ressources_essai.h"
 #include "donnees/workers/sqlite/worker_adresse_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "entites/langue.h"
 #include "donnees/workers/sqlite/worker_pays_sqlite.h"
 #include "donnees/workers/sqlite/worker_prix_speciaux_sqlite.h"
 #include "services/data_management/service_adresses.h"
@@ -42,6 +44,13 @@ protected:
             std::make_shared<ServiceAdresses>(env.debug, std::make_shared<WorkerAdresseSqlite>(base)));
         localisateur.enregistrerSingleton<ServicePrixSpeciaux>(
             std::make_shared<ServicePrixSpeciaux>(env.debug, std::make_shared<WorkerPrixSpeciauxSqlite>(base, env.debug)));
+        // The shop's two languages, as a connected application knows them.
+        QList<Langue> langues;
+        for (const qint64 id : {1, 2})
+            langues.append(Langue{.idLangue = id, .nom = QStringLiteral("Langue %1").arg(id),
+                                  .isoCode = id == 1 ? QStringLiteral("fr") : QStringLiteral("en"), .active = true});
+        attendre(WorkerLangueSqlite(base).sauvegarderLangues(langues));
+        attendre(env.configuration->forcerRechargementLangues());
         importeur = std::make_unique<HelperImportEntites>(env.debug);
     }
 
