@@ -39,7 +39,7 @@ TraductionsCategorie construireTraductionsCategorie(const DonneesImportLigne& li
     return traductions;
 }
 
-QString remplacer(const QString& importe, const QString& existant)
+QString texteRemplace(const QString& importe, const QString& existant)
 {
     return importe.isEmpty() ? existant : importe;
 }
@@ -58,11 +58,11 @@ QCoro::Task<> mettreAJourCategorie(std::shared_ptr<ServiceCategories> service, C
         fusion.idCategorie = categorie.idCategorie;
         fusion.idShop = 1;
         if (const std::optional<CategorieLang> importee = traductions.chercher(idLangue)) {
-            fusion.nom = remplacer(importee->nom, existante.nom);
-            fusion.description = remplacer(importee->description, existante.description);
-            fusion.metaTitre = remplacer(importee->metaTitre, existante.metaTitre);
-            fusion.metaMotsCles = remplacer(importee->metaMotsCles, existante.metaMotsCles);
-            fusion.metaDescription = remplacer(importee->metaDescription, existante.metaDescription);
+            fusion.nom = texteRemplace(importee->nom, existante.nom);
+            fusion.description = texteRemplace(importee->description, existante.description);
+            fusion.metaTitre = texteRemplace(importee->metaTitre, existante.metaTitre);
+            fusion.metaMotsCles = texteRemplace(importee->metaMotsCles, existante.metaMotsCles);
+            fusion.metaDescription = texteRemplace(importee->metaDescription, existante.metaDescription);
         }
         if (fusion != existante)
             change = true;

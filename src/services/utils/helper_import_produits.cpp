@@ -40,7 +40,7 @@ QStringList entreesListe(const QString& texte)
     return entrees;
 }
 
-std::optional<qint64> entier(const QString& texte)
+std::optional<qint64> entierImport(const QString& texte)
 {
     bool ok = false;
     const qint64 n = texte.toLongLong(&ok, 10);
@@ -124,7 +124,7 @@ const QList<std::pair<QString, Lecture>>& champsMiseAJour()
 }
 
 // The value read as its field wants it; an invalid QVariant (the field kept) when it does not read.
-QVariant lire(const std::optional<QVariant>& valeur, Lecture lecture)
+QVariant lireChampImport(const std::optional<QVariant>& valeur, Lecture lecture)
 {
     using H = HelperImportEntites;
     switch (lecture) {
@@ -172,7 +172,7 @@ CategorieDefaut resoudreCategorieDefaut(const QList<Categorie>& categories, std:
     const qint64 reference = idCategoriePage ? *idCategoriePage : (accueil ? accueil->idCategorie : 2);
     for (const QString& entree : entreesListe(colonne)) {
         std::optional<qint64> trouvee;
-        if (const std::optional<qint64> id = entier(entree)) {
+        if (const std::optional<qint64> id = entierImport(entree)) {
             if (existe(*id))
                 trouvee = id;
             else
@@ -204,7 +204,7 @@ CategorieDefaut resoudreCategorieDefaut(const QList<Categorie>& categories, std:
 QCoro::Task<HelperImportEntites::LienImport> HelperImportEntites::_resoudreMarque(QString texte)
 {
     const std::shared_ptr<ServiceMarques> service = obtenirInstance<ServiceMarques>();
-    if (const std::optional<qint64> id = entier(texte)) {
+    if (const std::optional<qint64> id = entierImport(texte)) {
         const std::optional<Marque> marque = co_await service->lireMarqueParId(*id);
         if (marque)
             co_return LienImport{id, std::nullopt};
@@ -225,7 +225,7 @@ QCoro::Task<HelperImportEntites::LienImport> HelperImportEntites::_resoudreMarqu
 QCoro::Task<HelperImportEntites::LienImport> HelperImportEntites::_resoudreFournisseur(QString texte)
 {
     const std::shared_ptr<ServiceFournisseurs> service = obtenirInstance<ServiceFournisseurs>();
-    if (const std::optional<qint64> id = entier(texte)) {
+    if (const std::optional<qint64> id = entierImport(texte)) {
         const std::optional<Fournisseur> fournisseur = co_await service->lireFournisseurParId(*id);
         if (fournisseur)
             co_return LienImport{id, std::nullopt};
@@ -392,7 +392,7 @@ QCoro::Task<> HelperImportEntites::_modifierChampsProduit(std::shared_ptr<Servic
         const std::optional<QVariant> valeur = ligne[cle];
         if (_texte(valeur).value_or(QString()).isEmpty())
             continue;
-        changements.inserer(cle, lire(valeur, lecture));
+        changements.inserer(cle, lireChampImport(valeur, lecture));
     }
     if (idMarque)
         changements.inserer(QStringLiteral("marque"), *idMarque);
@@ -485,7 +485,7 @@ QCoro::Task<std::optional<QString>> HelperImportEntites::_gererImagesImport(qint
             std::optional<Produit> produit = co_await service->lireProduitParId(id);
             const QList<QString> idsImages = produit ? produit->idsImages : QList<QString>();
             for (const QString& idImage : idsImages) {
-                const std::optional<qint64> n = entier(idImage);
+                const std::optional<qint64> n = entierImport(idImage);
                 if (!n || !produit)
                     continue;
                 const std::optional<Produit> relu = co_await service->supprimerImageProduit(*produit, *n);
@@ -540,7 +540,7 @@ QCoro::Task<> HelperImportEntites::_gererCaracteristiquesImport(qint64 id, Donne
                 continue;
             const QString nom = parties[0].trimmed();
             const QString valeur = parties[1].trimmed();
-            const qint64 position = parties.size() > 2 ? entier(parties[2].trimmed()).value_or(0) : 0;
+            const qint64 position = parties.size() > 2 ? entierImport(parties[2].trimmed()).value_or(0) : 0;
             const bool personnalisee = parties.size() > 3 && parties[3].trimmed() == QLatin1String("1");
             if (nom.isEmpty() || valeur.isEmpty())
                 continue;
