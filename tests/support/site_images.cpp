@@ -76,7 +76,7 @@ void SiteImages::traiter(const QHttpServerRequest& requete, QHttpServerResponder
         return repondre(repondeur, 302, "text/plain", {}, "file:///etc/passwd");
     if (chemin.startsWith(QLatin1String("/redirige/"))) {
         const int n = chemin.section(u'/', 2).toInt();
-        const QByteArray suite = n <= 0 ? QByteArray("/a.PNG") : "/redirige/" + QByteArray::number(n - 1);
+        const QByteArray suite = n <= 1 ? QByteArray("/a.PNG") : "/redirige/" + QByteArray::number(n - 1);
         return repondre(repondeur, 302, "text/plain", {}, suite);
     }
     if (chemin == QLatin1String("/lent.png")) {

@@ -7,7 +7,7 @@
 //   /gros.png        200, one byte more than an import accepts
 //   /lent.png        200, a PNG sent one byte every 200 ms
 //   /vers-ftp.png    302 to an ftp:// address     /vers-fichier.png  302 to file:///etc/passwd
-//   /redirige/<n>    302 to /redirige/<n-1>, /a.PNG once n is 0
+//   /redirige/<n>    n redirects in all (302 to /redirige/<n-1>), the last to /a.PNG
 #include <QByteArray>
 #include <QList>
 #include <QObject>
