@@ -277,3 +277,25 @@ TEST_F(ProduitsScreenTest, CtrlZOuvreLeRetourArriereSeulementSurLaPageActive)
 
 } // namespace
 } // namespace tests
+
+namespace tests {
+namespace {
+
+TEST_F(ProduitsScreenTest, LaPageSeTraduitSurPlaceAuChangementDeLangue)
+{
+    ouvrir();
+    const ModeleArbreCategories* modele = page->arbre()->modele();
+    auto* filtre = page->findChild<QComboBox*>(QStringLiteral("selecteurFiltreCategorie"));
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    QApplication::processEvents();
+    EXPECT_EQ(filtre->itemText(0), QStringLiteral("Current category"));
+    EXPECT_EQ(page->volet()->boutonPlier()->toolTip(), QStringLiteral("Fold the categories"));
+    EXPECT_EQ(page->findChild<QToolButton*>(QStringLiteral("boutonSynchroniserProduits"))->accessibleName(),
+              QStringLiteral("Force synchronisation from the server"));
+    // The same page and tree: nothing was rebuilt or reloaded.
+    EXPECT_EQ(page->arbre()->modele(), modele);
+    Traductions::instance().changerLangue(QStringLiteral("fr"));
+}
+
+} // namespace
+} // namespace tests
