@@ -366,6 +366,8 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
             _feedback->terminerAvecSucces();
         _pileProduits->setCurrentWidget(_resumeProduits);
         _actualiserZoneProduits();
+        // The "%" markers of the rows: one shared read, kept until emptied.
+        demarrerDetache(_cachePrixSpeciaux->precharger());
         if (_rechargementCompletEnAttente && _pageActive) {
             _rechargementCompletEnAttente = false;
             _forcerRechargementComplet();
