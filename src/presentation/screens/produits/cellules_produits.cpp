@@ -90,6 +90,11 @@ void CellulesProduits::definirGrille(GrilleDonnees* grille)
     _vignettes->nouvelleConstruction();
 }
 
+GrilleDonnees* CellulesProduits::grille() const
+{
+    return _grille.data();
+}
+
 const Produit* CellulesProduits::produit(qint64 idProduit) const
 {
     if (!_produits)

@@ -63,7 +63,7 @@ public:
     void definirContexte(ContexteLignesProduits contexte) { _contexte = std::move(contexte); }
     // The grid now showing the rows (none between grids).
     void definirGrille(GrilleDonnees* grille);
-    GrilleDonnees* grille() const { return _grille; }
+    GrilleDonnees* grille() const;
 
     const Produit* produit(qint64 idProduit) const;
     const Produit* produitDeLigne(const LigneGrille& ligne) const;
