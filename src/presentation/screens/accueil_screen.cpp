@@ -2,15 +2,23 @@
 
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/attributs_bloc.h"
+#include "presentation/blocs/caracteristiques_bloc.h"
+#include "presentation/blocs/categorie_bloc.h"
 #include "presentation/blocs/configuration_bloc.h"
+#include "presentation/blocs/fournisseurs_bloc.h"
+#include "presentation/blocs/marques_bloc.h"
+#include "presentation/blocs/produits_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/configuration/ecran_configuration.h"
 #include "presentation/screens/contrat_page.h"
 #include "presentation/screens/liste_attente_screen.h"
 #include "presentation/screens/page_provisoire.h"
+#include "presentation/screens/produits/produits_screen.h"
 #include "presentation/screens/serveurs_screen.h"
 #include "presentation/widgets/core/barre_statut.h"
 #include "presentation/widgets/menu/menu_horizontal.h"
+#include "services/data_management/service_produits.h"
 #include "services/utils/rechargement_images.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_navigation.h"
@@ -33,18 +41,30 @@ bool aUnePoigneeAccueil(SectionMenu section)
     return section != SectionMenu::serveurs && section != SectionMenu::listeAttente;
 }
 
-// The settings page with its own state holder; the entity pages until their screens exist.
-QWidget* construirePageAccueilParDefaut(SectionMenu section)
+// The settings page with its own state holder; the products page with its own product and
+// category holders beside the shared ones; the entity pages until their screens exist.
+QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_ptr<ServeurBloc>& serveurBloc)
 {
     if (section == SectionMenu::configuration)
         return new EcranConfiguration(obtenirInstance<ConfigurationBloc>());
+    if (section == SectionMenu::produits)
+        return new ProduitsScreen(ProduitsScreen::Blocs{
+            .produits = std::make_shared<ProduitsBloc>(obtenirInstance<ServiceProduits>()),
+            .categories = obtenirInstance<CategorieBloc>(),
+            .marques = obtenirInstance<MarquesBloc>(),
+            .fournisseurs = obtenirInstance<FournisseursBloc>(),
+            .attributs = obtenirInstance<AttributsBloc>(),
+            .caracteristiques = obtenirInstance<CaracteristiquesBloc>(),
+            .serveur = serveurBloc});
     return new PageProvisoire(section);
 }
 
 } // namespace
 
 AccueilScreen::AccueilScreen(std::shared_ptr<ServeurBloc> serveurBloc, QWidget* parent)
-    : AccueilScreen(std::move(serveurBloc), construirePageAccueilParDefaut, attenteNavigationParDefaut, parent)
+    : AccueilScreen(
+          serveurBloc, [serveurBloc](SectionMenu section) { return construirePageAccueilParDefaut(section, serveurBloc); },
+          attenteNavigationParDefaut, parent)
 {
 }
 

@@ -42,6 +42,13 @@
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/blocs/produits_bloc.h"
+#include "presentation/screens/produits/arbre_categories_produits.h"
+#include "presentation/screens/produits/modele_arbre_categories.h"
+#include "presentation/screens/produits/produits_screen.h"
+#include "presentation/screens/produits/volet_categories.h"
+#include "services/utils/service_navigation.h"
+#include "support/double_boutique_produits.h"
 #include "presentation/widgets/editeur_html/controles_tableau.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
@@ -1175,6 +1182,92 @@ QImage dessinerSelecteurCategorie(tests::DoubleEnFil& double_)
     return image;
 }
 
+
+// The products page reached by the global search's road to a category: the toolbar, the tree
+// opened down to the chosen category, its products counted; then the same page with the
+// category pane folded, drawn below.
+QImage dessinerProduits(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    struct Noeud {
+        qint64 id, parent, profondeur, position, produits;
+        QString nom;
+        bool active = true;
+    };
+    const QList<Noeud> arbre{
+        {2, 1, 1, 0, 0, QStringLiteral("Accueil")},
+        {3, 2, 2, 0, 4, QStringLiteral("Vaisselle")},
+        {4, 3, 3, 0, 3, QStringLiteral("Tasses et mugs")},
+        {5, 3, 3, 1, 0, QStringLiteral("Assiettes creuses, plates et à dessert en porcelaine fine de Limoges")},
+        {6, 2, 2, 1, 12, QStringLiteral("Linge de table")},
+        {7, 2, 2, 2, 0, QStringLiteral("Archives 2019"), false},
+        {8, 1, 1, 1, 2, QStringLiteral("Promotions")},
+    };
+    double_.dans([&] {
+        auto& boutique = double_.boutique();
+        boutique.ajouterRessource(tests::ressourceProduits());
+        boutique.ajouterRessource(tests::ressourceDeclinaisons());
+        boutique.ajouterRessource(tests::ressourceStocks());
+        const auto langues = [](const QString& texte) {
+            QVariantList liste;
+            for (const qint64 langue : {1, 2})
+                liste.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), langue}, {QStringLiteral("value"), texte}}));
+            return liste;
+        };
+        for (const Noeud& n : arbre)
+            boutique.ajouterElement(
+                QStringLiteral("categories"),
+                Ligne{{QStringLiteral("id"), n.id}, {QStringLiteral("id_parent"), n.parent},
+                      {QStringLiteral("level_depth"), n.profondeur},
+                      {QStringLiteral("active"), n.active ? QStringLiteral("1") : QStringLiteral("0")},
+                      {QStringLiteral("position"), n.position}, {QStringLiteral("nb_products_recursive"), n.produits},
+                      {QStringLiteral("is_root_category"), QStringLiteral("0")}, {QStringLiteral("id_shop_default"), 1},
+                      {QStringLiteral("name"), langues(n.nom)}, {QStringLiteral("link_rewrite"), langues(n.nom.toLower())}});
+        const QStringList noms{QStringLiteral("Tasse expresso"), QStringLiteral("Mug « Matin calme »"),
+                               QStringLiteral("Tasse à thé")};
+        for (int i = 0; i < noms.size(); ++i) {
+            const Ligne associations{{QStringLiteral("categories"),
+                                      QVariantList{QVariant::fromValue(Ligne{{QStringLiteral("id"), 4}})}}};
+            boutique.ajouterElement(
+                QStringLiteral("products"),
+                Ligne{{QStringLiteral("id"), i + 1}, {QStringLiteral("id_category_default"), 4},
+                      {QStringLiteral("price"), QStringLiteral("12.500000")}, {QStringLiteral("active"), QStringLiteral("1")},
+                      {QStringLiteral("state"), 1}, {QStringLiteral("id_shop_default"), 1},
+                      {QStringLiteral("visibility"), QStringLiteral("both")}, {QStringLiteral("condition"), QStringLiteral("new")},
+                      {QStringLiteral("minimal_quantity"), 1}, {QStringLiteral("name"), langues(noms.at(i))},
+                      {QStringLiteral("link_rewrite"), langues(QStringLiteral("p-%1").arg(i + 1))},
+                      {QStringLiteral("associations"), QVariant::fromValue(associations)}});
+        }
+    });
+    executer(ServiceNavigationCategorie::instance().naviguerVersCategorie(4));
+    auto* page = racine.findChild<ProduitsScreen*>();
+    if (!page)
+        echouer(QStringLiteral("page des produits absente"));
+    // The categories the connection cached came before this tree: read from the shop again.
+    page->blocs().categories->add(ChargerCategories{.forcerSynchronisation = true});
+    if (!QTest::qWaitFor([&] { return std::holds_alternative<ProduitsCharges>(page->blocs().produits->etat())
+                                       && page->arbre()->modele() && !page->feedback().etatActuel().estEnCours; }, 20000)) {
+        echouer(QStringLiteral("produits ou catégories non chargés"));
+        return {};
+    }
+    racine.resize(1400, 760);
+    laisserReposer();
+    page->arbre()->developperCheminVersCategorie(4);
+    page->arbre()->vue()->setCurrentIndex(page->arbre()->modele()->indexDeCategorie(6));
+    page->arbre()->vue()->setFocus();
+    laisserReposer();
+    const QImage deplie = racine.grab().toImage();
+    QTest::mouseClick(page->volet()->boutonPlier(), Qt::LeftButton);
+    laisserReposer();
+    const QImage replie = racine.grab().toImage();
+    QImage image(deplie.width(), deplie.height() + replie.height(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter peintre(&image);
+    peintre.drawImage(0, 0, deplie);
+    peintre.drawImage(0, deplie.height(), replie);
+    peintre.end();
+    return image;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1216,6 +1309,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
         {QStringLiteral("journal"), [&] { return dessinerJournal(*racine, profil); }},
         {QStringLiteral("selecteur_categorie"), [&] { return dessinerSelecteurCategorie(*double_); }},
+        {QStringLiteral("produits"), [&] { return dessinerProduits(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

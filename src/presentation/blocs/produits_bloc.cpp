@@ -1,0 +1,369 @@
+#include "presentation/blocs/produits_bloc.h"
+
+#include "config/exceptions.h"
+#include "plateforme/traductions.h"
+#include "presentation/blocs/helper_operations_bloc.h"
+#include "presentation/blocs/outils_blocs.h"
+#include "services/data_management/service_produits.h"
+
+#include <QDateTime>
+
+namespace {
+
+using Liste = QList<Produit>;
+using Aide = HelperOperationsBloc<Produit, ProduitsBloc::Emetteur>;
+
+// Milliseconds since the epoch, always later than the one returned before: two loads of the
+// same list within one millisecond still publish two states.
+qint64 horodatageMs()
+{
+    static qint64 dernier = 0;
+    dernier = std::max(QDateTime::currentMSecsSinceEpoch(), dernier + 1);
+    return dernier;
+}
+
+// The first category asked for: the id itself, or the first of a non-empty list.
+std::optional<qint64> premiereCategorie(const QVariant& categories)
+{
+    if (!categories.isValid() || categories.isNull())
+        return std::nullopt;
+    if (categories.metaType() == QMetaType::fromType<QList<qint64>>()) {
+        const auto liste = categories.value<QList<qint64>>();
+        return liste.isEmpty() ? std::nullopt : std::optional<qint64>(liste.first());
+    }
+    bool ok = false;
+    const qint64 id = categories.toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+// A copy of the list, which later changes of the working list leave as it is.
+ListeProduits copie(const Liste& liste)
+{
+    return std::make_shared<const Liste>(liste);
+}
+
+ProduitsState chargeSimple(const Liste& liste)
+{
+    const ListeProduits produits = copie(liste);
+    return ProduitsCharges{produits, produits, std::nullopt, std::nullopt};
+}
+
+ProduitsState chargeHorodate(const Liste& liste)
+{
+    const ListeProduits produits = copie(liste);
+    return ProduitsCharges{produits, produits, std::nullopt, horodatageMs()};
+}
+
+ProduitsState erreur(const QString& message, const QString& details)
+{
+    return ProduitsErreur{message, details};
+}
+
+int indexDe(const Liste& liste, qint64 idProduit)
+{
+    for (int i = 0; i < liste.size(); ++i) {
+        if (liste.at(i).idProduit == idProduit)
+            return i;
+    }
+    return -1;
+}
+
+void remplacerOuAjouter(Liste& liste, const Produit& produit)
+{
+    const int index = indexDe(liste, produit.idProduit);
+    if (index < 0)
+        liste.append(produit);
+    else
+        liste[index] = produit;
+}
+
+QCoro::Task<> modifierChamp(std::shared_ptr<ServiceProduits> service, ModifierProduitParChamp e)
+{
+    co_await service->modifierProduitParChamp(e.champ, e.idProduit, texteValeurChamp(e.nouvelleValeur),
+                                              texteValeurChamp(e.ancienneValeur), e.idDeclinaison, e.idLangue);
+}
+
+// The creation, the created product kept for the success state.
+QCoro::Task<Produit> ajouterEtRetenir(std::shared_ptr<ServiceProduits> service, NouveauProduit valeurs,
+                                      std::shared_ptr<std::optional<Produit>> cree)
+{
+    Produit produit = co_await service->ajouterProduit(std::move(valeurs));
+    *cree = produit;
+    co_return produit;
+}
+
+// The created product read back by its id, or as the creation returned it when the local
+// store gives none: the list and the success state name that product, never a neighbour.
+QCoro::Task<std::optional<Produit>> relireOuGarder(std::shared_ptr<ServiceProduits> service, Produit cree,
+                                                   std::shared_ptr<std::optional<Produit>> retenu)
+{
+    const std::optional<Produit> relu = co_await service->lireProduitParId(cree.idProduit);
+    *retenu = relu.value_or(cree);
+    co_return *retenu;
+}
+
+QCoro::Task<std::optional<Produit>> relire(std::shared_ptr<ServiceProduits> service, qint64 idProduit, bool synchroniser)
+{
+    if (synchroniser)
+        co_return co_await service->obtenirProduitParIdAvecSync(idProduit);
+    co_return co_await service->lireProduitParId(idProduit);
+}
+
+} // namespace
+
+ProduitsBloc::ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* parent)
+    : Bloc(ProduitsInitial{}, parent), _service(std::move(service)), _produits(std::make_shared<Liste>())
+{
+    on<ChargerProduits>(&ProduitsBloc::_onChargerProduits, Traitement::sequentiel);
+    on<FiltrerProduits>(&ProduitsBloc::_onFiltrerProduits);
+    on<ModifierProduitParChamp>(&ProduitsBloc::_onModifierProduitParChamp, Traitement::sequentiel);
+    on<ModifierCategoriesProduit>(&ProduitsBloc::_onModifierCategoriesProduit, Traitement::sequentiel);
+    on<ModifierAttributsProduit>(&ProduitsBloc::_onModifierAttributsProduit, Traitement::sequentiel);
+    on<ModifierCaracteristiquesProduit>(&ProduitsBloc::_onModifierCaracteristiquesProduit, Traitement::sequentiel);
+    on<AjouterDeclinaison>(&ProduitsBloc::_onAjouterDeclinaison);
+    on<SupprimerDeclinaison>(&ProduitsBloc::_onSupprimerDeclinaison);
+    on<DefinirDeclinaisonParDefaut>(&ProduitsBloc::_onDefinirDeclinaisonParDefaut);
+    on<SupprimerProduits>(&ProduitsBloc::_onSupprimerProduits);
+    on<AjouterProduit>(&ProduitsBloc::_onAjouterProduit);
+    on<RafraichirProduit>(&ProduitsBloc::_onRafraichirProduit, Traitement::sequentiel);
+    on<ModifierProduitDepuisDialog>(&ProduitsBloc::_onModifierProduitDepuisDialog, Traitement::sequentiel);
+}
+
+QCoro::Task<> ProduitsBloc::_onChargerProduits(ChargerProduits evenement, Emetteur emettre)
+{
+    auto service = _service;
+    std::optional<QString> details;
+    try {
+        emettre(ProduitsChargement{});
+        const Liste liste =
+            co_await service->obtenirProduits(evenement.colonnesVisibles, evenement.forcerSynchronisation,
+                                              evenement.categories, evenement.idLangue, evenement.onProgression);
+        if (!emettre.estActif())
+            co_return;
+        _produits = std::make_shared<Liste>(liste);
+        emettre(ProduitsCharges{_produits, _produits, premiereCategorie(evenement.categories), horodatageMs()});
+    } catch (...) {
+        details = texteErreur(std::current_exception());
+    }
+    // The working list keeps what it held.
+    if (details)
+        emettre(ProduitsErreur{traduire(QStringLiteral("erreurs.erreur_chargement_produits")), *details});
+}
+
+QCoro::Task<> ProduitsBloc::_onFiltrerProduits(FiltrerProduits, Emetteur emettre)
+{
+    if (const auto* charge = std::get_if<ProduitsCharges>(&etat()))
+        emettre(ProduitsCharges{_produits, _produits, charge->idCategorie, horodatageMs()});
+    co_return;
+}
+
+QCoro::Task<> ProduitsBloc::_onModifierProduitParChamp(ModifierProduitParChamp evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto liste = _produits;
+    const qint64 id = evenement.idProduit;
+    std::optional<QString> avertissement;
+    try {
+        auto tache = Aide::executerModificationParChamp(
+            emettre, *liste, [service, evenement] { return modifierChamp(service, evenement); },
+            [service, id] { return relire(service, id, false); }, [id](const Liste& l) { return indexDe(l, id); },
+            traduire(QStringLiteral("blocs.erreur_modification_produit")), &erreur);
+        co_await std::move(tache);
+    } catch (const LimitationApiException& e) {
+        // Nothing was changed: the list stays on screen, with the reason.
+        avertissement = e.texte();
+    }
+    if (avertissement) {
+        emettre(ProduitsAvertissement{*avertissement, copie(*liste)});
+        emettre(chargeHorodate(*liste));
+    }
+}
+
+QCoro::Task<> ProduitsBloc::_modifierPuisRelire(Emetteur emettre, qint64 idProduit,
+                                                std::function<QCoro::Task<>()> modification, QString cleErreur,
+                                                bool etatApres)
+{
+    auto service = _service;
+    auto liste = _produits;
+    std::optional<QString> details;
+    try {
+        co_await modification();
+        const std::optional<Produit> relu = co_await service->lireProduitParId(idProduit);
+        if (relu)
+            remplacerOuAjouter(*liste, *relu);
+        if (etatApres)
+            emettre(chargeSimple(*liste));
+    } catch (...) {
+        details = texteErreur(std::current_exception());
+    }
+    if (details)
+        emettre(ProduitsErreur{traduire(cleErreur), *details});
+}
+
+QCoro::Task<> ProduitsBloc::_onModifierCategoriesProduit(ModifierCategoriesProduit evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto tache = _modifierPuisRelire(
+        emettre, evenement.idProduit,
+        [service, evenement] {
+            return service->modifierCategoriesProduit(evenement.idCategorieDefaut, evenement.idProduit,
+                                                      evenement.idsCategories);
+        },
+        QStringLiteral("blocs.erreur_modification_categories"), false);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onModifierAttributsProduit(ModifierAttributsProduit evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto tache = _modifierPuisRelire(
+        emettre, evenement.idProduit,
+        [service, evenement] {
+            return service->modifierAttributsProduit(evenement.attributs, evenement.idDeclinaison, evenement.idProduit);
+        },
+        QStringLiteral("blocs.erreur_modification_attributs"), false);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onModifierCaracteristiquesProduit(ModifierCaracteristiquesProduit evenement,
+                                                               Emetteur emettre)
+{
+    auto service = _service;
+    auto tache = _modifierPuisRelire(
+        emettre, evenement.idProduit,
+        [service, evenement] {
+            return service->modifierCaracteristiquesProduit(evenement.caracteristiques, evenement.idProduit,
+                                                            evenement.idDeclinaison);
+        },
+        QStringLiteral("blocs.erreur_modification_caracteristiques"), false);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onAjouterDeclinaison(AjouterDeclinaison evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto tache = _modifierPuisRelire(
+        emettre, evenement.idProduit,
+        [service, evenement] { return service->ajouterDeclinaison(evenement.attributs, evenement.idProduit); },
+        QStringLiteral("blocs.erreur_ajout_declinaison"), true);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onSupprimerDeclinaison(SupprimerDeclinaison evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto tache = _modifierPuisRelire(
+        emettre, evenement.idProduit,
+        [service, evenement] { return service->supprimerDeclinaison(evenement.idDeclinaison, evenement.idProduit); },
+        QStringLiteral("blocs.erreur_suppression_declinaison"), true);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onDefinirDeclinaisonParDefaut(DefinirDeclinaisonParDefaut evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto tache = _modifierPuisRelire(
+        emettre, evenement.idProduit,
+        [service, evenement] {
+            return service->definirDeclinaisonParDefaut(evenement.idAncienneDeclinaisonDefaut,
+                                                        evenement.idNouvelleDeclinaisonDefaut, evenement.idProduit);
+        },
+        QStringLiteral("blocs.erreur_modification_produit"), false);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onSupprimerProduits(SupprimerProduits evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto liste = _produits;
+    auto tache = Aide::executerSuppression(
+        emettre, *liste, static_cast<int>(evenement.idsProduits.size()), QStringLiteral("commun.entites.produit"),
+        [service, evenement](Aide::RappelParId parId) {
+            return service->supprimerProduits(evenement.idsProduits, evenement.annulation, parId);
+        },
+        [](Liste& l, qint64 id) { l.removeIf([id](const Produit& p) { return p.idProduit == id; }); },
+        [](const Liste& l, qint64 id) -> ProduitsState {
+            const ListeProduits produits = copie(l);
+            return SuppressionProduitProgressive{produits, produits, id};
+        },
+        [](const QString& message) -> ProduitsState { return ProduitSupprime{message}; }, &chargeSimple,
+        traduire(QStringLiteral("blocs.erreur_suppression_produits")), &erreur, evenement.onProgression);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onAjouterProduit(AjouterProduit evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto liste = _produits;
+    auto cree = std::make_shared<std::optional<Produit>>();
+    const std::optional<QString> cheminImage = evenement.cheminImage;
+    const QString messageSucces =
+        traduire(QStringLiteral("blocs.produit_ajoute_succes"), {{QStringLiteral("nom"), evenement.valeurs.nom}});
+    auto tache = Aide::executerAjout<Produit>(
+        emettre, *liste,
+        [service, valeurs = evenement.valeurs, cree] { return ajouterEtRetenir(service, valeurs, cree); },
+        [service, cree](Produit produit) { return relireOuGarder(service, produit, cree); },
+        [](const Produit& p) { return p.idProduit; }, messageSucces, traduire(QStringLiteral("blocs.erreur_ajout_produit")),
+        [cree, cheminImage](const QString& message) -> ProduitsState {
+            return ProduitAjouteAvecSucces{message, cree->value_or(Produit{}), cheminImage};
+        },
+        &chargeSimple, &erreur);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onRafraichirProduit(RafraichirProduit evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto liste = _produits;
+    const qint64 id = evenement.idProduit;
+    const bool synchroniser = evenement.synchroniser;
+    auto tache = Aide::executerRafraichissement(
+        emettre, *liste, [service, id, synchroniser] { return relire(service, id, synchroniser); },
+        [id](const Liste& l) { return indexDe(l, id); }, traduire(QStringLiteral("blocs.erreur_rafraichissement_produit")),
+        &chargeHorodate, &erreur);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onModifierProduitDepuisDialog(ModifierProduitDepuisDialog evenement, Emetteur emettre)
+{
+    auto service = _service;
+    auto liste = _produits;
+    const QString messageErreur = traduire(QStringLiteral("blocs.erreur_modification_produit"));
+    std::optional<QString> details;
+    if (evenement.idsCategories && evenement.idCategorieDefaut) {
+        try {
+            co_await service->modifierCategoriesProduit(*evenement.idCategorieDefaut, evenement.idProduit,
+                                                        *evenement.idsCategories);
+        } catch (...) {
+            details = texteErreur(std::current_exception());
+        }
+        if (details) {
+            emettre(ProduitsErreur{messageErreur, *details});
+            co_return;
+        }
+    }
+    try {
+        for (const QVariantMap& m : std::as_const(evenement.modifications)) {
+            const QVariant ancienne = m.value(QStringLiteral("ancienne"));
+            const QVariant langue = m.value(QStringLiteral("idLangue"));
+            const std::optional<QString> ancienneTexte =
+                ancienne.isValid() && !ancienne.isNull() ? std::optional<QString>(texteValeurChamp(ancienne)) : std::nullopt;
+            const std::optional<qint64> idLangue =
+                langue.isValid() && !langue.isNull() ? std::optional<qint64>(langue.toLongLong()) : std::nullopt;
+            co_await service->modifierProduitParChamp(m.value(QStringLiteral("champ")).toString(), evenement.idProduit,
+                                                      texteValeurChamp(m.value(QStringLiteral("nouvelle"))),
+                                                      ancienneTexte, std::nullopt, idLangue);
+        }
+        const std::optional<Produit> relu = co_await service->lireProduitParId(evenement.idProduit);
+        // Only a product the list shows is replaced: the dialog edits a row, it adds none.
+        const int index = relu ? indexDe(*liste, relu->idProduit) : -1;
+        if (index >= 0)
+            (*liste)[index] = *relu;
+        emettre(chargeHorodate(*liste));
+    } catch (...) {
+        // The changes already made stay made.
+        details = texteErreur(std::current_exception());
+    }
+    if (details)
+        emettre(ProduitsErreur{messageErreur, *details});
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The state holder of the products page and of the pages it opens: loads the products of the
+// selected categories, keeps them as its working list and applies to it every change the
+// screens send (fields, categories, attributes, features, combinations, creation, refresh,
+// deletion). Loads and the changes of one kind run one at a time, in the order sent.
+//
+//     auto bloc = std::make_shared<ProduitsBloc>(obtenirInstance<ServiceProduits>());
+//     bloc->add(ChargerProduits{.colonnesVisibles = colonnes, .categories = QVariant::fromValue<qint64>(3)});
+#include "plateforme/bloc.h"
+#include "presentation/blocs/produits_event.h"
+#include "presentation/blocs/produits_state.h"
+
+#include <memory>
+
+class ServiceProduits;
+
+class ProduitsBloc : public Bloc<ProduitsEvent, ProduitsState> {
+public:
+    explicit ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* parent = nullptr);
+
+private:
+    using Liste = QList<Produit>;
+
+    QCoro::Task<> _onChargerProduits(ChargerProduits evenement, Emetteur emettre);
+    QCoro::Task<> _onFiltrerProduits(FiltrerProduits evenement, Emetteur emettre);
+    QCoro::Task<> _onModifierProduitParChamp(ModifierProduitParChamp evenement, Emetteur emettre);
+    QCoro::Task<> _onModifierCategoriesProduit(ModifierCategoriesProduit evenement, Emetteur emettre);
+    QCoro::Task<> _onModifierAttributsProduit(ModifierAttributsProduit evenement, Emetteur emettre);
+    QCoro::Task<> _onModifierCaracteristiquesProduit(ModifierCaracteristiquesProduit evenement, Emetteur emettre);
+    QCoro::Task<> _onAjouterDeclinaison(AjouterDeclinaison evenement, Emetteur emettre);
+    QCoro::Task<> _onSupprimerDeclinaison(SupprimerDeclinaison evenement, Emetteur emettre);
+    QCoro::Task<> _onDefinirDeclinaisonParDefaut(DefinirDeclinaisonParDefaut evenement, Emetteur emettre);
+    QCoro::Task<> _onSupprimerProduits(SupprimerProduits evenement, Emetteur emettre);
+    QCoro::Task<> _onAjouterProduit(AjouterProduit evenement, Emetteur emettre);
+    QCoro::Task<> _onRafraichirProduit(RafraichirProduit evenement, Emetteur emettre);
+    QCoro::Task<> _onModifierProduitDepuisDialog(ModifierProduitDepuisDialog evenement, Emetteur emettre);
+
+    // A change of one kind: the service call, the product read back into the list, an error
+    // state with `cleErreur` on failure; with `etatApres`, the plain loaded state on success.
+    QCoro::Task<> _modifierPuisRelire(Emetteur emettre, qint64 idProduit, std::function<QCoro::Task<>()> modification,
+                                      QString cleErreur, bool etatApres);
+
+    std::shared_ptr<ServiceProduits> _service;
+    // Replaced only by a load; the handlers change it in place.
+    std::shared_ptr<Liste> _produits;
+};
