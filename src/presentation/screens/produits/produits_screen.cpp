@@ -386,6 +386,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
         _produits = charge->produits;
         if (_feedback->etatActuel().estEnCours)
             _feedback->terminerAvecSucces();
+        // The rows, then the "%" markers once their one shared read is over.
         _afficherProduits(_produits);
         if (_rechargementCompletEnAttente && _pageActive) {
             _rechargementCompletEnAttente = false;
