@@ -69,6 +69,20 @@ TEST_F(GrilleProduitsPageTest, LaGrilleMontreLesProduitsChargesEtLaColonneBoutiq
     EXPECT_EQ(grille()->objectName(), "datagrid_0");
 }
 
+TEST_F(GrilleProduitsPageTest, LeBadgePourcentSuitLesMarqueursLus)
+{
+    attendre(env.worker->database()->executer(
+        QStringLiteral("INSERT INTO ps_specific_price (id_specific_price, id_product, \"from\", \"to\") VALUES (1, 4, '', '')")));
+    ouvrirMaison();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zone()->cellules()->prixSpeciauxCharges(); }, 5000));
+    const int colonne = grille()->modele()->indiceColonne("prix");
+    const auto infobulle = [&](int ligne) { return vue()->model()->index(ligne, colonne).data(Qt::ToolTipRole).toString(); };
+    // Rows 1, 4, 5: only the product with a specific price carries the badge.
+    EXPECT_TRUE(infobulle(0).isEmpty());
+    EXPECT_EQ(infobulle(1), traduire("produits.menu_gerer_prix_speciaux"));
+    EXPECT_TRUE(infobulle(2).isEmpty());
+}
+
 TEST_F(GrilleProduitsPageTest, AvecDeuxBoutiquesLaColonneBoutiquesEstConstruite)
 {
     boutiquesConnues({1, 2});

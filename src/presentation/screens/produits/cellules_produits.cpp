@@ -276,8 +276,12 @@ QString CellulesProduits::texteCondition(const QVariant& valeur)
 QString CellulesProduits::texteVisibilite(const QVariant& valeur)
 {
     const QString v = valeur.toString();
-    if (v == QLatin1String("catalog") || v == QLatin1String("search") || v == QLatin1String("none"))
-        return traduire(QStringLiteral("commun.visibility.") + v);
+    if (v == QLatin1String("catalog"))
+        return traduire(QStringLiteral("commun.visibility.catalog"));
+    if (v == QLatin1String("search"))
+        return traduire(QStringLiteral("commun.visibility.search"));
+    if (v == QLatin1String("none"))
+        return traduire(QStringLiteral("commun.visibility.none"));
     return traduire(QStringLiteral("commun.visibility.both"));
 }
 
