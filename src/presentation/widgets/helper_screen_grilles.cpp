@@ -97,6 +97,9 @@ ColonneGrille HelperScreen::construireColonne(const QString& champ, const QStrin
     colonne.selecteurBoutiques = options.selecteurBoutiques;
     colonne.infobulle = std::move(options.tooltip);
     colonne.cleTri = std::move(options.sortKey);
+    colonne.choix = std::move(options.choix);
+    colonne.rechercheChoix = options.rechercheChoix;
+    colonne.indiceRecherche = std::move(options.indiceRecherche);
     return colonne;
 }
 

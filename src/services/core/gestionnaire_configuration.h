@@ -133,6 +133,9 @@ public:
     QCoro::Task<> supprimerBoutiqueSelectionnee();
     // More than one shop loaded; false before the shops are loaded.
     bool estMultiBoutique() const;
+    // The tax rules groups held in memory, none when not loaded (never loads: screens that
+    // draw prices read it while drawing).
+    QList<GroupeTaxes> groupesTaxesEnMemoire() const { return _groupesTaxes.value_or(QList<GroupeTaxes>()); }
 
     // The products' default tax rules group: memory, else the setting (kept); none on failure.
     QCoro::Task<std::optional<int>> lireMeilleurGroupeTaxeProduits();

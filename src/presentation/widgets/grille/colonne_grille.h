@@ -21,6 +21,12 @@ class QPainter;
 using LigneGrille = QHash<QString, QVariant>;
 
 enum class TypeColonne { texte, nombre, selection, date, booleen };
+
+// One option of a select column: the value stored in the row and the text shown for it.
+struct ChoixColonne {
+    QVariant valeur;
+    QString libelle;
+};
 enum class PositionFigee { aucune, debut, fin };
 
 // What a cell drawing is given.
@@ -42,6 +48,8 @@ struct RenduCellule {
     // An object whose signal `redessinerDemande` asks the grid to draw its cells again (an
     // animation of the drawing).
     QPointer<QObject> sourceRedessin;
+    // The drawing only shows the value: the grid's editor still edits the cell.
+    bool editable = false;
 };
 
 // How a column's cells show the change marks of their key (pending orange, failed red) and,
@@ -83,6 +91,11 @@ struct OptionsColonne {
     // What the column sorts by, from its row, when its shown value does not sort as it reads
     // (a relative date, a number kept as text); without it, the cell's value.
     std::function<QVariant(const LigneGrille&)> sortKey;
+    // A select column's options: its editor is a list of them instead of a text field; with
+    // `rechercheChoix`, a text typed in the list narrows it (hint `indiceRecherche`).
+    QList<ChoixColonne> choix;
+    bool rechercheChoix = false;
+    QString indiceRecherche;
 };
 
 struct ColonneGrille {
@@ -108,4 +121,7 @@ struct ColonneGrille {
     bool selecteurBoutiques = false;
     std::function<QString(const LigneGrille&)> infobulle;
     std::function<QVariant(const LigneGrille&)> cleTri;
+    QList<ChoixColonne> choix;
+    bool rechercheChoix = false;
+    QString indiceRecherche;
 };

@@ -134,7 +134,8 @@ Qt::ItemFlags ModeleGrille::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags drapeaux = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const ColonneGrille& colonne = _colonnes.at(index.column());
-    if (_editable && !colonne.lectureSeule && colonne.type != TypeColonne::booleen && !colonne.rendu &&
+    const bool renduEditable = !colonne.rendu || (colonne.rendu->editable && !colonne.rendu->surClic);
+    if (_editable && !colonne.lectureSeule && colonne.type != TypeColonne::booleen && renduEditable &&
         !colonne.selecteurBoutiques)
         drapeaux |= Qt::ItemIsEditable;
     return drapeaux;

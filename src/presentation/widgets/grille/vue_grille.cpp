@@ -8,6 +8,8 @@
 #include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
 
+#include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -133,6 +135,20 @@ QSize DelegueGrille::sizeHint(const QStyleOptionViewItem& option, const QModelIn
 QWidget* DelegueGrille::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const ColonneGrille& colonne = _grille->modele()->colonne(indexSource(index).column());
+    if (!colonne.choix.isEmpty()) {
+        auto* liste = new QComboBox(parent);
+        for (const ChoixColonne& choix : colonne.choix)
+            liste->addItem(choix.libelle, choix.valeur);
+        if (colonne.rechercheChoix) {
+            // Typing narrows the list to the options containing the text; only an option is kept.
+            liste->setEditable(true);
+            liste->setInsertPolicy(QComboBox::NoInsert);
+            liste->lineEdit()->setPlaceholderText(colonne.indiceRecherche);
+            liste->completer()->setFilterMode(Qt::MatchContains);
+            liste->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        }
+        return liste;
+    }
     auto* champ = new QLineEdit(parent);
     champ->setFrame(false);
     champ->setAlignment(colonne.alignement);
@@ -147,12 +163,28 @@ QWidget* DelegueGrille::createEditor(QWidget* parent, const QStyleOptionViewItem
 
 void DelegueGrille::setEditorData(QWidget* editeur, const QModelIndex& index) const
 {
+    if (auto* liste = qobject_cast<QComboBox*>(editeur)) {
+        // The stored value, else the option shown as it (a brand kept by its name).
+        const QVariant valeur = index.data(Qt::EditRole);
+        int indice = liste->findData(valeur);
+        if (indice < 0)
+            indice = liste->findText(ModeleGrille::texteValeur(valeur));
+        liste->setCurrentIndex(qMax(0, indice));
+        return;
+    }
     if (auto* champ = qobject_cast<QLineEdit*>(editeur))
         champ->setText(ModeleGrille::texteValeur(index.data(Qt::EditRole)));
 }
 
 void DelegueGrille::setModelData(QWidget* editeur, QAbstractItemModel* modele, const QModelIndex& index) const
 {
+    if (auto* liste = qobject_cast<QComboBox*>(editeur)) {
+        // A typed text that names no option changes nothing.
+        const int indice = liste->isEditable() ? liste->findText(liste->currentText()) : liste->currentIndex();
+        if (indice >= 0)
+            modele->setData(index, liste->itemData(indice), Qt::EditRole);
+        return;
+    }
     if (auto* champ = qobject_cast<QLineEdit*>(editeur))
         modele->setData(index, champ->text(), Qt::EditRole);
 }

@@ -1,0 +1,353 @@
+// The product grid against a plain loop: 50,000 products (1,000 with "--petit"), each with two
+// translations, two combinations, features and a tax group (one of them without rate). Our
+// side builds the rows of the 19 default columns, hands them to the grid's model and reads
+// every cell through data() (shown value, change mark, sort key); the loop formats the same
+// values straight from the products and looks the same marks up. Once per mode: one row per
+// product, then one per combination. The rows' memory is printed beside the ratios.
+// Then the real grid, with its cell drawings, shown offscreen and paged through every row
+// while a 5 ms timer records the longest gaps on the UI thread: its processor time at most
+// 50 ms (checked in the full run), the wall clock printed.
+#include "support_bench.h"
+#include "support/ecart_defilement.h"
+
+#include "presentation/screens/produits/cellules_produits.h"
+#include "presentation/screens/produits/colonnes_produits.h"
+#include "presentation/screens/produits/lignes_produits.h"
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/marques_cellules.h"
+#include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/helper_screen.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <cmath>
+#include <malloc.h>
+
+namespace {
+
+QList<Produit> catalogueBench(int nombre)
+{
+    QList<Produit> produits;
+    produits.reserve(nombre);
+    for (int i = 1; i <= nombre; ++i) {
+        Produit p;
+        p.idProduit = i;
+        p.nom = QStringLiteral("Produit %1").arg(i);
+        for (qint64 langue : {1, 2}) {
+            ProduitLangue l;
+            l.idProduit = i;
+            l.idLangue = langue;
+            l.nom = QStringLiteral("Produit %1 (%2)").arg(i).arg(langue);
+            l.description = QStringLiteral("<p>Description du produit %1</p>").arg(i);
+            l.descriptionCourte = QStringLiteral("Court %1").arg(i);
+            p.langues.append(l);
+        }
+        if (i % 5)
+            p.reference = QStringLiteral("REF-%1").arg(i);
+        p.ean13 = QStringLiteral("%1").arg(3000000000000LL + i);
+        p.prix = 5 + (i % 97) * 0.5;
+        p.prixAchat = p.prix / 2;
+        p.poids = (i % 13) * 0.125;
+        p.stock = i % 17;
+        p.active = i % 3;
+        p.idTaxRulesGroup = i % 3 + 1;
+        p.nomMarque = QStringLiteral("Marque %1").arg(i % 40);
+        if (i % 4)
+            p.nomFournisseur = QStringLiteral("Fournisseur %1").arg(i % 25);
+        p.nomCategorieDefaut = QStringLiteral("Catégorie %1").arg(i % 60);
+        p.idCategories = QList<qint64>(1 + i % 3, i % 60);
+        p.caracteristiques = {{1, QStringLiteral("Matière"), 1, QStringLiteral("Coton")},
+                              {2, QStringLiteral("Couleur"), 2, QStringLiteral("Bleu")}};
+        p.shopIds = {1, 2};
+        for (int d = 0; d < 2; ++d) {
+            DeclinaisonProduit declinaison;
+            declinaison.idDeclinaison = i * 10 + d;
+            declinaison.idProduit = i;
+            declinaison.reference = d ? QString() : QStringLiteral("REF-%1-%2").arg(i).arg(d);
+            declinaison.prixAjout = d * 1.5;
+            declinaison.stock = i % 7 + d;
+            declinaison.poids = 0.25 * d;
+            AttributProduit taille;
+            taille.nomGroupeAttribut = QStringLiteral("Taille");
+            taille.nomAttribut = d ? QStringLiteral("M") : QStringLiteral("S");
+            declinaison.attributs = {taille};
+            p.declinaisons.append(declinaison);
+        }
+        produits.append(std::move(p));
+    }
+    return produits;
+}
+
+ContexteLignesProduits contexteBench(bool declinaisons, bool multiBoutique)
+{
+    ContexteLignesProduits contexte;
+    contexte.colonnes = ModeleColonnesProduits::initial();
+    if (declinaisons)
+        contexte.colonnes.definirModeAffichage(ColonnesProduits::modeDeclinaisons);
+    contexte.multiBoutique = multiBoutique;
+    for (int id = 1; id <= 3; ++id) {
+        GroupeTaxes groupe;
+        groupe.id = id;
+        groupe.nom = QStringLiteral("Groupe %1").arg(id);
+        if (id < 3)
+            groupe.taux = id * 10.0;
+        contexte.groupesTaxes.insert(id, groupe);
+    }
+    return contexte;
+}
+
+long long somme(qint64 v)
+{
+    return v;
+}
+long long somme(double v)
+{
+    return std::llround(v * 1000);
+}
+long long somme(bool v)
+{
+    return v ? 1 : 0;
+}
+long long somme(const QString& v)
+{
+    return v.size();
+}
+
+long long sommeVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return somme(v.toDouble());
+    case QMetaType::Bool:
+        return somme(v.toBool());
+    case QMetaType::QString:
+        return somme(v.toString());
+    default:
+        return v.toLongLong();
+    }
+}
+
+QString cleBench(qint64 id, const QString& champ)
+{
+    return HelperScreen::genererCleCellule(TypeEntite::produit, id, champ);
+}
+
+// One product cell in a hundred is marked, failed or pending.
+QList<JournalModification> entreesBench(int nombre)
+{
+    QList<JournalModification> entrees;
+    for (int i = 1; i <= nombre; i += 100) {
+        for (const QString& champ : {QStringLiteral("prix"), QStringLiteral("name"), QStringLiteral("active")}) {
+            JournalModification e;
+            e.typeEntite = TypeEntite::produit;
+            e.idEntite = i;
+            e.champModifie = champ;
+            e.statut = (i / 100) % 2 ? StatutSynchronisation::echec : StatutSynchronisation::enAttente;
+            entrees.append(e);
+        }
+    }
+    return entrees;
+}
+
+// The plain loop: the columns' values of one product or combination, formatted by hand, each
+// counted for its shown value and its sort key, plus the mark of its key when marked.
+long long sommeLigneBrute(const Produit& p, const DeclinaisonProduit* d, const ContexteLignesProduits& c,
+                          const QStringList& champs, const QSet<QString>& marquees, const MarquesCellules& marques)
+{
+    long long s = 0;
+    for (const QString& champ : champs) {
+        long long valeur = 0;
+        long long tri = -1;
+        if (champ == QLatin1String("id_produit") || champ == QLatin1String("logo")) {
+            valeur = somme(p.idProduit);
+        } else if (champ == QLatin1String("idDeclinaison")) {
+            valeur = d ? somme(d->idDeclinaison) : 0;
+        } else if (champ == QLatin1String("name")) {
+            const QString nom = p.lireNom(c.idLangue);
+            const QString libelle = d ? d->toString() : QString();
+            valeur = somme(libelle.isEmpty() ? nom : nom + QLatin1Char(' ') + libelle);
+        } else if (champ == QLatin1String("reference")) {
+            if (d && !d->reference.isEmpty())
+                valeur = somme(d->reference);
+            else
+                valeur = p.reference && !(d && p.reference->isEmpty()) ? somme(*p.reference) : 1;
+        } else if (champ == QLatin1String("ean13")) {
+            valeur = p.ean13 ? somme(*p.ean13) : 1;
+        } else if (champ == QLatin1String("prix")) {
+            valeur = somme(p.prix + (d ? d->prixAjout : 0));
+        } else if (champ == QLatin1String("prixTtc")) {
+            const double ht = p.prix + (d ? d->prixAjout : 0);
+            const GroupeTaxes& g = c.groupesTaxes[*p.idTaxRulesGroup];
+            valeur = somme(g.taux ? std::round(ht * (1 + *g.taux / 100) * 1e6) / 1e6 : ht);
+        } else if (champ == QLatin1String("prixAchat")) {
+            valeur = somme(p.prixAchat);
+        } else if (champ == QLatin1String("quantity")) {
+            qint64 q = p.stock;
+            if (d) {
+                q = d->stock;
+            } else if (!p.declinaisons.isEmpty()) {
+                q = 0;
+                for (const DeclinaisonProduit& x : p.declinaisons)
+                    q += x.stock;
+            }
+            valeur = somme(q);
+        } else if (champ == QLatin1String("poids")) {
+            valeur = somme(d ? d->poids : p.poids);
+        } else if (champ == QLatin1String("marque")) {
+            valeur = p.nomMarque ? somme(*p.nomMarque) : 1;
+        } else if (champ == QLatin1String("fournisseur")) {
+            valeur = p.nomFournisseur ? somme(*p.nomFournisseur) : 1;
+        } else if (champ == QLatin1String("categorie")) {
+            const QString nom = p.nomCategorieDefaut.value_or(QString());
+            const QString affiche = nom.isEmpty() ? QStringLiteral("-") : nom;
+            tri = somme(affiche);
+            valeur = p.idCategories.size() >= 2
+                         ? somme(affiche + QStringLiteral("|||+") + QString::number(p.idCategories.size() - 1))
+                         : tri;
+        } else if (champ == QLatin1String("attributs")) {
+            valeur = somme(d ? joindreLibelles(d->attributs) : p.formaterAttributsPourAffichage());
+        } else if (champ == QLatin1String("caracteristiques")) {
+            QStringList textes;
+            for (const CaracteristiqueProduit& x : p.caracteristiques)
+                textes.append(x.toString());
+            valeur = somme(textes.join(QLatin1String(", ")));
+        } else if (champ == QLatin1String("description")) {
+            valeur = somme(p.lireDescription(c.idLangue));
+        } else if (champ == QLatin1String("descriptionCourte")) {
+            valeur = somme(p.lireDescriptionCourte(c.idLangue));
+        } else if (champ == QLatin1String("active")) {
+            valeur = somme(p.active);
+        } else if (champ == QLatin1String("boutiques")) {
+            QStringList ids;
+            for (qint64 id : p.shopIds)
+                ids.append(QString::number(id));
+            valeur = somme(ids.join(QLatin1Char(',')));
+        }
+        s += valeur + (tri >= 0 ? tri : valeur);
+        if (marquees.contains(champ))
+            s += static_cast<int>(marques.marque(cleBench(p.idProduit, champ)));
+    }
+    return s;
+}
+
+size_t octetsAlloues()
+{
+    return mallinfo2().uordblks;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    reglerAllocationMemoire();
+    QApplication application(argc, argv);
+    const bench::Options options = bench::Options::lire(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    const int nombre = options.petit ? 1000 : 50000;
+    const QList<Produit> produits = catalogueBench(nombre);
+    MarquesCellules marques;
+    marques.appliquerListe(entreesBench(nombre));
+    ActionsCellulesProduits actions;
+    CellulesProduits cellules(&marques, actions);
+    cellules.definirProduits(std::make_shared<const QList<Produit>>(produits));
+
+    struct Mode {
+        const char* nom;
+        ContexteLignesProduits contexte;
+        QList<ColonneGrille> colonnes;
+        QStringList champs;
+        QSet<QString> marquees;
+        std::unique_ptr<ModeleGrille> modele;
+        bench::Comparaison comparaison;
+    };
+    std::vector<std::unique_ptr<Mode>> modes;
+    for (const bool declinaisons : {false, true}) {
+        auto mode = std::make_unique<Mode>();
+        mode->nom = declinaisons ? "grilleProduitsDeclinaisons" : "grilleProduits";
+        mode->contexte = contexteBench(declinaisons, true);
+        mode->colonnes = ColonnesProduits::construireColonnes(
+            mode->contexte.colonnes, true, true,
+            [&cellules](const QString& cle, OptionsColonne o) { return cellules.habiller(cle, std::move(o)); });
+        for (const ColonneGrille& colonne : mode->colonnes) {
+            mode->champs.append(colonne.champ);
+            if (colonne.marquage)
+                mode->marquees.insert(colonne.champ);
+        }
+        mode->modele = std::make_unique<ModeleGrille>(mode->colonnes);
+        mode->comparaison.nomBrut = "boucle";
+        Mode* m = mode.get();
+        bench::comparer(
+            m->nom, options.repetitions, &m->comparaison,
+            [m, &produits] {
+                m->modele->definirLignes(LignesProduits::convertirProduitsEnRows(produits, m->contexte));
+                long long s = 0;
+                const int lignes = m->modele->rowCount();
+                const int colonnes = m->modele->columnCount();
+                for (int r = 0; r < lignes; ++r) {
+                    for (int c = 0; c < colonnes; ++c) {
+                        const QModelIndex index = m->modele->index(r, c);
+                        s += sommeVariant(m->modele->data(index, Qt::DisplayRole));
+                        s += sommeVariant(m->modele->data(index, ModeleGrille::RoleTri));
+                        s += m->modele->data(index, ModeleGrille::RoleMarque).toInt();
+                    }
+                }
+                return s;
+            },
+            [m, &produits, &marques, declinaisons] {
+                long long s = 0;
+                for (const Produit& p : produits) {
+                    if (declinaisons && !p.declinaisons.isEmpty()) {
+                        for (const DeclinaisonProduit& d : p.declinaisons)
+                            s += sommeLigneBrute(p, &d, m->contexte, m->champs, m->marquees, marques);
+                    } else {
+                        s += sommeLigneBrute(p, nullptr, m->contexte, m->champs, m->marquees, marques);
+                    }
+                }
+                return s;
+            });
+        modes.push_back(std::move(mode));
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bool concluant = true;
+    for (const auto& mode : modes)
+        concluant = bench::conclure(mode->nom, mode->comparaison) && concluant;
+
+    // The rows' memory: built once more, the allocator's count before and after.
+    for (const auto& mode : modes)
+        mode->modele->definirLignes({});
+    for (const auto& mode : modes) {
+        const size_t avant = octetsAlloues();
+        QList<LigneGrille> lignes = LignesProduits::convertirProduitsEnRows(produits, mode->contexte);
+        const size_t apres = octetsAlloues();
+        const double parLigne = lignes.isEmpty() ? 0 : double(apres - avant) / lignes.size();
+        std::printf("memoire %s: %lld lignes, %.1f Mo, %.0f octets par ligne (%lld colonnes)\n", mode->nom,
+                    static_cast<long long>(lignes.size()), double(apres - avant) / (1024 * 1024), parLigne,
+                    static_cast<long long>(mode->champs.size()));
+    }
+
+    // Paging through the real grid; one shop, whose column would need the configuration.
+    const ContexteLignesProduits contexte = contexteBench(false, false);
+    cellules.definirContexte(contexte);
+    GrilleDonnees* grille = HelperScreen::construireDataGridComplet(
+        true,
+        ColonnesProduits::construireColonnes(
+            contexte.colonnes, false, true,
+            [&cellules](const QString& cle, OptionsColonne o) { return cellules.habiller(cle, std::move(o)); }),
+        1, LignesProduits::convertirProduitsEnRows(produits, contexte), {});
+    cellules.definirGrille(grille);
+    grille->resize(1600, 900);
+    grille->show();
+    QApplication::processEvents();
+    const tests::EcartsDefilement ecarts = tests::ecartsDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(5));
+    delete grille;
+    std::printf("defilement: %d lignes, plus long ecart du fil d'interface: %lld ms de processeur, %lld ms d'horloge\n",
+                nombre, ecarts.fil, ecarts.murale);
+    const bool fluide = options.petit || ecarts.fil <= 50;
+    if (!fluide)
+        std::fprintf(stderr, "defilement: %lld ms of UI thread processor time between two ticks (50 at most)\n", ecarts.fil);
+    return concluant && fluide ? 0 : 1;
+}
