@@ -8,6 +8,8 @@ PAQUETS=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql
   qt6-httpserver-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
+  # Image formats beyond the built-in ones (WebP…), for the images an import names.
+  qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev
   libxlsxwriter-dev libminizip-dev libfreexl-dev zlib1g-dev libcrypt-dev libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev

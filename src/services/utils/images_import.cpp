@@ -1,0 +1,228 @@
+#include "services/utils/images_import.h"
+
+#include "plateforme/date_heure.h"
+#include "plateforme/traductions.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+std::chrono::milliseconds delaiTelechargement{30'000};
+
+QString raison(const QString& cle, const ParametresTraduction& parametres = {})
+{
+    return traduire(cle, parametres);
+}
+
+// What the check finds of a file; the text of a refusal, or none when it may be sent.
+struct ExamenFichier {
+    bool existe = false;
+    QString cheminResolu;
+    std::optional<QString> refus;
+};
+
+// Runs on a pool thread: the decoding of a 5 MB image must not hold the interface.
+ExamenFichier examinerFichier(const QString& chemin)
+{
+    ExamenFichier examen;
+    const QFileInfo info(chemin);
+    // exists() follows links: a dangling link names nothing.
+    if (!info.exists())
+        return examen;
+    examen.existe = true;
+    examen.cheminResolu = info.canonicalFilePath();
+    const QFileInfo cible(examen.cheminResolu);
+    if (!cible.isFile()) {
+        examen.refus = raison(QStringLiteral("import.image_pas_un_fichier"));
+        return examen;
+    }
+    if (cible.size() > ImagesImport::tailleMax) {
+        examen.refus = raison(QStringLiteral("import.image_trop_volumineuse"),
+                              {{QStringLiteral("max"), ImagesImport::tailleMax}});
+        return examen;
+    }
+    QImageReader lecteur(examen.cheminResolu);
+    lecteur.setDecideFormatFromContent(true);
+    if (lecteur.read().isNull())
+        examen.refus = raison(QStringLiteral("import.image_non_decodable"));
+    return examen;
+}
+
+} // namespace
+
+QString ImageIntrouvable::texte() const
+{
+    return traduire(QStringLiteral("import.image_fichier_introuvable"), {{QStringLiteral("chemin"), _chemin}});
+}
+
+QString ImagesImport::cheminFichier(const QString& entree, const std::optional<QString>& dossier)
+{
+    if (QDir::isAbsolutePath(entree) || !dossier || dossier->isEmpty())
+        return entree;
+    return QDir(*dossier).filePath(entree);
+}
+
+QCoro::Task<QString> ImagesImport::verifierFichier(QString chemin)
+{
+    QFuture<ExamenFichier> travail = QtConcurrent::run(examinerFichier, chemin);
+    const ExamenFichier examen = co_await travail;
+    if (!examen.existe)
+        throw ImageIntrouvable(chemin);
+    if (examen.refus)
+        throw ErreurSimple(*examen.refus);
+    co_return examen.cheminResolu;
+}
+
+QString ImagesImport::dossierTemporaire()
+{
+    const QString chemin = QDir(QDir::tempPath()).filePath(QStringLiteral("quorbelin_import"));
+    const QByteArray natif = QFile::encodeName(chemin);
+    QDir().mkpath(QDir::tempPath());
+    // mkdir, then lstat: a folder planted meanwhile under that name is judged as found, never
+    // followed through a link.
+    if (::mkdir(natif.constData(), 0700) != 0 && errno != EEXIST)
+        throw ErreurSimple(raison(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
+    struct stat etat {};
+    if (::lstat(natif.constData(), &etat) != 0 || !S_ISDIR(etat.st_mode) || etat.st_uid != ::getuid())
+        throw ErreurSimple(raison(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
+    if ((etat.st_mode & 0777) != 0700 && ::chmod(natif.constData(), 0700) != 0)
+        throw ErreurSimple(raison(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
+    return chemin;
+}
+
+QString ImagesImport::extensionTelechargement(const QUrl& url)
+{
+    const QString nom = url.path().section(u'/', -1);
+    const qsizetype point = nom.lastIndexOf(u'.');
+    const QString extension = point < 0 ? QString() : nom.mid(point);
+    static const QStringList acceptees{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                       QStringLiteral(".gif"), QStringLiteral(".webp")};
+    return acceptees.contains(extension.toLower()) ? extension : QStringLiteral(".jpg");
+}
+
+bool ImagesImport::redirectionAcceptee(const QUrl& depuis, const QUrl& vers)
+{
+    const QString schema = vers.scheme().toLower();
+    if (schema != QLatin1String("http") && schema != QLatin1String("https"))
+        return false;
+    return !(depuis.scheme().toLower() == QLatin1String("https") && schema == QLatin1String("http"));
+}
+
+TelechargementImageImport::TelechargementImageImport() : _reseau(std::make_unique<QNetworkAccessManager>()) {}
+
+TelechargementImageImport::~TelechargementImageImport() = default;
+
+std::chrono::milliseconds TelechargementImageImport::delai()
+{
+    return delaiTelechargement;
+}
+
+void TelechargementImageImport::definirDelai(std::chrono::milliseconds delai)
+{
+    delaiTelechargement = delai;
+}
+
+QCoro::Task<QString> TelechargementImageImport::telecharger(QString url)
+{
+    const QUrl adresse(url);
+    const QString schema = adresse.scheme().toLower();
+    if (!adresse.isValid() || (schema != QLatin1String("http") && schema != QLatin1String("https")))
+        throw ErreurSimple(raison(QStringLiteral("import.image_adresse_refusee")));
+
+    QNetworkRequest requete(adresse);
+    // Each redirect is judged here: the count, the scheme and no step down from https.
+    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    requete.setMaximumRedirectsAllowed(ImagesImport::redirectionsMax);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reponse(_reseau->get(requete),
+                                                                     [](QNetworkReply* r) {
+                                                                         // The handlers below hold this frame's locals.
+                                                                         QObject::disconnect(r, nullptr, nullptr, nullptr);
+                                                                         r->deleteLater();
+                                                                     });
+    QNetworkReply* brute = reponse.get();
+
+    std::optional<QString> refus;
+    QUrl courante = adresse;
+    QObject::connect(brute, &QNetworkReply::redirected, brute, [brute, &refus, &courante](const QUrl& vers) {
+        const QUrl cible = courante.resolved(vers);
+        if (!ImagesImport::redirectionAcceptee(courante, cible)) {
+            refus = raison(QStringLiteral("import.image_redirection_refusee"), {{QStringLiteral("url"), cible.toString()}});
+            brute->abort();
+            return;
+        }
+        courante = cible;
+        Q_EMIT brute->redirectAllowed();
+    });
+    // The size the server announces, then what actually arrives: nothing past the cap is kept.
+    const auto tropGros = [brute, &refus](qint64 octets) {
+        if (octets > ImagesImport::tailleMax && !refus) {
+            refus = raison(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}});
+            brute->abort();
+        }
+    };
+    QObject::connect(brute, &QNetworkReply::metaDataChanged, brute, [brute, tropGros] {
+        const QVariant longueur = brute->header(QNetworkRequest::ContentLengthHeader);
+        if (longueur.isValid())
+            tropGros(longueur.toLongLong());
+    });
+    QObject::connect(brute, &QNetworkReply::downloadProgress, brute, [tropGros](qint64 recus, qint64) { tropGros(recus); });
+    // A total limit: a server sending a byte now and then never stalls.
+    auto* minuterie = new QTimer(brute);
+    minuterie->setSingleShot(true);
+    QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &refus] {
+        if (!refus)
+            refus = raison(QStringLiteral("import.image_delai_depasse"),
+                           {{QStringLiteral("secondes"), QString::number(delaiTelechargement.count() / 1000.0)}});
+        brute->abort();
+    });
+    minuterie->start(delaiTelechargement);
+
+    co_await brute;
+    minuterie->stop();
+
+    if (refus)
+        throw ErreurSimple(*refus);
+    const QVariant statut = brute->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (brute->error() == QNetworkReply::TooManyRedirectsError)
+        throw ErreurSimple(raison(QStringLiteral("import.image_trop_de_redirections"),
+                                  {{QStringLiteral("max"), ImagesImport::redirectionsMax}}));
+    if (!statut.isValid())
+        throw ErreurSimple(brute->errorString());
+    if (statut.toInt() != 200)
+        throw ErreurSimple(QStringLiteral("HTTP ") + QString::number(statut.toInt()));
+    const QByteArray corps = brute->readAll();
+    if (corps.size() > ImagesImport::tailleMax)
+        throw ErreurSimple(raison(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}}));
+
+    const QString dossier = ImagesImport::dossierTemporaire();
+    QTemporaryFile fichier(QDir(dossier).filePath(QStringLiteral("import_%1_XXXXXX%2")
+                                                      .arg(DateHeure::maintenant().millisecondesDepuisEpoque())
+                                                      .arg(ImagesImport::extensionTelechargement(adresse))));
+    fichier.setAutoRemove(true);
+    if (!fichier.open() || fichier.write(corps) != corps.size() || !fichier.flush())
+        throw ErreurSimple(fichier.errorString());
+    const QString chemin = fichier.fileName();
+    fichier.close();
+    // A body that is not an image leaves with `fichier`, which removes it.
+    co_await ImagesImport::verifierFichier(chemin);
+    fichier.setAutoRemove(false);
+    co_return chemin;
+}
