@@ -3,7 +3,11 @@
 // the run through the page's callback with its counters, progress, stop and summary.
 #include "presentation/import/fixture_import.h"
 
+#include "donnees/workers/sqlite/worker_marque_sqlite.h"
 #include "presentation/widgets/grille/modele_grille.h"
+#include "services/data_management/service_images_marques.h"
+#include "services/data_management/service_marques.h"
+#include "services/utils/helper_import_entites.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 
 #include <QCheckBox>
@@ -263,6 +267,42 @@ TEST_F(LignesImportTest, ToutLeParcoursAuClavier)
     ASSERT_TRUE(activer(DialogImport::nomBoutonPrincipal));
     ASSERT_TRUE(attendreQue([&] { return page->resultats.size() == 1; }));
     EXPECT_EQ(page->resultats, QList<bool>{true});
+}
+
+TEST_F(LignesImportTest, UnVraiImportEnvoieLesTroisMarquesALaBoutique)
+{
+    auto& localisateur = LocalisateurServices::instance();
+    localisateur.enregistrerSingleton<ServiceImagesMarques>(std::make_shared<ServiceImagesMarques>(env.debug));
+    localisateur.enregistrerSingleton<ServiceMarques>(std::make_shared<ServiceMarques>(
+        env.debug, std::make_shared<WorkerMarqueSqlite>(env.worker->database(), env.debug)));
+    // As the brand page opens the import.
+    const auto importeur = std::make_shared<HelperImportEntites>(env.debug);
+    contrat.onImporterLigne = [importeur](DonneesImportLigne ligne, bool estMiseAJour) {
+        return importeur->importerMarque(std::move(ligne), estMiseAJour);
+    };
+    contrat.verifierExistence = [](qint64 id) -> QCoro::Task<bool> {
+        const std::optional<Marque> marque = co_await obtenirInstance<ServiceMarques>()->lireMarqueParId(id);
+        co_return marque.has_value();
+    };
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    versApercu({"ID,Name *,Description", ",Maison Dubreuil,Art de la table", ",Atelier Morel,Bois",
+                ",Verrerie Caron,Verre soufflé"});
+    versImport();
+    boutique.viderRequetes();
+    lancerEtAttendre(20000);
+    EXPECT_EQ(terminaisons, 1);
+    EXPECT_EQ(statuts(), QList<StatutImportLigne>(3, StatutImportLigne::succes))
+        << grille(DialogImport::nomTableauImport)->modele()->ligne(0).value("message").toString().toStdString();
+    QStringList creees;
+    for (const RequeteRecue& r : boutique.requetes(QStringLiteral("/api/manufacturers"))) {
+        if (r.methode == QLatin1String("POST"))
+            creees.append(QString::fromUtf8(r.corps));
+    }
+    ASSERT_EQ(creees.size(), 3);
+    EXPECT_TRUE(creees.at(0).contains("Maison Dubreuil"));
+    EXPECT_TRUE(creees.at(1).contains("Atelier Morel"));
+    EXPECT_TRUE(creees.at(2).contains("Verrerie Caron"));
+    EXPECT_EQ(grille(DialogImport::nomTableauImport)->modele()->ligne(2).value("message").toString(), "Créé");
 }
 
 } // namespace
