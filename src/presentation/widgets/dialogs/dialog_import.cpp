@@ -1,6 +1,6 @@
 #include "presentation/widgets/dialogs/dialog_import.h"
 
-#include "config/constantes_interface.h"
+#include "presentation/widgets/dialogs/couleurs_import.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
@@ -41,7 +41,16 @@ QString styleBoutonPrincipal(const QColor& couleur)
     return QStringLiteral("QPushButton { background-color: %1; color: white; padding: 7px 16px; border-radius: 4px; }"
                           "QPushButton:disabled { background-color: #E0E0E0; color: #9E9E9E; }"
                           "QPushButton:focus { border: 2px solid %2; }")
-        .arg(couleur.name(), ConstantesInterface::couleurBleuFonce().name());
+        .arg(couleur.name(), couleurAccentFonceImport().name());
+}
+
+// A button drawn as its text alone (the theme fills push buttons with the accent).
+QString styleBoutonTexteImport(const QColor& couleur, bool gras)
+{
+    return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 7px 12px;%2 }"
+                          "QPushButton:hover { background: #F0F0F0; border-radius: 4px; }"
+                          "QPushButton:focus { border: 2px solid %3; border-radius: 4px; }")
+        .arg(couleur.name(), gras ? QStringLiteral(" font-weight: bold;") : QString(), couleurAccentFonceImport().name());
 }
 
 } // namespace
@@ -209,7 +218,7 @@ void DialogImport::_construireEnTete(QVBoxLayout* colonne)
     auto* enTete = new QFrame;
     enTete->setObjectName(QStringLiteral("enTeteImport"));
     enTete->setStyleSheet(
-        QStringLiteral("QFrame#enTeteImport { background: %1; }").arg(ConstantesInterface::couleurBleuMoyen().name()));
+        QStringLiteral("QFrame#enTeteImport { background: %1; }").arg(couleurAccentImport().name()));
     auto* rangee = new QHBoxLayout(enTete);
     rangee->setContentsMargins(16, 10, 10, 10);
     rangee->setSpacing(12);
@@ -249,11 +258,12 @@ void DialogImport::_construireBarreActions(QVBoxLayout* colonne)
     auto* rangee = new QHBoxLayout(barre);
     rangee->setContentsMargins(16, 10, 16, 12);
     rangee->setSpacing(12);
-    _precedent = new QPushButton(Pictogrammes::icone(Pictogramme::retour, ConstantesInterface::couleurBleuMoyen()),
+    _precedent = new QPushButton(Pictogrammes::icone(Pictogramme::retour, couleurAccentImport()),
                                  traduire(QStringLiteral("commun.precedent")));
     _precedent->setObjectName(QLatin1String(nomBoutonPrecedent));
     _precedent->setAutoDefault(false);
     _precedent->setFlat(true);
+    _precedent->setStyleSheet(styleBoutonTexteImport(couleurAccentImport(), false));
     connect(_precedent, &QPushButton::clicked, this, [this] {
         if (!_importEnCours && _etape > 0)
             _allerAEtape(_etape - 1);
@@ -295,13 +305,12 @@ void DialogImport::_actualiserCadre()
     _precedent->setVisible(_etape > 0 && !_importEnCours);
     if (_importEnCours) {
         _annuler->setText(traduire(QStringLiteral("import.arreter")));
-        _annuler->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; padding: 7px 12px; }")
-                                    .arg(rougeArretImport.name()));
+        _annuler->setStyleSheet(styleBoutonTexteImport(rougeArretImport, true));
     } else {
         _annuler->setText(traduire(QStringLiteral("commun.annuler")));
-        _annuler->setStyleSheet(QStringLiteral("QPushButton { padding: 7px 12px; }"));
+        _annuler->setStyleSheet(styleBoutonTexteImport(QColor(0xFF424242), false));
     }
-    QColor couleur = ConstantesInterface::couleurBleuMoyen();
+    QColor couleur = couleurAccentImport();
     bool actif = true;
     bool rotation = false;
     Pictogramme icone = Pictogramme::flecheDroite;

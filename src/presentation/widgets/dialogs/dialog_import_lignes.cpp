@@ -1,6 +1,6 @@
 // The import dialog's preview and run: the rows prepared from the file, their preview with the
 // totals, and their import one after the other through the caller's callback.
-#include "config/constantes_interface.h"
+#include "presentation/widgets/dialogs/couleurs_import.h"
 #include "config/exceptions.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -223,7 +223,7 @@ QWidget* DialogImport::_construireEtapePreview()
     colonne->setSpacing(10);
     auto* info = new QHBoxLayout;
     auto* icone = new QLabel;
-    icone->setPixmap(Pictogrammes::icone(Pictogramme::information, ConstantesInterface::couleurBleuMoyen()).pixmap(20, 20));
+    icone->setPixmap(Pictogrammes::icone(Pictogramme::information, couleurAccentImport()).pixmap(20, 20));
     info->addWidget(icone);
     auto* texte = libelleLignes(traduire(QStringLiteral("import.preview_info"), {{QStringLiteral("nb"), _lignes.size()}}));
     texte->setObjectName(QLatin1String(nomInfoApercu));
@@ -339,7 +339,7 @@ void DialogImport::_actualiserProgression()
     const double fraction = total == 0 ? 0.0 : static_cast<double>(_nbTraitees) / total;
     _libellePourcentage->setText(QString::number(qRound(fraction * 100)) + QLatin1Char('%'));
     _barre->setValue(qRound(fraction * 1000));
-    const QColor couleur = _nbErreurs == 0 ? ConstantesInterface::couleurBleuMoyen() : QColor(0xFFFF9800);
+    const QColor couleur = _nbErreurs == 0 ? couleurAccentImport() : QColor(0xFFFF9800);
     _barre->setProperty("couleurBarre", couleur);
     _barre->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 4px; }"
                                          "QProgressBar::chunk { background: %1; border-radius: 4px; }")

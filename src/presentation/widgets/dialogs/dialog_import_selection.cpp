@@ -10,7 +10,7 @@
 #include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
-#include "config/constantes_interface.h"
+#include "presentation/widgets/dialogs/couleurs_import.h"
 #include "services/utils/service_import.h"
 
 #include <QComboBox>
@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -385,15 +386,16 @@ QWidget* DialogImport::_construireInfoFichier()
     resume->setObjectName(QStringLiteral("resumeFichierImport"));
     resume->setWordWrap(true);
     textes->addWidget(resume);
-    auto* changer = new QPushButton(Pictogrammes::icone(Pictogramme::rafraichir, ConstantesInterface::couleurBleuMoyen()),
+    auto* changer = new QPushButton(Pictogrammes::icone(Pictogramme::rafraichir, couleurAccentImport()),
                                     traduire(QStringLiteral("import.changer_fichier")));
     changer->setObjectName(QLatin1String(nomBoutonChanger));
     changer->setFlat(true);
     changer->setAutoDefault(false);
-    changer->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; padding: 2px 4px; }"
+    changer->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; text-align: left;"
+                                          " padding: 2px 4px; }"
                                           "QPushButton:focus { border: 2px solid %2; border-radius: 4px; }")
-                               .arg(ConstantesInterface::couleurBleuMoyen().name(),
-                                    ConstantesInterface::couleurBleuFonce().name()));
+                               .arg(couleurAccentImport().name(),
+                                    couleurAccentFonceImport().name()));
     connect(changer, &QPushButton::clicked, this, [this] { demarrerDetache(_selectionnerFichier()); });
     textes->addWidget(changer, 0, Qt::AlignLeft);
     rangee->addLayout(textes, 1);
@@ -409,7 +411,7 @@ QWidget* DialogImport::_construireOptionsLangue()
     colonne->setContentsMargins(12, 10, 12, 10);
     auto* titre = new QHBoxLayout;
     auto* icone = new QLabel;
-    icone->setPixmap(Pictogrammes::icone(Pictogramme::langue, ConstantesInterface::couleurBleuMoyen()).pixmap(22, 22));
+    icone->setPixmap(Pictogrammes::icone(Pictogramme::langue, couleurAccentImport()).pixmap(22, 22));
     titre->addWidget(icone);
     auto* libelle = libelleSelectionImport(traduire(QStringLiteral("import.options_langue")), QStringLiteral("font-weight: bold;"));
     titre->addWidget(libelle, 1);
@@ -436,18 +438,21 @@ void DialogImport::_remplirModesLangue()
 {
     if (!_choixModeLangue)
         return;
-    QString uneLangue = QStringLiteral("🏳️ ") + traduire(QStringLiteral("import.mode_une_langue"));
+    QString uneLangue = traduire(QStringLiteral("import.mode_une_langue"));
     if (_langueChoisie)
         uneLangue += QStringLiteral(" (") + _langueChoisie->isoCode.toUpper() + QLatin1Char(')');
-    const QList<std::pair<QString, ModeImportLangue>> modes{
-        {QStringLiteral("🌐 ") + traduire(QStringLiteral("commun.export_toutes_langues")), ModeImportLangue::toutesLangues},
-        {uneLangue, ModeImportLangue::uneSeuleLangue},
-        {QStringLiteral("📊 ") + traduire(QStringLiteral("import.mode_colonne_par_langue")),
+    // A pictogram marks each mode: the icon font draws at any scale, where colour emoji need a
+    // font the system may lack.
+    const QColor couleur = couleurAccentImport();
+    const QList<std::tuple<Pictogramme, QString, ModeImportLangue>> modes{
+        {Pictogramme::globe, traduire(QStringLiteral("commun.export_toutes_langues")), ModeImportLangue::toutesLangues},
+        {Pictogramme::langue, uneLangue, ModeImportLangue::uneSeuleLangue},
+        {Pictogramme::tableau, traduire(QStringLiteral("import.mode_colonne_par_langue")),
          ModeImportLangue::uneColonneParLangue}};
     const QSignalBlocker bloqueur(_choixModeLangue);
     _choixModeLangue->clear();
-    for (const auto& [texte, mode] : modes) {
-        _choixModeLangue->addItem(texte, static_cast<int>(mode));
+    for (const auto& [icone, texte, mode] : modes) {
+        _choixModeLangue->addItem(Pictogrammes::icone(icone, couleur), texte, static_cast<int>(mode));
         if (mode == _modeLangue)
             _choixModeLangue->setCurrentIndex(_choixModeLangue->count() - 1);
     }
@@ -471,7 +476,7 @@ QWidget* DialogImport::_construireLigneMappingHeader()
     const auto fleche = [&](Pictogramme icone, const QString& cle, const char* nom, int pas) {
         auto* bouton = new QToolButton;
         bouton->setObjectName(QLatin1String(nom));
-        bouton->setIcon(Pictogrammes::icone(icone, ConstantesInterface::couleurBleuMoyen()));
+        bouton->setIcon(Pictogrammes::icone(icone, couleurAccentImport()));
         bouton->setIconSize(QSize(16, 16));
         bouton->setAutoRaise(true);
         bouton->setToolTip(traduire(cle));

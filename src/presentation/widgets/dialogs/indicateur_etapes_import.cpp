@@ -1,6 +1,6 @@
 #include "presentation/widgets/dialogs/indicateur_etapes_import.h"
 
-#include "config/constantes_interface.h"
+#include "presentation/widgets/dialogs/couleurs_import.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/pictogrammes.h"
 
@@ -53,7 +53,7 @@ void IndicateurEtapesImport::paintEvent(QPaintEvent*)
 {
     QPainter peintre(this);
     peintre.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = ConstantesInterface::couleurBleuMoyen();
+    const QColor accent = couleurAccentImport();
     const int largeur = qMax(width(), 3 * largeurEtapeImport);
     const int pas = largeur / 3;
     const int haut = 8 + rayonDisqueImport;
@@ -64,7 +64,7 @@ void IndicateurEtapesImport::paintEvent(QPaintEvent*)
             peintre.drawLine(centre + rayonDisqueImport + 6, haut, centre + pas - rayonDisqueImport - 6, haut);
         }
         const bool atteinte = i <= _etape;
-        peintre.setPen(i == _etape ? QPen(ConstantesInterface::couleurBleuFonce(), 3) : Qt::NoPen);
+        peintre.setPen(i == _etape ? QPen(couleurAccentFonceImport(), 3) : Qt::NoPen);
         peintre.setBrush(atteinte ? accent : grisEtape);
         peintre.drawEllipse(QPoint(centre, haut), rayonDisqueImport, rayonDisqueImport);
         Pictogrammes::icone(etapesImport.at(i).icone, Qt::white)

@@ -1,6 +1,6 @@
 #include "presentation/widgets/dialogs/zone_depot_import.h"
 
-#include "config/constantes_interface.h"
+#include "presentation/widgets/dialogs/couleurs_import.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/pictogrammes.h"
 
@@ -47,8 +47,8 @@ ZoneDepotImport::ZoneDepotImport(QWidget* parent) : QFrame(parent)
     _selectionner->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 8px 18px;"
                                                 " border-radius: 4px; }"
                                                 "QPushButton:focus { border: 2px solid %2; }")
-                                     .arg(ConstantesInterface::couleurBleuMoyen().name(),
-                                          ConstantesInterface::couleurBleuFonce().name()));
+                                     .arg(couleurAccentImport().name(),
+                                          couleurAccentFonceImport().name()));
     colonne->addWidget(_selectionner, 0, Qt::AlignCenter);
     _ouGlisser = texteDepotImport(traduire(QStringLiteral("commun.drag_drop.ou_glisser_deposer")),
                             QStringLiteral("color: %1; font-size: 12px;").arg(grisDepot.name()));
@@ -56,15 +56,15 @@ ZoneDepotImport::ZoneDepotImport(QWidget* parent) : QFrame(parent)
     _formats = texteDepotImport(traduire(QStringLiteral("import.formats_acceptes")),
                           QStringLiteral("color: %1; font-size: 12px;").arg(grisDepot.name()));
     colonne->addWidget(_formats);
-    _exemple = new QPushButton(Pictogrammes::icone(Pictogramme::telecharger, ConstantesInterface::couleurBleuMoyen()),
+    _exemple = new QPushButton(Pictogrammes::icone(Pictogramme::telecharger, couleurAccentImport()),
                                traduire(QStringLiteral("import.telecharger_exemple")));
     _exemple->setObjectName(QStringLiteral("boutonTelechargerExemple"));
     _exemple->setAutoDefault(false);
     _exemple->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; padding: 6px 14px;"
                                            " border-radius: 4px; background: transparent; }"
                                            "QPushButton:focus { border: 2px solid %2; }")
-                                .arg(ConstantesInterface::couleurBleuMoyen().name(),
-                                     ConstantesInterface::couleurBleuFonce().name()));
+                                .arg(couleurAccentImport().name(),
+                                     couleurAccentFonceImport().name()));
     colonne->addWidget(_exemple, 0, Qt::AlignCenter);
     colonne->addStretch(1);
     _definirSurvol(false);
@@ -74,7 +74,7 @@ void ZoneDepotImport::_definirSurvol(bool survol)
 {
     const bool change = survol != _survol;
     _survol = survol;
-    const QColor accent = ConstantesInterface::couleurBleuMoyen();
+    const QColor accent = couleurAccentImport();
     if (survol) {
         QColor fond = accent;
         fond.setAlphaF(0.05);
