@@ -156,6 +156,9 @@ QList<LigneGrille> TableauxImport::lignesApercu(const QList<LigneImport>& lignes
                                                 const ConfigMappingEntite& config)
 {
     const QStringList colonnes = colonnesMappees(mapping);
+    QStringList champs;
+    for (const QString& colonne : colonnes)
+        champs.append(champColonne(colonne));
     const QString creation = traduire(QStringLiteral("import.mode_creation"));
     const QString miseAJour = traduire(QStringLiteral("import.mode_maj"));
     QList<LigneGrille> resultat;
@@ -174,8 +177,8 @@ QList<LigneGrille> TableauxImport::lignesApercu(const QList<LigneImport>& lignes
                                                                : QString());
         grille.insert(QStringLiteral("estMiseAJour"), ligne.estMiseAJour);
         grille.insert(champAction, ligne.estMiseAJour ? miseAJour : creation);
-        for (const QString& colonne : colonnes)
-            grille.insert(champColonne(colonne), ligne.donnees.valeur(colonne));
+        for (qsizetype c = 0; c < colonnes.size(); ++c)
+            grille.insert(champs.at(c), ligne.donnees.valeur(colonnes.at(c)));
         resultat.append(grille);
     }
     return resultat;
@@ -235,14 +238,13 @@ QList<ColonneGrille> TableauxImport::colonnesImport(const MappingColonnes& mappi
     return colonnes;
 }
 
-LigneGrille TableauxImport::ligneImport(const LigneImport& ligne, const QStringList& colonnes)
+LigneGrille TableauxImport::ligneImport(const LigneImport& ligne, const QStringList& colonnes, const QStringList& champs)
 {
     LigneGrille grille;
-    grille.reserve(colonnes.size() + 3);
     grille.insert(champNumero, ligne.index + 1);
     grille.insert(champStatut, static_cast<int>(ligne.statut));
-    for (const QString& colonne : colonnes)
-        grille.insert(champColonne(colonne), ligne.donnees.valeur(colonne));
+    for (qsizetype i = 0; i < colonnes.size(); ++i)
+        grille.insert(champs.at(i), ligne.donnees.valeur(colonnes.at(i)));
     grille.insert(champMessage, message(ligne));
     return grille;
 }
@@ -250,10 +252,14 @@ LigneGrille TableauxImport::ligneImport(const LigneImport& ligne, const QStringL
 QList<LigneGrille> TableauxImport::lignesImport(const QList<LigneImport>& lignes, const MappingColonnes& mapping)
 {
     const QStringList colonnes = colonnesMappees(mapping);
+    // The fields once for all rows: every row shares their texts.
+    QStringList champs;
+    for (const QString& colonne : colonnes)
+        champs.append(champColonne(colonne));
     QList<LigneGrille> resultat;
     resultat.reserve(lignes.size());
     for (const LigneImport& ligne : lignes)
-        resultat.append(ligneImport(ligne, colonnes));
+        resultat.append(ligneImport(ligne, colonnes, champs));
     return resultat;
 }
 
