@@ -165,6 +165,20 @@ TEST_F(SelectionImportTest, EchapFermeAvantLeFichierSeulementEtJamaisLaPage)
     EXPECT_FALSE(page->fermeeParEchap);
 }
 
+TEST_F(SelectionImportTest, UnClicHorsDuDialogueLeFermeAvantLeFichierSeulement)
+{
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    QTest::mouseClick(racine->centralWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(attendreQue([&] { return page->resultats.size() == 1; }, 2000));
+    EXPECT_EQ(page->resultats, QList<bool>{false});
+
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("marques.csv"), csv({"Name *", "A"}))));
+    QTest::mouseClick(racine->centralWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    patienter(std::chrono::milliseconds(100));
+    EXPECT_TRUE(dialogue->isVisible());
+}
+
 TEST_F(SelectionImportTest, LExempleDesMarquesEnregistreSeRelitEtSeMappeEnEntier)
 {
     ASSERT_NE(ouvrirDialogue(), nullptr);
