@@ -148,6 +148,8 @@ public:
     const ElementDoubleBoutique* element(const QString& ressource, qint64 id) const;
     // Sets one plain field of a stored item; nothing when the item is absent.
     void modifierChamp(const QString& ressource, qint64 id, const QString& champ, const QVariant& valeur);
+    // Appends one entry to an association of a stored item; nothing when the item is absent.
+    void ajouterAssociation(const QString& ressource, qint64 id, const QString& association, const QVariant& entree);
     // Images of a resource declared with them, by image id; ajouterImage gives the new id.
     qint64 ajouterImage(const QString& ressource, qint64 idElement, const QByteArray& octets);
     QMap<qint64, QByteArray> images(const QString& ressource, qint64 idElement) const;

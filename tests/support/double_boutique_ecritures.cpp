@@ -198,6 +198,20 @@ void DoubleBoutique::modifierChamp(const QString& ressource, qint64 id, const QS
         element->champs.inserer(champ, valeur);
 }
 
+void DoubleBoutique::ajouterAssociation(const QString& ressource, qint64 id, const QString& association,
+                                       const QVariant& entree)
+{
+    const auto elements = _elements.find(ressource);
+    if (elements == _elements.end())
+        return;
+    const auto element = elements->find(id);
+    if (element == elements->end())
+        return;
+    QVariantList entrees = element->associations.valeur(association);
+    entrees.append(entree);
+    element->associations.inserer(association, entrees);
+}
+
 ReponseDouble DoubleBoutique::ecrireElement(const RequeteRecue& requete, const DescriptionRessource& description,
                                             bool creation, bool json)
 {

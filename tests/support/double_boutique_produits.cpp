@@ -1,5 +1,7 @@
 #include "double_boutique_produits.h"
 
+#include "double_boutique.h"
+
 namespace tests {
 
 namespace {
@@ -91,6 +93,14 @@ DescriptionRessource ressourceDeclinaisons()
                           .api = QStringLiteral("product_option_values")},
                          {.nom = QStringLiteral("images"), .element = QStringLiteral("image"), .api = QStringLiteral("images")}},
         .suppressionGroupeZeroEnEchec = true,
+        // The shop lists a product's combinations among its associations.
+        .apresCreation =
+            [](DoubleBoutique& boutique, const ElementDoubleBoutique& declinaison) {
+                boutique.ajouterAssociation(QStringLiteral("products"),
+                                            declinaison.champs.valeur(QStringLiteral("id_product")).toLongLong(),
+                                            QStringLiteral("combinations"),
+                                            QVariant::fromValue(Ligne{{QStringLiteral("id"), declinaison.id}}));
+            },
     };
 }
 

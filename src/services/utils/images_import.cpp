@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +65,72 @@ ExamenFichier examinerFichier(const QString& chemin)
     if (lecteur.read().isNull())
         examen.refus = raison(QStringLiteral("import.image_non_decodable"));
     return examen;
+}
+
+bool estRedirection(int statut)
+{
+    return statut == 301 || statut == 302 || statut == 303 || statut == 307 || statut == 308;
+}
+
+struct ReponseImage {
+    int statut = 0;
+    QString location;
+    QByteArray corps;
+};
+
+// One GET, its redirect left to the caller. The body is cut off past the cap and the whole
+// exchange past the deadline, each with its reason.
+QCoro::Task<ReponseImage> obtenirUneFois(QNetworkAccessManager* reseau, QUrl url, QDeadlineTimer echeance)
+{
+    QNetworkRequest requete(url);
+    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reponse(reseau->get(requete), [](QNetworkReply* r) {
+        // The handlers below hold this frame's locals.
+        QObject::disconnect(r, nullptr, nullptr, nullptr);
+        r->deleteLater();
+    });
+    QNetworkReply* brute = reponse.get();
+
+    std::optional<QString> refus;
+    // The size the server announces, then what actually arrives: nothing past the cap is kept.
+    const auto tropGros = [brute, &refus](qint64 octets) {
+        if (octets > ImagesImport::tailleMax && !refus) {
+            refus = raison(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}});
+            brute->abort();
+        }
+    };
+    QObject::connect(brute, &QNetworkReply::metaDataChanged, brute, [brute, tropGros] {
+        const QVariant longueur = brute->header(QNetworkRequest::ContentLengthHeader);
+        if (longueur.isValid())
+            tropGros(longueur.toLongLong());
+    });
+    QObject::connect(brute, &QNetworkReply::downloadProgress, brute, [tropGros](qint64 recus, qint64) { tropGros(recus); });
+    // A total limit: a server sending a byte now and then never stalls.
+    auto* minuterie = new QTimer(brute);
+    minuterie->setSingleShot(true);
+    QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &refus] {
+        if (!refus)
+            refus = raison(QStringLiteral("import.image_delai_depasse"),
+                           {{QStringLiteral("secondes"), QString::number(delaiTelechargement.count() / 1000.0)}});
+        brute->abort();
+    });
+    minuterie->start(std::max<qint64>(0, echeance.remainingTime()));
+
+    co_await brute;
+    minuterie->stop();
+
+    if (refus)
+        throw ErreurSimple(*refus);
+    const QVariant statut = brute->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statut.isValid())
+        throw ErreurSimple(brute->errorString());
+    ReponseImage resultat;
+    resultat.statut = statut.toInt();
+    resultat.location = QString::fromUtf8(brute->rawHeader("Location"));
+    resultat.corps = brute->readAll();
+    if (resultat.corps.size() > ImagesImport::tailleMax)
+        throw ErreurSimple(raison(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}}));
+    co_return resultat;
 }
 
 } // namespace
@@ -147,70 +214,27 @@ QCoro::Task<QString> TelechargementImageImport::telecharger(QString url)
     if (!adresse.isValid() || (schema != QLatin1String("http") && schema != QLatin1String("https")))
         throw ErreurSimple(raison(QStringLiteral("import.image_adresse_refusee")));
 
-    QNetworkRequest requete(adresse);
-    // Each redirect is judged here: the count, the scheme and no step down from https.
-    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    requete.setMaximumRedirectsAllowed(ImagesImport::redirectionsMax);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reponse(_reseau->get(requete),
-                                                                     [](QNetworkReply* r) {
-                                                                         // The handlers below hold this frame's locals.
-                                                                         QObject::disconnect(r, nullptr, nullptr, nullptr);
-                                                                         r->deleteLater();
-                                                                     });
-    QNetworkReply* brute = reponse.get();
-
-    std::optional<QString> refus;
+    // Redirects are followed here, one request each, so that every step is judged: the
+    // count, the scheme and no step down from https. One time limit covers them all.
+    const QDeadlineTimer echeance(delaiTelechargement);
     QUrl courante = adresse;
-    QObject::connect(brute, &QNetworkReply::redirected, brute, [brute, &refus, &courante](const QUrl& vers) {
-        const QUrl cible = courante.resolved(vers);
-        if (!ImagesImport::redirectionAcceptee(courante, cible)) {
-            refus = raison(QStringLiteral("import.image_redirection_refusee"), {{QStringLiteral("url"), cible.toString()}});
-            brute->abort();
-            return;
-        }
+    ReponseImage reponse;
+    for (int redirections = 0;; ++redirections) {
+        reponse = co_await obtenirUneFois(_reseau.get(), courante, echeance);
+        if (!estRedirection(reponse.statut) || reponse.location.isEmpty())
+            break;
+        if (redirections == ImagesImport::redirectionsMax)
+            throw ErreurSimple(raison(QStringLiteral("import.image_trop_de_redirections"),
+                                      {{QStringLiteral("max"), ImagesImport::redirectionsMax}}));
+        const QUrl cible = courante.resolved(QUrl(reponse.location));
+        if (!ImagesImport::redirectionAcceptee(courante, cible))
+            throw ErreurSimple(
+                raison(QStringLiteral("import.image_redirection_refusee"), {{QStringLiteral("url"), cible.toString()}}));
         courante = cible;
-        Q_EMIT brute->redirectAllowed();
-    });
-    // The size the server announces, then what actually arrives: nothing past the cap is kept.
-    const auto tropGros = [brute, &refus](qint64 octets) {
-        if (octets > ImagesImport::tailleMax && !refus) {
-            refus = raison(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}});
-            brute->abort();
-        }
-    };
-    QObject::connect(brute, &QNetworkReply::metaDataChanged, brute, [brute, tropGros] {
-        const QVariant longueur = brute->header(QNetworkRequest::ContentLengthHeader);
-        if (longueur.isValid())
-            tropGros(longueur.toLongLong());
-    });
-    QObject::connect(brute, &QNetworkReply::downloadProgress, brute, [tropGros](qint64 recus, qint64) { tropGros(recus); });
-    // A total limit: a server sending a byte now and then never stalls.
-    auto* minuterie = new QTimer(brute);
-    minuterie->setSingleShot(true);
-    QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &refus] {
-        if (!refus)
-            refus = raison(QStringLiteral("import.image_delai_depasse"),
-                           {{QStringLiteral("secondes"), QString::number(delaiTelechargement.count() / 1000.0)}});
-        brute->abort();
-    });
-    minuterie->start(delaiTelechargement);
-
-    co_await brute;
-    minuterie->stop();
-
-    if (refus)
-        throw ErreurSimple(*refus);
-    const QVariant statut = brute->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (brute->error() == QNetworkReply::TooManyRedirectsError)
-        throw ErreurSimple(raison(QStringLiteral("import.image_trop_de_redirections"),
-                                  {{QStringLiteral("max"), ImagesImport::redirectionsMax}}));
-    if (!statut.isValid())
-        throw ErreurSimple(brute->errorString());
-    if (statut.toInt() != 200)
-        throw ErreurSimple(QStringLiteral("HTTP ") + QString::number(statut.toInt()));
-    const QByteArray corps = brute->readAll();
-    if (corps.size() > ImagesImport::tailleMax)
-        throw ErreurSimple(raison(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}}));
+    }
+    if (reponse.statut != 200)
+        throw ErreurSimple(QStringLiteral("HTTP ") + QString::number(reponse.statut));
+    const QByteArray& corps = reponse.corps;
 
     const QString dossier = ImagesImport::dossierTemporaire();
     QTemporaryFile fichier(QDir(dossier).filePath(QStringLiteral("import_%1_XXXXXX%2")

@@ -10,14 +10,14 @@ struct ResultatImportLigne {
     std::optional<QString> avertissement; // already translated, joined
     std::optional<QString> erreur;
 
-    static ResultatImportLigne reussi() { return {.succes = true}; }
+    static ResultatImportLigne reussi() { return {.succes = true, .avertissement = std::nullopt, .erreur = std::nullopt}; }
     static ResultatImportLigne succesAvecAvertissement(QString avertissement)
     {
-        return {.succes = true, .avertissement = std::move(avertissement)};
+        return {.succes = true, .avertissement = std::move(avertissement), .erreur = std::nullopt};
     }
     static ResultatImportLigne echec(std::optional<QString> erreur = std::nullopt)
     {
-        return {.succes = false, .erreur = std::move(erreur)};
+        return {.succes = false, .avertissement = std::nullopt, .erreur = std::move(erreur)};
     }
 
     bool aDesAvertissements() const { return avertissement && !avertissement->isEmpty(); }

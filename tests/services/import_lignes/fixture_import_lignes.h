@@ -4,9 +4,12 @@
 // addresses, specific prices, features, attributes, multipart image uploads) and the suite's
 // MariaDB database; a temporary TMPDIR, and files beside an import file in a folder of its own.
 #include "services/produits/fixture_produits_service.h"
+#include "services/categories/fixture_categories.h"
 
 #include "donnees/workers/api/requetes/ressources_essai.h"
 #include "donnees/workers/sqlite/worker_adresse_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "entites/langue.h"
 #include "donnees/workers/sqlite/worker_pays_sqlite.h"
 #include "donnees/workers/sqlite/worker_prix_speciaux_sqlite.h"
 #include "services/data_management/service_adresses.h"
@@ -41,6 +44,13 @@ protected:
             std::make_shared<ServiceAdresses>(env.debug, std::make_shared<WorkerAdresseSqlite>(base)));
         localisateur.enregistrerSingleton<ServicePrixSpeciaux>(
             std::make_shared<ServicePrixSpeciaux>(env.debug, std::make_shared<WorkerPrixSpeciauxSqlite>(base, env.debug)));
+        // The shop's two languages, as a connected application knows them.
+        QList<Langue> langues;
+        for (const qint64 id : {1, 2})
+            langues.append(Langue{.idLangue = id, .nom = QStringLiteral("Langue %1").arg(id),
+                                  .isoCode = id == 1 ? QStringLiteral("fr") : QStringLiteral("en"), .active = true});
+        attendre(WorkerLangueSqlite(base).sauvegarderLangues(langues));
+        attendre(env.configuration->forcerRechargementLangues());
         importeur = std::make_unique<HelperImportEntites>(env.debug);
     }
 
@@ -89,6 +99,19 @@ protected:
                 resultat.append(r);
         }
         return resultat;
+    }
+
+    // The category tree of the category tests at the double (home: 2).
+    void arbreDouble()
+    {
+        for (const CategorieArbre& a : arbreCategories())
+            boutique.ajouterElement(
+                QStringLiteral("categories"),
+                Ligne{{"id", a.id}, {"id_parent", a.parent}, {"level_depth", a.profondeur}, {"active", "1"},
+                      {"position", a.position}, {"is_root_category", a.racine ? "1" : "0"}, {"id_shop_default", 1},
+                      {"name", languesDouble({{1, a.nom}, {2, a.nom + " EN"}})},
+                      {"link_rewrite", languesDouble({{1, a.nom.toLower()}, {2, a.nom.toLower() + "-en"}})}},
+                a.boutiques);
     }
 
     // The texts of the log at a level.
