@@ -28,7 +28,7 @@ namespace {
 
 std::chrono::milliseconds delaiTelechargement{30'000};
 
-QString raison(const QString& cle, const ParametresTraduction& parametres = {})
+QString raisonImage(const QString& cle, const ParametresTraduction& parametres = {})
 {
     return traduire(cle, parametres);
 }
@@ -52,18 +52,18 @@ ExamenFichier examinerFichier(const QString& chemin)
     examen.cheminResolu = info.canonicalFilePath();
     const QFileInfo cible(examen.cheminResolu);
     if (!cible.isFile()) {
-        examen.refus = raison(QStringLiteral("import.image_pas_un_fichier"));
+        examen.refus = raisonImage(QStringLiteral("import.image_pas_un_fichier"));
         return examen;
     }
     if (cible.size() > ImagesImport::tailleMax) {
-        examen.refus = raison(QStringLiteral("import.image_trop_volumineuse"),
+        examen.refus = raisonImage(QStringLiteral("import.image_trop_volumineuse"),
                               {{QStringLiteral("max"), ImagesImport::tailleMax}});
         return examen;
     }
     QImageReader lecteur(examen.cheminResolu);
     lecteur.setDecideFormatFromContent(true);
     if (lecteur.read().isNull())
-        examen.refus = raison(QStringLiteral("import.image_non_decodable"));
+        examen.refus = raisonImage(QStringLiteral("import.image_non_decodable"));
     return examen;
 }
 
@@ -95,7 +95,7 @@ QCoro::Task<ReponseImage> obtenirUneFois(QNetworkAccessManager* reseau, QUrl url
     // The size the server announces, then what actually arrives: nothing past the cap is kept.
     const auto tropGros = [brute, &refus](qint64 octets) {
         if (octets > ImagesImport::tailleMax && !refus) {
-            refus = raison(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}});
+            refus = raisonImage(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}});
             brute->abort();
         }
     };
@@ -110,7 +110,7 @@ QCoro::Task<ReponseImage> obtenirUneFois(QNetworkAccessManager* reseau, QUrl url
     minuterie->setSingleShot(true);
     QObject::connect(minuterie, &QTimer::timeout, brute, [brute, &refus] {
         if (!refus)
-            refus = raison(QStringLiteral("import.image_delai_depasse"),
+            refus = raisonImage(QStringLiteral("import.image_delai_depasse"),
                            {{QStringLiteral("secondes"), QString::number(delaiTelechargement.count() / 1000.0)}});
         brute->abort();
     });
@@ -129,7 +129,7 @@ QCoro::Task<ReponseImage> obtenirUneFois(QNetworkAccessManager* reseau, QUrl url
     resultat.location = QString::fromUtf8(brute->rawHeader("Location"));
     resultat.corps = brute->readAll();
     if (resultat.corps.size() > ImagesImport::tailleMax)
-        throw ErreurSimple(raison(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}}));
+        throw ErreurSimple(raisonImage(QStringLiteral("import.image_trop_volumineuse"), {{QStringLiteral("max"), ImagesImport::tailleMax}}));
     co_return resultat;
 }
 
@@ -166,12 +166,12 @@ QString ImagesImport::dossierTemporaire()
     // mkdir, then lstat: a folder planted meanwhile under that name is judged as found, never
     // followed through a link.
     if (::mkdir(natif.constData(), 0700) != 0 && errno != EEXIST)
-        throw ErreurSimple(raison(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
+        throw ErreurSimple(raisonImage(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
     struct stat etat {};
     if (::lstat(natif.constData(), &etat) != 0 || !S_ISDIR(etat.st_mode) || etat.st_uid != ::getuid())
-        throw ErreurSimple(raison(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
+        throw ErreurSimple(raisonImage(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
     if ((etat.st_mode & 0777) != 0700 && ::chmod(natif.constData(), 0700) != 0)
-        throw ErreurSimple(raison(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
+        throw ErreurSimple(raisonImage(QStringLiteral("import.dossier_temporaire_refuse"), {{QStringLiteral("chemin"), chemin}}));
     return chemin;
 }
 
@@ -212,7 +212,7 @@ QCoro::Task<QString> TelechargementImageImport::telecharger(QString url)
     const QUrl adresse(url);
     const QString schema = adresse.scheme().toLower();
     if (!adresse.isValid() || (schema != QLatin1String("http") && schema != QLatin1String("https")))
-        throw ErreurSimple(raison(QStringLiteral("import.image_adresse_refusee")));
+        throw ErreurSimple(raisonImage(QStringLiteral("import.image_adresse_refusee")));
 
     // Redirects are followed here, one request each, so that every step is judged: the
     // count, the scheme and no step down from https. One time limit covers them all.
@@ -224,12 +224,12 @@ QCoro::Task<QString> TelechargementImageImport::telecharger(QString url)
         if (!estRedirection(reponse.statut) || reponse.location.isEmpty())
             break;
         if (redirections == ImagesImport::redirectionsMax)
-            throw ErreurSimple(raison(QStringLiteral("import.image_trop_de_redirections"),
+            throw ErreurSimple(raisonImage(QStringLiteral("import.image_trop_de_redirections"),
                                       {{QStringLiteral("max"), ImagesImport::redirectionsMax}}));
         const QUrl cible = courante.resolved(QUrl(reponse.location));
         if (!ImagesImport::redirectionAcceptee(courante, cible))
             throw ErreurSimple(
-                raison(QStringLiteral("import.image_redirection_refusee"), {{QStringLiteral("url"), cible.toString()}}));
+                raisonImage(QStringLiteral("import.image_redirection_refusee"), {{QStringLiteral("url"), cible.toString()}}));
         courante = cible;
     }
     if (reponse.statut != 200)

@@ -72,5 +72,26 @@ TEST_F(ImportCategoriesTest, MiseAJourGardeLaReecritureDUneLangueExistante)
     EXPECT_TRUE(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/categories")).isEmpty());
 }
 
+TEST_F(ImportCategoriesTest, MessageSimpleDeLaBoutiqueSurUneCreationRefusee)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& r) {
+        return r.methode == QLatin1String("POST") && r.chemin == QLatin1String("/api/categories");
+    };
+    refus.statut = 500;
+    refus.corps = "<?xml version=\"1.0\"?><prestashop><errors><error><code>3</code>"
+                  "<message> Parent inaccessible </message></error></errors></prestashop>";
+    boutique.programmer(refus);
+
+    // The name comes from the languages: the log says "?" for the row's absent "nom" value.
+    EXPECT_EQ(importer(ligne({}, {{"nom", "Atelier"}}), false), ResultatImportLigne::echec(QStringLiteral("Parent inaccessible")));
+    EXPECT_THAT(messages(NiveauDebug::erreur),
+                ::testing::Contains(traduire(QStringLiteral("import.categorie_echec_details"),
+                                             {{QStringLiteral("nom"), QStringLiteral("?")},
+                                              {QStringLiteral("erreur"), QStringLiteral("Parent inaccessible")}})));
+}
+
 } // namespace
 } // namespace tests
