@@ -52,6 +52,7 @@
 #include "services/data_management/service_produits.h"
 #include "plateforme/selecteur_fichiers.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/service_import.h"
 #include "services/utils/service_import_export_serveurs.h"
 #include "services/utils/service_journal.h"
 #include "services/utils/service_shop_tables.h"
@@ -82,6 +83,12 @@ QCoro::Task<> configurerInjectionDependances()
     localisateur.enregistrerSingletonParesseux<ServiceImportExportServeurs>([] {
         return std::make_shared<ServiceImportExportServeurs>(obtenirInstance<ServiceDebug>(),
                                                              obtenirInstance<SelecteurFichiers>());
+    });
+    // A new reader per request: the import dialog reads each file with its own, whose
+    // spreadsheet-failure flag speaks of that file only.
+    localisateur.enregistrerFabrique<ServiceImport>([] {
+        return std::make_shared<ServiceImport>(obtenirInstance<ServiceDebug>(), obtenirInstance<SelecteurFichiers>(),
+                                               obtenirInstance<QSettings>());
     });
     localisateur.enregistrerSingletonParesseux<ServiceTestConnexion>(
         [] { return std::make_shared<ServiceTestConnexion>(obtenirInstance<ServiceDebug>()); });

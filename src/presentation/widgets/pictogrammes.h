@@ -122,6 +122,10 @@ enum class Pictogramme : char16_t {
     enAttente = 0xef64,
     // The category picker's top categories.
     accueil = 0xe88a,
+    // The import dialog.
+    sablier = 0xe88b,
+    document = 0xe873,
+    dossierOuvert = 0xe2c8,
 };
 
 class Pictogrammes {

@@ -121,7 +121,7 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
             continue;
         if ((resultat.lignes.size() + 1) * static_cast<qint64>(entetes.size()) > LimitesClasseur::cellulesResultatMax)
             throw ErreurSimple(QStringLiteral("feuille trop grande"));
-        LigneImport ligne;
+        LigneFichierImport ligne;
         for (qsizetype i = 0; i < positions.size(); ++i) {
             const auto cellule = cellules.find(positions.at(i));
             ligne.inserer(entetes.at(i), AnalyseFichierImport::texteCellule(cellule == cellules.end() ? nullptr : &cellule->second));
@@ -240,7 +240,7 @@ AnalyseImport analyserCSV(const QString& chemin, const QString& nomFichier)
             }
             if (vide)
                 continue;
-            LigneImport ligne;
+            LigneFichierImport ligne;
             const qsizetype n = std::min(entetes.size(), rognes.size());
             for (qsizetype j = 0; j < n; ++j)
                 ligne.inserer(entetes.at(j), rognes.at(j));

@@ -255,7 +255,7 @@ QString labelParLangue(const QString& label, const Langue& langue)
     return label + QStringLiteral(" (") + langue.isoCode.toUpper() + u')';
 }
 
-QString texteCellule(const LigneImport& ligne, const QString& colonne)
+QString texteCellule(const LigneFichierImport& ligne, const QString& colonne)
 {
     return ligne.valeur(colonne);
 }
@@ -415,7 +415,7 @@ std::optional<QString> HelperImportMapping::extraireCodeLangueDeChamp(const QStr
     return m.captured(1).toLower();
 }
 
-DonneesImportLigne HelperImportMapping::extraireValeursMappees(const LigneImport& ligne, const MappingColonnes& mapping,
+DonneesImportLigne HelperImportMapping::extraireValeursMappees(const LigneFichierImport& ligne, const MappingColonnes& mapping,
                                                                const ConfigMappingEntite& config,
                                                                const std::optional<QString>& dossier,
                                                                const std::optional<Langue>& langueChoisie,
@@ -480,7 +480,7 @@ DonneesImportLigne HelperImportMapping::extraireValeursMappees(const LigneImport
     return donnees;
 }
 
-ResultatValidationLigne HelperImportMapping::validerLigne(const LigneImport& ligne, const MappingColonnes& mapping,
+ResultatValidationLigne HelperImportMapping::validerLigne(const LigneFichierImport& ligne, const MappingColonnes& mapping,
                                                           const ConfigMappingEntite& config)
 {
     ResultatValidationLigne resultat;
@@ -516,7 +516,7 @@ ResultatValidationLigne HelperImportMapping::validerLigne(const LigneImport& lig
     return resultat;
 }
 
-bool HelperImportMapping::estMiseAJour(const LigneImport& ligne, const MappingColonnes& mapping,
+bool HelperImportMapping::estMiseAJour(const LigneFichierImport& ligne, const MappingColonnes& mapping,
                                        const ConfigMappingEntite& config)
 {
     for (const auto& [colonne, label] : mapping) {

@@ -56,17 +56,17 @@ public:
                                                 bool modeColonneParLangue);
     static MappingColonnes autoDetecterMapping(const QStringList& colonnes, const ConfigMappingEntite& config,
                                                const QList<Langue>& langues, bool modeColonneParLangue);
-    static DonneesImportLigne extraireValeursMappees(const LigneImport& ligne, const MappingColonnes& mapping,
+    static DonneesImportLigne extraireValeursMappees(const LigneFichierImport& ligne, const MappingColonnes& mapping,
                                                      const ConfigMappingEntite& config,
                                                      const std::optional<QString>& dossier,
                                                      const std::optional<Langue>& langueChoisie,
                                                      const QList<Langue>& langues, ModeImportLangue mode);
     // "fr" for "Name * (FR)" or "Description_fr"; none for a label without a code.
     static std::optional<QString> extraireCodeLangueDeChamp(const QString& label);
-    static ResultatValidationLigne validerLigne(const LigneImport& ligne, const MappingColonnes& mapping,
+    static ResultatValidationLigne validerLigne(const LigneFichierImport& ligne, const MappingColonnes& mapping,
                                                 const ConfigMappingEntite& config);
     // True when the first non-empty identifier cell reads as an integer of at least 1.
-    static bool estMiseAJour(const LigneImport& ligne, const MappingColonnes& mapping, const ConfigMappingEntite& config);
+    static bool estMiseAJour(const LigneFichierImport& ligne, const MappingColonnes& mapping, const ConfigMappingEntite& config);
 
     static std::optional<QString> _trouverCleInsensible(const QString& colonne, const MapOrdonnee<QString, QString>& champs);
     static std::optional<QString> _resoudreAlias(const QString& colonne, const MapOrdonnee<QString, QString>& champs);

@@ -6,12 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-// A data row, keyed by the headers in their file order; a missing cell reads "".
-using LigneImport = MapOrdonnee<QString, QString>;
+// A data row of the file, keyed by the headers in their file order; a missing cell reads "".
+using LigneFichierImport = MapOrdonnee<QString, QString>;
 
 struct ResultatParsingImport {
     QStringList colonnes;        // trimmed, numbered when repeated
-    QList<LigneImport> lignes;
+    QList<LigneFichierImport> lignes;
     QString nomFichier;
     QString format;              // "csv" or "xlsx" (also for a legacy .xls)
     qsizetype nombreLignes = 0;

@@ -60,7 +60,7 @@ protected:
 QList<QList<std::pair<QString, QString>>> cellules(const ResultatParsingImport& r)
 {
     QList<QList<std::pair<QString, QString>>> lignes;
-    for (const LigneImport& l : r.lignes)
+    for (const LigneFichierImport& l : r.lignes)
         lignes.append(l.entrees());
     return lignes;
 }

@@ -23,7 +23,7 @@ using Lignes = QList<QList<std::pair<QString, QString>>>;
 Lignes lignesDe(const ResultatParsingImport& r)
 {
     Lignes lignes;
-    for (const LigneImport& l : r.lignes) {
+    for (const LigneFichierImport& l : r.lignes) {
         QList<std::pair<QString, QString>> paires;
         for (const auto& e : l)
             paires.append(e);

@@ -26,9 +26,9 @@ QList<std::pair<QString, std::optional<QString>>> entrees(const MappingColonnes&
     return mapping.entrees();
 }
 
-LigneImport ligneDe(std::initializer_list<std::pair<QString, QString>> cellules)
+LigneFichierImport ligneDe(std::initializer_list<std::pair<QString, QString>> cellules)
 {
-    LigneImport ligne;
+    LigneFichierImport ligne;
     for (const auto& [c, v] : cellules)
         ligne.inserer(c, v);
     return ligne;
@@ -119,7 +119,7 @@ TEST(MappingImportTest, ValeursEtTraductionsDUneLigne)
     mapping.inserer("Nom", "Name *");
     mapping.inserer("Vide", "Reference #");
     mapping.inserer("Ignorée", std::nullopt);
-    const LigneImport ligne = ligneDe({{"Prix", "12,5"}, {"Stock", "abc"}, {"Du", "2024-05-01"}, {"Nom IT", "Tazza"},
+    const LigneFichierImport ligne = ligneDe({{"Prix", "12,5"}, {"Stock", "abc"}, {"Du", "2024-05-01"}, {"Nom IT", "Tazza"},
                                        {"Nom NO", "Kopp"}, {"Desc IS", "Bolli"}, {"Desc ID", "Cangkir"},
                                        {"Nom", "Tasse"}, {"Vide", ""}, {"Ignorée", "x"}});
 

@@ -110,7 +110,7 @@ TEST(MutationLecteursTest, FichiersEndommages)
             if (r) {
                 ++lus;
                 EXPECT_EQ(r->nombreLignes, r->lignes.size());
-                for (const LigneImport& ligne : r->lignes)
+                for (const LigneFichierImport& ligne : r->lignes)
                     EXPECT_LE(ligne.taille(), r->colonnes.size());
                 continue;
             }

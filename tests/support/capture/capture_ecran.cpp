@@ -36,7 +36,10 @@
 #include "presentation/blocs/helper_operations_bloc.h"
 #include "presentation/widgets/dialogs/dialog_modifications_en_attente.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
+#include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
+#include "presentation/widgets/dialogs/zone_depot_import.h"
+#include "services/utils/resultat_import_ligne.h"
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "presentation/widgets/gestionnaire_suppression_globale.h"
 #include "services/core/gestionnaire_queue_modifications.h"
@@ -90,6 +93,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,6 +101,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <vector>
 #include <QLabel>
@@ -1094,6 +1101,75 @@ QImage dessinerRollback(ApplicationQuorbelin& racine, const QString& serveur)
     return image;
 }
 
+// The import dialog over the window at one of its steps: a brand file dropped on it (a long
+// cell, a column left unmapped, a row without a name), then the preview, then a run whose rows
+// answer success, success with a warning and failure in turn.
+QImage dessinerImport(ApplicationQuorbelin& racine, int etape)
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("marques_printemps.csv"));
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::WriteOnly)) {
+        echouer(QStringLiteral("fichier d'import impossible à écrire"));
+        return {};
+    }
+    fichier.write("ID,Nom,Description,Remarque interne\n"
+                  ",Maison Dubreuil,\"Art de la table depuis trois générations, porcelaine fine décorée à la main\",à relire\n"
+                  ",Atelier Morel,Mobilier et objets en bois massif,\n"
+                  "12,Verrerie Caron,Verres soufflés,\n"
+                  ",,Sans nom,\n"
+                  ",Fonderie Lambert,Fonte émaillée,\n");
+    fichier.close();
+    auto reponses = std::make_shared<int>(0);
+    ContratDialogImport contrat{
+        .typeEntite = TypeEntiteImport::marques,
+        .libelleEntite = traduire(QStringLiteral("commun.marques")),
+        .onImporterLigne = [reponses](DonneesImportLigne, bool) -> QCoro::Task<ResultatImportLigne> {
+            switch ((*reponses)++ % 3) {
+            case 0:
+                co_return ResultatImportLigne::reussi();
+            case 1:
+                co_return ResultatImportLigne::succesAvecAvertissement(
+                    traduire(QStringLiteral("import.image_echec"), {{QStringLiteral("url"), QStringLiteral("https://exemple.fr/logo.png")},
+                                                                     {QStringLiteral("erreur"), QStringLiteral("404")}}));
+            default:
+                co_return ResultatImportLigne::echec(
+                    traduire(QStringLiteral("import.champ_obligatoire_manquant"), {{QStringLiteral("champ"), QStringLiteral("Name *")}}));
+            }
+        },
+        .verifierExistence = [](qint64) -> QCoro::Task<bool> { co_return false; },
+        .onTermine = [] {}};
+    auto* dialogue = new DialogImport(contrat, &racine);
+    dialogue->open();
+    laisserReposer();
+    if (auto* zone = dialogue->findChild<ZoneDepotImport*>()) {
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(chemin)});
+        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &entree);
+        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &depot);
+    }
+    if (!QTest::qWaitFor([&] { return dialogue->findChild<QComboBox*>(QLatin1String(DialogImport::nomChoixMapping)); }, 10000))
+        echouer(QStringLiteral("fichier d'import non lu"));
+    auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
+    if (etape >= 1) {
+        QTest::mouseClick(principal, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return dialogue->etape() == 1; }, 10000))
+            echouer(QStringLiteral("aperçu non atteint"));
+    }
+    if (etape >= 2) {
+        QTest::mouseClick(principal, Qt::LeftButton);
+        QTest::mouseClick(principal, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !dialogue->importEnCours(); }, 10000))
+            echouer(QStringLiteral("import non terminé"));
+    }
+    laisserReposer();
+    const QImage image = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return image;
+}
+
 // The export options dialog over the window, all languages chosen, the focus on Excel.
 QImage dessinerOptionsExport(ApplicationQuorbelin& racine)
 {
@@ -1407,6 +1483,9 @@ int capturer(const Demande& demande)
         {QStringLiteral("configuration_echec"), [&] { return dessinerConfigurationEchec(*racine, *double_); }},
         {QStringLiteral("rollback"), [&] { return dessinerRollback(*racine, profil.nom); }},
         {QStringLiteral("options_export"), [&] { return dessinerOptionsExport(*racine); }},
+        {QStringLiteral("import"), [&] { return dessinerImport(*racine, 0); }},
+        {QStringLiteral("import_apercu"), [&] { return dessinerImport(*racine, 1); }},
+        {QStringLiteral("import_execution"), [&] { return dessinerImport(*racine, 2); }},
         {QStringLiteral("liste_attente"), [&] { return dessinerListeAttente(profil); }},
         {QStringLiteral("journal"), [&] { return dessinerJournal(*racine, profil); }},
         {QStringLiteral("selecteur_categorie"), [&] { return dessinerSelecteurCategorie(*double_); }},

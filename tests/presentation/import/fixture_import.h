@@ -1,0 +1,260 @@
+#pragma once
+// The import dialog as a page opens it: a small brand page in the root view whose button opens
+// the dialog and whose Escape closes the page (as the pages' handlers do, skipping it while a
+// modal dialog is up), over the selectors' frame (three shops, three languages, a connected
+// web-service profile), the file reader as the application registers it, and a file chooser
+// that answers with the paths the test gives. Files are written in a temporary folder and
+// dropped on the dialog as a file manager drops them.
+#include "presentation/selecteurs/fixture_selecteurs.h"
+
+#include "plateforme/selecteur_fichiers.h"
+#include "plateforme/taches.h"
+#include "presentation/widgets/dialogs/dialog_import.h"
+#include "presentation/widgets/dialogs/zone_depot_import.h"
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/hote_snackbars.h"
+#include "services/utils/helper_import_entites.h"
+#include "services/utils/service_import.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace tests {
+
+// Answers the file dialogs with the paths the test sets, and remembers what it was asked.
+class SelecteurFichiersImport : public SelecteurFichiers {
+public:
+    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString titre, QString nomPropose,
+                                                                     QStringList extensions) override
+    {
+        titres.append(titre);
+        nomsProposes.append(nomPropose);
+        extensionsDemandees = extensions;
+        // A copy: QCoro moves what co_return names, and the member would be emptied.
+        std::optional<QString> reponse = enregistrement;
+        co_return reponse;
+    }
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
+    {
+        std::optional<QString> reponse = ouverture;
+        co_return reponse;
+    }
+
+    std::optional<QString> ouverture;
+    std::optional<QString> enregistrement;
+    QStringList titres;
+    QStringList nomsProposes;
+    QStringList extensionsDemandees;
+};
+
+// A page that imports: its button opens the dialog with the contract the test gives; Escape
+// closes it unless a modal dialog is up.
+class PageImportEssai : public QWidget {
+public:
+    explicit PageImportEssai(std::function<ContratDialogImport()> contrat) : _contrat(std::move(contrat))
+    {
+        bouton = new QPushButton(QStringLiteral("Importer"), this);
+        connect(bouton, &QPushButton::clicked, this, [this] { demarrerDetache(ouvrir()); });
+        qApp->installEventFilter(this);
+    }
+    ~PageImportEssai() override { qApp->removeEventFilter(this); }
+
+    QCoro::Task<> ouvrir()
+    {
+        ContratDialogImport contrat = _contrat();
+        const bool resultat = co_await DialogImport::afficher(this, contrat);
+        resultats.append(resultat);
+    }
+
+    QPushButton* bouton;
+    QList<bool> resultats;
+    bool fermeeParEchap = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* evenement) override
+    {
+        if (evenement->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evenement)->key() == Qt::Key_Escape
+            && !QApplication::activeModalWidget() && isVisible()) {
+            fermeeParEchap = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<ContratDialogImport()> _contrat;
+};
+
+class ImportTest : public SelecteursTest {
+protected:
+    void SetUp() override
+    {
+        SelecteursTest::SetUp();
+        remplirCache();
+        ASSERT_TRUE(dossier.isValid());
+        auto& localisateur = LocalisateurServices::instance();
+        selecteur = std::make_shared<SelecteurFichiersImport>();
+        localisateur.enregistrerSingleton<SelecteurFichiers>(selecteur);
+        localisateur.enregistrerSingleton<QSettings>(
+            std::make_shared<QSettings>(dossier.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat));
+        localisateur.enregistrerFabrique<ServiceImport>([] {
+            return std::make_shared<ServiceImport>(obtenirInstance<ServiceDebug>(), obtenirInstance<SelecteurFichiers>(),
+                                                   obtenirInstance<QSettings>());
+        });
+        HoteSnackBars::definirDureeParDefaut(std::chrono::seconds(1));
+        contrat = ContratDialogImport{
+            .typeEntite = TypeEntiteImport::marques,
+            .libelleEntite = traduire(QStringLiteral("commun.marques")),
+            .onImporterLigne = [this](DonneesImportLigne ligne, bool estMiseAJour) { return importer(ligne, estMiseAJour); },
+            .verifierExistence = [this](qint64 id) { return existe(id); },
+            .onTermine = [this] { ++terminaisons; }};
+    }
+
+    void TearDown() override
+    {
+        if (page) {
+            for (DialogImport* d : page->findChildren<DialogImport*>())
+                delete d;
+        }
+        SelecteursTest::TearDown();
+    }
+
+    // The page in the root view and the dialog it opened with `contrat`.
+    DialogImport* ouvrirDialogue()
+    {
+        page = new PageImportEssai([this] { return contrat; });
+        ouvrir({page});
+        QTest::mouseClick(page->bouton, Qt::LeftButton);
+        dialogue = page->findChild<DialogImport*>();
+        if (!dialogue || !QTest::qWaitForWindowExposed(dialogue))
+            return nullptr;
+        dialogue->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialogue))
+            return nullptr;
+        return dialogue;
+    }
+
+    // The fake row import: the answers queued by the test, success once they run out.
+    QCoro::Task<ResultatImportLigne> importer(DonneesImportLigne ligne, bool estMiseAJour)
+    {
+        recues.append({ligne, estMiseAJour});
+        if (dureeImport.count() > 0)
+            co_await QCoro::sleepFor(dureeImport);
+        if (reponses.isEmpty())
+            co_return ResultatImportLigne::reussi();
+        const ResultatImportLigne reponse = reponses.takeFirst();
+        co_return reponse;
+    }
+    QCoro::Task<bool> existe(qint64 id)
+    {
+        verifies.append(id);
+        if (existenceEchoue)
+            throw ErreurSimple(QStringLiteral("base indisponible"));
+        co_return existants.contains(id);
+    }
+
+    QString ecrire(const QString& nom, const QByteArray& contenu)
+    {
+        const QString chemin = dossier.filePath(nom);
+        QFile f(chemin);
+        f.open(QIODevice::WriteOnly);
+        f.write(contenu);
+        return chemin;
+    }
+
+    // A file manager's drop of these paths on the widget.
+    static void deposer(QWidget* zone, const QStringList& chemins)
+    {
+        QMimeData donnees;
+        QList<QUrl> urls;
+        for (const QString& chemin : chemins)
+            urls.append(QUrl::fromLocalFile(chemin));
+        donnees.setUrls(urls);
+        const QPoint centre = zone->rect().center();
+        QDragEnterEvent entree(centre, Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &entree);
+        QDropEvent depot(QPointF(centre), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &depot);
+    }
+
+    // Drops the file and waits for its mapping table.
+    bool charger(const QString& chemin)
+    {
+        ZoneDepotImport* zone = dialogue->findChild<ZoneDepotImport*>();
+        if (!zone)
+            return false;
+        deposer(zone, {chemin});
+        return attendreQue([&] { return !choix().isEmpty(); });
+    }
+
+    QList<QComboBox*> choix() const
+    {
+        return dialogue ? dialogue->findChildren<QComboBox*>(QLatin1String(DialogImport::nomChoixMapping)) : QList<QComboBox*>{};
+    }
+    QComboBox* choixDe(const QString& colonne) const
+    {
+        for (QComboBox* c : choix())
+            if (c->property("colonneFichier").toString() == colonne)
+                return c;
+        return nullptr;
+    }
+    // Opens the column's list and clicks the entry, as a user does.
+    static void choisir(QComboBox* liste, const QString& texte)
+    {
+        const int indice = liste->findText(texte);
+        ASSERT_GE(indice, 0) << texte.toStdString();
+        liste->setFocus();
+        QTest::keyClick(liste, Qt::Key_Space);
+        QAbstractItemView* vue = liste->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vue->isVisible(); }, 2000));
+        const QModelIndex index = vue->model()->index(indice, liste->modelColumn());
+        vue->scrollTo(index);
+        QApplication::processEvents();
+        QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(index).center());
+        QApplication::processEvents();
+    }
+
+    QPushButton* bouton(const char* nom) const { return dialogue->findChild<QPushButton*>(QLatin1String(nom)); }
+    QPushButton* principal() const { return bouton(DialogImport::nomBoutonPrincipal); }
+    QString texte(const char* nom) const
+    {
+        auto* libelle = dialogue->findChild<QLabel*>(QLatin1String(nom));
+        return libelle ? libelle->text() : QStringLiteral("<absent>");
+    }
+    QString snackBar() const
+    {
+        QWidget* snack = HoteSnackBars::pour(dialogue)->snackBarAffichee();
+        return snack ? snack->findChild<QLabel*>(QStringLiteral("texteSnackBar"))->text() : QString();
+    }
+    GrilleDonnees* grille(const char* nom) const { return dialogue->findChild<GrilleDonnees*>(QLatin1String(nom)); }
+
+    // A CSV of brands: a header line and these rows.
+    static QByteArray csv(const QStringList& lignes)
+    {
+        return lignes.join(QLatin1Char('\n')).toUtf8() + '\n';
+    }
+
+    QTemporaryDir dossier;
+    std::shared_ptr<SelecteurFichiersImport> selecteur;
+    ContratDialogImport contrat;
+    QPointer<PageImportEssai> page;
+    QPointer<DialogImport> dialogue;
+    QList<std::pair<DonneesImportLigne, bool>> recues;
+    QList<ResultatImportLigne> reponses;
+    std::chrono::milliseconds dureeImport{0};
+    QList<qint64> verifies;
+    QSet<qint64> existants;
+    bool existenceEchoue = false;
+    int terminaisons = 0;
+};
+
+} // namespace tests

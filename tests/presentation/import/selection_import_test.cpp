@@ -1,0 +1,238 @@
+// The import dialog's first step, driven as a user drives it: a file dropped or chosen, the
+// language mode, the mapping of the columns, the shops of the header, the sample files, and
+// what closes the dialog.
+#include "presentation/import/fixture_import.h"
+
+#include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
+
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+class SelectionImportTest : public ImportTest {};
+
+QByteArray lireTout(const QString& chemin)
+{
+    QFile f(chemin);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+TEST_F(SelectionImportTest, UnFichierDeposeMontreSonPanneauEtLeMappingPropose)
+{
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    const QString catalogue = ecrire(QStringLiteral("catalogue.CSV"),
+                                     csv({"ID,Nom,Description,Colonne libre", "3,Maison Dubreuil,Art de la table,x",
+                                          "4,Atelier Morel,Bois,y"}));
+    const QString autre = ecrire(QStringLiteral("autre.csv"), csv({"Name *", "Verrerie Caron"}));
+    ZoneDepotImport* zone = dialogue->findChild<ZoneDepotImport*>();
+    ASSERT_NE(zone, nullptr);
+    // Three files at once: only the first is read.
+    deposer(zone, {catalogue, autre, dossier.filePath(QStringLiteral("notes.txt"))});
+    ASSERT_TRUE(attendreQue([&] { return choix().size() == 4; }));
+    EXPECT_EQ(dialogue->findChild<QLabel*>(QStringLiteral("nomFichierImport"))->toolTip(), "catalogue.CSV");
+    EXPECT_EQ(texte("resumeFichierImport"), "2 lignes, 4 colonnes");
+    EXPECT_EQ(choixDe("ID")->currentText(), "ID");
+    EXPECT_EQ(choixDe("Nom")->currentText(), "Name *");
+    EXPECT_EQ(choixDe("Description")->currentText(), "Description");
+    EXPECT_EQ(choixDe("Colonne libre")->currentText(), traduire("import.ignorer"));
+    // The required label's star, and the first row's cells beside the lists.
+    const QList<QLabel*> etoiles = dialogue->findChildren<QLabel*>(QLatin1String(DialogImport::nomEtoileMapping));
+    ASSERT_EQ(etoiles.size(), 4);
+    EXPECT_FALSE(etoiles.at(0)->isVisibleTo(dialogue));
+    EXPECT_TRUE(etoiles.at(1)->isVisibleTo(dialogue));
+    const QList<QLabel*> apercus = dialogue->findChildren<QLabel*>(QLatin1String(DialogImport::nomApercuMapping));
+    EXPECT_EQ(apercus.at(1)->text(), "Maison Dubreuil");
+    EXPECT_EQ(texte(DialogImport::nomLigneApercu), "Ligne 1 sur 2");
+    QTest::mouseClick(dialogue->findChild<QToolButton*>(QLatin1String(DialogImport::nomLigneSuivante)), Qt::LeftButton);
+    EXPECT_EQ(apercus.at(1)->text(), "Atelier Morel");
+    EXPECT_FALSE(dialogue->findChild<QToolButton*>(QLatin1String(DialogImport::nomLigneSuivante))->isEnabled());
+    EXPECT_TRUE(principal()->isEnabled());
+}
+
+TEST_F(SelectionImportTest, UnFichierRefuseLaisseLeDialogueCommeIlEtait)
+{
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    const QString notes = ecrire(QStringLiteral("notes.txt"), "Name *\nA\n");
+    deposer(dialogue->findChild<ZoneDepotImport*>(), {notes});
+    EXPECT_TRUE(attendreQue([&] { return snackBar() == traduire("commun.drag_drop.erreur_format_fichier"); }));
+    EXPECT_NE(dialogue->findChild<ZoneDepotImport*>(), nullptr);
+
+    // Not a zip, not a legacy workbook: both spreadsheet readers refuse it.
+    const QString faux = ecrire(QStringLiteral("faux.xls"), "ceci n'est pas un classeur");
+    deposer(dialogue->findChild<ZoneDepotImport*>(), {faux});
+    EXPECT_TRUE(attendreQue([&] { return snackBar() == traduire("import.suggestion_csv"); }, 8000));
+    EXPECT_NE(dialogue->findChild<ZoneDepotImport*>(), nullptr);
+    EXPECT_FALSE(principal()->isEnabled());
+}
+
+TEST_F(SelectionImportTest, LesColonnesParLangueEtLesChoixDuMapping)
+{
+    contrat.typeEntite = TypeEntiteImport::produits;
+    contrat.libelleEntite = traduire(QStringLiteral("commun.produits"));
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    ASSERT_TRUE(attendreQue([&] { return dialogue->langues().size() == 3; }));
+    // A header with a language code in capitals switches the mode before the mapping is proposed.
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("produits.csv"),
+                               csv({"Name (FR),Name (EN),Prix,Référence", "Tasse,Cup,12,TAS-1"}))));
+    EXPECT_EQ(dialogue->modeLangue(), ModeImportLangue::uneColonneParLangue);
+    EXPECT_EQ(choixDe("Name (FR)")->currentText(), "Name * (FR)");
+    EXPECT_EQ(choixDe("Name (EN)")->currentText(), "Name * (EN)");
+    EXPECT_EQ(choixDe("Prix")->currentText(), "Price tax excluded");
+
+    // A label already used moves to the column that takes it.
+    choisir(choixDe("Référence"), "Price tax excluded");
+    EXPECT_EQ(choixDe("Référence")->currentText(), "Price tax excluded");
+    EXPECT_EQ(choixDe("Prix")->currentText(), traduire("import.ignorer"));
+
+    // Another mode proposes the mapping afresh: the correction by hand is gone.
+    QComboBox* mode = dialogue->findChild<QComboBox*>(QLatin1String(DialogImport::nomModeLangue));
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_Up);
+    EXPECT_EQ(dialogue->modeLangue(), ModeImportLangue::uneSeuleLangue);
+    EXPECT_EQ(choixDe("Prix")->currentText(), "Price tax excluded");
+    EXPECT_EQ(choixDe("Référence")->currentText(), "Reference #");
+    EXPECT_EQ(choixDe("Name (FR)")->currentText(), traduire("import.ignorer"));
+}
+
+TEST_F(SelectionImportTest, LesColonnesObligatoiresManquantesFontUnSeulMessage)
+{
+    contrat.typeEntite = TypeEntiteImport::declinaisons;
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("declinaisons.csv"), csv({"Product ID*,Reference", "1,R1"}))));
+    QTest::mouseClick(principal(), Qt::LeftButton);
+    EXPECT_EQ(texte(DialogImport::nomErreurMapping),
+              "Colonnes obligatoires manquantes : Attribute (Name:Type:Position)*, Value (Value:Position)*");
+    EXPECT_EQ(dialogue->etape(), 0);
+    EXPECT_TRUE(verifies.isEmpty());
+    // A new choice clears the message.
+    choisir(choixDe("Reference"), "Value (Value:Position)*");
+    EXPECT_TRUE(dialogue->findChild<QLabel*>(QLatin1String(DialogImport::nomErreurMapping))->text().isEmpty());
+}
+
+TEST_F(SelectionImportTest, LaRegleDesBoutiquesSelonLaMethodeEtLEntite)
+{
+    struct Cas {
+        TypeEntiteImport type;
+        QList<int> apres;
+        bool avertissement;
+    };
+    // Products are created through the API in every shop: none can be left out. Brands can.
+    for (const Cas& c : {Cas{TypeEntiteImport::produits, {1, 2, 3}, true}, Cas{TypeEntiteImport::marques, {1, 2}, false}}) {
+        SCOPED_TRACE(nomValeur(c.type).toStdString());
+        contrat.typeEntite = c.type;
+        ASSERT_NE(ouvrirDialogue(), nullptr);
+        auto* selecteurBoutiques = dialogue->findChild<SelecteurBoutiquePopup*>();
+        ASSERT_NE(selecteurBoutiques, nullptr);
+        // Without a stored selection the selector starts with every shop.
+        ASSERT_TRUE(attendreQue([&] { return dialogue->boutiquesIds() == QList<int>{1, 2, 3}; }));
+        // The fifth entry: "all shops", a divider, then shops 1, 2 and 3.
+        choisirALaSouris(selecteurBoutiques->face(), 4);
+        EXPECT_EQ(dialogue->boutiquesIds(), c.apres);
+        if (c.avertissement) {
+            EXPECT_EQ(snackBar(), traduire("erreurs.limitation_api_creation_boutique"));
+            patienter(std::chrono::milliseconds(2500));
+            EXPECT_EQ(snackBar(), traduire("erreurs.limitation_api_creation_boutique")) << "shown for 4 s";
+        } else {
+            EXPECT_NE(snackBar(), traduire("erreurs.limitation_api_creation_boutique"));
+        }
+        delete dialogue;
+    }
+}
+
+TEST_F(SelectionImportTest, EchapFermeAvantLeFichierSeulementEtJamaisLaPage)
+{
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    QTest::keyClick(dialogue, Qt::Key_Escape);
+    ASSERT_TRUE(attendreQue([&] { return page->resultats.size() == 1; }));
+    EXPECT_EQ(page->resultats, QList<bool>{false});
+    EXPECT_FALSE(page->fermeeParEchap);
+
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("marques.csv"), csv({"Name *", "A"}))));
+    QTest::keyClick(dialogue, Qt::Key_Escape);
+    QTest::keyClick(choixDe("Name *"), Qt::Key_Escape);
+    patienter(std::chrono::milliseconds(100));
+    EXPECT_TRUE(dialogue->isVisible());
+    EXPECT_TRUE(page->resultats.isEmpty());
+    EXPECT_FALSE(page->fermeeParEchap);
+    // The buttons still close it.
+    QTest::mouseClick(bouton(DialogImport::nomBoutonAnnuler), Qt::LeftButton);
+    ASSERT_TRUE(attendreQue([&] { return page->resultats.size() == 1; }));
+    EXPECT_FALSE(page->fermeeParEchap);
+}
+
+TEST_F(SelectionImportTest, UnClicHorsDuDialogueLeFermeAvantLeFichierSeulement)
+{
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    QTest::mouseClick(racine->centralWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(attendreQue([&] { return page->resultats.size() == 1; }, 2000));
+    EXPECT_EQ(page->resultats, QList<bool>{false});
+
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("marques.csv"), csv({"Name *", "A"}))));
+    QTest::mouseClick(racine->centralWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    patienter(std::chrono::milliseconds(100));
+    EXPECT_TRUE(dialogue->isVisible());
+}
+
+TEST_F(SelectionImportTest, LExempleDesMarquesEnregistreSeRelitEtSeMappeEnEntier)
+{
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    selecteur->enregistrement = dossier.filePath(QStringLiteral("choisi.xlsx"));
+    QTest::mouseClick(bouton(DialogImport::nomBoutonExemple), Qt::LeftButton);
+    QDialog* choixFormat = nullptr;
+    ASSERT_TRUE(attendreQue([&] { return (choixFormat = dialogue->findChild<QDialog*>(QStringLiteral("choixFormatExemple"))); }));
+    // The second entry, by keyboard: Tab from the first to it, Space.
+    ASSERT_EQ(choixFormat->focusWidget()->objectName(), "format_csv");
+    QTest::keyClick(choixFormat->focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(choixFormat->focusWidget()->objectName(), "format_xlsx");
+    QTest::keyClick(choixFormat->focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(attendreQue([&] { return snackBar().contains("brands_import.xlsx"); }));
+    EXPECT_EQ(selecteur->nomsProposes, QStringList{"brands_import.xlsx"});
+    EXPECT_EQ(selecteur->extensionsDemandees, QStringList{"xlsx"});
+    EXPECT_EQ(snackBar(), "Fichier d'exemple enregistré : brands_import.xlsx");
+
+    ServiceImport lecture(env.debug, selecteur, obtenirInstance<QSettings>());
+    const std::optional<ResultatParsingImport> relu = attendre(lecture.parserFichierDepuisChemin(*selecteur->enregistrement));
+    ASSERT_TRUE(relu);
+    EXPECT_GE(relu->nombreLignes, 2);
+    const ConfigMappingEntite config = HelperImportMapping::obtenirConfig(TypeEntiteImport::marques);
+    const MappingColonnes mapping = HelperImportMapping::autoDetecterMapping(relu->colonnes, config, {}, false);
+    EXPECT_EQ(relu->colonnes, config.champs.cles());
+    for (const auto& [colonne, label] : mapping)
+        EXPECT_EQ(label, std::optional<QString>(colonne));
+}
+
+TEST_F(SelectionImportTest, ChaqueExempleSeLitEtChaqueLigneEstValide)
+{
+    for (const TypeEntiteImport type : valeursEnum<TypeEntiteImport>()) {
+        const ConfigMappingEntite config = HelperImportMapping::obtenirConfig(type);
+        for (const QString extension : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
+            QString nom = config.fichierExemple;
+            nom.replace(QStringLiteral(".csv"), QLatin1Char('.') + extension);
+            SCOPED_TRACE(nom.toStdString());
+            QFile ressource(QStringLiteral(":/assets/samples/") + nom);
+            ASSERT_TRUE(ressource.open(QIODevice::ReadOnly));
+            const QString copie = ecrire(nom, ressource.readAll());
+            ServiceImport lecture(env.debug, selecteur, obtenirInstance<QSettings>());
+            const std::optional<ResultatParsingImport> lu = attendre(lecture.parserFichierDepuisChemin(copie));
+            ASSERT_TRUE(lu);
+            EXPECT_GE(lu->nombreLignes, 3);
+            const MappingColonnes mapping = HelperImportMapping::autoDetecterMapping(lu->colonnes, config, {}, false);
+            for (const auto& [colonne, label] : mapping)
+                EXPECT_EQ(label, std::optional<QString>(colonne)) << "every column is one of the layout's";
+            for (const LigneFichierImport& ligne : lu->lignes) {
+                const ResultatValidationLigne validation = HelperImportMapping::validerLigne(ligne, mapping, config);
+                EXPECT_TRUE(validation.estValide && validation.erreursType.isEmpty())
+                    << validation.champsManquants.join(", ").toStdString() << validation.erreursType.join(", ").toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tests
