@@ -389,12 +389,10 @@ QWidget* DialogAjoutProduit::_construireRangeePrix()
     _quantite.edition->setInputMethodHints(HelperScreen::indicesClavier(TypeClavier::nombre));
     connect(_prix.edition, &QLineEdit::textEdited, this, [this] { _onPrixHTChange(); });
     connect(_prixTtc.edition, &QLineEdit::textEdited, this, [this] { _onPrixTTCChange(); });
-    ligne->addWidget(_blocChamp(_prixAchat));
-    ligne->addWidget(_blocChamp(_prix));
     _blocPrixTtc = _blocChamp(_prixTtc);
-    ligne->addWidget(_blocPrixTtc);
-    ligne->addWidget(_blocChamp(_poids));
-    ligne->addWidget(_blocChamp(_quantite));
+    // An error line under one field leaves the others where they are.
+    for (QWidget* bloc : {_blocChamp(_prixAchat), _blocChamp(_prix), _blocPrixTtc, _blocChamp(_poids), _blocChamp(_quantite)})
+        ligne->addWidget(bloc, 1, Qt::AlignTop);
     return rangee;
 }
 
@@ -415,9 +413,9 @@ QWidget* DialogAjoutProduit::_construireRangeeCodes()
     _upc.libelle->setText(traduire(QStringLiteral("commun.label_upc")));
     FiltresSaisie{.chiffresSeulement = api, .longueurMax = limiteEan}.appliquer(_ean13.edition);
     FiltresSaisie{.chiffresSeulement = api, .longueurMax = limiteUpc}.appliquer(_upc.edition);
-    ligne->addWidget(_blocChamp(_reference), 2);
-    ligne->addWidget(_blocChamp(_ean13), 1);
-    ligne->addWidget(_blocChamp(_upc), 1);
+    ligne->addWidget(_blocChamp(_reference), 2, Qt::AlignTop);
+    ligne->addWidget(_blocChamp(_ean13), 1, Qt::AlignTop);
+    ligne->addWidget(_blocChamp(_upc), 1, Qt::AlignTop);
     return rangee;
 }
 
