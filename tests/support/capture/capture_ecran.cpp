@@ -46,6 +46,8 @@
 #include "presentation/screens/produits/arbre_categories_produits.h"
 #include "presentation/screens/produits/dialog_ajout_produit.h"
 #include "presentation/screens/produits/zone_image_produit.h"
+#include "presentation/screens/produits/cellules_produits.h"
+#include "presentation/screens/produits/grille_produits.h"
 #include "presentation/screens/produits/modele_arbre_categories.h"
 #include "presentation/screens/produits/produits_screen.h"
 #include "presentation/screens/produits/volet_categories.h"
@@ -1188,6 +1190,105 @@ QImage dessinerSelecteurCategorie(tests::DoubleEnFil& double_)
 }
 
 
+// The products grid with its cell drawings on a small catalogue, one row per product above,
+// one per combination below: thumbnails, stock badges, the "%" badge of specific prices,
+// prices, weights, categories "(+n)", switches, a pending and a failed cell.
+QImage dessinerGrilleProduits()
+{
+    struct Article {
+        qint64 id;
+        QString nom;
+        QString reference;
+        double prix;
+        qint64 stock;
+        int categories;
+        QStringList tailles;
+    };
+    const QList<Article> articles{
+        {1, QStringLiteral("Tasse en grès émaillé bleu nuit"), QStringLiteral("TAS-01"), 9.5, 0, 3, {}},
+        {2, QStringLiteral("Théière fonte 1,2 L"), {}, 42, 7, 1, {}},
+        {3, QStringLiteral("Tablier de cuisine en lin lavé"), QStringLiteral("TAB-LIN"), 24.9, 0, 2,
+         {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")}},
+        {4, QStringLiteral("Plateau de service en chêne massif huilé 45 × 30 cm"), QStringLiteral("PLA-45"), 10, 31, 1, {}},
+    };
+    auto produits = std::make_shared<QList<Produit>>();
+    for (const Article& a : articles) {
+        Produit p;
+        p.idProduit = a.id;
+        p.nom = a.nom;
+        ProduitLangue l;
+        l.idProduit = a.id;
+        l.idLangue = 1;
+        l.nom = a.nom;
+        l.description = QStringLiteral("<p>Fait <b>main</b> en France</p>");
+        l.descriptionCourte = QStringLiteral("Série limitée");
+        p.langues = {l};
+        if (!a.reference.isEmpty())
+            p.reference = a.reference;
+        p.ean13 = QStringLiteral("37601234%1").arg(a.id, 5, 10, QLatin1Char('0'));
+        p.prix = a.prix;
+        p.prixAchat = a.prix / 2;
+        p.poids = 0.35 * a.id;
+        p.stock = a.stock;
+        p.active = a.id != 2;
+        p.idTaxRulesGroup = 1;
+        p.nomMarque = QStringLiteral("Atelier Roux");
+        p.nomFournisseur = QStringLiteral("Céramiques du Sud");
+        p.nomCategorieDefaut = QStringLiteral("Arts de la table");
+        for (int c = 0; c < a.categories; ++c)
+            p.idCategories.append(10 + c);
+        p.caracteristiques = {{1, QStringLiteral("Matière"), 1, QStringLiteral("Grès")}};
+        for (int t = 0; t < a.tailles.size(); ++t) {
+            DeclinaisonProduit d;
+            d.idDeclinaison = a.id * 10 + t;
+            d.idProduit = a.id;
+            d.prixAjout = t * 2.0;
+            d.stock = t * 6;
+            d.poids = 0.2;
+            AttributProduit taille;
+            taille.nomGroupeAttribut = QStringLiteral("Taille");
+            taille.nomAttribut = a.tailles.at(t);
+            d.attributs = {taille};
+            p.declinaisons.append(d);
+        }
+        produits->append(p);
+    }
+    QMainWindow fenetre;
+    auto* page = new QWidget;
+    auto* colonne = new QVBoxLayout(page);
+    auto* marques = new MarquesCellules(page);
+    const auto entree = [](qint64 id, const QString& champ, StatutSynchronisation statut) {
+        JournalModification e;
+        e.typeEntite = TypeEntite::produit;
+        e.idEntite = id;
+        e.champModifie = champ;
+        e.statut = statut;
+        return e;
+    };
+    marques->appliquerListe({entree(2, QStringLiteral("prix"), StatutSynchronisation::enAttente),
+                             entree(4, QStringLiteral("name"), StatutSynchronisation::echec)});
+    QList<GrilleProduits*> grilles;
+    for (const QString& mode : {ColonnesProduits::modeProduits, ColonnesProduits::modeDeclinaisons}) {
+        auto* grille = new GrilleProduits(marques, {}, page);
+        grille->modeleColonnes().definirModeAffichage(mode);
+        // The category, attribute and switch columns brought into view beside the name.
+        QStringList& ordre = grille->modeleColonnes().ordreColonnes;
+        for (const QString& cle : {QStringLiteral("active"), QStringLiteral("attributs"), QStringLiteral("categorie")})
+            ordre.move(ordre.indexOf(cle), ordre.indexOf(QStringLiteral("name")) + 1);
+        grille->afficherProduits(produits);
+        grille->cellules()->definirPrixSpeciaux({1}, {31}, true);
+        colonne->addWidget(grille);
+        grilles.append(grille);
+    }
+    fenetre.setCentralWidget(page);
+    fenetre.resize(1500, 720);
+    fenetre.show();
+    laisserReposer();
+    grilles.first()->grille()->definirCelluleCourante(1, 3);
+    laisserReposer();
+    return fenetre.grab().toImage();
+}
+
 // The products page reached by the global search's road to a category: the toolbar, the tree
 // opened down to the chosen category, its products counted; then the same page with the
 // category pane folded, drawn below.
@@ -1371,6 +1472,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("selecteur_categorie"), [&] { return dessinerSelecteurCategorie(*double_); }},
         {QStringLiteral("produits"), [&] { return dessinerProduits(*racine, *double_); }},
         {QStringLiteral("editeur_produit"), [&] { return dessinerEditeurProduit(*racine); }},
+        {QStringLiteral("grille_produits"), [&] { return dessinerGrilleProduits(); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

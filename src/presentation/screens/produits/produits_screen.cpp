@@ -16,6 +16,8 @@
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/produits/arbre_categories_produits.h"
 #include "presentation/screens/produits/cache_prix_speciaux.h"
+#include "presentation/screens/produits/cellules_produits.h"
+#include "presentation/screens/produits/grille_produits.h"
 #include "presentation/screens/produits/volet_categories.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "presentation/widgets/feedback/barre_progression_sync.h"
@@ -173,14 +175,13 @@ ProduitsScreen::ProduitsScreen(Blocs blocs, QWidget* parent)
                     if (_feedback->etatActuel().estEnCours)
                         _feedback->mettreAJourProgression(traduire(QStringLiteral("messages.categories_chargees")), 75);
                 }});
+    // The marks of the cells whose change is on its way, from the change queue.
+    _marquesCellules = new MarquesCellules(this);
+    _marquesCellules->suivre(obtenirInstance<GestionnaireQueueModifications>());
     _volet = new VoletCategories(_arbre, corps);
     rangee->addWidget(_volet);
     rangee->addWidget(_construireZoneProduits(), 1);
     colonne->addWidget(corps, 1);
-
-    // The marks of the cells whose change is on its way, from the change queue.
-    _marquesCellules = new MarquesCellules(this);
-    _marquesCellules->suivre(obtenirInstance<GestionnaireQueueModifications>());
 
     _traduire();
     _ecouterBlocs();
@@ -224,7 +225,14 @@ QWidget* ProduitsScreen::_construireBarreOutils()
     _selecteurAffichage->addItem(QString(), QStringLiteral("produits"));
     _selecteurAffichage->addItem(QString(), QStringLiteral("produits_declinaisons"));
     connect(_selecteurAffichage, &QComboBox::activated, this,
-            [this](int index) { _modeAffichage = _selecteurAffichage->itemData(index).toString(); });
+            [this](int index) {
+                _modeAffichage = _selecteurAffichage->itemData(index).toString();
+                if (_grilleProduits->modeleColonnes().modeAffichage == _modeAffichage)
+                    return;
+                _grilleProduits->modeleColonnes().definirModeAffichage(_modeAffichage);
+                _nombreSelections = 0;
+                _grilleProduits->reconstruire();
+            });
     rangee->addWidget(_selecteurAffichage);
 
     // The column views, the column order, the add dialog, the deletion and the menu actions
@@ -270,6 +278,20 @@ QWidget* ProduitsScreen::_construireZoneProduits()
     _hoteErreurProduits = new QWidget(_pileProduits);
     new QVBoxLayout(_hoteErreurProduits);
     _pileProduits->addWidget(_hoteErreurProduits);
+    _grilleProduits = new GrilleProduits(
+        _marquesCellules,
+        GrilleProduits::Rappels{.idLangue = [this] { return _idLangueVue->valeur().value_or(1); },
+                                .actionsCellules = {},
+                                .modificationCellule = {},
+                                .clicDroitProduit = {},
+                                .menuColonne = {},
+                                .ajouterProduit = {}},
+        _pileProduits);
+    _pileProduits->addWidget(_grilleProduits);
+    connect(_grilleProduits, &GrilleProduits::nombreSelectionsChange, this, [this](int nombre) {
+        _nombreSelections = nombre;
+        _actualiserBoutonSupprimer();
+    });
     colonne->addWidget(_pileProduits, 1);
     return zone;
 }
@@ -364,8 +386,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
         _produits = charge->produits;
         if (_feedback->etatActuel().estEnCours)
             _feedback->terminerAvecSucces();
-        _pileProduits->setCurrentWidget(_resumeProduits);
-        _actualiserZoneProduits();
+        _afficherProduits(_produits);
         if (_rechargementCompletEnAttente && _pageActive) {
             _rechargementCompletEnAttente = false;
             _forcerRechargementComplet();
@@ -398,12 +419,58 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
         _pileProduits->setCurrentWidget(_hoteErreurProduits);
         return;
     }
+    if (const auto* ajoute = std::get_if<ProduitAjouteAvecSucces>(&etat)) {
+        _grilleProduits->produitAjoute(ajoute->produit.idProduit);
+        if (!ajoute->cheminImage)
+            HelperScreen::afficherSnackBarSucces(this, ajoute->message);
+        return;
+    }
+    if (std::holds_alternative<ProduitSupprime>(etat)) {
+        _grilleProduits->produitSupprime();
+        return;
+    }
     if (const auto* avertissement = std::get_if<ProduitsAvertissement>(&etat)) {
         for (const QString& cle : std::as_const(_clesOptimistes))
             _marquesCellules->retirerCleOptimiste(cle);
         _clesOptimistes.clear();
         HelperScreen::afficherSnackBarWarning(this, avertissement->message);
     }
+}
+
+void ProduitsScreen::_afficherProduits(const ListeProduits& produits)
+{
+    ModeleColonnesProduits& modele = _grilleProduits->modeleColonnes();
+    const auto references = [](const QList<QVariantMap>& liste) {
+        QList<ReferenceProduit> r;
+        for (const QVariantMap& entree : liste)
+            r.append({entree.value(QStringLiteral("id")).toLongLong(), entree.value(QStringLiteral("nom")).toString()});
+        return r;
+    };
+    modele.marques = references(_marques);
+    modele.fournisseurs = references(_fournisseurs);
+    modele.groupesTaxes = references(_groupesTaxes);
+    _grilleProduits->afficherProduits(produits);
+    _pileProduits->setCurrentWidget(_grilleProduits);
+    demarrerDetache(_prechargerCachePrixSpeciaux(QPointer<ProduitsScreen>(this)));
+}
+
+QCoro::Task<> ProduitsScreen::_prechargerCachePrixSpeciaux(QPointer<ProduitsScreen> page)
+{
+    co_await page->_cachePrixSpeciaux->precharger();
+    if (!page || !page->_produits)
+        co_return;
+    QSet<qint64> produits;
+    QSet<qint64> declinaisons;
+    for (const Produit& p : *page->_produits) {
+        if (page->_cachePrixSpeciaux->produitAPrixSpecial(p.idProduit))
+            produits.insert(p.idProduit);
+        for (const DeclinaisonProduit& d : p.declinaisons) {
+            if (page->_cachePrixSpeciaux->declinaisonAPrixSpecial(d.idDeclinaison))
+                declinaisons.insert(d.idDeclinaison);
+        }
+    }
+    page->_grilleProduits->cellules()->definirPrixSpeciaux(std::move(produits), std::move(declinaisons),
+                                                          page->_cachePrixSpeciaux->estCharge());
 }
 
 void ProduitsScreen::marquerCleOptimiste(const QString& cle)
@@ -461,9 +528,9 @@ QCoro::Task<> ProduitsScreen::naviguerVersProduit(qint64 idProduit, std::optiona
     co_await _chargerSelonMode(moi);
 }
 
-void ProduitsScreen::_selectionnerProduitParId(qint64)
+void ProduitsScreen::_selectionnerProduitParId(qint64 idProduit)
 {
-    // The row is made current by the products grid once it shows the list.
+    _grilleProduits->selectionnerProduit(idProduit);
     _idProduitASelectionner.reset();
 }
 
@@ -777,7 +844,10 @@ bool ProduitsScreen::_gererTouches(QKeyEvent* evenement)
                                                     if (moi)
                                                         moi->_ouvrirRollback();
                                                 },
-                                                _pageActive);
+                                                _pageActive, [moi] {
+                                                    if (moi)
+                                                        moi->_grilleProduits->viderFiltres();
+                                                });
 }
 
 void ProduitsScreen::_ouvrirRollback()

@@ -25,6 +25,7 @@ class CachePrixSpeciaux;
 class CaracteristiquesBloc;
 class CategorieBloc;
 class FournisseursBloc;
+class GrilleProduits;
 class GestionnaireConfiguration;
 class GestionnaireConfigurationMethodes;
 class GestionnaireFeedbackSynchronisation;
@@ -78,6 +79,7 @@ public:
     VoletCategories* volet() const { return _volet; }
     GestionnaireFeedbackSynchronisation& feedback() const { return *_feedback; }
     CachePrixSpeciaux& cachePrixSpeciaux() const { return *_cachePrixSpeciaux; }
+    GrilleProduits* grilleProduits() const { return _grilleProduits; }
     std::optional<qint64> idCategorieSelectionnee() const { return _idCategorieSelectionnee; }
     const QString& modeFiltreCategorie() const { return _modeFiltreCategorie; }
     bool pageActive() const { return _pageActive; }
@@ -93,6 +95,9 @@ private:
     void _ecouterFlux();
 
     void _appliquerEtatProduits(const ProduitsState& etat);
+    // The loaded list into the grid, with the reference lists of its select columns, then
+    // the specific-price markers once read.
+    void _afficherProduits(const ListeProduits& produits);
     void _actualiserZoneProduits();
     void _actualiserBoutonSupprimer();
 
@@ -118,6 +123,7 @@ private:
     static QCoro::Task<> _etapeSynchroniser(QPointer<ProduitsScreen> page);
     static QCoro::Task<> _lireGroupesTaxes(QPointer<ProduitsScreen> page);
     static QCoro::Task<> _rollback(QPointer<ProduitsScreen> page);
+    static QCoro::Task<> _prechargerCachePrixSpeciaux(QPointer<ProduitsScreen> page);
     // The progress callback handed with every product load.
     std::function<void(int, const QString&)> _rappelProgression();
 
@@ -168,6 +174,7 @@ private:
     ArbreCategoriesProduits* _arbre = nullptr;
     VoletCategories* _volet = nullptr;
     QStackedWidget* _pileProduits = nullptr;
+    GrilleProduits* _grilleProduits = nullptr;
     QLabel* _resumeProduits = nullptr;
     QWidget* _hoteErreurProduits = nullptr;
     QPointer<WidgetEtatVide> _erreurProduits;

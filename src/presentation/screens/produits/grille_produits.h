@@ -1,0 +1,106 @@
+#pragma once
+// The products area of the products page: the grid of products (or of combinations) built
+// from the page's column model and its product list, or the empty panel when the list is
+// empty. It keeps the grid's number ("datagrid_" + version: a new number builds a new grid,
+// without its sort, filters or selection), the count of selected rows, the product to show
+// after an add, the sort kept across a deletion's rebuild. A new list with the same rows
+// (an edit the holder applied) changes only the cells that differ: current cell, selection
+// and keyboard focus stay.
+//
+//     auto* zone = new GrilleProduits(marques, rappels, page);
+//     zone->afficherProduits(etat.produits);
+#include "entites/produit.h"
+#include "presentation/screens/produits/colonnes_produits.h"
+#include "presentation/widgets/changement_cellule.h"
+#include "presentation/widgets/grille/etat_data_grid.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CellulesProduits;
+class GrilleDonnees;
+class MarquesCellules;
+class QStackedWidget;
+class QVBoxLayout;
+class WidgetEtatVide;
+struct ActionsCellulesProduits;
+struct ContexteLignesProduits;
+
+class GrilleProduits : public QWidget {
+    Q_OBJECT
+public:
+    // What the grid asks of the page; every callback is optional.
+    struct Rappels {
+        // The language of the rows, 1 when none.
+        std::function<qint64()> idLangue;
+        // The cells' own actions (switches, dialogs of clickable cells, images).
+        std::function<void(ActionsCellulesProduits&)> actionsCellules;
+        // A committed edit of a cell.
+        std::function<void(const ChangementCellule&)> modificationCellule;
+        // A right click on a row: the product, its shown active flag, where, the combination.
+        std::function<void(const Produit&, bool actif, QPoint, std::optional<DeclinaisonProduit>)> clicDroitProduit;
+        // The menu of a column title.
+        std::function<void(const QString& champ, QPoint position)> menuColonne;
+        // The empty panel's button.
+        std::function<void()> ajouterProduit;
+    };
+
+    GrilleProduits(MarquesCellules* marques, Rappels rappels, QWidget* parent = nullptr);
+    ~GrilleProduits() override;
+
+    ModeleColonnesProduits& modeleColonnes() { return _modele; }
+    CellulesProduits* cellules() const { return _cellules; }
+    // The grid now shown, none before the first list with products.
+    GrilleDonnees* grille() const;
+    int versionGrille() const { return _versionGrille; }
+    int nombreSelections() const { return _nombreSelections; }
+
+    // The list of a loaded state: a list holding the same rows updates the cells that
+    // differ; another one gives new rows (the grid keeps its sort and filters); an empty one
+    // shows the empty panel.
+    void afficherProduits(std::shared_ptr<const QList<Produit>> produits);
+    // A new grid from the column model (a change of columns, of mode, an import).
+    void reconstruire();
+    // A new grid without filters; the success notice in every case.
+    void viderFiltres();
+    // After an add: the next grid is sorted by id, the product's row made current and, 150 ms
+    // after the grid is built, scrolled to.
+    void produitAjoute(qint64 idProduit);
+    // After a deletion: a new grid sorted as the old one.
+    void produitSupprime();
+    // The product's first row made current and shown; false when the grid has none.
+    bool selectionnerProduit(qint64 idProduit);
+
+Q_SIGNALS:
+    void nombreSelectionsChange(int nombre);
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+
+private:
+    ContexteLignesProduits _contexte() const;
+    void _construireGrille();
+    void _surGrilleChargee(GrilleDonnees* grille);
+    void _mettreAJourNombreSelections();
+    void _mettreAJourLignes(QList<QHash<QString, QVariant>> lignes);
+    std::optional<int> _ligneDuProduit(qint64 idProduit) const;
+
+    Rappels _rappels;
+    MarquesCellules* _marques;
+    ModeleColonnesProduits _modele;
+    CellulesProduits* _cellules;
+    std::shared_ptr<const QList<Produit>> _produits;
+    QStackedWidget* _pile;
+    QWidget* _hoteGrille;
+    QVBoxLayout* _disposition;
+    WidgetEtatVide* _vide;
+    QPointer<GrilleDonnees> _grille;
+    int _versionGrille = 0;
+    int _nombreSelections = 0;
+    std::optional<EtatDataGrid> _etatGrilleSauvegarde;
+    std::optional<qint64> _idProduitAjoute;
+};
