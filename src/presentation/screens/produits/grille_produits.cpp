@@ -101,6 +101,7 @@ void GrilleProduits::afficherProduits(std::shared_ptr<const QList<Produit>> prod
     const ContexteLignesProduits contexte = _contexte();
     _cellules->definirContexte(contexte);
     _mettreAJourLignes(LignesProduits::convertirProduitsEnRows(*_produits, contexte));
+    _montrerProduitAjoute(true);
 }
 
 void GrilleProduits::_mettreAJourLignes(QList<LigneGrille> lignes)
@@ -189,18 +190,30 @@ void GrilleProduits::_surGrilleChargee(GrilleDonnees* grille)
         HelperScreen::restaurerEtatDataGrid(grille, *_etatGrilleSauvegarde);
         _etatGrilleSauvegarde.reset();
     }
-    if (const std::optional<qint64> id = std::exchange(_idProduitAjoute, std::nullopt)) {
-        grille->trier(champIdProduit, Qt::AscendingOrder);
-        if (const std::optional<int> ligne = _ligneDuProduit(*id)) {
-            grille->definirCelluleCourante(*ligne, 0);
-            QPointer<GrilleDonnees> g(grille);
-            const int rangee = *ligne;
-            QTimer::singleShot(150, this, [g, rangee] {
-                if (g)
-                    g->vuePrincipale()->scrollTo(g->vuePrincipale()->model()->index(rangee, 0));
-            });
-        }
+    _montrerProduitAjoute(false);
+}
+
+void GrilleProduits::_montrerProduitAjoute(bool dernierEssai)
+{
+    if (!_idProduitAjoute || !_grille)
+        return;
+    _grille->trier(champIdProduit, Qt::AscendingOrder);
+    const std::optional<int> ligne = _ligneDuProduit(*_idProduitAjoute);
+    // The holder's list may bring the new product only with the loaded state after the add:
+    // the id waits for it once, then is dropped (a product of another category).
+    if (!ligne) {
+        if (dernierEssai)
+            _idProduitAjoute.reset();
+        return;
     }
+    _idProduitAjoute.reset();
+    _grille->definirCelluleCourante(*ligne, 0);
+    QPointer<GrilleDonnees> g(_grille);
+    const int rangee = *ligne;
+    QTimer::singleShot(150, this, [g, rangee] {
+        if (g)
+            g->vuePrincipale()->scrollTo(g->vuePrincipale()->model()->index(rangee, 0));
+    });
 }
 
 std::optional<int> GrilleProduits::_ligneDuProduit(qint64 idProduit) const

@@ -85,6 +85,8 @@ private:
     ContexteLignesProduits _contexte() const;
     void _construireGrille();
     void _surGrilleChargee(GrilleDonnees* grille);
+    // Sorts by id and makes the added product current; `dernierEssai`: dropped when absent.
+    void _montrerProduitAjoute(bool dernierEssai);
     void _mettreAJourNombreSelections();
     void _mettreAJourLignes(QList<QHash<QString, QVariant>> lignes);
     std::optional<int> _ligneDuProduit(qint64 idProduit) const;

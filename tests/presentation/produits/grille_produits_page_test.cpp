@@ -1,0 +1,175 @@
+// The products grid inside the real products page, on the real holders and services with the
+// shop double: the grid after a load (the shop column with two shops only), the empty panel,
+// a field change that keeps the focused cell, the selection count and Escape, Ctrl+F, and a
+// product added through the holder: sorted by id, made current and scrolled to.
+#include "fixture_page_produits.h"
+
+#include "presentation/screens/produits/cellules_produits.h"
+#include "presentation/screens/produits/grille_produits.h"
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/hote_snackbars.h"
+#include "presentation/widgets/widget_etat_vide.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+class GrilleProduitsPageTest : public PageProduitsTest {
+protected:
+    // The page open on "Maison" (5), which holds the products 1, 4 and 5.
+    void ouvrirMaison()
+    {
+        produitBoutique(4, QStringLiteral("Lampe de bureau"), 5);
+        produitBoutique(5, QStringLiteral("Casserole cuivre"), 5);
+        ouvrir();
+        cliquer(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 3; }, 10000));
+    }
+    GrilleProduits* zone() const { return page->grilleProduits(); }
+    GrilleDonnees* grille() const { return zone()->grille(); }
+    QTableView* vue() const { return grille()->vuePrincipale(); }
+    QList<qint64> idsAffiches() const
+    {
+        QList<qint64> ids;
+        const int colonne = grille()->modele()->indiceColonne("id_produit");
+        for (int r = 0; r < vue()->model()->rowCount(); ++r)
+            ids.append(vue()->model()->index(r, colonne).data(Qt::EditRole).toLongLong());
+        return ids;
+    }
+    void cliquerLigne(int ligne, Qt::KeyboardModifiers modificateurs = {})
+    {
+        QTest::mouseClick(vue()->viewport(), Qt::LeftButton, modificateurs,
+                          vue()->visualRect(vue()->model()->index(ligne, 0)).center());
+        QApplication::processEvents();
+    }
+    QString texteSnackBar() const
+    {
+        const QWidget* snack = HoteSnackBars::pour(page)->snackBarAffichee();
+        if (!snack)
+            return {};
+        QStringList textes;
+        for (const QLabel* l : snack->findChildren<QLabel*>())
+            textes.append(l->text());
+        return textes.join(' ');
+    }
+};
+
+TEST_F(GrilleProduitsPageTest, LaGrilleMontreLesProduitsChargesEtLaColonneBoutiquesAvecDeuxBoutiques)
+{
+    ouvrirMaison();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grille()->isVisible(); }, 2000));
+    EXPECT_EQ(idsAffiches(), (QList<qint64>{1, 4, 5}));
+    EXPECT_EQ(grille()->modele()->columnCount(), 18);
+    EXPECT_EQ(grille()->colonne("boutiques"), nullptr);
+    EXPECT_EQ(grille()->objectName(), "datagrid_0");
+}
+
+TEST_F(GrilleProduitsPageTest, AvecDeuxBoutiquesLaColonneBoutiquesEstConstruite)
+{
+    boutiquesConnues({1, 2});
+    ouvrirMaison();
+    EXPECT_EQ(grille()->modele()->columnCount(), 19);
+    ASSERT_NE(grille()->colonne("boutiques"), nullptr);
+    EXPECT_EQ(grille()->ordreChamps().last(), "boutiques");
+}
+
+TEST_F(GrilleProduitsPageTest, UnChargementSansProduitMontreLePanneauVidePuisLaGrille)
+{
+    // The first showing loads no category: nothing to list.
+    ouvrir();
+    auto* vide = zone()->findChild<WidgetEtatVide*>("produitsVides");
+    ASSERT_NE(vide, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vide->isVisible(); }, 2000));
+    EXPECT_EQ(grille(), nullptr);
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && grille()->isVisible(); }, 10000));
+    EXPECT_FALSE(vide->isVisible());
+}
+
+TEST_F(GrilleProduitsPageTest, UnChangementDeChampGardeLaCelluleCouranteEtLeFocus)
+{
+    ouvrirMaison();
+    const int colonne = grille()->modele()->indiceColonne("reference");
+    grille()->definirCelluleCourante(1, colonne);
+    vue()->setFocus();
+    GrilleDonnees* avant = grille();
+    // The change is applied to the holder's list in place; reading the product back then
+    // publishes a loaded state with the same rows.
+    blocProduits->add(ModifierProduitParChamp{.idProduit = 4, .champ = QStringLiteral("reference"), .nouvelleValeur = "LAMPE-9"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attendre(service->lireProduitParId(4))->reference == "LAMPE-9"; }, 10000));
+    blocProduits->add(RafraichirProduit{.idProduit = 4});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue()->model()->index(1, colonne).data(Qt::EditRole) == "LAMPE-9"; }, 10000));
+    EXPECT_EQ(grille(), avant);
+    ASSERT_TRUE(grille()->celluleCourante().has_value());
+    EXPECT_EQ(*grille()->celluleCourante(), (PositionCellule{1, colonne}));
+    EXPECT_TRUE(vue()->hasFocus());
+}
+
+TEST_F(GrilleProduitsPageTest, LeNombreDeLignesSelectionneesSuitLaGrilleEtEchapLesRelache)
+{
+    ouvrirMaison();
+    auto* supprimer = page->findChild<QToolButton*>("boutonSupprimerProduits");
+    EXPECT_FALSE(supprimer->isEnabled());
+    cliquerLigne(0);
+    EXPECT_EQ(zone()->nombreSelections(), 1);
+    EXPECT_TRUE(supprimer->isEnabled());
+    cliquerLigne(2, Qt::ControlModifier);
+    EXPECT_EQ(zone()->nombreSelections(), 2);
+    EXPECT_EQ(zone()->cellules()->nombreSelections(), 2);
+    EXPECT_EQ(supprimer->toolTip(), traduire("produits.menu_supprimer_multiple", {{"count", 2}}));
+
+    QTest::keyClick(vue(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(zone()->nombreSelections(), 0);
+    EXPECT_FALSE(supprimer->isEnabled());
+}
+
+TEST_F(GrilleProduitsPageTest, CtrlFRecreeLaGrilleSansFiltre)
+{
+    ouvrirMaison();
+    page->activateWindow();
+    grille()->modeleFiltre()->definirFiltre(grille()->modele()->indiceColonne("name"), "Lampe");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue()->model()->rowCount() == 1; }, 2000));
+    QTest::keyClick(vue(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille() && grille()->objectName() == "datagrid_1"; }, 2000));
+    EXPECT_EQ(vue()->model()->rowCount(), 3);
+    EXPECT_FALSE(grille()->modeleFiltre()->aDesFiltres());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("commun.filtres_vides")); }, 2000));
+}
+
+TEST_F(GrilleProduitsPageTest, UnProduitAjouteEstTrieParIdRenduCourantEtAmeneALaVue)
+{
+    for (qint64 id = 10; id < 58; ++id)
+        produitBoutique(id, QStringLiteral("Produit %1").arg(id), 5);
+    ouvrir();
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 49; }, 10000));
+    // Sorted the other way first: the added product must come last, by id.
+    grille()->trier("name", Qt::DescendingOrder);
+    NouveauProduit n;
+    n.nom = QStringLiteral("Zèbre en bois");
+    n.prix = 12.5;
+    n.idCategorieDefaut = 5;
+    n.langues = QList<ProduitLangue>{ProduitLangue{.idLangue = 1, .nom = n.nom}};
+    const int versionAvant = zone()->versionGrille();
+    blocProduits->add(AjouterProduit{.valeurs = n});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zone()->versionGrille() > versionAvant && vue()->model()->rowCount() == 50; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille()->celluleCourante().has_value(); }, 2000));
+    const QList<qint64> ids = idsAffiches();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    const int ligne = grille()->celluleCourante()->ligne;
+    EXPECT_EQ(ligne, 49);
+    EXPECT_EQ(ids.at(ligne), ids.last());
+    EXPECT_GT(ids.last(), 57);
+    // Scrolled to 150 ms after the grid was built.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vue()->verticalScrollBar()->value() == vue()->verticalScrollBar()->maximum(); }, 2000));
+    EXPECT_GT(vue()->verticalScrollBar()->maximum(), 0);
+}
+
+} // namespace
+} // namespace tests
