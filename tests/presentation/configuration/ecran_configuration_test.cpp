@@ -2,8 +2,19 @@
 // state holder, configuration manager and services, the shop double and a local store.
 #include "presentation/configuration/fixture_configuration.h"
 
+#include "donnees/workers/sqlite/worker_attribut_sqlite.h"
+#include "donnees/workers/sqlite/worker_caracteristique_sqlite.h"
 #include "donnees/workers/sqlite/worker_categorie_sqlite.h"
+#include "donnees/workers/sqlite/worker_fournisseur_sqlite.h"
+#include "donnees/workers/sqlite/worker_marque_sqlite.h"
+#include "donnees/workers/sqlite/worker_prix_speciaux_sqlite.h"
+#include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "plateforme/traductions.h"
+#include "presentation/blocs/attributs_bloc.h"
+#include "presentation/blocs/caracteristiques_bloc.h"
+#include "presentation/blocs/categorie_bloc.h"
+#include "presentation/blocs/fournisseurs_bloc.h"
+#include "presentation/blocs/marques_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/accueil_screen.h"
 #include "presentation/screens/configuration/ecran_configuration.h"
@@ -14,6 +25,15 @@
 #include "presentation/widgets/menu/bouton_section.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
 #include "presentation/widgets/widget_etat_vide.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
+#include "services/data_management/service_categories.h"
+#include "services/data_management/service_fournisseurs.h"
+#include "services/data_management/service_images_categories.h"
+#include "services/data_management/service_images_marques.h"
+#include "services/data_management/service_marques.h"
+#include "services/data_management/service_prix_speciaux.h"
+#include "services/data_management/service_produits.h"
 #include "services/utils/service_import_export_serveurs.h"
 #include "services/utils/service_navigation_web.h"
 #include "support/reponses_inutilisables.h"
@@ -54,6 +74,26 @@ protected:
         localisateur.enregistrerSingleton<ServiceNavigationWeb>(std::make_shared<ServiceNavigationWeb>(env.debug));
         localisateur.enregistrerSingleton<ServiceImportExportServeurs>(
             std::make_shared<ServiceImportExportServeurs>(env.debug, nullptr));
+        // What the products page asks for: the catalogue services and their state holders.
+        const std::shared_ptr<BaseSqlite> base = env.worker->database();
+        localisateur.enregistrerSingleton<ServiceImagesCategories>(std::make_shared<ServiceImagesCategories>(env.debug));
+        localisateur.enregistrerSingleton<ServiceImagesMarques>(std::make_shared<ServiceImagesMarques>(env.debug));
+        localisateur.enregistrerSingleton<ServiceProduits>(
+            std::make_shared<ServiceProduits>(env.debug, std::make_shared<WorkerProduitSqlite>(base, env.debug)));
+        localisateur.enregistrerSingleton<ServiceCategories>(
+            std::make_shared<ServiceCategories>(env.debug, obtenirInstance<WorkerCategorieSqlite>()));
+        localisateur.enregistrerSingleton<ServicePrixSpeciaux>(
+            std::make_shared<ServicePrixSpeciaux>(env.debug, std::make_shared<WorkerPrixSpeciauxSqlite>(base, env.debug)));
+        localisateur.enregistrerFabrique<CategorieBloc>(
+            [] { return std::make_shared<CategorieBloc>(obtenirInstance<ServiceCategories>()); });
+        localisateur.enregistrerSingleton<MarquesBloc>(std::make_shared<MarquesBloc>(
+            std::make_shared<ServiceMarques>(env.debug, std::make_shared<WorkerMarqueSqlite>(base, env.debug))));
+        localisateur.enregistrerSingleton<FournisseursBloc>(std::make_shared<FournisseursBloc>(std::make_shared<ServiceFournisseurs>(
+            base, env.debug, std::make_shared<WorkerFournisseurSqlite>(base, env.debug))));
+        localisateur.enregistrerSingleton<AttributsBloc>(std::make_shared<AttributsBloc>(
+            std::make_shared<ServiceAttributs>(env.debug, std::make_shared<WorkerAttributSqlite>(base, env.debug))));
+        localisateur.enregistrerSingleton<CaracteristiquesBloc>(std::make_shared<CaracteristiquesBloc>(
+            std::make_shared<ServiceCaracteristiques>(env.debug, std::make_shared<WorkerCaracteristiqueSqlite>(base, env.debug))));
     }
 
     void TearDown() override
@@ -337,6 +377,9 @@ TEST_F(EcranConfigurationTest, ChoixDeBoutiqueParLaCelluleLeBoutonEtLeMenu)
     ASSERT_TRUE(attendreLignes(0, 3));
     cliquerOnglet(3);
     ASSERT_TRUE(attendreLignes(3, 3));
+    // The products page's shop selector asked the manager before the tab stored the shops: the
+    // manager reads the stored list again, as a synchronisation of the shops has it do.
+    attendre(env.configuration->forcerRechargementBoutiques());
     QSignalSpy boutiques(env.configuration.get(), &GestionnaireConfiguration::changementBoutiqueStream);
     // Another screen's shop selector, on screen beside the page.
     SelecteurBoutiquePrestashop selecteur;
