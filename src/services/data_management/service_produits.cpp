@@ -68,6 +68,8 @@ const QHash<QString, QString>& colonnesProduitService()
         {QStringLiteral("additionalShippingCost"), QStringLiteral("additional_shipping_cost")},
         {QStringLiteral("lowStockThreshold"), QStringLiteral("low_stock_threshold")},
         {QStringLiteral("lowStockAlert"), QStringLiteral("low_stock_alert")},
+        {QStringLiteral("out_of_stock"), QStringLiteral("out_of_stock")},
+        {QStringLiteral("outOfStock"), QStringLiteral("out_of_stock")},
         {QStringLiteral("location"), QStringLiteral("location")},
         {QStringLiteral("isVirtual"), QStringLiteral("is_virtual")},
         {QStringLiteral("advancedStockManagement"), QStringLiteral("advanced_stock_management")},

@@ -140,6 +140,21 @@ TEST_F(ProduitsQueueTest, PrixParLeServiceWebPuisAnnulation)
     EXPECT_DOUBLE_EQ(attendre(workerProduits->lireProduitParId(7))->prix, 10.0);
 }
 
+// The out-of-stock action of the grid reaches the local copy and the shop's database.
+TEST_F(ProduitsQueueTest, LActionEnRuptureVaALaCopieLocaleEtEnBase)
+{
+    connecter(MethodeOperation::baseDonnees);
+    produitPartout();
+    base().executer(QStringLiteral("UPDATE ps_product SET out_of_stock = 2 WHERE id_product = 7"));
+    attendre(service->modifierProduitParChamp(QStringLiteral("outOfStock"), 7, QStringLiteral("0")));
+    EXPECT_EQ(attendre(workerProduits->lireProduitParId(7))->outOfStock, 0);
+    const JournalModification envoyee = attendreFinEntree();
+    EXPECT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+    EXPECT_EQ(base().lire(QStringLiteral("SELECT out_of_stock FROM ps_product WHERE id_product = 7"))
+                  .value(0).valeur(QStringLiteral("out_of_stock")).toInt(),
+              0);
+}
+
 TEST_F(ProduitsQueueTest, PrixParLaBaseDeDonnees)
 {
     connecter(MethodeOperation::baseDonnees);

@@ -47,6 +47,8 @@
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/blocs/produits_bloc.h"
 #include "presentation/screens/produits/arbre_categories_produits.h"
+#include "presentation/screens/produits/dialog_ajout_produit.h"
+#include "presentation/screens/produits/zone_image_produit.h"
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/grille_produits.h"
 #include "presentation/screens/produits/modele_arbre_categories.h"
@@ -122,6 +124,9 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QDir>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QCoro/QCoroTimer>
 #include <chrono>
 #include <cstdio>
@@ -1445,6 +1450,61 @@ QImage dessinerProduits(ApplicationQuorbelin& racine, tests::DoubleEnFil& double
     return image;
 }
 
+// The product editor in add mode over the home window: the preferred tax group chosen, a
+// name, prices linked through the tax, a quantity and a reference typed, an image dropped on
+// its zone, and the quantity's check refusing a sign-less typo left in the weight.
+QImage dessinerEditeurProduit(ApplicationQuorbelin& racine)
+{
+    static_cast<void>(executer(obtenirInstance<GestionnaireConfiguration>()->sauvegarderMeilleurGroupeTaxeProduits(1)));
+    const QString image = QDir::temp().filePath(QStringLiteral("capture_editeur_produit.png"));
+    QImage degrade(480, 320, QImage::Format_RGB32);
+    QPainter peintre(&degrade);
+    QLinearGradient fond(0, 0, 480, 320);
+    fond.setColorAt(0, QColor(0x4F, 0x8A, 0xC9));
+    fond.setColorAt(1, QColor(0xF2, 0xC1, 0x4E));
+    peintre.fillRect(degrade.rect(), fond);
+    peintre.setBrush(Qt::white);
+    peintre.setPen(Qt::NoPen);
+    peintre.drawEllipse(QPoint(240, 170), 90, 70);
+    peintre.end();
+    degrade.save(image, "PNG");
+
+    auto* dialogue = new DialogAjoutProduit({.categories = obtenirInstance<CategorieBloc>(),
+                                             .idCategoriePreselectionnee = 2,
+                                             .onSauvegarder = [](QVariantMap) {}},
+                                            &racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->idLangueActive().has_value(); }, 10000));
+    laisserReposer();
+    const auto saisir = [&](const char* nom, const QString& texte) {
+        if (auto* champ = dialogue->findChild<QLineEdit*>(QLatin1String(nom))) {
+            champ->setFocus();
+            QTest::keyClicks(champ, texte);
+        }
+    };
+    saisir("nomProduit", QStringLiteral("Tasse en porcelaine"));
+    saisir("prixHt", QStringLiteral("12.5"));
+    saisir("quantite", QStringLiteral("40"));
+    saisir("reference", QStringLiteral("TASSE-001"));
+    saisir("metaTitre", QStringLiteral("Tasse en porcelaine fine"));
+    QMimeData donnees;
+    donnees.setUrls({QUrl::fromLocalFile(image)});
+    ZoneImageProduit* zone = dialogue->zoneImage();
+    QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &entree);
+    QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &depot);
+    saisir("poids", QStringLiteral("."));
+    if (auto* valider = dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")))
+        QTest::mouseClick(valider, Qt::LeftButton);
+    dialogue->findChild<QLineEdit*>(QStringLiteral("nomProduit"))->setFocus();
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    QFile::remove(image);
+    return resultat;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1490,6 +1550,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("journal"), [&] { return dessinerJournal(*racine, profil); }},
         {QStringLiteral("selecteur_categorie"), [&] { return dessinerSelecteurCategorie(*double_); }},
         {QStringLiteral("produits"), [&] { return dessinerProduits(*racine, *double_); }},
+        {QStringLiteral("editeur_produit"), [&] { return dessinerEditeurProduit(*racine); }},
         {QStringLiteral("grille_produits"), [&] { return dessinerGrilleProduits(); }},
     };
     QStringList connus;

@@ -244,8 +244,9 @@ QWidget* ProduitsScreen::_construireBarreOutils()
                                       QStringLiteral("boutonSynchroniserProduits"), barre);
     _boutonSupprimer = boutonBarre(Pictogramme::supprimer, ConstantesInterface::couleurRougeClair(), QStringLiteral("boutonSupprimerProduits"), barre);
     _boutonActions = boutonBarre(Pictogramme::menuVertical, ConstantesInterface::couleurBleuFonce(), QStringLiteral("boutonActionsProduits"), barre);
-    for (QToolButton* b : {_boutonVues, _boutonReorganiser, _boutonAjouter, _boutonActions})
+    for (QToolButton* b : {_boutonVues, _boutonReorganiser, _boutonActions})
         b->setEnabled(false);
+    connect(_boutonAjouter, &QToolButton::clicked, this, [this] { _ouvrirDialogueAjoutProduit(); });
     connect(_boutonSynchroniser, &QToolButton::clicked, this, [this] { _synchroniserProduits(); });
     for (QToolButton* b : {_boutonVues, _boutonReorganiser, _boutonAjouter, _boutonSynchroniser, _boutonSupprimer, _boutonActions})
         rangee->addWidget(b);
@@ -284,7 +285,7 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                                 .modificationCellule = {},
                                 .clicDroitProduit = {},
                                 .menuColonne = {},
-                                .ajouterProduit = {}},
+                                .ajouterProduit = [this] { _ouvrirDialogueAjoutProduit(); }},
         _pileProduits);
     _pileProduits->addWidget(_grilleProduits);
     connect(_grilleProduits, &GrilleProduits::nombreSelectionsChange, this, [this](int nombre) {
@@ -421,7 +422,11 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
     }
     if (const auto* ajoute = std::get_if<ProduitAjouteAvecSucces>(&etat)) {
         _grilleProduits->produitAjoute(ajoute->produit.idProduit);
-        if (!ajoute->cheminImage)
+        // The image came with its own creation: two quick creations never swap pictures.
+        if (ajoute->cheminImage)
+            demarrerDetache(_uploaderImageApresCreationReussie(QPointer<ProduitsScreen>(this), ajoute->produit,
+                                                               *ajoute->cheminImage));
+        else
             HelperScreen::afficherSnackBarSucces(this, ajoute->message);
         return;
     }
@@ -839,7 +844,11 @@ bool ProduitsScreen::_gererTouches(QKeyEvent* evenement)
     if (!_pageActive || !isVisible())
         return false;
     QPointer<ProduitsScreen> moi(this);
-    return HelperScreen::gererRaccourcisGlobaux(_dialogueOuvert, false, evenement, {},
+    return HelperScreen::gererRaccourcisGlobaux(_dialogueOuvert, false, evenement,
+                                                [moi] {
+                                                    if (moi)
+                                                        moi->_ouvrirDialogueAjoutProduit();
+                                                },
                                                 [moi] {
                                                     if (moi)
                                                         moi->_ouvrirRollback();

@@ -70,6 +70,9 @@ public:
     // the journal takes it loses that mark when the error or warning comes.
     void marquerCleOptimiste(const QString& cle);
 
+    // The product editor on a product of the list; its result becomes the product's changes.
+    void ouvrirDialogueModificationProduit(const Produit& produit);
+
     // The nine visual steps of a product load, translated now.
     static QList<QVariantMap> obtenirEtapesVisuelles();
 
@@ -123,6 +126,14 @@ private:
     static QCoro::Task<> _etapeSynchroniser(QPointer<ProduitsScreen> page);
     static QCoro::Task<> _lireGroupesTaxes(QPointer<ProduitsScreen> page);
     static QCoro::Task<> _rollback(QPointer<ProduitsScreen> page);
+
+    // The product editor and what the page makes of its result (produits_screen_issues.cpp).
+    void _ouvrirDialogueAjoutProduit();
+    void _gererAjoutProduit(const QVariantMap& resultat);
+    void _modifierBoutiquesProduit(qint64 idProduit, const QList<qint64>& idsBoutiques);
+    static QCoro::Task<> _ouvrirDialogueProduit(QPointer<ProduitsScreen> page, std::optional<Produit> produit);
+    static QCoro::Task<> _uploaderImageApresCreationReussie(QPointer<ProduitsScreen> page, Produit produit, QString chemin);
+    static QCoro::Task<> _gererModificationProduit(QPointer<ProduitsScreen> page, qint64 idProduit, QVariantMap resultat);
     static QCoro::Task<> _prechargerCachePrixSpeciaux(QPointer<ProduitsScreen> page);
     // The progress callback handed with every product load.
     std::function<void(int, const QString&)> _rappelProgression();
