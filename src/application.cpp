@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
+#include "donnees/workers/sqlite/base_sqlite.h"
 #include "plateforme/allocation_memoire.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
@@ -57,8 +58,13 @@ class ApplicationProtegee : public QApplication {
 public:
     using QApplication::QApplication;
 
+    // How many events were handed out so far: the end of the program knows from it that a
+    // delivery round brought nothing more.
+    quint64 evenementsLivres() const { return _evenementsLivres; }
+
     bool notify(QObject* destinataire, QEvent* evenement) override
     {
+        ++_evenementsLivres;
         try {
             return QApplication::notify(destinataire, evenement);
         } catch (...) {
@@ -66,7 +72,29 @@ public:
             return false;
         }
     }
+
+private:
+    quint64 _evenementsLivres = 0;
 };
+
+// The window gone, the tasks it left waiting end before the services go: a read of the local
+// database started while the home page was built resumes through an event posted to the
+// application, and left suspended it would hold the services it uses past the end. Each round
+// lets every database run what was posted to it, then delivers what is posted (deletions
+// included); a round that delivers nothing ends it. Bounded: a task that keeps posting cannot
+// hold the exit.
+void terminerTachesEnAttente(const ApplicationProtegee& application)
+{
+    constexpr int toursMaximum = 100;
+    for (int tour = 0; tour < toursMaximum; ++tour) {
+        BaseSqlite::attendreTravauxDeposes();
+        const quint64 avant = application.evenementsLivres();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (application.evenementsLivres() == avant)
+            return;
+    }
+}
 
 QCoro::Task<> demarrer(std::unique_ptr<ApplicationQuorbelin>* racine)
 {
@@ -92,9 +120,11 @@ int lancerApplication(int argc, char** argv)
         std::unique_ptr<ApplicationQuorbelin> racine;
         demarrerDetache(demarrer(&racine));
         const int code = application.exec();
-        // The window first, then every service, newest first, while the application object and
-        // everything the services use (the database's connection registry) still exist.
+        // The window first, then what it left waiting, then every service, newest first, while
+        // the application object and everything the services use (the database's connection
+        // registry) still exist.
         racine.reset();
+        terminerTachesEnAttente(application);
         LocalisateurServices::instance().reinitialiser();
         return code;
     } catch (...) {

@@ -1,9 +1,8 @@
 #include "plateforme/selecteur_fichiers.h"
+#include "plateforme/attente_fermeture.h"
 
 #include <QApplication>
-#include <QCoro/QCoroSignal>
 #include <QFileDialog>
-#include <QPointer>
 
 namespace {
 
@@ -17,14 +16,16 @@ QString filtreSelecteurFichiers(const QStringList& extensions)
 
 QCoro::Task<std::optional<QString>> ouvrirDialogueFichiers(QFileDialog* dialogue)
 {
-    QPointer<QFileDialog> garde(dialogue);
     dialogue->open();
-    const int resultat = co_await qCoro(dialogue, &QDialog::finished);
+    // Destroyed before it answers (its window goes first): no file.
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (!resultat)
+        co_return std::nullopt;
     std::optional<QString> chemin;
-    if (garde && resultat == QDialog::Accepted && !garde->selectedFiles().isEmpty())
-        chemin = garde->selectedFiles().constFirst();
-    if (garde)
-        garde->deleteLater();
+    if (*resultat == QDialog::Accepted && !dialogue->selectedFiles().isEmpty())
+        chemin = dialogue->selectedFiles().constFirst();
+    dialogue->deleteLater();
     co_return chemin;
 }
 

@@ -81,19 +81,23 @@ QCoro::Task<> ServeurBloc::_surChargerListeServeurs(ChargerListeServeurs eveneme
 {
     if (!evenement.silencieux)
         emettre(EtatServeurChargement{});
+    // Its own copies: the holder may go while the list is read (its page closed, the program
+    // ending), and the emitter then does nothing.
+    const std::shared_ptr<GestionnaireServeurs> gestionnaire = _gestionnaire;
+    const std::shared_ptr<ServiceDebug> debug = _debug;
     std::exception_ptr echec;
     try {
-        const QList<Serveur> serveurs = co_await _gestionnaire->lireServeurs();
+        const QList<Serveur> serveurs = co_await gestionnaire->lireServeurs();
         const auto nombre = static_cast<qint64>(serveurs.size());
-        _debug->succes(traduire(QStringLiteral("messages_debug.serveurs_charges_succes"), {{QStringLiteral("count"), nombre}}),
+        debug->succes(traduire(QStringLiteral("messages_debug.serveurs_charges_succes"), {{QStringLiteral("count"), nombre}}),
                        sourceServeurBloc);
         emettre(EtatServeurListeChargee{serveurs});
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec) {
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceServeurBloc, std::nullopt,
-                       texteErreur(echec));
+        debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceServeurBloc, std::nullopt,
+                      texteErreur(echec));
         // The raw text: it already says what went wrong with the list.
         emettre(EtatServeurErreur{texteErreur(echec)});
     }

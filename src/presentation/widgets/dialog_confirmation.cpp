@@ -1,11 +1,10 @@
 #include "presentation/widgets/dialog_confirmation.h"
+#include "plateforme/attente_fermeture.h"
 #include "presentation/widgets/helper_dialog.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -78,12 +77,13 @@ QCoro::Task<bool> DialogConfirmation::demander(QWidget* parent, DemandeConfirmat
     });
     QObject::connect(refuser, &QPushButton::clicked, dialogue, &QDialog::reject);
 
-    QPointer<QDialog> garde(dialogue);
     dialogue->open();
     refuser->setFocus();
-    static_cast<void>(co_await qCoro(dialogue, &QDialog::finished));
-    const bool reponse = garde && confirme;
-    if (garde)
-        garde->deleteLater();
-    co_return reponse;
+    // Destroyed before it answers (its window goes first): no.
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (!resultat)
+        co_return false;
+    dialogue->deleteLater();
+    co_return confirme;
 }

@@ -98,6 +98,9 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
     if (nom)
         demande.ligneGras = QStringLiteral("Nom : ") + *nom;
     const bool confirme = co_await DialogConfirmation::demander(page, std::move(demande));
+    // The page gone meanwhile, the dialog with it: nothing of the page is left to clean.
+    if (!pageSuppressionAffichee(garde))
+        co_return;
     auto nettoyer = [&] {
         if (options.onNettoyerMarquage)
             options.onNettoyerMarquage();

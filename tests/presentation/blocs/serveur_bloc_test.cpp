@@ -87,6 +87,18 @@ private:
     std::unique_ptr<QObject> _contexte;
 };
 
+// The holder released while the list is read (its page closed, the program ending): the read
+// ends on the holder's own copies of what it uses, and nothing is emitted.
+TEST_F(ServeurBlocTest, UneLectureEnCoursQuandLeDetenteurPartSeTermineSansLui)
+{
+    nouveauBloc(false);
+    bloc->add(ChargerListeServeurs{true});
+    QCoreApplication::sendPostedEvents();
+    bloc.reset();
+    tests::patienter(std::chrono::milliseconds(300));
+    EXPECT_TRUE(etats.isEmpty());
+}
+
 TEST_F(ServeurBlocTest, TableDesEtatsParEvenement)
 {
     env.enregistrer(injoignable("z1", "Zoulou 1"));

@@ -33,6 +33,8 @@ protected:
     // The dialog over a window; what save hands over is kept, and the owner closes it.
     void ouvrir(std::optional<Serveur> aModifier = std::nullopt, std::optional<Serveur> aCloner = std::nullopt)
     {
+        // A second opening in one test replaces the first window.
+        delete fenetre;
         fenetre = new QMainWindow;
         fenetre->resize(800, 800);
         fenetre->show();
@@ -239,7 +241,6 @@ TEST_F(DialogAjoutServeurTest, UnModeAUneSourceGardeLesReglagesCaches)
 
     // Database only keeps the stored key and client and saves the visible address.
     remis.clear();
-    delete fenetre;
     ouvrir(source);
     QTest::mouseClick(dialogue->findChild<QPushButton*>("mode_bddSeul"), Qt::LeftButton);
     EXPECT_FALSE(champ("cleWebservice")->isVisibleTo(dialogue));

@@ -12,6 +12,7 @@
 #include "presentation/screens/application_quorbelin.h"
 #include "presentation/screens/journal_modifications_screen.h"
 #include "presentation/screens/liste_attente_screen.h"
+#include "presentation/theme_application.h"
 #include "presentation/widgets/data_display/widget_item_modification.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/gestionnaire_touches_application.h"
@@ -560,6 +561,10 @@ TEST_F(JournalModificationsTest, ChipsEtLignesAtteintsAuClavier)
 
 TEST(JournalModificationsDefilement, CinquanteMilleEntreesSansBloquerLeFilDInterface)
 {
+    // Drawn as the program draws it. Qt's own scroll bar (which the program's style sheet
+    // replaces) spreads each of its translucent lines over Qt's drawing threads at every step,
+    // and waking them held this thread up to 175 ms on a loaded machine.
+    appliquerThemeApplication(*qApp);
     Traductions::instance().changerLangue(QStringLiteral("fr"));
     const DateHeure maintenant = DateHeure::maintenant();
     QList<JournalModification> entrees;

@@ -361,6 +361,8 @@ TEST_F(DialogRollbackTest, DetruitAvantDeRepondreRepondRienRestaure)
         if (fermeAvant)
             QTest::keyClick(dialogue, Qt::Key_Escape);
         delete dialogue;
+        // The page's wait ends at the next delivery of posted events, the destruction over.
+        QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(issue->has_value());
         EXPECT_FALSE(issue->value());
     }

@@ -277,6 +277,21 @@ TEST_F(SelecteurCategorieTest, DesLiensEnBoucleDonnentUnArbreFini)
     d->reject();
 }
 
+// The tree dialog gone with the window that carries it (the program ending): the opening answers
+// nothing once the window is gone, and no longer holds the state holder.
+TEST_F(SelecteurCategorieTest, DetruitAvecSaFenetreLeDialogueNeRepondRien)
+{
+    charger();
+    auto fin = std::make_shared<std::optional<std::optional<QVariantMap>>>();
+    demarrerDetache(ouvrirMultiple(page.get(), bloc, {5}, std::nullopt, fin));
+    ASSERT_NE(dialogue(), nullptr);
+    page.reset();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(fin->has_value());
+    EXPECT_FALSE(fin->value());
+    EXPECT_EQ(bloc.use_count(), 1);
+}
+
 TEST_F(SelecteurCategorieTest, UnIdInconnuSeMontreParSonNumero)
 {
     charger();

@@ -147,6 +147,32 @@ TEST_F(SignalerBugTest, UnServiceMuetEchoueApresCinqSecondes)
     QTest::mouseClick(popup()->findChild<QPushButton*>("annulerFallback"), Qt::LeftButton);
 }
 
+// The dialog gone with its window (the program ending) while its report is in flight, or while
+// the fallback question is open: what it started ends at the next deliveries of posted events,
+// and nothing of it holds the debug service, which the program's end then releases.
+TEST_F(SignalerBugTest, DetruitPendantLEnvoiOuSaQuestionRienNeResteEnAttente)
+{
+    for (const bool questionOuverte : {false, true}) {
+        SCOPED_TRACE(questionOuverte ? "fallback question open" : "report in flight");
+        if (!dialog)
+            ouvrirDialogue();
+        // Besides the dialog's own.
+        const long autres = env.debug.use_count() - 1;
+        service.definirReponse(questionOuverte ? ReponseSignalement::erreurServeur : ReponseSignalement::silence);
+        const qsizetype avant = service.requetes().size();
+        ecrire(QStringLiteral("Plantage"));
+        QTest::mouseClick(envoyer(), Qt::LeftButton);
+        if (questionOuverte)
+            ASSERT_TRUE(attendreQue([&] { return popup() != nullptr; }));
+        else
+            ASSERT_TRUE(attendreQue([&] { return service.requetes().size() > avant; }));
+        delete dialog;
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(env.debug.use_count(), autres);
+    }
+}
+
 TEST_F(SignalerBugTest, UneDescriptionDEspacesEstRefuseeSansRequete)
 {
     ecrire(QStringLiteral("   "));

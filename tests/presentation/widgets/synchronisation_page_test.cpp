@@ -409,6 +409,27 @@ TEST_F(SynchronisationPageTest, AnnulerLaQuestionNeSynchroniseRien)
     }
 }
 
+// The page gone while the question is open (the program ending): the synchronisation answers
+// no, once the page is gone, and nothing is loaded or cleared.
+TEST_F(SynchronisationPageTest, LaPageDetruitePendantLaQuestionNeSynchroniseRien)
+{
+    connecter(MethodeOperation::api);
+    changementMarqueEnAttente();
+    bool charge = false;
+    auto issue = synchroniser(TypeSynchronisation::marques, [&]() -> QCoro::Task<> {
+        charge = true;
+        co_return;
+    });
+    ASSERT_TRUE(attendreQue([&] { return dialogue() && dialogue()->isVisible(); }));
+    delete page;
+    page = nullptr;
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(issue->resultat.has_value());
+    EXPECT_FALSE(*issue->resultat);
+    EXPECT_FALSE(charge);
+    EXPECT_EQ(toutLeJournal().value(0).statut, StatutSynchronisation::echec);
+}
+
 TEST_F(SynchronisationPageTest, LaBoutiqueAccepteLeChangementPendantLaQuestion)
 {
     connecter(MethodeOperation::api);

@@ -838,6 +838,24 @@ QCoro::Task<QVariant> BaseSqlite::sansTransaction(std::function<QVariant(Connexi
     co_return co_await attente;
 }
 
+void BaseSqlite::attendreTravauxDeposes()
+{
+    QList<std::shared_ptr<BaseSqlite>> ouvertes;
+    {
+        Registre& r = Registre::instance();
+        QMutexLocker verrou(&r.verrou);
+        for (const std::weak_ptr<BaseSqlite>& base : std::as_const(r.ouvertes)) {
+            if (std::shared_ptr<BaseSqlite> ouverte = base.lock())
+                ouvertes.append(std::move(ouverte));
+        }
+    }
+    // Jobs run in the order they were posted: an empty one has run once those before it have.
+    for (const std::shared_ptr<BaseSqlite>& base : std::as_const(ouvertes)) {
+        if (!base->_impl->ferme)
+            base->_impl->executerBloquant([] {});
+    }
+}
+
 void BaseSqlite::fermer()
 {
     if (!_impl || _impl->ferme)

@@ -84,6 +84,11 @@ public:
 
     void fermer();
 
+    // Returns once every open database has run the jobs posted to it so far: the callers'
+    // resumes are then posted to their threads. For the program's end, before its last events
+    // are delivered.
+    static void attendreTravauxDeposes();
+
     class Impl;
 
 private:

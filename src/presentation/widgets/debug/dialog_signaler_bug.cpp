@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/api/helper_worker_api.h"
 #include "entites/produit.h"
+#include "plateforme/attente_fermeture.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
@@ -14,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -226,6 +226,10 @@ QCoro::Task<> DialogSignalerBug::_envoyerRapport()
             brute->abort();
         });
         minuterie->start(delaiRapportMs);
+        // The dialog gone (with its window, or the program ending), the report is dropped at the
+        // next delivery of posted events: its wait does not hold what it uses until the delay.
+        QObject::connect(this, &QObject::destroyed, brute,
+                         [brute] { QMetaObject::invokeMethod(brute, &QNetworkReply::abort, Qt::QueuedConnection); });
         co_await brute;
         minuterie->stop();
         if (!garde || !garde->isVisible())
@@ -274,9 +278,8 @@ QCoro::Task<> DialogSignalerBug::_afficherPopupFallback()
 {
     if (!isVisible())
         co_return;
-    QPointer<QDialog> alerte(new QDialog(this));
+    auto* alerte = new QDialog(this);
     alerte->setObjectName(QStringLiteral("popupFallbackBug"));
-    alerte->setAttribute(Qt::WA_DeleteOnClose);
     alerte->setWindowTitle(traduire(QStringLiteral("signaler_bug.fallback_titre")));
     HelperDialog::elargirPourTitre(alerte);
     auto* colonne = new QVBoxLayout(alerte);
@@ -308,10 +311,14 @@ QCoro::Task<> DialogSignalerBug::_afficherPopupFallback()
     connect(boutons, &QDialogButtonBox::rejected, alerte, &QDialog::reject);
     colonne->addWidget(boutons);
 
-    QPointer<DialogSignalerBug> garde(this);
     alerte->open();
-    const int choix = co_await qCoro(alerte.data(), &QDialog::finished);
-    if (garde && choix == QDialog::Accepted)
+    // Destroyed before it answers (with this dialog, or the program ending): no mail.
+    AttenteFermeture fermeture(alerte);
+    const std::optional<int> choix = co_await fermeture;
+    if (!choix)
+        co_return;
+    alerte->deleteLater();
+    if (*choix == QDialog::Accepted)
         co_await _ouvrirMailto();
 }
 

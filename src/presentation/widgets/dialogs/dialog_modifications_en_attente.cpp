@@ -1,14 +1,13 @@
 #include "presentation/widgets/dialogs/dialog_modifications_en_attente.h"
 
 #include "entites/journal_modification.h"
+#include "plateforme/attente_fermeture.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -103,12 +102,14 @@ QCoro::Task<ReponseModificationsEnAttente> DialogModificationsEnAttente::demande
                                                                                   QList<TypeEntite> types,
                                                                                   GestionnaireQueueModifications& queue)
 {
-    QPointer<DialogModificationsEnAttente> dialogue = new DialogModificationsEnAttente(nombre, std::move(types), queue, parent);
+    auto* dialogue = new DialogModificationsEnAttente(nombre, std::move(types), queue, parent);
     dialogue->open();
     if (auto* annuler = dialogue->findChild<QPushButton*>(QLatin1String(nomBoutonAnnuler)))
         annuler->setFocus();
-    static_cast<void>(co_await qCoro(dialogue.data(), &QDialog::finished));
-    if (!dialogue)
+    // Destroyed before it answers (its window goes first): nothing goes ahead.
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (!resultat)
         co_return ReponseModificationsEnAttente::annulee;
     const ReponseModificationsEnAttente reponse = dialogue->reponse();
     dialogue->deleteLater();

@@ -1,17 +1,16 @@
 #include "presentation/widgets/dialogs/dialog_options_export.h"
 
 #include "config/constantes_interface.h"
+#include "plateforme/attente_fermeture.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/pictogrammes.h"
 
-#include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
@@ -205,14 +204,15 @@ void DialogOptionsExport::choisirFormat(FormatExport format)
 
 QCoro::Task<std::optional<OptionsExport>> DemandeOptionsExportDialogue::demander(QWidget* contexte)
 {
-    QPointer<DialogOptionsExport> dialogue(new DialogOptionsExport(contexte));
+    auto* dialogue = new DialogOptionsExport(contexte);
     dialogue->setAttribute(Qt::WA_DeleteOnClose, false);
     dialogue->open();
-    co_await qCoro(dialogue.data(), &QDialog::finished);
-    std::optional<OptionsExport> resultat;
-    if (dialogue) {
-        resultat = dialogue->resultat();
-        dialogue->deleteLater();
-    }
+    // Destroyed before it answers (its window goes first): nothing chosen.
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> fin = co_await fermeture;
+    if (!fin)
+        co_return std::nullopt;
+    const std::optional<OptionsExport> resultat = dialogue->resultat();
+    dialogue->deleteLater();
     co_return resultat;
 }

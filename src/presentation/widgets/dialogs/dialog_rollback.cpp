@@ -1,11 +1,11 @@
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 
 #include "config/exceptions.h"
+#include "plateforme/attente_fermeture.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/affichage_journal.h"
-#include "presentation/widgets/attente_fermeture.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"

@@ -1,14 +1,13 @@
 #include "presentation/widgets/editeur_html/dialogs_editeur.h"
 
+#include "plateforme/attente_fermeture.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/editeur_html/adresses_liens.h"
 #include "presentation/widgets/helper_dialog.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -82,16 +81,16 @@ QCoro::Task<std::optional<ResultatLien>> demanderLien(QWidget* parent, QString t
         }
         dialogue->accept();
     });
-    QPointer<QDialog> garde(dialogue);
     dialogue->open();
     (texte.isEmpty() ? champTexte : champAdresse)->setFocus();
-    const int resultat = co_await qCoro(dialogue, &QDialog::finished);
-    if (!garde)
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (!resultat)
         co_return std::nullopt;
     std::optional<ResultatLien> lien;
-    if (resultat == QDialog::Accepted)
+    if (*resultat == QDialog::Accepted)
         lien = ResultatLien{champTexte->text(), AdressesLiens::nettoyer(champAdresse->text())};
-    garde->deleteLater();
+    dialogue->deleteLater();
     co_return lien;
 }
 
@@ -101,16 +100,16 @@ QCoro::Task<std::optional<QString>> demanderAdresse(QWidget* parent, QString tit
     QLineEdit* champ = ajouterChamp(dialogue, libelle, valeur, nomChampAdresse);
     champ->setPlaceholderText(traduire(QStringLiteral("editeur.hint_url")));
     ajouterActions(dialogue);
-    QPointer<QDialog> garde(dialogue);
     dialogue->open();
     champ->setFocus();
-    const int resultat = co_await qCoro(dialogue, &QDialog::finished);
-    if (!garde)
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (!resultat)
         co_return std::nullopt;
     std::optional<QString> adresse;
-    if (resultat == QDialog::Accepted)
+    if (*resultat == QDialog::Accepted)
         adresse = champ->text();
-    garde->deleteLater();
+    dialogue->deleteLater();
     co_return adresse;
 }
 

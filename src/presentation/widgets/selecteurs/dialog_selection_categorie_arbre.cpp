@@ -1,5 +1,6 @@
 #include "presentation/widgets/selecteurs/dialog_selection_categorie_arbre.h"
 
+#include "plateforme/attente_fermeture.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/categorie_bloc.h"
@@ -7,14 +8,12 @@
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration.h"
 
-#include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -161,15 +160,17 @@ QCoro::Task<std::optional<QVariant>> DialogSelectionCategorieArbre::demander(QWi
                                                                              ParametresSelectionCategorie parametres)
 {
     auto* dialogue = new DialogSelectionCategorieArbre(std::move(parametres), parent);
-    QPointer<DialogSelectionCategorieArbre> garde(dialogue);
     dialogue->open();
     dialogue->_arbre->setFocus();
-    static_cast<void>(co_await qCoro(dialogue, &QDialog::finished));
+    // Destroyed before it answers (its window goes first): nothing chosen.
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (!resultat)
+        co_return std::nullopt;
     std::optional<QVariant> reponse;
-    if (garde && garde->result() == QDialog::Accepted && garde->_resultat.isValid())
-        reponse = garde->_resultat;
-    if (garde)
-        garde->deleteLater();
+    if (*resultat == QDialog::Accepted && dialogue->_resultat.isValid())
+        reponse = dialogue->_resultat;
+    dialogue->deleteLater();
     co_return reponse;
 }
 

@@ -6,7 +6,9 @@
 #include "donnees/workers/sqlite/lignes_indexees.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/date_heure.h"
+#include "plateforme/taches.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -147,6 +149,28 @@ TEST_F(BaseSqliteTest, StatementsRunOffTheCallingThread)
     const QVariant autre = tests::attendre(_base->sansTransaction(
         [appelant](ConnexionSqlite&) { return QVariant(QThread::currentThread() != appelant); }));
     EXPECT_TRUE(autre.toBool());
+}
+
+QCoro::Task<> lireLentement(std::shared_ptr<BaseSqlite> base, std::shared_ptr<bool> repris)
+{
+    std::function<QVariant(ConnexionSqlite&)> lent = [](ConnexionSqlite&) {
+        QThread::msleep(200);
+        return QVariant(1);
+    };
+    co_await base->sansTransaction(lent);
+    *repris = true;
+}
+
+// The program's end relies on it: once every database has run what was posted to it, however
+// slow, the callers' resumes are posted, and one delivery of the posted events resumes them.
+TEST_F(BaseSqliteTest, OncePostedJobsHaveRunOneDeliveryResumesTheirCallers)
+{
+    auto repris = std::make_shared<bool>(false);
+    demarrerDetache(lireLentement(_base, repris));
+    BaseSqlite::attendreTravauxDeposes();
+    EXPECT_FALSE(*repris);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(*repris);
 }
 
 TEST_F(BaseSqliteTest, BatchAndTransactionAreAllOrNothing)

@@ -1,7 +1,8 @@
 #pragma once
 // Waiting for a dialog opened with open(). A wait on `finished` alone never ends when the dialog
 // is destroyed unclosed (its window goes first, or the program ends): the awaiting coroutine
-// would stay suspended for good. This wait also ends then.
+// would stay suspended for good, holding what it uses. This wait also ends then, at the next
+// delivery of posted events, once whatever destroyed the dialog is done.
 //
 //     AttenteFermeture fermeture(dialogue);
 //     const std::optional<int> resultat = co_await fermeture;

@@ -1,5 +1,6 @@
-#include "presentation/widgets/attente_fermeture.h"
+#include "plateforme/attente_fermeture.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <utility>
 
@@ -21,12 +22,15 @@ void AttenteFermeture::await_suspend(std::coroutine_handle<> attente)
         _resultat = resultat;
         QMetaObject::invokeMethod(_dialogue, [this] { _reprendre(); }, Qt::QueuedConnection);
     });
-    // Resumed inside the destruction, with nothing (even if the dialog had closed just before):
-    // a result promises the awaiting code that the dialog is still there to read and delete.
+    // A destroyed dialog answers nothing (even if it had closed just before): a result promises
+    // the awaiting code that the dialog is still there to read and delete. The awaiting code
+    // runs later, from the event loop: inside the destruction, the window that carried the
+    // dialog may be half destroyed while a guard on it still reads as alive.
     _destruction = QObject::connect(_dialogue, &QObject::destroyed, [this] {
+        QObject::disconnect(_fin);
         _dialogue = nullptr;
         _resultat.reset();
-        _reprendre();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { _reprendre(); }, Qt::QueuedConnection);
     });
 }
 
