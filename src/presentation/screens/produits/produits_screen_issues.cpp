@@ -8,7 +8,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
-#include "presentation/widgets/attente_fermeture.h"
+#include "plateforme/attente_fermeture.h"
 #include "presentation/widgets/helper_screen.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_produits.h"

@@ -4,7 +4,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
-#include "presentation/widgets/attente_fermeture.h"
+#include "plateforme/attente_fermeture.h"
 #include "presentation/widgets/dialogs/indicateur_etapes_import.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/dialogs/tableaux_import.h"

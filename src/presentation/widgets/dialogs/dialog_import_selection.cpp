@@ -5,7 +5,7 @@
 #include "plateforme/selecteur_fichiers.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
-#include "presentation/widgets/attente_fermeture.h"
+#include "plateforme/attente_fermeture.h"
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "presentation/widgets/helper_screen.h"
