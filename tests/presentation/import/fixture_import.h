@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -70,9 +71,12 @@ public:
 
     QCoro::Task<> ouvrir()
     {
+        // The dialog's answer may come after the page is gone, as on a real page.
+        const QPointer<PageImportEssai> garde(this);
         ContratDialogImport contrat = _contrat();
         const bool resultat = co_await DialogImport::afficher(this, contrat);
-        resultats.append(resultat);
+        if (garde)
+            resultats.append(resultat);
     }
 
     QPushButton* bouton;

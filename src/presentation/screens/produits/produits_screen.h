@@ -131,7 +131,7 @@ private:
     void _ouvrirDialogueAjoutProduit();
     void _gererAjoutProduit(const QVariantMap& resultat);
     void _modifierBoutiquesProduit(qint64 idProduit, const QList<qint64>& idsBoutiques);
-    static QCoro::Task<> _ouvrirDialogueProduit(QPointer<ProduitsScreen> page, std::optional<Produit> produit);
+    void _ouvrirDialogueProduit(const std::optional<Produit>& produit);
     static QCoro::Task<> _uploaderImageApresCreationReussie(QPointer<ProduitsScreen> page, Produit produit, QString chemin);
     static QCoro::Task<> _gererModificationProduit(QPointer<ProduitsScreen> page, qint64 idProduit, QVariantMap resultat);
     static QCoro::Task<> _prechargerCachePrixSpeciaux(QPointer<ProduitsScreen> page);

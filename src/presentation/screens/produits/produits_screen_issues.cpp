@@ -8,7 +8,6 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
-#include "plateforme/attente_fermeture.h"
 #include "presentation/widgets/helper_screen.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_produits.h"
@@ -24,25 +23,26 @@ void ProduitsScreen::_ouvrirDialogueAjoutProduit()
 {
     if (_dialogueOuvert)
         return;
-    demarrerDetache(_ouvrirDialogueProduit(QPointer<ProduitsScreen>(this), std::nullopt));
+    _ouvrirDialogueProduit(std::nullopt);
 }
 
 void ProduitsScreen::ouvrirDialogueModificationProduit(const Produit& produit)
 {
     if (_dialogueOuvert)
         return;
-    demarrerDetache(_ouvrirDialogueProduit(QPointer<ProduitsScreen>(this), produit));
+    _ouvrirDialogueProduit(produit);
 }
 
-QCoro::Task<> ProduitsScreen::_ouvrirDialogueProduit(QPointer<ProduitsScreen> page, std::optional<Produit> produit)
+void ProduitsScreen::_ouvrirDialogueProduit(const std::optional<Produit>& produit)
 {
-    page->_dialogueOuvert = true;
-    const std::optional<Langue> langue = page->_configuration->lireLangueSelectionnee();
+    _dialogueOuvert = true;
+    const QPointer<ProduitsScreen> page(this);
+    const std::optional<Langue> langue = _configuration->lireLangueSelectionnee();
     const std::optional<qint64> idProduit = produit ? std::optional<qint64>(produit->idProduit) : std::nullopt;
     ParametresDialogAjoutProduit parametres{
-        .categories = page->_blocs.categories,
+        .categories = _blocs.categories,
         .produit = produit,
-        .idCategoriePreselectionnee = produit ? std::nullopt : page->_idCategorieSelectionnee,
+        .idCategoriePreselectionnee = produit ? std::nullopt : _idCategorieSelectionnee,
         .onSauvegarder =
             [page, idProduit](QVariantMap resultat) {
                 if (!page)
@@ -53,13 +53,11 @@ QCoro::Task<> ProduitsScreen::_ouvrirDialogueProduit(QPointer<ProduitsScreen> pa
                     page->_gererAjoutProduit(resultat);
             },
         .langueInitiale = langue};
-    auto* dialogue = new DialogAjoutProduit(std::move(parametres), page);
+    auto* dialogue = new DialogAjoutProduit(std::move(parametres), this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    // The page's shortcuts come back as soon as the dialog closes, before anything queued runs.
+    connect(dialogue, &QDialog::finished, this, [this] { _dialogueOuvert = false; });
     dialogue->open();
-    AttenteFermeture fermeture(dialogue);
-    static_cast<void>(co_await fermeture);
-    if (page)
-        page->_dialogueOuvert = false;
 }
 
 void ProduitsScreen::_gererAjoutProduit(const QVariantMap& resultat)
