@@ -31,19 +31,25 @@ void remplir(tests::DoubleBoutique& boutique)
     for (const tests::DescriptionRessource& ressource : tests::ressourcesReference())
         boutique.ajouterRessource(ressource);
     for (const tests::DescriptionRessource& ressource :
-         {tests::ressourceCategories(), tests::ressourceMarques(), tests::ressourceFournisseurs(),
+         {tests::ressourceCategories(), tests::ressourceMarques(), tests::ressourceFournisseurs(), tests::ressourceAdresses(),
           tests::ressourceGroupesAttributs(), tests::ressourceValeursAttributs(), tests::ressourceCaracteristiques(),
           tests::ressourceValeursCaracteristiques(), tests::ressourceProduits(), tests::ressourceDeclinaisons(),
           tests::ressourceStocks()})
         boutique.ajouterRessource(ressource);
     boutique.chargerFixture(QStringLiteral("reference.json"));
     boutique.modifierChamp(QStringLiteral("shops"), 2, QStringLiteral("active"), QStringLiteral("1"));
-    boutique.ajouterElement(QStringLiteral("categories"),
-                            Ligne{{"id", 2}, {"id_parent", 1}, {"active", "1"}, {"name", langues("Accueil", "Home")},
-                                  {"link_rewrite", langues("accueil", "home")}});
-    boutique.ajouterElement(QStringLiteral("categories"),
-                            Ligne{{"id", 3}, {"id_parent", 2}, {"active", "1"}, {"name", langues("Vêtements", "Clothes")},
-                                  {"link_rewrite", langues("vetements", "clothes")}});
+    // The shop's own root, its home category, and one under it.
+    const struct {
+        qint64 id, parent, profondeur;
+        const char* racine;
+        QString fr, en;
+    } categories[] = {{1, 0, 0, "0", "Racine", "Root"}, {2, 1, 1, "1", "Accueil", "Home"}, {3, 2, 2, "0", "Vêtements", "Clothes"}};
+    for (const auto& c : categories)
+        boutique.ajouterElement(QStringLiteral("categories"),
+                                Ligne{{"id", c.id}, {"id_parent", c.parent}, {"level_depth", c.profondeur}, {"active", "1"},
+                                      {"position", 0}, {"is_root_category", c.racine}, {"id_shop_default", 1},
+                                      {"name", langues(c.fr, c.en)}, {"link_rewrite", langues(c.fr.toLower(), c.en.toLower())}},
+                                {1, 2});
     boutique.ajouterElement(QStringLiteral("manufacturers"), Ligne{{"id", 1}, {"name", "Atelier Lune"}, {"active", "1"}});
     boutique.ajouterElement(QStringLiteral("suppliers"), Ligne{{"id", 1}, {"name", "Grossiste Sud"}, {"active", "1"}});
     for (qint64 id = 1; id <= 5; ++id) {
