@@ -324,5 +324,17 @@ TEST_F(ProduitsServiceTest, SansServeurAucuneCategorieNEstMarquee)
     EXPECT_FALSE(attendre(workerProduits->sontCategoriesSynchronisees({3}, ServiceProduits::optionsCompletes())));
 }
 
+TEST_F(LectureProduitsApiTest, PlusieursCategoriesLisentAussiLesProduitsJamaisVusEnLocal)
+{
+    // One category read alone first puts only its own product in the local store; a read of it
+    // with its subcategories must still bring the products of the others, and mark them loaded
+    // only with those products.
+    produitBoutique(1, QStringLiteral("Fauteuil"), 5, {1});
+    produitBoutique(2, QStringLiteral("Lampe"), 6, {1});
+    ASSERT_EQ(ids(lire(QVariant::fromValue<qint64>(5))), (QList<qint64>{1}));
+    EXPECT_EQ(ids(lire(QVariant::fromValue(QList<qint64>{5, 6, 8}))), (QList<qint64>{1, 2}));
+    EXPECT_EQ(ids(lire(QVariant::fromValue(QList<qint64>{5, 6, 8}))), (QList<qint64>{1, 2})) << "from the cache";
+}
+
 } // namespace
 } // namespace tests

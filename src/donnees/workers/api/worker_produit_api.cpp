@@ -4,9 +4,7 @@
 #include "donnees/workers/api/helper_api_catalogue.h"
 #include "donnees/workers/api/lecture_reponse_api.h"
 #include "donnees/workers/api/helper_worker_api.h"
-#include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "entites/lecture_valeurs.h"
-#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
@@ -241,25 +239,10 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::recupererProduitsPourBoutiqueAPI(s
         categories = *idsCategories;
     else if (idCategorie)
         categories = QList<qint64>{*idCategorie};
-    QStringList idsProduits;
-    if (categories && categories->size() > 1)
-        idsProduits = co_await _recupererIdsProduitsDansCategoriesDepuisSqlite(*categories);
-    co_return co_await _recupererProduitsParIds(idsProduits, categories, idBoutique, onBatchProgression);
-}
-
-QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDepuisSqlite(QList<qint64> idsCategories)
-{
-    try {
-        const auto worker = obtenirInstance<WorkerProduitSqlite>();
-        co_return co_await worker->lireIdsProduitsParCategories(idsCategories);
-    } catch (...) {
-        // The shop's categories are asked instead.
-        _debug->debug(QStringLiteral("Produits des catégories illisibles dans la base locale, catégories de la boutique "
-                                     "interrogées : %1")
-                          .arg(lecture_api::texteErreurMasque(std::current_exception())),
-                      sourceWorkerProduitApi);
-    }
-    co_return QStringList();
+    // The shop says which products its categories hold: ids taken from the local copy would
+    // leave out every product it has not seen yet, and the categories would then be marked
+    // loaded without them.
+    co_return co_await _recupererProduitsParIds(QStringList(), categories, idBoutique, onBatchProgression);
 }
 
 QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringList idsProduits,

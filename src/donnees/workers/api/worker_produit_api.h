@@ -154,8 +154,7 @@ public:
     static QString _formaterDatePourApi(const QString& texte);
 
 private:
-    // Product ids of the categories: from the local store, from the shop's categories.
-    QCoro::Task<QStringList> _recupererIdsProduitsDansCategoriesDepuisSqlite(QList<qint64> idsCategories);
+    // Product ids of the categories, from the shop's categories.
     QCoro::Task<QStringList> _recupererIdsProduitsDansCategoriesDepuisAPI(QList<qint64> idsCategories);
     QCoro::Task<QList<Produit>> _recupererProduitsParIds(QStringList idsProduits, std::optional<QList<qint64>> idsCategories,
                                                          qint64 idBoutique, ProgressionLots onBatchProgression);

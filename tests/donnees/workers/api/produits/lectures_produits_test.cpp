@@ -120,21 +120,28 @@ TEST_F(LecturesProduitsApiTest, HuitCentUneDeclinaisonsFontDeuxLotsDeChaqueSorte
     EXPECT_EQ(stocks[2].parametre("filter[id_product]"), "[1]");
 }
 
-TEST_F(LecturesProduitsApiTest, DeuxCategoriesLisentLesIdsLocauxParRequetesDeHuitCents)
+TEST_F(LecturesProduitsApiTest, DeuxCategoriesLisentLesIdsDeLaBoutiqueParRequetesDeHuitCents)
 {
     // Answers of 800 products: the fixture's short limit only where the machine is fast enough.
     DelaisRequetesApi delais = HelperWorkerApi::delais();
     delais.attenteMax = delaiAjuste(delais.attenteMax);
     HelperWorkerApi::definirDelais(delais);
+    // The local store knows one product of the categories only: the shop's categories say
+    // which products they hold.
     enregistrerProduitsLocaux();
-    QStringList valeurs;
+    attendre(base().worker->database()->executer(
+        "INSERT INTO ps_category_product (id_category, id_product, position) VALUES (5, 1, 0)"));
+    QVariantList dansCinq;
+    QVariantList dansHuit;
     for (qint64 id = 1; id <= 900; ++id) {
-        valeurs.append(QStringLiteral("(%1, %2, 0)").arg(id % 2 ? 5 : 8).arg(id));
+        (id % 2 ? dansCinq : dansHuit).append(QVariant::fromValue(Ligne{{"id", id}}));
         boutique.ajouterElement("products", produitDouble(id, "P" + QString::number(id)));
         boutique.ajouterElement("stock_availables", stockDouble(id, id, 0, id));
     }
-    attendre(base().worker->database()->executer(
-        "INSERT INTO ps_category_product (id_category, id_product, position) VALUES " + valeurs.join(',')));
+    boutique.ajouterElement("categories", Ligne{{"id", 5}, {"active", "1"}, {"name", "A"}, {"link_rewrite", "a"},
+                                                {"associations", QVariant::fromValue(Ligne{{"products", dansCinq}})}});
+    boutique.ajouterElement("categories", Ligne{{"id", 8}, {"active", "1"}, {"name", "B"}, {"link_rewrite", "b"},
+                                                {"associations", QVariant::fromValue(Ligne{{"products", dansHuit}})}});
 
     const QList<Produit> produits = attendre(worker().recupererProduitsPourBoutiqueAPI(std::nullopt, 1, QList<qint64>{5, 8}));
 
@@ -148,7 +155,7 @@ TEST_F(LecturesProduitsApiTest, DeuxCategoriesLisentLesIdsLocauxParRequetesDeHui
     EXPECT_TRUE(filtres[0].startsWith("[1|2|3|"));
     EXPECT_TRUE(filtres[1].startsWith("[801|"));
     EXPECT_EQ(filtres[1].count('|'), 99);
-    EXPECT_TRUE(requetesDe("GET", "/api/categories").isEmpty()) << "the local store knew the ids";
+    EXPECT_FALSE(requetesDe("GET", "/api/categories").isEmpty());
     ASSERT_EQ(produits.size(), 900);
     for (qsizetype i = 0; i < produits.size(); ++i) {
         ASSERT_EQ(produits[i].idProduit, i + 1);
