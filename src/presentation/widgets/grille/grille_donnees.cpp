@@ -236,7 +236,13 @@ QModelIndex GrilleDonnees::celluleMenuBoutiques() const
     return _indexBoutiques;
 }
 
-GrilleDonnees::~GrilleDonnees() = default;
+GrilleDonnees::~GrilleDonnees()
+{
+    // The views and their headers go while the grid is whole: the base class would hide them
+    // later, and a header sizing itself then would read this grid half destroyed.
+    const QList<QWidget*> enfants = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(enfants);
+}
 
 QTableView* GrilleDonnees::vuePrincipale() const { return _vue; }
 QTableView* GrilleDonnees::vueDebut() const { return _vueDebut; }
