@@ -271,6 +271,47 @@ QCoro::Task<std::optional<QString>> HelperImportEntites::_gererImageEntiteImport
 
 namespace {
 
+// The texts of each language the entity has, an imported non-empty text replacing the stored
+// one; then the languages it lacks that the row gives some text for. True when anything differs.
+template <typename L>
+bool fusionnerLangues(const QList<L>& existantes, const QList<L>& traductions, qint64 L::*id, qint64 valeurId,
+                      std::initializer_list<std::optional<QString> L::*> champs, QList<L>& langues)
+{
+    bool change = false;
+    QSet<qint64> connues;
+    for (const L& existante : existantes) {
+        connues.insert(existante.idLangue);
+        L importee;
+        for (const L& t : traductions) {
+            if (t.idLangue == existante.idLangue) {
+                importee = t;
+                break;
+            }
+        }
+        L fusion;
+        fusion.*id = valeurId;
+        fusion.idLangue = existante.idLangue;
+        for (const auto champ : champs) {
+            fusion.*champ = fusionner(importee.*champ, existante.*champ);
+            change = change || *(fusion.*champ) != (existante.*champ).value_or(QString());
+        }
+        langues.append(fusion);
+    }
+    for (L t : traductions) {
+        if (connues.contains(t.idLangue))
+            continue;
+        bool texte = false;
+        for (const auto champ : champs)
+            texte = texte || aDuTexte({t.*champ});
+        if (!texte)
+            continue;
+        t.*id = valeurId;
+        langues.append(t);
+        change = true;
+    }
+    return change;
+}
+
 QList<MarqueLangue> construireTraductionsMarque(const DonneesImportLigne& ligne)
 {
     QList<MarqueLangue> traductions;
@@ -301,41 +342,11 @@ QCoro::Task<> mettreAJourMarque(std::shared_ptr<ServiceMarques> service, Marque 
     bool change = nouveauNom || nouvelActive;
 
     QList<MarqueLangue> langues;
-    QSet<qint64> connues;
-    for (const MarqueLangue& existante : marque.langues) {
-        connues.insert(existante.idLangue);
-        MarqueLangue importee;
-        for (const MarqueLangue& t : traductions) {
-            if (t.idLangue == existante.idLangue) {
-                importee = t;
-                break;
-            }
-        }
-        MarqueLangue fusion;
-        fusion.idMarque = marque.idMarque;
-        fusion.idLangue = existante.idLangue;
-        fusion.description = fusionner(importee.description, existante.description);
-        fusion.descriptionCourte = fusionner(importee.descriptionCourte, existante.descriptionCourte);
-        fusion.metaTitre = fusionner(importee.metaTitre, existante.metaTitre);
-        fusion.metaMotsCles = fusionner(importee.metaMotsCles, existante.metaMotsCles);
-        fusion.metaDescription = fusionner(importee.metaDescription, existante.metaDescription);
-        if (fusion.description != existante.description.value_or(QString())
-            || fusion.descriptionCourte != existante.descriptionCourte.value_or(QString())
-            || fusion.metaTitre != existante.metaTitre.value_or(QString())
-            || fusion.metaMotsCles != existante.metaMotsCles.value_or(QString())
-            || fusion.metaDescription != existante.metaDescription.value_or(QString()))
-            change = true;
-        langues.append(fusion);
-    }
-    for (MarqueLangue t : traductions) {
-        if (connues.contains(t.idLangue))
-            continue;
-        if (!aDuTexte({t.description, t.descriptionCourte, t.metaTitre, t.metaMotsCles, t.metaDescription}))
-            continue;
-        t.idMarque = marque.idMarque;
-        langues.append(t);
-        change = true;
-    }
+    change = fusionnerLangues(marque.langues, traductions, &MarqueLangue::idMarque, marque.idMarque,
+                              {&MarqueLangue::description, &MarqueLangue::descriptionCourte, &MarqueLangue::metaTitre,
+                               &MarqueLangue::metaMotsCles, &MarqueLangue::metaDescription},
+                              langues)
+             || change;
     if (!change)
         co_return;
     const std::optional<QList<MarqueLangue>> nouvelles =
@@ -458,37 +469,12 @@ QCoro::Task<> mettreAJourFournisseur(std::shared_ptr<ServiceFournisseurs> servic
     bool change = nouveauNom || nouvelActive || telephone || ligneAdresse || ville || codePostal || idPays;
 
     QList<FournisseurLangue> langues;
-    QSet<qint64> connues;
-    for (const FournisseurLangue& existante : fournisseur.langues) {
-        connues.insert(existante.idLangue);
-        FournisseurLangue importee;
-        for (const FournisseurLangue& t : traductions) {
-            if (t.idLangue == existante.idLangue) {
-                importee = t;
-                break;
-            }
-        }
-        FournisseurLangue fusion;
-        fusion.idFournisseur = fournisseur.idFournisseur;
-        fusion.idLangue = existante.idLangue;
-        fusion.description = fusionner(importee.description, existante.description);
-        fusion.metaTitre = fusionner(importee.metaTitre, existante.metaTitre);
-        fusion.metaMotsCles = fusionner(importee.metaMotsCles, existante.metaMotsCles);
-        fusion.metaDescription = fusionner(importee.metaDescription, existante.metaDescription);
-        if (fusion.description != existante.description.value_or(QString())
-            || fusion.metaTitre != existante.metaTitre.value_or(QString())
-            || fusion.metaMotsCles != existante.metaMotsCles.value_or(QString())
-            || fusion.metaDescription != existante.metaDescription.value_or(QString()))
-            change = true;
-        langues.append(fusion);
-    }
-    for (FournisseurLangue t : traductions) {
-        if (connues.contains(t.idLangue) || !aDuTexte({t.description, t.metaTitre, t.metaMotsCles, t.metaDescription}))
-            continue;
-        t.idFournisseur = fournisseur.idFournisseur;
-        langues.append(t);
-        change = true;
-    }
+    change = fusionnerLangues(fournisseur.langues, traductions, &FournisseurLangue::idFournisseur,
+                              fournisseur.idFournisseur,
+                              {&FournisseurLangue::description, &FournisseurLangue::metaTitre,
+                               &FournisseurLangue::metaMotsCles, &FournisseurLangue::metaDescription},
+                              langues)
+             || change;
     if (!change)
         co_return;
     const std::optional<QList<FournisseurLangue>> nouvelles =
