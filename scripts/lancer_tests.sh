@@ -6,6 +6,8 @@ cd "$racine"
 bash scripts/installer_dependances.sh
 # No include may point up the order of folders; checked before anything is built.
 bash scripts/verifier_couches.sh
+# File dialogs and URL opening go through their one shared service each.
+bash scripts/verifier_facilites.sh
 
 export CCACHE_BASEDIR="$racine"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

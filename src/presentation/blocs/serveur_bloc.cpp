@@ -45,6 +45,16 @@ void conclureEnregistrementServeur(const ReponseEnregistrementServeur& reponse, 
         emettre(EtatServeurErreur{messageDetailsServeurBloc(cleErreur, echec)});
 }
 
+// Emits the list as read now, unless the holder went meanwhile: nobody is left to show it to.
+QCoro::Task<> emettreListe(std::shared_ptr<GestionnaireServeurs> gestionnaire, ServeurBloc::Emetteur emettre)
+{
+    if (!emettre.estActif())
+        co_return;
+    // Awaited on its own line: the compiler mishandles an await inside a braced initialiser.
+    const QList<Serveur> serveurs = co_await gestionnaire->lireServeurs();
+    emettre(EtatServeurListeChargee{serveurs});
+}
+
 } // namespace
 
 std::optional<QList<Serveur>> _obtenirServeursDepuisEtat(const EtatServeur& etat)
@@ -70,19 +80,12 @@ ServeurBloc::ServeurBloc(QObject* parent)
     on<ConnecterServeur>(&ServeurBloc::_surConnecterServeur, Traitement::sequentiel);
 }
 
-QCoro::Task<> ServeurBloc::_emettreListe(Emetteur emettre)
-{
-    // Awaited on its own line: the compiler mishandles an await inside a braced initialiser.
-    const QList<Serveur> serveurs = co_await _gestionnaire->lireServeurs();
-    emettre(EtatServeurListeChargee{serveurs});
-}
-
 QCoro::Task<> ServeurBloc::_surChargerListeServeurs(ChargerListeServeurs evenement, Emetteur emettre)
 {
     if (!evenement.silencieux)
         emettre(EtatServeurChargement{});
     // Its own copies: the holder may go while the list is read (its page closed, the program
-    // ending), and the emitter then does nothing.
+    // ending), and the emitter then does nothing. Every handler here works on such copies.
     const std::shared_ptr<GestionnaireServeurs> gestionnaire = _gestionnaire;
     const std::shared_ptr<ServiceDebug> debug = _debug;
     std::exception_ptr echec;
@@ -105,9 +108,10 @@ QCoro::Task<> ServeurBloc::_surChargerListeServeurs(ChargerListeServeurs eveneme
 
 QCoro::Task<> ServeurBloc::_surAjouterServeur(AjouterServeur evenement, Emetteur emettre)
 {
+    const std::shared_ptr<GestionnaireServeurs> gestionnaire = _gestionnaire;
     std::exception_ptr echec;
     try {
-        co_await _gestionnaire->ajouterServeur(evenement.serveur);
+        co_await gestionnaire->ajouterServeur(evenement.serveur);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -117,7 +121,7 @@ QCoro::Task<> ServeurBloc::_surAjouterServeur(AjouterServeur evenement, Emetteur
     emettre(EtatServeurOperation{
         traduire(QStringLiteral("serveurs.ajout_serveur_succes"), {{QStringLiteral("nom"), evenement.serveur.nom}}), true});
     try {
-        co_await _emettreListe(emettre);
+        co_await emettreListe(gestionnaire, emettre);
     } catch (...) {
         emettre(EtatServeurErreur{
             messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_ajout_donnees"), std::current_exception())});
@@ -126,16 +130,17 @@ QCoro::Task<> ServeurBloc::_surAjouterServeur(AjouterServeur evenement, Emetteur
 
 QCoro::Task<> ServeurBloc::_surAjouterServeurs(AjouterServeurs evenement, Emetteur emettre)
 {
+    const std::shared_ptr<GestionnaireServeurs> gestionnaire = _gestionnaire;
     std::exception_ptr echec;
     try {
         // In order, each stored before the next; those stored before a failure stay.
         for (const Serveur& serveur : evenement.serveurs)
-            co_await _gestionnaire->ajouterServeur(serveur);
+            co_await gestionnaire->ajouterServeur(serveur);
         const auto nombre = static_cast<qint64>(evenement.serveurs.size());
         emettre(EtatServeurOperation{traduire(QStringLiteral("serveurs.import_succes"),
                                               {{QStringLiteral("count"), nombre}, {QStringLiteral("nombre"), nombre}}),
                                      true});
-        co_await _emettreListe(emettre);
+        co_await emettreListe(gestionnaire, emettre);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -145,9 +150,10 @@ QCoro::Task<> ServeurBloc::_surAjouterServeurs(AjouterServeurs evenement, Emette
 
 QCoro::Task<> ServeurBloc::_surModifierServeur(ModifierServeur evenement, Emetteur emettre)
 {
+    const std::shared_ptr<GestionnaireServeurs> gestionnaire = _gestionnaire;
     std::exception_ptr echec;
     try {
-        co_await _gestionnaire->modifierServeur(evenement.serveur);
+        co_await gestionnaire->modifierServeur(evenement.serveur);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -159,7 +165,7 @@ QCoro::Task<> ServeurBloc::_surModifierServeur(ModifierServeur evenement, Emette
         traduire(QStringLiteral("serveurs.modification_serveur_succes"), {{QStringLiteral("nom"), evenement.serveur.nom}}),
         true});
     try {
-        co_await _emettreListe(emettre);
+        co_await emettreListe(gestionnaire, emettre);
     } catch (...) {
         emettre(EtatServeurErreur{
             messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_modification_donnees"), std::current_exception())});
@@ -168,11 +174,12 @@ QCoro::Task<> ServeurBloc::_surModifierServeur(ModifierServeur evenement, Emette
 
 QCoro::Task<> ServeurBloc::_surSupprimerServeur(SupprimerServeur evenement, Emetteur emettre)
 {
+    const std::shared_ptr<GestionnaireServeurs> gestionnaire = _gestionnaire;
     std::exception_ptr echec;
     try {
-        co_await _gestionnaire->supprimerServeur(evenement.identifiant);
+        co_await gestionnaire->supprimerServeur(evenement.identifiant);
         emettre(EtatServeurOperation{traduire(QStringLiteral("serveurs.suppression_serveur_succes")), true});
-        co_await _emettreListe(emettre);
+        co_await emettreListe(gestionnaire, emettre);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -182,13 +189,17 @@ QCoro::Task<> ServeurBloc::_surSupprimerServeur(SupprimerServeur evenement, Emet
 
 QCoro::Task<> ServeurBloc::_surConnecterServeur(ConnecterServeur evenement, Emetteur emettre)
 {
+    const std::shared_ptr<GestionnaireServeurs> gestionnaire = _gestionnaire;
+    const std::shared_ptr<ServiceDebug> debug = _debug;
     const QString identifiant = evenement.serveur.identifiant;
     if (const auto liste = _obtenirServeursDepuisEtat(etat()))
         emettre(EtatServeurListeChargee{listeAffichageConnexion(*liste, identifiant)});
     std::exception_ptr echec;
     try {
-        co_await _gestionnaire->connecterServeur(identifiant);
-        const QList<Serveur> serveurs = co_await _gestionnaire->lireServeurs();
+        co_await gestionnaire->connecterServeur(identifiant);
+        if (!emettre.estActif())
+            co_return;
+        const QList<Serveur> serveurs = co_await gestionnaire->lireServeurs();
         Serveur connecte = evenement.serveur;
         for (const Serveur& s : serveurs) {
             if (s.identifiant == identifiant) {
@@ -207,12 +218,12 @@ QCoro::Task<> ServeurBloc::_surConnecterServeur(ConnecterServeur evenement, Emet
     std::exception_ptr echecLecture;
     try {
         // The stored state of the server is now the connection error: show it.
-        co_await _emettreListe(emettre);
+        co_await emettreListe(gestionnaire, emettre);
     } catch (...) {
         echecLecture = std::current_exception();
     }
     if (echecLecture)
-        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceServeurBloc, std::nullopt,
+        debug->erreur(traduire(QStringLiteral("erreurs.erreur_chargement_serveurs")), sourceServeurBloc, std::nullopt,
                        texteErreur(echecLecture));
     emettre(EtatServeurErreur{messageDetailsServeurBloc(QStringLiteral("erreurs.erreur_connexion_details"), echec)});
 }

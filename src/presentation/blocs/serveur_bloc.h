@@ -23,9 +23,6 @@ private:
     QCoro::Task<> _surSupprimerServeur(SupprimerServeur evenement, Emetteur emettre);
     QCoro::Task<> _surConnecterServeur(ConnecterServeur evenement, Emetteur emettre);
 
-    // Emits the list as read now.
-    QCoro::Task<> _emettreListe(Emetteur emettre);
-
     std::shared_ptr<GestionnaireServeurs> _gestionnaire;
     std::shared_ptr<ServiceDebug> _debug;
 };

@@ -99,6 +99,44 @@ TEST_F(ServeurBlocTest, UneLectureEnCoursQuandLeDetenteurPartSeTermineSansLui)
     EXPECT_TRUE(etats.isEmpty());
 }
 
+// The holder released while each operation waits for the store or the shop: the operation
+// still ends on the holder's own copies (the store holds its result), nothing is emitted and
+// nothing of the holder is read after it went.
+TEST_F(ServeurBlocTest, UneOperationEnCoursQuandLeDetenteurPartSeTermineSansLui)
+{
+    Serveur alphaRenomme = env.lu("a");
+    alphaRenomme.nom = QStringLiteral("Alpha renommé");
+    const auto stocke = [this](const QString& id) {
+        return identifiants(attendre(env.serveurs->lireServeurs())).contains(id);
+    };
+    struct Cas {
+        const char* nom;
+        EvenementServeur evenement;
+        std::function<bool()> termine;
+    };
+    const std::vector<Cas> cas = {
+        {"ajout", AjouterServeur{profil("c", "Charlie")}, [&] { return stocke("c"); }},
+        {"ajouts", AjouterServeurs{{profil("d1", "Delta 1"), profil("d2", "Delta 2")}}, [&] { return stocke("d2"); }},
+        {"modification", ModifierServeur{alphaRenomme}, [&] { return env.lu("a").nom == alphaRenomme.nom; }},
+        {"suppression", SupprimerServeur{"c"}, [&] { return !stocke("c"); }},
+        {"connexion", ConnecterServeur{profil("b", "Bravo")},
+         [&] { return env.lu("b").etatConnexion == EtatConnexion::connecte; }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        nouveauBloc(false);
+        bloc->add(c.evenement);
+        QCoreApplication::sendPostedEvents();
+        bloc.reset();
+        bool fini = false;
+        for (int i = 0; i < 500 && !(fini = c.termine()); ++i)
+            tests::patienter(std::chrono::milliseconds(20));
+        EXPECT_TRUE(fini);
+        tests::patienter(std::chrono::milliseconds(200));
+        EXPECT_TRUE(etats.isEmpty());
+    }
+}
+
 TEST_F(ServeurBlocTest, TableDesEtatsParEvenement)
 {
     env.enregistrer(injoignable("z1", "Zoulou 1"));
