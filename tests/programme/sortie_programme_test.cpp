@@ -1,11 +1,16 @@
-// The real program, started as a user would with a fresh home folder: it reaches the home page,
-// its window is closed, and it ends with exit code 0 (every service let go before the end).
+// The real program, started as a user would with a fresh home folder: it reaches the home page
+// in its one window, titled and centred on its screen, its window is closed, and it ends with
+// exit code 0 (every service let go before the end); a second start keeps the language the
+// first one chose.
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <cstring>
@@ -80,6 +85,47 @@ void verifierSortieNormale(const Issue& issue)
     EXPECT_TRUE(issue.sortie.contains(QStringLiteral("accueil affiché"))) << issue.erreurs.toStdString();
     EXPECT_EQ(issue.statut, QProcess::NormalExit) << issue.erreurs.toStdString();
     EXPECT_EQ(issue.code, 0) << issue.erreurs.toStdString();
+    // No error escaped a task or reached Qt's message handler on the way.
+    EXPECT_FALSE(issue.sortie.contains(QStringLiteral("💥")) || issue.erreurs.contains(QStringLiteral("💥")))
+        << issue.erreurs.toStdString();
+}
+
+QRect rectangle(const QRegularExpressionMatch& m, int premier)
+{
+    return {m.captured(premier).toInt(), m.captured(premier + 1).toInt(), m.captured(premier + 2).toInt(),
+            m.captured(premier + 3).toInt()};
+}
+
+// The program's one window, as the closing library saw it on the home page: titled "Quorbelin",
+// its frame centred on its screen's available area (which, offscreen, may be smaller than it).
+void verifierFenetre(const Issue& issue)
+{
+    static const QRegularExpression fenetre(QStringLiteral(
+        "fenetre (\\w+)\ntitre (.*)\ncadre (-?\\d+) (-?\\d+) (\\d+) (\\d+)\ninterieur (-?\\d+) (-?\\d+) (\\d+) (\\d+)\n"
+        "ecran (-?\\d+) (-?\\d+) (\\d+) (\\d+)\n"));
+    QStringList fenetres;
+    for (auto it = fenetre.globalMatch(issue.sortie); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        fenetres.append(m.captured(1));
+        EXPECT_EQ(m.captured(2), QStringLiteral("Quorbelin"));
+        const QRect cadre = rectangle(m, 3);
+        const QRect interieur = rectangle(m, 7);
+        const QRect ecran = rectangle(m, 11);
+        const QPointF ecart = QRectF(cadre).center() - QRectF(ecran).center();
+        // Qt 6.4's offscreen platform shows a window its frame's left margin to the right of
+        // where it was placed (vertically it is exact); a real window system places the frame.
+        const int margeGauche = interieur.left() - cadre.left();
+        EXPECT_LE(std::abs(ecart.x()), 1.0 + margeGauche) << issue.sortie.toStdString();
+        EXPECT_LE(std::abs(ecart.y()), 1.0) << issue.sortie.toStdString();
+    }
+    EXPECT_EQ(fenetres, QStringList{QStringLiteral("ApplicationQuorbelin")}) << issue.sortie.toStdString();
+}
+
+// The interface language the program showed its home page in.
+QString langueAffichee(const Issue& issue)
+{
+    static const QRegularExpression langue(QStringLiteral("\nlangue (\\w+)\n"));
+    return langue.match(issue.sortie).captured(1);
 }
 
 // Runs one statement on the program's database file, from outside the program.
@@ -105,9 +151,19 @@ TEST(SortieProgramme, TheRealProgramEndsWithCodeZeroOnceItsWindowIsClosed)
     ASSERT_TRUE(home.isValid());
     const QString fichier = home.filePath(QStringLiteral("Documents/Quorbelin/Quorbelin-DATA.db"));
 
-    const Issue premiere = lancer(home);
+    // A system language the program does not offer: it starts in its fallback, French; the user
+    // then chooses Spanish on the home page.
+    QProcessEnvironment choixLangue;
+    choixLangue.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    choixLangue.insert(QStringLiteral("QUORBELIN_ESSAI_LANGUE"), QStringLiteral("es"));
+    const Issue premiere = lancer(home, choixLangue);
     verifierSortieNormale(premiere);
+    verifierFenetre(premiere);
+    EXPECT_EQ(langueAffichee(premiere), QStringLiteral("fr"));
     ASSERT_TRUE(QFile::exists(fichier));
+    // Kept in the preferences the program keeps for the user (where the import's last folder is).
+    const QSettings preferences(home.filePath(QStringLiteral(".config/Quorbelin/Quorbelin.conf")), QSettings::IniFormat);
+    EXPECT_EQ(preferences.value(QStringLiteral("locale")).toString(), QStringLiteral("es"));
     // The program starts itself again with its allocator's per-thread cache set, in the same
     // process: the one started here is the one that ran and ended.
     EXPECT_TRUE(premiere.sortie.contains(QStringLiteral("processus %1\n").arg(premiere.processus)));
@@ -122,11 +178,15 @@ TEST(SortieProgramme, TheRealProgramEndsWithCodeZeroOnceItsWindowIsClosed)
         "'mdp-clair', 'CLE-CLAIRE', '2024-01-01T00:00:00.000', '2024-01-01T00:00:00.000')"));
     // A cache size the user chose is kept.
     QProcessEnvironment sansTrousseau;
+    sansTrousseau.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     sansTrousseau.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=9"));
     sansTrousseau.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                          QStringLiteral("unix:path=") + home.filePath(QStringLiteral("aucun-bus")));
     const Issue seconde = lancer(home, sansTrousseau);
     verifierSortieNormale(seconde);
+    verifierFenetre(seconde);
+    // The language chosen at the first start, over the system's.
+    EXPECT_EQ(langueAffichee(seconde), QStringLiteral("es"));
     EXPECT_TRUE(seconde.sortie.contains(QStringLiteral("reglages glibc.malloc.tcache_count=9\n"))) << seconde.sortie.toStdString();
     EXPECT_EQ(executerSurLaBase(fichier, QStringLiteral("SELECT mot_de_passe FROM serveurs WHERE identifiant = 's1'")),
               QVariant(QStringLiteral("mdp-clair")));

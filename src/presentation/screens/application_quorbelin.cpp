@@ -7,6 +7,7 @@
 #include "services/localisation/editeur_riche_localisation.h"
 
 #include <QScreen>
+#include <QWindow>
 #include <QStackedWidget>
 
 ApplicationQuorbelin::ApplicationQuorbelin(QWidget* parent) : QMainWindow(parent)
@@ -25,8 +26,12 @@ void ApplicationQuorbelin::afficherFenetre()
 {
     setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
     resize(1000, 700);
+    // The frame is what is centred (a window is placed by its frame's corner): its margins are
+    // known once the native window exists, where the platform tells them before showing.
+    create();
     if (const QScreen* ecran = screen()) {
-        QRect cadre(QPoint(), size());
+        const QMargins marges = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        QRect cadre(QPoint(), size().grownBy(marges));
         cadre.moveCenter(ecran->availableGeometry().center());
         move(cadre.topLeft());
     }

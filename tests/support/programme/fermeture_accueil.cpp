@@ -1,8 +1,14 @@
 // Loaded into the real program by the exit test (LD_PRELOAD): once the start-up has given way to
-// the home page, it says so on the standard output (with the process id and the allocator
-// settings the program runs with) and closes the window, as a user would. The
-// program then ends by itself; its exit code is the test's verdict.
+// the home page, it says so on the standard output (with the process id, the allocator
+// settings the program runs with, the window's title and frame, its screen's available area and
+// the interface language), chooses the language named in QUORBELIN_ESSAI_LANGUE if there is one,
+// as the user would in the settings, and closes the window (half a second later after a change
+// of language), as a user would. The program then
+// ends by itself; its exit code is the test's verdict.
+#include "plateforme/traductions.h"
+
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -37,11 +43,34 @@ void surveillerAccueil()
         const char* reglages = std::getenv("GLIBC_TUNABLES");
         std::printf("accueil affiché\nprocessus %lld\nreglages %s\n", static_cast<long long>(getpid()),
                     reglages ? reglages : "");
-        std::fflush(stdout);
+        const auto rectangle = [](const QRect& r) {
+            return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
         for (QWidget* fenetre : QApplication::topLevelWidgets()) {
-            if (fenetre->isVisible())
-                fenetre->close();
+            if (!fenetre->isVisible())
+                continue;
+            std::printf("fenetre %s\ntitre %s\ncadre %s\ninterieur %s\n", fenetre->metaObject()->className(),
+                        fenetre->windowTitle().toStdString().c_str(), rectangle(fenetre->frameGeometry()).c_str(),
+                        rectangle(fenetre->geometry()).c_str());
+            if (const QScreen* ecran = fenetre->screen())
+                std::printf("ecran %s\n", rectangle(ecran->availableGeometry()).c_str());
         }
+        std::printf("langue %s\n", Traductions::instance().langueActuelle().toStdString().c_str());
+        std::fflush(stdout);
+        const auto fermer = [] {
+            for (QWidget* fenetre : QApplication::topLevelWidgets()) {
+                if (fenetre->isVisible())
+                    fenetre->close();
+            }
+        };
+        const QString langue = qEnvironmentVariable("QUORBELIN_ESSAI_LANGUE");
+        if (langue.isEmpty()) {
+            fermer();
+            return;
+        }
+        // The user closes the window once the home page shows in the new language.
+        Traductions::instance().changerLangue(langue);
+        QTimer::singleShot(500, QCoreApplication::instance(), fermer);
     });
     minuterie->start(50);
 }
