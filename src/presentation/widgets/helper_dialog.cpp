@@ -160,6 +160,7 @@ ActionsDialog* HelperDialog::construireActionsDialog(bool enregistrement, QDialo
 ActionsDialog::ActionsDialog(QDialog* dialog, std::function<void()> valider, const QString& libelleValidation,
                              std::optional<QColor> couleurValidation, std::function<void()> onAnnuler)
     : QWidget(dialog),
+      _dialog(dialog),
       _valider(new QPushButton),
       _annuler(new QPushButton(traduire(QStringLiteral("commun.annuler")))),
       _indicateur(new IndicateurRotatif(Qt::white, 16, 2)),
@@ -207,7 +208,7 @@ ActionsDialog::ActionsDialog(QDialog* dialog, std::function<void()> valider, con
 
 bool ActionsDialog::eventFilter(QObject* objet, QEvent* evenement)
 {
-    if (evenement->type() == QEvent::KeyPress && objet == parent() &&
+    if (evenement->type() == QEvent::KeyPress && objet == _dialog &&
         static_cast<QKeyEvent*>(evenement)->matches(QKeySequence::Cancel) && _annuler->isEnabled()) {
         _annuler->click();
         return true;

@@ -43,6 +43,8 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
+    // Its Escape: the row may be placed in a band of the dialog, not right under it.
+    QPointer<QDialog> _dialog;
     QPushButton* _valider;
     QPushButton* _annuler;
     IndicateurRotatif* _indicateur;

@@ -126,6 +126,12 @@ enum class Pictogramme : char16_t {
     sablier = 0xe88b,
     document = 0xe873,
     dossierOuvert = 0xe2c8,
+    // The colour picker and the attribute and feature dialogs.
+    palette = 0xe40a,
+    diese = 0xe9ef,
+    etiquette = 0xe892,
+    ordre = 0xe8d5,
+    liste = 0xe896,
 };
 
 class Pictogrammes {

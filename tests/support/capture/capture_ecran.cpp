@@ -64,6 +64,14 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/theme_application.h"
+// The attribute and feature dialogs and the colour picker.
+#include "presentation/widgets/dialogs/champ_par_langue.h"
+#include "presentation/widgets/dialogs/dialog_ajout_attribut.h"
+#include "presentation/widgets/dialogs/dialog_ajout_caracteristique.h"
+#include "presentation/widgets/dialogs/dialog_ajout_groupe_attribut.h"
+#include "presentation/widgets/dialogs/dialog_ajout_valeur_caracteristique.h"
+#include "presentation/widgets/glissiere_degrade.h"
+#include "presentation/widgets/selecteur_couleur.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/widgets/core/barre_statut.h"
@@ -1505,6 +1513,109 @@ QImage dessinerEditeurProduit(ApplicationQuorbelin& racine)
     return resultat;
 }
 
+// ---- The attribute and feature dialogs and the colour picker.
+
+// The dialog over the home window once its first language shows, filled by `remplir`.
+QImage dessinerDialogEntite(ApplicationQuorbelin& racine, DialogEntiteLangues* dialogue,
+                            const std::function<void()>& remplir)
+{
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->langueActive().has_value(); }, 10000));
+    laisserReposer();
+    remplir();
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
+// Typed as a paste would be: the key simulation knows no accented letter.
+void saisirChamp(ChampParLangue* champ, const QString& texte)
+{
+    champ->actif()->setFocus();
+    champ->actif()->insert(texte);
+}
+
+// The picker opened on a green, its lightness moved one step by the keyboard.
+QImage dessinerSelecteurCouleur(ApplicationQuorbelin& racine)
+{
+    auto tache = SelecteurCouleur::afficher(&racine, QColor(10, 176, 60));
+    QPointer<QDialog> dialogue;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            for (QDialog* d : racine.findChildren<QDialog*>())
+                if (d->isVisible() && d->findChild<SelecteurCouleur*>())
+                    dialogue = d;
+            return dialogue != nullptr;
+        },
+        5000));
+    if (!dialogue)
+        return racine.grab().toImage();
+    auto* selecteur = dialogue->findChild<SelecteurCouleur*>();
+    selecteur->glissiereLuminosite()->setFocus();
+    QTest::keyClick(selecteur->glissiereLuminosite(), Qt::Key_PageUp);
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    dialogue->reject();
+    laisserReposer();
+    return resultat;
+}
+
+// A new group after a highest position of 7: a name typed in French, the public name left
+// empty (copied at validation).
+QImage dessinerGroupeAttribut(ApplicationQuorbelin& racine)
+{
+    auto* dialogue = new DialogAjoutGroupeAttribut(
+        {.onValider = [](QVariantMap) {}, .langueInitiale = obtenirInstance<GestionnaireConfiguration>()->lireLangueSelectionnee(),
+         .positionMaximale = 7},
+        &racine);
+    return dessinerDialogEntite(racine, dialogue, [dialogue] {
+        saisirChamp(dialogue->nomsPublics(), QStringLiteral("Taille"));
+        saisirChamp(dialogue->noms(), QStringLiteral("Taille des vêtements"));
+    });
+}
+
+// An existing value of a colour group, with its colour and its name.
+QImage dessinerValeurAttribut(ApplicationQuorbelin& racine)
+{
+    ValeurAttribut valeur;
+    valeur.idValeurAttribut = 12;
+    valeur.idGroupe = 2;
+    valeur.nom = QStringLiteral("Vert sapin");
+    valeur.couleur = QStringLiteral("#0AB03C");
+    valeur.position = 3;
+    auto* dialogue = new DialogAjoutAttribut({.nomGroupe = QStringLiteral("Couleur"), .idGroupe = 2, .estGroupeCouleur = true,
+                                              .typeGroupe = QStringLiteral("color"), .valeurExistante = valeur,
+                                              .positionMaximale = 5, .onValider = [](QVariantMap) {}},
+                                             &racine);
+    return dessinerDialogEntite(racine, dialogue, [] {});
+}
+
+// A new feature, its name typed, a position the rule refuses.
+QImage dessinerCaracteristique(ApplicationQuorbelin& racine)
+{
+    auto* dialogue = new DialogAjoutCaracteristique({.onValider = [](QVariantMap) {}, .positionMaximale = 4}, &racine);
+    return dessinerDialogEntite(racine, dialogue, [dialogue] {
+        saisirChamp(dialogue->noms(), QStringLiteral("Matière"));
+        dialogue->champPosition()->selectAll();
+        QTest::keyClicks(dialogue->champPosition(), QStringLiteral("-2"));
+        if (auto* valider = dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")))
+            QTest::mouseClick(valider, Qt::LeftButton);
+    });
+}
+
+// A new value of a feature, its text typed and marked custom.
+QImage dessinerValeurCaracteristique(ApplicationQuorbelin& racine)
+{
+    auto* dialogue = new DialogAjoutValeurCaracteristique(
+        {.nomCaracteristique = QStringLiteral("Matière"), .idCaracteristique = 3, .onValider = [](QVariantMap) {}}, &racine);
+    return dessinerDialogEntite(racine, dialogue, [dialogue] {
+        saisirChamp(dialogue->valeurs(), QStringLiteral("Coton biologique"));
+        QTest::mouseClick(dialogue->casePersonnalisee(), Qt::LeftButton, {}, QPoint(8, dialogue->casePersonnalisee()->height() / 2));
+        dialogue->valeurs()->actif()->setFocus();
+    });
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1552,6 +1663,11 @@ int capturer(const Demande& demande)
         {QStringLiteral("produits"), [&] { return dessinerProduits(*racine, *double_); }},
         {QStringLiteral("editeur_produit"), [&] { return dessinerEditeurProduit(*racine); }},
         {QStringLiteral("grille_produits"), [&] { return dessinerGrilleProduits(); }},
+        {QStringLiteral("selecteur_couleur"), [&] { return dessinerSelecteurCouleur(*racine); }},
+        {QStringLiteral("groupe_attribut"), [&] { return dessinerGroupeAttribut(*racine); }},
+        {QStringLiteral("valeur_attribut"), [&] { return dessinerValeurAttribut(*racine); }},
+        {QStringLiteral("caracteristique"), [&] { return dessinerCaracteristique(*racine); }},
+        {QStringLiteral("valeur_caracteristique"), [&] { return dessinerValeurCaracteristique(*racine); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)
