@@ -109,6 +109,59 @@ protected:
         ASSERT_NE(grille()->colonne(champ), nullptr);
     }
 
+    // Arms the switch of the cell, then confirms it.
+    void basculer(qint64 idProduit, const QString& champ)
+    {
+        const int c = grille()->modele()->indiceColonne(champ);
+        ASSERT_GE(c, 0) << champ.toStdString();
+        QTableView* v = grille()->vuePourColonne(c);
+        const QModelIndex index = v->model()->index(ligneDe(idProduit), c);
+        v->scrollTo(index);
+        const QPoint centre = v->visualRect(index).center();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre);
+        QApplication::processEvents();
+        QTest::qWait(300);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre);
+        QApplication::processEvents();
+    }
+    // Enter opens the cell's list, Home or End picks its first or last choice, Enter commits.
+    void choisir(qint64 idProduit, const QString& champ, Qt::Key touche)
+    {
+        const int c = grille()->modele()->indiceColonne(champ);
+        ASSERT_GE(c, 0) << champ.toStdString();
+        QTableView* v = grille()->vuePourColonne(c);
+        const QModelIndex index = v->model()->index(ligneDe(idProduit), c);
+        v->scrollTo(index);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
+        QTest::keyClick(v, Qt::Key_Return);
+        auto* liste = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        ASSERT_NE(liste, nullptr) << champ.toStdString();
+        QTest::keyClick(liste, touche);
+        QTest::keyClick(liste, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // The newest entry of the field once it left the pending states.
+    std::optional<JournalModification> derniereEntreeFinie(const QString& champ, int nombre)
+    {
+        std::optional<JournalModification> trouvee;
+        QTest::qWaitFor(
+            [&] {
+                QList<JournalModification> entrees;
+                for (const JournalModification& e : journal())
+                    if (e.champModifie == champ)
+                        entrees.append(e);
+                if (entrees.size() < nombre)
+                    return false;
+                const JournalModification& e = entrees.first();
+                if (e.statut == StatutSynchronisation::enAttente || e.statut == StatutSynchronisation::enCours)
+                    return false;
+                trouvee = e;
+                return true;
+            },
+            8000);
+        return trouvee;
+    }
+
     QList<JournalModification> journal()
     {
         return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications());
@@ -304,6 +357,43 @@ TEST_F(EditionCelluleTest, SansServeurActuelUnInterrupteurRevientASaValeur)
     EXPECT_FALSE(page->grilleProduits()->cellules()->booleensModifies().contains(cle));
     EXPECT_FALSE(page->marquesCellules()->estEnValidation(cle));
     EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(EditionCelluleTest, LaRuptureDeStockEtLaVisibiliteCatalogueAtteignentLeDoubleEtLaBase)
+{
+    boutique.ajouterElement(QStringLiteral("stock_availables"),
+                            Ligne{{"id", 31}, {"id_product", 1}, {"id_product_attribute", 0}, {"id_shop", 1},
+                                  {"id_shop_group", 0}, {"quantity", 3}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
+    ouvrirMaison();
+    montrerColonne("outOfStock");
+    montrerColonne("visibleCatalogue");
+
+    // By the web service: "none" for the catalogue, the stock row's out_of_stock for the stock.
+    basculer(1, "visibleCatalogue");
+    std::optional<JournalModification> visible = derniereEntreeFinie(QStringLiteral("visibleCatalogue"), 1);
+    ASSERT_TRUE(visible);
+    EXPECT_EQ(visible->statut, StatutSynchronisation::synchronise) << visible->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(boutique.element("products", 1)->champs.valeur("visibility").toString(), "none");
+    choisir(1, "outOfStock", Qt::Key_Home);
+    std::optional<JournalModification> rupture = derniereEntreeFinie(QStringLiteral("outOfStock"), 1);
+    ASSERT_TRUE(rupture);
+    EXPECT_EQ(rupture->statut, StatutSynchronisation::synchronise) << rupture->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(boutique.element("stock_availables", 31)->champs.valeur("out_of_stock").toInt(), 0);
+
+    // By the database.
+    produitEnBase();
+    attendre(env.methodes->definirMethode(TypeOperation::modifierProduit, MethodeOperation::baseDonnees));
+    page->grilleProduits()->reconstruire();
+    basculer(1, "visibleCatalogue");
+    visible = derniereEntreeFinie(QStringLiteral("visibleCatalogue"), 2);
+    ASSERT_TRUE(visible);
+    EXPECT_EQ(visible->statut, StatutSynchronisation::synchronise) << visible->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(colonneBase("product_shop", "visibility").toString(), "both");
+    choisir(1, "outOfStock", Qt::Key_End);
+    rupture = derniereEntreeFinie(QStringLiteral("outOfStock"), 2);
+    ASSERT_TRUE(rupture);
+    EXPECT_EQ(rupture->statut, StatutSynchronisation::synchronise) << rupture->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(colonneBase("product", "out_of_stock").toInt(), 2);
 }
 
 } // namespace
