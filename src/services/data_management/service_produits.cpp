@@ -77,6 +77,17 @@ const QHash<QString, QString>& colonnesProduitService()
     return colonnes;
 }
 
+// The catalogue switch is the shop's visibility: a visibility the shop knows stays (an undo
+// writes one back), a switch's true or false becomes "both" or "none".
+QString visibiliteCatalogueService(const QString& valeur)
+{
+    static const QStringList connues{QStringLiteral("both"), QStringLiteral("catalog"), QStringLiteral("search"),
+                                     QStringLiteral("none")};
+    if (connues.contains(valeur))
+        return valeur;
+    return lecture::estTexteVrai(valeur) ? QStringLiteral("both") : QStringLiteral("none");
+}
+
 const QHash<QString, QString>& colonnesLangueProduitService()
 {
     static const QHash<QString, QString> colonnes{
@@ -579,6 +590,11 @@ QCoro::Task<bool> ServiceProduits::modifierProduitParChamp(QString champ, qint64
                                                            std::optional<BoutiqueJournal> boutique)
 {
     const Produit produit = co_await _exigerProduit(idProduit);
+    if (champ == QLatin1String("visibleCatalogue")) {
+        nouvelleValeur = visibiliteCatalogueService(nouvelleValeur);
+        if (ancienneValeur)
+            ancienneValeur = visibiliteCatalogueService(*ancienneValeur);
+    }
     const std::optional<QString> boutiquesActuelles = HelperService::verifierRetraitBoutiquesAutorise(
         champ, nouvelleValeur, produit.shopIds, TypeOperation::modifierProduit);
     const std::optional<QString> ancienne = boutiquesActuelles ? boutiquesActuelles : ancienneValeur;
@@ -761,6 +777,13 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
         co_return;
     }
 
+    // The web service keeps it on the product's stock row, which a product update leaves alone.
+    if ((champ == QLatin1String("outOfStock") || champ == QLatin1String("out_of_stock")) && !idDeclinaison && _parApi()) {
+        const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+        co_await api->modifierRuptureStockProduit(produit.idProduit, valeur.toInt());
+        co_return;
+    }
+
     const QList<ProduitLangue>* traductions = std::get_if<QList<ProduitLangue>>(&parametresSupplementaires);
     const std::optional<QList<ProduitLangue>> langues =
         traductions ? std::optional<QList<ProduitLangue>>(*traductions) : std::nullopt;
@@ -846,7 +869,7 @@ QCoro::Task<> ServiceProduits::modifierChampsDistantsSansLigne(qint64 idProduit,
             throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), idProduit}}));
         }
         if (champ == QLatin1String("visibleCatalogue"))
-            valeur = lecture::estTexteVrai(valeur) ? QStringLiteral("both") : QStringLiteral("none");
+            valeur = visibiliteCatalogueService(valeur);
         else
             valeur = HelperWorkerMysql::normaliserValeurPourBdd(c.colonne, valeur);
         c.valeur = valeur;

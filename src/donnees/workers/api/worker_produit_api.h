@@ -117,6 +117,9 @@ public:
 
     // The quantity of the product's own stock row, or of the combination's.
     QCoro::Task<> modifierStockProduit(qint64 idProduit, qint64 quantite, std::optional<qint64> idDeclinaison = std::nullopt);
+    // What the product does out of stock (0 refuse orders, 1 accept, 2 the shop's default), on
+    // its stock row; that row must exist.
+    QCoro::Task<> modifierRuptureStockProduit(qint64 idProduit, int rupture);
     // The new image's id; none (logged) when it could not be sent.
     QCoro::Task<std::optional<qint64>> uploaderImageProduit(qint64 idProduit, QString chemin);
     // True when the image is gone (also when the shop no longer had it).
@@ -186,6 +189,10 @@ private:
                                                                 bool effacement = false);
     // Creates a missing stock row; false when the shop refuses such creations (405).
     QCoro::Task<bool> _creerStockAvailableApi(qint64 idDeclinaison, qint64 idProduit, qint64 quantite);
+    // The stock row of the product (of the combination when above 0); none when the shop has none.
+    QCoro::Task<std::optional<Ligne>> _lireLigneStockApi(qint64 idProduit, qint64 declinaison);
+    // The row written back with this quantity and out-of-stock value, its other fields kept.
+    QCoro::Task<> _ecrireLigneStockApi(Ligne ligne, qint64 idProduit, qint64 declinaison, qint64 quantite, QString rupture);
 
     std::shared_ptr<ServiceDebug> _debug;
     Serveur _serveur;

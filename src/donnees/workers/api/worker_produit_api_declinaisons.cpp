@@ -458,48 +458,66 @@ QCoro::Task<bool> WorkerProduitApi::_creerStockAvailableApi(qint64 idDeclinaison
     co_return false;
 }
 
+QCoro::Task<std::optional<Ligne>> WorkerProduitApi::_lireLigneStockApi(qint64 idProduit, qint64 declinaison)
+{
+    OptionsLectureApi options;
+    options.filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds({idProduit}));
+    if (declinaison > 0)
+        options.filtres.inserer(QStringLiteral("filter[id_product_attribute]"), HelperApiCatalogue::filtreIds({declinaison}));
+    const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
+        QStringLiteral("stock_availables"), QStringLiteral("stock_availables"), _serveur, _debug,
+        sourceDeclinaisonsProduitApi, options);
+    QList<Ligne> lignes;
+    for (const QVariant& element :
+         HelperApiCatalogue::elementsReponse(json, QStringLiteral("stock_availables"), QStringLiteral("stock_available"))) {
+        if (element.typeId() == qMetaTypeId<Ligne>())
+            lignes.append(element.value<Ligne>());
+    }
+    if (lignes.isEmpty()) {
+        _debug->avertissement(QStringLiteral("⚠️ stock_available introuvable pour produit=#%1 decli=#%2")
+                                  .arg(idProduit)
+                                  .arg(declinaison),
+                              sourceDeclinaisonsProduitApi);
+        co_return std::nullopt;
+    }
+    if (declinaison != 0 || lignes.size() < 2)
+        co_return lignes.first();
+    for (const Ligne& l : std::as_const(lignes)) {
+        if (lecture::entierStrict(l.valeur(QStringLiteral("id_product_attribute"))).value_or(-1) == 0)
+            co_return l;
+    }
+    _debug->avertissement(
+        QStringLiteral("⚠️ stock_available id_product_attribute=0 introuvable pour produit=#%1").arg(idProduit),
+        sourceDeclinaisonsProduitApi);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> WorkerProduitApi::_ecrireLigneStockApi(Ligne ligne, qint64 idProduit, qint64 declinaison, qint64 quantite,
+                                                      QString rupture)
+{
+    const qint64 idStock = lecture::entier(ligne.valeur(QStringLiteral("id")));
+    if (idStock == 0)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.id_stock_available_invalide")));
+    const QString xml = _construireXmlStockAvailable(
+        idStock, idProduit, declinaison, texteOuDefautDeclinaisonApi(ligne, QStringLiteral("id_shop"), QStringLiteral("1")),
+        texteOuDefautDeclinaisonApi(ligne, QStringLiteral("id_shop_group"), QStringLiteral("0")), quantite,
+        texteOuDefautDeclinaisonApi(ligne, QStringLiteral("depends_on_stock"), QStringLiteral("0")), rupture,
+        texteOuDefautDeclinaisonApi(ligne, QStringLiteral("location"), QString()));
+    const QString url = HelperWorkerApi::construireUrlApi(_serveur, QStringLiteral("stock_availables/") + QString::number(idStock));
+    QString entite = QStringLiteral("Stock produit (ID: %1").arg(idProduit);
+    if (declinaison > 0)
+        entite += QStringLiteral(", déclinaison: %1").arg(declinaison);
+    entite += u')';
+    co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceDeclinaisonsProduitApi, url, xml, true);
+}
+
 QCoro::Task<> WorkerProduitApi::modifierStockProduit(qint64 idProduit, qint64 quantite, std::optional<qint64> idDeclinaison)
 {
     std::exception_ptr echec;
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
         const qint64 declinaison = idDeclinaison.value_or(0);
-        OptionsLectureApi options;
-        options.filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds({idProduit}));
-        if (declinaison > 0)
-            options.filtres.inserer(QStringLiteral("filter[id_product_attribute]"),
-                                    HelperApiCatalogue::filtreIds({declinaison}));
-        const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
-            QStringLiteral("stock_availables"), QStringLiteral("stock_availables"), _serveur, _debug,
-            sourceDeclinaisonsProduitApi, options);
-        QList<Ligne> lignes;
-        for (const QVariant& element :
-             HelperApiCatalogue::elementsReponse(json, QStringLiteral("stock_availables"), QStringLiteral("stock_available"))) {
-            if (element.typeId() == qMetaTypeId<Ligne>())
-                lignes.append(element.value<Ligne>());
-        }
-
-        std::optional<Ligne> ligne;
-        if (lignes.isEmpty()) {
-            _debug->avertissement(QStringLiteral("⚠️ stock_available introuvable pour produit=#%1 decli=#%2 → POST création")
-                                      .arg(idProduit)
-                                      .arg(declinaison),
-                                  sourceDeclinaisonsProduitApi);
-        } else if (declinaison != 0 || lignes.size() < 2) {
-            ligne = lignes.first();
-        } else {
-            for (const Ligne& l : std::as_const(lignes)) {
-                if (lecture::entierStrict(l.valeur(QStringLiteral("id_product_attribute"))).value_or(-1) == 0) {
-                    ligne = l;
-                    break;
-                }
-            }
-            if (!ligne)
-                _debug->avertissement(
-                    QStringLiteral("⚠️ stock_available id_product_attribute=0 introuvable pour produit=#%1 → POST création")
-                        .arg(idProduit),
-                    sourceDeclinaisonsProduitApi);
-        }
+        const std::optional<Ligne> ligne = co_await _lireLigneStockApi(idProduit, declinaison);
         if (!ligne) {
             // The shop refuses such creations: the quantity did not reach it, and the change
             // must stay pending.
@@ -508,24 +526,29 @@ QCoro::Task<> WorkerProduitApi::modifierStockProduit(qint64 idProduit, qint64 qu
                                             {{QStringLiteral("id"), QString::number(idProduit)}}));
             co_return;
         }
+        co_await _ecrireLigneStockApi(*ligne, idProduit, declinaison, quantite,
+                                      texteOuDefautDeclinaisonApi(*ligne, QStringLiteral("out_of_stock"), QStringLiteral("2")));
+        co_return;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    HelperApiCatalogue::journaliserEchec(_debug, sourceDeclinaisonsProduitApi,
+                                         QStringLiteral("erreurs.erreur_modification_stock"), QStringLiteral("details"),
+                                         QStringLiteral("via API: "), echec);
+    std::rethrow_exception(echec);
+}
 
-        const qint64 idStock = lecture::entier(ligne->valeur(QStringLiteral("id")));
-        if (idStock == 0)
-            throw ErreurSimple(traduire(QStringLiteral("erreurs.id_stock_available_invalide")));
-        const QString xml = _construireXmlStockAvailable(
-            idStock, idProduit, declinaison, texteOuDefautDeclinaisonApi(*ligne, QStringLiteral("id_shop"), QStringLiteral("1")),
-            texteOuDefautDeclinaisonApi(*ligne, QStringLiteral("id_shop_group"), QStringLiteral("0")), quantite,
-            texteOuDefautDeclinaisonApi(*ligne, QStringLiteral("depends_on_stock"), QStringLiteral("0")),
-            texteOuDefautDeclinaisonApi(*ligne, QStringLiteral("out_of_stock"), QStringLiteral("2")),
-            texteOuDefautDeclinaisonApi(*ligne, QStringLiteral("location"), QString()));
-        const QString url =
-            HelperWorkerApi::construireUrlApi(_serveur, QStringLiteral("stock_availables/") + QString::number(idStock));
-        QString entite = QStringLiteral("Stock produit (ID: %1").arg(idProduit);
-        if (idDeclinaison)
-            entite += QStringLiteral(", déclinaison: %1").arg(*idDeclinaison);
-        entite += u')';
-        co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceDeclinaisonsProduitApi, url, xml,
-                                                            true);
+QCoro::Task<> WorkerProduitApi::modifierRuptureStockProduit(qint64 idProduit, int rupture)
+{
+    std::exception_ptr echec;
+    try {
+        HelperWorkerApi::validerConfigurationApi(_serveur);
+        // The shop keeps what a product does out of stock on its stock row, not on the product.
+        const std::optional<Ligne> ligne = co_await _lireLigneStockApi(idProduit, 0);
+        if (!ligne)
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.stock_non_ecrit_api"), {{QStringLiteral("id"), QString::number(idProduit)}}));
+        co_await _ecrireLigneStockApi(*ligne, idProduit, 0, lecture::entier(ligne->valeur(QStringLiteral("quantity"))),
+                                      QString::number(rupture));
         co_return;
     } catch (...) {
         echec = std::current_exception();

@@ -194,6 +194,12 @@ void CellulesProduits::definirBooleenModifie(qint64 idProduit, const QString& cl
     _remplacerDansLignes(idProduit, cle, valeur);
 }
 
+void CellulesProduits::retirerBooleenModifie(qint64 idProduit, const QString& cle, bool valeur)
+{
+    _booleensModifies.remove(cleCellule(idProduit, cle));
+    _remplacerDansLignes(idProduit, cle, valeur);
+}
+
 void CellulesProduits::definirPrixSpeciaux(QSet<qint64> idsProduits, QSet<qint64> idsDeclinaisons, bool charges)
 {
     _idsProduitsPrixSpeciaux = std::move(idsProduits);

@@ -83,6 +83,8 @@ public:
     // cells of that product.
     void definirValeurModifiee(qint64 idProduit, const QString& cle, const QString& texte);
     void definirBooleenModifie(qint64 idProduit, const QString& cle, bool valeur);
+    // A switch's change that did not go through: its entry dropped, `valeur` shown again.
+    void retirerBooleenModifie(qint64 idProduit, const QString& cle, bool valeur);
     // The specific-price markers; the badge shows once they are loaded.
     void definirPrixSpeciaux(QSet<qint64> idsProduits, QSet<qint64> idsDeclinaisons, bool charges);
     bool prixSpeciauxCharges() const { return _prixSpeciauxCharges; }

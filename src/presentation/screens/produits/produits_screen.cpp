@@ -17,6 +17,7 @@
 #include "presentation/screens/produits/arbre_categories_produits.h"
 #include "presentation/screens/produits/cache_prix_speciaux.h"
 #include "presentation/screens/produits/cellules_produits.h"
+#include "presentation/screens/produits/edition_cellule_produit.h"
 #include "presentation/screens/produits/grille_produits.h"
 #include "presentation/screens/produits/volet_categories.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
@@ -281,13 +282,44 @@ QWidget* ProduitsScreen::_construireZoneProduits()
     _grilleProduits = new GrilleProduits(
         _marquesCellules,
         GrilleProduits::Rappels{.idLangue = [this] { return _idLangueVue->valeur().value_or(1); },
-                                .actionsCellules = {},
-                                .modificationCellule = {},
+                                .actionsCellules =
+                                    [this](ActionsCellulesProduits& actions) {
+                                        actions.modifierProduitParChamp = [this](qint64 idProduit, QString champ,
+                                                                                 QVariant ancienne, QVariant nouvelle,
+                                                                                 std::optional<qint64> idDeclinaison) {
+                                            _edition->modifierProduitParChamp(idProduit, std::move(champ), std::move(ancienne),
+                                                                              std::move(nouvelle), idDeclinaison);
+                                        };
+                                        actions.ouvrirPopup = [this](const QString& cle, const Produit& produit,
+                                                                     const std::optional<DeclinaisonProduit>&) {
+                                            if (cle == QLatin1String("categorie"))
+                                                _edition->ouvrirSelecteurCategories(produit);
+                                            else
+                                                _grilleProduits->cellules()->terminerDialogue();
+                                        };
+                                    },
+                                .modificationCellule =
+                                    [this](const ChangementCellule& changement) {
+                                        _edition->gererModificationCellule(changement);
+                                    },
                                 .clicDroitProduit = {},
                                 .menuColonne = {},
                                 .ajouterProduit = [this] { _ouvrirDialogueAjoutProduit(); }},
         _pileProduits);
     _pileProduits->addWidget(_grilleProduits);
+    _edition = new EditionCelluleProduit(
+        EditionCelluleProduit::Page{.page = this,
+                                    .produits = _blocs.produits,
+                                    .categories = _blocs.categories,
+                                    .grille = _grilleProduits,
+                                    .marques = _marquesCellules,
+                                    .marquesListe = &_marques,
+                                    .fournisseurs = &_fournisseurs,
+                                    .groupesTaxes = &_groupesTaxes,
+                                    .idLangueVue = [this] { return _idLangueVue->valeur().value_or(1); },
+                                    .modifierBoutiques =
+                                        [this](qint64 idProduit, QList<qint64> ids) { _modifierBoutiquesProduit(idProduit, ids); }},
+        this);
     connect(_grilleProduits, &GrilleProduits::nombreSelectionsChange, this, [this](int nombre) {
         _nombreSelections = nombre;
         _actualiserBoutonSupprimer();
@@ -384,6 +416,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
     _chargementProduits = std::holds_alternative<ProduitsChargement>(etat);
     if (const auto* charge = std::get_if<ProduitsCharges>(&etat)) {
         _produits = charge->produits;
+        _edition->oublierModifications();
         if (_feedback->etatActuel().estEnCours)
             _feedback->terminerAvecSucces();
         // The rows, then the "%" markers once their one shared read is over.
@@ -404,6 +437,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
     }
     if (const auto* erreur = std::get_if<ProduitsErreur>(&etat)) {
         // A change refused before the journal took it: its cell is no longer pending.
+        _edition->annulerModificationsNonJournalisees();
         for (const QString& cle : std::as_const(_clesOptimistes))
             _marquesCellules->retirerCleOptimiste(cle);
         _clesOptimistes.clear();
@@ -435,6 +469,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
         return;
     }
     if (const auto* avertissement = std::get_if<ProduitsAvertissement>(&etat)) {
+        _edition->annulerModificationsNonJournalisees();
         for (const QString& cle : std::as_const(_clesOptimistes))
             _marquesCellules->retirerCleOptimiste(cle);
         _clesOptimistes.clear();

@@ -24,6 +24,7 @@ class AttributsBloc;
 class CachePrixSpeciaux;
 class CaracteristiquesBloc;
 class CategorieBloc;
+class EditionCelluleProduit;
 class FournisseursBloc;
 class GrilleProduits;
 class GestionnaireConfiguration;
@@ -83,6 +84,7 @@ public:
     GestionnaireFeedbackSynchronisation& feedback() const { return *_feedback; }
     CachePrixSpeciaux& cachePrixSpeciaux() const { return *_cachePrixSpeciaux; }
     GrilleProduits* grilleProduits() const { return _grilleProduits; }
+    EditionCelluleProduit* edition() const { return _edition; }
     std::optional<qint64> idCategorieSelectionnee() const { return _idCategorieSelectionnee; }
     const QString& modeFiltreCategorie() const { return _modeFiltreCategorie; }
     bool pageActive() const { return _pageActive; }
@@ -186,6 +188,7 @@ private:
     VoletCategories* _volet = nullptr;
     QStackedWidget* _pileProduits = nullptr;
     GrilleProduits* _grilleProduits = nullptr;
+    EditionCelluleProduit* _edition = nullptr;
     QLabel* _resumeProduits = nullptr;
     QWidget* _hoteErreurProduits = nullptr;
     QPointer<WidgetEtatVide> _erreurProduits;

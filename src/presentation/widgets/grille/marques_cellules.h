@@ -51,6 +51,8 @@ public:
     void ajouterCleOptimiste(const QString& cle);
     // The edit never reached the journal (refused before it): its cell leaves the orange.
     void retirerCleOptimiste(const QString& cle);
+    // The key was committed and the queue does not list it yet.
+    bool estOptimiste(const QString& cle) const { return _clesOptimistes.contains(cle); }
 
     MarqueCellule marque(const QString& cle) const;
     bool estEnErreur(const QString& cle) const { return _cellulesEnErreur.valeur().contains(cle); }

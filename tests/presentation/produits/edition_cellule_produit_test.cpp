@@ -1,0 +1,400 @@
+// A change typed in the products grid of the real page, on the real holders, services and
+// change queue, the shop double and MariaDB behind them: the price with tax turned into the
+// price without, refused values, the combination's own fields on a combination row, switches
+// refused without a current server, and the stock and catalogue fields reaching both shops.
+#include "fixture_page_produits.h"
+
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
+#include "entites/groupe_taxes.h"
+#include "presentation/screens/produits/cellules_produits.h"
+#include "presentation/screens/produits/grille_produits.h"
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/marques_cellules.h"
+#include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/hote_snackbars.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/core/gestionnaire_queue_modifications.h"
+#include "services/core/gestionnaire_serveurs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace tests {
+namespace {
+
+const QString dateEdition = QStringLiteral("2025-01-01 00:00:00");
+
+class EditionCelluleTest : public PageProduitsTest {
+protected:
+    void SetUp() override
+    {
+        PageProduitsTest::SetUp();
+        GroupeTaxes groupe;
+        groupe.id = 1;
+        groupe.nom = QStringLiteral("FR 20");
+        groupe.active = true;
+        groupe.taux = 20.0;
+        groupe.dateAdd = DateHeure::local(2025, 1, 1);
+        attendre(WorkerTaxeSqlite(env.worker->database()).synchroniserGroupesTaxes({groupe}));
+        attendre(env.configuration->forcerRechargementGroupesTaxes());
+        // "Fauteuil" (1, category 5) at 20 without tax in the 20 % group.
+        boutique.modifierChamp(QStringLiteral("products"), 1, QStringLiteral("price"), QStringLiteral("20.000000"));
+        boutique.modifierChamp(QStringLiteral("products"), 1, QStringLiteral("id_tax_rules_group"), 1);
+        dureeSnackBars = HoteSnackBars::dureeParDefaut();
+        HoteSnackBars::definirDureeParDefaut(std::chrono::milliseconds(100));
+    }
+    void TearDown() override
+    {
+        HoteSnackBars::definirDureeParDefaut(dureeSnackBars);
+        PageProduitsTest::TearDown();
+    }
+
+    // The page open on "Maison" (5): product 1 alone.
+    void ouvrirMaison()
+    {
+        ouvrir();
+        cliquer(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() >= 1; }, 10000));
+    }
+
+    GrilleDonnees* grille() const { return page->grilleProduits()->grille(); }
+    QTableView* vue() const { return grille()->vuePrincipale(); }
+
+    // The shown row of the product (of the combination when given).
+    int ligneDe(qint64 idProduit, qint64 idDeclinaison = 0) const
+    {
+        const ModeleGrille* modele = grille()->modele();
+        for (int r = 0; r < vue()->model()->rowCount(); ++r) {
+            const LigneGrille& l = modele->ligne(grille()->ligneModele(r));
+            if (l.value("id_produit").toLongLong() == idProduit && l.value("idDeclinaison").toLongLong() == idDeclinaison)
+                return r;
+        }
+        return -1;
+    }
+    QVariant valeur(qint64 idProduit, const QString& champ, qint64 idDeclinaison = 0) const
+    {
+        const int r = ligneDe(idProduit, idDeclinaison);
+        return r < 0 ? QVariant() : grille()->modele()->ligne(grille()->ligneModele(r)).value(champ);
+    }
+
+    // Clicks the cell, Enter opens its editor, the text replaces what it holds, Enter commits.
+    void saisir(qint64 idProduit, const QString& champ, const QString& texte, qint64 idDeclinaison = 0)
+    {
+        const int r = ligneDe(idProduit, idDeclinaison);
+        ASSERT_GE(r, 0);
+        const int c = grille()->modele()->indiceColonne(champ);
+        ASSERT_GE(c, 0) << champ.toStdString();
+        QTableView* v = grille()->vuePourColonne(c);
+        const QModelIndex index = v->model()->index(r, c);
+        v->scrollTo(index);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
+        QTest::keyClick(v, Qt::Key_Return);
+        auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editeur, nullptr) << champ.toStdString();
+        editeur->selectAll();
+        QTest::keyClicks(editeur, texte);
+        QTest::keyClick(editeur, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    // The column shown, as the header menu shows it.
+    void montrerColonne(const QString& champ)
+    {
+        page->grilleProduits()->modeleColonnes().colonnesVisibles[champ] = true;
+        page->grilleProduits()->reconstruire();
+        ASSERT_NE(grille()->colonne(champ), nullptr);
+    }
+
+    // Arms the switch of the cell, then confirms it.
+    void basculer(qint64 idProduit, const QString& champ)
+    {
+        const int c = grille()->modele()->indiceColonne(champ);
+        ASSERT_GE(c, 0) << champ.toStdString();
+        QTableView* v = grille()->vuePourColonne(c);
+        const QModelIndex index = v->model()->index(ligneDe(idProduit), c);
+        v->scrollTo(index);
+        const QPoint centre = v->visualRect(index).center();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre);
+        QApplication::processEvents();
+        QTest::qWait(300);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre);
+        QApplication::processEvents();
+    }
+    // Enter opens the cell's list, Home or End picks its first or last choice, Enter commits.
+    void choisir(qint64 idProduit, const QString& champ, Qt::Key touche)
+    {
+        const int c = grille()->modele()->indiceColonne(champ);
+        ASSERT_GE(c, 0) << champ.toStdString();
+        QTableView* v = grille()->vuePourColonne(c);
+        const QModelIndex index = v->model()->index(ligneDe(idProduit), c);
+        v->scrollTo(index);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
+        QTest::keyClick(v, Qt::Key_Return);
+        auto* liste = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        ASSERT_NE(liste, nullptr) << champ.toStdString();
+        QTest::keyClick(liste, touche);
+        QTest::keyClick(liste, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // The newest entry of the field once it left the pending states.
+    std::optional<JournalModification> derniereEntreeFinie(const QString& champ, int nombre)
+    {
+        std::optional<JournalModification> trouvee;
+        QTest::qWaitFor(
+            [&] {
+                QList<JournalModification> entrees;
+                for (const JournalModification& e : journal())
+                    if (e.champModifie == champ)
+                        entrees.append(e);
+                if (entrees.size() < nombre)
+                    return false;
+                const JournalModification& e = entrees.first();
+                if (e.statut == StatutSynchronisation::enAttente || e.statut == StatutSynchronisation::enCours)
+                    return false;
+                trouvee = e;
+                return true;
+            },
+            8000);
+        return trouvee;
+    }
+
+    QList<JournalModification> journal()
+    {
+        return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications());
+    }
+    // The entry of that field once it left the pending states (8 s at most).
+    std::optional<JournalModification> entreeFinie(const QString& champ)
+    {
+        std::optional<JournalModification> trouvee;
+        QTest::qWaitFor(
+            [&] {
+                for (const JournalModification& e : journal()) {
+                    if (e.champModifie == champ && e.statut != StatutSynchronisation::enAttente
+                        && e.statut != StatutSynchronisation::enCours)
+                        trouvee = e;
+                }
+                return trouvee.has_value();
+            },
+            8000);
+        return trouvee;
+    }
+    QList<RequeteRecue> puts(const QString& chemin) const
+    {
+        QList<RequeteRecue> r;
+        for (const RequeteRecue& q : boutique.requetes())
+            if (q.methode == QLatin1String("PUT") && q.chemin == chemin)
+                r.append(q);
+        return r;
+    }
+    QString texteSnackBar() const
+    {
+        const QWidget* snack = HoteSnackBars::pour(page)->snackBarAffichee();
+        if (!snack)
+            return {};
+        QStringList textes;
+        for (const QLabel* l : snack->findChildren<QLabel*>())
+            textes.append(l->text());
+        return textes.join(' ');
+    }
+
+    // Product 1 in the shop's database, price 20 in the 20 % group, in shop 1.
+    void produitEnBase()
+    {
+        base().inserer(QStringLiteral("product"), {{"id_product", 1}, {"id_tax_rules_group", 1}, {"price", "20"},
+                                                   {"id_category_default", 5}, {"date_add", dateEdition}, {"date_upd", dateEdition}});
+        base().inserer(QStringLiteral("product_shop"),
+                       {{"id_product", 1}, {"id_shop", 1}, {"id_tax_rules_group", 1}, {"price", "20"},
+                        {"id_category_default", 5}, {"date_add", dateEdition}, {"date_upd", dateEdition}});
+        base().inserer(QStringLiteral("product_lang"),
+                       {{"id_product", 1}, {"id_shop", 1}, {"id_lang", 1}, {"name", "Fauteuil"}, {"link_rewrite", "fauteuil"}});
+    }
+    QVariant colonneBase(const QString& table, const QString& colonne)
+    {
+        return base().lire(QStringLiteral("SELECT %1 AS v FROM ps_%2 WHERE id_product = 1").arg(colonne, table)).value(0).valeur("v");
+    }
+
+    std::chrono::milliseconds dureeSnackBars{0};
+};
+
+TEST_F(EditionCelluleTest, UnPrixTtcDevientLePrixHtJournaliseEnvoyeAuDoubleEtALaBase)
+{
+    ouvrirMaison();
+    EXPECT_DOUBLE_EQ(valeur(1, "prixTtc").toDouble(), 24.0);
+    const QString cle = HelperScreen::genererCleCellule(TypeEntite::produit, 1, QStringLiteral("prix"));
+
+    saisir(1, "prixTtc", "12");
+    // The price without tax shows at once and its cell turns orange.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return valeur(1, "prix").toDouble() == 10.0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->marquesCellules()->estEnValidation(cle); }, 3000));
+
+    const std::optional<JournalModification> entree = entreeFinie(QStringLiteral("prix"));
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+    EXPECT_DOUBLE_EQ(entree->nouvelleValeur.value_or("").toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(entree->ancienneValeur.value_or("").toDouble(), 20.0);
+    ASSERT_EQ(puts("/api/products/1").size(), 1);
+    EXPECT_DOUBLE_EQ(boutique.element("products", 1)->champs.valeur("price").toDouble(), 10.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->marquesCellules()->estEnValidation(cle); }, 3000));
+
+    // The same road by the database.
+    produitEnBase();
+    attendre(env.methodes->definirMethode(TypeOperation::modifierProduit, MethodeOperation::baseDonnees));
+    saisir(1, "prixTtc", "18");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return journal().size() == 2 && journal().first().statut == StatutSynchronisation::synchronise;
+    }, 8000)) << journal().first().messageErreur.value_or("").toStdString();
+    EXPECT_DOUBLE_EQ(colonneBase("product", "price").toDouble(), 15.0);
+    EXPECT_DOUBLE_EQ(valeur(1, "prix").toDouble(), 15.0);
+}
+
+TEST_F(EditionCelluleTest, UneValeurRefuseeAvertitNeJournaliseRienEtGardeLAncienne)
+{
+    ouvrirMaison();
+    montrerColonne("upc");
+    montrerColonne("isbn");
+    struct Cas {
+        const char* champ;
+        const char* texte;
+        QString message;
+    };
+    // A 14-digit EAN-13 or a UPC with a letter cannot be typed: the cell's typing filters cut them.
+    const QList<Cas> cas{
+        {"prix", "douze", traduire("erreurs.valeur_numerique_invalide")},
+        {"prixTtc", "1,2,3", traduire("erreurs.valeur_numerique_invalide")},
+        {"quantity", "1000000000", traduire("erreurs.valeur_numerique_trop_grande", {{"max", "999999999"}})},
+        {"poids", "1000000000", traduire("erreurs.valeur_numerique_trop_grande", {{"max", "999999999.99"}})},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.champ);
+        const QVariant avant = valeur(1, c.champ);
+        saisir(1, c.champ, c.texte);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(c.message); }, 2000)) << texteSnackBar().toStdString();
+        EXPECT_EQ(valeur(1, c.champ), avant);
+        patienter(std::chrono::milliseconds(150));
+    }
+    EXPECT_TRUE(journal().isEmpty());
+
+    // The ISBN is padded to 13 digits in the web-service mode, shown and sent so.
+    saisir(1, "isbn", "123");
+    EXPECT_EQ(valeur(1, "isbn").toString(), "0000000000123");
+    const std::optional<JournalModification> isbn = entreeFinie(QStringLiteral("isbn"));
+    ASSERT_TRUE(isbn);
+    EXPECT_EQ(isbn->nouvelleValeur, "0000000000123");
+
+    // The database takes a UPC with a letter.
+    attendre(env.methodes->definirMethode(TypeOperation::modifierProduit, MethodeOperation::baseDonnees));
+    page->grilleProduits()->reconstruire();
+    saisir(1, "upc", "12345A");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const JournalModification& e : journal())
+            if (e.champModifie == QLatin1String("upc") && e.nouvelleValeur == QLatin1String("12345A"))
+                return true;
+        return false;
+    }, 3000));
+}
+
+TEST_F(EditionCelluleTest, UneLigneDeDeclinaisonEnvoieLImpactDeLaDeclinaisonSeulement)
+{
+    // "Bol" (6, category 5) at 100, its combinations 11 (+10) and 12 (+0).
+    produitBoutique(6, QStringLiteral("Bol"), 5, {}, QStringLiteral("100.000000"), {11, 12});
+    for (const auto& [id, impact] : {std::pair<qint64, const char*>{11, "10.000000"}, {12, "0.000000"}})
+        boutique.ajouterElement(QStringLiteral("combinations"),
+                                Ligne{{"id", id}, {"id_product", 6}, {"reference", "D-" + QString::number(id)},
+                                      {"price", impact}, {"minimal_quantity", 1}, {"default_on", id == 11 ? "1" : "0"},
+                                      {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    ouvrirMaison();
+    auto* mode = page->findChild<QComboBox*>("selecteurModeAffichage");
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ligneDe(6, 11) >= 0 && ligneDe(6, 12) >= 0; }, 5000));
+    EXPECT_DOUBLE_EQ(valeur(6, "prix", 11).toDouble(), 110.0);
+
+    saisir(6, "prix", "120", 11);
+    const std::optional<JournalModification> entree = entreeFinie(QStringLiteral("declinaison_prixAjout"));
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->idDeclinaison, 11);
+    EXPECT_DOUBLE_EQ(entree->nouvelleValeur.value_or("").toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(entree->ancienneValeur.value_or("").toDouble(), 10.0);
+    EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+    EXPECT_DOUBLE_EQ(boutique.element("combinations", 11)->champs.valeur("price").toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(boutique.element("products", 6)->champs.valeur("price").toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(valeur(6, "prix", 11).toDouble(), 120.0);
+    EXPECT_DOUBLE_EQ(valeur(6, "prix", 12).toDouble(), 100.0);
+
+    // The reference is the combination's; a product field shows on both rows; the name stays.
+    saisir(6, "reference", "D-11-B", 11);
+    ASSERT_TRUE(entreeFinie(QStringLiteral("declinaison_reference")));
+    EXPECT_EQ(boutique.element("combinations", 11)->champs.valeur("reference").toString(), "D-11-B");
+    EXPECT_EQ(valeur(6, "reference", 12).toString(), "D-12");
+    saisir(6, "ean13", "3760001", 11);
+    EXPECT_EQ(valeur(6, "ean13", 12).toString(), "3760001");
+    const QVariant nom = valeur(6, "name", 12);
+    saisir(6, "name", "Autre", 12);
+    EXPECT_EQ(valeur(6, "name", 12), nom);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("produits.nom_declinaison_non_modifiable")); }, 2000));
+}
+
+TEST_F(EditionCelluleTest, SansServeurActuelUnInterrupteurRevientASaValeur)
+{
+    ouvrirMaison();
+    attendre(obtenirInstance<GestionnaireServeurs>()->supprimerServeur(serveur.identifiant));
+    const int c = grille()->modele()->indiceColonne("active");
+    QTableView* v = grille()->vuePourColonne(c);
+    const QRect zone = v->visualRect(v->model()->index(ligneDe(1), c));
+    // The first click arms the switch, the second confirms it.
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, zone.center());
+    QApplication::processEvents();
+    QTest::qWait(300);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, zone.center());
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("erreurs.connexion_mysql_non_disponible")); }, 3000));
+    EXPECT_TRUE(valeur(1, "active").toBool());
+    const QString cle = HelperScreen::genererCleCellule(TypeEntite::produit, 1, QStringLiteral("active"));
+    EXPECT_FALSE(page->grilleProduits()->cellules()->booleensModifies().contains(cle));
+    EXPECT_FALSE(page->marquesCellules()->estEnValidation(cle));
+    EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(EditionCelluleTest, LaRuptureDeStockEtLaVisibiliteCatalogueAtteignentLeDoubleEtLaBase)
+{
+    boutique.ajouterElement(QStringLiteral("stock_availables"),
+                            Ligne{{"id", 31}, {"id_product", 1}, {"id_product_attribute", 0}, {"id_shop", 1},
+                                  {"id_shop_group", 0}, {"quantity", 3}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
+    ouvrirMaison();
+    montrerColonne("outOfStock");
+    montrerColonne("visibleCatalogue");
+
+    // By the web service: "none" for the catalogue, the stock row's out_of_stock for the stock.
+    basculer(1, "visibleCatalogue");
+    std::optional<JournalModification> visible = derniereEntreeFinie(QStringLiteral("visibleCatalogue"), 1);
+    ASSERT_TRUE(visible);
+    EXPECT_EQ(visible->statut, StatutSynchronisation::synchronise) << visible->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(boutique.element("products", 1)->champs.valeur("visibility").toString(), "none");
+    choisir(1, "outOfStock", Qt::Key_Home);
+    std::optional<JournalModification> rupture = derniereEntreeFinie(QStringLiteral("outOfStock"), 1);
+    ASSERT_TRUE(rupture);
+    EXPECT_EQ(rupture->statut, StatutSynchronisation::synchronise) << rupture->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(boutique.element("stock_availables", 31)->champs.valeur("out_of_stock").toInt(), 0);
+
+    // By the database.
+    produitEnBase();
+    attendre(env.methodes->definirMethode(TypeOperation::modifierProduit, MethodeOperation::baseDonnees));
+    page->grilleProduits()->reconstruire();
+    basculer(1, "visibleCatalogue");
+    visible = derniereEntreeFinie(QStringLiteral("visibleCatalogue"), 2);
+    ASSERT_TRUE(visible);
+    EXPECT_EQ(visible->statut, StatutSynchronisation::synchronise) << visible->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(colonneBase("product_shop", "visibility").toString(), "both");
+    choisir(1, "outOfStock", Qt::Key_End);
+    rupture = derniereEntreeFinie(QStringLiteral("outOfStock"), 2);
+    ASSERT_TRUE(rupture);
+    EXPECT_EQ(rupture->statut, StatutSynchronisation::synchronise) << rupture->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(colonneBase("product", "out_of_stock").toInt(), 2);
+}
+
+} // namespace
+} // namespace tests
