@@ -282,8 +282,14 @@ QWidget* ProduitsScreen::_construireZoneProduits()
         _marquesCellules,
         GrilleProduits::Rappels{.idLangue = [this] { return _idLangueVue->valeur().value_or(1); },
                                 .actionsCellules = {},
+                                .popups = {},
+                                .dialogueOuvert = [this] { return _dialogueOuvert; },
                                 .modificationCellule = {},
-                                .clicDroitProduit = {},
+                                .clicDroitProduit =
+                                    [this](const Produit& produit, bool actif, QPoint position,
+                                           std::optional<DeclinaisonProduit> declinaison) {
+                                        _gererClicDroitProduit(produit, actif, position, std::move(declinaison));
+                                    },
                                 .menuColonne = {},
                                 .ajouterProduit = [this] { _ouvrirDialogueAjoutProduit(); }},
         _pileProduits);
@@ -384,6 +390,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
     _chargementProduits = std::holds_alternative<ProduitsChargement>(etat);
     if (const auto* charge = std::get_if<ProduitsCharges>(&etat)) {
         _produits = charge->produits;
+        _grilleProduits->viderEtatsSuppression();
         if (_feedback->etatActuel().estEnCours)
             _feedback->terminerAvecSucces();
         // The rows, then the "%" markers once their one shared read is over.
@@ -403,6 +410,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
         return;
     }
     if (const auto* erreur = std::get_if<ProduitsErreur>(&etat)) {
+        _grilleProduits->viderEtatsSuppression();
         // A change refused before the journal took it: its cell is no longer pending.
         for (const QString& cle : std::as_const(_clesOptimistes))
             _marquesCellules->retirerCleOptimiste(cle);
@@ -844,7 +852,8 @@ bool ProduitsScreen::_gererTouches(QKeyEvent* evenement)
     if (!_pageActive || !isVisible())
         return false;
     QPointer<ProduitsScreen> moi(this);
-    return HelperScreen::gererRaccourcisGlobaux(_dialogueOuvert, false, evenement,
+    // A dialog of the grid's cells counts as the page's own.
+    return HelperScreen::gererRaccourcisGlobaux(_dialogueOuvert || _grilleProduits->dialogueOuvert(), false, evenement,
                                                 [moi] {
                                                     if (moi)
                                                         moi->_ouvrirDialogueAjoutProduit();
@@ -857,6 +866,11 @@ bool ProduitsScreen::_gererTouches(QKeyEvent* evenement)
                                                     if (moi)
                                                         moi->_grilleProduits->viderFiltres();
                                                 });
+}
+
+void ProduitsScreen::_gererClicDroitProduit(const Produit&, bool, QPoint, std::optional<DeclinaisonProduit>)
+{
+    // The menu's entries are the page's row actions.
 }
 
 void ProduitsScreen::_ouvrirRollback()
