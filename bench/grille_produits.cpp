@@ -16,6 +16,7 @@
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/theme_application.h"
 #include "presentation/widgets/helper_screen.h"
 
 #include <QApplication>
@@ -329,7 +330,10 @@ int main(int argc, char** argv)
                     static_cast<long long>(mode->champs.size()));
     }
 
-    // Paging through the real grid; one shop, whose column would need the configuration.
+    // Paging through the real grid as the program draws it (its theme: Qt's own scroll bar
+    // spreads its drawing over threads whose wake-ups hold this one); one shop, whose column
+    // would need the configuration.
+    appliquerThemeApplication(application);
     const ContexteLignesProduits contexte = contexteBench(false, false);
     cellules.definirContexte(contexte);
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(

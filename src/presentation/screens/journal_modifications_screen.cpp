@@ -312,30 +312,37 @@ QList<LigneGrille> JournalModificationsScreen::_convertirModificationsEnRows(
     // by its rows.
     QHash<QString, QString> libellesChamps;
     QHash<int, QString> libellesMethodes;
+    enum Champ { date, typeEntite, nomEntite, champModifie, ancienne, nouvelle, methode, serveur, synchronise,
+                 dateBrute, ancienneBrute, nouvelleBrute };
+    const auto champs = ChampsLigne::creer({QStringLiteral("date"), QStringLiteral("type_entite"),
+                                            QStringLiteral("nom_entite"), QStringLiteral("champ_modifie"),
+                                            QStringLiteral("ancienne_valeur"), QStringLiteral("nouvelle_valeur"),
+                                            QStringLiteral("methode"), QStringLiteral("serveur"),
+                                            QStringLiteral("synchronise"), champDateJournal, champAncienneBruteJournal,
+                                            champNouvelleBruteJournal});
     QList<LigneGrille> lignes;
     lignes.reserve(modifications.size());
     for (const JournalModification& e : modifications) {
-        LigneGrille ligne;
-        ligne.reserve(12);
-        ligne.insert(QStringLiteral("date"), formaterDateRelative(e.dateModification));
-        ligne.insert(QStringLiteral("type_entite"), libelle(e.typeEntite));
-        ligne.insert(QStringLiteral("nom_entite"), e.nomEntite);
+        LigneGrille ligne(champs);
+        ligne.definirA(date, formaterDateRelative(e.dateModification));
+        ligne.definirA(typeEntite, libelle(e.typeEntite));
+        ligne.definirA(nomEntite, e.nomEntite);
         auto libelleChamp = libellesChamps.constFind(e.champModifie);
         if (libelleChamp == libellesChamps.constEnd())
             libelleChamp = libellesChamps.insert(e.champModifie, AffichageJournal::libelleChamp(e.champModifie));
-        ligne.insert(QStringLiteral("champ_modifie"), *libelleChamp);
-        ligne.insert(QStringLiteral("ancienne_valeur"), _nettoyerEtTronquer(e.ancienneValeur));
-        ligne.insert(QStringLiteral("nouvelle_valeur"), _nettoyerEtTronquer(e.nouvelleValeur));
-        const int methode = e.methodeSynchronisation ? static_cast<int>(*e.methodeSynchronisation) : -1;
-        auto libelleMethode = libellesMethodes.constFind(methode);
+        ligne.definirA(champModifie, *libelleChamp);
+        ligne.definirA(ancienne, _nettoyerEtTronquer(e.ancienneValeur));
+        ligne.definirA(nouvelle, _nettoyerEtTronquer(e.nouvelleValeur));
+        const int idMethode = e.methodeSynchronisation ? static_cast<int>(*e.methodeSynchronisation) : -1;
+        auto libelleMethode = libellesMethodes.constFind(idMethode);
         if (libelleMethode == libellesMethodes.constEnd())
-            libelleMethode = libellesMethodes.insert(methode, _obtenirLibelleMethodeCourt(e.methodeSynchronisation));
-        ligne.insert(QStringLiteral("methode"), *libelleMethode);
-        ligne.insert(QStringLiteral("serveur"), e.serveur.value_or(local));
-        ligne.insert(QStringLiteral("synchronise"), e.synchronise);
-        ligne.insert(champDateJournal, QVariant::fromValue(e.dateModification));
-        ligne.insert(champAncienneBruteJournal, valeurBruteJournal(e.ancienneValeur));
-        ligne.insert(champNouvelleBruteJournal, valeurBruteJournal(e.nouvelleValeur));
+            libelleMethode = libellesMethodes.insert(idMethode, _obtenirLibelleMethodeCourt(e.methodeSynchronisation));
+        ligne.definirA(methode, *libelleMethode);
+        ligne.definirA(serveur, e.serveur.value_or(local));
+        ligne.definirA(synchronise, e.synchronise);
+        ligne.definirA(dateBrute, QVariant::fromValue(e.dateModification));
+        ligne.definirA(ancienneBrute, valeurBruteJournal(e.ancienneValeur));
+        ligne.definirA(nouvelleBrute, valeurBruteJournal(e.nouvelleValeur));
         lignes.append(std::move(ligne));
     }
     return lignes;

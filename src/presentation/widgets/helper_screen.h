@@ -54,7 +54,7 @@ struct JournalModification;
 struct OngletConfiguration;
 struct OptionsColonne;
 struct OptionsDataGrid;
-using LigneGrille = QHash<QString, QVariant>;
+class LigneGrille;
 
 // One entry of a row or column menu (see construireActionMenu).
 struct EntreeMenu {

@@ -182,20 +182,20 @@ QCoro::Task<> HelperScreen::gererSoumissionCellule(
     ChangementCellule changement,
     std::function<QCoro::Task<>(qint64 id, QString champ, QVariant ancienne, QVariant nouvelle)> surChangement)
 {
-    const auto cellule = changement.ligne.constFind(QStringLiteral("id"));
-    if (cellule == changement.ligne.constEnd())
+    if (!changement.ligne.contains(QStringLiteral("id")))
         co_return;
+    const QVariant cellule = changement.ligne.value(QStringLiteral("id"));
     qint64 id = 0;
-    switch (cellule->metaType().id()) {
+    switch (cellule.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        id = cellule->toLongLong();
+        id = cellule.toLongLong();
         break;
     default: {
         bool ok = false;
-        id = cellule->toString().toLongLong(&ok);
+        id = cellule.toString().toLongLong(&ok);
         if (!ok)
             id = 0;
     }

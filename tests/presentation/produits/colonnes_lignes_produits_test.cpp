@@ -7,6 +7,7 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "plateforme/traductions.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace tests {
@@ -146,6 +147,16 @@ TEST(LignesProduits, UneLigneParDeclinaisonAucunePourLeProduit)
     EXPECT_FALSE(lignes.first().contains("upc"));
 }
 
+// The numbers' language for one test: the page's tests before it may have changed it.
+class LangueNombres {
+public:
+    explicit LangueNombres(const char* langue) { QLocale::setDefault(QLocale(QString::fromLatin1(langue))); }
+    ~LangueNombres() { QLocale::setDefault(_avant); }
+
+private:
+    QLocale _avant;
+};
+
 // What one row shows, as the cells write it: the value, formatted as drawn.
 QString affiche(const LigneGrille& ligne, const QString& cle)
 {
@@ -163,6 +174,7 @@ QString affiche(const LigneGrille& ligne, const QString& cle)
 
 TEST(LignesProduits, ValeursDesColonnesParDefaut)
 {
+    const LangueNombres anglais("en");
     ContexteLignesProduits contexte = contexteExemple(true);
     contexte.colonnes.colonnesVisibles.insert("date_add", true);
     const QList<LigneGrille> lignes = LignesProduits::convertirProduitsEnRows(catalogueExemple(), contexte);
@@ -208,6 +220,7 @@ TEST(LignesProduits, ValeursDesColonnesParDefaut)
 
 TEST(LignesProduits, DatesEtFormats)
 {
+    const LangueNombres anglais("en");
     EXPECT_EQ(LignesProduits::formaterDateAffichage(DateHeure::local(2024, 3, 7, 9, 5), true), "2024-03-07 09:05");
     EXPECT_EQ(LignesProduits::formaterDateAffichage(DateHeure::local(2024, 3, 7, 9, 5)), "2024-03-07");
     EXPECT_EQ(LignesProduits::formaterDateAffichage(DateHeure::local(1899, 12, 31)), "-");
@@ -219,6 +232,30 @@ TEST(LignesProduits, DatesEtFormats)
     EXPECT_EQ(CellulesProduits::texteCondition("autre"), traduire("commun.condition_new"));
     EXPECT_EQ(CellulesProduits::texteVisibilite("search"), traduire("commun.visibility.search"));
     EXPECT_EQ(CellulesProduits::texteRupture(7), traduire("commun.out_of_stock.default"));
+}
+
+TEST(LignesProduits, MontantsPoidsEtDecimalesDansLaLangueDeLInterface)
+{
+    struct Cas {
+        const char* langue;
+        QString montant;
+        QString montantEspace;
+        QString poids;
+        QString decimal;
+    };
+    for (const Cas& cas : {Cas{"fr", "11,00€", "0,00 €", "0,250 kg", "2,5"}, Cas{"es", "11,00€", "0,00 €", "0,250 kg", "2,5"},
+                           Cas{"en", "11.00€", "0.00 €", "0.250 kg", "2.5"}}) {
+        SCOPED_TRACE(cas.langue);
+        const LangueNombres langue(cas.langue);
+        EXPECT_EQ(CellulesProduits::texteMontant(11.0, false), cas.montant);
+        EXPECT_EQ(CellulesProduits::texteMontant(QVariant(), true), cas.montantEspace);
+        EXPECT_EQ(CellulesProduits::textePoids(0.25), cas.poids);
+        EXPECT_EQ(CellulesProduits::texteCellule(2.5), cas.decimal);
+        // Texts and whole numbers as they stand.
+        EXPECT_EQ(CellulesProduits::texteMontant(QVariant("12.5"), false), "12.5€");
+        EXPECT_EQ(CellulesProduits::texteCellule(QVariant("1.5 L")), "1.5 L");
+        EXPECT_EQ(CellulesProduits::texteCellule(1500), "1500");
+    }
 }
 
 TEST(LignesProduits, ImageDUneDeclinaisonAvecSaPropreImage)

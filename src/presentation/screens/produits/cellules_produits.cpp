@@ -9,6 +9,7 @@
 #include "presentation/widgets/helper_screen.h"
 
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -38,9 +39,21 @@ void peindreTexte(QPainter& peintre, const QRect& zone, const QString& texte, co
                      QFontMetrics(police).elidedText(texte, Qt::ElideRight, zone.width()));
 }
 
+QRect zoneTexte(const QRect& cellule)
+{
+    return cellule.adjusted(8, 0, -8, 0);
+}
+
 QRect zoneTexte(const ContexteCellule& contexte)
 {
-    return contexte.zone.adjusted(8, 0, -8, 0);
+    return zoneTexte(contexte.zone);
+}
+
+// The "%" badge before a price, in its cell.
+QRect zoneBadgePrix(const QRect& cellule)
+{
+    const QRect zone = zoneTexte(cellule);
+    return {zone.left(), zone.center().y() - 8, largeurBadgePrix, 16};
 }
 
 bool estNombre(const QVariant& valeur)
@@ -237,9 +250,9 @@ QString CellulesProduits::texteMontant(const QVariant& valeur, bool espace)
 {
     QString texte;
     if (!valeur.isValid() || valeur.isNull())
-        texte = QStringLiteral("0.00");
+        texte = QLocale().toString(0.0, 'f', 2);
     else if (estNombre(valeur))
-        texte = QString::number(valeur.toDouble(), 'f', 2);
+        texte = QLocale().toString(valeur.toDouble(), 'f', 2);
     else
         texte = valeur.toString();
     return texte + (espace ? QStringLiteral(" €") : QStringLiteral("€"));
@@ -247,8 +260,14 @@ QString CellulesProduits::texteMontant(const QVariant& valeur, bool espace)
 
 QString CellulesProduits::textePoids(const QVariant& valeur)
 {
-    const QString texte = estNombre(valeur) ? QString::number(valeur.toDouble(), 'f', 3) : QStringLiteral("0.000");
-    return texte + QStringLiteral(" kg");
+    return QLocale().toString(estNombre(valeur) ? valeur.toDouble() : 0.0, 'f', 3) + QStringLiteral(" kg");
+}
+
+QString CellulesProduits::texteCellule(const QVariant& valeur)
+{
+    if (valeur.typeId() == QMetaType::Double || valeur.typeId() == QMetaType::Float)
+        return QLocale().toString(valeur.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return ModeleGrille::texteValeur(valeur);
 }
 
 qint64 CellulesProduits::quantite(const QVariant& valeur)
@@ -335,6 +354,15 @@ Produit CellulesProduits::produitImage(const Produit& produit, const std::option
     copie.idsImages = declinaison->idsImages;
     copie.idImagePrincipale = declinaison->idsImages.first();
     return copie;
+}
+
+bool CellulesProduits::_badgePrix(const LigneGrille& ligne) const
+{
+    if (!_prixSpeciauxCharges)
+        return false;
+    const qint64 idDeclinaison = ligne.value(QStringLiteral("idDeclinaison")).toLongLong();
+    return idDeclinaison > 0 ? _idsDeclinaisonsPrixSpeciaux.contains(idDeclinaison)
+                             : _idsProduitsPrixSpeciaux.contains(ligne.value(QStringLiteral("id_produit")).toLongLong());
 }
 
 QString CellulesProduits::_texteCliquable(const QString& cle, const LigneGrille& ligne) const
@@ -488,39 +516,34 @@ OptionsColonne CellulesProduits::habiller(const QString& cle, OptionsColonne opt
             if (!moi || !moi->produitDeLigne(contexte.ligne))
                 return;
             QRect zone = zoneTexte(contexte);
-            if (prix && moi->_prixSpeciauxCharges) {
-                const qint64 idDeclinaison = contexte.ligne.value(QStringLiteral("idDeclinaison")).toLongLong();
-                const bool badge = idDeclinaison > 0
-                                       ? moi->_idsDeclinaisonsPrixSpeciaux.contains(idDeclinaison)
-                                       : moi->_idsProduitsPrixSpeciaux.contains(
-                                             contexte.ligne.value(QStringLiteral("id_produit")).toLongLong());
-                if (badge) {
-                    // The small orange "%" box before the amount.
-                    const QRectF boite(zone.left(), zone.center().y() - 8, largeurBadgePrix, 16);
-                    peintre.save();
-                    peintre.setRenderHint(QPainter::Antialiasing);
-                    peintre.setPen(Qt::NoPen);
-                    peintre.setBrush(orangeBadgePrix);
-                    peintre.drawRoundedRect(boite, 4, 4);
-                    peindreTexte(peintre, boite.toRect(), QStringLiteral("%"), policeCellule(peintre, 11, QFont::Bold),
-                                 Qt::white, Qt::AlignCenter);
-                    peintre.restore();
-                    zone.setLeft(zone.left() + largeurBadgePrix + 4);
-                }
+            if (prix && moi->_badgePrix(contexte.ligne)) {
+                // The small orange "%" box before the amount.
+                const QRectF boite(zoneBadgePrix(contexte.zone));
+                peintre.save();
+                peintre.setRenderHint(QPainter::Antialiasing);
+                peintre.setPen(Qt::NoPen);
+                peintre.setBrush(orangeBadgePrix);
+                peintre.drawRoundedRect(boite, 4, 4);
+                peindreTexte(peintre, boite.toRect(), QStringLiteral("%"), policeCellule(peintre, 11, QFont::Bold),
+                             Qt::white, Qt::AlignCenter);
+                peintre.restore();
+                zone.setLeft(zone.left() + largeurBadgePrix + 4);
             }
             peindreTexte(peintre, zone, texteMontant(contexte.valeur, false),
                          policeCellule(peintre, taillePoliceCelluleProduit, QFont::Medium), couleur, Qt::AlignRight);
         };
         if (prix) {
             options.tooltip = [moi](const LigneGrille& ligne) {
-                if (!moi || !moi->_prixSpeciauxCharges)
-                    return QString();
-                const qint64 idDeclinaison = ligne.value(QStringLiteral("idDeclinaison")).toLongLong();
-                const bool badge = idDeclinaison > 0
-                                       ? moi->_idsDeclinaisonsPrixSpeciaux.contains(idDeclinaison)
-                                       : moi->_idsProduitsPrixSpeciaux.contains(
-                                             ligne.value(QStringLiteral("id_produit")).toLongLong());
-                return badge ? traduire(QStringLiteral("produits.menu_gerer_prix_speciaux")) : QString();
+                return moi && moi->_badgePrix(ligne) ? traduire(QStringLiteral("produits.menu_gerer_prix_speciaux"))
+                                                      : QString();
+            };
+            // A click on the badge opens the row's specific prices; the amount stays editable.
+            rendu.surClicZone = [moi](const LigneGrille& ligne, const QRect& cellule, const QPoint& point) {
+                if (!moi || !moi->_badgePrix(ligne) || !zoneBadgePrix(cellule).contains(point))
+                    return false;
+                if (const Produit* p = moi->produitDeLigne(ligne))
+                    moi->ouvrirPopupPourColonne(QStringLiteral("prix"), *p, moi->declinaisonDeLigne(ligne));
+                return true;
             };
         }
     } else if (cle == QLatin1String("prixTtc")) {
@@ -582,7 +605,7 @@ OptionsColonne CellulesProduits::habiller(const QString& cle, OptionsColonne opt
             if (!moi || !moi->produitDeLigne(contexte.ligne))
                 return;
             // Shop texts as stored: plain text, markup shown.
-            peindreTexte(peintre, zoneTexte(contexte), ModeleGrille::texteValeur(contexte.valeur),
+            peindreTexte(peintre, zoneTexte(contexte), texteCellule(contexte.valeur),
                          policeCellule(peintre, taillePoliceCelluleProduit, graisse), Qt::black, contexte.alignement);
         };
     }

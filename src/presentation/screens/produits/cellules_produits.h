@@ -103,9 +103,12 @@ public:
     void gererClicImage(const Produit& produit);
     void terminerDialogue() { _dialogueOuvert = false; }
 
-    // The shown texts, the same for the drawings and the tests.
+    // The shown texts, the same for the drawings and the tests; numbers in the interface's
+    // language (its decimal separator), while the grid sorts them by their value.
     static QString texteMontant(const QVariant& valeur, bool espace);
     static QString textePoids(const QVariant& valeur);
+    // A plain cell's text: a decimal value written as above.
+    static QString texteCellule(const QVariant& valeur);
     static qint64 quantite(const QVariant& valeur);
     static CouleursStock couleursStock(qint64 quantite);
     static QString texteCondition(const QVariant& valeur);
@@ -127,6 +130,9 @@ private:
     RenduCellule _renduCliquable(const QString& cle);
     RenduCellule _renduImage();
     QString _texteCliquable(const QString& cle, const LigneGrille& ligne) const;
+    // The row's price shows the "%" badge: markers loaded and the row's product or combination
+    // among them.
+    bool _badgePrix(const LigneGrille& ligne) const;
 
     QPointer<MarquesCellules> _marques;
     ActionsCellulesProduits _actions;

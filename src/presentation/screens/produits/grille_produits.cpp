@@ -1,5 +1,6 @@
 #include "presentation/screens/produits/grille_produits.h"
 
+#include "config/enumerations.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "presentation/screens/produits/cellules_produits.h"
@@ -53,6 +54,16 @@ GrilleProduits::GrilleProduits(MarquesCellules* marques, Rappels rappels, QWidge
     ActionsCellulesProduits actions;
     if (_rappels.actionsCellules)
         _rappels.actionsCellules(actions);
+    // The cells' dialogs, whatever the page set, pass through one place.
+    QPointer<GrilleProduits> moi(this);
+    actions.ouvrirPopup = [moi](QString cle, Produit produit, std::optional<DeclinaisonProduit> declinaison) {
+        if (moi)
+            moi->_ouvrirPopupPourColonne(cle, produit, declinaison);
+    };
+    actions.gererClicImage = [moi](Produit produit) {
+        if (moi)
+            moi->_ouvrirPopupPourColonne(QStringLiteral("logo"), produit, std::nullopt);
+    };
     _cellules = new CellulesProduits(marques, std::move(actions), this);
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +82,11 @@ GrilleProduits::GrilleProduits(MarquesCellules* marques, Rappels rappels, QWidge
     _pile->addWidget(_vide);
 }
 
-GrilleProduits::~GrilleProduits() = default;
+GrilleProduits::~GrilleProduits()
+{
+    // The grid's callbacks read this object: the grid goes first.
+    delete _grille.data();
+}
 
 GrilleDonnees* GrilleProduits::grille() const
 {
@@ -112,9 +127,12 @@ void GrilleProduits::_mettreAJourLignes(QList<LigneGrille> lignes)
         for (int r = 0; r < lignes.size(); ++r) {
             const LigneGrille& ancienne = modele->ligne(r);
             const LigneGrille& nouvelle = lignes.at(r);
-            for (auto it = nouvelle.constBegin(); it != nouvelle.constEnd(); ++it) {
-                if (ancienne.value(it.key()) != it.value())
-                    modele->remplacerValeur(r, it.key(), it.value());
+            if (!nouvelle.champs())
+                continue;
+            const QStringList& champs = nouvelle.champs()->noms();
+            for (int i = 0; i < champs.size(); ++i) {
+                if (ancienne.value(champs.at(i)) != nouvelle.valeurA(i))
+                    modele->remplacerValeur(r, champs.at(i), nouvelle.valeurA(i));
             }
         }
         return;
@@ -146,6 +164,14 @@ void GrilleProduits::_construireGrille()
     options.evenements.onChanged = [this](const ChangementCellule& changement) {
         if (_rappels.modificationCellule)
             _rappels.modificationCellule(changement);
+    };
+    options.evenements.rowColorCallback = [this](const LigneGrille& ligne) -> std::optional<QColor> {
+        if (_etatsSuppression.isEmpty())
+            return std::nullopt;
+        const auto etat = _etatsSuppression.constFind(ligne.value(champIdProduit).toLongLong());
+        if (etat == _etatsSuppression.constEnd())
+            return std::nullopt;
+        return HelperScreen::couleurFondSuppression(*etat);
     };
     options.evenements.onRowSecondaryTap = [this](const EvenementLigneGrille& evenement) {
         const qint64 idProduit = evenement.valeurs.value(champIdProduit).toLongLong();
@@ -185,6 +211,7 @@ void GrilleProduits::_surGrilleChargee(GrilleDonnees* grille)
     _nombreSelections = 0;
     _cellules->definirNombreSelections(0);
     Q_EMIT nombreSelectionsChange(0);
+    _decrireClavier();
 
     if (_etatGrilleSauvegarde) {
         HelperScreen::restaurerEtatDataGrid(grille, *_etatGrilleSauvegarde);
@@ -265,7 +292,97 @@ void GrilleProduits::produitSupprime()
 {
     if (_grille)
         _etatGrilleSauvegarde = HelperScreen::sauvegarderEtatDataGrid(_grille);
+    _etatsSuppression.clear();
     reconstruire();
+}
+
+void GrilleProduits::ouvrirPopup(const QString& cle, const Produit& produit,
+                                 const std::optional<DeclinaisonProduit>& declinaison)
+{
+    _cellules->ouvrirPopupPourColonne(cle, produit, declinaison);
+}
+
+void GrilleProduits::ouvrirImages(const Produit& produit)
+{
+    _cellules->gererClicImage(produit);
+}
+
+bool GrilleProduits::dialogueOuvert() const
+{
+    return _cellules->dialogueOuvert();
+}
+
+void GrilleProduits::_ouvrirPopupPourColonne(const QString& cle, const Produit& produit,
+                                             const std::optional<DeclinaisonProduit>& declinaison)
+{
+    const PopupsProduits& popups = _rappels.popups;
+    const QPointer<CellulesProduits> cellules(_cellules);
+    const PopupsProduits::Fin fin = [cellules] {
+        if (cellules)
+            cellules->terminerDialogue();
+    };
+    if (_rappels.dialogueOuvert && _rappels.dialogueOuvert()) {
+        fin();
+        return;
+    }
+    if (cle == QLatin1String("logo") && popups.images) {
+        popups.images(produit, fin);
+    } else if (cle == QLatin1String("categorie") && popups.categories) {
+        popups.categories(produit, fin);
+    } else if (cle == QLatin1String("attributs") && popups.attributs) {
+        popups.attributs(produit, declinaison, fin);
+    } else if (cle == QLatin1String("caracteristiques") && popups.caracteristiques) {
+        popups.caracteristiques(produit, declinaison, fin);
+    } else if (((cle == QLatin1String("prix")) || (cle == QLatin1String("prix_speciaux") && declinaison))
+               && popups.prixSpeciaux) {
+        // The "%" badge of a price opens the row's prices; the menu's entry, a combination's.
+        popups.prixSpeciaux(produit, declinaison, fin);
+    } else if ((cle == QLatin1String("description") || cle == QLatin1String("descriptionCourte")) && popups.description) {
+        // The description's editor is started; the cells do not wait for it.
+        fin();
+        popups.description(produit, cle == QLatin1String("descriptionCourte"));
+    } else {
+        fin();
+    }
+}
+
+void GrilleProduits::marquerSuppression(const QList<qint64>& idsProduits, EtatSuppressionLigne etat)
+{
+    for (const qint64 id : idsProduits)
+        _etatsSuppression.insert(id, etat);
+    _redessiner();
+}
+
+void GrilleProduits::viderEtatsSuppression()
+{
+    if (_etatsSuppression.isEmpty())
+        return;
+    _etatsSuppression.clear();
+    _redessiner();
+}
+
+void GrilleProduits::_redessiner()
+{
+    if (!_grille)
+        return;
+    for (QTableView* vue : {_grille->vueDebut(), _grille->vuePrincipale(), _grille->vueFin()})
+        vue->viewport()->update();
+}
+
+void GrilleProduits::_decrireClavier()
+{
+    if (!_grille)
+        return;
+    const QString aide = traduire(QStringLiteral("produits.aide_clavier_grille"));
+    for (QTableView* vue : {_grille->vueDebut(), _grille->vuePrincipale(), _grille->vueFin()})
+        vue->setAccessibleDescription(aide);
+}
+
+void GrilleProduits::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange)
+        _decrireClavier();
+    QWidget::changeEvent(evenement);
 }
 
 bool GrilleProduits::selectionnerProduit(qint64 idProduit)

@@ -14,6 +14,7 @@
 #include "presentation/widgets/changement_cellule.h"
 #include "presentation/widgets/grille/etat_data_grid.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -23,12 +24,32 @@
 
 class CellulesProduits;
 class GrilleDonnees;
+enum class EtatSuppressionLigne;
 class MarquesCellules;
 class QStackedWidget;
 class QVBoxLayout;
 class WidgetEtatVide;
 struct ActionsCellulesProduits;
 struct ContexteLignesProduits;
+
+// The dialogs behind the cells, one per kind. Each gets `fin`, to call once its dialog is
+// closed: until then no other one opens. A kind left unset opens nothing.
+struct PopupsProduits {
+    using Fin = std::function<void()>;
+    // "categorie": the product's categories.
+    std::function<void(const Produit&, Fin)> categories;
+    // "attributs": the combinations of the product, from the row's one when it has one.
+    std::function<void(const Produit&, std::optional<DeclinaisonProduit>, Fin)> attributs;
+    // "caracteristiques": the product's features.
+    std::function<void(const Produit&, std::optional<DeclinaisonProduit>, Fin)> caracteristiques;
+    // The specific prices: from the "%" badge (the row's combination or none) and, on a
+    // combination row, from the row menu.
+    std::function<void(const Produit&, std::optional<DeclinaisonProduit>, Fin)> prixSpeciaux;
+    // "description" and "descriptionCourte": the editor starts, the grid does not wait for it.
+    std::function<void(const Produit&, bool descriptionCourte)> description;
+    // The image cell: the product's pictures.
+    std::function<void(const Produit&, Fin)> images;
+};
 
 class GrilleProduits : public QWidget {
     Q_OBJECT
@@ -37,8 +58,11 @@ public:
     struct Rappels {
         // The language of the rows, 1 when none.
         std::function<qint64()> idLangue;
-        // The cells' own actions (switches, dialogs of clickable cells, images).
+        // The cells' own actions: the switches' changes (the dialogs come through `popups`).
         std::function<void(ActionsCellulesProduits&)> actionsCellules;
+        PopupsProduits popups;
+        // A dialog of the page's own is open (the product editor): no popup opens meanwhile.
+        std::function<bool()> dialogueOuvert;
         // A committed edit of a cell.
         std::function<void(const ChangementCellule&)> modificationCellule;
         // A right click on a row: the product, its shown active flag, where, the combination.
@@ -75,20 +99,38 @@ public:
     // The product's first row made current and shown; false when the grid has none.
     bool selectionnerProduit(qint64 idProduit);
 
+    // The dialog of a column key ("categorie", "attributs", "caracteristiques", "prix_speciaux",
+    // "description", "descriptionCourte") or the pictures, for a row's product, as the cells open
+    // them: nothing while a dialog is open or with two or more rows selected.
+    void ouvrirPopup(const QString& cle, const Produit& produit, const std::optional<DeclinaisonProduit>& declinaison);
+    void ouvrirImages(const Produit& produit);
+    bool dialogueOuvert() const;
+
+    // The rows of products being deleted take the deletion's tint until the next list or
+    // viderEtatsSuppression.
+    void marquerSuppression(const QList<qint64>& idsProduits, EtatSuppressionLigne etat);
+    void viderEtatsSuppression();
+
 Q_SIGNALS:
     void nombreSelectionsChange(int nombre);
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
+    void changeEvent(QEvent* evenement) override;
 
 private:
+    // One place for the cells' dialogs: the key's kind in `popups`.
+    void _ouvrirPopupPourColonne(const QString& cle, const Produit& produit,
+                                 const std::optional<DeclinaisonProduit>& declinaison);
+    void _redessiner();
+    void _decrireClavier();
     ContexteLignesProduits _contexte() const;
     void _construireGrille();
     void _surGrilleChargee(GrilleDonnees* grille);
     // Sorts by id and makes the added product current; `dernierEssai`: dropped when absent.
     void _montrerProduitAjoute(bool dernierEssai);
     void _mettreAJourNombreSelections();
-    void _mettreAJourLignes(QList<QHash<QString, QVariant>> lignes);
+    void _mettreAJourLignes(QList<LigneGrille> lignes);
     std::optional<int> _ligneDuProduit(qint64 idProduit) const;
 
     Rappels _rappels;
@@ -105,4 +147,5 @@ private:
     int _nombreSelections = 0;
     std::optional<EtatDataGrid> _etatGrilleSauvegarde;
     std::optional<qint64> _idProduitAjoute;
+    QHash<qint64, EtatSuppressionLigne> _etatsSuppression;
 };

@@ -53,22 +53,33 @@ QStringList clesConstruites(const ContexteLignesProduits& contexte)
     return cles;
 }
 
-LigneGrille ligneProduit(const Produit& produit, const QStringList& cles, const ContexteLignesProduits& contexte)
+// The built columns' names, shared by every row of one build (a key named twice in the
+// order holds one place).
+struct ClesLignes {
+    QStringList cles;
+    QExplicitlySharedDataPointer<const ChampsLigne> champs;
+
+    explicit ClesLignes(const ContexteLignesProduits& contexte) : cles(clesConstruites(contexte))
+    {
+        cles.removeDuplicates();
+        champs = ChampsLigne::creer(cles);
+    }
+};
+
+LigneGrille ligneProduit(const Produit& produit, const ClesLignes& cles, const ContexteLignesProduits& contexte)
 {
-    LigneGrille ligne;
-    ligne.reserve(cles.size());
-    for (const QString& cle : cles)
-        ligne.insert(cle, LignesProduits::valeurCelluleProduit(cle, produit, contexte));
+    LigneGrille ligne(cles.champs);
+    for (int i = 0; i < cles.cles.size(); ++i)
+        ligne.definirA(i, LignesProduits::valeurCelluleProduit(cles.cles.at(i), produit, contexte));
     return ligne;
 }
 
-LigneGrille ligneDeclinaison(const Produit& produit, const DeclinaisonProduit& declinaison, const QStringList& cles,
+LigneGrille ligneDeclinaison(const Produit& produit, const DeclinaisonProduit& declinaison, const ClesLignes& cles,
                              const ContexteLignesProduits& contexte)
 {
-    LigneGrille ligne;
-    ligne.reserve(cles.size());
-    for (const QString& cle : cles)
-        ligne.insert(cle, LignesProduits::valeurCelluleDeclinaison(cle, produit, declinaison, contexte));
+    LigneGrille ligne(cles.champs);
+    for (int i = 0; i < cles.cles.size(); ++i)
+        ligne.definirA(i, LignesProduits::valeurCelluleDeclinaison(cles.cles.at(i), produit, declinaison, contexte));
     return ligne;
 }
 
@@ -100,7 +111,7 @@ namespace LignesProduits {
 
 QList<LigneGrille> convertirProduitsEnRows(const QList<Produit>& produits, const ContexteLignesProduits& contexte)
 {
-    const QStringList cles = clesConstruites(contexte);
+    const ClesLignes cles(contexte);
     const bool parDeclinaison = contexte.colonnes.modeDeclinaisons();
     QList<LigneGrille> lignes;
     lignes.reserve(produits.size());
@@ -117,13 +128,13 @@ QList<LigneGrille> convertirProduitsEnRows(const QList<Produit>& produits, const
 
 LigneGrille creerLigneProduit(const Produit& produit, const ContexteLignesProduits& contexte)
 {
-    return ligneProduit(produit, clesConstruites(contexte), contexte);
+    return ligneProduit(produit, ClesLignes(contexte), contexte);
 }
 
 LigneGrille creerLigneDeclinaison(const Produit& produit, const DeclinaisonProduit& declinaison,
                                   const ContexteLignesProduits& contexte)
 {
-    return ligneDeclinaison(produit, declinaison, clesConstruites(contexte), contexte);
+    return ligneDeclinaison(produit, declinaison, ClesLignes(contexte), contexte);
 }
 
 QString formaterDateAffichage(const std::optional<DateHeure>& date, bool avecHeure)

@@ -290,19 +290,22 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                                             _edition->modifierProduitParChamp(idProduit, std::move(champ), std::move(ancienne),
                                                                               std::move(nouvelle), idDeclinaison);
                                         };
-                                        actions.ouvrirPopup = [this](const QString& cle, const Produit& produit,
-                                                                     const std::optional<DeclinaisonProduit>&) {
-                                            if (cle == QLatin1String("categorie"))
-                                                _edition->ouvrirSelecteurCategories(produit);
-                                            else
-                                                _grilleProduits->cellules()->terminerDialogue();
-                                        };
                                     },
+                                // The category picker releases the cells' dialog flag itself when it closes.
+                                .popups = {.categories = [this](const Produit& produit,
+                                                                const PopupsProduits::Fin&) {
+                                               _edition->ouvrirSelecteurCategories(produit);
+                                           }},
+                                .dialogueOuvert = [this] { return _dialogueOuvert; },
                                 .modificationCellule =
                                     [this](const ChangementCellule& changement) {
                                         _edition->gererModificationCellule(changement);
                                     },
-                                .clicDroitProduit = {},
+                                .clicDroitProduit =
+                                    [this](const Produit& produit, bool actif, QPoint position,
+                                           std::optional<DeclinaisonProduit> declinaison) {
+                                        _gererClicDroitProduit(produit, actif, position, std::move(declinaison));
+                                    },
                                 .menuColonne = {},
                                 .ajouterProduit = [this] { _ouvrirDialogueAjoutProduit(); }},
         _pileProduits);
@@ -417,6 +420,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
     if (const auto* charge = std::get_if<ProduitsCharges>(&etat)) {
         _produits = charge->produits;
         _edition->oublierModifications();
+        _grilleProduits->viderEtatsSuppression();
         if (_feedback->etatActuel().estEnCours)
             _feedback->terminerAvecSucces();
         // The rows, then the "%" markers once their one shared read is over.
@@ -436,6 +440,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
         return;
     }
     if (const auto* erreur = std::get_if<ProduitsErreur>(&etat)) {
+        _grilleProduits->viderEtatsSuppression();
         // A change refused before the journal took it: its cell is no longer pending.
         _edition->annulerModificationsNonJournalisees();
         for (const QString& cle : std::as_const(_clesOptimistes))
@@ -879,7 +884,8 @@ bool ProduitsScreen::_gererTouches(QKeyEvent* evenement)
     if (!_pageActive || !isVisible())
         return false;
     QPointer<ProduitsScreen> moi(this);
-    return HelperScreen::gererRaccourcisGlobaux(_dialogueOuvert, false, evenement,
+    // A dialog of the grid's cells counts as the page's own.
+    return HelperScreen::gererRaccourcisGlobaux(_dialogueOuvert || _grilleProduits->dialogueOuvert(), false, evenement,
                                                 [moi] {
                                                     if (moi)
                                                         moi->_ouvrirDialogueAjoutProduit();
@@ -892,6 +898,11 @@ bool ProduitsScreen::_gererTouches(QKeyEvent* evenement)
                                                     if (moi)
                                                         moi->_grilleProduits->viderFiltres();
                                                 });
+}
+
+void ProduitsScreen::_gererClicDroitProduit(const Produit&, bool, QPoint, std::optional<DeclinaisonProduit>)
+{
+    // The menu's entries are the page's row actions.
 }
 
 void ProduitsScreen::_ouvrirRollback()

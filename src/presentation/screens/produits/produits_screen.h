@@ -121,6 +121,10 @@ private:
     void _selectionnerProduitParId(qint64 idProduit);
     void _choisirModeFiltre(const QString& mode);
     bool _gererTouches(QKeyEvent* evenement);
+    // The row menu of a product (right click, the menu key): the shown active flag, where it
+    // opens, the row's combination.
+    void _gererClicDroitProduit(const Produit& produit, bool actif, QPoint position,
+                                std::optional<DeclinaisonProduit> declinaison);
     void _ouvrirRollback();
 
     static QCoro::Task<> _chargerSelonMode(QPointer<ProduitsScreen> page);

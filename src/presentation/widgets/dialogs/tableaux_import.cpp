@@ -238,28 +238,29 @@ QList<ColonneGrille> TableauxImport::colonnesImport(const MappingColonnes& mappi
     return colonnes;
 }
 
-LigneGrille TableauxImport::ligneImport(const LigneImport& ligne, const QStringList& colonnes, const QStringList& champs)
-{
-    LigneGrille grille;
-    grille.insert(champNumero, ligne.index + 1);
-    grille.insert(champStatut, static_cast<int>(ligne.statut));
-    for (qsizetype i = 0; i < colonnes.size(); ++i)
-        grille.insert(champs.at(i), ligne.donnees.valeur(colonnes.at(i)));
-    grille.insert(champMessage, message(ligne));
-    return grille;
-}
-
 QList<LigneGrille> TableauxImport::lignesImport(const QList<LigneImport>& lignes, const MappingColonnes& mapping)
 {
     const QStringList colonnes = colonnesMappees(mapping);
-    // The fields once for all rows: every row shares their texts.
-    QStringList champs;
+    // The fields once for all rows: the number, the status, the mapped columns, the message.
+    QStringList champs{champNumero, champStatut};
     for (const QString& colonne : colonnes)
         champs.append(champColonne(colonne));
+    champs.append(champMessage);
+    const auto noms = ChampsLigne::creer(champs);
+    QList<int> positions;
+    for (const QString& champ : champs)
+        positions.append(noms->position(champ));
     QList<LigneGrille> resultat;
     resultat.reserve(lignes.size());
-    for (const LigneImport& ligne : lignes)
-        resultat.append(ligneImport(ligne, colonnes, champs));
+    for (const LigneImport& ligne : lignes) {
+        LigneGrille grille(noms);
+        grille.definirA(positions.at(0), ligne.index + 1);
+        grille.definirA(positions.at(1), static_cast<int>(ligne.statut));
+        for (qsizetype i = 0; i < colonnes.size(); ++i)
+            grille.definirA(positions.at(i + 2), ligne.donnees.valeur(colonnes.at(i)));
+        grille.definirA(positions.last(), message(ligne));
+        resultat.append(std::move(grille));
+    }
     return resultat;
 }
 

@@ -17,7 +17,7 @@
 
 struct ColonneGrille;
 class QTimer;
-using LigneGrille = QHash<QString, QVariant>;
+class LigneGrille;
 
 // The validation of a prepared row, as the preview shows it.
 enum class NiveauValidationImport { valide, remarques, invalide };
@@ -75,8 +75,6 @@ public:
 
     static QList<ColonneGrille> colonnesImport(const MappingColonnes& mapping, AnimationStatutImport* animation);
     static QList<LigneGrille> lignesImport(const QList<LigneImport>& lignes, const MappingColonnes& mapping);
-    // One row of the import table; `champs` are the grid fields of the mapped `colonnes`.
-    static LigneGrille ligneImport(const LigneImport& ligne, const QStringList& colonnes, const QStringList& champs);
     // The row's message: its error, else its warning, else "Créé" or "Mis à jour" once imported.
     static QString message(const LigneImport& ligne);
     // The backgrounds of the rows: the preview's by validation, the import's by status.

@@ -4,6 +4,7 @@
 //
 //     auto prix = HelperScreen::construireColonne("prix", tr("Prix"), {.type = TypeColonne::nombre, .width = 90});
 #include "presentation/widgets/filtres_saisie.h"
+#include "presentation/widgets/grille/ligne_grille.h"
 
 #include <QColor>
 #include <QHash>
@@ -16,9 +17,6 @@
 
 class MarquesCellules;
 class QPainter;
-
-// One row of a grid: field → value. Fields that no column shows ("id") travel with it.
-using LigneGrille = QHash<QString, QVariant>;
 
 enum class TypeColonne { texte, nombre, selection, date, booleen };
 
@@ -50,6 +48,9 @@ struct RenduCellule {
     QPointer<QObject> sourceRedessin;
     // The drawing only shows the value: the grid's editor still edits the cell.
     bool editable = false;
+    // A click at `point` in the cell `zone` that a part of the drawing takes (a badge): true
+    // when taken; elsewhere the cell keeps its own behaviour.
+    std::function<bool(const LigneGrille&, const QRect& zone, const QPoint& point)> surClicZone;
 };
 
 // How a column's cells show the change marks of their key (pending orange, failed red) and,

@@ -101,8 +101,10 @@ GrilleDonnees::GrilleDonnees(QList<ColonneGrille> colonnes, QList<LigneGrille> l
             vue->setSelectionModel(selection);
             delete propre;
         }
+        // A column's width never cuts its title, whatever the language makes of it.
+        const auto* entete = static_cast<const EnteteGrille*>(vue->horizontalHeader());
         for (int c = 0; c < _modele->columnCount(); ++c)
-            vue->horizontalHeader()->resizeSection(c, _modele->colonne(c).largeur);
+            vue->horizontalHeader()->resizeSection(c, qMax(_modele->colonne(c).largeur, entete->largeurTitre(c)));
         connect(vue->horizontalHeader(), &QHeaderView::sectionClicked, this, &GrilleDonnees::_basculerTri);
         connect(vue->horizontalHeader(), &QHeaderView::sectionResized, this, [this, vue](int c, int, int taille) {
             const int minimum = _modele->colonne(c).largeurMinimale;

@@ -58,7 +58,29 @@ QString ModeleGrille::texteCellule(int rangee, int indice) const
             }
         }
     }
-    return texteValeur(_lignes.at(rangee).value(colonne.champ));
+    return texteValeur(_valeur(rangee, indice));
+}
+
+QVariant ModeleGrille::_valeur(int rangee, int indice) const
+{
+    const LigneGrille& ligne = _lignes.at(rangee);
+    if (_champsCommuns && ligne.champs() == _champsCommuns.data()) {
+        const int position = _positionsChamps.at(indice);
+        return position >= 0 ? ligne.valeurA(position) : QVariant();
+    }
+    return ligne.value(_colonnes.at(indice).champ);
+}
+
+void ModeleGrille::_indexerChamps()
+{
+    _champsCommuns = _lignes.isEmpty() ? QExplicitlySharedDataPointer<const ChampsLigne>()
+                                       : _lignes.first().champsPartages();
+    _positionsChamps.clear();
+    if (!_champsCommuns)
+        return;
+    _positionsChamps.reserve(_colonnes.size());
+    for (const ColonneGrille& colonne : _colonnes)
+        _positionsChamps.append(_champsCommuns->position(colonne.champ));
 }
 
 QVariant ModeleGrille::data(const QModelIndex& index, int role) const
@@ -72,13 +94,13 @@ QVariant ModeleGrille::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (colonne.marquage && colonne.marquage->afficherValeurEnAttente)
             return texteCellule(rangee, indice);
-        return _lignes.at(rangee).value(colonne.champ);
+        return _valeur(rangee, indice);
     case Qt::EditRole:
-        return _lignes.at(rangee).value(colonne.champ);
+        return _valeur(rangee, indice);
     case RoleTri:
         if (colonne.cleTri)
             return colonne.cleTri(_lignes.at(rangee));
-        return _lignes.at(rangee).value(colonne.champ);
+        return _valeur(rangee, indice);
     case RoleMarque:
         if (!colonne.marquage || !colonne.marquage->appliquerDecoration)
             return static_cast<int>(MarqueCellule::aucune);
@@ -156,6 +178,7 @@ void ModeleGrille::definirLignes(QList<LigneGrille> lignes)
 {
     beginResetModel();
     _lignes = std::move(lignes);
+    _indexerChamps();
     _cellulesParCle.clear();
     endResetModel();
 }
@@ -165,6 +188,8 @@ void ModeleGrille::ajouterLigne(LigneGrille ligne)
     const int rangee = static_cast<int>(_lignes.size());
     beginInsertRows({}, rangee, rangee);
     _lignes.append(std::move(ligne));
+    if (!_champsCommuns)
+        _indexerChamps();
     _cellulesParCle.clear();
     endInsertRows();
 }

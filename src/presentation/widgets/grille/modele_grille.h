@@ -1,6 +1,7 @@
 #pragma once
 // The rows of one grid (field → value) behind its views: no widget per cell, data() builds
-// nothing beyond the value it returns. A committed edit changes its one cell and is reported
+// nothing beyond the value it returns, and reads a cell by its place in the names the rows
+// share. A committed edit changes its one cell and is reported
 // with celluleModifiee; the change marks of marked columns are looked up by cell key, and a
 // change of the marks announces only the cells whose key changed.
 #include "presentation/widgets/changement_cellule.h"
@@ -67,10 +68,17 @@ Q_SIGNALS:
 private:
     void _surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles);
     MarqueCellule _marque(int rangee, const ColonneGrille& colonne) const;
+    // The value of a cell: by the place of its column's field in the names the rows share,
+    // else (a row with names of its own) by the field.
+    QVariant _valeur(int rangee, int indice) const;
+    // The names of the first row and the place each column's field has in them.
+    void _indexerChamps();
 
     QList<ColonneGrille> _colonnes;
     QHash<QString, int> _indicesColonnes;
     QList<LigneGrille> _lignes;
+    QExplicitlySharedDataPointer<const ChampsLigne> _champsCommuns;
+    QList<int> _positionsChamps;
     bool _editable = true;
     CouleurLigne _couleurLigne;
     CouleurCellule _couleurCellule;

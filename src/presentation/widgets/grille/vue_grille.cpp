@@ -223,6 +223,18 @@ bool DelegueGrille::editorEvent(QEvent* evenement, QAbstractItemModel* modele, c
             _grille->ouvrirMenuBoutiques(vue, index))
             return true;
     }
+    if (evenement->type() == QEvent::MouseButtonRelease && index.isValid()) {
+        const QModelIndex source = indexSource(index);
+        const ColonneGrille& colonne = _grille->modele()->colonne(source.column());
+        const auto* souris = static_cast<QMouseEvent*>(evenement);
+        if (colonne.rendu && colonne.rendu->surClicZone && souris->button() == Qt::LeftButton) {
+            // Copies: the click may change the rows and the columns.
+            const LigneGrille ligne = _grille->modele()->ligne(source.row());
+            const auto surClicZone = colonne.rendu->surClicZone;
+            if (surClicZone(ligne, option.rect, souris->position().toPoint()))
+                return true;
+        }
+    }
     if (evenement->type() == QEvent::MouseButtonRelease && estCliquable(index)) {
         const auto* souris = static_cast<QMouseEvent*>(evenement);
         if (souris->button() == Qt::LeftButton && option.rect.contains(souris->position().toPoint()))
@@ -348,6 +360,18 @@ void EnteteGrille::paintSection(QPainter* peintre, const QRect& rect, int sectio
         peintre->drawText(zoneTitre, static_cast<int>(colonne.alignement | Qt::AlignVCenter), titre);
     }
     peintre->restore();
+}
+
+int EnteteGrille::largeurTitre(int section) const
+{
+    const ColonneGrille& colonne = _grille->modele()->colonne(section);
+    if (colonne.renduTitre)
+        return 0;
+    QFont police = font();
+    police.setPixelSize(_grille->configuration().taillePoliceTitre);
+    police.setBold(true);
+    // The title's margins as paintSection leaves them: 6 before, 4 and the line after.
+    return QFontMetrics(police).horizontalAdvance(colonne.titre) + 12;
 }
 
 QSize EnteteGrille::sectionSizeFromContents(int section) const

@@ -55,6 +55,8 @@ public:
 
     QRect zoneMenu(int section) const;
     QRect zoneFiltre(int section) const;
+    // The width that shows a column's title whole, its glyphs aside (they show on hover).
+    int largeurTitre(int section) const;
 
 protected:
     void paintSection(QPainter* peintre, const QRect& rect, int section) const override;
