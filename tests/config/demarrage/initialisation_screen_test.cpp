@@ -87,8 +87,8 @@ TEST_F(InitialisationScreenTest, OuvreLaBasePuisCedeSaPlaceALAccueilEnFondu)
     auto* fondu = qobject_cast<QGraphicsOpacityEffect*>(accueil->graphicsEffect());
     ASSERT_NE(fondu, nullptr);
     EXPECT_LT(fondu->opacity(), 1.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return accueil->graphicsEffect() == nullptr; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ecran.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accueil->graphicsEffect() == nullptr; }, delaiMaximal));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ecran.isNull(); }, delaiMaximal));
 
     const QString fichier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                             + QStringLiteral("/Quorbelin/Quorbelin-DATA.db");

@@ -9,6 +9,7 @@
 #include "presentation/widgets/editeur_html/document_editeur.h"
 #include "presentation/widgets/editeur_html/lecteur_html.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
+#include "support/facteur_instrumentation.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -282,9 +283,9 @@ TEST_F(LectureRobusteTest, UneGrandePageSeMetEnPageParTranchesPuisLeCurseurVaALa
 {
     // Shown as code, then switched to the page: once read (the load itself is not counted),
     // the page is laid out while a 10 ms timer keeps ticking, with no stretch of the interface
-    // thread's CPU over 50 ms without a tick. Laid out at once (for the caret put at the end),
-    // 400 KB held this thread several hundred ms.
-    constexpr qint64 ecartMaxMs = 50;
+    // thread's CPU over 50 ms without a tick (in the plain build: see facteurInstrumentation).
+    // Laid out at once (for the caret put at the end), 400 KB held this thread several hundred ms.
+    constexpr qint64 ecartMaxMs = 50 * tests::facteurInstrumentation;
     {
         EditeurHtmlRiche code(QString(), Qt::blue, {});
         code.basculerMode(true);

@@ -23,6 +23,7 @@
 #include "presentation/widgets/navigation/navigateur_pages.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "support/ecart_defilement.h"
+#include "support/facteur_instrumentation.h"
 #include "support/impression_qt.h"
 
 #include <QApplication>
@@ -592,8 +593,9 @@ TEST(JournalModificationsDefilement, CinquanteMilleEntreesSansBloquerLeFilDInter
     const EcartsDefilement ecarts = ecartsDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(5));
     EXPECT_EQ(grille->vuePrincipale()->rowAt(grille->vuePrincipale()->viewport()->height() - 1), 49999);
     delete grille;
-    // The thread's own time: a shared machine that leaves it waiting for a core is no hold.
-    EXPECT_LE(ecarts.fil, 50) << "the UI thread was held " << ecarts.fil << " ms (" << ecarts.murale
+    // The thread's own time, the costliest step taken at its best of three draws: a shared
+    // machine that leaves the thread waiting for a core, or takes the core away, is no hold.
+    EXPECT_LE(ecarts.fil, 50 * facteurInstrumentation) << "the UI thread was held " << ecarts.fil << " ms (" << ecarts.murale
                               << " ms on the wall clock)";
 }
 

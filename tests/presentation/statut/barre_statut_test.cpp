@@ -144,14 +144,14 @@ TEST_F(BarreStatutTest, LeNomDuServeurSeLitEnEntierTantQueLaBarreALaPlace)
     bloc->add(ChargerListeServeurs{});
     ASSERT_TRUE(attendreQue([&] { return nom() == actuel.nom; }));
     env.debug->info(QStringLiteral("Lecture des produits de la catégorie « Arts de la table »"), QStringLiteral("Test"));
-    QApplication::processEvents();
+    // Read once the bar is laid out again: the name (its tooltip at once) and the message each
+    // take a few rounds of the event loop to reach their width, more in a slow build.
     auto* libelle = barre->findChild<QLabel*>("nomServeurStatut");
-    EXPECT_EQ(libelle->text(), actuel.nom);
+    EXPECT_TRUE(attendreQue([&] { return libelle->text() == actuel.nom; }, 2000)) << libelle->text().toStdString();
 
     fenetre->resize(560, 120);
-    QApplication::processEvents();
+    EXPECT_TRUE(attendreQue([&] { return libelle->text().endsWith(QChar(0x2026)); }, 2000)) << libelle->text().toStdString();
     EXPECT_NE(libelle->text(), actuel.nom);
-    EXPECT_TRUE(libelle->text().endsWith(QChar(0x2026)));
     const QRect champ(barre->champRecherche()->mapTo(barre, QPoint()), barre->champRecherche()->size());
     EXPECT_LE(champ.right(), barre->width());
     EXPECT_GE(champ.left(), libelle->mapTo(barre, QPoint()).x() + libelle->width());
