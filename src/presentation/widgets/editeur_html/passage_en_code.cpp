@@ -31,6 +31,9 @@ void choisirCoupure(QPlainTextEdit* code, const QString& texte)
 
 // How much text goes into the view at a time: a few milliseconds of Qt's work.
 constexpr qsizetype morceauCaracteres = 16 * 1024;
+// Up to this size a description takes a few milliseconds: it is all there on return, however
+// busy the machine.
+constexpr qsizetype tailleEnUneFois = 32 * 1024;
 
 } // namespace
 
@@ -66,7 +69,10 @@ void PassageEnCode::demarrer(const QTextDocument& page)
         _vue->clear();
     }
     emit avancement(0);
-    avancer();
+    if (page.characterCount() <= tailleEnUneFois)
+        terminer();
+    else
+        avancer();
 }
 
 void PassageEnCode::demarrer(const QString& html)
@@ -76,7 +82,10 @@ void PassageEnCode::demarrer(const QString& html)
     _vue->setReadOnly(true);
     emit avancement(0);
     commencerRemplissage(html);
-    avancer();
+    if (html.size() <= tailleEnUneFois)
+        terminer();
+    else
+        avancer();
 }
 
 void PassageEnCode::commencerRemplissage(QString html)
@@ -107,7 +116,8 @@ void PassageEnCode::avancer()
     }
     QTextCursor fin(_vue->document());
     fin.movePosition(QTextCursor::End);
-    while (_place < _texte.size() && !echeance.hasExpired()) {
+    // A piece at least per slice, however late the slice started.
+    do {
         qsizetype longueur = qMin(morceauCaracteres, _texte.size() - _place);
         // A pair of surrogates stays whole.
         if (_place + longueur < _texte.size() && _texte.at(_place + longueur - 1).isHighSurrogate())
@@ -115,7 +125,7 @@ void PassageEnCode::avancer()
         const QSignalBlocker silence(_vue);
         fin.insertText(QStringView(_texte).sliced(_place, longueur).toString());
         _place += longueur;
-    }
+    } while (_place < _texte.size() && !echeance.hasExpired());
     if (_place < _texte.size()) {
         emit avancement(50 + static_cast<int>(50 * _place / qMax<qsizetype>(1, _texte.size())));
         _tranche->start();

@@ -30,9 +30,9 @@ public:
 
     // The view holds this text, at once.
     void remplir(const QString& html);
-    // The view is emptied and then holds the page written as HTML, or the text given; the first
-    // slice runs now, so that a small description is there on return. The page must not change
-    // until it is written.
+    // The view is emptied and then holds the page written as HTML, or the text given: a small
+    // description (32 K characters at most) on return, a bigger one from a first slice run now
+    // on. The page must not change until it is written.
     void demarrer(const QTextDocument& page);
     void demarrer(const QString& html);
     // What is left is done now.
