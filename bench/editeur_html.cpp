@@ -6,7 +6,8 @@
 // what they write differs in form (Qt adds its own styles), so the checksum is the length read.
 // Then the editor widget with the larger description, shown: the time of a switch to code
 // mode, untouched and after an edit, of a switch back (a load), and the longest stretch of the
-// UI thread without a tick of a 10 ms timer after each, until the page is laid out.
+// UI thread without a tick of a 10 ms timer after each, until the page is laid out and the
+// code view filled.
 #include "support_bench.h"
 #include "support/ecart_defilement.h"
 
@@ -58,7 +59,7 @@ struct Mesure {
 
 bool pageFinie(const EditeurHtmlRiche& editeur)
 {
-    return editeur.vue()->document()->lastBlock().layout()->lineCount() > 0;
+    return editeur.vue()->document()->lastBlock().layout()->lineCount() > 0 && !editeur.conversionEnCours();
 }
 
 Mesure mesurer(const EditeurHtmlRiche& editeur, const std::function<void()>& action)

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <malloc.h>
 
@@ -68,16 +69,23 @@ public:
     }
 };
 
+// Waits in the event loop, as the program does, looking every millisecond: a wait that spins
+// takes a core from the thread that reads the file, and on a loaded machine slows the read.
 bool attendreCondition(const std::function<bool()>& condition, int ms)
 {
-    QElapsedTimer minuterie;
-    minuterie.start();
-    while (!condition()) {
-        if (minuterie.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    if (condition())
+        return true;
+    QEventLoop boucle;
+    QTimer regard;
+    regard.setInterval(1);
+    QObject::connect(&regard, &QTimer::timeout, &boucle, [&] {
+        if (condition())
+            boucle.quit();
+    });
+    QTimer::singleShot(ms, &boucle, &QEventLoop::quit);
+    regard.start();
+    boucle.exec();
+    return condition();
 }
 
 // The file dropped on a new import dialog, the main button pressed once the mapping shows; the

@@ -5,6 +5,7 @@
 #include "services/utils/service_import.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -483,34 +484,84 @@ DonneesImportLigne HelperImportMapping::extraireValeursMappees(const LigneFichie
 ResultatValidationLigne HelperImportMapping::validerLigne(const LigneFichierImport& ligne, const MappingColonnes& mapping,
                                                           const ConfigMappingEntite& config)
 {
-    ResultatValidationLigne resultat;
+    return ValidationImport(mapping, config).valider(ligne);
+}
+
+std::optional<QVariant> HelperImportMapping::extraireIdentifiant(const LigneFichierImport& ligne,
+                                                                 const MappingColonnes& mapping,
+                                                                 const ConfigMappingEntite& config)
+{
+    const QString cle = config.champs.valeur(config.colonneIdentifiant);
+    std::optional<QVariant> identifiant;
+    for (const auto& [colonne, label] : mapping) {
+        if (!label || config.colonnesMultilingues.contains(*label) || !config.champs.contient(*label)
+            || config.champs.valeur(*label) != cle)
+            continue;
+        const QString texte = texteCellule(ligne, colonne);
+        if (!texte.isEmpty())
+            identifiant = valeurConvertie(texte, config.types.value(*label, QStringLiteral("string")));
+    }
+    return identifiant;
+}
+
+ValidationImport::ValidationImport(const MappingColonnes& mapping, const ConfigMappingEntite& config)
+{
     for (const QString& obligatoire : config.obligatoires) {
         const bool multilingue = config.colonnesMultilingues.contains(obligatoire);
-        bool present = false;
+        Obligatoire attendu{.label = obligatoire, .colonnes = {}};
         for (const auto& [colonne, label] : mapping) {
-            if (!label)
-                continue;
-            const bool correspond = *label == obligatoire || (multilingue && labelDeBase(*label).value_or(*label) == obligatoire);
-            if (correspond && !texteCellule(ligne, colonne).trimmed().isEmpty()) {
-                present = true;
-                break;
-            }
+            if (label && (*label == obligatoire || (multilingue && labelDeBase(*label).value_or(*label) == obligatoire)))
+                attendu.colonnes.append(colonne);
         }
-        if (!present)
-            resultat.champsManquants.append(
-                traduire(QStringLiteral("import.champ_obligatoire_manquant"), {{QStringLiteral("champ"), obligatoire}}));
+        _obligatoires.append(attendu);
     }
     for (const auto& [colonne, label] : mapping) {
         if (!label || !config.types.contains(*label))
             continue;
-        const QString texte = texteCellule(ligne, colonne);
+        const QString type = config.types.value(*label);
+        // A text or a yes/no converts from any text that is not empty.
+        if (type == QLatin1String("string") || type == QLatin1String("bool"))
+            continue;
+        _typees.append(Typee{.colonne = colonne, .label = *label, .type = type});
+    }
+}
+
+// ServiceImport::convertirValeur(texte, type).isValid(), without building the value: the
+// numbers of every row of a file are checked.
+bool ValidationImport::convertible(const QString& texte, const QString& type)
+{
+    bool ok = false;
+    if (type == QLatin1String("int")) {
+        static_cast<void>(QStringView(texte).trimmed().toLongLong(&ok));
+        return ok;
+    }
+    if (type == QLatin1String("double") && !texte.contains(u',')) {
+        static_cast<void>(QStringView(texte).trimmed().toDouble(&ok));
+        return ok;
+    }
+    return ServiceImport::convertirValeur(texte, type).isValid();
+}
+
+ResultatValidationLigne ValidationImport::valider(const LigneFichierImport& ligne) const
+{
+    ResultatValidationLigne resultat;
+    for (const Obligatoire& obligatoire : _obligatoires) {
+        const bool present = std::any_of(obligatoire.colonnes.begin(), obligatoire.colonnes.end(), [&](const QString& colonne) {
+            return !texteCellule(ligne, colonne).trimmed().isEmpty();
+        });
+        if (!present)
+            resultat.champsManquants.append(
+                traduire(QStringLiteral("import.champ_obligatoire_manquant"), {{QStringLiteral("champ"), obligatoire.label}}));
+    }
+    for (const Typee& typee : _typees) {
+        const QString texte = texteCellule(ligne, typee.colonne);
         if (texte.isEmpty())
             continue;
-        const QString type = config.types.value(*label);
-        if (!ServiceImport::convertirValeur(texte, type).isValid())
-            resultat.erreursType.append(traduire(QStringLiteral("import.type_invalide"), {{QStringLiteral("champ"), *label},
-                                                                                           {QStringLiteral("type"), type},
-                                                                                           {QStringLiteral("valeur"), texte}}));
+        if (!convertible(texte, typee.type))
+            resultat.erreursType.append(traduire(QStringLiteral("import.type_invalide"),
+                                                 {{QStringLiteral("champ"), typee.label},
+                                                  {QStringLiteral("type"), typee.type},
+                                                  {QStringLiteral("valeur"), texte}}));
     }
     resultat.estValide = resultat.champsManquants.isEmpty();
     return resultat;

@@ -65,9 +65,35 @@ public:
     static std::optional<QString> extraireCodeLangueDeChamp(const QString& label);
     static ResultatValidationLigne validerLigne(const LigneFichierImport& ligne, const MappingColonnes& mapping,
                                                 const ConfigMappingEntite& config);
+    // The identifier's value as extraireValeursMappees gives it, without reading the rest of the row.
+    static std::optional<QVariant> extraireIdentifiant(const LigneFichierImport& ligne, const MappingColonnes& mapping,
+                                                       const ConfigMappingEntite& config);
     // True when the first non-empty identifier cell reads as an integer of at least 1.
     static bool estMiseAJour(const LigneFichierImport& ligne, const MappingColonnes& mapping, const ConfigMappingEntite& config);
 
     static std::optional<QString> _trouverCleInsensible(const QString& colonne, const MapOrdonnee<QString, QString>& champs);
     static std::optional<QString> _resoudreAlias(const QString& colonne, const MapOrdonnee<QString, QString>& champs);
+};
+
+// HelperImportMapping::validerLigne for the many rows of one file: which columns give each
+// required label and which are typed depends on the mapping alone, and is worked out once.
+class ValidationImport {
+public:
+    ValidationImport(const MappingColonnes& mapping, const ConfigMappingEntite& config);
+    ResultatValidationLigne valider(const LigneFichierImport& ligne) const;
+
+private:
+    static bool convertible(const QString& texte, const QString& type);
+
+    struct Obligatoire {
+        QString label;
+        QStringList colonnes;
+    };
+    struct Typee {
+        QString colonne;
+        QString label;
+        QString type;
+    };
+    QList<Obligatoire> _obligatoires;
+    QList<Typee> _typees;
 };

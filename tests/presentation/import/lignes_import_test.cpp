@@ -4,6 +4,7 @@
 #include "presentation/import/fixture_import.h"
 
 #include "donnees/workers/sqlite/worker_marque_sqlite.h"
+#include "plateforme/traductions.h"
 #include "presentation/widgets/grille/modele_grille.h"
 #include "services/data_management/service_images_marques.h"
 #include "services/data_management/service_marques.h"
@@ -216,6 +217,86 @@ TEST_F(LignesImportTest, LaLigneEnFocusGardeLeFocusPendantLImport)
     EXPECT_TRUE(vue->hasFocus());
     EXPECT_EQ(vue->currentIndex().row(), 4);
     EXPECT_EQ(tableau, grille(DialogImport::nomTableauImport)) << "the table is updated, never rebuilt";
+}
+
+TEST_F(LignesImportTest, UnChangementDeLangueTraduitChaqueEtapeSurPlace)
+{
+    // Back to French whatever happens: the other tests read French texts.
+    struct RetourFrancais {
+        ~RetourFrancais() { Traductions::instance().changerLangue(QStringLiteral("fr")); }
+    } retour;
+    // Qt posts the change to each window: it is there once the events are delivered.
+    const auto changerLangue = [](const char* langue) {
+        Traductions::instance().changerLangue(QString::fromLatin1(langue));
+        QApplication::processEvents();
+    };
+    const auto titreColonne = [](GrilleDonnees* tableau, const QString& titre) {
+        const ModeleGrille* modele = tableau->modele();
+        for (int c = 0; c < modele->columnCount(); ++c) {
+            if (modele->headerData(c, Qt::Horizontal).toString() == titre)
+                return true;
+        }
+        return false;
+    };
+    // Each step, in each language: the frame's texts and the step's own, none left in French.
+    const auto verifier = [&](const char* langue) {
+        SCOPED_TRACE(langue);
+        changerLangue(langue);
+        // The entity's name stays as the page gave it.
+        EXPECT_EQ(dialogue->windowTitle(), traduire("import.titre", {{QStringLiteral("entite"), contrat.libelleEntite}}));
+        EXPECT_EQ(bouton(DialogImport::nomBoutonAnnuler)->text(), traduire("commun.annuler"));
+        switch (dialogue->etape()) {
+        case 0:
+            EXPECT_EQ(principal()->text(), traduire("commun.suivant"));
+            EXPECT_TRUE([&] {
+                for (QLabel* l : dialogue->findChildren<QLabel*>())
+                    if (l->text() == traduire("import.mapping_colonnes"))
+                        return true;
+                return false;
+            }());
+            break;
+        case 1:
+            EXPECT_EQ(texte(DialogImport::nomInfoApercu), traduire("import.preview_info", {{QStringLiteral("nb"), 12}}));
+            EXPECT_TRUE(titreColonne(grille(DialogImport::nomTableauApercu), traduire("commun.colonnes.statut")));
+            break;
+        default:
+            EXPECT_EQ(principal()->text(), traduire("import.lancer_import"));
+            EXPECT_EQ(texte(DialogImport::nomProgression), traduire("import.pret"));
+            EXPECT_TRUE(titreColonne(grille(DialogImport::nomTableauImport), traduire("commun.colonnes.message")));
+            break;
+        }
+    };
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("marques.csv"), csv(marques(12)))));
+    const QString annulerFr = bouton(DialogImport::nomBoutonAnnuler)->text();
+    verifier("en");
+    EXPECT_NE(bouton(DialogImport::nomBoutonAnnuler)->text(), annulerFr);
+    verifier("es");
+    changerLangue("fr");
+    QTest::mouseClick(principal(), Qt::LeftButton);
+    ASSERT_TRUE(attendreQue([&] { return dialogue->etape() == 1; }));
+    verifier("en");
+    verifier("es");
+    versImport();
+    verifier("en");
+
+    // During a run the focused row keeps the focus and stays current through the change.
+    dureeImport = std::chrono::milliseconds(40);
+    QTest::mouseClick(principal(), Qt::LeftButton);
+    QTableView* vue = grille(DialogImport::nomTableauImport)->vuePrincipale();
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(vue->model()->index(4, 0)).center());
+    ASSERT_TRUE(vue->hasFocus());
+    ASSERT_TRUE(dialogue->importEnCours());
+    changerLangue("es");
+    EXPECT_EQ(bouton(DialogImport::nomBoutonAnnuler)->text(), traduire("import.arreter"));
+    EXPECT_EQ(principal()->text(), traduire("import.en_cours_btn"));
+    vue = grille(DialogImport::nomTableauImport)->vuePrincipale();
+    EXPECT_TRUE(vue->hasFocus());
+    EXPECT_EQ(vue->currentIndex().row(), 4);
+    ASSERT_TRUE(attendreQue([&] { return !dialogue->importEnCours(); }));
+    EXPECT_EQ(statuts().count(StatutImportLigne::succes), 12);
+    EXPECT_EQ(texte(DialogImport::nomProgression), traduire("import.termine"));
+    EXPECT_EQ(principal()->text(), traduire("commun.terminer"));
 }
 
 TEST_F(LignesImportTest, LesBoutiquesChoisiesVontAvecChaqueLigne)

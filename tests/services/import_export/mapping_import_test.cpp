@@ -191,5 +191,24 @@ TEST(MappingImportTest, ValidationEtMiseAJour)
     EXPECT_FALSE(HelperImportMapping::estMiseAJour(ligneDe({{"A", "x"}, {"B", "5"}}), deux, marques));
 }
 
+TEST(MappingImportTest, LIdentifiantSeulEstCeluiQueDonneLaLigneEntiere)
+{
+    // The preview asks the shop about the id read alone: it must be the id the run sends.
+    const ConfigMappingEntite marques = HelperImportMapping::obtenirConfig(TypeEntiteImport::marques);
+    MappingColonnes deux;
+    deux.inserer("A", "ID");
+    deux.inserer("Nom", "Name *");
+    deux.inserer("B", "ID");
+    const QList<std::pair<QString, QString>> cas{{"12", ""}, {" 7 ", ""}, {"3", "5"}, {"", "5"}, {"4", ""},
+                                                 {"abc", ""}, {"", ""},    {"0", "x"}};
+    for (const auto& [a, b] : cas) {
+        SCOPED_TRACE((a + "|" + b).toStdString());
+        const LigneFichierImport ligne = ligneDe({{"A", a}, {"Nom", "Marque"}, {"B", b}});
+        const DonneesImportLigne entiere = HelperImportMapping::extraireValeursMappees(
+            ligne, deux, marques, std::nullopt, std::nullopt, frEn, ModeImportLangue::toutesLangues);
+        EXPECT_EQ(HelperImportMapping::extraireIdentifiant(ligne, deux, marques), entiere["idMarque"]);
+    }
+}
+
 } // namespace
 } // namespace tests

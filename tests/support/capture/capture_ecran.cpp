@@ -576,8 +576,11 @@ QImage dessinerEditeurGrand()
                            "<p><img src=\"https://boutique.test/img/p/%1.jpg\" width=\"320\" height=\"120\"></p>\n"
                            "<div class=\"row promo\"><p>Livraison offerte dès 80 €</p></div>\n")
                            .arg(i);
+    // The page scrolled halfway; then, after a letter typed, the code while the page is written
+    // into it (its progress bar), and once it is whole.
     QList<QImage> images;
-    for (const bool modeCode : {false, true}) {
+    for (const int vue : {0, 1, 2}) {
+        const bool modeCode = vue > 0;
         QMainWindow fenetre;
         auto* page = new QWidget;
         auto* colonne = new QVBoxLayout(page);
@@ -588,7 +591,20 @@ QImage dessinerEditeurGrand()
         fenetre.resize(1000, modeCode ? 320 : 640);
         fenetre.show();
         laisserReposer();
+        if (modeCode) {
+            QTextCursor fin(editeur->vue()->document());
+            fin.movePosition(QTextCursor::End);
+            fin.insertText(QStringLiteral("."));
+        }
         editeur->basculerMode(modeCode);
+        if (vue == 1) {
+            // A few slices in.
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            images.append(fenetre.grab().toImage());
+            continue;
+        }
+        QTest::qWaitFor([editeur] { return !editeur->conversionEnCours(); }, 60000);
         laisserReposer();
         if (!modeCode) {
             QScrollBar* barre = editeur->vue()->verticalScrollBar();
@@ -597,11 +613,17 @@ QImage dessinerEditeurGrand()
         laisserReposer();
         images.append(fenetre.grab().toImage());
     }
-    QImage planche(images.first().width(), images.first().height() + images.last().height(), QImage::Format_ARGB32);
+    int hauteur = 0;
+    for (const QImage& image : std::as_const(images))
+        hauteur += image.height();
+    QImage planche(images.first().width(), hauteur, QImage::Format_ARGB32);
     planche.fill(Qt::white);
     QPainter peintre(&planche);
-    peintre.drawImage(0, 0, images.first());
-    peintre.drawImage(0, images.first().height(), images.last());
+    int y = 0;
+    for (const QImage& image : std::as_const(images)) {
+        peintre.drawImage(0, y, image);
+        y += image.height();
+    }
     return planche;
 }
 

@@ -126,6 +126,36 @@ void DialogImport::_fermerSansResultat()
     done(QDialog::Rejected);
 }
 
+void DialogImport::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange && _indicateur)
+        _traduireTextes();
+    QDialog::changeEvent(evenement);
+}
+
+void DialogImport::_traduireTextes()
+{
+    // The entity's name comes translated from the caller, in the language it was opened in.
+    const QString titre = traduire(QStringLiteral("import.titre"), {{QStringLiteral("entite"), _contrat.libelleEntite}});
+    setWindowTitle(titre);
+    _titre->setText(titre);
+    _fermer->setToolTip(traduire(QStringLiteral("commun.fermer")));
+    _fermer->setAccessibleName(traduire(QStringLiteral("commun.fermer")));
+    _precedent->setText(traduire(QStringLiteral("commun.precedent")));
+    _indicateur->update();
+    // The step's grid keeps its current cell, and the focus stays in it.
+    GrilleDonnees* grille = _etape == 1 ? _tableauApercu.data() : _etape == 2 ? _tableauImport.data() : nullptr;
+    const std::optional<PositionCellule> cellule = grille ? grille->celluleCourante() : std::nullopt;
+    const bool focusDansGrille = grille && grille->isAncestorOf(QApplication::focusWidget());
+    _construireContenuEtape();
+    grille = _etape == 1 ? _tableauApercu.data() : _etape == 2 ? _tableauImport.data() : nullptr;
+    if (grille && cellule)
+        grille->definirCelluleCourante(cellule->ligne, cellule->colonne);
+    if (grille && focusDansGrille)
+        grille->vuePrincipale()->setFocus();
+    _actualiserCadre();
+}
+
 void DialogImport::keyPressEvent(QKeyEvent* evenement)
 {
     if (evenement->key() == Qt::Key_Escape && evenement->modifiers() == Qt::NoModifier) {
@@ -225,14 +255,14 @@ void DialogImport::_construireEnTete(QVBoxLayout* colonne)
     auto* icone = new QLabel;
     icone->setPixmap(Pictogrammes::icone(Pictogramme::televerser, Qt::white).pixmap(24, 24));
     rangee->addWidget(icone);
-    auto* titre = new QLabel(windowTitle());
-    titre->setTextFormat(Qt::PlainText);
-    QFont police = titre->font();
+    _titre = new QLabel(windowTitle());
+    _titre->setTextFormat(Qt::PlainText);
+    QFont police = _titre->font();
     police.setBold(true);
     police.setPointSizeF(police.pointSizeF() * 1.3);
-    titre->setFont(police);
-    titre->setStyleSheet(QStringLiteral("color: white;"));
-    rangee->addWidget(titre, 1);
+    _titre->setFont(police);
+    _titre->setStyleSheet(QStringLiteral("color: white;"));
+    rangee->addWidget(_titre, 1);
     _selecteurBoutiques = new SelecteurBoutiquePopup(
         _boutiquesIds, [this](QList<int> ids) { _surBoutiquesChangees(std::move(ids)); }, true,
         _doitForcerToutesBoutiques());

@@ -102,6 +102,7 @@ public:
     static constexpr const char* nomSelecteurBoutiques = "selecteurBoutiquesImport";
 
 protected:
+    void changeEvent(QEvent* evenement) override;
     void keyPressEvent(QKeyEvent* evenement) override;
     bool eventFilter(QObject* objet, QEvent* evenement) override;
 
@@ -135,6 +136,8 @@ private:
     void _construireEnTete(QVBoxLayout* colonne);
     void _construireBarreActions(QVBoxLayout* colonne);
     void _construireContenuEtape();
+    // The texts of the new language: the frame's, and the current step built again in place.
+    void _traduireTextes();
     void _actualiserCadre();
     void _allerAEtape(int etape);
     void _fermerSansResultat();
@@ -190,6 +193,7 @@ private:
     bool _ferme = false;
 
     // The frame's widgets.
+    QLabel* _titre = nullptr;
     SelecteurBoutiquePopup* _selecteurBoutiques = nullptr;
     QToolButton* _fermer = nullptr;
     IndicateurEtapesImport* _indicateur = nullptr;

@@ -83,20 +83,20 @@ QCoro::Task<> DialogImport::_preparerLignesImport()
 {
     QPointer<DialogImport> garde(this);
     const auto debug = obtenirInstance<ServiceDebug>();
-    const QString cleIdentifiant = _config.champs.valeur(_config.colonneIdentifiant);
     const bool ignorerErreurs = _ignorerErreurs;
     // The file, the mapping and the options as they are now: the user may not change them while
     // the checks are awaited, but the rows must not mix two mappings if they did.
     const ResultatParsingImport fichier = *_resultatParsing;
     const MappingColonnes mapping = _mapping;
+    const ValidationImport validation(mapping, _config);
     QList<LigneImport> lignes;
     for (qsizetype index = 0; index < fichier.lignes.size(); ++index) {
         const LigneFichierImport& donnees = fichier.lignes.at(index);
         bool estMiseAJour = HelperImportMapping::estMiseAJour(donnees, mapping, _config);
         if (estMiseAJour) {
-            const DonneesImportLigne valeurs = HelperImportMapping::extraireValeursMappees(
-                donnees, mapping, _config, _dossier, _langueChoisie, _langues, _modeLangue);
-            if (const std::optional<QVariant> id = valeurs[cleIdentifiant]) {
+            // The id the run will send, without the rest of the row.
+            const std::optional<QVariant> id = HelperImportMapping::extraireIdentifiant(donnees, mapping, _config);
+            if (id) {
                 const qint64 identifiant = id->toLongLong();
                 const bool existe = co_await _contrat.verifierExistence(identifiant);
                 if (!garde)
@@ -112,7 +112,7 @@ QCoro::Task<> DialogImport::_preparerLignesImport()
                 }
             }
         }
-        if (ignorerErreurs || HelperImportMapping::validerLigne(donnees, mapping, _config).estValide)
+        if (ignorerErreurs || validation.valider(donnees).estValide)
             lignes.append(LigneImport{.index = static_cast<int>(index), .donnees = donnees, .estMiseAJour = estMiseAJour});
     }
     _lignes = std::move(lignes);

@@ -102,8 +102,9 @@ TotauxApercuImport TableauxImport::totaux(const QList<LigneImport>& lignes, cons
 {
     TotauxApercuImport totaux;
     totaux.total = static_cast<int>(lignes.size());
+    const ValidationImport validation(mapping, config);
     for (const LigneImport& ligne : lignes) {
-        if (HelperImportMapping::validerLigne(ligne.donnees, mapping, config).estValide)
+        if (validation.valider(ligne.donnees).estValide)
             ++totaux.valides;
         else
             ++totaux.erreurs;
@@ -164,9 +165,10 @@ QList<LigneGrille> TableauxImport::lignesApercu(const QList<LigneImport>& lignes
     QList<LigneGrille> resultat;
     const qsizetype nombre = qMin<qsizetype>(lignes.size(), maxLignesApercu);
     resultat.reserve(nombre);
+    const ValidationImport validationImport(mapping, config);
     for (qsizetype i = 0; i < nombre; ++i) {
         const LigneImport& ligne = lignes.at(i);
-        const ResultatValidationLigne validation = HelperImportMapping::validerLigne(ligne.donnees, mapping, config);
+        const ResultatValidationLigne validation = validationImport.valider(ligne.donnees);
         const NiveauValidationImport n = niveau(validation);
         LigneGrille grille;
         grille.insert(champNumero, ligne.index + 1);

@@ -196,36 +196,74 @@ QString styleAlignement(const QTextBlock& bloc, bool dansCellule)
     return QStringLiteral(" style=\"text-align: %1;\"").arg(alignement);
 }
 
+// Where a walk over the elements of a frame stands: the element next, and the table whose rows
+// are being written, if any.
+struct Parcours {
+    QTextFrame::iterator it;
+    bool dansCellule = false;
+    bool apresCadre = false;
+    QTextTable* tableau = nullptr;
+    int ligne = 0;
+};
+
 class Ecrivain {
 public:
     QString sortie;
 
     void ecrireSuite(QTextFrame::iterator it, bool dansCellule)
     {
-        bool apresCadre = false;
-        for (; !it.atEnd(); ++it) {
-            if (QTextFrame* cadre = it.currentFrame()) {
-                apresCadre = true;
-                fermerListes();
-                if (auto* tableau = qobject_cast<QTextTable*>(cadre))
-                    ecrireTableau(tableau, dansCellule);
-                else
-                    ecrireSuite(cadre->begin(), dansCellule);
-                continue;
-            }
-            // The document always holds a block before and after a table; empty, it is not the user's.
-            const QTextBlock bloc = it.currentBlock();
-            QTextFrame::iterator suivant = it;
-            ++suivant;
-            const bool avantCadre = !suivant.atEnd() && suivant.currentFrame() != nullptr;
-            const bool blocDeSuite = (apresCadre || avantCadre) && bloc.text().isEmpty()
-                                     && typeBloc(bloc) == TypeBloc::paragraphe
-                                     && !bloc.blockFormat().hasProperty(QTextFormat::BlockAlignment);
-            apresCadre = false;
-            if (!blocDeSuite)
-                ecrireBloc(bloc, dansCellule);
+        Parcours parcours{.it = it, .dansCellule = dansCellule};
+        while (ecrireElementSuivant(parcours)) {
         }
-        fermerListes();
+    }
+
+    // Writes the next element of the walk (a block, a frame, or a table row); false once the
+    // walk is over, its lists closed.
+    bool ecrireElementSuivant(Parcours& p)
+    {
+        if (p.tableau) {
+            ecrireLigneTableau(p.tableau, p.ligne, p.dansCellule);
+            if (++p.ligne >= p.tableau->rows()) {
+                sortie += QStringLiteral("</table>");
+                p.tableau = nullptr;
+                ++p.it;
+            }
+            return true;
+        }
+        if (p.it.atEnd()) {
+            fermerListes();
+            return false;
+        }
+        if (QTextFrame* cadre = p.it.currentFrame()) {
+            p.apresCadre = true;
+            fermerListes();
+            if (auto* tableau = qobject_cast<QTextTable*>(cadre)) {
+                ouvrirTableau(tableau, p.dansCellule);
+                if (tableau->rows() > 0) {
+                    p.tableau = tableau;
+                    p.ligne = 0;
+                    return true;
+                }
+                sortie += QStringLiteral("</table>");
+            } else {
+                ecrireSuite(cadre->begin(), p.dansCellule);
+            }
+            ++p.it;
+            return true;
+        }
+        // The document always holds a block before and after a table; empty, it is not the user's.
+        const QTextBlock bloc = p.it.currentBlock();
+        QTextFrame::iterator suivant = p.it;
+        ++suivant;
+        const bool avantCadre = !suivant.atEnd() && suivant.currentFrame() != nullptr;
+        const bool blocDeSuite = (p.apresCadre || avantCadre) && bloc.text().isEmpty()
+                                 && typeBloc(bloc) == TypeBloc::paragraphe
+                                 && !bloc.blockFormat().hasProperty(QTextFormat::BlockAlignment);
+        p.apresCadre = false;
+        if (!blocDeSuite)
+            ecrireBloc(bloc, p.dansCellule);
+        p.it = suivant;
+        return true;
     }
 
 private:
@@ -315,25 +353,25 @@ private:
         sortie += QStringLiteral("</") + balise + QLatin1Char('>');
     }
 
-    void ecrireTableau(QTextTable* tableau, bool dansCellule)
+    void ouvrirTableau(const QTextTable* tableau, bool dansCellule)
     {
         aLaLigne(dansCellule);
-        const QTextTableFormat format = tableau->format();
-        const int bordure = format.intProperty(bordureTableHtml);
+        const int bordure = tableau->format().intProperty(bordureTableHtml);
         sortie += bordure > 0 ? QStringLiteral("<table border=\"%1\">").arg(bordure) : QStringLiteral("<table>");
-        for (int ligne = 0; ligne < tableau->rows(); ++ligne) {
-            if (ligne > 0)
-                aLaLigne(dansCellule);
-            sortie += QStringLiteral("<tr>");
-            for (int colonne = 0; colonne < tableau->columns(); ++colonne) {
-                const QTextTableCell cellule = tableau->cellAt(ligne, colonne);
-                if (cellule.row() != ligne || cellule.column() != colonne)
-                    continue;
-                ecrireCellule(cellule);
-            }
-            sortie += QStringLiteral("</tr>");
+    }
+
+    void ecrireLigneTableau(QTextTable* tableau, int ligne, bool dansCellule)
+    {
+        if (ligne > 0)
+            aLaLigne(dansCellule);
+        sortie += QStringLiteral("<tr>");
+        for (int colonne = 0; colonne < tableau->columns(); ++colonne) {
+            const QTextTableCell cellule = tableau->cellAt(ligne, colonne);
+            if (cellule.row() != ligne || cellule.column() != colonne)
+                continue;
+            ecrireCellule(cellule);
         }
-        sortie += QStringLiteral("</table>");
+        sortie += QStringLiteral("</tr>");
     }
 
     void ecrireCellule(const QTextTableCell& cellule)
@@ -372,11 +410,55 @@ private:
 
 } // namespace
 
+struct EcritureParTranches::Etat {
+    const QTextDocument& document;
+    Ecrivain ecrivain;
+    Parcours parcours;
+    bool fini = false;
+};
+
+EcritureParTranches::EcritureParTranches(const QTextDocument& document)
+    : _etat(std::make_unique<Etat>(Etat{.document = document, .ecrivain = {}, .parcours = {.it = document.rootFrame()->begin()}}))
+{
+}
+
+EcritureParTranches::~EcritureParTranches() = default;
+
+bool EcritureParTranches::avancer(const QDeadlineTimer& echeance)
+{
+    // The clock is read every few elements: an element takes a few microseconds.
+    constexpr int elementsParLecture = 16;
+    while (!_etat->fini) {
+        for (int i = 0; i < elementsParLecture && !_etat->fini; ++i)
+            _etat->fini = !_etat->ecrivain.ecrireElementSuivant(_etat->parcours);
+        if (echeance.hasExpired())
+            break;
+    }
+    return _etat->fini;
+}
+
+double EcritureParTranches::avancement() const
+{
+    if (_etat->fini)
+        return 1;
+    const Parcours& p = _etat->parcours;
+    int position = _etat->document.characterCount();
+    if (p.tableau)
+        position = p.tableau->cellAt(qMin(p.ligne, p.tableau->rows() - 1), 0).firstPosition();
+    else if (!p.it.atEnd())
+        position = p.it.currentFrame() ? p.it.currentFrame()->firstPosition() : p.it.currentBlock().position();
+    return qBound(0.0, static_cast<double>(position) / qMax(1, _etat->document.characterCount()), 1.0);
+}
+
+QString EcritureParTranches::prendre()
+{
+    avancer(QDeadlineTimer(QDeadlineTimer::Forever));
+    return std::move(_etat->ecrivain.sortie);
+}
+
 QString ecrire(const QTextDocument& document)
 {
-    Ecrivain ecrivain;
-    ecrivain.ecrireSuite(document.rootFrame()->begin(), false);
-    return ecrivain.sortie;
+    return EcritureParTranches(document).prendre();
 }
 
 } // namespace EcrivainHtml

@@ -8,6 +8,7 @@
 #include "presentation/widgets/editeur_html/ecrivain_html.h"
 #include "presentation/widgets/editeur_html/lecteur_html.h"
 #include "presentation/widgets/editeur_html/mise_en_page_progressive.h"
+#include "presentation/widgets/editeur_html/passage_en_code.h"
 #include "presentation/widgets/editeur_html/vocabulaire_document.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTextBlock>
@@ -24,24 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Qt looks for a word break across a whole line before cutting it anywhere, which takes
-// seconds on a line of hundreds of kilobytes without spaces (minified or hostile HTML): such
-// a text is cut anywhere at once.
-void choisirCoupure(QPlainTextEdit* code, const QString& texte)
-{
-    constexpr qsizetype ligneLongue = 10000;
-    qsizetype debutLigne = 0;
-    bool longue = false;
-    while (!longue) {
-        const qsizetype fin = texte.indexOf(QLatin1Char('\n'), debutLigne);
-        longue = (fin < 0 ? texte.size() : fin) - debutLigne > ligneLongue;
-        if (fin < 0)
-            break;
-        debutLigne = fin + 1;
-    }
-    code->setWordWrapMode(longue ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-}
 
 // The mode every new editor opens in; each switch writes it.
 bool& modeCodeProcessus()
@@ -63,10 +47,12 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
       _barre(new BarreOutilsEditeur(_vue, accent)),
       _codeController(new QPlainTextEdit),
       _avisCodeSeul(new QLabel),
+      _progressionCode(new QProgressBar),
       _pageCode(new QWidget),
       _pile(new QStackedLayout(this)),
       _pageWysiwyg(new QWidget),
       _miseEnPage(new MiseEnPageProgressive(this)),
+      _passageEnCode(new PassageEnCode(_codeController, this)),
       _delaiEcoute(new QTimer(this))
 {
     auto* colonne = new QVBoxLayout(_pageWysiwyg);
@@ -103,8 +89,7 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     sombre.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 140));
     _codeController->setPalette(sombre);
     _codeController->setTabChangesFocus(true);
-    choisirCoupure(_codeController, htmlInitial);
-    _codeController->setPlainText(htmlInitial);
+    _passageEnCode->remplir(htmlInitial);
     connect(_codeController, &QPlainTextEdit::textChanged, this, [this] {
         if (_surChangement)
             _surChangement();
@@ -119,6 +104,16 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     colonneCode->setContentsMargins(0, 0, 0, 0);
     colonneCode->setSpacing(0);
     colonneCode->addWidget(_avisCodeSeul);
+    _progressionCode->setObjectName(QStringLiteral("progressionCode"));
+    _progressionCode->setRange(0, 100);
+    _progressionCode->hide();
+    _traduireProgression();
+    colonneCode->addWidget(_progressionCode);
+    connect(_passageEnCode, &PassageEnCode::avancement, _progressionCode, &QProgressBar::setValue);
+    connect(_passageEnCode, &PassageEnCode::termine, this, [this] {
+        _progressionCode->hide();
+        _placerCurseurALaFinApresAffichage();
+    });
     colonneCode->addWidget(_codeController, 1);
 
     _pile->addWidget(_pageWysiwyg);
@@ -131,6 +126,7 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
         _codeController->setPlaceholderText(traduire(QStringLiteral("dialogs.produit.hint_html")));
         if (!_cleAvisCodeSeul.isEmpty())
             _avisCodeSeul->setText(traduire(_cleAvisCodeSeul));
+        _traduireProgression();
         _vue->viewport()->update();
     });
 
@@ -189,6 +185,14 @@ void EditeurHtmlRiche::_signalerCodeSeul(const QString& cleAvis)
     if (!cleAvis.isEmpty())
         _avisCodeSeul->setText(traduire(cleAvis));
     _avisCodeSeul->setVisible(!cleAvis.isEmpty());
+}
+
+void EditeurHtmlRiche::_traduireProgression()
+{
+    const QString texte = traduire(QStringLiteral("editeur.html_ecriture_code"));
+    // The bar writes its percentage where "%p" stands.
+    _progressionCode->setFormat(texte + QStringLiteral(" %p %"));
+    _progressionCode->setAccessibleName(texte);
 }
 
 void EditeurHtmlRiche::_ecouterTransactions()
@@ -276,7 +280,7 @@ void EditeurHtmlRiche::_afficherMode()
 QString EditeurHtmlRiche::obtenirHtml() const
 {
     if (_modeCode)
-        return _codeController->toPlainText();
+        return _passageEnCode->texte();
     // Untouched, the page gives back what it was loaded from: the conversion would drop what
     // the page cannot hold and rewrite the rest.
     if (!_editorState->isModified())
@@ -289,32 +293,52 @@ bool EditeurHtmlRiche::contenuModifie() const
     return obtenirHtml() != _htmlInitial;
 }
 
+bool EditeurHtmlRiche::conversionEnCours() const
+{
+    return _passageEnCode->enCours();
+}
+
 void EditeurHtmlRiche::basculerMode(bool modeCode)
 {
     if (modeCode == _modeCode)
         return;
+    disconnect(_abonnement);
+    _delaiEcoute->stop();
     if (modeCode) {
-        const QString html = obtenirHtml();
-        disconnect(_abonnement);
-        _delaiEcoute->stop();
-        const QSignalBlocker silence(_codeController);
-        choisirCoupure(_codeController, html);
-        _codeController->setPlainText(html);
+        // The page is written into the code view in slices, read-only until it is whole.
+        _modeCode = true;
+        modeCodeProcessus() = true;
+        _afficherMode();
+        _progressionCode->setValue(0);
+        _progressionCode->show();
+        // Untouched, the page gives back what it was loaded from: the conversion would drop what
+        // the page cannot hold and rewrite the rest.
+        if (_editorState->isModified())
+            _passageEnCode->demarrer(*_editorState);
+        else
+            _passageEnCode->demarrer(_htmlCharge);
+        return;
+    }
+    const bool pageIntacte = _passageEnCode->enCours();
+    if (pageIntacte) {
+        // Back before the code was whole: nothing could be typed there, the page is as it was.
+        _passageEnCode->abandonner();
+        _progressionCode->hide();
     } else {
-        disconnect(_abonnement);
-        _delaiEcoute->stop();
-        const QString cleAvis = _initialiserEditeur(_codeController->toPlainText());
+        const QString cleAvis = _initialiserEditeur(_passageEnCode->texte());
         _signalerCodeSeul(cleAvis);
         // Still not readable as a page: the code stays, and so does the mode remembered.
         if (!cleAvis.isEmpty())
             return;
-        _modeCode = false;
-        _ecouterTransactions();
     }
-    _modeCode = modeCode;
-    modeCodeProcessus() = modeCode;
+    _modeCode = false;
+    modeCodeProcessus() = false;
+    _ecouterTransactions();
     _afficherMode();
-    _placerCurseurALaFinApresAffichage();
+    if (!pageIntacte)
+        _placerCurseurALaFinApresAffichage();
+    else if (isVisible())
+        _vue->setFocus();
 }
 
 QWidget* EditeurHtmlRiche::construireToggleMode(const QColor& accent, bool modeCode, std::function<void()> surCode,

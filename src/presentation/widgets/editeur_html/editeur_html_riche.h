@@ -22,8 +22,10 @@
 class BarreOutilsEditeur;
 class DocumentEditeur;
 class MiseEnPageProgressive;
+class PassageEnCode;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QStackedLayout;
 class QTimer;
 class VueEditeurRiche;
@@ -35,14 +37,18 @@ public:
                      QWidget* parent = nullptr);
     ~EditeurHtmlRiche() override;
 
-    // The content as HTML: the code text in code mode; on the page, the text last loaded while
-    // nothing was edited since, else the page written as HTML.
+    // The content as HTML: the code text in code mode (as given while untouched); on the page,
+    // the text last loaded while nothing was edited since, else the page written as HTML.
     QString obtenirHtml() const;
     // True when obtenirHtml differs from the description given at creation.
     bool contenuModifie() const;
-    // True for code mode; asking for the current mode does nothing.
+    // True for code mode; asking for the current mode does nothing. To code, a big page is
+    // written into the code view in slices, with a progress bar, the view read-only meanwhile;
+    // obtenirHtml finishes it at once.
     void basculerMode(bool modeCode);
     bool modeCode() const { return _modeCode; }
+    // The code view is still being filled after a switch to code.
+    bool conversionEnCours() const;
 
     // The mode of the next editor: the last one chosen in the process (the page at start).
     static bool modeCodeMemorise();
@@ -69,6 +75,7 @@ private:
     QString _initialiserEditeur(const QString& html);
     // Shows the notice of this key above the code, or none for an empty key.
     void _signalerCodeSeul(const QString& cleAvis);
+    void _traduireProgression();
     void _ecouterTransactions();
     void _abonner();
     void _placerCurseurALaFinApresAffichage();
@@ -87,10 +94,12 @@ private:
     QPlainTextEdit* _codeController;
     QLabel* _avisCodeSeul;
     QString _cleAvisCodeSeul;
+    QProgressBar* _progressionCode;
     QWidget* _pageCode;
     QStackedLayout* _pile;
     QWidget* _pageWysiwyg;
     MiseEnPageProgressive* _miseEnPage;
+    PassageEnCode* _passageEnCode;
     QTimer* _delaiEcoute;
     QMetaObject::Connection _abonnement;
     bool _abonnementEnAttente = false;
