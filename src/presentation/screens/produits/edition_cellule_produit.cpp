@@ -380,7 +380,9 @@ void EditionCelluleProduit::_ecrireCellule(qint64 idProduit, std::optional<qint6
     if (modele->indiceColonne(champ) < 0)
         return;
     for (const int r : _lignes(idProduit, idDeclinaison)) {
-        if (modele->ligne(r).value(champ) != valeur)
+        // A text "18" and the number 18 compare equal, yet are not drawn alike.
+        const QVariant actuelle = modele->ligne(r).value(champ);
+        if (actuelle.typeId() != valeur.typeId() || actuelle != valeur)
             modele->remplacerValeur(r, champ, valeur);
     }
 }
