@@ -34,6 +34,8 @@ struct ChampRessource {
     bool requis = false;
     bool lectureSeule = false; // a write that holds it, even empty, is refused (400, code 93)
     int decimales = 6;         // scale of a DECIMAL column
+    // The only texts the shop takes for the field (its definition's "values"), when any.
+    QStringList valeurs{};
 };
 
 // An association of the items ("associations" → "categories" → [{"id": 2}, …]).

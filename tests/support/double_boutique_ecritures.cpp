@@ -82,6 +82,26 @@ struct ElementEcritDouble {
     MapOrdonnee<QString, QVariantList> associations;
 };
 
+// The shop's checks of a plain field: booleans are "0" or "1" (isBool), numbers are numbers,
+// and a field with listed values takes one of them.
+bool valeurValideDouble(const ChampRessource& champ, const QString& valeur)
+{
+    static const QRegularExpression entier(QStringLiteral("^-?\\d+$"));
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d*\\.?\\d+$"));
+    if (!champ.valeurs.isEmpty() && !champ.valeurs.contains(valeur))
+        return false;
+    switch (champ.type) {
+    case TypeChamp::drapeau:
+        return valeur == QLatin1String("0") || valeur == QLatin1String("1");
+    case TypeChamp::entier:
+        return entier.match(valeur).hasMatch();
+    case TypeChamp::decimal:
+        return decimal.match(valeur).hasMatch();
+    default:
+        return true;
+    }
+}
+
 ElementEcritDouble lireElementEcritDouble(const NoeudEcritDouble& item)
 {
     ElementEcritDouble ecrit;
@@ -267,6 +287,18 @@ ReponseDouble DoubleBoutique::ecrireElement(const RequeteRecue& requete, const D
                                                     .arg(description.classe, champ.nom)}},
                                           json);
         return erreurWebserviceDouble(400, {{41, QStringLiteral("parameter \"%1\" required").arg(champ.nom)}}, json);
+    }
+
+    // A value the field's rule refuses fails the whole write; an empty one is not checked.
+    for (const ChampRessource& champ : description.champs) {
+        const auto envoye = ecrit.champs.constFind(champ.nom);
+        if (champ.langue || envoye == ecrit.champs.constEnd() || envoye->isEmpty())
+            continue;
+        if (!valeurValideDouble(champ, *envoye))
+            return erreurWebserviceDouble(400,
+                                          {{85, QStringLiteral("Validation error: \"Property %1->%2 is not valid\"")
+                                                    .arg(description.classe, champ.nom)}},
+                                          json);
     }
 
     // The whole item is replaced: what the document leaves out is blanked.

@@ -54,6 +54,7 @@
 #include "presentation/screens/produits/modele_arbre_categories.h"
 #include "presentation/screens/produits/produits_screen.h"
 #include "presentation/screens/produits/volet_categories.h"
+#include "presentation/screens/produits/vues_colonnes_produits.h"
 #include "services/utils/service_navigation.h"
 #include "support/double_boutique_produits.h"
 #include "presentation/widgets/editeur_html/controles_tableau.h"
@@ -136,6 +137,7 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -1395,10 +1397,9 @@ QImage dessinerGrilleProduits()
     return fenetre.grab().toImage();
 }
 
-// The products page reached by the global search's road to a category: the toolbar, the tree
-// opened down to the chosen category, its products counted; then the same page with the
-// category pane folded, drawn below.
-QImage dessinerProduits(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+// The products page reached by the global search's road to a category (4, three cups), its
+// products and categories loaded; nullptr when it could not be.
+ProduitsScreen* ouvrirPageProduits(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
 {
     struct Noeud {
         qint64 id, parent, profondeur, position, produits;
@@ -1452,15 +1453,28 @@ QImage dessinerProduits(ApplicationQuorbelin& racine, tests::DoubleEnFil& double
     });
     executer(ServiceNavigationCategorie::instance().naviguerVersCategorie(4));
     auto* page = racine.findChild<ProduitsScreen*>();
-    if (!page)
+    if (!page) {
         echouer(QStringLiteral("page des produits absente"));
+        return nullptr;
+    }
     // The categories the connection cached came before this tree: read from the shop again.
     page->blocs().categories->add(ChargerCategories{.forcerSynchronisation = true});
     if (!QTest::qWaitFor([&] { return std::holds_alternative<ProduitsCharges>(page->blocs().produits->etat())
                                        && page->arbre()->modele() && !page->feedback().etatActuel().estEnCours; }, 20000)) {
         echouer(QStringLiteral("produits ou catégories non chargés"));
-        return {};
+        return nullptr;
     }
+    return page;
+}
+
+// The products page reached by the global search's road to a category: the toolbar, the tree
+// opened down to the chosen category, its products counted; then the same page with the
+// category pane folded, drawn below.
+QImage dessinerProduits(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    ProduitsScreen* page = ouvrirPageProduits(racine, double_);
+    if (!page)
+        return {};
     racine.resize(1400, 760);
     laisserReposer();
     page->arbre()->developperCheminVersCategorie(4);
@@ -1477,6 +1491,71 @@ QImage dessinerProduits(ApplicationQuorbelin& racine, tests::DoubleEnFil& double
     peintre.drawImage(0, 0, deplie);
     peintre.drawImage(0, deplie.height(), replie);
     peintre.end();
+    return image;
+}
+
+// A change typed in the products grid: a price with tax turned into the price without, whose
+// cell waits orange for the shop, and a price refused with its warning.
+QImage dessinerCelluleModifiee(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    ProduitsScreen* page = ouvrirPageProduits(racine, double_);
+    if (!page)
+        return {};
+    racine.resize(1400, 600);
+    laisserReposer();
+    GrilleDonnees* grille = page->grilleProduits()->grille();
+    if (!grille) {
+        echouer(QStringLiteral("grille des produits absente"));
+        return {};
+    }
+    const auto saisir = [grille](int ligne, const QString& champ, const QString& texte) {
+        const int colonne = grille->modele()->indiceColonne(champ);
+        QTableView* vue = grille->vuePourColonne(colonne);
+        const QModelIndex index = vue->model()->index(ligne, colonne);
+        QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(index).center());
+        QTest::keyClick(vue, Qt::Key_Return);
+        if (auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            editeur->selectAll();
+            QTest::keyClicks(editeur, texte);
+            QTest::keyClick(editeur, Qt::Key_Return);
+        }
+        QApplication::processEvents();
+    };
+    saisir(1, QStringLiteral("prixTtc"), QStringLiteral("18"));
+    saisir(2, QStringLiteral("prix"), QStringLiteral("douze"));
+    QTest::qWait(250);
+    QApplication::processEvents();
+    return racine.grab().toImage();
+}
+
+// The views menu of the products page open over the grid showing the stock view.
+QImage dessinerVues(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    ProduitsScreen* page = ouvrirPageProduits(racine, double_);
+    if (!page)
+        return {};
+    racine.resize(1400, 600);
+    laisserReposer();
+    page->vues()->appliquerVue(QStringLiteral("stock"));
+    laisserReposer();
+    auto* bouton = page->findChild<QToolButton*>(QStringLiteral("boutonVuesColonnes"));
+    QImage image;
+    // The menu is a window of its own: drawn onto the page where it opens.
+    QTimer::singleShot(400, [&] {
+        QImage fond = racine.grab().toImage();
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menu->setActiveAction(menu->actions().value(4));
+            QApplication::processEvents();
+            QPainter peintre(&fond);
+            peintre.drawImage(racine.mapFromGlobal(menu->pos()), menu->grab().toImage());
+            peintre.end();
+            menu->close();
+        }
+        image = fond;
+    });
+    bouton->setFocus();
+    QTest::keyClick(bouton, Qt::Key_Space);
+    QTest::qWaitFor([&] { return !image.isNull(); }, 3000);
     return image;
 }
 
@@ -1690,6 +1769,8 @@ int capturer(const Demande& demande)
         {QStringLiteral("valeur_attribut"), [&] { return dessinerValeurAttribut(*racine); }},
         {QStringLiteral("caracteristique"), [&] { return dessinerCaracteristique(*racine); }},
         {QStringLiteral("valeur_caracteristique"), [&] { return dessinerValeurCaracteristique(*racine); }},
+        {QStringLiteral("cellule_modifiee"), [&] { return dessinerCelluleModifiee(*racine, *double_); }},
+        {QStringLiteral("vues"), [&] { return dessinerVues(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

@@ -133,8 +133,11 @@ QCoro::Task<> EditionCelluleProduit::_gererModification(QPointer<EditionCelluleP
     QString champEnvoye = champ;
     QVariant valeur = texte;
     QVariant ancienne = changement.ancienneValeur;
-    if (estDecimalEdition(champ))
+    // A number typed shows as the number it is read as ("18" as 18.00 €, "2,5" as 2.5).
+    if (estDecimalEdition(champ)) {
         valeur = decimalEdition(texte);
+        moi->_ecrireCellule(idProduit, idDeclinaison, champ, valeur);
+    }
     if (champ == QLatin1String("prix") || champ == QLatin1String("prixTtc")) {
         const std::shared_ptr<GestionnaireConfiguration> configuration = obtenirInstance<GestionnaireConfiguration>();
         qint64 groupe = produit.idTaxRulesGroup.value_or(0);
@@ -186,7 +189,8 @@ QCoro::Task<> EditionCelluleProduit::_gererModification(QPointer<EditionCelluleP
 
     // One row per combination: the product's own values show alike on all its rows.
     if (moi->_page.grille->modeleColonnes().modeDeclinaisons() && !propreDeclinaison && moi->_page.grille->grille())
-        moi->_ecrireCellule(idProduit, std::nullopt, champ, texte);
+        moi->_ecrireCellule(idProduit, std::nullopt, champ,
+                            estDecimalEdition(champ) ? QVariant(decimalEdition(texte)) : QVariant(texte));
 }
 
 void EditionCelluleProduit::modifierProduitParChamp(qint64 idProduit, QString champ, QVariant ancienneValeur,
@@ -376,7 +380,9 @@ void EditionCelluleProduit::_ecrireCellule(qint64 idProduit, std::optional<qint6
     if (modele->indiceColonne(champ) < 0)
         return;
     for (const int r : _lignes(idProduit, idDeclinaison)) {
-        if (modele->ligne(r).value(champ) != valeur)
+        // A text "18" and the number 18 compare equal, yet are not drawn alike.
+        const QVariant actuelle = modele->ligne(r).value(champ);
+        if (actuelle.typeId() != valeur.typeId() || actuelle != valeur)
             modele->remplacerValeur(r, champ, valeur);
     }
 }

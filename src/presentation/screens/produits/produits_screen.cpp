@@ -20,6 +20,7 @@
 #include "presentation/screens/produits/edition_cellule_produit.h"
 #include "presentation/screens/produits/grille_produits.h"
 #include "presentation/screens/produits/volet_categories.h"
+#include "presentation/screens/produits/vues_colonnes_produits.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "presentation/widgets/feedback/barre_progression_sync.h"
 #include "presentation/widgets/feedback/feedback_synchronisation.h"
@@ -44,6 +45,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -226,12 +228,9 @@ QWidget* ProduitsScreen::_construireBarreOutils()
     _selecteurAffichage->addItem(QString(), QStringLiteral("produits_declinaisons"));
     connect(_selecteurAffichage, &QComboBox::activated, this,
             [this](int index) {
-                _modeAffichage = _selecteurAffichage->itemData(index).toString();
-                if (_grilleProduits->modeleColonnes().modeAffichage == _modeAffichage)
-                    return;
-                _grilleProduits->modeleColonnes().definirModeAffichage(_modeAffichage);
-                _nombreSelections = 0;
-                _grilleProduits->reconstruire();
+                const QString mode = _selecteurAffichage->itemData(index).toString();
+                if (_grilleProduits->modeleColonnes().modeAffichage != mode)
+                    _vues->changerModeAffichage(mode);
             });
     rangee->addWidget(_selecteurAffichage);
 
@@ -247,6 +246,9 @@ QWidget* ProduitsScreen::_construireBarreOutils()
     _boutonActions = boutonBarre(Pictogramme::menuVertical, ConstantesInterface::couleurBleuFonce(), QStringLiteral("boutonActionsProduits"), barre);
     for (QToolButton* b : {_boutonVues, _boutonReorganiser, _boutonActions})
         b->setEnabled(false);
+    _boutonVues->setPopupMode(QToolButton::InstantPopup);
+    _boutonVues->setMenu(new QMenu(_boutonVues));
+    connect(_boutonReorganiser, &QToolButton::clicked, this, [this] { _vues->afficherDialogueReorganisation(); });
     connect(_boutonAjouter, &QToolButton::clicked, this, [this] { _ouvrirDialogueAjoutProduit(); });
     connect(_boutonSynchroniser, &QToolButton::clicked, this, [this] { _synchroniserProduits(); });
     for (QToolButton* b : {_boutonVues, _boutonReorganiser, _boutonAjouter, _boutonSynchroniser, _boutonSupprimer, _boutonActions})
@@ -306,7 +308,10 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                                            std::optional<DeclinaisonProduit> declinaison) {
                                         _gererClicDroitProduit(produit, actif, position, std::move(declinaison));
                                     },
-                                .menuColonne = {},
+                                .menuColonne =
+                                    [this](const QString& champ, QPoint position) {
+                                        _vues->afficherMenuContextuelColonne(position, champ);
+                                    },
                                 .ajouterProduit = [this] { _ouvrirDialogueAjoutProduit(); }},
         _pileProduits);
     _pileProduits->addWidget(_grilleProduits);
@@ -323,6 +328,34 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                                     .modifierBoutiques =
                                         [this](qint64 idProduit, QList<qint64> ids) { _modifierBoutiquesProduit(idProduit, ids); }},
         this);
+    _vues = new VuesColonnesProduits(
+        VuesColonnesProduits::Page{
+            .page = this,
+            .grille = _grilleProduits,
+            .modeFiltreCategorie = [this] { return _modeFiltreCategorie; },
+            .changerModeFiltreCategorie =
+                [this](const QString& mode) {
+                    _selecteurFiltre->setCurrentIndex(qMax(0, _selecteurFiltre->findData(mode)));
+                    _choisirModeFiltre(mode);
+                },
+            .modeAffichageChange =
+                [this](const QString& mode) {
+                    _modeAffichage = mode;
+                    _selecteurAffichage->setCurrentIndex(qMax(0, _selecteurAffichage->findData(mode)));
+                    _nombreSelections = 0;
+                    _actualiserBoutonSupprimer();
+                },
+            // A column shown from now on has its data read by the next loads.
+            .colonnesChangees =
+                [this] {
+                    const QHash<QString, bool>& visibles = _grilleProduits->modeleColonnes().colonnesVisibles;
+                    for (auto it = visibles.constBegin(); it != visibles.constEnd(); ++it)
+                        if (it.value())
+                            _colonnesVisibles.insert(it.key(), true);
+                },
+            .definirDialogueOuvert = [this](bool ouvert) { _dialogueOuvert = ouvert; }},
+        this);
+    _vues->remplirMenu(_boutonVues->menu());
     connect(_grilleProduits, &GrilleProduits::nombreSelectionsChange, this, [this](int nombre) {
         _nombreSelections = nombre;
         _actualiserBoutonSupprimer();
@@ -341,6 +374,8 @@ void ProduitsScreen::_traduire()
     _selecteurAffichage->setItemText(1, traduire(QStringLiteral("produits.afficher_produits_declinaisons")));
     infobulle(_selecteurAffichage, traduire(QStringLiteral("produits.mode_affichage")));
     infobulle(_boutonVues, traduire(QStringLiteral("produits.vues_colonnes")));
+    if (_vues)
+        _vues->retraduireMenu(_boutonVues->menu());
     infobulle(_boutonReorganiser, traduire(QStringLiteral("commun.colonnes.reorganiser")));
     infobulle(_boutonAjouter, traduire(QStringLiteral("commun.ajouter_produit")));
     infobulle(_boutonSynchroniser, traduire(QStringLiteral("commun.forcer_synchronisation_serveur")));
@@ -496,6 +531,8 @@ void ProduitsScreen::_afficherProduits(const ListeProduits& produits)
     modele.groupesTaxes = references(_groupesTaxes);
     _grilleProduits->afficherProduits(produits);
     _pileProduits->setCurrentWidget(_grilleProduits);
+    _boutonVues->setEnabled(true);
+    _boutonReorganiser->setEnabled(true);
     demarrerDetache(_prechargerCachePrixSpeciaux(QPointer<ProduitsScreen>(this)));
 }
 
@@ -540,6 +577,10 @@ void ProduitsScreen::onPageDevientVisible()
     QTimer::singleShot(0, this, [moi] {
         if (!moi || !moi->_pageActive)
             return;
+        if (!moi->_vueDefautChargee) {
+            moi->_vueDefautChargee = true;
+            moi->_vues->chargerVueDefaut(false);
+        }
         if (moi->_rechargementCompletEnAttente) {
             moi->_rechargementCompletEnAttente = false;
             moi->_forcerRechargementComplet();

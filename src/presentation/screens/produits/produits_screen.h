@@ -42,6 +42,7 @@ class QToolButton;
 class ServeurBloc;
 class ServiceCategories;
 class VoletCategories;
+class VuesColonnesProduits;
 class WidgetEtatVide;
 template <typename T>
 class ValeurObservable;
@@ -85,6 +86,7 @@ public:
     CachePrixSpeciaux& cachePrixSpeciaux() const { return *_cachePrixSpeciaux; }
     GrilleProduits* grilleProduits() const { return _grilleProduits; }
     EditionCelluleProduit* edition() const { return _edition; }
+    VuesColonnesProduits* vues() const { return _vues; }
     std::optional<qint64> idCategorieSelectionnee() const { return _idCategorieSelectionnee; }
     const QString& modeFiltreCategorie() const { return _modeFiltreCategorie; }
     bool pageActive() const { return _pageActive; }
@@ -193,6 +195,9 @@ private:
     QStackedWidget* _pileProduits = nullptr;
     GrilleProduits* _grilleProduits = nullptr;
     EditionCelluleProduit* _edition = nullptr;
+    VuesColonnesProduits* _vues = nullptr;
+    // The stored default view is applied once, silently, on the first visit.
+    bool _vueDefautChargee = false;
     QLabel* _resumeProduits = nullptr;
     QWidget* _hoteErreurProduits = nullptr;
     QPointer<WidgetEtatVide> _erreurProduits;
