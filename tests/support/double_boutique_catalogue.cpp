@@ -1,4 +1,5 @@
 #include "double_boutique_catalogue.h"
+#include "double_boutique.h"
 
 namespace tests {
 
@@ -102,6 +103,15 @@ DescriptionRessource ressourceCategories()
                           .element = QStringLiteral("product"),
                           .api = QStringLiteral("products")}},
         .images = ImagesRessource::une,
+        // The shop places a new category one level under its parent.
+        .apresCreation =
+            [](DoubleBoutique& boutique, const ElementDoubleBoutique& categorie) {
+                const qint64 idParent = categorie.champs.valeur(QStringLiteral("id_parent")).toLongLong();
+                const ElementDoubleBoutique* parent = boutique.element(QStringLiteral("categories"), idParent);
+                const qint64 profondeur =
+                    parent ? parent->champs.valeur(QStringLiteral("level_depth")).toLongLong() + 1 : 1;
+                boutique.modifierChamp(QStringLiteral("categories"), categorie.id, QStringLiteral("level_depth"), profondeur);
+            },
     };
 }
 

@@ -10,6 +10,7 @@
 #include "presentation/blocs/marques_bloc.h"
 #include "presentation/blocs/produits_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
+#include "presentation/screens/categories/categories_screen.h"
 #include "presentation/screens/configuration/ecran_configuration.h"
 #include "presentation/screens/contrat_page.h"
 #include "presentation/screens/liste_attente_screen.h"
@@ -56,6 +57,8 @@ QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_p
             .attributs = obtenirInstance<AttributsBloc>(),
             .caracteristiques = obtenirInstance<CaracteristiquesBloc>(),
             .serveur = serveurBloc});
+    if (section == SectionMenu::categories)
+        return new CategoriesScreen(obtenirInstance<CategorieBloc>());
     return new PageProvisoire(section);
 }
 

@@ -143,6 +143,10 @@ public:
     // when there is one, and the journalled field, joined by "_" ("produit_12_34_declinaison_prixAjout").
     static QString genererCleCellule(TypeEntite type, qint64 idEntite, const QString& champ,
                                      std::optional<qint64> idDeclinaison = std::nullopt);
+    // The keys of one journal entry: its field's, plus the combination-field key for a
+    // combination; a category entry naming several fields ("description, metaTitre") gives
+    // one key per field.
+    static QStringList clesCellulesEntree(const JournalModification& entree);
     // The keys of the entries waiting or being sent; an entry of a combination gives both the
     // product-field key and the combination-field key.
     static QSet<QString> extraireCellulesEnValidation(const QList<JournalModification>& entrees);

@@ -21,10 +21,8 @@ QSet<QString> extraireClesCellules(const QList<JournalModification>& entrees, Ga
     for (const JournalModification& entree : entrees) {
         if (!garder(entree.statut))
             continue;
-        cles.insert(HelperScreen::genererCleCellule(entree.typeEntite, entree.idEntite, entree.champModifie));
-        if (entree.idDeclinaison)
-            cles.insert(HelperScreen::genererCleCellule(entree.typeEntite, entree.idEntite, entree.champModifie,
-                                                        entree.idDeclinaison));
+        for (const QString& cle : HelperScreen::clesCellulesEntree(entree))
+            cles.insert(cle);
     }
     return cles;
 }
@@ -44,6 +42,22 @@ QString HelperScreen::genererCleCellule(TypeEntite type, qint64 idEntite, const 
     }
     cle += champ;
     return cle;
+}
+
+QStringList HelperScreen::clesCellulesEntree(const JournalModification& entree)
+{
+    // One edit of a category journals its changed fields as one entry ("description,
+    // metaTitre"): each field is a cell of its own.
+    if (entree.typeEntite == TypeEntite::categorie && entree.champModifie.contains(QStringLiteral(", "))) {
+        QStringList cles;
+        for (const QString& champ : entree.champModifie.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+            cles.append(genererCleCellule(entree.typeEntite, entree.idEntite, champ));
+        return cles;
+    }
+    QStringList cles{genererCleCellule(entree.typeEntite, entree.idEntite, entree.champModifie)};
+    if (entree.idDeclinaison)
+        cles.append(genererCleCellule(entree.typeEntite, entree.idEntite, entree.champModifie, entree.idDeclinaison));
+    return cles;
 }
 
 QSet<QString> HelperScreen::extraireCellulesEnValidation(const QList<JournalModification>& entrees)

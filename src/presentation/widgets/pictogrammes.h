@@ -122,6 +122,12 @@ enum class Pictogramme : char16_t {
     enAttente = 0xef64,
     // The category picker's top categories.
     accueil = 0xe88a,
+    // The category page: its header, menu and move options.
+    developper = 0xe5cf,
+    reduire = 0xe5ce,
+    nouveauDossier = 0xe2cc,
+    ouvrirNavigateur = 0xe89d,
+    flecheSousDossier = 0xe5da,
     // The import dialog.
     sablier = 0xe88b,
     document = 0xe873,

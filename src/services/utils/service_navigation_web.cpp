@@ -10,6 +10,7 @@
 #include "services/utils/service_debug.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 #include <QUrl>
 #include <stdexcept>
 
@@ -25,11 +26,22 @@ QString ServiceNavigationWeb::obtenirUrlBase(const Serveur& serveur)
 {
     if (serveur.urlApi.isEmpty())
         return QStringLiteral("http://") + serveur.adresse;
-    if (serveur.urlApi.endsWith(QLatin1String("/api")))
-        return serveur.urlApi.chopped(4);
-    if (serveur.urlApi.endsWith(QLatin1String("/api/")))
-        return serveur.urlApi.chopped(5);
-    return serveur.urlApi;
+    // Only the scheme, host, port and path reach the browser: a key written as user info, a
+    // query or a fragment of the profile's address stay here.
+    QUrl url(serveur.urlApi);
+    url.setUserInfo(QString());
+    url.setQuery(QString());
+    url.setFragment(QString());
+    QString chemin = url.path();
+    static const QRegularExpression finApi(QStringLiteral("/api/?$"));
+    chemin.remove(finApi);
+    url.setPath(chemin);
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+}
+
+QString ServiceNavigationWeb::construireUrlPageCategories(const Serveur& serveur) const
+{
+    return obtenirUrlBase(serveur) + QStringLiteral("/index.php?controller=category");
 }
 
 QString ServiceNavigationWeb::construireUrlProduit(const Serveur& serveur, const Produit& produit,

@@ -30,6 +30,7 @@ public:
     QString construireUrlFournisseur(const Serveur& serveur, const Fournisseur& fournisseur) const;
     QString construireUrlPageMarques(const Serveur& serveur) const;
     QString construireUrlPageFournisseurs(const Serveur& serveur) const;
+    QString construireUrlPageCategories(const Serveur& serveur) const;
     // The shop's home category page, which lists its products.
     QString construireUrlPageProduits(const Serveur& serveur) const;
 
@@ -38,8 +39,8 @@ public:
     // or mailto is refused without a log; one that cannot be read is logged as an error.
     QCoro::Task<bool> ouvrirUrl(QString adresse);
 
-    // The shop's front office: the web-service address without its "/api" or "/api/" end,
-    // "http://" and the host when there is none.
+    // The shop's front office: the web-service address without its "/api" or "/api/" end, nor
+    // user info, query or fragment; "http://" and the host when there is none.
     static QString obtenirUrlBase(const Serveur& serveur);
 
 private:

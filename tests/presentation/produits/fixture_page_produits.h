@@ -14,7 +14,7 @@
 #include "presentation/blocs/produits_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/produits/arbre_categories_produits.h"
-#include "presentation/screens/produits/modele_arbre_categories.h"
+#include "presentation/widgets/navigation/modele_arbre_categories.h"
 #include "presentation/screens/produits/produits_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "services/categories/fixture_categories.h"

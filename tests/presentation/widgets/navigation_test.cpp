@@ -69,6 +69,9 @@ TEST(NavigationWebTest, LesAdressesPartentDeLaBaseDeLaBoutique)
         {"https://boutique.exemple/api", "https://boutique.exemple"},
         {"https://boutique.exemple/api/", "https://boutique.exemple"},
         {"https://admin.boutique.exemple", "https://admin.boutique.exemple"},
+        // A key, a query or a fragment in the profile's address never reaches the browser.
+        {"https://CLE@boutique.exemple/api?x=1", "https://boutique.exemple"},
+        {"https://cle:secret@boutique.exemple:8443/prestashop/api/#haut", "https://boutique.exemple:8443/prestashop"},
     };
     ServiceNavigationWeb web(std::make_shared<ServiceDebug>(nullptr));
     Produit produit;
@@ -95,6 +98,7 @@ TEST(NavigationWebTest, LesAdressesPartentDeLaBaseDeLaBoutique)
         EXPECT_EQ(web.construireUrlFournisseur(s, fournisseur), base + "/index.php?id_supplier=5&controller=supplier");
         EXPECT_EQ(web.construireUrlPageMarques(s), base + "/index.php?controller=manufacturer");
         EXPECT_EQ(web.construireUrlPageFournisseurs(s), base + "/index.php?controller=supplier");
+        EXPECT_EQ(web.construireUrlPageCategories(s), base + "/index.php?controller=category");
         EXPECT_TRUE(web.construireUrlPageProduits(s).startsWith(base + "/index.php?"));
     }
 }

@@ -46,12 +46,14 @@
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/blocs/produits_bloc.h"
+#include "presentation/screens/categories/categories_screen.h"
+#include "presentation/screens/categories/vue_arbre_categories.h"
 #include "presentation/screens/produits/arbre_categories_produits.h"
 #include "presentation/screens/produits/dialog_ajout_produit.h"
 #include "presentation/screens/produits/zone_image_produit.h"
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/grille_produits.h"
-#include "presentation/screens/produits/modele_arbre_categories.h"
+#include "presentation/widgets/navigation/modele_arbre_categories.h"
 #include "presentation/screens/produits/produits_screen.h"
 #include "presentation/screens/produits/volet_categories.h"
 #include "presentation/screens/produits/vues_colonnes_produits.h"
@@ -1717,6 +1719,74 @@ QImage dessinerValeurCaracteristique(ApplicationQuorbelin& racine)
     });
 }
 
+// The categories page: a tree of four levels with descriptions, SEO texts, an inactive
+// category and counts on either side of 99, every node opened, one row under the pointer.
+QImage dessinerCategories(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    struct Noeud {
+        qint64 id, parent, profondeur, position, produits;
+        QString nom, description, meta;
+        bool active = true;
+    };
+    const QList<Noeud> arbre{
+        {2, 1, 1, 0, 240, QStringLiteral("Accueil"), QStringLiteral("<p>Toute la boutique</p>"), QString()},
+        {3, 2, 2, 0, 99, QStringLiteral("Vaisselle"), QStringLiteral("<p>Assiettes, <b>tasses</b> et plats en porcelaine</p>"),
+         QStringLiteral("Vaisselle en porcelaine")},
+        {4, 3, 3, 0, 100, QStringLiteral("Tasses et mugs"), QString(), QStringLiteral("Tasses")},
+        {5, 4, 4, 0, 0, QStringLiteral("Assiettes creuses, plates et à dessert en porcelaine fine de Limoges"), QString(), QString()},
+        {6, 2, 2, 1, 12, QStringLiteral("Linge de table"), QStringLiteral("<p>Nappes et serviettes</p>"), QString()},
+        {7, 2, 2, 2, 0, QStringLiteral("Archives 2019"), QString(), QString(), false},
+    };
+    double_.dans([&] {
+        auto& boutique = double_.boutique();
+        const auto langues = [](const QString& texte) {
+            QVariantList liste;
+            for (const qint64 langue : {1, 2})
+                liste.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), langue}, {QStringLiteral("value"), texte}}));
+            return liste;
+        };
+        for (const Noeud& n : arbre)
+            boutique.ajouterElement(
+                QStringLiteral("categories"),
+                Ligne{{QStringLiteral("id"), n.id}, {QStringLiteral("id_parent"), n.parent},
+                      {QStringLiteral("level_depth"), n.profondeur},
+                      {QStringLiteral("active"), n.active ? QStringLiteral("1") : QStringLiteral("0")},
+                      {QStringLiteral("position"), n.position}, {QStringLiteral("nb_products_recursive"), n.produits},
+                      {QStringLiteral("is_root_category"), n.id == 2 ? QStringLiteral("1") : QStringLiteral("0")},
+                      {QStringLiteral("id_shop_default"), 1}, {QStringLiteral("name"), langues(n.nom)},
+                      {QStringLiteral("description"), langues(n.description)},
+                      {QStringLiteral("meta_title"), langues(n.meta)},
+                      {QStringLiteral("link_rewrite"), langues(n.nom.toLower().left(20).replace(QLatin1Char(' '), QLatin1Char('-')))}});
+    });
+    for (BoutonSection* bouton : racine.findChildren<BoutonSection*>()) {
+        if (bouton->section() == SectionMenu::categories && bouton->isVisible()) {
+            QTest::mouseClick(bouton, Qt::LeftButton);
+            break;
+        }
+    }
+    auto* page = racine.findChild<CategoriesScreen*>();
+    if (!page) {
+        echouer(QStringLiteral("page des catégories absente"));
+        return {};
+    }
+    // The categories the connection cached came before this tree: read from the shop again.
+    page->bloc().add(ChargerCategories{.forcerSynchronisation = true});
+    racine.resize(1400, 760);
+    if (!QTest::qWaitFor([&] { return etatCategoriesCharge(page->bloc().etat()) && page->arbrePret()
+                                       && page->modele() && page->modele()->indexDeCategorie(5).isValid(); }, 20000)) {
+        echouer(QStringLiteral("catégories non chargées"));
+        return {};
+    }
+    page->vue()->expandAll();
+    page->vue()->setFocus();
+    page->vue()->setCurrentIndex(page->modele()->indexDeCategorie(6));
+    laisserReposer();
+    const QRect ligne = page->vue()->visualRect(page->modele()->indexDeCategorie(3));
+    QTest::mouseMove(page->vue()->viewport(), ligne.center());
+    laisserReposer();
+    return racine.grab().toImage();
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1771,6 +1841,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("valeur_caracteristique"), [&] { return dessinerValeurCaracteristique(*racine); }},
         {QStringLiteral("cellule_modifiee"), [&] { return dessinerCelluleModifiee(*racine, *double_); }},
         {QStringLiteral("vues"), [&] { return dessinerVues(*racine, *double_); }},
+        {QStringLiteral("categories"), [&] { return dessinerCategories(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

@@ -3,7 +3,7 @@
 #include "config/constantes_interface.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/categorie_bloc.h"
-#include "presentation/screens/produits/modele_arbre_categories.h"
+#include "presentation/widgets/navigation/modele_arbre_categories.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/widget_etat_vide.h"
@@ -104,6 +104,11 @@ private:
 };
 
 } // namespace
+
+ModeleArbreCategories* ArbreCategoriesProduits::modele() const
+{
+    return _modele;
+}
 
 ArbreCategoriesProduits::ArbreCategoriesProduits(std::shared_ptr<CategorieBloc> bloc, Rappels rappels, QWidget* parent)
     : QWidget(parent), _bloc(std::move(bloc)), _rappels(std::move(rappels))

@@ -47,7 +47,7 @@ public:
     void redessiner();
 
     QTreeView* vue() const { return _vue; }
-    ModeleArbreCategories* modele() const { return _modele; }
+    ModeleArbreCategories* modele() const;
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;

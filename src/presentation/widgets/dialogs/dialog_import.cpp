@@ -240,7 +240,10 @@ void DialogImport::_surBoutiquesChangees(QList<int> ids)
         return;
     }
     _boutiquesIds = std::move(ids);
-    _selecteurBoutiques->definirBoutiquesSelectionnees(_boutiquesIds, ++_generationBoutiques);
+    // The popup reports its first choice from its constructor when the shops are already
+    // read: it is not assigned yet, and shows that choice already.
+    if (_selecteurBoutiques)
+        _selecteurBoutiques->definirBoutiquesSelectionnees(_boutiquesIds, ++_generationBoutiques);
 }
 
 void DialogImport::_construireEnTete(QVBoxLayout* colonne)

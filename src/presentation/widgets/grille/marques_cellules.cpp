@@ -31,7 +31,7 @@ QCoro::Task<> MarquesCellules::_lirePremiereListe(std::shared_ptr<GestionnaireQu
 
 void MarquesCellules::appliquerListe(const QList<JournalModification>& entrees, bool retirerOptimistes)
 {
-    // Both sets in one pass over the list, with the keys of HelperScreen::extraireCellules….
+    // Both sets in one pass over the list, with the keys of HelperScreen::clesCellulesEntree.
     QSet<QString> enValidation;
     QSet<QString> erreurs;
     for (const JournalModification& entree : entrees) {
@@ -42,10 +42,8 @@ void MarquesCellules::appliquerListe(const QList<JournalModification>& entrees, 
             cible = &erreurs;
         if (!cible)
             continue;
-        cible->insert(HelperScreen::genererCleCellule(entree.typeEntite, entree.idEntite, entree.champModifie));
-        if (entree.idDeclinaison)
-            cible->insert(HelperScreen::genererCleCellule(entree.typeEntite, entree.idEntite, entree.champModifie,
-                                                          entree.idDeclinaison));
+        for (const QString& cle : HelperScreen::clesCellulesEntree(entree))
+            cible->insert(cle);
     }
     if (retirerOptimistes)
         _clesOptimistes.subtract(enValidation);

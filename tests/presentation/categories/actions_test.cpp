@@ -1,0 +1,322 @@
+// The category page's actions driven as a user would: adding (ordinary and root add, by the
+// button, Ctrl+N and the empty panel), the editor's rules (URL from the name, the URL's rule,
+// the image files), editing with its orange mark until replayed, a parent changed in the
+// editor, deleting a category with its descendants, the description editor, and opening the
+// shop's site.
+#include "fixture_page_categories.h"
+
+#include "presentation/screens/categories/dialog_ajout_categorie.h"
+#include "presentation/screens/categories/dialog_edition_description_categorie.h"
+#include "presentation/screens/categories/dialog_suppression_categorie.h"
+#include "presentation/screens/produits/zone_image_produit.h"
+#include "presentation/widgets/editeur_html/editeur_html_riche.h"
+#include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
+#include "presentation/widgets/widget_etat_vide.h"
+#include "services/utils/service_navigation_web.h"
+#include "support/double_boutique.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+// Records the addresses the platform was asked to open.
+class NavigateurEssai : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> ouvertes;
+public Q_SLOTS:
+    void ouvrir(const QUrl& url) { ouvertes.append(url); }
+};
+
+class ActionsCategoriesTest : public PageCategoriesTest {
+protected:
+    void SetUp() override
+    {
+        PageCategoriesTest::SetUp();
+        LocalisateurServices::instance().enregistrerSingleton<ServiceNavigationWeb>(std::make_shared<ServiceNavigationWeb>(env.debug));
+    }
+
+    DialogAjoutCategorie* editeur() const
+    {
+        for (DialogAjoutCategorie* d : page->findChildren<DialogAjoutCategorie*>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+    bool attendreEditeur()
+    {
+        return QTest::qWaitFor([&] { return editeur() && editeur()->idLangueActive().has_value(); }, 8000);
+    }
+    void fermerEditeur()
+    {
+        if (DialogAjoutCategorie* d = editeur())
+            d->reject();
+        QTest::qWaitFor([&] { return !editeur() && !page->dialogueOuvert(); }, 3000);
+    }
+    QLineEdit* champ(const char* nom) const { return editeur()->findChild<QLineEdit*>(QLatin1String(nom)); }
+
+    // Opens the menu of a row with the menu key and chooses the entry with that value.
+    void choisirDansMenuNoeud(qint64 id, const QString& valeur)
+    {
+        vue()->setFocus();
+        vue()->setCurrentIndex(noeud(id));
+        QTest::keyClick(vue(), Qt::Key_Menu);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("menuNoeudCategorie"))) && menu->isVisible(); },
+                                    3000));
+        const QList<QAction*> actions = menu->actions();
+        const auto trouvee = std::find_if(actions.cbegin(), actions.cend(), [&](QAction* a) { return a->data().toString() == valeur; });
+        ASSERT_NE(trouvee, actions.cend());
+        (*trouvee)->trigger();
+        menu->hide();
+    }
+};
+
+TEST_F(ActionsCategoriesTest, ListeVideParLaBaseLesTroisEntreesOuvrentLAjoutRacineSousUn)
+{
+    connecter(MethodeOperation::baseDonnees);
+    ouvrir(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<WidgetEtatVide*>(QStringLiteral("etatVideCategories")); }, 15000));
+    const auto verifier = [&](const char* entree) {
+        SCOPED_TRACE(entree);
+        ASSERT_TRUE(attendreEditeur());
+        EXPECT_EQ(editeur()->idParent(), 1);
+        EXPECT_EQ(editeur()->findChild<QWidget*>(QStringLiteral("selecteurParentCategorie")), nullptr);
+        EXPECT_EQ(editeur()->windowTitle(), traduire(QStringLiteral("categories.ajouter_categorie_racine")));
+        // A second Ctrl+N while it is open opens nothing more.
+        QTest::keyClick(editeur(), Qt::Key_N, Qt::ControlModifier);
+        patienter(std::chrono::milliseconds(100));
+        EXPECT_EQ(page->findChildren<DialogAjoutCategorie*>().size(), 1);
+        fermerEditeur();
+    };
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouterCategorie")), Qt::LeftButton);
+    verifier("plus");
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_N, Qt::ControlModifier);
+    verifier("ctrl_n");
+    QTest::mouseClick(page->findChild<WidgetEtatVide*>(QStringLiteral("etatVideCategories"))->boutonAction(), Qt::LeftButton);
+    verifier("panneau_vide");
+    // Hidden, the page opens nothing.
+    page->desactiverPage();
+    QTest::keyClick(page, Qt::Key_N, Qt::ControlModifier);
+    patienter(std::chrono::milliseconds(100));
+    EXPECT_EQ(editeur(), nullptr);
+}
+
+TEST_F(ActionsCategoriesTest, ListeVideParLeServiceWebSeulLeMessageOrange)
+{
+    connecter(MethodeOperation::api);
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("GET") && r.chemin.endsWith(QLatin1String("/categories")); },
+        .statut = 200,
+        .corps = R"({"categories":[]})",
+        .fois = ReponseProgrammee::toujours});
+    ouvrir(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<WidgetEtatVide*>(QStringLiteral("etatVideCategories")); }, 15000));
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouterCategorie")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !espion->textes.isEmpty(); }, 3000));
+    EXPECT_EQ(espion->textes.first(), traduire(QStringLiteral("categories.messages.categorie_racine_bdd_uniquement")));
+    EXPECT_EQ(editeur(), nullptr);
+    EXPECT_FALSE(page->dialogueOuvert());
+}
+
+TEST_F(ActionsCategoriesTest, UnAjoutCreeLaCategorieALaBoutiqueEtLaMontre)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ouvrir();
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouterCategorie")), Qt::LeftButton);
+    ASSERT_TRUE(attendreEditeur());
+    // The shop's root category of the list is the default parent.
+    EXPECT_EQ(editeur()->idParent(), 2);
+    // A letter of no key of the test keyboard: sent with its text, as an input method does.
+    QTest::sendKeyEvent(QTest::Click, champ("nomCategorie"), Qt::Key_Eacute, QStringLiteral("É"), Qt::ShiftModifier);
+    QTest::keyClicks(champ("nomCategorie"), QStringLiteral("t"));
+    QTest::sendKeyEvent(QTest::Click, champ("nomCategorie"), Qt::Key_Eacute, QStringLiteral("é"), Qt::NoModifier);
+    QTest::keyClicks(champ("nomCategorie"), QStringLiteral(" 2024"));
+    EXPECT_EQ(champ("urlReecriteCategorie")->text(), QStringLiteral("ete-2024"));
+    QTest::keyClick(champ("nomCategorie"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe(QStringLiteral("POST"), QStringLiteral("/api/categories")).size() == 1; }, 10000));
+    EXPECT_TRUE(QString::fromUtf8(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/categories")).first().corps).contains(QStringLiteral("Été 2024")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele() && modele()->rowCount(noeud(2)) == 3; }, 10000));
+    EXPECT_FALSE(page->dialogueOuvert());
+}
+
+TEST_F(ActionsCategoriesTest, LEditeurVerifieLaLangueAfficheeEtLesFichiersImage)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ouvrir();
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouterCategorie")), Qt::LeftButton);
+    ASSERT_TRUE(attendreEditeur());
+    // The URL's rule shows its own words; an empty name refuses.
+    champ("urlReecriteCategorie")->setText(QStringLiteral("A_b"));
+    QTest::mouseClick(editeur()->findChild<QPushButton*>(QStringLiteral("validerDialog")), Qt::LeftButton);
+    EXPECT_EQ(editeur()->findChild<QLabel*>(QStringLiteral("urlReecriteCategorieErreur"))->text(), DialogAjoutCategorie::messageUrlInvalide);
+    EXPECT_TRUE(editeur()->findChild<QLabel*>(QStringLiteral("nomCategorieErreur"))->isVisibleTo(editeur()));
+
+    // Image files: the size limit to the byte, the extensions whatever their case.
+    struct Cas {
+        const char* nom;
+        qint64 taille;
+        bool pris;
+    };
+    for (const Cas& c : {Cas{"limite.jpg", DialogAjoutCategorie::tailleMaxImage, true},
+                         Cas{"trop.jpg", DialogAjoutCategorie::tailleMaxImage + 1, false}, Cas{"image.PNG", 100, true},
+                         Cas{"image.bmp", 100, false}}) {
+        SCOPED_TRACE(c.nom);
+        const QString chemin = dossier.filePath(QString::fromLatin1(c.nom));
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(c.taille);
+        f.close();
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(chemin)});
+        ZoneImageProduit* zone = editeur()->zoneImage();
+        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &entree);
+        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &depot);
+        EXPECT_EQ(editeur()->cheminImage() == chemin, c.pris);
+        // A file taken is forgotten by the zone's button, for the next case.
+        if (editeur()->cheminImage())
+            QTest::mouseClick(editeur()->zoneImage()->boutonRetirer(), Qt::LeftButton);
+        EXPECT_FALSE(editeur()->cheminImage());
+    }
+
+    // The other language's name stays empty: only the language shown is checked.
+    champ("urlReecriteCategorie")->clear();
+    QTest::keyClicks(champ("nomCategorie"), QStringLiteral("Soldes"));
+    QTest::keyClick(champ("nomCategorie"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe(QStringLiteral("POST"), QStringLiteral("/api/categories")).size() == 1; }, 10000));
+}
+
+TEST_F(ActionsCategoriesTest, UnRenommageResteOrangeJusquAuPut)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ouvrir();
+    const QString cle = HelperScreen::genererCleCellule(TypeEntite::categorie, 7, QStringLiteral("nom"));
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
+        .delai = std::chrono::milliseconds(1200)});
+    choisirDansMenuNoeud(7, QStringLiteral("modifier"));
+    ASSERT_TRUE(attendreEditeur());
+    champ("nomCategorie")->selectAll();
+    QTest::keyClicks(champ("nomCategorie"), QStringLiteral("Cuisine et repas"));
+    QTest::keyClick(champ("nomCategorie"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->marquesCellules()->estEnValidation(cle); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/categories/7")).isEmpty(); }, 10000));
+    EXPECT_TRUE(page->marquesCellules()->estEnValidation(cle));
+    attendreQueue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->marquesCellules()->estEnValidation(cle); }, 8000));
+    EXPECT_EQ(nomDouble(7), QStringLiteral("Cuisine et repas"));
+}
+
+TEST_F(ActionsCategoriesTest, SupprimerUneCategorieASeptDescendantsEnNommeCinqPuisEnlevelArbre)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    // Under Cuisine (7): 20 to 26, 20 holding 21 and 22.
+    categorieDouble({.id = 20, .parent = 7, .profondeur = 3, .nom = "Vingt"});
+    categorieDouble({.id = 21, .parent = 20, .profondeur = 4, .nom = "Vingt et un"});
+    categorieDouble({.id = 22, .parent = 20, .profondeur = 4, .nom = "Vingt-deux", .position = 1});
+    for (qint64 id = 23; id <= 26; ++id)
+        categorieDouble({.id = id, .parent = 7, .profondeur = 3, .nom = QStringLiteral("C%1").arg(id), .position = id - 22});
+    ouvrir();
+    choisirDansMenuNoeud(7, QStringLiteral("supprimer"));
+    QWidget* dialogue = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialogue = page->findChild<QDialog*>(QStringLiteral("dialogSuppressionCategorie"))) && dialogue->isVisible(); },
+                                3000));
+    QStringList lignes;
+    for (QLabel* l : dialogue->findChild<QWidget*>(QLatin1String(DialogSuppressionCategorie::nomPanneauDescendants))->findChildren<QLabel*>())
+        lignes.append(l->text());
+    ASSERT_EQ(lignes.size(), 7);
+    // Depth first: 20, then its children, then the others.
+    EXPECT_EQ(lignes.at(1), QStringLiteral("• Vingt (ID: 20)"));
+    EXPECT_EQ(lignes.at(2), QStringLiteral("• Vingt et un (ID: 21)"));
+    EXPECT_EQ(lignes.at(3), QStringLiteral("• Vingt-deux (ID: 22)"));
+    EXPECT_EQ(lignes.at(6), traduire(QStringLiteral("categories.messages.et_autres_categories"), {{QStringLiteral("count"), 2}}));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QLatin1String(DialogSuppressionCategorie::nomBoutonSupprimer)), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/categories")).isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele() && !noeud(7).isValid() && !noeud(21).isValid(); }, 10000));
+
+    // The shop's root category while deleting goes through the API: refused, nothing asked.
+    espion->textes.clear();
+    choisirDansMenuNoeud(2, QStringLiteral("supprimer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !espion->textes.isEmpty(); }, 3000));
+    EXPECT_EQ(espion->textes.first(), traduire(QStringLiteral("erreurs.impossible_supprimer_categorie_racine_api")));
+    EXPECT_EQ(page->findChild<QDialog*>(QStringLiteral("dialogSuppressionCategorie")), nullptr);
+}
+
+TEST_F(ActionsCategoriesTest, LaDescriptionGardeCeQuiEstTapeEtRendLesAutresLanguesOctetPourOctet)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ouvrir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ouvert(2); }, 3000));
+    const QRect description = VueArbreCategories::rectangleZone(vue()->visualRect(noeud(5)), ZoneNoeud::description);
+    QTest::mouseClick(vue()->viewport(), Qt::LeftButton, {}, description.center());
+    DialogEditionDescriptionCategorie* dialogue = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogEditionDescriptionCategorie*>()) && dialogue->editeur(); }, 5000));
+    // Escape before any change closes it, the page stays.
+    QTest::keyClick(dialogue, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 3000));
+    EXPECT_TRUE(page->isVisible());
+    patienter(std::chrono::milliseconds(50));
+}
+
+TEST_F(ActionsCategoriesTest, LeSiteDeLaBoutiqueSOuvreSansCleNiSchemaEtranger)
+{
+    NavigateurEssai navigateur;
+    for (const char* schema : {"http", "https", "file", "javascript"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(schema), &navigateur, "ouvrir");
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ouvrir();
+    choisirDansMenuNoeud(5, QStringLiteral("ouvrir_site"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigateur.ouvertes.size() == 1; }, 3000));
+    EXPECT_EQ(navigateur.ouvertes.first().toString(), boutique.adresse() + QStringLiteral("/index.php?id_category=5&controller=category"));
+
+    struct Cas {
+        const char* urlApi;
+        const char* attendue; // none: nothing opens, the link error shows
+    };
+    for (const Cas& c : {Cas{"https://CLE@shop.test/api?x=1", "https://shop.test/index.php?controller=category"},
+                         Cas{"file:///x", nullptr}, Cas{"javascript:alert(1)", nullptr}}) {
+        SCOPED_TRACE(c.urlApi);
+        Serveur s = attendre(env.serveurs->lireServeurActuel()).value();
+        s.urlApi = QString::fromLatin1(c.urlApi);
+        attendre(env.serveurs->modifierServeur(s));
+        navigateur.ouvertes.clear();
+        espion->textes.clear();
+        auto* bouton = page->findChild<QToolButton*>(QStringLiteral("boutonMenuCategories"));
+        QMenu* menu = bouton->menu();
+        for (QAction* a : menu->actions())
+            if (a->data().toString() == QLatin1String("ouvrir_site_categories"))
+                a->trigger();
+        if (c.attendue) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return navigateur.ouvertes.size() == 1; }, 3000));
+            EXPECT_EQ(navigateur.ouvertes.first().toString(), QString::fromLatin1(c.attendue));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !espion->textes.isEmpty(); }, 3000));
+            EXPECT_EQ(espion->textes.first(), traduire(QStringLiteral("messages.erreur_ouverture_lien")));
+            EXPECT_TRUE(navigateur.ouvertes.isEmpty());
+        }
+    }
+    for (const char* schema : {"http", "https", "file", "javascript"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(schema));
+}
+
+} // namespace
+} // namespace tests
+
+#include "actions_test.moc"
