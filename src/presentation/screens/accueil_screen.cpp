@@ -14,6 +14,8 @@
 #include "presentation/screens/configuration/ecran_configuration.h"
 #include "presentation/screens/contrat_page.h"
 #include "presentation/screens/liste_attente_screen.h"
+#include "presentation/screens/marques_fournisseurs/fournisseurs_screen.h"
+#include "presentation/screens/marques_fournisseurs/marques_screen.h"
 #include "presentation/screens/page_provisoire.h"
 #include "presentation/screens/produits/produits_screen.h"
 #include "presentation/screens/serveurs_screen.h"
@@ -43,7 +45,8 @@ bool aUnePoigneeAccueil(SectionMenu section)
 }
 
 // The settings page with its own state holder; the products page with its own product and
-// category holders beside the shared ones; the entity pages until their screens exist.
+// category holders beside the shared ones; the brand and supplier pages on the shared holders;
+// the other entity pages until their screens exist.
 QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_ptr<ServeurBloc>& serveurBloc)
 {
     if (section == SectionMenu::configuration)
@@ -59,6 +62,10 @@ QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_p
             .serveur = serveurBloc});
     if (section == SectionMenu::categories)
         return new CategoriesScreen(obtenirInstance<CategorieBloc>());
+    if (section == SectionMenu::marques)
+        return new MarquesScreen(obtenirInstance<MarquesBloc>());
+    if (section == SectionMenu::fournisseurs)
+        return new FournisseursScreen(obtenirInstance<FournisseursBloc>());
     return new PageProvisoire(section);
 }
 

@@ -83,6 +83,10 @@
 #include "presentation/widgets/debug/fenetre_debug.h"
 #include "presentation/widgets/recherche/champ_recherche_globale.h"
 #include "presentation/widgets/recherche/helper_recherche_globale.h"
+#include "presentation/screens/marques_fournisseurs/dialog_image_widget.h"
+#include "presentation/screens/marques_fournisseurs/fournisseurs_screen.h"
+#include "presentation/screens/marques_fournisseurs/marques_screen.h"
+#include "presentation/widgets/menu/bouton_section.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
@@ -1787,6 +1791,103 @@ QImage dessinerCategories(ApplicationQuorbelin& racine, tests::DoubleEnFil& doub
     return racine.grab().toImage();
 }
 
+// The brand and supplier pages: their section chosen in the menu, a few rows from the shop,
+// one cell pending and a row selected; the brand logo dialog over the brand page.
+void ajouterCatalogueMarquesFournisseurs(tests::DoubleEnFil& double_)
+{
+    double_.dans([&] {
+        auto& boutique = double_.boutique();
+        boutique.ajouterRessource(tests::ressourceMarques());
+        boutique.ajouterRessource(tests::ressourceFournisseurs());
+        boutique.ajouterRessource(tests::ressourceAdresses());
+        const auto langues = [](const QString& texte) {
+            QVariantList liste;
+            for (const qint64 langue : {1, 2})
+                liste.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), langue}, {QStringLiteral("value"), texte}}));
+            return liste;
+        };
+        const QStringList marques{QStringLiteral("Atelier Dubreuil"), QStringLiteral("Céramiques du Lac"),
+                                  QStringLiteral("Maison Verlaine"), QStringLiteral("Porcelaine de Limoges")};
+        for (int i = 0; i < marques.size(); ++i)
+            boutique.ajouterElement(QStringLiteral("manufacturers"),
+                                    Ligne{{QStringLiteral("id"), i + 1}, {QStringLiteral("name"), marques.at(i)},
+                                          {QStringLiteral("active"), i == 2 ? QStringLiteral("0") : QStringLiteral("1")},
+                                          {QStringLiteral("date_add"), QStringLiteral("2025-02-1%1 09:30:00").arg(i)},
+                                          {QStringLiteral("date_upd"), i == 1 ? QString() : QStringLiteral("2025-06-0%1 14:05:00").arg(i + 1)},
+                                          {QStringLiteral("description"), langues(QStringLiteral("Arts de la table depuis 1920, fabrication française"))},
+                                          {QStringLiteral("meta_title"), langues(marques.at(i))}});
+        const QStringList fournisseurs{QStringLiteral("Dupont & Fils"), QStringLiteral("Emballages Martin"),
+                                       QStringLiteral("Logistique Ouest")};
+        const QStringList villes{QStringLiteral("Lyon"), QStringLiteral("Nantes"), QStringLiteral("Rennes")};
+        for (int i = 0; i < fournisseurs.size(); ++i) {
+            boutique.ajouterElement(QStringLiteral("suppliers"),
+                                    Ligne{{QStringLiteral("id"), i + 1}, {QStringLiteral("name"), fournisseurs.at(i)},
+                                          {QStringLiteral("active"), QStringLiteral("1")},
+                                          {QStringLiteral("date_add"), QStringLiteral("2024-11-2%1 08:00:00").arg(i)},
+                                          {QStringLiteral("description"), langues(QStringLiteral("Fournisseur régional"))}});
+            boutique.ajouterElement(QStringLiteral("addresses"),
+                                    Ligne{{QStringLiteral("id"), 10 + i}, {QStringLiteral("id_supplier"), i + 1},
+                                          {QStringLiteral("id_country"), 1}, {QStringLiteral("alias"), QStringLiteral("Siège")},
+                                          {QStringLiteral("lastname"), QStringLiteral("-")}, {QStringLiteral("firstname"), QStringLiteral("-")},
+                                          {QStringLiteral("address1"), QStringLiteral("%1 rue des Tanneurs").arg(12 + i)},
+                                          {QStringLiteral("postcode"), QStringLiteral("6900%1").arg(i)},
+                                          {QStringLiteral("city"), villes.at(i)}, {QStringLiteral("phone"), QStringLiteral("04780000%1").arg(i)}});
+        }
+    });
+}
+
+template <typename Page>
+Page* montrerSection(ApplicationQuorbelin& racine, SectionMenu section)
+{
+    auto* page = racine.findChild<Page*>();
+    if (!page) {
+        echouer(QStringLiteral("page absente: ") + nomValeur(section));
+        return nullptr;
+    }
+    racine.resize(1400, 700);
+    for (BoutonSection* bouton : racine.findChildren<BoutonSection*>())
+        if (bouton->section() == section && bouton->isVisible()) {
+            QTest::mouseClick(bouton, Qt::LeftButton);
+            break;
+        }
+    if (!QTest::qWaitFor([&] { return page->grille() && page->grille()->nombreLignes() > 0 && !page->feedback().etatActuel().estEnCours; }, 20000))
+        echouer(QStringLiteral("liste non chargée: ") + nomValeur(section));
+    laisserReposer();
+    return page;
+}
+
+QImage dessinerPageCatalogue(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_, SectionMenu section)
+{
+    ajouterCatalogueMarquesFournisseurs(double_);
+    PageMarquesFournisseurs* page = section == SectionMenu::marques
+                                        ? static_cast<PageMarquesFournisseurs*>(montrerSection<MarquesScreen>(racine, section))
+                                        : montrerSection<FournisseursScreen>(racine, section);
+    if (!page)
+        return {};
+    GrilleDonnees* grille = page->grille();
+    page->marquesCellules()->ajouterCleOptimiste(HelperScreen::genererCleCellule(
+        section == SectionMenu::marques ? TypeEntite::marque : TypeEntite::fournisseur, 2, QStringLiteral("name")));
+    grille->definirCelluleCourante(0, 2);
+    grille->vuePrincipale()->setFocus();
+    laisserReposer();
+    return racine.grab().toImage();
+}
+
+QImage dessinerLogoMarque(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    ajouterCatalogueMarquesFournisseurs(double_);
+    auto* page = montrerSection<MarquesScreen>(racine, SectionMenu::marques);
+    if (!page)
+        return {};
+    auto* dialogue = new DialogImageWidget(page->marquesAffichees().value(0), {}, {}, &racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->statut() != DialogImageWidget::StatutLogo::nonVerifie; }, 10000));
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1842,6 +1943,9 @@ int capturer(const Demande& demande)
         {QStringLiteral("cellule_modifiee"), [&] { return dessinerCelluleModifiee(*racine, *double_); }},
         {QStringLiteral("vues"), [&] { return dessinerVues(*racine, *double_); }},
         {QStringLiteral("categories"), [&] { return dessinerCategories(*racine, *double_); }},
+        {QStringLiteral("marques"), [&] { return dessinerPageCatalogue(*racine, *double_, SectionMenu::marques); }},
+        {QStringLiteral("fournisseurs"), [&] { return dessinerPageCatalogue(*racine, *double_, SectionMenu::fournisseurs); }},
+        {QStringLiteral("logo_marque"), [&] { return dessinerLogoMarque(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

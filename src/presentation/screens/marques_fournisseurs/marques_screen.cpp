@@ -1,0 +1,170 @@
+#include "presentation/screens/marques_fournisseurs/marques_screen.h"
+
+#include "plateforme/taches.h"
+#include "plateforme/traductions.h"
+#include "presentation/blocs/marques_bloc.h"
+#include "presentation/screens/marques_fournisseurs/dialog_image_widget.h"
+#include "presentation/screens/marques_fournisseurs/images_marques.h"
+#include "presentation/widgets/grille/colonne_grille.h"
+#include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/pictogrammes.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPainter>
+
+MarquesScreen::MarquesScreen(std::shared_ptr<MarquesBloc> bloc, QWidget* parent)
+    : PageMarquesFournisseurs(genre(), parent), _bloc(std::move(bloc)), _vignettes(new VignettesMarques(this))
+{
+    setObjectName(QStringLiteral("marquesScreen"));
+    connect(_vignettes, &VignettesMarques::redessinerDemande, this, [this] { _redessinerGrille(); });
+    _bloc->ecouter(this, [this](const MarquesState& etat) {
+        const EtatCatalogue lu = lireEtatCatalogue<DescriptionBlocMarques>(etat, &_marques);
+        _indexer();
+        _appliquerEtat(lu);
+    });
+    if (const auto* charge = std::get_if<MarquesChargees>(&_bloc->etat()))
+        _marques = charge->marques;
+    _indexer();
+    _initialiser();
+}
+
+MarquesScreen::~MarquesScreen()
+{
+    _detruireGrille();
+}
+
+PageMarquesFournisseurs::Genre MarquesScreen::genre()
+{
+    return Genre{.catalogue = GenreCatalogue::marques,
+                 .typeEntite = TypeEntite::marque,
+                 .typeSynchronisation = TypeSynchronisation::marques,
+                 .operationModifier = TypeOperation::modifierMarque,
+                 .pictogramme = Pictogramme::usine,
+                 .cleTitre = QStringLiteral("marques.gestion_titre"),
+                 .cleAjouter = QStringLiteral("commun.ajouter_marque"),
+                 .cleSupprimer = QStringLiteral("marques.menu_supprimer"),
+                 .cleSupprimerMultiple = QStringLiteral("marques.menu_supprimer_multiple"),
+                 .cleOuvrirSite = QStringLiteral("marques.ouvrir_page_marques"),
+                 .cleCompteur = QStringLiteral("marques.compteur"),
+                 .cleAucun = QStringLiteral("marques.aucune_marque"),
+                 .cleEntite = QStringLiteral("commun.entites.marque"),
+                 .cleEtatVide = QStringLiteral("marques.etat_vide_description"),
+                 .cleChargement = QStringLiteral("messages_synchronisation.chargement_marques"),
+                 .typeAjoute = QStringLiteral("marque"),
+                 .typeCharges = QStringLiteral("marques"),
+                 .source = QStringLiteral("MarquesScreen"),
+                 .etapes = {{0, "sync_etapes.connexion", Pictogramme::wifi},
+                            {30, "commun.marques", Pictogramme::usine},
+                            {60, "sync_etapes.traductions", Pictogramme::traduction},
+                            {90, "sync_etapes.sauvegarde", Pictogramme::sauvegarder},
+                            {100, "sync_etapes.termine", Pictogramme::succes}}};
+}
+
+void MarquesScreen::_indexer()
+{
+    _index.clear();
+    _index.reserve(_marques.size());
+    for (int i = 0; i < _marques.size(); ++i)
+        _index.insert(_marques.at(i).idMarque, i);
+}
+
+const Marque* MarquesScreen::_trouverMarqueParId(qint64 id) const
+{
+    const auto trouve = _index.constFind(id);
+    return trouve == _index.constEnd() ? nullptr : &_marques.at(*trouve);
+}
+
+EtatCatalogue MarquesScreen::_etatCourant() const
+{
+    return lireEtatCatalogue<DescriptionBlocMarques>(_bloc->etat(), static_cast<QList<Marque>*>(nullptr));
+}
+
+void MarquesScreen::_envoyerChargement(bool forcer, std::function<void(int, const QString&)> progression)
+{
+    _bloc->add(ChargerMarques{.forcerSynchronisation = forcer, .onProgression = std::move(progression)});
+}
+
+void MarquesScreen::_envoyerModification(qint64 id, QString champ, std::optional<QVariant> ancienne, QVariant valeur,
+                                         std::optional<qint64> idLangue)
+{
+    _bloc->add(ModifierMarqueParChamp{.idMarque = id,
+                                      .champ = std::move(champ),
+                                      .ancienneValeur = std::move(ancienne),
+                                      .valeur = std::move(valeur),
+                                      .idLangue = idLangue});
+}
+
+void MarquesScreen::_envoyerSuppression(QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
+                                        std::function<void(int, int)> progression)
+{
+    _bloc->add(SupprimerMarques{.ids = std::move(ids), .annulation = std::move(annulation), .onProgression = std::move(progression)});
+}
+
+QList<LigneGrille> MarquesScreen::_lignes(qint64 idLangue) const
+{
+    return ColonnesMarquesFournisseurs::convertirMarquesEnRows(_marques, idLangue);
+}
+
+QList<qint64> MarquesScreen::_boutiquesDe(qint64 id) const
+{
+    const Marque* marque = _trouverMarqueParId(id);
+    return marque ? marque->shopIds : QList<qint64>();
+}
+
+void MarquesScreen::_remplacerBoutiques(qint64 id, QList<qint64> ids)
+{
+    const auto trouve = _index.constFind(id);
+    if (trouve != _index.constEnd())
+        _marques[*trouve] = _marques.at(*trouve).copyWith({.shopIds = std::move(ids)});
+}
+
+bool MarquesScreen::_habillerColonne(const DefinitionColonneCatalogue& d, OptionsColonne& options)
+{
+    if (d.dessin != DessinColonne::logo)
+        return false;
+    QPointer<MarquesScreen> moi(this);
+    RenduCellule rendu;
+    rendu.peindre = [moi](QPainter& peintre, const ContexteCellule& c) {
+        if (!moi)
+            return;
+        if (const Marque* marque = moi->_trouverMarqueParId(idDeLigne(c.ligne)))
+            WidgetImageMarquePetite::peindre(peintre, c.zone, moi->_vignettes->vignette(*marque));
+    };
+    rendu.surClic = [moi](const LigneGrille& ligne) {
+        if (!moi)
+            return;
+        if (const Marque* marque = moi->_trouverMarqueParId(idDeLigne(ligne)))
+            moi->_gererClicImage(*marque);
+    };
+    rendu.cliquable = [moi](const LigneGrille& ligne) { return moi && moi->_contient(idDeLigne(ligne)); };
+    options.renderer = std::move(rendu);
+    options.tooltip = [](const LigneGrille&) { return traduire(QStringLiteral("messages.cliquer_voir_image")); };
+    return true;
+}
+
+void MarquesScreen::_gererClicImage(const Marque& marque)
+{
+    demarrerDetache(_afficherDialogueImage(QPointer<MarquesScreen>(this), marque));
+}
+
+QCoro::Task<> MarquesScreen::_afficherDialogueImage(QPointer<MarquesScreen> page, Marque marque)
+{
+    page->_dialogueOuvert = true;
+    auto* dialogue = new DialogImageWidget(
+        marque,
+        [marque, contexte = QPointer<QWidget>(page)](std::optional<QString> chemin) {
+            const QString cle = chemin ? QStringLiteral("messages_synchronisation.image_mise_a_jour")
+                                       : QStringLiteral("messages_synchronisation.image_supprimee");
+            HelperScreen::afficherSnackBarSucces(contexte, traduire(cle, {{QStringLiteral("nom"), marque.nom}}));
+        },
+        [marque, contexte = QPointer<QWidget>(page)] {
+            HelperScreen::afficherSnackBarWarning(
+                contexte, traduire(QStringLiteral("messages_synchronisation.image_supprimee"), {{QStringLiteral("nom"), marque.nom}}));
+        },
+        page);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    dialogue->open();
+    co_await qCoro(dialogue, &QDialog::finished);
+    if (page)
+        page->_dialogueOuvert = false;
+}

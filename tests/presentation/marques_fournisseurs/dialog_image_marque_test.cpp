@@ -1,0 +1,163 @@
+// The brand logo dialog on the real brand service and the shop double: what a drop sends
+// (the size limit on both sides of 5 MiB, the extensions), a drop over a logo that asks first,
+// and a server in database-only mode that greys the buttons.
+#include "fixture_pages_catalogue.h"
+
+#include "presentation/screens/marques_fournisseurs/dialog_image_widget.h"
+#include "presentation/widgets/dialog_confirmation.h"
+#include "services/utils/rechargement_images.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace tests {
+namespace {
+
+class DialogImageMarqueTest : public PagesCatalogueTest {
+protected:
+    void SetUp() override
+    {
+        PagesCatalogueTest::SetUp();
+        ASSERT_TRUE(dossier.isValid());
+    }
+
+    void TearDown() override
+    {
+        delete dialogue;
+        PagesCatalogueTest::TearDown();
+    }
+
+    // A PNG that decodes, padded to `taille` bytes.
+    QString fichier(const QString& nom, qint64 taille)
+    {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray octets;
+        QBuffer tampon(&octets);
+        tampon.open(QIODevice::WriteOnly);
+        image.save(&tampon, "PNG");
+        octets.append(QByteArray(taille - octets.size(), '\0'));
+        const QString chemin = dossier.filePath(nom);
+        QFile f(chemin);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(octets);
+        return chemin;
+    }
+
+    void ouvrir(const Marque& marque)
+    {
+        fenetre = new QWidget;
+        fenetre->resize(800, 600);
+        fenetre->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre));
+        dialogue = new DialogImageWidget(marque, [this](std::optional<QString>) { ++modifiees; }, {}, fenetre);
+        dialogue->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->statut() != DialogImageWidget::StatutLogo::nonVerifie; }, 5000));
+        patienter(std::chrono::milliseconds(100));
+    }
+
+    void deposer(const QString& chemin)
+    {
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(chemin)});
+        QWidget* zone = dialogue->zone();
+        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &entree);
+        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &depot);
+        QApplication::processEvents();
+    }
+
+    QList<RequeteRecue> envois() const { return requetesDe("POST", "/api/images/manufacturers"); }
+
+    QString texteSnackBarDialogue() const
+    {
+        const QWidget* snack = HoteSnackBars::pour(dialogue)->snackBarAffichee();
+        if (!snack)
+            return {};
+        QStringList textes;
+        for (const QLabel* l : snack->findChildren<QLabel*>())
+            textes.append(l->text());
+        return textes.join(' ');
+    }
+
+    QTemporaryDir dossier;
+    DialogImageWidget* dialogue = nullptr;
+    int modifiees = 0;
+};
+
+TEST_F(DialogImageMarqueTest, UnDepotDeCinqMioPileEstEnvoyeEtRechargeLesLogosUnOctetDeTropOuUnBmpNon)
+{
+    connecter(MethodeOperation::api);
+    const Marque marque = marquePartout(3, QStringLiteral("Acme"));
+    ouvrir(marque);
+    ASSERT_EQ(dialogue->statut(), DialogImageWidget::StatutLogo::absent);
+    EXPECT_TRUE(dialogue->boutonAjouter()->isEnabled());
+    EXPECT_FALSE(dialogue->boutonSupprimer()->isVisible());
+
+    struct Cas {
+        const char* nom;
+        qint64 taille;
+        const char* cleRefus;
+    };
+    for (const Cas& cas : {Cas{"trop.png", 5242881, "erreurs.image_trop_grande"},
+                           Cas{"logo.bmp", 1000, "commun.drag_drop.erreur_format_image"}}) {
+        deposer(fichier(QString::fromLatin1(cas.nom), cas.taille));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBarDialogue().contains(traduire(QString::fromLatin1(cas.cleRefus))); }, 3000))
+            << cas.nom;
+    }
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(envois().isEmpty());
+
+    const int rechargements = rechargementImagesMarquesNotifier().valeur();
+    deposer(fichier(QStringLiteral("LOGO.PNG"), 5242880));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->statut() == DialogImageWidget::StatutLogo::present && !dialogue->occupe(); }, 10000));
+    ASSERT_EQ(envois().size(), 1);
+    EXPECT_EQ(envois().first().chemin, "/api/images/manufacturers/3");
+    EXPECT_EQ(modifiees, 1);
+    EXPECT_EQ(dialogue->cleImage(), "image_marque_3_1");
+    EXPECT_GT(rechargementImagesMarquesNotifier().valeur(), rechargements);
+    EXPECT_EQ(dialogue->boutonAjouter()->text(), traduire("commun.remplacer"));
+    EXPECT_TRUE(dialogue->boutonSupprimer()->isVisible());
+
+    // Over a logo a drop asks first; "Annuler" leaves everything as it was.
+    deposer(fichier(QStringLiteral("autre.png"), 2000));
+    QPushButton* refuser = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = w->findChild<QPushButton*>(QString::fromLatin1(DialogConfirmation::nomBoutonRefuser)); b && b->isVisible())
+                refuser = b;
+        return refuser != nullptr;
+    }, 3000));
+    QTest::mouseClick(refuser, Qt::LeftButton);
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_EQ(envois().size(), 1);
+    EXPECT_EQ(dialogue->version(), 1);
+}
+
+TEST_F(DialogImageMarqueTest, EnBaseSeuleLesBoutonsSontGrisAvecLeurInfobulleEtRienNEstPris)
+{
+    Serveur s = profil(QStringLiteral("srv-b"), QStringLiteral("Base"), ModeConnexion::bddSeul);
+    s.estActuel = true;
+    s.etatConnexion = EtatConnexion::connecte;
+    env.enregistrer(s, true);
+    const Marque marque = marquePartout(5, QStringLiteral("Zenith"));
+    ouvrir(marque);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->bddSeul(); }, 3000));
+    EXPECT_FALSE(dialogue->boutonAjouter()->isEnabled());
+    EXPECT_EQ(dialogue->boutonAjouter()->toolTip(), traduire("messages.gestion_images_mode_api_seulement"));
+    deposer(fichier(QStringLiteral("logo.png"), 2000));
+    QTest::mouseClick(dialogue->zone(), Qt::LeftButton);
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_TRUE(envois().isEmpty());
+    EXPECT_FALSE(dialogue->occupe());
+}
+
+} // namespace
+} // namespace tests
