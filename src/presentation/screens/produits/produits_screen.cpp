@@ -250,6 +250,8 @@ QWidget* ProduitsScreen::_construireBarreOutils()
     connect(_boutonSynchroniser, &QToolButton::clicked, this, [this] { _synchroniserProduits(); });
     for (QToolButton* b : {_boutonVues, _boutonReorganiser, _boutonAjouter, _boutonSynchroniser, _boutonSupprimer, _boutonActions})
         rangee->addWidget(b);
+    connect(_boutonSupprimer, &QToolButton::clicked, this, [this] { _supprimerProduitsSelectionnes(); });
+    _construireMenuActions();
 
     auto* langue = new SelecteurLanguePrestashop({}, barre);
     langue->setObjectName(QStringLiteral("selecteurLangueProduits"));
@@ -281,9 +283,20 @@ QWidget* ProduitsScreen::_construireZoneProduits()
     _grilleProduits = new GrilleProduits(
         _marquesCellules,
         GrilleProduits::Rappels{.idLangue = [this] { return _idLangueVue->valeur().value_or(1); },
-                                .actionsCellules = {},
+                                .actionsCellules =
+                                    [this](ActionsCellulesProduits& actions) {
+                                        actions.ouvrirPopup = [this](QString cle, Produit produit,
+                                                                     std::optional<DeclinaisonProduit> declinaison) {
+                                            _ouvrirPopupCellule(cle, produit, declinaison);
+                                        };
+                                        actions.gererClicImage = [this](Produit produit) { _ouvrirDialogImages(produit); };
+                                    },
                                 .modificationCellule = {},
-                                .clicDroitProduit = {},
+                                .clicDroitProduit =
+                                    [this](const Produit& produit, bool actif, QPoint position,
+                                           std::optional<DeclinaisonProduit> declinaison) {
+                                        _gererClicDroitProduit(produit, actif, position, std::move(declinaison));
+                                    },
                                 .menuColonne = {},
                                 .ajouterProduit = [this] { _ouvrirDialogueAjoutProduit(); }},
         _pileProduits);
@@ -310,6 +323,7 @@ void ProduitsScreen::_traduire()
     infobulle(_boutonAjouter, traduire(QStringLiteral("commun.ajouter_produit")));
     infobulle(_boutonSynchroniser, traduire(QStringLiteral("commun.forcer_synchronisation_serveur")));
     infobulle(_boutonActions, traduire(QStringLiteral("produits.actions")));
+    _traduireMenuActions();
     _actualiserBoutonSupprimer();
     _actualiserZoneProduits();
 }
@@ -388,6 +402,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
             _feedback->terminerAvecSucces();
         // The rows, then the "%" markers once their one shared read is over.
         _afficherProduits(_produits);
+        _appliquerApresImport();
         if (_rechargementCompletEnAttente && _pageActive) {
             _rechargementCompletEnAttente = false;
             _forcerRechargementComplet();
