@@ -31,6 +31,12 @@ QCoro::Task<std::optional<QString>> ouvrirDialogueFichiers(QFileDialog* dialogue
 
 } // namespace
 
+QCoro::Task<QStringList> SelecteurFichiers::choisirFichiersOuverture(QStringList extensions)
+{
+    const std::optional<QString> chemin = co_await choisirFichierOuverture(extensions, std::nullopt);
+    co_return chemin ? QStringList{*chemin} : QStringList{};
+}
+
 QCoro::Task<std::optional<QString>> SelecteurFichiersDialogues::choisirFichierEnregistrement(QString titre, QString nomPropose,
                                                                                              QStringList extensions)
 {
@@ -55,4 +61,20 @@ QCoro::Task<std::optional<QString>> SelecteurFichiersDialogues::choisirFichierOu
     dialogue->setNameFilter(filtreSelecteurFichiers(extensions));
     const std::optional<QString> chemin = co_await ouvrirDialogueFichiers(dialogue);
     co_return chemin;
+}
+
+QCoro::Task<QStringList> SelecteurFichiersDialogues::choisirFichiersOuverture(QStringList extensions)
+{
+    auto* dialogue = new QFileDialog(QApplication::activeWindow());
+    dialogue->setAcceptMode(QFileDialog::AcceptOpen);
+    dialogue->setFileMode(QFileDialog::ExistingFiles);
+    dialogue->setNameFilter(filtreSelecteurFichiers(extensions));
+    dialogue->open();
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (!resultat)
+        co_return QStringList{};
+    const QStringList chemins = *resultat == QDialog::Accepted ? dialogue->selectedFiles() : QStringList{};
+    dialogue->deleteLater();
+    co_return chemins;
 }

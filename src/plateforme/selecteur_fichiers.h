@@ -16,6 +16,9 @@ public:
     // `dossierInitial` when given.
     virtual QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions,
                                                                         std::optional<QString> dossierInitial) = 0;
+    // The files the user chose to open, in the order given; empty when cancelled. A chooser
+    // that offers one file at a time answers with that one.
+    virtual QCoro::Task<QStringList> choisirFichiersOuverture(QStringList extensions);
 };
 
 // The toolkit's file dialogs, opened over the active window without blocking the event loop.
@@ -25,4 +28,5 @@ public:
                                                                      QStringList extensions) override;
     QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList extensions,
                                                                 std::optional<QString> dossierInitial) override;
+    QCoro::Task<QStringList> choisirFichiersOuverture(QStringList extensions) override;
 };

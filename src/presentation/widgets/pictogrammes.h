@@ -138,6 +138,18 @@ enum class Pictogramme : char16_t {
     etiquette = 0xe892,
     ordre = 0xe8d5,
     liste = 0xe896,
+    // The products page's row menu, mass actions and product dialogs.
+    offre = 0xe54e,
+    calendrier = 0xe878,
+    argent = 0xe227,
+    interrupteur = 0xe9f6,
+    ajouterPhoto = 0xe43e,
+    galerie = 0xe413,
+    euro = 0xe926,
+    ouvrirNouveau = 0xe89e,
+    texteCourt = 0xe261,
+    somme = 0xe24a,
+    selectionTout = 0xe162,
 };
 
 class Pictogrammes {

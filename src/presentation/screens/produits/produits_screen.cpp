@@ -253,6 +253,8 @@ QWidget* ProduitsScreen::_construireBarreOutils()
     connect(_boutonSynchroniser, &QToolButton::clicked, this, [this] { _synchroniserProduits(); });
     for (QToolButton* b : {_boutonVues, _boutonReorganiser, _boutonAjouter, _boutonSynchroniser, _boutonSupprimer, _boutonActions})
         rangee->addWidget(b);
+    connect(_boutonSupprimer, &QToolButton::clicked, this, [this] { _supprimerProduitsSelectionnes(); });
+    _construireMenuActions();
 
     auto* langue = new SelecteurLanguePrestashop({}, barre);
     langue->setObjectName(QStringLiteral("selecteurLangueProduits"));
@@ -297,6 +299,19 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                                 .popups = {.categories = [this](const Produit& produit,
                                                                 const PopupsProduits::Fin&) {
                                                _edition->ouvrirSelecteurCategories(produit);
+                                           },
+                                           // The page's dialogs release the cells' flag when they close.
+                                           .prixSpeciaux = [this](const Produit& produit,
+                                                                  std::optional<DeclinaisonProduit> declinaison,
+                                                                  const PopupsProduits::Fin&) {
+                                               _ouvrirDialogPrixSpeciaux(produit, std::move(declinaison));
+                                           },
+                                           .description = [this](const Produit& produit, bool descriptionCourte) {
+                                               demarrerDetache(_ouvrirDialogDescription(QPointer<ProduitsScreen>(this),
+                                                                                        produit.idProduit, descriptionCourte));
+                                           },
+                                           .images = [this](const Produit& produit, const PopupsProduits::Fin&) {
+                                               _ouvrirDialogImages(produit);
                                            }},
                                 .dialogueOuvert = [this] { return _dialogueOuvert; },
                                 .modificationCellule =
@@ -380,6 +395,7 @@ void ProduitsScreen::_traduire()
     infobulle(_boutonAjouter, traduire(QStringLiteral("commun.ajouter_produit")));
     infobulle(_boutonSynchroniser, traduire(QStringLiteral("commun.forcer_synchronisation_serveur")));
     infobulle(_boutonActions, traduire(QStringLiteral("produits.actions")));
+    _traduireMenuActions();
     _actualiserBoutonSupprimer();
     _actualiserZoneProduits();
 }
@@ -460,6 +476,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
             _feedback->terminerAvecSucces();
         // The rows, then the "%" markers once their one shared read is over.
         _afficherProduits(_produits);
+        _appliquerApresImport();
         if (_rechargementCompletEnAttente && _pageActive) {
             _rechargementCompletEnAttente = false;
             _forcerRechargementComplet();
@@ -939,11 +956,6 @@ bool ProduitsScreen::_gererTouches(QKeyEvent* evenement)
                                                     if (moi)
                                                         moi->_grilleProduits->viderFiltres();
                                                 });
-}
-
-void ProduitsScreen::_gererClicDroitProduit(const Produit&, bool, QPoint, std::optional<DeclinaisonProduit>)
-{
-    // The menu's entries are the page's row actions.
 }
 
 void ProduitsScreen::_ouvrirRollback()

@@ -7,11 +7,15 @@
 // screen's page contract (global search included).
 //
 //     auto* page = new ProduitsScreen(ProduitsScreen::Blocs{.produits = …, .categories = …, …});
+#include "config/enumerations.h"
 #include "presentation/blocs/produits_state.h"
+#include "presentation/screens/produits/dialog_description_produit.h"
+#include "presentation/screens/produits/dialog_prix_speciaux.h"
 #include "presentation/screens/contrat_page.h"
 
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QVariantMap>
@@ -145,6 +149,32 @@ private:
     static QCoro::Task<> _prechargerCachePrixSpeciaux(QPointer<ProduitsScreen> page);
     // The progress callback handed with every product load.
     std::function<void(int, const QString&)> _rappelProgression();
+
+    // The row menu, the toolbar's actions menu, the cell dialogs, the deletion, the imports and
+    // exports (actions_produits.cpp).
+    void _construireMenuActions();
+    void _traduireMenuActions();
+    void _gererActionMenu(const QString& valeur);
+    void _gererChoixLigne(const QString& valeur, const Produit& produit, const std::optional<DeclinaisonProduit>& declinaison);
+    void _ouvrirDialogPrixSpeciaux(const Produit& produit, std::optional<DeclinaisonProduit> declinaison);
+    void _ouvrirDialogImages(const Produit& produit);
+    void _enregistrerDescriptions(const Produit& produit, bool estDescriptionCourte, const TextesParLangue& textes);
+    void _supprimerProduitsSelectionnes();
+    void _marquerSuppression(const QList<qint64>& ids, EtatSuppressionLigne etat);
+    void _importerProduits();
+    void _importerDeclinaisons();
+    void _importer(bool declinaisons);
+    void _appliquerApresImport();
+    static QCoro::Task<> _attendrePrixSpeciaux(QPointer<ProduitsScreen> page, ParametresPrixSpeciaux parametres);
+    static QCoro::Task<> _ouvrirDialogDescription(QPointer<ProduitsScreen> page, qint64 idProduit, bool estDescriptionCourte);
+    static QCoro::Task<> _ouvrirSite(QPointer<ProduitsScreen> page, std::optional<Produit> produit,
+                                     std::optional<DeclinaisonProduit> declinaison);
+    static QCoro::Task<> _exporterProduits(QPointer<ProduitsScreen> page);
+    static QCoro::Task<> _exporterDeclinaisons(QPointer<ProduitsScreen> page);
+    static QCoro::Task<std::optional<QString>> _lireUrlBaseImages(QPointer<ProduitsScreen> page);
+    QHash<qint64, EtatSuppressionLigne> _etatsSuppression;
+    bool _trierParIdApresImport = false;
+    bool _recreerGrilleApresImport = false;
 
     Blocs _blocs;
     std::shared_ptr<GestionnaireConfiguration> _configuration;

@@ -1,0 +1,155 @@
+// The description editor opened from a description cell of the products grid: languages switched
+// through its selector, each keeping its text; saving journals only the languages whose text
+// changed, each with its language, and shows the row language's text in the cell at once. Once
+// changed (a typed text or a mode switch), Escape no longer closes it.
+#include "fixture_actions_produits.h"
+
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
+#include "presentation/screens/produits/dialog_description_produit.h"
+#include "services/data_management/service_configuration.h"
+#include "presentation/widgets/editeur_html/editeur_html_riche.h"
+#include "presentation/widgets/selecteurs/face_selecteur.h"
+#include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
+
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+class DescriptionPageTest : public ActionsProduitsTest {
+protected:
+    void SetUp() override
+    {
+        ActionsProduitsTest::SetUp();
+        boutique.ajouterElement(QStringLiteral("languages"),
+                                Ligne{{"id", 3}, {"name", "Español (Spanish)"}, {"iso_code", "es"}, {"locale", "es-ES"},
+                                      {"language_code", "es"}, {"active", "1"}, {"is_rtl", "0"}, {"date_format_lite", "d/m/Y"},
+                                      {"date_format_full", "d/m/Y H:i:s"}});
+        boutique.definirLangues({1, 2, 3});
+        const std::shared_ptr<BaseSqlite> base = env.worker->database();
+        const auto configuration = std::make_shared<ServiceConfiguration>(
+            env.debug, std::make_shared<WorkerLangueSqlite>(base), std::make_shared<WorkerImageTypeSqlite>(base),
+            std::make_shared<WorkerTaxeSqlite>(base), std::make_shared<WorkerBoutiqueSqlite>(base));
+        LocalisateurServices::instance().enregistrerSingleton<ServiceConfiguration>(configuration);
+        // The shop's three languages cached, as a connection leaves them.
+        ASSERT_EQ(attendre(configuration->obtenirLangues(true)).size(), 3);
+        env.configuration->viderCacheMemoire();
+    }
+    DialogEditionDescription* ouvrirDescription()
+    {
+        ouvrir();
+        cliquer(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 1; }, 10000));
+        // The product's texts in languages 1 and 2; none of its own in language 3.
+        for (const auto& [langue, texte] : {std::pair{1, "<p>Un</p>"}, std::pair{2, "<p>Two</p>"}})
+            attendre(env.worker->database()->executer(
+                QStringLiteral("UPDATE ps_product_lang SET description = ? WHERE id_product = 1 AND id_lang = ?"),
+                {QString::fromUtf8(texte), langue}));
+        return cliquerDescription();
+    }
+    DialogEditionDescription* cliquerDescription()
+    {
+        const QModelIndex cellule = vue()->model()->index(ligne(1), grille()->modele()->indiceColonne("description"));
+        vue()->scrollTo(cellule);
+        QTest::mouseClick(vue()->viewport(), Qt::LeftButton, {}, vue()->visualRect(cellule).center());
+        suivreSnackBars();
+        auto* d = dialogue<DialogEditionDescription>();
+        EXPECT_NE(d, nullptr);
+        if (d)
+            EXPECT_TRUE(QTest::qWaitFor([d] { return d->langueActive() && d->editeur(); }, 10000)) << textesSnackBars.join("|").toStdString();
+        return d;
+    }
+    static void choisirLangue(DialogEditionDescription* d, int bas)
+    {
+        auto* face = d->findChild<SelecteurLanguesPopup*>(DialogEditionDescription::nomSelecteurLangues)->face();
+        ASSERT_TRUE(QTest::qWaitFor([face] { return face->isVisible(); }, 5000));
+        face->setFocus();
+        QTest::keyClick(face, Qt::Key_Space);
+        QPointer<QMenu> menu = face->menuOuvert();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        for (int i = 0; i < bas; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    static void passerEnCode(DialogEditionDescription* d)
+    {
+        if (d->modeCodeActif())
+            return;
+        QTest::mouseClick(d->findChild<QPushButton*>("segmentCode"), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static void remplacerCode(DialogEditionDescription* d, const QString& html)
+    {
+        QPlainTextEdit* code = d->editeur()->vueCode();
+        code->setFocus();
+        QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(code, html);
+    }
+};
+
+TEST_F(DescriptionPageTest, DeuxLanguesChangeesSurTroisDonnentDeuxChangementsEtLaCelluleMontreLaLangueDeLaLigne)
+{
+    DialogEditionDescription* d = ouvrirDescription();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->langueActive());
+    ASSERT_EQ(d->langueActive()->idLangue, 1);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Édition Description - Fauteuil"));
+    passerEnCode(d);
+    remplacerCode(d, "<p>Un modifie</p>");
+
+    // Language 2, edited, then back to 1: its edited text is still there.
+    choisirLangue(d, 1);
+    ASSERT_EQ(d->langueActive()->idLangue, 2);
+    ASSERT_TRUE(d->modeCodeActif());
+    EXPECT_EQ(d->editeur()->obtenirHtml(), QStringLiteral("<p>Two</p>"));
+    remplacerCode(d, "<p>Two modified</p>");
+    // Language 3 has no text of its own: it starts from the first record's, and left so it is
+    // no change.
+    choisirLangue(d, 2);
+    ASSERT_EQ(d->langueActive()->idLangue, 3);
+    EXPECT_EQ(d->editeur()->obtenirHtml(), QStringLiteral("<p>Un</p>"));
+    choisirLangue(d, 0);
+    ASSERT_EQ(d->langueActive()->idLangue, 1);
+    EXPECT_EQ(d->editeur()->obtenirHtml(), QStringLiteral("<p>Un modifie</p>"));
+
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());
+    QTest::mouseClick(d->findChild<QPushButton*>(DialogEditionDescription::nomBoutonEnregistrer), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, 5000));
+
+    // The row language's text at once; two changes, each in its language; language 3 untouched.
+    EXPECT_EQ(cellules()->valeursModifiees().value(CellulesProduits::cleCellule(1, "description")), QStringLiteral("<p>Un modifie</p>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal().size() == 2; }, 10000));
+    using Entree = std::tuple<QString, qint64, QString>;
+    EXPECT_EQ(journal(), (QList<Entree>{{"description", 1, "<p>Un modifie</p>"}, {"description", 2, "<p>Two modified</p>"}}));
+}
+
+TEST_F(DescriptionPageTest, EchapFermeTantQueRienNAChangeMaisPlusApresUnChangementDeMode)
+{
+    DialogEditionDescription* d = ouvrirDescription();
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, 2000));
+
+    d = cliquerDescription();
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->findChild<QPushButton*>(d->modeCodeActif() ? "segmentWysiwyg" : "segmentCode"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(d->modifie());
+    QTest::keyClick(d, Qt::Key_Escape);
+    patienter(std::chrono::milliseconds(50));
+    EXPECT_TRUE(d->isVisible());
+    QTest::mouseClick(d->findChild<QToolButton*>(DialogEditionDescription::nomBoutonFermer), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, 2000));
+    patienter(std::chrono::milliseconds(100));
+    EXPECT_TRUE(journal().isEmpty());
+}
+
+} // namespace
+} // namespace tests

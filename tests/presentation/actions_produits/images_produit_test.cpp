@@ -1,0 +1,151 @@
+// The images dialog opened from the products page's row menu, against the shop double's image
+// web service: dropped files (only pictures kept, a format the shop refuses), the reload of
+// every product picture, a deletion, and a caption kept locally without any request.
+#include "fixture_actions_produits.h"
+
+#include "presentation/screens/produits/dialog_images_produit.h"
+#include "services/data_management/service_produits.h"
+#include "services/utils/rechargement_images.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+class ImagesProduitPageTest : public ActionsProduitsTest {
+protected:
+    DialogImagesProduitWidget* ouvrirImages()
+    {
+        ouvrir();
+        cliquer(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 1; }, 10000));
+        cliquerLigne(1);
+        QMenu* menu = clicDroit(1);
+        EXPECT_NE(menu, nullptr);
+        if (!menu)
+            return nullptr;
+        choisir(menu, "modifier_images");
+        auto* d = dialogue<DialogImagesProduitWidget>();
+        EXPECT_NE(d, nullptr);
+        if (d)
+            EXPECT_TRUE(QTest::qWaitFor([d] { return d->pret() && !d->occupe(); }, 10000));
+        return d;
+    }
+    // A small real picture (or any bytes for another extension) in the temporary folder.
+    QString fichier(const QString& nom)
+    {
+        const QString chemin = dossier.filePath(nom);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        if (!image.save(chemin)) {
+            QFile f(chemin);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("octets");
+        }
+        return chemin;
+    }
+    static void deposer(QWidget* zone, const QStringList& chemins)
+    {
+        QMimeData donnees;
+        QList<QUrl> urls;
+        for (const QString& c : chemins)
+            urls.append(QUrl::fromLocalFile(c));
+        donnees.setUrls(urls);
+        const QPointF centre = QRectF(zone->rect()).center();
+        QDragEnterEvent entree(centre.toPoint(), Qt::CopyAction, &donnees, Qt::LeftButton, {});
+        QApplication::sendEvent(zone, &entree);
+        QDropEvent depot(centre, Qt::CopyAction, &donnees, Qt::LeftButton, {});
+        QApplication::sendEvent(zone, &depot);
+        QApplication::processEvents();
+    }
+    static QByteArray octetsPng()
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray octets;
+        QBuffer tampon(&octets);
+        tampon.open(QIODevice::WriteOnly);
+        image.save(&tampon, "PNG");
+        return octets;
+    }
+    QList<RequeteRecue> envois() const { return requetesDe("POST", "/api/images/products"); }
+
+    QTemporaryDir dossier;
+};
+
+TEST_F(ImagesProduitPageTest, TroisFichiersDeposesDontUnBmpEnEnvoientDeuxEtToutesLesImagesSeRechargent)
+{
+    DialogImagesProduitWidget* d = ouvrirImages();
+    ASSERT_NE(d, nullptr);
+    suivreSnackBars();
+    EXPECT_FALSE(d->ligneCompteur()->isVisible());
+    const int rechargements = rechargementImagesProduitsNotifier().valeur();
+
+    deposer(d->zoneDepotActive(), {fichier("a.jpg"), fichier("b.png"), fichier("c.bmp")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->idsImages().size() == 2 && !d->occupe(); }, 15000));
+    EXPECT_EQ(envois().size(), 2);
+    EXPECT_EQ(boutique.images(QStringLiteral("products"), 1).size(), 2);
+    EXPECT_EQ(rechargementImagesProduitsNotifier().valeur(), rechargements + 2);
+    EXPECT_EQ(d->ligneCompteur()->text(), QStringLiteral("2 images disponibles"));
+    EXPECT_TRUE(snackBarVue(traduire("dialogue_images_produit.images_ajoutees_succes", {{"count", 2}})));
+    EXPECT_EQ(d->findChildren<ImageProduitLazy*>().size(), 2);
+
+    // A lone file the shop does not take: nothing sent, the list kept.
+    deposer(d->zoneDepotActive(), {fichier("d.webp")});
+    EXPECT_TRUE(snackBarVue(traduire("dialogue_images_produit.erreur_upload_toutes")));
+    EXPECT_EQ(envois().size(), 2);
+    EXPECT_EQ(d->idsImages().size(), 2);
+
+    // Only files that are no pictures: refused by the dialog itself.
+    deposer(d->zoneDepotActive(), {fichier("e.bmp")});
+    EXPECT_TRUE(snackBarVue(traduire("commun.drag_drop.erreur_format_image")));
+    EXPECT_EQ(envois().size(), 2);
+}
+
+TEST_F(ImagesProduitPageTest, UneLegendeResteLocaleEtUneSuppressionConfirmeeEnleveLImage)
+{
+    const qint64 premiere = boutique.ajouterImage(QStringLiteral("products"), 1, octetsPng());
+    const qint64 seconde = boutique.ajouterImage(QStringLiteral("products"), 1, octetsPng());
+    for (const qint64 id : {premiere, seconde}) {
+        boutique.ajouterFichierImage(QStringLiteral("p"), id, octetsPng());
+        boutique.ajouterAssociation(QStringLiteral("products"), 1, QStringLiteral("images"), QVariant::fromValue(Ligne{{"id", id}}));
+    }
+    boutique.modifierChamp(QStringLiteral("products"), 1, QStringLiteral("id_default_image"), premiere);
+    DialogImagesProduitWidget* d = ouvrirImages();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->idsImages().size(), 2);
+    EXPECT_EQ(d->ligneCompteur()->text(), QStringLiteral("2 images disponibles"));
+
+    // Only reads of picture files may reach the shop meanwhile.
+    const auto ecritures = [&] { return requetesDe("POST", "/").size() + requetesDe("PUT", "/").size() + requetesDe("DELETE", "/").size(); };
+    const qsizetype avant = ecritures();
+    auto* legende = d->findChildren<QLineEdit*>(DialogImagesProduitWidget::nomLegende).value(0);
+    ASSERT_NE(legende, nullptr);
+    legende->setFocus();
+    QTest::keyClicks(legende, QStringLiteral("Vue de face"));
+    QTest::keyClick(legende, Qt::Key_Return);
+    const qint64 idLegende = d->idsImages().constFirst().toLongLong();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->legendes().value(idLegende) == QStringLiteral("Vue de face"); }, 5000));
+    const QMap<qint64, QString> lues = attendre(service->lireLegendesImages({idLegende}));
+    EXPECT_EQ(lues.value(idLegende), QStringLiteral("Vue de face"));
+    EXPECT_EQ(ecritures(), avant);
+
+    auto* tuile = d->findChildren<ImageProduitLazy*>().value(1);
+    ASSERT_NE(tuile, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tuile->enChargement(); }, 10000));
+    ASSERT_TRUE(tuile->boutonSupprimer()->isVisible()) << "the tile's picture was not found";
+    const QString supprimee = d->idsImages().at(1);
+    QTest::mouseClick(tuile->boutonSupprimer(), Qt::LeftButton);
+    confirmer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->idsImages().size() == 1 && !d->occupe(); }, 10000));
+    EXPECT_EQ(requetesDe("DELETE", "/api/images/products").size(), 1);
+    EXPECT_FALSE(d->idsImages().contains(supprimee));
+    EXPECT_EQ(d->ligneCompteur()->text(), QStringLiteral("1 image disponible"));
+}
+
+} // namespace
+} // namespace tests

@@ -1,0 +1,213 @@
+// The specific prices dialog opened from the products page: the empty list, a 10 % price
+// created at the shop double as a fraction and its "%" badge once the dialog is closed, a
+// confirmed deletion; the form's rules, what can be typed, and the dates.
+#include "fixture_actions_produits.h"
+
+#include "presentation/screens/produits/dialog_prix_speciaux.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+class PrixSpeciauxPageTest : public ActionsProduitsTest {
+protected:
+    void ouvrirMaison()
+    {
+        ouvrir();
+        cliquer(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 1; }, 10000));
+    }
+    QString badge(qint64 idProduit) const
+    {
+        const int colonne = grille()->modele()->indiceColonne("prix");
+        return vue()->model()->index(ligne(idProduit), colonne).data(Qt::ToolTipRole).toString();
+    }
+    static DialogFormulairePrixSpecial* formulaire(QWidget* parent)
+    {
+        auto* f = new DialogFormulairePrixSpecial(12, 0, 0, parent);
+        f->open();
+        return f;
+    }
+    static void saisir(QLineEdit* champ, const QString& texte)
+    {
+        champ->setFocus();
+        QTest::keyClick(champ, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(champ, Qt::Key_Backspace);
+        QTest::keyClicks(champ, texte);
+    }
+};
+
+TEST_F(PrixSpeciauxPageTest, UnPrixDeDixPourcentArriveEnFractionPuisLeBadgeSeMontreEtLaSuppressionConfirmeeAtteintLaBoutique)
+{
+    ouvrirMaison();
+    suivreSnackBars();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cellules()->prixSpeciauxCharges(); }, 5000));
+    EXPECT_TRUE(badge(1).isEmpty());
+
+    cliquerLigne(1);
+    QMenu* menu = clicDroit(1);
+    ASSERT_NE(menu, nullptr);
+    choisir(menu, "gerer_prix_speciaux");
+    auto* liste = dialogue<DialogPrixSpeciaux>();
+    ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !liste->enChargement(); }, 5000));
+    EXPECT_TRUE(liste->findChild<QLabel*>(DialogPrixSpeciaux::nomAucun)->isVisible());
+
+    QTest::mouseClick(liste->findChild<QPushButton*>(DialogPrixSpeciaux::nomBoutonAjouter), Qt::LeftButton);
+    auto* form = dialogue<DialogFormulairePrixSpecial>();
+    ASSERT_NE(form, nullptr);
+    saisir(form->findChild<QLineEdit*>(DialogFormulairePrixSpecial::nomReduction), "10");
+    QTest::mouseClick(form->findChild<QPushButton*>(DialogFormulairePrixSpecial::nomBoutonAjouter), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liste->prix().size() == 1; }, 10000));
+    const qint64 id = liste->prix().constFirst().idSpecificPrice;
+    const ElementDoubleBoutique* cree = boutique.element(QStringLiteral("specific_prices"), id);
+    ASSERT_NE(cree, nullptr);
+    EXPECT_DOUBLE_EQ(cree->champs.valeur(QStringLiteral("reduction")).toDouble(), 0.10);
+    EXPECT_EQ(cree->champs.valeur(QStringLiteral("reduction_type")).toString(), QStringLiteral("percentage"));
+    EXPECT_EQ(cree->champs.valeur(QStringLiteral("id_product")).toLongLong(), 1);
+    EXPECT_TRUE(snackBarVue(traduire("produits.prix_speciaux.ajoute_succes")));
+    // In the dialog the reduction reads in percent again.
+    EXPECT_DOUBLE_EQ(liste->prix().constFirst().reduction, 10.0);
+    EXPECT_TRUE(liste->findChild<QLabel*>("iconeActif") != nullptr);
+
+    QTest::mouseClick(liste->findChild<QToolButton*>(DialogPrixSpeciaux::nomBoutonFermer), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge(1) == traduire("produits.menu_gerer_prix_speciaux"); }, 5000));
+
+    // Deleting: refused first, then confirmed.
+    cliquerLigne(1);
+    menu = clicDroit(1);
+    ASSERT_NE(menu, nullptr);
+    choisir(menu, "gerer_prix_speciaux");
+    liste = dialogue<DialogPrixSpeciaux>();
+    ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !liste->enChargement() && liste->prix().size() == 1; }, 5000));
+    QTest::mouseClick(liste->findChild<QToolButton*>(DialogPrixSpeciaux::nomBoutonSupprimer), Qt::LeftButton);
+    confirmer(false);
+    patienter(std::chrono::milliseconds(100));
+    EXPECT_TRUE(requetesDe("DELETE", "/api/specific_prices").isEmpty());
+    QTest::mouseClick(liste->findChild<QToolButton*>(DialogPrixSpeciaux::nomBoutonSupprimer), Qt::LeftButton);
+    confirmer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liste->prix().isEmpty() && !liste->enChargement(); }, 10000));
+    EXPECT_EQ(requetesDe("DELETE", "/api/specific_prices").size(), 1);
+    EXPECT_EQ(boutique.element(QStringLiteral("specific_prices"), id), nullptr);
+    QTest::keyClick(liste, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge(1).isEmpty(); }, 5000));
+}
+
+TEST_F(PrixSpeciauxPageTest, LeFormulaireRefuseCeQuiNePeutPasEtreUnPrix)
+{
+    QWidget hote;
+    hote.show();
+    struct Cas {
+        const char* type;
+        const char* reduction;
+        const char* quantite;
+        QString erreurReduction;
+        QString erreurQuantite;
+        std::optional<double> enregistree;
+    };
+    const QList<Cas> cas{
+        {"percentage", "100", "1", {}, {}, 100.0},
+        {"percentage", "100.5", "1", traduire("produits.prix_speciaux.max_pourcentage"), {}, std::nullopt},
+        {"amount", "1000", "1", {}, {}, 1000.0},
+        {"percentage", "12,5", "3", {}, {}, 12.5},
+        {"percentage", "0", "1", {}, {}, 0.0},
+        {"percentage", "", "1", traduire("commun.requis"), {}, std::nullopt},
+        {"percentage", "10", "0", {}, QStringLiteral("Min 1"), std::nullopt},
+        {"percentage", "10", "", {}, QStringLiteral("Requis"), std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.reduction + " / " + c.quantite);
+        QPointer<DialogFormulairePrixSpecial> f = formulaire(&hote);
+        auto* type = f->findChild<QComboBox*>(DialogFormulairePrixSpecial::nomType);
+        type->setFocus();
+        if (QLatin1String(c.type) == QLatin1String("amount"))
+            QTest::keyClick(type, Qt::Key_Down);
+        saisir(f->findChild<QLineEdit*>(DialogFormulairePrixSpecial::nomReduction), QString::fromLatin1(c.reduction));
+        saisir(f->findChild<QLineEdit*>(DialogFormulairePrixSpecial::nomQuantite), QString::fromLatin1(c.quantite));
+        QTest::mouseClick(f->findChild<QPushButton*>(DialogFormulairePrixSpecial::nomBoutonAjouter), Qt::LeftButton);
+        const auto* erreurReduction = f->findChild<QLabel*>(DialogFormulairePrixSpecial::nomErreurReduction);
+        const auto* erreurQuantite = f->findChild<QLabel*>(DialogFormulairePrixSpecial::nomErreurQuantite);
+        EXPECT_EQ(erreurReduction->isVisible() ? erreurReduction->text() : QString(), c.erreurReduction);
+        EXPECT_EQ(erreurQuantite->isVisible() ? erreurQuantite->text() : QString(), c.erreurQuantite);
+        EXPECT_EQ(f->isVisible(), !c.enregistree.has_value());
+        if (c.enregistree) {
+            ASSERT_TRUE(f->resultat().has_value());
+            EXPECT_DOUBLE_EQ(f->resultat()->reduction, *c.enregistree);
+            EXPECT_EQ(f->resultat()->reductionType, QString::fromLatin1(c.type));
+            EXPECT_EQ(f->resultat()->price, -1.0);
+            EXPECT_EQ(f->resultat()->idProduit, 12);
+        }
+        delete f;
+    }
+}
+
+TEST_F(PrixSpeciauxPageTest, LaReductionNeGardeQueLeDebutNumeriqueDeCeQuiEstTape)
+{
+    QWidget hote;
+    hote.show();
+    struct Cas {
+        QString texte;
+        bool colle;
+        QString garde;
+    };
+    // Typed key by key, each key is filtered on its own; a paste is filtered whole.
+    const QList<Cas> cas{{"1.2.3", true, "1.2"}, {"12,5x", true, "12,5"}, {"a", false, ""}, {"-4", false, "4"}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte.toStdString());
+        QPointer<DialogFormulairePrixSpecial> f = formulaire(&hote);
+        auto* champ = f->findChild<QLineEdit*>(DialogFormulairePrixSpecial::nomReduction);
+        if (c.colle) {
+            QGuiApplication::clipboard()->setText(c.texte);
+            saisir(champ, {});
+            QTest::keyClick(champ, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            saisir(champ, c.texte);
+        }
+        EXPECT_EQ(champ->text(), c.garde);
+        delete f;
+    }
+}
+
+TEST_F(PrixSpeciauxPageTest, UnDebutChoisiApresLaFinEntraineLaFin)
+{
+    QWidget hote;
+    hote.show();
+    QPointer<DialogFormulairePrixSpecial> f = formulaire(&hote);
+    const QDate finAvant = f->dateFin().date();
+    EXPECT_EQ(f->dateDebut().date().daysTo(finAvant), 30);
+
+    QTest::mouseClick(f->findChild<QPushButton*>(DialogFormulairePrixSpecial::nomDebut), Qt::LeftButton);
+    QCalendarWidget* calendrier = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("selecteurDate") && w->isVisible())
+                    calendrier = w->findChild<QCalendarWidget*>("calendrier");
+            }
+            return calendrier != nullptr;
+        },
+        5000));
+    // Two months on, then Enter: the day picked.
+    QWidget* jours = calendrier->findChild<QAbstractItemView*>();
+    ASSERT_NE(jours, nullptr);
+    QTest::keyClick(jours, Qt::Key_PageDown);
+    QTest::keyClick(jours, Qt::Key_PageDown);
+    QTest::keyClick(jours, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->dateDebut().date() > finAvant; }, 5000));
+    EXPECT_EQ(f->dateDebut().time(), QTime(0, 0));
+    EXPECT_GE(f->dateFin(), f->dateDebut());
+    EXPECT_EQ(f->findChild<QPushButton*>(DialogFormulairePrixSpecial::nomFin)->text(), f->dateFin().toString("dd/MM/yyyy"));
+    delete f;
+}
+
+} // namespace
+} // namespace tests
