@@ -118,11 +118,16 @@ QString texteDate(const DateHeure& date)
 
 QList<LigneGrille> convertirMarquesEnRows(const QList<Marque>& marques, qint64 idLangue)
 {
+    // The rows of one build share their field names.
+    const auto champs = ChampsLigne::creer({
+        QStringLiteral("id"), QStringLiteral("logo"), QStringLiteral("name"), QStringLiteral("description"),
+        QStringLiteral("descriptionCourte"), QStringLiteral("metaTitre"), QStringLiteral("metaMotsCles"),
+        QStringLiteral("metaDescription"), QStringLiteral("active"), QStringLiteral("dateCreation"),
+        QStringLiteral("dateModification"), QStringLiteral("boutiques")});
     QList<LigneGrille> lignes;
     lignes.reserve(marques.size());
     for (const Marque& m : marques) {
-        LigneGrille ligne;
-        ligne.reserve(12);
+        LigneGrille ligne(champs);
         ligne.insert(QStringLiteral("id"), m.idMarque);
         ligne.insert(QStringLiteral("logo"), m.idMarque);
         ligne.insert(QStringLiteral("name"), m.nom);
@@ -147,11 +152,17 @@ QList<LigneGrille> convertirFournisseursEnRows(const QList<Fournisseur>& fournis
     // The first country of an id gives its name.
     for (auto it = pays.crbegin(); it != pays.crend(); ++it)
         nomsPays.insert(it->idPays, it->nom);
+    // The rows of one build share their field names.
+    const auto champs = ChampsLigne::creer({
+        QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("description"),
+        QStringLiteral("telephone"), QStringLiteral("adresse"), QStringLiteral("ville"),
+        QStringLiteral("codePostal"), QStringLiteral("pays"), QStringLiteral("metaTitre"),
+        QStringLiteral("metaMotsCles"), QStringLiteral("metaDescription"), QStringLiteral("active"),
+        QStringLiteral("dateCreation"), QStringLiteral("dateModification"), QStringLiteral("boutiques")});
     QList<LigneGrille> lignes;
     lignes.reserve(fournisseurs.size());
     for (const Fournisseur& f : fournisseurs) {
-        LigneGrille ligne;
-        ligne.reserve(15);
+        LigneGrille ligne(champs);
         ligne.insert(QStringLiteral("id"), f.idFournisseur);
         ligne.insert(QStringLiteral("name"), f.nom);
         ligne.insert(QStringLiteral("description"), f.lireDescription(idLangue));

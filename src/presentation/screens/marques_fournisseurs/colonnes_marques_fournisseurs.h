@@ -8,14 +8,13 @@
 #include "entites/fournisseur.h"
 #include "entites/marque.h"
 #include "entites/pays.h"
+#include "presentation/widgets/grille/ligne_grille.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-using LigneGrille = QHash<QString, QVariant>;
 
 enum class GenreCatalogue { marques, fournisseurs };
 

@@ -16,7 +16,7 @@
 #include <exception>
 
 namespace {
-const QString sourcePage = QStringLiteral("ProduitsScreen");
+const QString sourceIssues = QStringLiteral("ProduitsScreen");
 } // namespace
 
 void ProduitsScreen::_ouvrirDialogueAjoutProduit()
@@ -91,7 +91,7 @@ QCoro::Task<> ProduitsScreen::_uploaderImageApresCreationReussie(QPointer<Produi
         }
     } catch (const std::exception& e) {
         const QString details = QString::fromUtf8(e.what());
-        obtenirInstance<ServiceDebug>()->erreur(details, sourcePage);
+        obtenirInstance<ServiceDebug>()->erreur(details, sourceIssues);
         if (page)
             HelperScreen::afficherSnackBarErreur(
                 page, traduire(QStringLiteral("erreurs.erreur_upload_image"), {{QStringLiteral("details"), details}}));
@@ -146,7 +146,7 @@ QCoro::Task<> ProduitsScreen::_gererModificationProduit(QPointer<ProduitsScreen>
             }
         } catch (const std::exception& e) {
             const QString details = QString::fromUtf8(e.what());
-            obtenirInstance<ServiceDebug>()->erreur(details, sourcePage);
+            obtenirInstance<ServiceDebug>()->erreur(details, sourceIssues);
             if (page)
                 HelperScreen::afficherSnackBarErreur(
                     page, traduire(QStringLiteral("erreurs.erreur_upload_image"), {{QStringLiteral("details"), details}}));
