@@ -305,5 +305,50 @@ TEST_F(VignettesProduitsTest, UneFoisPuisAuCompteurDeRechargement)
     EXPECT_EQ(recherches.value(1), 3);
 }
 
+TEST_F(VignettesProduitsTest, UnLongDefilementGardePeuDeChargeursSansRechercherDeNouveau)
+{
+    ecrireImage(1);
+    WidgetImageProduitLazy vignettes(configuration);
+    const auto produit = [](qint64 id) {
+        Produit p = produitExemple(id, QStringLiteral("P%1").arg(id), 1, 1);
+        p.idImagePrincipale = QString::number(id);
+        return p;
+    };
+    const auto cle = [](qint64 id) { return QString::number(id) + QStringLiteral("_0"); };
+    // The first screen drawn until found, then 3,000 rows scrolled by screens of 30.
+    for (qint64 id = 1; id <= 30; ++id)
+        attendre(vignettes, cle(id), produit(id));
+    ASSERT_EQ(vignettes.vignette(cle(1), produit(1)).contenu, ChargeurImageLazy::Contenu::image);
+    int plusGrand = 0;
+    for (qint64 debut = 31; debut <= 3000; debut += 30) {
+        for (qint64 id = debut; id < debut + 30; ++id)
+            vignettes.vignette(cle(id), produit(id));
+        QApplication::processEvents();
+        plusGrand = std::max(plusGrand, vignettes.nombreChargeurs());
+    }
+    EXPECT_LE(plusGrand, WidgetImageProduitLazy::limiteChargeurs + 30);
+
+    // Back at the top: the thumbnails found show at once, nothing is looked up again.
+    for (qint64 id = 1; id <= 30; ++id) {
+        const VignetteProduit vignette = vignettes.vignette(cle(id), produit(id));
+        EXPECT_NE(vignette.contenu, ChargeurImageLazy::Contenu::chargement) << id;
+    }
+    EXPECT_FALSE(vignettes.vignette(cle(1), produit(1)).image.isNull());
+    QApplication::processEvents();
+    EXPECT_EQ(recherches.value(1), 1);
+    EXPECT_EQ(recherches.value(2), 1);
+
+    // The reload counter reads the painted rows again; another product value too.
+    compteur.incrementer();
+    EXPECT_EQ(attendre(vignettes, cle(1), produit(1)).contenu, ChargeurImageLazy::Contenu::image);
+    EXPECT_EQ(recherches.value(1), 2);
+    attendre(vignettes, cle(2), produit(2));
+    EXPECT_EQ(recherches.value(2), 2);
+    Produit autre = produit(2);
+    autre.dateModification = DateHeure::local(2025, 1, 2);
+    vignettes.vignette(cle(2), autre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recherches.value(2) == 3; }, 2000));
+}
+
 } // namespace
 } // namespace tests
