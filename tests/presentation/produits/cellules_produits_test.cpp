@@ -11,6 +11,8 @@
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "services/utils/rechargement_images.h"
+#include "support/ecart_defilement.h"
+#include "support/facteur_instrumentation.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -236,6 +238,22 @@ TEST_F(CellulesProduitsTest, SeulesLesLignesPeintesChargentUneVignette)
     vue()->scrollToTop();
     QApplication::processEvents();
     EXPECT_EQ(cellules->vignettes()->nombreChargeurs(), apresDefilement);
+}
+
+TEST_F(CellulesProduitsTest, CinquanteMilleLignesDefilentSansRetenirLeFilDInterface)
+{
+    QList<Produit> produits;
+    produits.reserve(50000);
+    for (int i = 1; i <= 50000; ++i)
+        produits.append(produitExemple(i, QStringLiteral("P%1").arg(i), i % 100, i % 40));
+    construire(contexteExemple(false, false), produits);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ecran.fenetre));
+    // Every row seen for the first time: its thumbnail's loader set up as it is drawn.
+    const EcartsDefilement ecarts = ecartsDefilement(*vue(), std::chrono::milliseconds(5));
+    EXPECT_EQ(vue()->rowAt(vue()->viewport()->height() - 1), 49999);
+    EXPECT_LE(cellules->vignettes()->nombreChargeurs(), WidgetImageProduitLazy::limiteChargeurs + 100);
+    EXPECT_LE(ecarts.fil, 50 * facteurInstrumentation) << "the UI thread was held " << ecarts.fil << " ms (" << ecarts.murale
+                                                       << " ms on the wall clock)";
 }
 
 // The thumbnails' loaders over a configuration that counts its look-ups, on real files.
