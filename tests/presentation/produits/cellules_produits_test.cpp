@@ -11,6 +11,8 @@
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "services/utils/rechargement_images.h"
+#include "support/ecart_defilement.h"
+#include "support/facteur_instrumentation.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -238,6 +240,22 @@ TEST_F(CellulesProduitsTest, SeulesLesLignesPeintesChargentUneVignette)
     EXPECT_EQ(cellules->vignettes()->nombreChargeurs(), apresDefilement);
 }
 
+TEST_F(CellulesProduitsTest, CinquanteMilleLignesDefilentSansRetenirLeFilDInterface)
+{
+    QList<Produit> produits;
+    produits.reserve(50000);
+    for (int i = 1; i <= 50000; ++i)
+        produits.append(produitExemple(i, QStringLiteral("P%1").arg(i), i % 100, i % 40));
+    construire(contexteExemple(false, false), produits);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ecran.fenetre));
+    // Every row seen for the first time: its thumbnail's loader set up as it is drawn.
+    const EcartsDefilement ecarts = ecartsDefilement(*vue(), std::chrono::milliseconds(5));
+    EXPECT_EQ(vue()->rowAt(vue()->viewport()->height() - 1), 49999);
+    EXPECT_LE(cellules->vignettes()->nombreChargeurs(), WidgetImageProduitLazy::limiteChargeurs + 100);
+    EXPECT_LE(ecarts.fil, 50 * facteurInstrumentation) << "the UI thread was held " << ecarts.fil << " ms (" << ecarts.murale
+                                                       << " ms on the wall clock)";
+}
+
 // The thumbnails' loaders over a configuration that counts its look-ups, on real files.
 class VignettesProduitsTest : public ::testing::Test {
 protected:
@@ -303,6 +321,51 @@ TEST_F(VignettesProduitsTest, UneFoisPuisAuCompteurDeRechargement)
     attendre(vignettes, "1_0", avec);
     QApplication::processEvents();
     EXPECT_EQ(recherches.value(1), 3);
+}
+
+TEST_F(VignettesProduitsTest, UnLongDefilementGardePeuDeChargeursSansRechercherDeNouveau)
+{
+    ecrireImage(1);
+    WidgetImageProduitLazy vignettes(configuration);
+    const auto produit = [](qint64 id) {
+        Produit p = produitExemple(id, QStringLiteral("P%1").arg(id), 1, 1);
+        p.idImagePrincipale = QString::number(id);
+        return p;
+    };
+    const auto cle = [](qint64 id) { return QString::number(id) + QStringLiteral("_0"); };
+    // The first screen drawn until found, then 3,000 rows scrolled by screens of 30.
+    for (qint64 id = 1; id <= 30; ++id)
+        attendre(vignettes, cle(id), produit(id));
+    ASSERT_EQ(vignettes.vignette(cle(1), produit(1)).contenu, ChargeurImageLazy::Contenu::image);
+    int plusGrand = 0;
+    for (qint64 debut = 31; debut <= 3000; debut += 30) {
+        for (qint64 id = debut; id < debut + 30; ++id)
+            vignettes.vignette(cle(id), produit(id));
+        QApplication::processEvents();
+        plusGrand = std::max(plusGrand, vignettes.nombreChargeurs());
+    }
+    EXPECT_LE(plusGrand, WidgetImageProduitLazy::limiteChargeurs + 30);
+
+    // Back at the top: the thumbnails found show at once, nothing is looked up again.
+    for (qint64 id = 1; id <= 30; ++id) {
+        const VignetteProduit vignette = vignettes.vignette(cle(id), produit(id));
+        EXPECT_NE(vignette.contenu, ChargeurImageLazy::Contenu::chargement) << id;
+    }
+    EXPECT_FALSE(vignettes.vignette(cle(1), produit(1)).image.isNull());
+    QApplication::processEvents();
+    EXPECT_EQ(recherches.value(1), 1);
+    EXPECT_EQ(recherches.value(2), 1);
+
+    // The reload counter reads the painted rows again; another product value too.
+    compteur.incrementer();
+    EXPECT_EQ(attendre(vignettes, cle(1), produit(1)).contenu, ChargeurImageLazy::Contenu::image);
+    EXPECT_EQ(recherches.value(1), 2);
+    attendre(vignettes, cle(2), produit(2));
+    EXPECT_EQ(recherches.value(2), 2);
+    Produit autre = produit(2);
+    autre.dateModification = DateHeure::local(2025, 1, 2);
+    vignettes.vignette(cle(2), autre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recherches.value(2) == 3; }, 2000));
 }
 
 } // namespace

@@ -325,6 +325,20 @@ TEST_F(EditionCelluleTest, UneLigneDeDeclinaisonEnvoieLImpactDeLaDeclinaisonSeul
     EXPECT_DOUBLE_EQ(valeur(6, "prix", 11).toDouble(), 120.0);
     EXPECT_DOUBLE_EQ(valeur(6, "prix", 12).toDouble(), 100.0);
 
+    // Which cells turned orange while a change was on its way, by combination and column.
+    QSet<QPair<qint64, QString>> enAttente;
+    QObject::connect(page->marquesCellules(), &MarquesCellules::cellulesChangees, page, [&] {
+        ModeleGrille* modele = grille()->modele();
+        for (const qint64 declinaison : {11, 12}) {
+            for (const QString champ : {QStringLiteral("reference"), QStringLiteral("ean13")}) {
+                const QModelIndex index =
+                    modele->index(grille()->ligneModele(ligneDe(6, declinaison)), modele->indiceColonne(champ));
+                if (index.data(ModeleGrille::RoleMarque).toInt() == static_cast<int>(MarqueCellule::enValidation))
+                    enAttente.insert({declinaison, champ});
+            }
+        }
+    });
+
     // The reference is the combination's; a product field shows on both rows; the name stays.
     saisir(6, "reference", "D-11-B", 11);
     ASSERT_TRUE(entreeFinie(QStringLiteral("declinaison_reference")));
@@ -332,6 +346,11 @@ TEST_F(EditionCelluleTest, UneLigneDeDeclinaisonEnvoieLImpactDeLaDeclinaisonSeul
     EXPECT_EQ(valeur(6, "reference", 12).toString(), "D-12");
     saisir(6, "ean13", "3760001", 11);
     EXPECT_EQ(valeur(6, "ean13", 12).toString(), "3760001");
+    ASSERT_TRUE(entreeFinie(QStringLiteral("ean13")));
+    // The combination's reference marked on its own row only; the product's field on both.
+    const QSet<QPair<qint64, QString>> attendus{
+        {11, QStringLiteral("reference")}, {11, QStringLiteral("ean13")}, {12, QStringLiteral("ean13")}};
+    EXPECT_EQ(enAttente, attendus);
     const QVariant nom = valeur(6, "name", 12);
     saisir(6, "name", "Autre", 12);
     EXPECT_EQ(valeur(6, "name", 12), nom);

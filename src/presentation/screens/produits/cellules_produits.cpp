@@ -173,6 +173,23 @@ QString CellulesProduits::cleCellule(const LigneGrille& ligne, const QString& cl
     return cleCellule(ligne.value(QStringLiteral("id_produit")).toLongLong(), cle);
 }
 
+QString CellulesProduits::cleMarque(const LigneGrille& ligne, const QString& cle)
+{
+    // The combination's own values; the product's other columns share the product's mark.
+    static const QHash<QString, QString> champsDeclinaison{
+        {QStringLiteral("prix"), QStringLiteral("declinaison_prixAjout")},
+        {QStringLiteral("prixTtc"), QStringLiteral("declinaison_prixAjout")},
+        {QStringLiteral("reference"), QStringLiteral("declinaison_reference")},
+        {QStringLiteral("poids"), QStringLiteral("declinaison_poids")},
+        {QStringLiteral("quantity"), QStringLiteral("quantity")}};
+    const qint64 idDeclinaison = ligne.value(QStringLiteral("idDeclinaison")).toLongLong();
+    const auto champ = champsDeclinaison.constFind(cle);
+    if (idDeclinaison <= 0 || champ == champsDeclinaison.constEnd())
+        return cleCellule(ligne, cle);
+    return HelperScreen::genererCleCellule(TypeEntite::produit, ligne.value(QStringLiteral("id_produit")).toLongLong(),
+                                           *champ, idDeclinaison);
+}
+
 QList<int> CellulesProduits::_lignesProduit(qint64 idProduit) const
 {
     QList<int> lignes;
@@ -479,9 +496,9 @@ RenduCellule CellulesProduits::_renduImage()
 OptionsColonne CellulesProduits::habiller(const QString& cle, OptionsColonne options)
 {
     QPointer<CellulesProduits> moi(this);
-    const auto cleMarque = [cle](const LigneGrille& ligne) { return cleCellule(ligne, cle); };
+    const auto cleMarqueLigne = [cle](const LigneGrille& ligne) { return cleMarque(ligne, cle); };
     const auto avecMarques = [&](OptionsColonne o) {
-        return HelperScreen::wrapperCelluleCombinee(std::move(o), _marques.data(), cleMarque);
+        return HelperScreen::wrapperCelluleCombinee(std::move(o), _marques.data(), cleMarqueLigne);
     };
 
     if (ColonnesProduits::estCleBooleenne(cle)) {

@@ -95,6 +95,10 @@ public:
     // The product-level cell key of a column.
     static QString cleCellule(qint64 idProduit, const QString& cle);
     static QString cleCellule(const LigneGrille& ligne, const QString& cle);
+    // The key of a cell's change mark, as the edit marks it: a combination's own value (price,
+    // reference, weight, quantity) on its row has the combination's key with the field the shop
+    // receives ("produit_12_34_declinaison_reference"); the other cells the product-level one.
+    static QString cleMarque(const LigneGrille& ligne, const QString& cle);
 
     // Opens the dialog of a column for a row's product: nothing while a dialog is open or with
     // two or more rows selected; the flag is set until terminerDialogue.

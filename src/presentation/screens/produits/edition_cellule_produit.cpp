@@ -276,7 +276,10 @@ QCoro::Task<> EditionCelluleProduit::_envoyer(QPointer<EditionCelluleProduit> mo
         valeur = nouvelleValeur.toString() == QLatin1String("-") ? 0 : _idDeChoix(page.groupesTaxes, nouvelleValeur);
     }
 
-    const QString cle = HelperScreen::genererCleCellule(TypeEntite::produit, idProduit, champEnvoye, idDeclinaison);
+    // A product-level value edited on a combination row marks the product's cells.
+    const std::optional<qint64> declinaisonMarquee =
+        champsDeclinaisonEdition().contains(champ) ? idDeclinaison : std::nullopt;
+    const QString cle = HelperScreen::genererCleCellule(TypeEntite::produit, idProduit, champEnvoye, declinaisonMarquee);
     page.marques->ajouterCleOptimiste(cle);
     moi->_enAttente.append({cle, restauration});
 

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +70,8 @@ WidgetImageProduitLazy::WidgetImageProduitLazy(QObject* parent)
 WidgetImageProduitLazy::WidgetImageProduitLazy(const ConfigurationImageLazy<Produit>& configuration, QObject* parent)
     : QObject(parent), _configuration(configuration)
 {
+    connect(_configuration.compteur, &CompteurRechargementImages::valeurChangee, this,
+            &WidgetImageProduitLazy::_oublierTrouvees);
 }
 
 VignetteProduit WidgetImageProduitLazy::vignette(const QString& cleLigne, const Produit& produit)
@@ -78,6 +81,8 @@ VignetteProduit WidgetImageProduitLazy::vignette(const QString& cleLigne, const 
     const std::optional<QDateTime> date =
         _configuration.dateModification ? _configuration.dateModification(produit) : std::nullopt;
     if (entree == _entrees.end()) {
+        if (std::optional<VignetteProduit> trouvee = _vignetteTrouvee(cleLigne, identite, date))
+            return *std::move(trouvee);
         auto* chargeur = new ChargeurImageLazy(*_configuration.compteur, this);
         connect(chargeur, &ChargeurImageLazy::etatChange, this, [this, cleLigne] { _lireEtat(cleLigne); });
         entree = _entrees.insert(cleLigne, Entree{chargeur, {}, identite, date, _construction});
@@ -88,7 +93,8 @@ VignetteProduit WidgetImageProduitLazy::vignette(const QString& cleLigne, const 
         entree->construction = _construction;
         _aLier.insert(cleLigne, produit);
     }
-    if (!_aLier.isEmpty() && !_liaisonPrevue) {
+    entree->utilisation = ++_horloge;
+    if ((!_aLier.isEmpty() || _entrees.size() > limiteChargeurs) && !_liaisonPrevue) {
         _liaisonPrevue = true;
         QTimer::singleShot(0, this, &WidgetImageProduitLazy::_lierEnAttente);
     }
@@ -100,15 +106,75 @@ void WidgetImageProduitLazy::nouvelleConstruction()
     ++_construction;
 }
 
+std::optional<VignetteProduit> WidgetImageProduitLazy::_vignetteTrouvee(const QString& cleLigne, const QVariant& identite,
+                                                                       const std::optional<QDateTime>& date)
+{
+    const auto trouvee = _trouvees.constFind(cleLigne);
+    if (trouvee == _trouvees.constEnd())
+        return std::nullopt;
+    VignetteProduit vignette;
+    vignette.contenu = trouvee->contenu;
+    // Another product value or a rebuilt grid asks the rules again, as does a picture no
+    // longer in memory (painting reads no file).
+    const bool valable = trouvee->identite == identite && trouvee->dateModification == date
+                         && trouvee->construction == _construction
+                         && (vignette.contenu != ChargeurImageLazy::Contenu::image
+                             || QPixmapCache::find(trouvee->chemin, &vignette.image));
+    if (!valable) {
+        _trouvees.erase(trouvee);
+        return std::nullopt;
+    }
+    return vignette;
+}
+
 void WidgetImageProduitLazy::_lierEnAttente()
 {
     _liaisonPrevue = false;
+    _retirerAnciens();
     const QHash<QString, Produit> aLier = std::exchange(_aLier, {});
     for (auto it = aLier.constBegin(); it != aLier.constEnd(); ++it) {
         const auto entree = _entrees.constFind(it.key());
         if (entree != _entrees.constEnd())
             entree->chargeur->lier(lierImageLazy(it.value(), _configuration));
     }
+}
+
+void WidgetImageProduitLazy::_retirerAnciens()
+{
+    if (_entrees.size() <= limiteChargeurs)
+        return;
+    // Down to half the limit at once, so that the sort runs once per many new rows.
+    QList<quint64> utilisations;
+    utilisations.reserve(_entrees.size());
+    for (const Entree& entree : std::as_const(_entrees))
+        utilisations.append(entree.utilisation);
+    const qsizetype gardees = limiteChargeurs / 2;
+    std::nth_element(utilisations.begin(), utilisations.end() - gardees, utilisations.end());
+    const quint64 seuil = *(utilisations.end() - gardees);
+    for (auto it = _entrees.begin(); it != _entrees.end();) {
+        if (it->utilisation >= seuil) {
+            ++it;
+            continue;
+        }
+        ChargeurImageLazy* chargeur = it->chargeur;
+        if (chargeur->contenu() != ChargeurImageLazy::Contenu::chargement)
+            _trouvees.insert(it.key(), Trouvee{it->vignette.contenu, chargeur->cheminLocal().value_or(QString()),
+                                               it->identite, it->dateModification, it->construction});
+        _aLier.remove(it.key());
+        delete chargeur;
+        it = _entrees.erase(it);
+    }
+}
+
+void WidgetImageProduitLazy::_oublierTrouvees()
+{
+    if (_trouvees.isEmpty())
+        return;
+    for (const Trouvee& trouvee : std::as_const(_trouvees))
+        QPixmapCache::remove(trouvee.chemin);
+    _trouvees.clear();
+    // The rows on screen shown from memory get a loader again.
+    Q_EMIT redessinerDemande();
 }
 
 void WidgetImageProduitLazy::_lireEtat(const QString& cleLigne)

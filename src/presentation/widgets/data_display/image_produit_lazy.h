@@ -4,7 +4,9 @@
 // process-wide product configuration, and WidgetImageProduitPetite draws what a loader found
 // in a 32 × 32 box. A loader is bound outside painting (its rules may look at the file's age)
 // and its outcome is read and decoded when it changes, never while painting; the picture is
-// kept in QPixmapCache. Rows never painted load nothing.
+// kept in QPixmapCache. Rows never painted load nothing. Only the loaders of the rows painted
+// last are kept: an older row keeps what its loader found, shown again on its return without
+// a new look-up while its picture is in QPixmapCache, until the reload counter moves.
 //
 //     auto* vignettes = new WidgetImageProduitLazy(page);
 //     // in a cell drawing:
@@ -46,6 +48,8 @@ public:
     // a file rewritten within the last 10 seconds is read anew.
     void nouvelleConstruction();
     int nombreChargeurs() const { return static_cast<int>(_entrees.size()); }
+    // Past this many loaders, those of the rows painted longest ago are dropped.
+    static constexpr int limiteChargeurs = 400;
 
 Q_SIGNALS:
     // A thumbnail changed: the cells showing thumbnails are drawn again.
@@ -58,14 +62,29 @@ private:
         QVariant identite;
         std::optional<QDateTime> dateModification;
         quint64 construction = 0;
+        quint64 utilisation = 0;
     };
+    // What a dropped loader had found, for the same product value.
+    struct Trouvee {
+        ChargeurImageLazy::Contenu contenu = ChargeurImageLazy::Contenu::substitut;
+        QString chemin;
+        QVariant identite;
+        std::optional<QDateTime> dateModification;
+        quint64 construction = 0;
+    };
+    std::optional<VignetteProduit> _vignetteTrouvee(const QString& cleLigne, const QVariant& identite,
+                                                    const std::optional<QDateTime>& date);
     void _lierEnAttente();
     void _lireEtat(const QString& cleLigne);
+    void _retirerAnciens();
+    void _oublierTrouvees();
 
     ConfigurationImageLazy<Produit> _configuration;
     QHash<QString, Entree> _entrees;
     QHash<QString, Produit> _aLier;
+    QHash<QString, Trouvee> _trouvees;
     quint64 _construction = 0;
+    quint64 _horloge = 0;
     bool _liaisonPrevue = false;
 };
 
