@@ -58,13 +58,8 @@ class ApplicationProtegee : public QApplication {
 public:
     using QApplication::QApplication;
 
-    // How many events were handed out so far: the end of the program knows from it that a
-    // delivery round brought nothing more.
-    quint64 evenementsLivres() const { return _evenementsLivres; }
-
     bool notify(QObject* destinataire, QEvent* evenement) override
     {
-        ++_evenementsLivres;
         try {
             return QApplication::notify(destinataire, evenement);
         } catch (...) {
@@ -72,29 +67,23 @@ public:
             return false;
         }
     }
-
-private:
-    quint64 _evenementsLivres = 0;
 };
 
-// The window gone, the tasks it left waiting end before the services go: a read of the local
-// database started while the home page was built resumes through an event posted to the
-// application, and left suspended it would hold the services it uses past the end. Each round
-// lets every database run what was posted to it, then delivers what is posted (deletions
-// included); a round that delivers nothing ends it. Bounded: a task that keeps posting cannot
-// hold the exit.
-void terminerTachesEnAttente(const ApplicationProtegee& application)
-{
-    constexpr int toursMaximum = 100;
-    for (int tour = 0; tour < toursMaximum; ++tour) {
-        BaseSqlite::attendreTravauxDeposes();
-        const quint64 avant = application.evenementsLivres();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (application.evenementsLivres() == avant)
-            return;
+// Counts the events handed out on the main thread: a delivery round that brought nothing more
+// ends the program's last rounds.
+class CompteurEvenements : public QObject {
+public:
+    quint64 livres() const { return _livres; }
+
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++_livres;
+        return false;
     }
-}
+
+private:
+    quint64 _livres = 0;
+};
 
 QCoro::Task<> demarrer(std::unique_ptr<ApplicationQuorbelin>* racine)
 {
@@ -106,6 +95,26 @@ QCoro::Task<> demarrer(std::unique_ptr<ApplicationQuorbelin>* racine)
 }
 
 } // namespace
+
+// The window gone, the tasks it left waiting end before the services go: a read of the local
+// database started while the home page was built resumes through an event posted to the
+// application, and left suspended it would hold the services it uses past the end. Bounded: a
+// task that keeps posting cannot hold the exit.
+void terminerTachesEnAttente()
+{
+    constexpr int toursMaximum = 100;
+    CompteurEvenements compteur;
+    QCoreApplication::instance()->installEventFilter(&compteur);
+    for (int tour = 0; tour < toursMaximum; ++tour) {
+        BaseSqlite::attendreTravauxDeposes();
+        const quint64 avant = compteur.livres();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (compteur.livres() == avant)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&compteur);
+}
 
 int lancerApplication(int argc, char** argv)
 {
@@ -124,7 +133,7 @@ int lancerApplication(int argc, char** argv)
         // the application object and everything the services use (the database's connection
         // registry) still exist.
         racine.reset();
-        terminerTachesEnAttente(application);
+        terminerTachesEnAttente();
         LocalisateurServices::instance().reinitialiser();
         return code;
     } catch (...) {

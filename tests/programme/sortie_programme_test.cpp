@@ -192,4 +192,19 @@ TEST(SortieProgramme, TheRealProgramEndsWithCodeZeroOnceItsWindowIsClosed)
               QVariant(QStringLiteral("mdp-clair")));
 }
 
+// The window closed in the very round the language changed in: the screens still redrawing their
+// texts must not hold the program open.
+TEST(SortieProgramme, TheProgramEndsWhenItsWindowIsClosedRightAfterALanguageChange)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment fermetureImmediate;
+    fermetureImmediate.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    fermetureImmediate.insert(QStringLiteral("QUORBELIN_ESSAI_LANGUE"), QStringLiteral("en"));
+    fermetureImmediate.insert(QStringLiteral("QUORBELIN_ESSAI_FERMETURE_IMMEDIATE"), QStringLiteral("1"));
+    const Issue issue = lancer(home, fermetureImmediate);
+    verifierSortieNormale(issue);
+    verifierFenetre(issue);
+}
+
 } // namespace

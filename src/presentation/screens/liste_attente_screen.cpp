@@ -110,7 +110,11 @@ EcranListeAttente::EcranListeAttente(QWidget* parent)
     colonne->addWidget(_construireEntete());
     colonne->addWidget(_construireFiltres());
 
+    // In the column before its views are added: a view added to a stack with no widget yet stays
+    // parentless and shows as a window of its own, which also cancels a quit the closed main
+    // window has asked for.
     _contenu = new QStackedLayout;
+    colonne->addLayout(_contenu, 1);
     auto* chargement = new QWidget;
     auto* centre = new QVBoxLayout(chargement);
     centre->addWidget(new IndicateurRotatif(bleuListeAttente, 40, 4), 0, Qt::AlignCenter);
@@ -140,7 +144,6 @@ EcranListeAttente::EcranListeAttente(QWidget* parent)
     });
     for (QWidget* vue : {_vueChargement, _vueVide, _vueAucunResultat, static_cast<QWidget*>(_defilement)})
         _contenu->addWidget(vue);
-    colonne->addLayout(_contenu, 1);
 
     if (_queue)
         connect(_queue.get(), &GestionnaireQueueModifications::streamModificationsEnAttente, this,

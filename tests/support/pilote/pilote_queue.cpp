@@ -20,6 +20,7 @@
 // yet settled, then "attente", and reads commands on its standard input: "relancer <id>"
 // retries that entry (printing "relance <id> <true|false>"), "vider" goes on to the end above.
 // Any failure ends it with code 1 and the error on the standard error.
+#include "application.h"
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
@@ -285,6 +286,8 @@ int main(int argc, char** argv)
     arguments.manuel = valeurs.size() == 9;
     QTimer::singleShot(0, &application, [arguments] { pilote_queue::lancer(arguments); });
     const int code = QCoreApplication::exec();
+    // As the program ends: a queue pass still waiting ends before the services go.
+    terminerTachesEnAttente();
     // Every service goes while the application object, which their database needs, still exists.
     LocalisateurServices::instance().reinitialiser();
     return code;

@@ -3,7 +3,8 @@
 // settings the program runs with, the window's title and frame, its screen's available area and
 // the interface language), chooses the language named in QUORBELIN_ESSAI_LANGUE if there is one,
 // as the user would in the settings, and closes the window (half a second later after a change
-// of language), as a user would. The program then
+// of language, or at once, in the same round, when QUORBELIN_ESSAI_FERMETURE_IMMEDIATE is set),
+// as a user would. The program then
 // ends by itself; its exit code is the test's verdict.
 #include "plateforme/traductions.h"
 
@@ -68,8 +69,12 @@ void surveillerAccueil()
             fermer();
             return;
         }
-        // The user closes the window once the home page shows in the new language.
         Traductions::instance().changerLangue(langue);
+        if (qEnvironmentVariableIsSet("QUORBELIN_ESSAI_FERMETURE_IMMEDIATE")) {
+            fermer();
+            return;
+        }
+        // The user closes the window once the home page shows in the new language.
         QTimer::singleShot(500, QCoreApplication::instance(), fermer);
     });
     minuterie->start(50);
