@@ -10,6 +10,8 @@
 #include "presentation/blocs/marques_bloc.h"
 #include "presentation/blocs/produits_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
+#include "presentation/screens/attributs_caracteristiques/attributs_screen.h"
+#include "presentation/screens/attributs_caracteristiques/caracteristiques_screen.h"
 #include "presentation/screens/configuration/ecran_configuration.h"
 #include "presentation/screens/contrat_page.h"
 #include "presentation/screens/liste_attente_screen.h"
@@ -56,6 +58,10 @@ QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_p
             .attributs = obtenirInstance<AttributsBloc>(),
             .caracteristiques = obtenirInstance<CaracteristiquesBloc>(),
             .serveur = serveurBloc});
+    if (section == SectionMenu::attributs)
+        return new AttributsScreen(obtenirInstance<AttributsBloc>());
+    if (section == SectionMenu::caracteristiques)
+        return new CaracteristiquesScreen(obtenirInstance<CaracteristiquesBloc>());
     return new PageProvisoire(section);
 }
 
