@@ -19,6 +19,8 @@
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 
+#include <QPainter>
+
 namespace {
 
 PageGroupesValeurs::Parametres parametresAttributs()
@@ -302,6 +304,13 @@ QList<ColonneGrille> AttributsScreen::_colonnesGroupes()
             options.type = TypeColonne::selection;
             for (const char* type : {"select", "radio", "color"})
                 options.choix.append({QString::fromLatin1(type), texteTypeGroupe(QString::fromLatin1(type))});
+            // The type shown by its label; the grid's list still edits the stored value.
+            options.renderer = RenduCellule{.peindre =
+                                                [](QPainter& p, const ContexteCellule& c) {
+                                                    p.drawText(c.zone, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                                               texteTypeGroupe(c.valeur.toString()));
+                                                },
+                                            .editable = true};
         }
         if (champ != QLatin1String("Filtrer") && champ != QLatin1String("boutiques"))
             options = HelperScreen::wrapperCelluleCombinee(options, _marques(), cle(champ),
