@@ -5,6 +5,7 @@
 #include "presentation/blocs/enregistreur_etats.h"
 #include "presentation/screens/attributs_caracteristiques/attributs_screen.h"
 #include "presentation/screens/attributs_caracteristiques/caracteristiques_screen.h"
+#include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/dialog_ajout_groupe_attribut.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/modele_grille.h"
@@ -265,6 +266,54 @@ TEST_F(PagesAttributsTest, LaPageCaracteristiquesFiltreLesValeursEtMontreLesBout
     patienter(std::chrono::milliseconds(200));
     cliquerCellule(page->grilleGroupes(), QStringLiteral("id_feature"), 3, QStringLiteral("Filtrer"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return puce->isHidden(); }, 10000));
+}
+
+TEST_F(PagesAttributsTest, DeuxGroupesSontSupprimesEnUnLotAnnulable)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    GrilleDonnees* grille = page->grilleGroupes();
+    cliquerCellule(grille, QStringLiteral("id_attribute_group"), 1, QStringLiteral("name"));
+    QTableView* vue = grille->vuePourColonne(colonne(grille, QStringLiteral("name")));
+    const int ligne4 = static_cast<int>(ids(grille, QStringLiteral("id_attribute_group")).indexOf(4));
+    const QModelIndex index4 = vue->model()->index(ligne4, colonne(grille, QStringLiteral("name")));
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, Qt::ControlModifier, vue->visualRect(index4).center());
+    auto* supprimer = page->findChild<QToolButton*>(QStringLiteral("boutonSupprimerGroupes"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supprimer->isEnabled(); }, 2000));
+    EXPECT_EQ(supprimer->toolTip(), traduire(QStringLiteral("attributs.menu_supprimer_groupes_multiple"), {{"count", 2}}));
+
+    QTest::mouseClick(supprimer, Qt::LeftButton);
+    QPushButton* confirmer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* bouton = qobject_cast<QPushButton*>(w);
+            if (bouton && bouton->objectName() == QLatin1String(DialogConfirmation::nomBoutonConfirmer) && bouton->isVisible())
+                confirmer = bouton;
+        }
+        return confirmer != nullptr;
+    }, 5000));
+    QTest::mouseClick(confirmer, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesVers(QStringLiteral("DELETE"), QStringLiteral("/api/product_options")).size() == 2; },
+                                15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->groupesAffiches().size() == 1; }, 10000));
+    EXPECT_EQ(page->groupesAffiches().first().idGroupeAttribut, 2);
+}
+
+TEST_F(PagesAttributsTest, CtrlNNOuvreRienPendantLEditionDUneCellule)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    GrilleDonnees* grille = page->grilleGroupes();
+    cliquerCellule(grille, QStringLiteral("id_attribute_group"), 1, QStringLiteral("name"));
+    grille->commencerEdition();
+    ASSERT_TRUE(grille->estEnEdition());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_EQ(page->findChild<DialogAjoutGroupeAttribut*>(), nullptr);
+
+    grille->terminerEdition();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->findChild<DialogAjoutGroupeAttribut*>() != nullptr; }, 3000));
 }
 
 TEST(LignesValeursCaracteristiques, LeTexteVientDeLaLangueSinonDuPremierEnregistrementSinonDeLaValeur)

@@ -80,8 +80,10 @@ QString nomValeurAttribut(const ValeurAttribut& valeur, qint64 idLangue)
 
 QString texteTypeGroupe(const QString& type)
 {
-    if (type == QLatin1String("radio") || type == QLatin1String("color"))
-        return traduire(QStringLiteral("commun.group_type.") + type);
+    if (type == QLatin1String("radio"))
+        return traduire(QStringLiteral("commun.group_type.radio"));
+    if (type == QLatin1String("color"))
+        return traduire(QStringLiteral("commun.group_type.color"));
     return traduire(QStringLiteral("commun.group_type.select"));
 }
 

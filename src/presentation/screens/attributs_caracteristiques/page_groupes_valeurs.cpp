@@ -25,7 +25,9 @@
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 
 #include <QCoro/QCoroSignal>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -308,9 +310,12 @@ void PageGroupesValeurs::_traduire()
 
 void PageGroupesValeurs::changeEvent(QEvent* evenement)
 {
-    // The home screen keeps the page across a language change: its texts follow, its state stays.
-    if (evenement->type() == QEvent::LanguageChange && _titre)
+    // The home screen keeps the page across a language change: its texts follow, its state
+    // stays; the grids are built again for their titles and labels.
+    if (evenement->type() == QEvent::LanguageChange && _titre) {
         _traduire();
+        _reconstruireGrilles(true, true);
+    }
     QWidget::changeEvent(evenement);
 }
 
@@ -851,7 +856,9 @@ bool PageGroupesValeurs::eventFilter(QObject* objet, QEvent* evenement)
         const bool dansGrille = widget
                                 && ((_grilleGroupes && (_grilleGroupes == widget || _grilleGroupes->isAncestorOf(widget)))
                                     || (_grilleValeurs && (_grilleValeurs == widget || _grilleValeurs->isAncestorOf(widget))));
-        if (!dansGrille && widget && (widget == this || isAncestorOf(widget)))
+        // A control takes its own press: the delete button acts on the selection it would clear.
+        const bool controle = qobject_cast<QAbstractButton*>(objet) || qobject_cast<QComboBox*>(objet);
+        if (!dansGrille && !controle && widget && (widget == this || isAncestorOf(widget)))
             _effacerSelections();
     }
     return QWidget::eventFilter(objet, evenement);
