@@ -11,6 +11,8 @@
 #include "presentation/blocs/produits_bloc.h"
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/categories/categories_screen.h"
+#include "presentation/screens/attributs_caracteristiques/attributs_screen.h"
+#include "presentation/screens/attributs_caracteristiques/caracteristiques_screen.h"
 #include "presentation/screens/configuration/ecran_configuration.h"
 #include "presentation/screens/contrat_page.h"
 #include "presentation/screens/liste_attente_screen.h"
@@ -66,6 +68,10 @@ QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_p
         return new MarquesScreen(obtenirInstance<MarquesBloc>());
     if (section == SectionMenu::fournisseurs)
         return new FournisseursScreen(obtenirInstance<FournisseursBloc>());
+    if (section == SectionMenu::attributs)
+        return new AttributsScreen(obtenirInstance<AttributsBloc>());
+    if (section == SectionMenu::caracteristiques)
+        return new CaracteristiquesScreen(obtenirInstance<CaracteristiquesBloc>());
     return new PageProvisoire(section);
 }
 

@@ -46,6 +46,8 @@
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/blocs/produits_bloc.h"
+#include "presentation/screens/attributs_caracteristiques/attributs_screen.h"
+#include "presentation/screens/attributs_caracteristiques/caracteristiques_screen.h"
 #include "presentation/screens/categories/categories_screen.h"
 #include "presentation/screens/categories/vue_arbre_categories.h"
 #include "presentation/screens/produits/arbre_categories_produits.h"
@@ -1888,6 +1890,47 @@ QImage dessinerLogoMarque(ApplicationQuorbelin& racine, tests::DoubleEnFil& doub
     return resultat;
 }
 
+// The attribute page (its groups, the values of the selected colour group) or the feature
+// page, reached through the menu, on the shop double's two shops and two languages.
+template <typename Page>
+QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_, SectionMenu section,
+                                  qint64 idSelection)
+{
+    double_.dans([&] {
+        auto& boutique = double_.boutique();
+        boutique.ajouterRessource(tests::ressourceGroupesAttributs());
+        boutique.ajouterRessource(tests::ressourceValeursAttributs());
+        boutique.ajouterRessource(tests::ressourceCaracteristiques());
+        boutique.ajouterRessource(tests::ressourceValeursCaracteristiques());
+        boutique.chargerFixture(QStringLiteral("attributs_caracteristiques.json"));
+    });
+    for (BoutonSection* bouton : racine.findChildren<BoutonSection*>()) {
+        if (bouton->section() == section && bouton->isVisible()) {
+            QTest::mouseClick(bouton, Qt::LeftButton);
+            break;
+        }
+    }
+    auto* page = racine.findChild<Page*>();
+    if (!page || !QTest::qWaitFor([&] { return page->grilleGroupes() && page->grilleGroupes()->nombreLignes() > 0
+                                                  && !page->feedback().etatActuel().estEnCours; }, 20000)) {
+        echouer(QStringLiteral("page non chargée"));
+        return {};
+    }
+    racine.resize(1400, 820);
+    laisserReposer();
+    GrilleDonnees* groupes = page->grilleGroupes();
+    const QList<ColonneGrille> colonnes = groupes->colonnes();
+    for (int ligne = 0; ligne < groupes->nombreLignes(); ++ligne) {
+        if (groupes->modele()->ligne(groupes->ligneModele(ligne)).value(colonnes.at(1).champ).toLongLong() != idSelection)
+            continue;
+        QTableView* vue = groupes->vuePourColonne(0);
+        QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(vue->model()->index(ligne, 0)).center());
+    }
+    QTest::qWaitFor([&] { return page->grilleValeurs() && !page->feedbackValeurs().etatActuel().estEnCours; }, 10000);
+    laisserReposer();
+    return racine.grab().toImage();
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1940,6 +1983,10 @@ int capturer(const Demande& demande)
         {QStringLiteral("valeur_attribut"), [&] { return dessinerValeurAttribut(*racine); }},
         {QStringLiteral("caracteristique"), [&] { return dessinerCaracteristique(*racine); }},
         {QStringLiteral("valeur_caracteristique"), [&] { return dessinerValeurCaracteristique(*racine); }},
+        {QStringLiteral("attributs"),
+         [&] { return dessinerPageGroupesValeurs<AttributsScreen>(*racine, *double_, SectionMenu::attributs, 1); }},
+        {QStringLiteral("caracteristiques"),
+         [&] { return dessinerPageGroupesValeurs<CaracteristiquesScreen>(*racine, *double_, SectionMenu::caracteristiques, 3); }},
         {QStringLiteral("cellule_modifiee"), [&] { return dessinerCelluleModifiee(*racine, *double_); }},
         {QStringLiteral("vues"), [&] { return dessinerVues(*racine, *double_); }},
         {QStringLiteral("categories"), [&] { return dessinerCategories(*racine, *double_); }},

@@ -1,0 +1,64 @@
+#pragma once
+// The attribute page: the attribute groups above the values of the selected group (or of every
+// group), on the shared attribute holder. Groups are added, selected through their filter
+// cell, edited in their cells (names in the selected language, type, colour flag by two taps,
+// position, shops) and deleted as a cancellable batch.
+//
+//     auto* page = new AttributsScreen(obtenirInstance<AttributsBloc>());
+#include "entites/groupe_attribut.h"
+#include "presentation/screens/attributs_caracteristiques/page_groupes_valeurs.h"
+
+class AttributsBloc;
+class CelluleArmee;
+
+class AttributsScreen : public PageGroupesValeurs {
+    Q_OBJECT
+public:
+    explicit AttributsScreen(std::shared_ptr<AttributsBloc> bloc, QWidget* parent = nullptr);
+    ~AttributsScreen() override;
+
+    const QList<GroupeAttribut>& groupesAffiches() const { return _groupes; }
+
+protected:
+    EtatGroupesValeurs _etatCourant() const override;
+    void _ecouterBloc(std::function<void()> surEtat) override;
+    void _envoyerChargement(bool forcer, RappelProgression progression) override;
+    void _envoyerSelection(std::optional<qint64> id) override;
+    int _nombreGroupes() const override { return static_cast<int>(_groupes.size()); }
+    int _nombreValeurs() const override;
+    QList<LigneGrille> _lignesGroupes(qint64 idLangue) const override;
+    QList<LigneGrille> _lignesValeurs(qint64 idLangue) const override;
+    QList<ColonneGrille> _colonnesGroupes() override;
+    QList<ColonneGrille> _colonnesValeurs() override;
+    QString _champIdGroupe() const override { return QStringLiteral("id_attribute_group"); }
+    QString _champIdValeur() const override { return QStringLiteral("id_attribute"); }
+    QString _nomColonne(bool groupes, const QString& champ) const override;
+    void _ouvrirDialogueAjoutGroupe() override;
+    void _ouvrirDialogueAjoutValeur() override;
+    TextesSuppression _textesSuppression(bool groupes) const override;
+    void _envoyerSuppression(bool groupes, QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
+                             std::function<void(int, int)> progression) override;
+    void _surChangementCellule(bool groupes, const ChangementCellule& changement) override;
+    void _surClicDroit(bool groupes, qint64 id, const QPoint& position) override;
+    void _grilleGroupesChargee(GrilleDonnees* grille) override;
+    void _grilleValeursChargee(GrilleDonnees* grille) override;
+    void _listeRechargee() override;
+    bool _ajoutEnCours() const override { return _groupeAjoute || _valeurAjoutee; }
+
+private:
+    void _gererAjoutGroupe(const QVariantMap& resultat);
+    void _gererAjoutValeur(const QVariantMap& resultat);
+    void _modifierGroupeAttributParChamp(qint64 idGroupe, const QString& champ, const QVariant& valeur);
+    void _modifierBoutiquesGroupeAttribut(qint64 idGroupe, const QList<qint64>& ids);
+    void _gererClicDroitGroupe(qint64 idGroupe, const QPoint& position);
+    static QCoro::Task<> _envoyerModificationGroupe(QPointer<AttributsScreen> page, qint64 idGroupe, QString champ,
+                                                    QVariant valeur);
+
+    std::shared_ptr<AttributsBloc> _bloc;
+    QList<GroupeAttribut> _groupes;
+    bool _groupeAjoute = false;
+    bool _valeurAjoutee = false;
+    // The colour flags toggled since the last load, by cell key.
+    QHash<QString, bool> _couleursBasculees;
+    std::shared_ptr<CelluleArmee> _celluleArmee;
+};

@@ -1,0 +1,441 @@
+#include "presentation/screens/attributs_caracteristiques/caracteristiques_screen.h"
+
+#include "config/constantes_interface.h"
+#include "config/enumerations.h"
+#include "plateforme/taches.h"
+#include "plateforme/traductions.h"
+#include "presentation/blocs/caracteristiques_bloc.h"
+#include "presentation/screens/attributs_caracteristiques/colonnes_groupes_valeurs.h"
+#include "presentation/widgets/dialogs/dialog_ajout_caracteristique.h"
+#include "presentation/widgets/dialogs/dialog_ajout_valeur_caracteristique.h"
+#include "presentation/widgets/grille/colonne_grille.h"
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/grille/toggle_booleen.h"
+#include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/pictogrammes.h"
+#include "services/core/gestionnaire_configuration.h"
+
+#include <QPainter>
+
+namespace {
+
+PageGroupesValeurs::Parametres parametresCaracteristiques()
+{
+    return {.nomObjet = QStringLiteral("caracteristiquesScreen"),
+            .icone = Pictogramme::listeCaracteristiques,
+            .cleTitre = QStringLiteral("caracteristiques.gestion_titre"),
+            .cleTitreGroupes = QStringLiteral("commun.caracteristiques"),
+            .cleCompteurGroupes = QStringLiteral("caracteristiques.compteur_caracteristiques"),
+            .cleAjouterGroupe = QStringLiteral("caracteristiques.ajouter_caracteristique"),
+            .cleSupprimerGroupe = QStringLiteral("caracteristiques.menu_supprimer_caracteristique"),
+            .cleSupprimerGroupes = QStringLiteral("caracteristiques.menu_supprimer_caracteristiques_multiple"),
+            .cleTitreValeurs = QStringLiteral("commun.valeurs"),
+            .cleAfficherTout = QStringLiteral("caracteristiques.afficher_toutes_valeurs"),
+            .cleCompteurValeurs = QStringLiteral("caracteristiques.compteur_valeurs"),
+            .cleAjouterValeur = QStringLiteral("caracteristiques.ajouter_valeur"),
+            .cleSelectionnerPourAjouter = QStringLiteral("caracteristiques.selectionner_caracteristique_pour_ajouter"),
+            .cleSupprimerValeur = QStringLiteral("caracteristiques.menu_supprimer_valeur"),
+            .cleSupprimerValeurs = QStringLiteral("caracteristiques.menu_supprimer_valeurs_multiple"),
+            .cleEtatVideTitre = QStringLiteral("caracteristiques.etat_vide_titre"),
+            .cleEtatVideDescription = QStringLiteral("caracteristiques.etat_vide_description"),
+            .cleChargement = QStringLiteral("messages_synchronisation.chargement_caracteristiques"),
+            .typeCompte = QStringLiteral("caracteristiques"),
+            .type = TypeSynchronisation::caracteristiques,
+            .cleEtapeValeurs = QStringLiteral("commun.valeurs"),
+            .iconeEtapeValeurs = Pictogramme::listeCaracteristiques,
+            .chargerAuPremierPassage = false,
+            .boutiqueSuivieCommeVue = true};
+}
+
+const QStringList ordreCaracteristiquesInitial{QStringLiteral("Filtrer"), QStringLiteral("id_feature"),
+                                               QStringLiteral("position"), QStringLiteral("id_lang"),
+                                               QStringLiteral("name"),    QStringLiteral("boutiques")};
+const QStringList ordreValeursCaracteristiquesInitial{QStringLiteral("id_feature_value"), QStringLiteral("id_feature"),
+                                      QStringLiteral("custom"), QStringLiteral("id_lang"), QStringLiteral("value")};
+
+QString nomCaracteristiqueLangue(const GroupeCaracteristique& c, qint64 idLangue)
+{
+    for (const CaracteristiqueLangue& l : c.languesCaracteristique) {
+        if (l.idLangue == idLangue)
+            return l.nom;
+    }
+    return c.languesCaracteristique.isEmpty() ? c.nomCaracteristique : c.languesCaracteristique.first().nom;
+}
+
+QString texteValeurCaracteristique(const ValeurCaracteristique& v, qint64 idLangue)
+{
+    for (const ValeurCaracteristiqueLangue& l : v.languesValeur) {
+        if (l.idLangue == idLangue)
+            return l.valeur;
+    }
+    return v.languesValeur.isEmpty() ? v.valeur : v.languesValeur.first().valeur;
+}
+
+} // namespace
+
+CaracteristiquesScreen::CaracteristiquesScreen(std::shared_ptr<CaracteristiquesBloc> bloc, QWidget* parent)
+    : PageGroupesValeurs(parametresCaracteristiques(), parent),
+      _bloc(std::move(bloc))
+{
+    *_ordreGroupes = ordreCaracteristiquesInitial;
+    *_ordreValeurs = ordreValeursCaracteristiquesInitial;
+    _ordreGroupesDefaut = ordreCaracteristiquesInitial;
+    _ordreValeursDefaut = ordreValeursCaracteristiquesInitial;
+    for (const QString& champ : ordreCaracteristiquesInitial)
+        _visibiliteGroupes->insert(champ, true);
+    for (const QString& champ : ordreValeursCaracteristiquesInitial)
+        _visibiliteValeurs->insert(champ, true);
+    if (const auto* charge = std::get_if<CaracteristiquesChargees>(&_bloc->etat()))
+        _caracteristiques = charge->caracteristiques;
+    _initialiser();
+}
+
+CaracteristiquesScreen::~CaracteristiquesScreen() = default;
+
+EtatGroupesValeurs CaracteristiquesScreen::_etatCourant() const
+{
+    using Genre = EtatGroupesValeurs::Genre;
+    return std::visit(
+        [](const auto& e) -> EtatGroupesValeurs {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, CaracteristiquesChargement>)
+                return {Genre::chargement, {}, {}};
+            else if constexpr (std::is_same_v<T, CaracteristiquesChargees>)
+                return {Genre::chargees, {}, e.idCaracteristiqueSelectionnee};
+            else if constexpr (std::is_same_v<T, CaracteristiquesErreur>)
+                return {Genre::erreur, e.message, {}};
+            else if constexpr (std::is_same_v<T, CaracteristiquesAvertissement>)
+                return {Genre::avertissement, e.message, {}};
+            else if constexpr (std::is_same_v<T, CaracteristiquesOperationReussie>)
+                return {Genre::reussie, e.message, {}};
+            else if constexpr (std::is_same_v<T, SuppressionCaracteristiqueProgressive>)
+                return {Genre::progressiveGroupe, {}, {}};
+            else if constexpr (std::is_same_v<T, SuppressionValeurCaracteristiqueProgressive>)
+                return {Genre::progressiveValeur, {}, {}};
+            else
+                return {Genre::initial, {}, {}};
+        },
+        _bloc->etat());
+}
+
+void CaracteristiquesScreen::_ecouterBloc(std::function<void()> surEtat)
+{
+    _bloc->ecouter(this, [this, surEtat = std::move(surEtat)](const CaracteristiquesState& etat) {
+        if (const auto* e = std::get_if<CaracteristiquesChargees>(&etat))
+            _caracteristiques = e->caracteristiques;
+        else if (const auto* e = std::get_if<CaracteristiquesAvertissement>(&etat))
+            _caracteristiques = e->caracteristiques;
+        else if (const auto* e = std::get_if<SuppressionCaracteristiqueProgressive>(&etat))
+            _caracteristiques = e->caracteristiques;
+        else if (const auto* e = std::get_if<SuppressionValeurCaracteristiqueProgressive>(&etat))
+            _caracteristiques = e->caracteristiques;
+        surEtat();
+    });
+}
+
+void CaracteristiquesScreen::_envoyerChargement(bool forcer, RappelProgression progression)
+{
+    _bloc->add(ChargerCaracteristiques{.forcerSynchronisation = forcer, .onProgression = std::move(progression)});
+}
+
+void CaracteristiquesScreen::_envoyerSelection(std::optional<qint64> id)
+{
+    _bloc->add(SelectionnerCaracteristique{.idCaracteristique = id});
+}
+
+QList<GroupeCaracteristique> CaracteristiquesScreen::_caracteristiquesFiltrees() const
+{
+    const auto selection = _idSelectionne();
+    if (!selection)
+        return _caracteristiques;
+    QList<GroupeCaracteristique> filtrees;
+    for (const GroupeCaracteristique& c : _caracteristiques) {
+        if (c.idCaracteristique == *selection)
+            filtrees.append(c);
+    }
+    return filtrees;
+}
+
+int CaracteristiquesScreen::_nombreValeurs() const
+{
+    int nombre = 0;
+    for (const GroupeCaracteristique& c : _caracteristiquesFiltrees())
+        nombre += static_cast<int>(c.valeurs.size());
+    return nombre;
+}
+
+QList<LigneGrille> CaracteristiquesScreen::_lignesGroupes(qint64 idLangue) const
+{
+    QList<LigneGrille> lignes;
+    lignes.reserve(_caracteristiques.size());
+    for (const GroupeCaracteristique& c : _caracteristiques) {
+        QStringList boutiques;
+        for (qint64 id : c.shopIds)
+            boutiques.append(QString::number(id));
+        lignes.append({{QStringLiteral("Filtrer"), c.idCaracteristique},
+                       {QStringLiteral("id_feature"), c.idCaracteristique},
+                       {QStringLiteral("position"), c.position},
+                       {QStringLiteral("id_lang"), idLangue},
+                       {QStringLiteral("name"), nomCaracteristiqueLangue(c, idLangue)},
+                       {QStringLiteral("boutiques"), boutiques.join(QLatin1Char(','))}});
+    }
+    return lignes;
+}
+
+QList<LigneGrille> CaracteristiquesScreen::convertirValeursEnRows(const QList<GroupeCaracteristique>& caracteristiques,
+                                                                  qint64 idLangue)
+{
+    QList<LigneGrille> lignes;
+    for (const GroupeCaracteristique& c : caracteristiques) {
+        for (const ValeurCaracteristique& v : c.valeurs)
+            lignes.append({{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
+                           {QStringLiteral("id_feature"), c.idCaracteristique},
+                           {QStringLiteral("custom"), v.estPersonnalisee},
+                           {QStringLiteral("id_lang"), idLangue},
+                           {QStringLiteral("value"), texteValeurCaracteristique(v, idLangue)}});
+    }
+    return lignes;
+}
+
+QList<LigneGrille> CaracteristiquesScreen::_lignesValeurs(qint64 idLangue) const
+{
+    return convertirValeursEnRows(_caracteristiquesFiltrees(), idLangue);
+}
+
+QString CaracteristiquesScreen::_nomColonne(bool groupes, const QString& champ) const
+{
+    static const QHash<QString, QString> titresGroupes{{QStringLiteral("id_feature"), QStringLiteral("commun.colonnes.id_feature")},
+                                                       {QStringLiteral("position"), QStringLiteral("commun.colonnes.position")},
+                                                       {QStringLiteral("id_lang"), QStringLiteral("commun.colonnes.id_lang")},
+                                                       {QStringLiteral("name"), QStringLiteral("commun.colonnes.nom")},
+                                                       {QStringLiteral("boutiques"), QStringLiteral("commun.colonnes.boutiques")}};
+    static const QHash<QString, QString> titresValeurs{
+        {QStringLiteral("id_feature_value"), QStringLiteral("commun.colonnes.id_valeur")},
+        {QStringLiteral("id_feature"), QStringLiteral("commun.colonnes.id_feature")},
+        {QStringLiteral("custom"), QStringLiteral("commun.colonnes.custom")},
+        {QStringLiteral("id_lang"), QStringLiteral("commun.colonnes.id_lang")},
+        {QStringLiteral("value"), QStringLiteral("commun.colonnes.valeur")}};
+    const auto& titres = groupes ? titresGroupes : titresValeurs;
+    return titres.contains(champ) ? traduire(titres.value(champ)) : champ;
+}
+
+QList<ColonneGrille> CaracteristiquesScreen::_colonnesGroupes()
+{
+    const bool multiBoutique = _configurationSession().estMultiBoutique();
+    QPointer<CaracteristiquesScreen> moi(this);
+    QList<ColonneGrille> colonnes;
+    for (const QString& champ : std::as_const(*_ordreGroupes)) {
+        if (champ == QLatin1String("boutiques") && !multiBoutique)
+            continue;
+        if (!_visibiliteGroupes->value(champ))
+            continue;
+        const bool filtre = champ == QLatin1String("Filtrer");
+        OptionsColonne options{.type = champ == QLatin1String("name") || champ == QLatin1String("boutiques") || filtre
+                                           ? TypeColonne::texte
+                                           : TypeColonne::nombre,
+                               .width = largeurColonneGroupeValeur(champ),
+                               .minimumWidth = filtre ? 50 : (champ == QLatin1String("name") ? 150 : 60),
+                               .textAlign = champ == QLatin1String("name") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
+                               .readOnly = true,
+                               .allowEditing = false,
+                               .allowSorting = !filtre && champ != QLatin1String("boutiques"),
+                               .allowFiltering = !filtre};
+        if (filtre) {
+            options.renderer = celluleFiltre(ConstantesInterface::couleurVioletFonce(), [moi](const LigneGrille& ligne) {
+                if (!moi)
+                    return;
+                const qint64 id = ligne.value(QStringLiteral("id_feature")).toLongLong();
+                moi->_chargerValeursGroupe(moi->_idSelectionne() == id ? std::nullopt : std::optional<qint64>(id));
+            });
+            options.titleRenderer = titreFiltre();
+        } else if (champ == QLatin1String("boutiques")) {
+            options.selecteurBoutiques = true;
+        } else {
+            options = HelperScreen::wrapperCelluleCombinee(options, _marques(), [champ](const LigneGrille& ligne) {
+                return HelperScreen::genererCleCellule(TypeEntite::caracteristiqueGroupe,
+                                                       ligne.value(QStringLiteral("id_feature")).toLongLong(), champ);
+            });
+        }
+        colonnes.append(HelperScreen::construireColonne(champ, filtre ? QString() : _nomColonne(true, champ), options));
+    }
+    return colonnes;
+}
+
+QList<ColonneGrille> CaracteristiquesScreen::_colonnesValeurs()
+{
+    QList<ColonneGrille> colonnes;
+    for (const QString& champ : std::as_const(*_ordreValeurs)) {
+        if (!_visibiliteValeurs->value(champ))
+            continue;
+        OptionsColonne options{.type = champ == QLatin1String("value")    ? TypeColonne::texte
+                                       : champ == QLatin1String("custom") ? TypeColonne::booleen
+                                                                          : TypeColonne::nombre,
+                               .width = largeurColonneGroupeValeur(champ),
+                               .minimumWidth = champ == QLatin1String("value") ? 150 : 80,
+                               .textAlign = champ == QLatin1String("value") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
+                               .readOnly = true,
+                               .allowEditing = false};
+        if (champ == QLatin1String("custom"))
+            options.renderer = RenduCellule{.peindre = [](QPainter& p, const ContexteCellule& c) {
+                const QRectF zone(c.zone.center().x() - 18, c.zone.center().y() - 10, 36, 20);
+                peindreToggleBooleen(p, zone, c.valeur.toBool() ? 1 : 0);
+            }};
+        options = HelperScreen::wrapperCelluleCombinee(options, _marques(), [champ](const LigneGrille& ligne) {
+            return HelperScreen::genererCleCellule(TypeEntite::caracteristiqueValeur,
+                                                   ligne.value(QStringLiteral("id_feature_value")).toLongLong(), champ);
+        });
+        colonnes.append(HelperScreen::construireColonne(champ, _nomColonne(false, champ), options));
+    }
+    return colonnes;
+}
+
+void CaracteristiquesScreen::_grilleGroupesChargee(GrilleDonnees* grille)
+{
+    if (!_caracteristiqueAReveler)
+        return;
+    const qint64 id = *std::exchange(_caracteristiqueAReveler, std::nullopt);
+    grille->trier(QStringLiteral("id_feature"), Qt::AscendingOrder);
+    // A new feature (-1) has no row to bring into view.
+    for (int ligne = 0; ligne < grille->nombreLignes(); ++ligne) {
+        if (grille->modele()->ligne(grille->ligneModele(ligne)).value(QStringLiteral("id_feature")).toLongLong() == id) {
+            grille->definirCelluleCourante(ligne, 0);
+            break;
+        }
+    }
+}
+
+void CaracteristiquesScreen::_grilleValeursChargee(GrilleDonnees* grille)
+{
+    if (!std::exchange(_revelerDerniereValeur, false))
+        return;
+    HelperScreen::scrollerVersDerniereLigne(grille);
+}
+
+// --- Adding ---
+
+void CaracteristiquesScreen::_ouvrirDialogueAjoutGroupe()
+{
+    _definirDialogueOuvert(true);
+    qint64 maximum = 0;
+    for (const GroupeCaracteristique& c : std::as_const(_caracteristiques))
+        maximum = std::max(maximum, c.position);
+    QPointer<CaracteristiquesScreen> moi(this);
+    auto* dialogue = new DialogAjoutCaracteristique(
+        ParametresDialogCaracteristique{.onValider =
+                                            [moi](QVariantMap resultat) {
+                                                if (moi)
+                                                    moi->_gererAjoutCaracteristique(resultat);
+                                            },
+                                        .langueInitiale = _configurationSession().lireLangueSelectionnee(),
+                                        .positionMaximale = maximum},
+        this);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialogue, &QDialog::finished, this, [this] { _definirDialogueOuvert(false); });
+    dialogue->open();
+}
+
+void CaracteristiquesScreen::_gererAjoutCaracteristique(const QVariantMap& resultat)
+{
+    _caracteristiqueAReveler = -1;
+    std::optional<QList<CaracteristiqueLangue>> traductions;
+    const auto lues = resultat.value(QStringLiteral("traductions")).value<QList<CaracteristiqueLangue>>();
+    if (!lues.isEmpty())
+        traductions = lues;
+    std::optional<QList<qint64>> boutiques;
+    if (resultat.contains(QStringLiteral("boutiques_ids")))
+        boutiques = resultat.value(QStringLiteral("boutiques_ids")).value<QList<qint64>>();
+    _bloc->add(AjouterCaracteristique{.nom = resultat.value(QStringLiteral("nom")).toString(),
+                                      .position = resultat.value(QStringLiteral("position")).toLongLong(),
+                                      .traductions = traductions,
+                                      .boutiquesIds = boutiques});
+}
+
+void CaracteristiquesScreen::_ouvrirDialogueAjoutValeur()
+{
+    const auto selection = _idSelectionne();
+    if (!selection) {
+        HelperScreen::afficherSnackBarInfo(this, traduire(QStringLiteral("caracteristiques.selectionner_caracteristique_pour_ajouter")));
+        return;
+    }
+    _definirDialogueOuvert(true);
+    QString nom;
+    for (const GroupeCaracteristique& c : std::as_const(_caracteristiques)) {
+        if (c.idCaracteristique == *selection)
+            nom = nomCaracteristiqueLangue(c, _idLangue());
+    }
+    QPointer<CaracteristiquesScreen> moi(this);
+    auto* dialogue = new DialogAjoutValeurCaracteristique(
+        ParametresDialogValeurCaracteristique{.nomCaracteristique = nom,
+                                              .idCaracteristique = *selection,
+                                              .onValider =
+                                                  [moi](QVariantMap resultat) {
+                                                      if (moi)
+                                                          moi->_gererAjoutValeur(resultat);
+                                                  },
+                                              .langueInitiale = _configurationSession().lireLangueSelectionnee()},
+        this);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialogue, &QDialog::finished, this, [this] { _definirDialogueOuvert(false); });
+    dialogue->open();
+}
+
+void CaracteristiquesScreen::_gererAjoutValeur(const QVariantMap& resultat)
+{
+    _revelerDerniereValeur = true;
+    std::optional<QList<ValeurCaracteristiqueLangue>> traductions;
+    if (resultat.contains(QStringLiteral("traductions")))
+        traductions = resultat.value(QStringLiteral("traductions")).value<QList<ValeurCaracteristiqueLangue>>();
+    _bloc->add(AjouterValeurCaracteristique{.idCaracteristique = resultat.value(QStringLiteral("idCaracteristique")).toLongLong(),
+                                            .valeur = resultat.value(QStringLiteral("valeur")).toString(),
+                                            .custom = resultat.value(QStringLiteral("custom")).toBool(),
+                                            .traductions = traductions});
+}
+
+// --- Deletion and menus ---
+
+PageGroupesValeurs::TextesSuppression CaracteristiquesScreen::_textesSuppression(bool groupes) const
+{
+    if (groupes)
+        return {QStringLiteral("caracteristiques.aucune_caracteristique_disponible"),
+                QStringLiteral("commun.entites.caracteristique"), QStringLiteral("name"), TypeEntite::caracteristiqueGroupe};
+    return {QStringLiteral("caracteristiques.aucune_caracteristique_disponible"),
+            QStringLiteral("commun.entites.valeur_caracteristique"), QStringLiteral("value"),
+            TypeEntite::caracteristiqueValeur};
+}
+
+void CaracteristiquesScreen::_envoyerSuppression(bool groupes, QList<qint64> ids,
+                                                 std::shared_ptr<DrapeauObservable> annulation,
+                                                 std::function<void(int, int)> progression)
+{
+    if (groupes)
+        _bloc->add(SupprimerCaracteristiques{.ids = std::move(ids), .annulation = std::move(annulation),
+                                             .onProgression = std::move(progression)});
+    else
+        _bloc->add(SupprimerValeursCaracteristiques{.ids = std::move(ids), .annulation = std::move(annulation),
+                                                    .onProgression = std::move(progression)});
+}
+
+void CaracteristiquesScreen::_surClicDroit(bool groupes, qint64, const QPoint& position)
+{
+    GrilleDonnees* grille = groupes ? grilleGroupes() : grilleValeurs();
+    if (!grille)
+        return;
+    QPointer<CaracteristiquesScreen> moi(this);
+    const auto supprimer = [groupes](bool multiple, int nombre) {
+        const QString cle = groupes ? (multiple ? QStringLiteral("caracteristiques.menu_supprimer_caracteristiques_multiple")
+                                                : QStringLiteral("caracteristiques.menu_supprimer_caracteristique"))
+                                    : (multiple ? QStringLiteral("caracteristiques.menu_supprimer_valeurs_multiple")
+                                                : QStringLiteral("caracteristiques.menu_supprimer_valeur"));
+        return EntreeMenu{.icone = Pictogramme::supprimer,
+                          .libelle = traduire(cle, {{QStringLiteral("count"), nombre}}),
+                          .valeur = QStringLiteral("supprimer")};
+    };
+    demarrerDetache(HelperScreen::afficherMenuContextuel(
+        supprimer, {}, this,
+        [moi, groupes](QString valeur) {
+            if (moi && valeur == QLatin1String("supprimer"))
+                moi->_supprimerSelection(groupes);
+        },
+        position, grille));
+}

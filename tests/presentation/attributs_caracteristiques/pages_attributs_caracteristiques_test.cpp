@@ -1,0 +1,340 @@
+// The attribute and feature pages in a shown window, on the real holders and services, the
+// shop double (two shops, two languages) and the change queue.
+#include "presentation/blocs/attributs_bloc.h"
+#include "presentation/blocs/caracteristiques_bloc.h"
+#include "presentation/blocs/enregistreur_etats.h"
+#include "presentation/screens/attributs_caracteristiques/attributs_screen.h"
+#include "presentation/screens/attributs_caracteristiques/caracteristiques_screen.h"
+#include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/dialogs/dialog_ajout_groupe_attribut.h"
+#include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/hote_snackbars.h"
+#include "services/attributs/fixture_attributs.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/feedback/gestionnaire_feedback_synchronisation.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tests {
+namespace {
+
+class PagesAttributsTest : public AttributsTest {
+protected:
+    void SetUp() override
+    {
+        AttributsTest::SetUp();
+        Traductions::instance().changerLangue(QStringLiteral("fr"));
+        connecter(MethodeOperation::api);
+        attendre(env.configuration->forcerRechargementBoutiques());
+        blocAttributs = std::make_shared<AttributsBloc>(attributs);
+        blocCaracteristiques = std::make_shared<CaracteristiquesBloc>(caracteristiques);
+        etatsAttributs = std::make_unique<EnregistreurEtats<AttributsBloc>>(*blocAttributs);
+        etatsCaracteristiques = std::make_unique<EnregistreurEtats<CaracteristiquesBloc>>(*blocCaracteristiques);
+    }
+
+    void TearDown() override
+    {
+        delete fenetre;
+        patienter(std::chrono::milliseconds(30));
+        etatsAttributs.reset();
+        etatsCaracteristiques.reset();
+        AttributsTest::TearDown();
+    }
+
+    template <typename Page, typename Bloc>
+    Page* montrer(std::shared_ptr<Bloc> bloc)
+    {
+        fenetre = new QWidget;
+        fenetre->resize(1300, 900);
+        auto* colonne = new QVBoxLayout(fenetre);
+        auto* p = new Page(bloc);
+        colonne->addWidget(p);
+        fenetre->show();
+        QApplication::setActiveWindow(fenetre);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(fenetre));
+        p->onPageDevientVisible();
+        return p;
+    }
+
+    template <typename Etat, typename Enregistreur>
+    static int compter(const Enregistreur& enregistreur)
+    {
+        int n = 0;
+        for (const auto& e : enregistreur.etats)
+            n += std::holds_alternative<Etat>(e) ? 1 : 0;
+        return n;
+    }
+
+    // Waits for `n` loaded states of the holder and the page's feedback over.
+    bool attendreChargees(PageGroupesValeurs* page, int n)
+    {
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                return (compter<AttributsChargees>(*etatsAttributs) + compter<CaracteristiquesChargees>(*etatsCaracteristiques)) >= n
+                       && page->grilleGroupes() && !page->feedback().etatActuel().estEnCours;
+            },
+            15000);
+        patienter(std::chrono::milliseconds(300));
+        return ok;
+    }
+
+    static int colonne(GrilleDonnees* grille, const QString& champ)
+    {
+        const QList<ColonneGrille> colonnes = grille->colonnes();
+        for (int i = 0; i < colonnes.size(); ++i) {
+            if (colonnes[i].champ == champ)
+                return i;
+        }
+        return -1;
+    }
+
+    // Clicks the cell of the row holding `id` in the field `champId`.
+    static void cliquerCellule(GrilleDonnees* grille, const QString& champId, qint64 id, const QString& champ)
+    {
+        const int c = colonne(grille, champ);
+        ASSERT_GE(c, 0) << champ.toStdString();
+        for (int ligne = 0; ligne < grille->nombreLignes(); ++ligne) {
+            if (grille->modele()->ligne(grille->ligneModele(ligne)).value(champId).toLongLong() != id)
+                continue;
+            QTableView* vue = grille->vuePourColonne(c);
+            const QModelIndex index = vue->model()->index(ligne, c);
+            vue->scrollTo(index);
+            QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(index).center());
+            QApplication::processEvents();
+            return;
+        }
+        FAIL() << "pas de ligne " << id;
+    }
+
+    static QList<qint64> ids(GrilleDonnees* grille, const QString& champ)
+    {
+        QList<qint64> r;
+        for (int ligne = 0; ligne < grille->nombreLignes(); ++ligne)
+            r.append(grille->modele()->ligne(grille->ligneModele(ligne)).value(champ).toLongLong());
+        return r;
+    }
+
+    QWidget* fenetre = nullptr;
+    std::shared_ptr<AttributsBloc> blocAttributs;
+    std::shared_ptr<CaracteristiquesBloc> blocCaracteristiques;
+    std::unique_ptr<EnregistreurEtats<AttributsBloc>> etatsAttributs;
+    std::unique_ptr<EnregistreurEtats<CaracteristiquesBloc>> etatsCaracteristiques;
+};
+
+TEST_F(PagesAttributsTest, LaPremiereVisiteChargeDeuxFoisLesAttributsEtUneFoisLesCaracteristiques)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    patienter(std::chrono::milliseconds(500));
+    EXPECT_EQ(compter<AttributsChargees>(*etatsAttributs), 2);
+    EXPECT_EQ(page->grilleGroupes()->nombreLignes(), 3);
+    delete fenetre;
+    fenetre = nullptr;
+
+    auto* caracteristiquesPage = montrer<CaracteristiquesScreen>(blocCaracteristiques);
+    ASSERT_TRUE(attendreChargees(caracteristiquesPage, 1));
+    patienter(std::chrono::milliseconds(500));
+    EXPECT_EQ(compter<CaracteristiquesChargees>(*etatsCaracteristiques), 1);
+}
+
+TEST_F(PagesAttributsTest, UnChangementDeBoutiqueRechargeLaPageActiveEtLaPageAttributsUneFoisDePlusAuRetour)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    attendre(env.configuration->definirBoutiqueSelectionnee(Boutique{.idShop = 2, .nom = QStringLiteral("B"), .active = true}));
+    ASSERT_TRUE(attendreChargees(page, 3));
+    page->desactiverPage();
+    page->onPageDevientVisible();
+    ASSERT_TRUE(attendreChargees(page, 4));
+    patienter(std::chrono::milliseconds(400));
+    EXPECT_EQ(compter<AttributsChargees>(*etatsAttributs), 4);
+
+    // Inactive, the page leaves a shop change to its next reload check.
+    page->desactiverPage();
+    attendre(env.configuration->definirBoutiqueSelectionnee(Boutique{.idShop = 1, .nom = QStringLiteral("A"), .active = true}));
+    patienter(std::chrono::milliseconds(500));
+    EXPECT_EQ(compter<AttributsChargees>(*etatsAttributs), 4);
+}
+
+TEST_F(PagesAttributsTest, LeSeparateurSArreteAVingtEtQuatreVingtPourCent)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    auto* separateur = page->findChild<QWidget*>(QStringLiteral("separateurPanneaux"));
+    ASSERT_NE(separateur, nullptr);
+    const auto glisser = [&](int dy) {
+        const QPoint centre = separateur->rect().center();
+        QTest::mousePress(separateur, Qt::LeftButton, {}, centre);
+        QMouseEvent deplacement(QEvent::MouseMove, QPointF(centre + QPoint(0, dy)),
+                                QPointF(separateur->mapToGlobal(centre + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
+                                Qt::NoModifier);
+        QApplication::sendEvent(separateur, &deplacement);
+        QTest::mouseRelease(separateur, Qt::LeftButton, {}, centre + QPoint(0, dy));
+    };
+    glisser(70);  // (900 - 200) / 10: +0.1
+    EXPECT_NEAR(page->ratioSeparation(), 0.6, 0.01);
+    glisser(2000);
+    EXPECT_DOUBLE_EQ(page->ratioSeparation(), 0.8);
+    glisser(-5000);
+    EXPECT_DOUBLE_EQ(page->ratioSeparation(), 0.2);
+}
+
+TEST_F(PagesAttributsTest, LaCelluleFiltrerSelectionneLeGroupeEtUnSecondClicEfface)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    auto* puce = page->findChild<QLabel*>(QStringLiteral("puceGroupe"));
+    auto* ajouterValeur = page->findChild<QToolButton*>(QStringLiteral("boutonAjouterValeurs"));
+    EXPECT_FALSE(ajouterValeur->isEnabled());
+    EXPECT_FALSE(ajouterValeur->toolTip().isEmpty());
+    EXPECT_EQ(page->grilleValeurs()->nombreLignes(), 3);
+
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 1, QStringLiteral("Filtrer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !puce->isHidden() && page->grilleValeurs(); }, 10000));
+    EXPECT_EQ(puce->text(), QStringLiteral("Groupe #1"));
+    EXPECT_EQ(ids(page->grilleValeurs(), QStringLiteral("id_attribute")), (QList<qint64>{10, 11}));
+    EXPECT_TRUE(ajouterValeur->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->feedbackValeurs().etatActuel().estEnCours; }, 5000));
+
+    patienter(std::chrono::milliseconds(200));
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 1, QStringLiteral("Filtrer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return puce->isHidden(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && page->grilleValeurs()->nombreLignes() == 3; }, 5000));
+    EXPECT_FALSE(ajouterValeur->isEnabled());
+}
+
+TEST_F(PagesAttributsTest, LeDrapeauCouleurNeChangeQuAuSecondClicEtPartSansLangue)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 1, QStringLiteral("is_color_group"));
+    patienter(std::chrono::milliseconds(400));
+    EXPECT_TRUE(journal().isEmpty());
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 1, QStringLiteral("is_color_group"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal().isEmpty(); }, 5000));
+    const JournalModification entree = journal().first();
+    EXPECT_EQ(entree.champModifie, QStringLiteral("is_color_group"));
+    EXPECT_FALSE(entree.idLangue.has_value());
+}
+
+TEST_F(PagesAttributsTest, UnNouveauGroupeProposeLaPositionSuivanteEtArriveSelectionneEnDernier)
+{
+    // The highest position served is 2: the dialog proposes 3.
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouterGroupes")), Qt::LeftButton);
+    DialogAjoutGroupeAttribut* dialogue = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogAjoutGroupeAttribut*>()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->langueActive().has_value(); }, 10000));
+    EXPECT_EQ(dialogue->champPosition()->text(), QStringLiteral("3"));
+    QLineEdit* nom = dialogue->noms()->actif();
+    nom->setFocus();
+    QTest::keyClicks(nom, QStringLiteral("Matiere"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")), Qt::LeftButton);
+
+    auto* puce = page->findChild<QLabel*>(QStringLiteral("puceGroupe"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->groupesAffiches().size() == 4 && !puce->isHidden(); }, 15000));
+    patienter(std::chrono::milliseconds(400));
+    const qint64 nouveau = page->groupesAffiches().last().idGroupeAttribut;
+    EXPECT_EQ(puce->text(), QStringLiteral("Groupe #%1").arg(nouveau));
+    GrilleDonnees* grille = page->grilleGroupes();
+    ASSERT_NE(grille, nullptr);
+    EXPECT_EQ(grille->champTrie(), QStringLiteral("id_attribute_group"));
+    EXPECT_EQ(ids(grille, QStringLiteral("id_attribute_group")).last(), nouveau);
+}
+
+TEST_F(PagesAttributsTest, LaPageCaracteristiquesFiltreLesValeursEtMontreLesBoutiquesAvecDeuxBoutiques)
+{
+    auto* page = montrer<CaracteristiquesScreen>(blocCaracteristiques);
+    auto* compteur = page->findChild<QLabel*>(QStringLiteral("compteurGroupes"));
+    EXPECT_EQ(compteur->text(), traduire(QStringLiteral("caracteristiques.compteur_caracteristiques"), {{"count", 0}}));
+    ASSERT_TRUE(attendreChargees(page, 1));
+    EXPECT_GE(colonne(page->grilleGroupes(), QStringLiteral("boutiques")), 0);
+
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_feature"), 3, QStringLiteral("Filtrer"));
+    auto* puce = page->findChild<QLabel*>(QStringLiteral("puceGroupe"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !puce->isHidden() && page->grilleValeurs(); }, 10000));
+    EXPECT_EQ(ids(page->grilleValeurs(), QStringLiteral("id_feature_value")), (QList<qint64>{30, 31}));
+    patienter(std::chrono::milliseconds(200));
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_feature"), 3, QStringLiteral("Filtrer"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return puce->isHidden(); }, 10000));
+}
+
+TEST_F(PagesAttributsTest, DeuxGroupesSontSupprimesEnUnLotAnnulable)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    GrilleDonnees* grille = page->grilleGroupes();
+    cliquerCellule(grille, QStringLiteral("id_attribute_group"), 1, QStringLiteral("name"));
+    QTableView* vue = grille->vuePourColonne(colonne(grille, QStringLiteral("name")));
+    const int ligne4 = static_cast<int>(ids(grille, QStringLiteral("id_attribute_group")).indexOf(4));
+    const QModelIndex index4 = vue->model()->index(ligne4, colonne(grille, QStringLiteral("name")));
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, Qt::ControlModifier, vue->visualRect(index4).center());
+    auto* supprimer = page->findChild<QToolButton*>(QStringLiteral("boutonSupprimerGroupes"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supprimer->isEnabled(); }, 2000));
+    EXPECT_EQ(supprimer->toolTip(), traduire(QStringLiteral("attributs.menu_supprimer_groupes_multiple"), {{"count", 2}}));
+
+    QTest::mouseClick(supprimer, Qt::LeftButton);
+    QPushButton* confirmer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* bouton = qobject_cast<QPushButton*>(w);
+            if (bouton && bouton->objectName() == QLatin1String(DialogConfirmation::nomBoutonConfirmer) && bouton->isVisible())
+                confirmer = bouton;
+        }
+        return confirmer != nullptr;
+    }, 5000));
+    QTest::mouseClick(confirmer, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesVers(QStringLiteral("DELETE"), QStringLiteral("/api/product_options")).size() == 2; },
+                                15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->groupesAffiches().size() == 1; }, 10000));
+    EXPECT_EQ(page->groupesAffiches().first().idGroupeAttribut, 2);
+}
+
+TEST_F(PagesAttributsTest, CtrlNNOuvreRienPendantLEditionDUneCellule)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    GrilleDonnees* grille = page->grilleGroupes();
+    cliquerCellule(grille, QStringLiteral("id_attribute_group"), 1, QStringLiteral("name"));
+    grille->commencerEdition();
+    ASSERT_TRUE(grille->estEnEdition());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_EQ(page->findChild<DialogAjoutGroupeAttribut*>(), nullptr);
+
+    grille->terminerEdition();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->findChild<DialogAjoutGroupeAttribut*>() != nullptr; }, 3000));
+}
+
+TEST(LignesValeursCaracteristiques, LeTexteVientDeLaLangueSinonDuPremierEnregistrementSinonDeLaValeur)
+{
+    const auto valeur = [](qint64 id, QList<ValeurCaracteristiqueLangue> langues) {
+        return ValeurCaracteristique{.idValeurCaracteristique = id, .idCaracteristique = 3,
+                                     .valeur = QStringLiteral("propre %1").arg(id), .languesValeur = std::move(langues)};
+    };
+    const GroupeCaracteristique matiere{.idCaracteristique = 3,
+                                        .valeurs = {valeur(30, {{30, 1, "Coton"}, {30, 2, "Cotton"}}),
+                                                    valeur(31, {{31, 1, "Laine"}}), valeur(32, {})}};
+    const GroupeCaracteristique vide{.idCaracteristique = 4};
+    const QList<LigneGrille> lignes = CaracteristiquesScreen::convertirValeursEnRows({vide, matiere}, 2);
+    ASSERT_EQ(lignes.size(), 3);
+    const QStringList attendus{"Cotton", "Laine", "propre 32"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lignes[i].value("value").toString(), attendus[i]);
+        EXPECT_EQ(lignes[i].value("id_feature").toLongLong(), 3);
+        EXPECT_EQ(lignes[i].value("id_lang").toLongLong(), 2);
+    }
+}
+
+} // namespace
+} // namespace tests
