@@ -40,7 +40,7 @@ enum class TypeEntite;
 enum class EtatSuppressionLigne;
 template <typename T>
 class ValeurObservable;
-using LigneGrille = QHash<QString, QVariant>;
+class LigneGrille;
 
 // A holder state as the frame reads it; the subclass keeps the typed list itself.
 struct EtatGroupesValeurs {

@@ -4,6 +4,7 @@
 #include "presentation/screens/categories/categories_screen.h"
 
 #include "config/exceptions.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/categorie_bloc.h"

@@ -19,7 +19,7 @@
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/edition_cellule_produit.h"
 #include "presentation/screens/produits/grille_produits.h"
-#include "presentation/screens/produits/modele_arbre_categories.h"
+#include "presentation/widgets/navigation/modele_arbre_categories.h"
 #include "presentation/screens/produits/volet_categories.h"
 #include "presentation/screens/produits/vues_colonnes_produits.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
