@@ -128,8 +128,19 @@ long long sommeVariant(const QVariant& v)
     }
 }
 
-QString cleBench(qint64 id, const QString& champ)
+// The mark's key of a cell: a combination's own price, reference, weight and quantity carry the
+// combination's key under the field the shop receives; every other cell, the product's.
+QString cleBench(qint64 id, const QString& champ, const DeclinaisonProduit* d = nullptr)
 {
+    static const QHash<QString, QString> champsDeclinaison{
+        {QStringLiteral("prix"), QStringLiteral("declinaison_prixAjout")},
+        {QStringLiteral("prixTtc"), QStringLiteral("declinaison_prixAjout")},
+        {QStringLiteral("reference"), QStringLiteral("declinaison_reference")},
+        {QStringLiteral("poids"), QStringLiteral("declinaison_poids")},
+        {QStringLiteral("quantity"), QStringLiteral("quantity")}};
+    const auto propre = champsDeclinaison.constFind(champ);
+    if (d && d->idDeclinaison > 0 && propre != champsDeclinaison.constEnd())
+        return HelperScreen::genererCleCellule(TypeEntite::produit, id, *propre, d->idDeclinaison);
     return HelperScreen::genererCleCellule(TypeEntite::produit, id, champ);
 }
 
@@ -226,7 +237,7 @@ long long sommeLigneBrute(const Produit& p, const DeclinaisonProduit* d, const C
         }
         s += valeur + (tri >= 0 ? tri : valeur);
         if (marquees.contains(champ))
-            s += static_cast<int>(marques.marque(cleBench(p.idProduit, champ)));
+            s += static_cast<int>(marques.marque(cleBench(p.idProduit, champ, d)));
     }
     return s;
 }

@@ -153,8 +153,16 @@ QCoro::Task<QList<Categorie>> ServiceCategories::obtenirCategories(bool forcerSy
 
     if (_chargementEnCours) {
         const QFuture<QList<Categorie>> enCours = *_chargementEnCours;
-        const QList<Categorie> partagee = co_await enCours;
-        co_return partagee;
+        // Awaited without its value: a load dropped with its service ends with no list, which
+        // reading at once would take from an empty store.
+        QFuture<void> fin(enCours);
+        co_await fin;
+        if (enCours.resultCount() == 0) {
+            fin.waitForFinished();  // the load's own failure, thrown again here
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.erreur_recuperation_donnees"),
+                                        {{QStringLiteral("details"), QStringLiteral("-")}}));
+        }
+        co_return enCours.result();
     }
 
     QPromise<QList<Categorie>> promesse;
