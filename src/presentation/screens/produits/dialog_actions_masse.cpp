@@ -299,6 +299,7 @@ QWidget* DialogActionsMasse::_construirePrix()
     });
     _infoModeSaisie = new QLabel(_blocModeSaisie);
     _infoModeSaisie->setWordWrap(true);
+    _infoModeSaisie->setMinimumHeight(_infoModeSaisie->fontMetrics().lineSpacing() * 2);
     QFont italique = _infoModeSaisie->font();
     italique.setItalic(true);
     _infoModeSaisie->setFont(italique);
@@ -401,6 +402,8 @@ void DialogActionsMasse::_actualiser()
                                                                                    : QStringLiteral("produits.impact_ht"));
         _libelleValeur->setText(traduire(cle));
         _valeur->setAccessibleName(_libelleValeur->text());
+        // The entry mode shown or hidden: the dialog takes the height its parts need.
+        adjustSize();
     }
     _appliquer->setEnabled(peutValider());
 }
