@@ -153,17 +153,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
+                    // The question's own window, not a dialog it was opened over.
                     auto* d = qobject_cast<QDialog*>(w);
-                    if (d && d->isVisible() && d->findChild<QPushButton*>(DialogConfirmation::nomBoutonConfirmer))
+                    auto* b = d ? d->findChild<QPushButton*>(DialogConfirmation::nomBoutonConfirmer) : nullptr;
+                    if (d && d->isVisible() && b && b->window() == d)
                         question = d;
                 }
                 return question != nullptr;
             },
             5000));
-        QTest::mouseClick(question->findChild<QPushButton*>(oui ? DialogConfirmation::nomBoutonConfirmer
-                                                                 : DialogConfirmation::nomBoutonRefuser),
-                          Qt::LeftButton);
+        QPointer<QDialog> repondue(question);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
         QApplication::processEvents();
+        // By the keyboard: the button with the focus, then Space.
+        auto* bouton = question->findChild<QPushButton*>(oui ? DialogConfirmation::nomBoutonConfirmer
+                                                             : DialogConfirmation::nomBoutonRefuser);
+        bouton->setFocus();
+        QTest::keyClick(bouton, Qt::Key_Space);
+        // Gone before the next question is looked for.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !repondue || !repondue->isVisible(); }, 5000));
     }
     // Every snackbar text shown from now, in order.
     void suivreSnackBars()

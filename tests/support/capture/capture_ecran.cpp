@@ -57,6 +57,12 @@
 #include "presentation/screens/produits/grille_produits.h"
 #include "presentation/widgets/navigation/modele_arbre_categories.h"
 #include "presentation/screens/produits/produits_screen.h"
+#include "presentation/screens/produits/dialog_actions_masse.h"
+#include "presentation/screens/produits/dialog_description_produit.h"
+#include "presentation/screens/produits/dialog_images_produit.h"
+#include "presentation/screens/produits/dialog_prix_speciaux.h"
+#include "support/double_boutique_prix_speciaux.h"
+#include <QRadioButton>
 #include "presentation/screens/produits/volet_categories.h"
 #include "presentation/screens/produits/vues_colonnes_produits.h"
 #include "services/utils/service_navigation.h"
@@ -1931,6 +1937,104 @@ QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnF
     return racine.grab().toImage();
 }
 
+// The products page's dialogs, each over the home window: the specific prices of a product with
+// a running and an ended price, its add form on top; the description editor in code mode; the
+// images dialog of a product without images; the mass price change of combinations set to a
+// total price.
+QImage dessinerPrixSpeciaux(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    double_.dans([&] {
+        auto& boutique = double_.boutique();
+        boutique.ajouterRessource(tests::ressourcePrixSpeciaux());
+        const QDate aujourdhui = QDate::currentDate();
+        const auto prix = [&](qint64 id, const char* type, const char* reduction, qint64 quantite, QDate debut, QDate fin) {
+            boutique.ajouterElement(QStringLiteral("specific_prices"),
+                                    Ligne{{"id", id}, {"id_product", 1}, {"id_product_attribute", 0}, {"id_shop", 0},
+                                          {"id_shop_group", 0}, {"id_currency", 0}, {"id_country", 0}, {"id_group", 0},
+                                          {"id_customer", 0}, {"id_cart", 0}, {"id_specific_price_rule", 0}, {"price", "-1"},
+                                          {"from_quantity", quantite}, {"reduction", reduction}, {"reduction_tax", 1},
+                                          {"reduction_type", type}, {"from", debut.toString("yyyy-MM-dd") + " 00:00:00"},
+                                          {"to", fin.toString("yyyy-MM-dd") + " 00:00:00"}});
+        };
+        prix(1, "percentage", "0.15", 3, aujourdhui.addDays(-5), aujourdhui.addDays(20));
+        prix(2, "amount", "4.5", 1, aujourdhui.addDays(-60), aujourdhui.addDays(-30));
+    });
+    auto* dialogue = new DialogPrixSpeciaux({.idProduit = 1, .idDeclinaison = 0, .sousTitre = QStringLiteral("Mug « Matin calme »")},
+                                            &racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return !dialogue->enChargement(); }, 10000));
+    laisserReposer();
+    const QImage liste = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    auto* formulaire = new DialogFormulairePrixSpecial(1, 0, 0, dialogue);
+    formulaire->open();
+    if (auto* reduction = formulaire->findChild<QLineEdit*>(DialogFormulairePrixSpecial::nomReduction)) {
+        reduction->setFocus();
+        QTest::keyClick(reduction, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(reduction, QStringLiteral("100.5"));
+    }
+    if (auto* ajouter = formulaire->findChild<QPushButton*>(DialogFormulairePrixSpecial::nomBoutonAjouter))
+        QTest::mouseClick(ajouter, Qt::LeftButton);
+    laisserReposer();
+    const QImage resultat = superposer(liste, formulaire->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
+QImage dessinerDescription(ApplicationQuorbelin& racine)
+{
+    Produit produit;
+    produit.idProduit = 1;
+    produit.nom = QStringLiteral("Mug « Matin calme »");
+    produit.langues = {ProduitLangue{.idProduit = 1, .idLangue = 1, .nom = produit.nom,
+                                     .description = QStringLiteral("<h2>Un mug pour bien commencer</h2><p>Porcelaine <b>fine</b>, 33 cl.</p>"
+                                                                   "<ul><li>Lave-vaisselle</li><li>Micro-ondes</li></ul>")},
+                       ProduitLangue{.idProduit = 1, .idLangue = 2, .nom = QStringLiteral("Calm morning mug"),
+                                     .description = QStringLiteral("<p>Fine porcelain, 33 cl.</p>")}};
+    racine.resize(1300, 800);
+    auto* dialogue = new DialogEditionDescription(produit, false, [](TextesParLangue) {}, [] {}, &racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->editeur() != nullptr; }, 10000));
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
+QImage dessinerImagesProduit(ApplicationQuorbelin& racine)
+{
+    Produit produit;
+    produit.idProduit = 1;
+    produit.nom = QStringLiteral("Mug « Matin calme »");
+    auto* dialogue = new DialogImagesProduitWidget(produit, {}, &racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->pret() && !dialogue->occupe(); }, 10000));
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
+QImage dessinerActionsMasse(ApplicationQuorbelin& racine)
+{
+    auto* dialogue = new DialogActionsMasse({.typeAction = TypeActionMasse::modifierPrix, .nombreElements = 5,
+                                             .cible = CibleActionMasse::declinaisons},
+                                            &racine);
+    dialogue->open();
+    for (const char* cle : {"produits.valeur_fixe", "produits.fixer_a", "produits.saisie_total"}) {
+        for (QRadioButton* b : dialogue->findChildren<QRadioButton*>())
+            if (b->text() == traduire(QString::fromLatin1(cle)))
+                b->click();
+    }
+    if (auto* valeur = dialogue->findChild<QLineEdit*>(DialogActionsMasse::nomValeur)) {
+        valeur->setFocus();
+        QTest::keyClicks(valeur, QStringLiteral("24.90"));
+    }
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -1978,6 +2082,10 @@ int capturer(const Demande& demande)
         {QStringLiteral("produits"), [&] { return dessinerProduits(*racine, *double_); }},
         {QStringLiteral("editeur_produit"), [&] { return dessinerEditeurProduit(*racine); }},
         {QStringLiteral("grille_produits"), [&] { return dessinerGrilleProduits(); }},
+        {QStringLiteral("prix_speciaux"), [&] { return dessinerPrixSpeciaux(*racine, *double_); }},
+        {QStringLiteral("description"), [&] { return dessinerDescription(*racine); }},
+        {QStringLiteral("images_produit"), [&] { return dessinerImagesProduit(*racine); }},
+        {QStringLiteral("actions_masse"), [&] { return dessinerActionsMasse(*racine); }},
         {QStringLiteral("selecteur_couleur"), [&] { return dessinerSelecteurCouleur(*racine); }},
         {QStringLiteral("groupe_attribut"), [&] { return dessinerGroupeAttribut(*racine); }},
         {QStringLiteral("valeur_attribut"), [&] { return dessinerValeurAttribut(*racine); }},

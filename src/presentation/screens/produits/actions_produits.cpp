@@ -49,7 +49,7 @@
 
 namespace {
 
-const QString sourcePage = QStringLiteral("ProduitsScreen");
+const QString sourceActionsPage = QStringLiteral("ProduitsScreen");
 
 QString nomAvecDeclinaison(const Produit& produit, const DeclinaisonProduit& declinaison, qint64 idLangue)
 {
@@ -179,6 +179,12 @@ void ProduitsScreen::_gererChoixLigne(const QString& valeur, const Produit& prod
         cellules->ouvrirPopupPourColonne(QStringLiteral("prix_speciaux"), produit, declinaison);
     else if (valeur == QLatin1String("gerer_prix_speciaux") && !_dialogueOuvert)
         _ouvrirDialogPrixSpeciaux(produit, std::nullopt);
+    else if (valeur == QLatin1String("modifier_prix_masse"))
+        _ouvrirDialogActionMasse(TypeActionMasse::modifierPrix);
+    else if (valeur == QLatin1String("activer_desactiver_masse"))
+        _ouvrirDialogActionMasse(TypeActionMasse::activerDesactiver);
+    else if (valeur == QLatin1String("changer_categorie_masse"))
+        _ouvrirDialogActionMasse(TypeActionMasse::changerCategorie);
     else if (valeur == QLatin1String("supprimer"))
         _supprimerProduitsSelectionnes();
 }
@@ -411,7 +417,7 @@ QCoro::Task<> ProduitsScreen::_exporterProduits(QPointer<ProduitsScreen> page)
     };
     co_await HelperScreen::exporterAvecFeedback<Produit>(
         QStringLiteral("produits.erreur_export"), QStringLiteral("produits.produits_exportes_succes"),
-        QStringLiteral("produits.aucun_produit_exporter"), page, etape, produits, sourcePage, QStringLiteral("produits"));
+        QStringLiteral("produits.aucun_produit_exporter"), page, etape, produits, sourceActionsPage, QStringLiteral("produits"));
 }
 
 QCoro::Task<> ProduitsScreen::_exporterDeclinaisons(QPointer<ProduitsScreen> page)
@@ -437,7 +443,7 @@ QCoro::Task<> ProduitsScreen::_exporterDeclinaisons(QPointer<ProduitsScreen> pag
         };
     co_await HelperScreen::exporterAvecFeedback<DeclinaisonProduit>(
         QStringLiteral("produits.erreur_export"), QStringLiteral("produits.declinaisons_exportees_succes"),
-        QStringLiteral("produits.aucune_declinaison_exporter"), page, etape, declinaisons, sourcePage,
+        QStringLiteral("produits.aucune_declinaison_exporter"), page, etape, declinaisons, sourceActionsPage,
         QStringLiteral("declinaisons"));
 }
 

@@ -450,8 +450,10 @@ void DialogImagesProduitWidget::_actualiser()
     const auto habiller = [&](QPushButton* bouton, Pictogramme pictogramme, const QColor& couleur) {
         bouton->setEnabled(!_occupe && !_bddSeulement);
         bouton->setToolTip(infobulle);
-        bouton->setIcon(Pictogrammes::icone(pictogramme, _bddSeulement ? gris : couleur));
-        bouton->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 6px 12px; }").arg((_bddSeulement ? gris : couleur).name()));
+        bouton->setIcon(Pictogrammes::icone(pictogramme, Qt::white));
+        bouton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 6px 12px; border-radius: 4px; }"
+                                             "QPushButton:focus { border: 2px solid %2; }")
+                                  .arg((_bddSeulement ? gris : couleur).name(), ConstantesInterface::couleurOrangeFonce().name()));
     };
     habiller(_ajouter, Pictogramme::ajouterPhoto, accent);
     habiller(_toutSupprimer, Pictogramme::viderCaches, ConstantesInterface::couleurRougeClair());

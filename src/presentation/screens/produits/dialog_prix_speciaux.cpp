@@ -89,7 +89,8 @@ QLabel* libelleErreur(const char* nom, QWidget* parent)
     erreur->setObjectName(QString::fromLatin1(nom));
     erreur->setTextFormat(Qt::PlainText);
     QPalette palette = erreur->palette();
-    palette.setColor(QPalette::WindowText, ConstantesInterface::couleurRougeClair());
+    // A dark red: the message must read well on the form's light background.
+    palette.setColor(QPalette::WindowText, QColor(0xC6, 0x28, 0x28));
     erreur->setPalette(palette);
     erreur->hide();
     return erreur;

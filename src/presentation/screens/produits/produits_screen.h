@@ -172,6 +172,12 @@ private:
     static QCoro::Task<> _exporterProduits(QPointer<ProduitsScreen> page);
     static QCoro::Task<> _exporterDeclinaisons(QPointer<ProduitsScreen> page);
     static QCoro::Task<std::optional<QString>> _lireUrlBaseImages(QPointer<ProduitsScreen> page);
+    // The mass actions (actions_masse_produits.cpp).
+    void _ouvrirDialogActionMasse(TypeActionMasse type);
+    static QCoro::Task<> _actionMasse(QPointer<ProduitsScreen> page, TypeActionMasse type);
+    static QCoro::Task<> _appliquerActionMasse(QPointer<ProduitsScreen> page, QList<qint64> ids,
+                                               QList<QPair<qint64, qint64>> declinaisons, QVariantMap resultat,
+                                               CibleActionMasse cible);
     QHash<qint64, EtatSuppressionLigne> _etatsSuppression;
     bool _trierParIdApresImport = false;
     bool _recreerGrilleApresImport = false;
