@@ -97,6 +97,14 @@ struct ValeursVuesPage {
     ValeurObservable<int>* compteurChangementBoutiqueVu = nullptr;
 };
 
+// The same values held shared by the page: a check still running keeps them alive after the page is gone.
+struct SouvenirsVuesPage {
+    std::shared_ptr<ValeurObservable<int>> compteurVideCacheVu;
+    std::shared_ptr<ValeurObservable<std::optional<qint64>>> langueVue;
+    std::shared_ptr<ValeurObservable<std::optional<QString>>> serveurVu;
+    std::shared_ptr<ValeurObservable<int>> compteurChangementBoutiqueVu;
+};
+
 class HelperScreen {
 public:
     HelperScreen() = delete;
@@ -250,6 +258,10 @@ public:
     static void verifierEtRechargerSiNecessaire(ValeursVuesPage vues, QWidget* page, std::function<void(bool)> recharger,
                                                 std::function<void(bool)> definirVerificationEnCours,
                                                 bool verificationEnCours);
+    // The same for a page holding its values shared: `recharger` runs and `*verificationEnCours`
+    // (a member of the page) is written only while the page lives.
+    static void verifierPageSiNecessaire(SouvenirsVuesPage souvenirs, QWidget* page, bool* verificationEnCours,
+                                         std::function<void(bool)> recharger);
     // The reload reason ("cache_vide", "changement_boutique", "changement_serveur",
     // "changement_langue", "premiere_visite") or none; updates the remembered values.
     static QCoro::Task<std::optional<QString>> verifierBesoinRechargement(ValeursVuesPage vues);

@@ -85,6 +85,27 @@ void HelperScreen::verifierEtRechargerSiNecessaire(ValeursVuesPage vues, QWidget
     });
 }
 
+void HelperScreen::verifierPageSiNecessaire(SouvenirsVuesPage souvenirs, QWidget* page, bool* verificationEnCours,
+                                            std::function<void(bool)> recharger)
+{
+    const ValeursVuesPage vues{.compteurVideCacheVu = souvenirs.compteurVideCacheVu.get(),
+                               .langueVue = souvenirs.langueVue.get(),
+                               .serveurVu = souvenirs.serveurVu.get(),
+                               .compteurChangementBoutiqueVu = souvenirs.compteurChangementBoutiqueVu.get()};
+    QPointer<QWidget> garde(page);
+    verifierEtRechargerSiNecessaire(
+        vues, page,
+        [garde, souvenirs, recharger = std::move(recharger)](bool forcer) {
+            if (garde)
+                recharger(forcer);
+        },
+        [garde, verificationEnCours](bool enCours) {
+            if (garde)
+                *verificationEnCours = enCours;
+        },
+        *verificationEnCours);
+}
+
 QCoro::Task<> HelperScreen::_verifierEtRecharger(ValeursVuesPage vues, QPointer<QWidget> page,
                                                  std::function<void(bool)> recharger,
                                                  std::function<void(bool)> definirVerificationEnCours)

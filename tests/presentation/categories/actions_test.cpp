@@ -8,7 +8,7 @@
 #include "presentation/screens/categories/dialog_ajout_categorie.h"
 #include "presentation/screens/categories/dialog_edition_description_categorie.h"
 #include "presentation/screens/categories/dialog_suppression_categorie.h"
-#include "presentation/screens/produits/zone_image_produit.h"
+#include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"

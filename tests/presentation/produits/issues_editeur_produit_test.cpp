@@ -11,7 +11,7 @@
 
 #include "presentation/screens/produits/dialog_ajout_produit.h"
 #include "presentation/screens/produits/issues_editeur_produit.h"
-#include "presentation/screens/produits/zone_image_produit.h"
+#include "presentation/widgets/images/zone_image_produit.h"
 
 #include <QComboBox>
 #include <QDropEvent>

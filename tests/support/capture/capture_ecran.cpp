@@ -52,7 +52,7 @@
 #include "presentation/screens/categories/vue_arbre_categories.h"
 #include "presentation/screens/produits/arbre_categories_produits.h"
 #include "presentation/screens/produits/dialog_ajout_produit.h"
-#include "presentation/screens/produits/zone_image_produit.h"
+#include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/grille_produits.h"
 #include "presentation/widgets/navigation/modele_arbre_categories.h"

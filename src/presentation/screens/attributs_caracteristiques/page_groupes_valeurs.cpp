@@ -735,24 +735,8 @@ RappelProgression PageGroupesValeurs::_rappelProgression()
 
 void PageGroupesValeurs::_verifierServeurSiNecessaire()
 {
-    const ValeursVuesPage vues{.compteurVideCacheVu = _compteurCacheVu.get(),
-                               .langueVue = _idLangueVue.get(),
-                               .serveurVu = _serveurVu.get(),
-                               .compteurChangementBoutiqueVu = _compteurBoutiqueVu.get()};
-    QPointer<PageGroupesValeurs> moi(this);
-    // The remembered values ride with the callback, so a check still running outlives the page.
-    const auto recharger = [moi, vues = std::make_tuple(_serveurVu, _idLangueVue, _compteurCacheVu,
-                                                         _compteurBoutiqueVu)](bool forcer) {
-        if (moi)
-            moi->_recharger(forcer);
-    };
-    HelperScreen::verifierEtRechargerSiNecessaire(
-        vues, this, recharger,
-        [moi](bool enCours) {
-            if (moi)
-                moi->_verificationEnCours = enCours;
-        },
-        _verificationEnCours);
+    HelperScreen::verifierPageSiNecessaire({_compteurCacheVu, _idLangueVue, _serveurVu, _compteurBoutiqueVu}, this, &_verificationEnCours,
+                                          [this](bool forcer) { _recharger(forcer); });
 }
 
 void PageGroupesValeurs::_recharger(bool forcer)

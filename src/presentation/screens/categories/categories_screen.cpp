@@ -610,24 +610,8 @@ void CategoriesScreen::_onProgression(int pourcentage, const QString& message)
 
 void CategoriesScreen::_verifierServeurSiNecessaire()
 {
-    const ValeursVuesPage vues{.compteurVideCacheVu = _compteurCacheVu.get(),
-                               .langueVue = _idLangueVue.get(),
-                               .serveurVu = _serveurVu.get(),
-                               .compteurChangementBoutiqueVu = _compteurChangementBoutiqueVu.get()};
-    QPointer<CategoriesScreen> moi(this);
-    // The remembered values ride with the callback, so a check still running outlives the page.
-    const auto recharger = [moi, vues = std::make_tuple(_serveurVu, _idLangueVue, _compteurCacheVu,
-                                                         _compteurChangementBoutiqueVu)](bool forcer) {
-        if (moi)
-            moi->_chargerAvecFeedback(forcer);
-    };
-    HelperScreen::verifierEtRechargerSiNecessaire(
-        vues, this, recharger,
-        [moi](bool enCours) {
-            if (moi)
-                moi->_verificationEnCours = enCours;
-        },
-        _verificationEnCours);
+    HelperScreen::verifierPageSiNecessaire({_compteurCacheVu, _idLangueVue, _serveurVu, _compteurChangementBoutiqueVu}, this, &_verificationEnCours,
+                                          [this](bool forcer) { _chargerAvecFeedback(forcer); });
 }
 
 void CategoriesScreen::_chargerAvecFeedback(bool forcer)

@@ -339,22 +339,8 @@ QList<QVariantMap> EcranConfiguration::_obtenirEtapesVisuellesConfiguration()
 void EcranConfiguration::_verifierServeurSiNecessaire()
 {
     // Without the shop counter: a change of the selected shop alone does not reload the settings.
-    const ValeursVuesPage vues{.compteurVideCacheVu = _compteurCacheVu.get(),
-                               .langueVue = _idLangueVue.get(),
-                               .serveurVu = _nomServeurVu.get()};
-    QPointer<EcranConfiguration> moi(this);
-    // The remembered values ride with the callback, so a check still running outlives the page safely.
-    const auto recharger = [moi, serveur = _nomServeurVu, langue = _idLangueVue, cache = _compteurCacheVu](bool) {
-        if (moi)
-            moi->_rechargerApresVerification();
-    };
-    HelperScreen::verifierEtRechargerSiNecessaire(
-        vues, this, recharger,
-        [moi](bool enCours) {
-            if (moi)
-                moi->_verificationEnCours = enCours;
-        },
-        _verificationEnCours);
+    HelperScreen::verifierPageSiNecessaire({_compteurCacheVu, _idLangueVue, _nomServeurVu, nullptr}, this,
+                                          &_verificationEnCours, [this](bool) { _rechargerApresVerification(); });
 }
 
 void EcranConfiguration::_rechargerApresVerification()

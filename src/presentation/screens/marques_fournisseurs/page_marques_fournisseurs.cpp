@@ -492,24 +492,8 @@ void PageMarquesFournisseurs::onPageDevientVisible()
 
 void PageMarquesFournisseurs::_verifierEtRecharger()
 {
-    const ValeursVuesPage vues{.compteurVideCacheVu = _compteurCacheVu.get(),
-                               .langueVue = _idLangueVue.get(),
-                               .serveurVu = _serveurVu.get(),
-                               .compteurChangementBoutiqueVu = _compteurChangementBoutiqueVu.get()};
-    QPointer<PageMarquesFournisseurs> moi(this);
-    // The remembered values ride with the callback, so a check still running outlives the page.
-    const auto recharger = [moi, vues = std::make_tuple(_serveurVu, _idLangueVue, _compteurCacheVu,
-                                                         _compteurChangementBoutiqueVu)](bool forcer) {
-        if (moi)
-            moi->_recharger(forcer);
-    };
-    HelperScreen::verifierEtRechargerSiNecessaire(
-        vues, this, recharger,
-        [moi](bool enCours) {
-            if (moi)
-                moi->_verificationEnCours = enCours;
-        },
-        _verificationEnCours);
+    HelperScreen::verifierPageSiNecessaire({_compteurCacheVu, _idLangueVue, _serveurVu, _compteurChangementBoutiqueVu}, this, &_verificationEnCours,
+                                          [this](bool forcer) { _recharger(forcer); });
 }
 
 std::function<void(int, const QString&)> PageMarquesFournisseurs::_rappelProgression()

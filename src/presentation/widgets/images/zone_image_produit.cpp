@@ -1,4 +1,4 @@
-#include "presentation/screens/produits/zone_image_produit.h"
+#include "presentation/widgets/images/zone_image_produit.h"
 
 #include "config/constantes_interface.h"
 #include "plateforme/traductions.h"

@@ -1,4 +1,4 @@
-#include "presentation/screens/produits/interrupteur_formulaire.h"
+#include "presentation/widgets/interrupteur_formulaire.h"
 
 #include "presentation/widgets/grille/toggle_booleen.h"
 
