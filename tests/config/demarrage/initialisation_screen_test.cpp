@@ -1,6 +1,7 @@
 // The start-up screens on the offscreen platform: the initialisation screen's success and
 // failure paths, a credential store that keeps it waiting, its disappearance while it works,
 // and the root window's placement.
+#include "application.h"
 #include "config/enumerations.h"
 #include "config/exceptions.h"
 #include "config/injection_dependances.h"
@@ -43,8 +44,10 @@ protected:
     }
     void TearDown() override
     {
-        // Lets a deferred deletion or a fade still running end before the next test.
+        // Lets a deferred deletion or a fade still running end, then the loads the home's pages
+        // started end as at the program's exit, before their services go.
         tests::patienter(std::chrono::milliseconds(50));
+        terminerTachesEnAttente();
         LocalisateurServices::instance().reinitialiser();
     }
 
