@@ -1,9 +1,10 @@
 #include "presentation/widgets/helper_screen.h"
 
+#include "plateforme/attente_fermeture.h"
+#include "plateforme/attente_signal.h"
 #include "config/exceptions.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
-#include "plateforme/valeur_observable.h"
 #include "presentation/widgets/grille/dialogue_reorganisation_colonnes.h"
 #include "presentation/widgets/grille/etat_data_grid.h"
 #include "presentation/widgets/grille/grille_donnees.h"
@@ -11,7 +12,6 @@
 #include "services/utils/service_debug.h"
 
 #include <QAction>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QKeyEvent>
 #include <QMenu>
@@ -31,7 +31,8 @@ QCoro::Task<std::optional<QString>> choisirDansMenuGrille(QList<EntreeMenu> entr
                                            entree.tooltipDesactive);
     QObject::connect(menu, &QMenu::triggered, menu, [choix](QAction* action) { *choix = action->data().toString(); });
     menu->popup(position);
-    co_await qCoro(menu.data(), &QMenu::aboutToHide);
+    AttenteSignal fermeture(menu.data(), &QMenu::aboutToHide);
+    co_await fermeture;
     // The chosen entry is triggered right after the menu hides.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (menu)
@@ -125,13 +126,10 @@ QCoro::Task<> HelperScreen::afficherDialogueReorganisationColonnes(std::shared_p
                                                         std::move(ordre), page->window());
     dialogue->setObjectName(QStringLiteral("dialogueReorganisationColonnes"));
     QObject::connect(dialogue, &QDialog::finished, dialogue, &QObject::deleteLater);
-    // Closed by the user, or gone with its window (an object being destroyed no longer
-    // delivers its own signals to a coroutine: a relay of our own does).
-    const auto fin = std::make_unique<ValeurObservable<bool>>(false);
-    QObject::connect(dialogue, &QDialog::finished, fin.get(), [relais = fin.get()] { relais->definir(true); });
-    QObject::connect(dialogue, &QObject::destroyed, fin.get(), [relais = fin.get()] { relais->definir(true); });
+    // Closed by the user, or gone with its window.
+    AttenteFermeture fermeture(dialogue);
     dialogue->open();
-    co_await qCoro(fin.get(), &SignalValeurObservable::valeurChangee);
+    co_await fermeture;
 }
 
 EtatDataGrid HelperScreen::sauvegarderEtatDataGrid(const GrilleDonnees* grille)

@@ -2,6 +2,7 @@
 // The home screen on the real start-up services (temporary local database, credential store in
 // memory) with stand-in pages for the sections whose screens are not built here: each records
 // what the home screen asks of it in one shared journal.
+#include "application.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
@@ -86,6 +87,7 @@ protected:
         delete accueil;
         patienter(std::chrono::milliseconds(20));
         Traductions::instance().changerLangue(QStringLiteral("fr"));
+        terminerTachesEnAttente();
         LocalisateurServices::instance().reinitialiser();
     }
 

@@ -194,9 +194,12 @@ TEST_F(ActionsCategoriesTest, LEditeurVerifieLaLangueAfficheeEtLesFichiersImage)
 
     // The other language's name stays empty: only the language shown is checked.
     champ("urlReecriteCategorie")->clear();
+    espion->textes.clear();
     QTest::keyClicks(champ("nomCategorie"), QStringLiteral("Soldes"));
     QTest::keyClick(champ("nomCategorie"), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe(QStringLiteral("POST"), QStringLiteral("/api/categories")).size() == 1; }, 10000));
+    // The creation ends (its shop links, its outcome shown) before the services go with the test.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !espion->textes.isEmpty(); }, 10000));
 }
 
 TEST_F(ActionsCategoriesTest, UnRenommageResteOrangeJusquAuPut)

@@ -4,6 +4,7 @@
 // configuration managers, the connection test, the shared MySQL connection, the cache reset,
 // the journal and the change queue (no periodic pass), registered in the service locator,
 // which is emptied afterwards.
+#include "application.h"
 #include "donnees/workers/sqlite/base/fixture_worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -71,6 +72,9 @@ struct EnvironnementServeurs {
     {
         if (queue)
             queue->dispose();
+        // What the test left running ends first, as at the program's exit: a re-application
+        // still in a database job would otherwise resume in the next test, on freed services.
+        terminerTachesEnAttente();
         LocalisateurServices::instance().reinitialiser();
         queue.reset();
         mysql.reset();

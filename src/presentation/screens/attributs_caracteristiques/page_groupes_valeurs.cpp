@@ -1,5 +1,6 @@
 #include "presentation/screens/attributs_caracteristiques/page_groupes_valeurs.h"
 
+#include "plateforme/attente_signal.h"
 #include "config/constantes_interface.h"
 #include "config/enumerations.h"
 #include "plateforme/localisateur_services.h"
@@ -24,7 +25,6 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 
-#include <QCoro/QCoroSignal>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -634,8 +634,8 @@ QCoro::Task<> PageGroupesValeurs::_supprimer(QPointer<PageGroupesValeurs> page, 
         page->_envoyerSuppression(groupes, ids, annulation, progression);
         using Genre = EtatGroupesValeurs::Genre;
         while (page) {
-            co_await qCoro(page.data(), &PageGroupesValeurs::etatBlocApplique);
-            if (!page)
+            AttenteSignal etatApplique(page.data(), &PageGroupesValeurs::etatBlocApplique);
+            if (!co_await etatApplique)
                 break;
             const Genre genre = page->_etatCourant().genre;
             if (genre == Genre::reussie || genre == Genre::erreur)

@@ -1,5 +1,6 @@
 // The page's actions on the grid and from its header: the synchronisation, the header menu,
 // the column menu and dialog, the deletion of the selected rows.
+#include "plateforme/attente_signal.h"
 #include "config/exceptions.h"
 #include "plateforme/drapeau_observable.h"
 #include "plateforme/taches.h"
@@ -11,7 +12,6 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 
-#include <QCoro/QCoroSignal>
 
 void PageMarquesFournisseurs::_gererActionMenu(const QString& valeur)
 {
@@ -115,8 +115,9 @@ QCoro::Task<> PageMarquesFournisseurs::_supprimer(QPointer<PageMarquesFournisseu
     const auto attendreFin = [](QPointer<PageMarquesFournisseurs> p) -> QCoro::Task<bool> {
         if (!p)
             co_return false;
-        co_await qCoro(p.data(), &PageMarquesFournisseurs::suppressionTerminee);
-        co_return p && p->_suppressionReussie;
+        AttenteSignal fin(p.data(), &PageMarquesFournisseurs::suppressionTerminee);
+        const bool terminee = co_await fin;
+        co_return terminee && p && p->_suppressionReussie;
     };
     std::function<QCoro::Task<bool>(qint64)> supprimerUn = [page, attendreFin](qint64 id) -> QCoro::Task<bool> {
         if (!page)

@@ -17,6 +17,8 @@
 #include "services/core/contexte_serveur_api_services.h"
 #include "services/core/travaux_connexion_serveur.h"
 
+#include "support/facteur_instrumentation.h"
+
 #include <QTcpServer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,7 +30,9 @@ protected:
     void SetUp() override
     {
         _delaisInitiaux = HelperWorkerApi::delais();
-        HelperWorkerApi::definirDelais({.attenteMax = std::chrono::milliseconds(2000),
+        // Short, so that a silent peer fails a test quickly; longer in an instrumented build,
+        // where a loaded machine answers a large page more slowly.
+        HelperWorkerApi::definirDelais({.attenteMax = std::chrono::milliseconds(2000) * facteurInstrumentation,
                                         .premierePause = std::chrono::milliseconds(10)});
         boutique.ajouterRessource(ressourceCommandes());
         boutique.ajouterRessource(ressourceEtatsCommandes());
