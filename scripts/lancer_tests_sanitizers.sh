@@ -14,7 +14,7 @@ build="${QUORBELIN_BUILD_DIR:-$racine/build-sanitizers}"
 drapeaux="-fsanitize=address,undefined -fno-omit-frame-pointer"
 # CMake passes these flags to the links as well, so every program and library gets the runtimes.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS="$drapeaux" -DCMAKE_CXX_FLAGS="$drapeaux"
+  -DCMAKE_C_FLAGS="$drapeaux" -DCMAKE_CXX_FLAGS="$drapeaux" -DQUORBELIN_DELAI_TESTS=2400
 cmake --build "$build" -j "${QUORBELIN_JOBS:-4}"
 
 # The first report ends the process with a failure, so the test that raised it fails. The

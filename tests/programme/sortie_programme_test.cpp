@@ -2,6 +2,8 @@
 // in its one window, titled and centred on its screen, its window is closed, and it ends with
 // exit code 0 (every service let go before the end); a second start keeps the language the
 // first one chose.
+#include "support/attente.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRect>
@@ -20,7 +22,8 @@
 
 namespace {
 
-constexpr int delaiMaximalMs = 60000;
+// Longer where the tests' waits are stretched (an instrumented build starts several times slower).
+const std::chrono::milliseconds delaiMaximal = tests::delaiAjuste(std::chrono::milliseconds(60000));
 
 struct Issue {
     qint64 processus = 0; // as started
@@ -67,7 +70,7 @@ Issue lancer(const QTemporaryDir& home, const QProcessEnvironment& supplement = 
     if (!programme.waitForStarted())
         return issue;
     issue.processus = programme.processId();
-    issue.fini = programme.waitForFinished(delaiMaximalMs);
+    issue.fini = programme.waitForFinished(static_cast<int>(delaiMaximal.count()));
     if (!issue.fini) {
         programme.kill();
         programme.waitForFinished();

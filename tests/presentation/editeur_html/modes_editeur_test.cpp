@@ -5,6 +5,7 @@
 // given until it is edited.
 #include "outils_editeur_test.h"
 #include "support/ecart_defilement.h"
+#include "support/facteur_instrumentation.h"
 
 #include "plateforme/traductions.h"
 #include "presentation/widgets/editeur_html/ecrivain_html.h"
@@ -159,7 +160,7 @@ TEST_F(ModesEditeurTest, UneGrandePageModifieePasseEnCodeParTranchesSansBloquerL
     // The bound checked: between two ticks of a 10 ms timer, at most 50 ms of the interface
     // thread's CPU, from the switch until the code view holds the whole text. Written at once,
     // this page held the thread for well over that.
-    constexpr qint64 ecartMaxMs = 50;
+    constexpr qint64 ecartMaxMs = 50 * tests::facteurInstrumentation;
     auto affiche = afficherEditeur(grandePage(400 * 1024));
     EditeurHtmlRiche* editeur = affiche->editeur;
     ASSERT_FALSE(editeur->modeCode());
