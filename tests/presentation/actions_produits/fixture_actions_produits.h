@@ -5,6 +5,10 @@
 // open.
 #include "presentation/produits/fixture_page_produits.h"
 
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
+#include "donnees/workers/sqlite/worker_image_type_sqlite.h"
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "plateforme/selecteur_fichiers.h"
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/grille_produits.h"
@@ -12,6 +16,7 @@
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/hote_snackbars.h"
+#include "services/data_management/service_configuration.h"
 #include "services/data_management/service_images_produits.h"
 #include "services/utils/service_navigation_web.h"
 #include "support/double_boutique_prix_speciaux.h"
@@ -64,16 +69,29 @@ protected:
         qputenv("HOME", _homeInitial);
     }
 
+    // The shop's languages cached, as a connection leaves them.
+    void cacherLangues()
+    {
+        const std::shared_ptr<BaseSqlite> base = env.worker->database();
+        const auto configuration = std::make_shared<ServiceConfiguration>(
+            env.debug, std::make_shared<WorkerLangueSqlite>(base), std::make_shared<WorkerImageTypeSqlite>(base),
+            std::make_shared<WorkerTaxeSqlite>(base), std::make_shared<WorkerBoutiqueSqlite>(base));
+        LocalisateurServices::instance().enregistrerSingleton<ServiceConfiguration>(configuration);
+        ASSERT_FALSE(attendre(configuration->obtenirLangues(true)).isEmpty());
+        env.configuration->viderCacheMemoire();
+    }
+
     GrilleDonnees* grille() const { return page->grilleProduits()->grille(); }
     QTableView* vue() const { return grille()->vuePrincipale(); }
     CellulesProduits* cellules() const { return page->grilleProduits()->cellules(); }
 
-    // The model row showing the product (its first row).
-    int ligne(qint64 idProduit) const
+    // The view row showing the product (its first row), or that combination's row.
+    int ligne(qint64 idProduit, qint64 idDeclinaison = 0) const
     {
-        const int colonne = grille()->modele()->indiceColonne("id_produit");
+        const ModeleGrille* modele = grille()->modele();
         for (int r = 0; r < vue()->model()->rowCount(); ++r) {
-            if (vue()->model()->index(r, colonne).data(Qt::EditRole).toLongLong() == idProduit)
+            const LigneGrille& l = modele->ligne(grille()->ligneModele(r));
+            if (l.value("id_produit").toLongLong() == idProduit && l.value("idDeclinaison").toLongLong() == idDeclinaison)
                 return r;
         }
         return -1;
@@ -82,16 +100,17 @@ protected:
     {
         return vue()->visualRect(vue()->model()->index(rangee, grille()->modele()->indiceColonne(champ))).center();
     }
-    void cliquerLigne(qint64 idProduit, Qt::KeyboardModifiers modificateurs = {})
+    void cliquerLigne(qint64 idProduit, Qt::KeyboardModifiers modificateurs = {}, qint64 idDeclinaison = 0)
     {
-        QTest::mouseClick(vue()->viewport(), Qt::LeftButton, modificateurs, centreCellule(ligne(idProduit), "id_produit"));
+        QTest::mouseClick(vue()->viewport(), Qt::LeftButton, modificateurs,
+                          centreCellule(ligne(idProduit, idDeclinaison), "id_produit"));
         QApplication::processEvents();
     }
 
-    // A right click on the product's row; the row menu it opened.
-    QMenu* clicDroit(qint64 idProduit)
+    // A right click on the product's (or combination's) row; the row menu it opened.
+    QMenu* clicDroit(qint64 idProduit, qint64 idDeclinaison = 0)
     {
-        const QPoint position = centreCellule(ligne(idProduit), "name");
+        const QPoint position = centreCellule(ligne(idProduit, idDeclinaison), "name");
         QContextMenuEvent evenement(QContextMenuEvent::Mouse, position, vue()->viewport()->mapToGlobal(position));
         QApplication::sendEvent(vue()->viewport(), &evenement);
         QMenu* menu = nullptr;

@@ -1,6 +1,6 @@
 // The specific prices dialog opened from the products page: the empty list, a 10 % price
-// created at the shop double as a fraction and its "%" badge once the dialog is closed, a
-// confirmed deletion; the form's rules, what can be typed, and the dates.
+// created at the shop double (or in the shop's database) as a fraction and its "%" badge once
+// the dialog is closed, a confirmed deletion; the form's rules, what can be typed, and the dates.
 #include "fixture_actions_produits.h"
 
 #include "presentation/screens/produits/dialog_prix_speciaux.h"
@@ -100,6 +100,43 @@ TEST_F(PrixSpeciauxPageTest, UnPrixDeDixPourcentArriveEnFractionPuisLeBadgeSeMon
     EXPECT_EQ(boutique.element(QStringLiteral("specific_prices"), id), nullptr);
     QTest::keyClick(liste, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return badge(1).isEmpty(); }, 5000));
+}
+
+TEST_F(PrixSpeciauxPageTest, ParLaBaseUnPrixDeDixPourcentEstStockeEnFractionEtSeRelitEnPourcent)
+{
+    ouvrirMaison();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cellules()->prixSpeciauxCharges(); }, 5000));
+    attendre(env.methodes->configurerBddPourTout());
+    boutique.viderRequetes();
+
+    cliquerLigne(1);
+    QMenu* menu = clicDroit(1);
+    ASSERT_NE(menu, nullptr);
+    choisir(menu, "gerer_prix_speciaux");
+    auto* liste = dialogue<DialogPrixSpeciaux>();
+    ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !liste->enChargement(); }, 5000));
+    QTest::mouseClick(liste->findChild<QPushButton*>(DialogPrixSpeciaux::nomBoutonAjouter), Qt::LeftButton);
+    auto* form = dialogue<DialogFormulairePrixSpecial>();
+    ASSERT_NE(form, nullptr);
+    saisir(form->findChild<QLineEdit*>(DialogFormulairePrixSpecial::nomReduction), "10");
+    QTest::mouseClick(form->findChild<QPushButton*>(DialogFormulairePrixSpecial::nomBoutonAjouter), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liste->prix().size() == 1; }, 10000));
+    const qint64 id = liste->prix().constFirst().idSpecificPrice;
+    const QList<Ligne> stockes = base().lire(
+        QStringLiteral("SELECT id_product, CAST(reduction AS CHAR) AS r, reduction_type FROM ps_specific_price "
+                       "WHERE id_specific_price = ?"),
+        {id});
+    ASSERT_EQ(stockes.size(), 1);
+    EXPECT_EQ(stockes[0].valeur(QStringLiteral("r")).toString(), QStringLiteral("0.100000"));
+    EXPECT_EQ(stockes[0].valeur(QStringLiteral("reduction_type")).toString(), QStringLiteral("percentage"));
+    EXPECT_EQ(stockes[0].valeur(QStringLiteral("id_product")).toLongLong(), 1);
+    EXPECT_DOUBLE_EQ(liste->prix().constFirst().reduction, 10.0);
+    EXPECT_TRUE(requetesDe("POST", "/api/specific_prices").isEmpty());
+
+    QTest::mouseClick(liste->findChild<QToolButton*>(DialogPrixSpeciaux::nomBoutonFermer), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge(1) == traduire("produits.menu_gerer_prix_speciaux"); }, 5000));
 }
 
 TEST_F(PrixSpeciauxPageTest, LeFormulaireRefuseCeQuiNePeutPasEtreUnPrix)

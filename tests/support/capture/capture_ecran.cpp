@@ -143,6 +143,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -2035,6 +2036,55 @@ QImage dessinerActionsMasse(ApplicationQuorbelin& racine)
     return resultat;
 }
 
+// The products grid's row menu open on a selected product, drawn onto the page where it opens.
+QImage dessinerMenuLigne(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    // The page reads the features, brands and suppliers with its products: none, but each
+    // resource answers.
+    double_.dans([&] {
+        for (const tests::DescriptionRessource& ressource :
+             {tests::ressourceCaracteristiques(), tests::ressourceValeursCaracteristiques(), tests::ressourceMarques(),
+              tests::ressourceFournisseurs()})
+            double_.boutique().ajouterRessource(ressource);
+    });
+    ProduitsScreen* page = ouvrirPageProduits(racine, double_);
+    if (!page)
+        return {};
+    racine.resize(1400, 600);
+    laisserReposer();
+    GrilleDonnees* grille = page->grilleProduits()->grille();
+    if (!grille) {
+        echouer(QStringLiteral("grille des produits absente"));
+        return {};
+    }
+    QTableView* vue = grille->vuePrincipale();
+    const QModelIndex index = vue->model()->index(1, grille->modele()->indiceColonne(QStringLiteral("name")));
+    const QPoint position = vue->visualRect(index).center();
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, position);
+    QApplication::processEvents();
+    QContextMenuEvent clic(QContextMenuEvent::Mouse, position, vue->viewport()->mapToGlobal(position));
+    QApplication::sendEvent(vue->viewport(), &clic);
+    QMenu* menu = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            },
+            3000)) {
+        echouer(QStringLiteral("menu de ligne absent"));
+        return {};
+    }
+    menu->setActiveAction(menu->actions().value(1));
+    laisserReposer();
+    QImage fond = racine.grab().toImage();
+    QPainter peintre(&fond);
+    peintre.drawImage(racine.mapFromGlobal(menu->pos()), menu->grab().toImage());
+    peintre.end();
+    menu->close();
+    laisserReposer();
+    return fond;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -2101,6 +2151,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("marques"), [&] { return dessinerPageCatalogue(*racine, *double_, SectionMenu::marques); }},
         {QStringLiteral("fournisseurs"), [&] { return dessinerPageCatalogue(*racine, *double_, SectionMenu::fournisseurs); }},
         {QStringLiteral("logo_marque"), [&] { return dessinerLogoMarque(*racine, *double_); }},
+        {QStringLiteral("menu_ligne"), [&] { return dessinerMenuLigne(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

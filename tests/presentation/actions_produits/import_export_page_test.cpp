@@ -1,0 +1,189 @@
+// The products page's imports and exports through its actions menu: products and combinations
+// imported by the import dialog reach the shop double and reload the grid (products sorted by
+// id; after combinations, the list read again from the shop), and the products export writes
+// the loaded products through the real options dialog driven by the keyboard.
+#include "fixture_actions_produits.h"
+
+#include "presentation/widgets/dialogs/dialog_import.h"
+#include "presentation/widgets/dialogs/dialog_options_export.h"
+#include "presentation/widgets/dialogs/zone_depot_import.h"
+#include "services/utils/service_import.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QSettings>
+#include <QTimer>
+
+namespace tests {
+namespace {
+
+class ImportExportPageTest : public ActionsProduitsTest {
+protected:
+    void SetUp() override
+    {
+        ActionsProduitsTest::SetUp();
+        auto& localisateur = LocalisateurServices::instance();
+        localisateur.enregistrerSingleton<DemandeOptionsExport>(std::make_shared<DemandeOptionsExportDialogue>());
+        localisateur.enregistrerSingleton<QSettings>(
+            std::make_shared<QSettings>(home.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat));
+        localisateur.enregistrerFabrique<ServiceImport>([] {
+            return std::make_shared<ServiceImport>(obtenirInstance<ServiceDebug>(), obtenirInstance<SelecteurFichiers>(),
+                                                   obtenirInstance<QSettings>());
+        });
+        // The import maps the names to the shop's languages.
+        cacherLangues();
+    }
+
+    // "Maison" (5) chosen: product 1 alone.
+    void ouvrirMaison()
+    {
+        ouvrir();
+        cliquer(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 1; }, 10000));
+    }
+
+    // The toolbar's actions menu opened by Space, its entry reached by Down and taken by Return.
+    // The menu runs its own loop: the keys reach it from a timer.
+    void choisirAction(const QString& valeur)
+    {
+        auto* bouton = page->findChild<QToolButton*>(QStringLiteral("boutonActionsProduits"));
+        ASSERT_NE(bouton, nullptr);
+        QMenu* menu = bouton->menu();
+        const QList<QAction*> actions = menu->actions();
+        const auto trouvee =
+            std::find_if(actions.cbegin(), actions.cend(), [&](QAction* a) { return a->data().toString() == valeur; });
+        ASSERT_NE(trouvee, actions.cend()) << valeur.toStdString();
+        const int bas = static_cast<int>(std::distance(actions.cbegin(), trouvee)) + 1;
+        bool choisi = false;
+        QTimer::singleShot(50, menu, [menu, bas, &choisi] {
+            if (QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) {
+                for (int i = 0; i < bas; ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+            choisi = true;
+        });
+        bouton->setFocus();
+        QTest::keyClick(bouton, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return choisi && !menu->isVisible(); }, 3000));
+    }
+
+    // The file dropped on the import dialog, then the preview, the import step and the run.
+    void importer(const QString& nom, const QByteArray& contenu)
+    {
+        const QString chemin = home.filePath(nom);
+        QFile fichier(chemin);
+        ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+        fichier.write(contenu);
+        fichier.close();
+        auto* dialogue = this->dialogue<DialogImport>();
+        ASSERT_NE(dialogue, nullptr);
+        auto* zone = dialogue->findChild<ZoneDepotImport*>();
+        ASSERT_NE(zone, nullptr);
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(chemin)});
+        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &entree);
+        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &depot);
+        auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
+        for (int etape = 0; etape < 3; ++etape) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return principal->isEnabled() && principal->isVisible(); }, 15000)) << etape;
+            QTest::mouseClick(principal, Qt::LeftButton);
+            patienter(std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->etape() == 2 && !dialogue->importEnCours(); }, 20000));
+        for (const LigneImport& l : dialogue->lignes())
+            EXPECT_NE(l.statut, StatutImportLigne::erreur) << l.erreur.value_or(QString()).toStdString();
+        // Closed by its button: the page's shortcuts come back.
+        QTest::mouseClick(principal, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 5000));
+    }
+
+    QList<qint64> idsAffiches() const
+    {
+        QList<qint64> ids;
+        for (int r = 0; r < vue()->model()->rowCount(); ++r)
+            ids.append(grille()->modele()->ligne(grille()->ligneModele(r)).value("id_produit").toLongLong());
+        return ids;
+    }
+};
+
+TEST_F(ImportExportPageTest, TroisProduitsImportesAtteignentLaBoutiqueEtLaGrilleSeRefaitTrieeParId)
+{
+    ouvrirMaison();
+    // The grid sorted otherwise first: by name, descending.
+    grille()->trier(QStringLiteral("name"), Qt::DescendingOrder);
+    choisirAction(QStringLiteral("importer"));
+    importer(QStringLiteral("produits.csv"), "Product ID,Name *,Categories (x,y,z...),Price tax excluded\n"
+                                             ",Tabouret,5,30\n,Etagere murale,5,45\n,Miroir,5,60\n");
+
+    QStringList noms;
+    for (const RequeteRecue& q : requetesDe("POST", "/api/products"))
+        noms.append(QString::fromUtf8(q.corps));
+    ASSERT_EQ(noms.size(), 3);
+    EXPECT_TRUE(noms.at(0).contains("Tabouret"));
+    EXPECT_TRUE(noms.at(1).contains("Etagere murale"));
+    EXPECT_TRUE(noms.at(2).contains("Miroir"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 4; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idsAffiches().constFirst() == 1; }, 5000));
+    const QList<qint64> ids = idsAffiches();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << ids.size();
+    EXPECT_EQ(page->idCategorieSelectionnee(), std::optional<qint64>(5));
+}
+
+TEST_F(ImportExportPageTest, UneDeclinaisonImporteeAtteintLaBoutiqueEtLaListeEstRelueDeLaBoutique)
+{
+    ouvrirMaison();
+    // Added in the shop since the list was read: only a read from the shop shows it.
+    produitBoutique(4, QStringLiteral("Lampe de bureau"), 5);
+
+    choisirAction(QStringLiteral("importer_declinaisons"));
+    importer(QStringLiteral("declinaisons.csv"),
+             "Product ID*,Attribute (Name:Type:Position)*,Value (Value:Position)*,Quantity\n1,Couleur:color:1,Rouge:3,4\n");
+
+    EXPECT_EQ(requetesDe("POST", "/api/combinations").size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && ligne(4) >= 0; }, 15000));
+}
+
+TEST_F(ImportExportPageTest, LExportDesProduitsEcritLesProduitsCharges)
+{
+    produitBoutique(4, QStringLiteral("Lampe de bureau"), 5, {}, QStringLiteral("20.000000"));
+    ouvrir();
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 2; }, 10000));
+    const QString chemin = home.filePath(QStringLiteral("produits.csv"));
+    selecteur->enregistrement = chemin;
+    choisirAction(QStringLiteral("exporter"));
+
+    // The options by the keyboard: the current language, then CSV.
+    auto* options = dialogue<DialogOptionsExport>();
+    ASSERT_NE(options, nullptr);
+    QApplication::setActiveWindow(options);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(options));
+    for (const Qt::Key touche : {Qt::Key_Tab, Qt::Key_Tab})
+        QTest::keyClick(QApplication::focusWidget(), touche);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("formatCsv"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
+    patienter(std::chrono::milliseconds(200));
+    const std::optional<ResultatParsingImport> lu = attendre(obtenirInstance<ServiceImport>()->parserFichierDepuisChemin(chemin));
+    ASSERT_TRUE(lu.has_value());
+    EXPECT_EQ(lu->colonnes.size(), 35);
+    EXPECT_EQ(lu->colonnes.value(0), QStringLiteral("Product ID"));
+    ASSERT_EQ(lu->lignes.size(), 2);
+    QStringList ids;
+    QStringList noms;
+    for (const LigneFichierImport& l : lu->lignes) {
+        ids.append(l.valeur(QStringLiteral("Product ID")));
+        noms.append(l.valeur(QStringLiteral("Name *")));
+    }
+    ids.sort();
+    noms.sort();
+    EXPECT_EQ(ids, (QStringList{"1", "4"}));
+    EXPECT_EQ(noms, (QStringList{"Fauteuil", "Lampe de bureau"}));
+}
+
+} // namespace
+} // namespace tests
