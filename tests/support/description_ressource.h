@@ -66,6 +66,8 @@ struct DescriptionRessource {
     // What the shop does besides storing a created item (an order history sets the order's
     // current state).
     std::function<void(DoubleBoutique&, const ElementDoubleBoutique&)> apresCreation;
+    // What the shop does besides storing a modified item (a category's depth follows its parent).
+    std::function<void(DoubleBoutique&, const ElementDoubleBoutique&)> apresModification;
 
     const ChampRessource* champ(const QString& nom) const
     {

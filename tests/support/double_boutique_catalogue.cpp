@@ -30,6 +30,16 @@ ChampRessource langueCatalogueDouble(const char* nom, bool requis = false)
     return ChampRessource{.nom = QString::fromLatin1(nom), .langue = true, .requis = requis};
 }
 
+// The shop places a category one level under its parent at each save (its own depth only:
+// the shop's renumbering of a moved subtree is not played here).
+void placerCategorieSousParent(DoubleBoutique& boutique, const ElementDoubleBoutique& categorie)
+{
+    const qint64 idParent = categorie.champs.valeur(QStringLiteral("id_parent")).toLongLong();
+    const ElementDoubleBoutique* parent = boutique.element(QStringLiteral("categories"), idParent);
+    const qint64 profondeur = parent ? parent->champs.valeur(QStringLiteral("level_depth")).toLongLong() + 1 : 1;
+    boutique.modifierChamp(QStringLiteral("categories"), categorie.id, QStringLiteral("level_depth"), profondeur);
+}
+
 } // namespace
 
 DescriptionRessource ressourceGroupesAttributs()
@@ -103,15 +113,8 @@ DescriptionRessource ressourceCategories()
                           .element = QStringLiteral("product"),
                           .api = QStringLiteral("products")}},
         .images = ImagesRessource::une,
-        // The shop places a new category one level under its parent.
-        .apresCreation =
-            [](DoubleBoutique& boutique, const ElementDoubleBoutique& categorie) {
-                const qint64 idParent = categorie.champs.valeur(QStringLiteral("id_parent")).toLongLong();
-                const ElementDoubleBoutique* parent = boutique.element(QStringLiteral("categories"), idParent);
-                const qint64 profondeur =
-                    parent ? parent->champs.valeur(QStringLiteral("level_depth")).toLongLong() + 1 : 1;
-                boutique.modifierChamp(QStringLiteral("categories"), categorie.id, QStringLiteral("level_depth"), profondeur);
-            },
+        .apresCreation = placerCategorieSousParent,
+        .apresModification = placerCategorieSousParent,
     };
 }
 

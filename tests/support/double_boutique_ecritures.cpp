@@ -337,6 +337,8 @@ ReponseDouble DoubleBoutique::ecrireElement(const RequeteRecue& requete, const D
     elements.insert(resultat.id, resultat);
     if (creation && description.apresCreation)
         description.apresCreation(*this, resultat);
+    else if (!creation && description.apresModification)
+        description.apresModification(*this, resultat);
 
     // The answer echoes the item; a creation's id comes as a text (the database's last id).
     ReponseDouble reponse = lireElement(requete, description, resultat.id, json);

@@ -10,7 +10,12 @@
 #include "presentation/screens/categories/dialog_suppression_categorie.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
+#include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/selecteurs/dialog_selection_categorie_arbre.h"
+#include "presentation/widgets/selecteurs/face_selecteur.h"
+#include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
+#include "presentation/widgets/selecteurs/selecteur_categorie.h"
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/utils/service_navigation_web.h"
@@ -22,6 +27,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 namespace tests {
@@ -77,6 +83,78 @@ protected:
         ASSERT_NE(trouvee, actions.cend());
         (*trouvee)->trigger();
         menu->hide();
+    }
+
+    // Opens a popup's menu with Space and picks the entry `bas` steps below the first one.
+    static void choisirAuClavier(FaceSelecteur* face, int bas)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([face] { return face->isVisible(); }, 5000));
+        face->setFocus();
+        QTest::keyClick(face, Qt::Key_Space);
+        QPointer<QMenu> menu = face->menuOuvert();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        for (int i = 0; i < bas; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    // Opens the editor of `id` from its menu, picks `parent` with a click in the parent field's
+    // tree dialog, and saves with Enter in the name.
+    void changerParent(qint64 id, qint64 parent)
+    {
+        choisirDansMenuNoeud(id, QStringLiteral("modifier"));
+        ASSERT_TRUE(attendreEditeur());
+        auto* champParent = editeur()->findChild<SelecteurCategorie*>(QStringLiteral("selecteurParentCategorie"));
+        ASSERT_NE(champParent, nullptr);
+        QTest::mouseClick(champParent->boite(), Qt::LeftButton);
+        DialogSelectionCategorieArbre* choix = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                choix = editeur()->findChild<DialogSelectionCategorieArbre*>();
+                return choix && choix->isVisible() && !choix->enChargement() && choix->modele()->rowCount() > 0;
+            },
+            10000));
+        QTest::qWait(200);
+        const QModelIndexList trouves = choix->modele()->match(choix->modele()->index(0, 0), DialogSelectionCategorieArbre::roleId,
+                                                               parent, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(trouves.isEmpty());
+        choix->arbre()->scrollTo(trouves.first());
+        QTest::mouseClick(choix->arbre()->viewport(), Qt::LeftButton, {}, choix->arbre()->visualRect(trouves.first()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editeur() && editeur()->idParent() == parent; }, 5000));
+        QTest::keyClick(champ("nomCategorie"), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editeur(); }, 5000));
+    }
+
+    // The description editor opened by a click on the node's description text, its languages read.
+    DialogEditionDescriptionCategorie* ouvrirDescription(qint64 id)
+    {
+        DialogEditionDescriptionCategorie* dialogue = nullptr;
+        vue()->scrollTo(noeud(id));
+        const QRect description = VueArbreCategories::rectangleZone(vue()->visualRect(noeud(id)), ZoneNoeud::description);
+        QTest::mouseClick(vue()->viewport(), Qt::LeftButton, {}, description.center());
+        QTest::qWaitFor(
+            [&] {
+                for (DialogEditionDescriptionCategorie* d : page->findChildren<DialogEditionDescriptionCategorie*>())
+                    if (d->isVisible() && d->editeur())
+                        dialogue = d;
+                return dialogue != nullptr;
+            },
+            5000);
+        return dialogue;
+    }
+    // Replaces the active language's text in the code view.
+    static void remplacerCode(DialogEditionDescriptionCategorie* d, const QString& html)
+    {
+        if (!d->editeur()->modeCode()) {
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("segmentCode")), Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        QPlainTextEdit* code = d->editeur()->vueCode();
+        code->setFocus();
+        QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(code, html);
     }
 };
 
@@ -263,18 +341,154 @@ TEST_F(ActionsCategoriesTest, SupprimerUneCategorieASeptDescendantsEnNommeCinqPu
 TEST_F(ActionsCategoriesTest, LaDescriptionGardeCeQuiEstTapeEtRendLesAutresLanguesOctetPourOctet)
 {
     connecter(MethodeOperation::api);
-    arbreDouble();
+    // Maison's English text holds what a conversion would touch: CR LF, an entity, spaces.
+    const QString anglais = QStringLiteral("<p>Home&nbsp;sweet</p>\r\n<div class=\"x\">  home  </div>");
+    for (const CategorieArbre& a : arbreCategories())
+        categorieDouble(a, a.id == 5 ? QList<QPair<qint64, QString>>{{1, QStringLiteral("<p>Maison</p>")}, {2, anglais}}
+                                     : QList<QPair<qint64, QString>>{});
     ouvrir();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ouvert(2); }, 3000));
-    const QRect description = VueArbreCategories::rectangleZone(vue()->visualRect(noeud(5)), ZoneNoeud::description);
-    QTest::mouseClick(vue()->viewport(), Qt::LeftButton, {}, description.center());
-    DialogEditionDescriptionCategorie* dialogue = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogEditionDescriptionCategorie*>()) && dialogue->editeur(); }, 5000));
+    DialogEditionDescriptionCategorie* dialogue = ouvrirDescription(5);
+    ASSERT_NE(dialogue, nullptr);
     // Escape before any change closes it, the page stays.
     QTest::keyClick(dialogue, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 3000));
     EXPECT_TRUE(page->isVisible());
-    patienter(std::chrono::milliseconds(50));
+
+    // A change then the close button, or "commun.annuler": nothing saved; Escape no longer closes.
+    for (const char* bouton : {DialogEditionDescriptionCategorie::nomBoutonFermer, "annulerDialog"}) {
+        SCOPED_TRACE(bouton);
+        dialogue = ouvrirDescription(5);
+        ASSERT_NE(dialogue, nullptr);
+        remplacerCode(dialogue, QStringLiteral("<p>Perdu</p>"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->modifie(); }, 3000));
+        QTest::keyClick(dialogue, Qt::Key_Escape);
+        patienter(std::chrono::milliseconds(50));
+        EXPECT_TRUE(dialogue->isVisible());
+        QTest::mouseClick(dialogue->findChild<QAbstractButton*>(QLatin1String(bouton)), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 3000));
+    }
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(local(5).lireDescription(1), QStringLiteral("<p>Maison</p>"));
+
+    // Typed in French, English looked at, back to French: the typed text is there.
+    dialogue = ouvrirDescription(5);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_EQ(dialogue->idLangueActive(), 1);
+    remplacerCode(dialogue, QStringLiteral("<p>Maison neuve</p>"));
+    choisirAuClavier(dialogue->selecteurLangues()->face(), 1);
+    ASSERT_EQ(dialogue->idLangueActive(), 2);
+    EXPECT_EQ(dialogue->editeur()->obtenirHtml(), anglais);
+    choisirAuClavier(dialogue->selecteurLangues()->face(), 0);
+    ASSERT_EQ(dialogue->idLangueActive(), 1);
+    EXPECT_EQ(dialogue->editeur()->obtenirHtml(), QStringLiteral("<p>Maison neuve</p>"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal().isEmpty(); }, 5000));
+    attendreQueue();
+    // Only French changed; English is the stored text, byte for byte.
+    EXPECT_EQ(local(5).lireDescription(1), QStringLiteral("<p>Maison neuve</p>"));
+    EXPECT_EQ(local(5).lireDescription(2), anglais);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return boutique.element(QStringLiteral("categories"), 5)->textes.value(QStringLiteral("description")).value(1)
+                     == QStringLiteral("<p>Maison neuve</p>"); },
+        8000));
+}
+
+TEST_F(ActionsCategoriesTest, UnParentChangeDansLEditeurDeplaceLaCategorieParLeServiceWeb)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ouvrir();
+    changerParent(7, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noeud(7).isValid() && noeud(7).parent() == noeud(5); }, 10000));
+    // The move is journalled, then replayed at the shop, and the depth follows the parent.
+    attendreQueue();
+    EXPECT_FALSE(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/categories/7")).isEmpty());
+    const ElementDoubleBoutique* sept = boutique.element(QStringLiteral("categories"), 7);
+    ASSERT_NE(sept, nullptr);
+    EXPECT_EQ(sept->champs.valeur("id_parent").toLongLong(), 5);
+    EXPECT_EQ(sept->champs.valeur("level_depth").toLongLong(), 3);
+    EXPECT_EQ(local(7).idParent, 5);
+    EXPECT_EQ(nomDouble(7), QStringLiteral("Cuisine"));
+}
+
+TEST_F(ActionsCategoriesTest, UnParentChangeDansLEditeurDeplaceLaCategorieParLaBaseDeDonnees)
+{
+    connecter(MethodeOperation::baseDonnees);
+    arbreMysql();
+    ouvrir();
+    changerParent(7, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noeud(7).isValid() && noeud(7).parent() == noeud(5); }, 10000));
+    const auto ligne = [&](qint64 id) {
+        return base().lire(QStringLiteral("SELECT id_parent, nleft, nright, level_depth FROM ps_category WHERE id_category = ?"),
+                           {id}).value(0);
+    };
+    const Ligne sept = ligne(7);
+    const Ligne cinq = ligne(5);
+    EXPECT_EQ(sept.valeur("id_parent").toLongLong(), 5);
+    EXPECT_EQ(sept.valeur("level_depth").toLongLong(), 3);
+    EXPECT_GT(sept.valeur("nleft").toLongLong(), cinq.valeur("nleft").toLongLong());
+    EXPECT_LT(sept.valeur("nright").toLongLong(), cinq.valeur("nright").toLongLong());
+    // Accueil's bounds still hold the whole moved subtree.
+    EXPECT_LT(ligne(2).valeur("nleft").toLongLong(), cinq.valeur("nleft").toLongLong());
+    EXPECT_GT(ligne(2).valeur("nright").toLongLong(), sept.valeur("nright").toLongLong());
+}
+
+TEST_F(ActionsCategoriesTest, LImageExistanteNeSeSupprimeQuApresConfirmation)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    boutique.ajouterImage(QStringLiteral("categories"), 7, QByteArray("jpeg"));
+    const QString fichier = imageSurDisque(7);
+    ouvrir();
+    choisirDansMenuNoeud(7, QStringLiteral("modifier"));
+    ASSERT_TRUE(attendreEditeur());
+    ASSERT_EQ(editeur()->imageExistante(), true);
+    ASSERT_TRUE(editeur()->zoneImage()->boutonRetirer()->isVisible());
+    const auto repondre = [&](const char* bouton) {
+        QPushButton* reponse = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (reponse = editeur()->findChild<QPushButton*>(QLatin1String(bouton))) && reponse->isVisible(); }, 3000));
+        QTest::mouseClick(reponse, Qt::LeftButton);
+    };
+    // Refused: nothing sent, the image stays.
+    QTest::mouseClick(editeur()->zoneImage()->boutonRetirer(), Qt::LeftButton);
+    repondre(DialogConfirmation::nomBoutonRefuser);
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/images/categories")).isEmpty());
+    EXPECT_EQ(editeur()->imageExistante(), true);
+    // Confirmed: deleted at the shop and on disk, the editor stays open without it.
+    QTest::mouseClick(editeur()->zoneImage()->boutonRetirer(), Qt::LeftButton);
+    repondre(DialogConfirmation::nomBoutonConfirmer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editeur()->imageExistante() == false; }, 10000));
+    EXPECT_EQ(requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/images/categories/7")).size(), 1);
+    EXPECT_TRUE(boutique.images(QStringLiteral("categories"), 7).isEmpty());
+    EXPECT_FALSE(QFile::exists(fichier));
+    EXPECT_FALSE(editeur()->zoneImage()->boutonRetirer()->isVisible());
+}
+
+TEST_F(ActionsCategoriesTest, ParLeServiceWebDecocherUneBoutiqueALaCreationAvertitQuatreSecondes)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ouvrir();
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouterCategorie")), Qt::LeftButton);
+    ASSERT_TRUE(attendreEditeur());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editeur()->boutiquesIds() == QList<int>{1, 2, 3}; }, 5000));
+    // Menu rows: every shop, a divider, then the shops; shop 2 is two steps below the first row.
+    choisirAuClavier(editeur()->selecteurBoutiques()->face(), 2);
+    QWidget* avertissement = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (avertissement = HoteSnackBars::pour(editeur())->snackBarAffichee()); }, 3000));
+    EXPECT_EQ(avertissement->findChild<QLabel*>(QStringLiteral("texteSnackBar"))->text(),
+              traduire(QStringLiteral("erreurs.limitation_api_creation_boutique")));
+    EXPECT_EQ(editeur()->boutiquesIds(), (QList<int>{1, 2, 3}));
+    // Four seconds on screen, not the short default of these tests.
+    QPointer<QWidget> suivi(avertissement);
+    patienter(std::chrono::milliseconds(3500));
+    EXPECT_TRUE(suivi && suivi->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !suivi || !suivi->isVisible(); }, 1500));
 }
 
 TEST_F(ActionsCategoriesTest, LeSiteDeLaBoutiqueSOuvreSansCleNiSchemaEtranger)

@@ -173,6 +173,51 @@ TEST_F(CategoriesScreenTest, ReduireToutAvantQueLArbreSoitPretNeFaitRien)
     EXPECT_FALSE(ouvert(5));
 }
 
+// The product counts as the shop's database gives them, drawn in each row's count badge.
+class CompteursCategoriesTest : public PageCategoriesTest {};
+
+TEST_F(CompteursCategoriesTest, NeufCentNeufDessineUnCercleCentUneBoiteArrondie)
+{
+    connecter(MethodeOperation::baseDonnees);
+    arbreMysql();
+    struct Cas {
+        qint64 id;
+        int produits;
+        bool cercle;
+    };
+    const QList<Cas> cas{{6, 99, true}, {8, 100, false}};
+    for (const Cas& c : cas)
+        for (int produit = 1; produit <= c.produits; ++produit)
+            base().inserer(QStringLiteral("category_product"), {{QStringLiteral("id_category"), c.id},
+                                                                {QStringLiteral("id_product"), produit},
+                                                                {QStringLiteral("position"), produit}});
+    ouvrir();
+    vue()->expandAll();
+    vue()->setCurrentIndex(noeud(2));
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.produits);
+        ASSERT_EQ(noeud(c.id).data(ModeleArbreCategories::RoleNombreProduits).toInt(), c.produits);
+        vue()->scrollTo(noeud(c.id));
+        patienter(std::chrono::milliseconds(50));
+        const QImage image = vue()->viewport()->grab().toImage();
+        // The badge, 24 high, starts 28 below the information zone's top, centred in it: its
+        // left edge found on its middle line; a circle leaves the corner of its square empty,
+        // a rounded box fills it.
+        const QRect zone = VueArbreCategories::rectangleZone(vue()->visualRect(noeud(c.id)), ZoneNoeud::actif);
+        const int haut = zone.top() + 28;
+        const QColor dehors = image.pixelColor(zone.left() + 1, haut + 12);
+        const auto proche = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12;
+        };
+        int gauche = zone.center().x();
+        while (gauche > zone.left() && !proche(image.pixelColor(gauche - 1, haut + 12), dehors))
+            --gauche;
+        ASSERT_LT(gauche, zone.center().x() - 8);
+        const QColor coin = image.pixelColor(gauche + 1, haut + 3);
+        EXPECT_EQ(proche(coin, image.pixelColor(gauche - 2, haut + 3)), c.cercle) << coin.name().toStdString();
+    }
+}
+
 TEST_F(CategoriesScreenTest, UnCacheVideEnArrierePlanRechargeToutAuRetourSansVerification)
 {
     ouvrirArbre();
@@ -333,11 +378,20 @@ TEST_F(CategoriesScreenTest, UnRetourEnArriereConfirmeRechargeUneFoisEtEchapNeFe
     QTest::mouseClick(ligne, Qt::LeftButton, {}, QPoint(ligne->width() - 40, 10));
     auto* confirmer = second->findChild<QPushButton*>(DialogRollback::nomBoutonConfirmer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirmer->isEnabled(); }, 3000));
+    boutique.viderRequetes();
     QTest::mouseClick(confirmer, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert() && chargements() == 1; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return nom(5) == QStringLiteral("Maison"); }, 15000));
     patienter(std::chrono::milliseconds(300));
     EXPECT_EQ(chargements(), 1);
+    // Written back once in each shop holding Maison (1 and 3), as the shop keeps its texts per shop.
+    attendreQueue();
+    EXPECT_EQ(nomDouble(5), QStringLiteral("Maison"));
+    QStringList boutiquesEcrites;
+    for (const RequeteRecue& r : requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/categories/5")))
+        boutiquesEcrites.append(r.parametre(QStringLiteral("id_shop")));
+    boutiquesEcrites.sort();
+    EXPECT_EQ(boutiquesEcrites, (QStringList{"1", "3"}));
 }
 
 TEST_F(CategoriesScreenTest, ExporterAvertitSansCategorieEtEcritSinonLesCategoriesChargees)

@@ -97,16 +97,16 @@ protected:
         });
     }
 
-    // One category at the shop double, in languages 1 and 2.
-    void categorieDouble(const CategorieArbre& a)
+    // One category at the shop double, in languages 1 and 2, with these descriptions if any.
+    void categorieDouble(const CategorieArbre& a, const QList<QPair<qint64, QString>>& descriptions = {})
     {
-        boutique.ajouterElement(
-            QStringLiteral("categories"),
-            Ligne{{"id", a.id}, {"id_parent", a.parent}, {"level_depth", a.profondeur}, {"active", "1"},
-                  {"position", a.position}, {"is_root_category", a.racine ? "1" : "0"}, {"id_shop_default", 1},
-                  {"name", languesDouble({{1, a.nom}, {2, a.nom + " EN"}})},
-                  {"link_rewrite", languesDouble({{1, a.nom.toLower()}, {2, a.nom.toLower() + "-en"}})}},
-            a.boutiques);
+        Ligne ligne{{"id", a.id}, {"id_parent", a.parent}, {"level_depth", a.profondeur}, {"active", "1"},
+                    {"position", a.position}, {"is_root_category", a.racine ? "1" : "0"}, {"id_shop_default", 1},
+                    {"name", languesDouble({{1, a.nom}, {2, a.nom + " EN"}})},
+                    {"link_rewrite", languesDouble({{1, a.nom.toLower()}, {2, a.nom.toLower() + "-en"}})}};
+        if (!descriptions.isEmpty())
+            ligne.inserer(QStringLiteral("description"), languesDouble(descriptions));
+        boutique.ajouterElement(QStringLiteral("categories"), ligne, a.boutiques);
     }
 
     void TearDown() override

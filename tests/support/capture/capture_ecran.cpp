@@ -49,6 +49,8 @@
 #include "presentation/screens/attributs_caracteristiques/attributs_screen.h"
 #include "presentation/screens/attributs_caracteristiques/caracteristiques_screen.h"
 #include "presentation/screens/categories/categories_screen.h"
+#include "presentation/screens/categories/dialog_ajout_categorie.h"
+#include "presentation/screens/categories/dialog_edition_description_categorie.h"
 #include "presentation/screens/categories/vue_arbre_categories.h"
 #include "presentation/screens/produits/arbre_categories_produits.h"
 #include "presentation/screens/produits/dialog_ajout_produit.h"
@@ -1732,9 +1734,10 @@ QImage dessinerValeurCaracteristique(ApplicationQuorbelin& racine)
     });
 }
 
-// The categories page: a tree of four levels with descriptions, SEO texts, an inactive
-// category and counts on either side of 99, every node opened, one row under the pointer.
-QImage dessinerCategories(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+// The categories page chosen in the menu over a tree of four levels with descriptions, SEO
+// texts, an inactive category and counts on either side of 99, every node opened; nullptr
+// when it could not be.
+CategoriesScreen* ouvrirPageCategories(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
 {
     struct Noeud {
         qint64 id, parent, profondeur, position, produits;
@@ -1780,7 +1783,7 @@ QImage dessinerCategories(ApplicationQuorbelin& racine, tests::DoubleEnFil& doub
     auto* page = racine.findChild<CategoriesScreen*>();
     if (!page) {
         echouer(QStringLiteral("page des catégories absente"));
-        return {};
+        return nullptr;
     }
     // The categories the connection cached came before this tree: read from the shop again.
     page->bloc().add(ChargerCategories{.forcerSynchronisation = true});
@@ -1788,16 +1791,93 @@ QImage dessinerCategories(ApplicationQuorbelin& racine, tests::DoubleEnFil& doub
     if (!QTest::qWaitFor([&] { return etatCategoriesCharge(page->bloc().etat()) && page->arbrePret()
                                        && page->modele() && page->modele()->indexDeCategorie(5).isValid(); }, 20000)) {
         echouer(QStringLiteral("catégories non chargées"));
-        return {};
+        return nullptr;
     }
     page->vue()->expandAll();
     page->vue()->setFocus();
+    return page;
+}
+
+// The page itself: a row current, another under the pointer.
+QImage dessinerCategories(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    CategoriesScreen* page = ouvrirPageCategories(racine, double_);
+    if (!page)
+        return {};
     page->vue()->setCurrentIndex(page->modele()->indexDeCategorie(6));
     laisserReposer();
     const QRect ligne = page->vue()->visualRect(page->modele()->indexDeCategorie(3));
     QTest::mouseMove(page->vue()->viewport(), ligne.center());
     laisserReposer();
     return racine.grab().toImage();
+}
+
+// The category editor over the page, opened with Enter on "Vaisselle" (3).
+QImage dessinerCategorieEditeur(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    CategoriesScreen* page = ouvrirPageCategories(racine, double_);
+    if (!page)
+        return {};
+    page->vue()->setCurrentIndex(page->modele()->indexDeCategorie(3));
+    QTest::keyClick(page->vue(), Qt::Key_Return);
+    DialogAjoutCategorie* dialogue = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogAjoutCategorie*>()) && dialogue->idLangueActive(); },
+                         10000)) {
+        echouer(QStringLiteral("éditeur de catégorie absent"));
+        return {};
+    }
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    dialogue->reject();
+    return resultat;
+}
+
+// The description editor of "Vaisselle" (3) over the page, opened from its description text.
+QImage dessinerCategorieDescription(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    CategoriesScreen* page = ouvrirPageCategories(racine, double_);
+    if (!page)
+        return {};
+    const QRect ligne = page->vue()->visualRect(page->modele()->indexDeCategorie(3));
+    QTest::mouseClick(page->vue()->viewport(), Qt::LeftButton, {},
+                      VueArbreCategories::rectangleZone(ligne, ZoneNoeud::description).center());
+    DialogEditionDescriptionCategorie* dialogue = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogEditionDescriptionCategorie*>()) && dialogue->editeur(); },
+                         10000)) {
+        echouer(QStringLiteral("éditeur de description absent"));
+        return {};
+    }
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    dialogue->reject();
+    return resultat;
+}
+
+// The menu of the inactive "Archives 2019" (7), opened with the menu key: its site entry off.
+QImage dessinerCategorieMenu(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    CategoriesScreen* page = ouvrirPageCategories(racine, double_);
+    if (!page)
+        return {};
+    // Room under the last row for the whole menu.
+    racine.resize(1400, 920);
+    laisserReposer();
+    page->vue()->setCurrentIndex(page->modele()->indexDeCategorie(7));
+    QTest::keyClick(page->vue(), Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    if (!QTest::qWaitFor([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("menuNoeudCategorie"))) && menu->isVisible(); },
+                         5000)) {
+        echouer(QStringLiteral("menu de catégorie absent"));
+        return {};
+    }
+    laisserReposer();
+    // The menu is a window of its own: drawn onto the page where it opens.
+    QImage fond = racine.grab().toImage();
+    QPainter peintre(&fond);
+    peintre.drawImage(racine.mapFromGlobal(menu->pos()), menu->grab().toImage());
+    peintre.end();
+    menu->close();
+    return fond;
 }
 
 // The brand and supplier pages: their section chosen in the menu, a few rows from the shop,
@@ -2152,6 +2232,9 @@ int capturer(const Demande& demande)
         {QStringLiteral("fournisseurs"), [&] { return dessinerPageCatalogue(*racine, *double_, SectionMenu::fournisseurs); }},
         {QStringLiteral("logo_marque"), [&] { return dessinerLogoMarque(*racine, *double_); }},
         {QStringLiteral("menu_ligne"), [&] { return dessinerMenuLigne(*racine, *double_); }},
+        {QStringLiteral("categorie_editeur"), [&] { return dessinerCategorieEditeur(*racine, *double_); }},
+        {QStringLiteral("categorie_description"), [&] { return dessinerCategorieDescription(*racine, *double_); }},
+        {QStringLiteral("categorie_menu"), [&] { return dessinerCategorieMenu(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

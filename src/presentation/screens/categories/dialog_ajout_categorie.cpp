@@ -16,6 +16,7 @@
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 #include "presentation/widgets/selecteurs/selecteur_categorie.h"
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
+#include "presentation/widgets/textes_formulaire.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/service_categories.h"
@@ -42,42 +43,6 @@ const QString sourceDialogCategorie = QStringLiteral("DialogAjoutCategorie");
 const QStringList extensionsImageCategorie{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                            QStringLiteral("gif"), QStringLiteral("webp")};
 const QColor rougeErreurCategorie(0xE5, 0x39, 0x35);
-
-QLabel* titreSectionCategorie(const QString& texte)
-{
-    auto* titre = new QLabel(texte);
-    titre->setTextFormat(Qt::PlainText);
-    QFont police = titre->font();
-    police.setBold(true);
-    police.setPixelSize(14);
-    titre->setFont(police);
-    return titre;
-}
-
-QLabel* petitTexteCategorie(const QString& nom, const QColor& couleur)
-{
-    auto* texte = new QLabel;
-    texte->setObjectName(nom);
-    texte->setTextFormat(Qt::PlainText);
-    texte->setWordWrap(true);
-    texte->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(couleur.name()));
-    return texte;
-}
-
-void limiterTexteLongCategorie(QPlainTextEdit* champ, int longueurMax)
-{
-    QObject::connect(champ, &QPlainTextEdit::textChanged, champ, [champ, longueurMax] {
-        const QString texte = champ->toPlainText();
-        if (texte.size() <= longueurMax)
-            return;
-        QTextCursor curseur = champ->textCursor();
-        const int position = std::min(curseur.position(), longueurMax);
-        champ->setPlainText(texte.left(longueurMax));
-        curseur = champ->textCursor();
-        curseur.setPosition(position);
-        champ->setTextCursor(curseur);
-    });
-}
 
 QString texteDe(const HelperDialog::ControleursLangue& controleurs, qint64 idLangue)
 {
@@ -226,7 +191,7 @@ DialogAjoutCategorie::Champ DialogAjoutCategorie::_creerChamp(const QString& nom
     champ.edition->setPlaceholderText(indice);
     champ.edition->setMaxLength(longueurMax);
     champ.libelle->setBuddy(champ.edition);
-    champ.compteur = petitTexteCategorie(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
+    champ.compteur = TextesFormulaire::petitTexte(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
     QLabel* compteur = champ.compteur;
     QLineEdit* edition = champ.edition;
     const auto actualiser = [compteur, edition, longueurMax] {
@@ -234,7 +199,7 @@ DialogAjoutCategorie::Champ DialogAjoutCategorie::_creerChamp(const QString& nom
     };
     connect(champ.edition, &QLineEdit::textChanged, champ.compteur, actualiser);
     actualiser();
-    champ.erreur = petitTexteCategorie(nom + QStringLiteral("Erreur"), rougeErreurCategorie);
+    champ.erreur = TextesFormulaire::petitTexte(nom + QStringLiteral("Erreur"), rougeErreurCategorie);
     champ.erreur->hide();
     QLabel* erreur = champ.erreur;
     connect(champ.edition, &QLineEdit::textEdited, erreur, [erreur] { erreur->hide(); });
@@ -269,9 +234,9 @@ QPlainTextEdit* DialogAjoutCategorie::_creerTexteLong(const QString& nom, const 
     champ->setPlaceholderText(indice);
     champ->setTabChangesFocus(true);
     champ->setFixedHeight(hauteur);
-    *compteur = petitTexteCategorie(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
+    *compteur = TextesFormulaire::petitTexte(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
     if (longueurMax)
-        limiterTexteLongCategorie(champ, *longueurMax);
+        TextesFormulaire::limiterTexteLong(champ, *longueurMax);
     QLabel* libelle = *compteur;
     const auto actualiser = [libelle, champ, longueurMax] {
         libelle->setText(HelperDialog::texteCompteurCaracteres(static_cast<int>(champ->toPlainText().size()), longueurMax));
@@ -342,7 +307,7 @@ QWidget* DialogAjoutCategorie::_construireCorps(bool afficherParent)
         colonne->addWidget(selecteur);
     }
 
-    colonne->addWidget(titreSectionCategorie(traduire(QStringLiteral("categories.popup_ajout_modification.seo"))));
+    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("categories.popup_ajout_modification.seo"))));
     _metaTitre = _creerChamp(QStringLiteral("metaTitreCategorie"), traduire(QStringLiteral("commun.meta_titre_placeholder")), 255);
     colonne->addWidget(_blocChamp(_metaTitre));
     _libelleMetaDescription = new QLabel;
@@ -357,7 +322,7 @@ QWidget* DialogAjoutCategorie::_construireCorps(bool afficherParent)
                                      traduire(QStringLiteral("commun.placeholders.meta_mots_cles")), 255);
     colonne->addWidget(_blocChamp(_metaMotsClesChamp));
 
-    colonne->addWidget(titreSectionCategorie(traduire(QStringLiteral("categories.popup_ajout_modification.image_titre"))));
+    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("categories.popup_ajout_modification.image_titre"))));
     _zoneImage = new ZoneImageProduit(_estBaseDonnees);
     _zoneImage->setObjectName(QStringLiteral("zoneImageCategorie"));
     _zoneImage->setFocusPolicy(Qt::NoFocus);

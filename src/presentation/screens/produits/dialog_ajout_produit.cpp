@@ -17,6 +17,7 @@
 #include "presentation/widgets/selecteurs/selecteur_categorie.h"
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 #include "presentation/widgets/selecteurs/selecteur_taxe.h"
+#include "presentation/widgets/textes_formulaire.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_serveurs.h"
@@ -79,42 +80,6 @@ std::optional<double> lireNombre(const QString& texte)
     if (!ok || !std::isfinite(valeur))
         return std::nullopt;
     return valeur;
-}
-
-QLabel* titreSection(const QString& texte)
-{
-    auto* titre = new QLabel(texte);
-    titre->setTextFormat(Qt::PlainText);
-    QFont police = titre->font();
-    police.setBold(true);
-    police.setPixelSize(14);
-    titre->setFont(police);
-    return titre;
-}
-
-QLabel* petitTexte(const QString& nom, const QColor& couleur)
-{
-    auto* texte = new QLabel;
-    texte->setObjectName(nom);
-    texte->setTextFormat(Qt::PlainText);
-    texte->setWordWrap(true);
-    texte->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(couleur.name()));
-    return texte;
-}
-
-void limiterTexteLong(QPlainTextEdit* champ, int longueurMax)
-{
-    QObject::connect(champ, &QPlainTextEdit::textChanged, champ, [champ, longueurMax] {
-        const QString texte = champ->toPlainText();
-        if (texte.size() <= longueurMax)
-            return;
-        QTextCursor curseur = champ->textCursor();
-        const int position = std::min(curseur.position(), longueurMax);
-        champ->setPlainText(texte.left(longueurMax));
-        curseur = champ->textCursor();
-        curseur.setPosition(position);
-        champ->setTextCursor(curseur);
-    });
 }
 
 } // namespace
@@ -245,7 +210,7 @@ DialogAjoutProduit::Champ DialogAjoutProduit::_creerChamp(const QString& nom, co
     champ.libelle->setBuddy(champ.edition);
     if (longueurMax) {
         champ.edition->setMaxLength(*longueurMax);
-        champ.compteur = petitTexte(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
+        champ.compteur = TextesFormulaire::petitTexte(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
         QLabel* compteur = champ.compteur;
         QLineEdit* edition = champ.edition;
         const int maximum = *longueurMax;
@@ -255,7 +220,7 @@ DialogAjoutProduit::Champ DialogAjoutProduit::_creerChamp(const QString& nom, co
         connect(champ.edition, &QLineEdit::textChanged, champ.compteur, actualiser);
         actualiser();
     }
-    champ.erreur = petitTexte(nom + QStringLiteral("Erreur"), QColor(0xE5, 0x39, 0x35));
+    champ.erreur = TextesFormulaire::petitTexte(nom + QStringLiteral("Erreur"), QColor(0xE5, 0x39, 0x35));
     champ.erreur->hide();
     QLabel* erreur = champ.erreur;
     connect(champ.edition, &QLineEdit::textEdited, erreur, [erreur] { erreur->hide(); });
@@ -284,9 +249,9 @@ QPlainTextEdit* DialogAjoutProduit::_creerTexteLong(const QString& nom, const QS
     champ->setPlaceholderText(indice);
     champ->setTabChangesFocus(true);
     champ->setFixedHeight(hauteur);
-    *compteur = petitTexte(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
+    *compteur = TextesFormulaire::petitTexte(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
     if (longueurMax)
-        limiterTexteLong(champ, *longueurMax);
+        TextesFormulaire::limiterTexteLong(champ, *longueurMax);
     QLabel* libelle = *compteur;
     const auto actualiser = [libelle, champ, longueurMax] {
         libelle->setText(HelperDialog::texteCompteurCaracteres(static_cast<int>(champ->toPlainText().size()), longueurMax));
@@ -316,7 +281,7 @@ QWidget* DialogAjoutProduit::_construirePremiereRangee()
     grille->setContentsMargins(0, 0, 0, 0);
     grille->setHorizontalSpacing(16);
 
-    grille->addWidget(titreSection(traduire(QStringLiteral("commun.informations"))), 0, 0);
+    grille->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.informations"))), 0, 0);
     _nom = _creerChamp(QStringLiteral("nomProduit"), traduire(QStringLiteral("dialogs.produit.hint_nom_traduit")), 128);
     if (const std::optional<FiltresSaisie> filtres = HelperScreen::lireInputFormattersColonne(QStringLiteral("name")))
         filtres->appliquer(_nom.edition);
@@ -329,7 +294,7 @@ QWidget* DialogAjoutProduit::_construirePremiereRangee()
     _blocNom->setVisible(false);
     grille->addWidget(_blocNom, 1, 0, Qt::AlignTop);
 
-    grille->addWidget(titreSection(traduire(QStringLiteral("commun.categorie_obligatoire"))), 0, 1);
+    grille->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.categorie_obligatoire"))), 0, 1);
     auto* blocCategorie = new QWidget;
     auto* colonneCategorie = new QVBoxLayout(blocCategorie);
     colonneCategorie->setContentsMargins(0, 0, 0, 0);
@@ -349,12 +314,12 @@ QWidget* DialogAjoutProduit::_construirePremiereRangee()
         .placeholder = traduire(QStringLiteral("commun.placeholder_categories")),
         .multiple = true});
     colonneCategorie->addWidget(_selecteurCategorie);
-    _erreurCategorie = petitTexte(QStringLiteral("categorieErreur"), QColor(0xE5, 0x39, 0x35));
+    _erreurCategorie = TextesFormulaire::petitTexte(QStringLiteral("categorieErreur"), QColor(0xE5, 0x39, 0x35));
     _erreurCategorie->hide();
     colonneCategorie->addWidget(_erreurCategorie);
     grille->addWidget(blocCategorie, 1, 1, Qt::AlignTop);
 
-    grille->addWidget(titreSection(traduire(QStringLiteral("commun.colonnes.groupe_taxes"))), 0, 2);
+    grille->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.colonnes.groupe_taxes"))), 0, 2);
     _selecteurTaxe = new SelecteurTaxe(_idGroupeTaxes, [moi](int id) {
         if (moi)
             demarrerDetache(moi->_onGroupeTaxesChange(id));
@@ -457,7 +422,7 @@ QWidget* DialogAjoutProduit::_construireSectionImage()
     auto* section = new QWidget;
     auto* colonne = new QVBoxLayout(section);
     colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->addWidget(titreSection(traduire(QStringLiteral("produits.image_titre"))));
+    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("produits.image_titre"))));
     _zoneImage = new ZoneImageProduit(_estBaseDonnees);
     connect(_zoneImage, &ZoneImageProduit::clicDemande, this, [this] { demarrerDetache(_selectionnerImage()); });
     connect(_zoneImage, &ZoneImageProduit::fichiersDeposes, this, &DialogAjoutProduit::_traiterFichierDragDrop);
@@ -495,7 +460,7 @@ QWidget* DialogAjoutProduit::_construireSectionSeo()
     auto* section = new QWidget;
     auto* colonne = new QVBoxLayout(section);
     colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->addWidget(titreSection(traduire(QStringLiteral("commun.informations_seo"))));
+    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.informations_seo"))));
     _url = _creerChamp(QStringLiteral("urlReecrite"), traduire(QStringLiteral("dialogs.produit.hint_url_reecrite")), 128);
     _metaTitre = _creerChamp(QStringLiteral("metaTitre"), traduire(QStringLiteral("commun.meta_titre_placeholder")), 128);
     _metaMotsCles = _creerChamp(QStringLiteral("metaMotsCles"),
@@ -519,7 +484,7 @@ QWidget* DialogAjoutProduit::_construireSectionDescriptions()
     auto* section = new QWidget;
     auto* colonne = new QVBoxLayout(section);
     colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->addWidget(titreSection(traduire(QStringLiteral("commun.descriptions"))));
+    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.descriptions"))));
     _libelleDescriptionCourte = new QLabel;
     colonne->addWidget(_libelleDescriptionCourte);
     _descriptionCourte = _creerTexteLong(QStringLiteral("descriptionCourte"),
