@@ -1690,13 +1690,13 @@ QImage dessinerGroupeAttribut(ApplicationQuorbelin& racine)
     });
 }
 
-// An existing value of a colour group, with its colour and its name.
+// An existing value of a colour group, with its colour and a name too long for the title.
 QImage dessinerValeurAttribut(ApplicationQuorbelin& racine)
 {
     ValeurAttribut valeur;
     valeur.idValeurAttribut = 12;
     valeur.idGroupe = 2;
-    valeur.nom = QStringLiteral("Vert sapin");
+    valeur.nom = QStringLiteral("Vert sapin des forêts du Grand Nord");
     valeur.couleur = QStringLiteral("#0AB03C");
     valeur.position = 3;
     auto* dialogue = new DialogAjoutAttribut({.nomGroupe = QStringLiteral("Couleur"), .idGroupe = 2, .estGroupeCouleur = true,
