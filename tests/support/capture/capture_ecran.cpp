@@ -1434,6 +1434,12 @@ ProduitsScreen* ouvrirPageProduits(ApplicationQuorbelin& racine, tests::DoubleEn
         boutique.ajouterRessource(tests::ressourceProduits());
         boutique.ajouterRessource(tests::ressourceDeclinaisons());
         boutique.ajouterRessource(tests::ressourceStocks());
+        // The page also reads the brands, suppliers, attributes and features for its columns.
+        for (const tests::DescriptionRessource& ressource :
+             {tests::ressourceMarques(), tests::ressourceFournisseurs(), tests::ressourceGroupesAttributs(),
+              tests::ressourceValeursAttributs(), tests::ressourceCaracteristiques(),
+              tests::ressourceValeursCaracteristiques()})
+            boutique.ajouterRessource(ressource);
         const auto langues = [](const QString& texte) {
             QVariantList liste;
             for (const qint64 langue : {1, 2})
