@@ -286,7 +286,10 @@ TEST_F(MenusTest, LeDialogueDeReorganisationSeConduitAuClavier)
     QTest::keyClick(descendre, Qt::Key_Space);
     EXPECT_EQ(*ordre, (QStringList{"ref", "prix", "nom"}));
     EXPECT_TRUE(monter->isEnabled());
-    QTest::mouseClick(monter, Qt::LeftButton);
+    // The focus stayed on the button: Shift+Tab reaches the one before.
+    QTest::keyClick(descendre, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), monter);
+    QTest::keyClick(monter, Qt::Key_Space);
     EXPECT_EQ(*ordre, (QStringList{"prix", "ref", "nom"}));
 
     QTest::keyClick(dialogue, Qt::Key_Escape);

@@ -152,6 +152,10 @@ void DialogueReorganisationColonnes::_redessiner(int courante)
 
 void DialogueReorganisationColonnes::_actualiserBoutons()
 {
+    // Not while the list is emptied and filled again: a focused button switched off for that
+    // moment would hand the focus on.
+    if (_redessinEnCours)
+        return;
     const int courante = _liste->currentRow();
     _monter->setEnabled(courante > 0);
     _descendre->setEnabled(courante >= 0 && courante + 1 < _liste->count());
