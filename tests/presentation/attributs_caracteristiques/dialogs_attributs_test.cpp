@@ -1,15 +1,19 @@
 // The attribute group and attribute value dialogs, driven by keys and clicks: their set-up
 // (method, position, edited values), the per-language fields, the rules, the shop rule, the
-// colour section with the picker, and the map handed to the page.
+// colour section with the picker, and the map handed to the page; the frame of both value
+// dialogs.
+#include "config/constantes_interface.h"
 #include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "presentation/attributs_caracteristiques/fixture_dialogs.h"
 #include "presentation/widgets/dialogs/dialog_ajout_attribut.h"
 #include "presentation/widgets/dialogs/dialog_ajout_groupe_attribut.h"
+#include "presentation/widgets/dialogs/dialog_ajout_valeur_caracteristique.h"
 #include "presentation/widgets/selecteur_couleur.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QScrollArea>
 
 namespace tests {
 namespace {
@@ -448,6 +452,64 @@ TEST_F(DialogsAttributsTest, ValeurEditeeGardeSonTexteDeCouleur)
     valider();
     EXPECT_TRUE(attendreQue([&] { return snackBar() == QStringLiteral("Erreur: refus de la page"); }));
     EXPECT_TRUE(dialogue->isVisible());
+}
+
+TEST_F(DialogsAttributsTest, LesDialoguesDeValeurMontrentLeurPanneauEtUnTitreLongSurUneLigne)
+{
+    const QString longue = QStringLiteral("Vert sapin des forêts profondes du Grand Nord, teinte d'hiver sous la neige");
+    struct Cas {
+        const char* dialogue;
+        QColor panneau;
+        int largeur;
+        std::function<DialogEntiteLangues*()> ouvrir;
+    };
+    const QList<Cas> cas{
+        {"valeur d'attribut", ConstantesInterface::couleurVertUltraClair(), 450,
+         [&] {
+             ValeurAttribut v;
+             v.idValeurAttribut = 9;
+             v.idGroupe = 5;
+             v.nom = longue;
+             return ouvrirValeur({.nomGroupe = QStringLiteral("Couleur"), .idGroupe = 5, .estGroupeCouleur = true,
+                                  .typeGroupe = QStringLiteral("color"), .valeurExistante = v});
+         }},
+        {"valeur de caractéristique", ConstantesInterface::couleurBleuTresClair(), 600,
+         [&] {
+             ValeurCaracteristique v;
+             v.idValeurCaracteristique = 8;
+             v.idCaracteristique = 6;
+             v.valeur = longue;
+             return ouvrirDialogue<DialogAjoutValeurCaracteristique>(ParametresDialogValeurCaracteristique{
+                 .nomCaracteristique = QStringLiteral("Matière"), .idCaracteristique = 6, .onValider = surValidation(),
+                 .langueInitiale = langue(1), .valeurExistante = v});
+         }},
+    };
+    // Drawn under a style sheet, as the program draws: Qt's style sheet style fills a scrolled
+    // form with the viewport's base colour.
+    struct FeuilleDeStyle {
+        QString avant = qApp->styleSheet();
+        FeuilleDeStyle() { qApp->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 10px; }")); }
+        ~FeuilleDeStyle() { qApp->setStyleSheet(avant); }
+    } feuille;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.dialogue);
+        DialogEntiteLangues* d = c.ouvrir();
+        ASSERT_NE(d, nullptr);
+        // The form shows the dialog's panel, as its bands do, not the theme's base colour.
+        auto* defilement = d->findChild<QScrollArea*>();
+        ASSERT_NE(defilement, nullptr);
+        const QImage image = d->grab().toImage();
+        const QPoint coin = defilement->viewport()->mapTo(d, QPoint(6, 6));
+        EXPECT_EQ(QColor(image.pixel(coin)), c.panneau) << QColor(image.pixel(coin)).name().toStdString();
+        // The long title keeps one line within the dialog's width; the whole text stays the label's.
+        auto* titre = d->findChild<QLabel*>("titreDialog");
+        const QString complet = traduire("dialogs.titre_modifier_valeur", {{"nom", longue}});
+        EXPECT_EQ(titre->text(), complet);
+        EXPECT_EQ(titre->toolTip(), complet);
+        EXPECT_LT(titre->height(), 2 * titre->fontMetrics().height());
+        EXPECT_LT(titre->width(), titre->fontMetrics().horizontalAdvance(complet));
+        EXPECT_EQ(d->width(), c.largeur);
+    }
 }
 
 } // namespace

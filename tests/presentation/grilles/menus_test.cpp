@@ -227,6 +227,75 @@ TEST_F(MenusTest, DialogueDeReorganisation)
     EXPECT_TRUE(QTest::qWaitFor([&] { return *fini; }, 2000));
 }
 
+TEST_F(MenusTest, LeDialogueDeReorganisationSeConduitAuClavier)
+{
+    auto visibilite = std::make_shared<QHash<QString, bool>>(QHash<QString, bool>{{"nom", true}, {"ref", true}, {"prix", true}});
+    auto ordre = std::make_shared<QStringList>(QStringList{"nom", "ref", "prix"});
+    int changements = 0;
+    auto fini = std::make_shared<bool>(false);
+    auto tache = [](QCoro::Task<> t, std::shared_ptr<bool> f) -> QCoro::Task<> {
+        co_await std::move(t);
+        *f = true;
+    }(HelperScreen::afficherDialogueReorganisationColonnes(
+          visibilite, ecran.page, [](const QString& champ) { return champ; }, [&] { ++changements; }, {}, ordre),
+      fini);
+    auto* dialogue = ecran.fenetre.findChild<DialogueReorganisationColonnes*>();
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogue));
+    QListWidget* liste = dialogue->liste();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == liste; }, 1000));
+    const auto courant = [&] { return liste->currentItem() ? liste->currentItem()->data(Qt::UserRole).toString() : QString(); };
+    EXPECT_EQ(courant(), "nom");
+
+    // Each key on the current column, then the order, the column still current and the changes.
+    struct Cas {
+        Qt::Key touche;
+        Qt::KeyboardModifiers modificateurs;
+        QStringList ordre;
+        const char* courant;
+        int changements;
+    };
+    const QList<Cas> cas{
+        {Qt::Key_Down, Qt::AltModifier, {"ref", "nom", "prix"}, "nom", 1},
+        {Qt::Key_Down, Qt::ControlModifier, {"ref", "prix", "nom"}, "nom", 2},
+        {Qt::Key_Down, Qt::AltModifier, {"ref", "prix", "nom"}, "nom", 2},  // already last
+        {Qt::Key_Up, Qt::NoModifier, {"ref", "prix", "nom"}, "prix", 2},    // only moves the focus
+        {Qt::Key_Up, Qt::AltModifier, {"prix", "ref", "nom"}, "prix", 3},
+        {Qt::Key_Up, Qt::ControlModifier, {"prix", "ref", "nom"}, "prix", 3}, // already first
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(QTest::toString(c.ordre));
+        QTest::keyClick(liste, c.touche, c.modificateurs);
+        EXPECT_EQ(*ordre, c.ordre);
+        EXPECT_EQ(courant(), c.courant);
+        EXPECT_EQ(changements, c.changements);
+        EXPECT_EQ(liste->item(0)->data(Qt::UserRole).toString(), c.ordre.first());
+    }
+
+    // Space switches the current column's eye.
+    QTest::keyClick(liste, Qt::Key_Space);
+    EXPECT_FALSE(visibilite->value("prix"));
+    EXPECT_FALSE(liste->currentItem()->data(Qt::UserRole + 1).toBool());
+
+    // The buttons: "up" is off on the first row, Tab reaches "down", Space moves the column.
+    auto* monter = dialogue->findChild<QPushButton*>("boutonMonterColonne");
+    auto* descendre = dialogue->findChild<QPushButton*>("boutonDescendreColonne");
+    EXPECT_FALSE(monter->isEnabled());
+    QTest::keyClick(liste, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), descendre);
+    QTest::keyClick(descendre, Qt::Key_Space);
+    EXPECT_EQ(*ordre, (QStringList{"ref", "prix", "nom"}));
+    EXPECT_TRUE(monter->isEnabled());
+    // The focus stayed on the button: Shift+Tab reaches the one before.
+    QTest::keyClick(descendre, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), monter);
+    QTest::keyClick(monter, Qt::Key_Space);
+    EXPECT_EQ(*ordre, (QStringList{"prix", "ref", "nom"}));
+
+    QTest::keyClick(dialogue, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *fini; }, 2000));
+}
+
 TEST_F(MenusTest, UnTriSauveSurvitALaReconstruction)
 {
     // Two clicks on the title: descending.

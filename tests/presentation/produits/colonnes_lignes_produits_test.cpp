@@ -59,7 +59,7 @@ TEST(ColonnesProduits, IdToujoursConstruitEtModeDeclinaisons)
               (QStringList{"attributs", "id_produit"}));
 }
 
-TEST(ColonnesProduits, SeulesLesColonnesEnEditionSontEditablesEtTriables)
+TEST(ColonnesProduits, SeulesLesColonnesEnEditionEtLesBoutiquesSontModifiablesEtTriables)
 {
     ModeleColonnesProduits modele = ModeleColonnesProduits::initial();
     for (auto it = modele.colonnesVisibles.begin(); it != modele.colonnesVisibles.end(); ++it)
@@ -69,7 +69,9 @@ TEST(ColonnesProduits, SeulesLesColonnesEnEditionSontEditablesEtTriables)
     for (const ColonneGrille& colonne : colonnes) {
         const DefinitionColonneProduit* d = ColonnesProduits::definition(colonne.champ);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(!colonne.lectureSeule, d->cellule == GenreCelluleProduit::edition) << colonne.champ.toStdString();
+        // The shops cell changes through its check menu.
+        const bool modifiable = d->cellule == GenreCelluleProduit::edition || d->cellule == GenreCelluleProduit::boutiques;
+        EXPECT_EQ(!colonne.lectureSeule, modifiable) << colonne.champ.toStdString();
         EXPECT_EQ(colonne.triable, colonne.champ != "boutiques") << colonne.champ.toStdString();
         EXPECT_GE(colonne.largeur, colonne.largeurMinimale);
     }

@@ -1,7 +1,8 @@
 // A change typed in the products grid of the real page, on the real holders, services and
 // change queue, the shop double and MariaDB behind them: the price with tax turned into the
 // price without, refused values, the combination's own fields on a combination row, switches
-// refused without a current server, and the stock and catalogue fields reaching both shops.
+// refused without a current server, the stock and catalogue fields reaching both shops, the
+// pending mark of columns sent under the shop's name, and the shops of a product.
 #include "fixture_page_produits.h"
 
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 
 namespace tests {
@@ -215,6 +217,45 @@ protected:
     QVariant colonneBase(const QString& table, const QString& colonne)
     {
         return base().lire(QStringLiteral("SELECT %1 AS v FROM ps_%2 WHERE id_product = 1").arg(colonne, table)).value(0).valeur("v");
+    }
+
+    // Opens the menu of the product's shops cell; a click ticks or unticks the shop.
+    void cocherBoutique(qint64 idProduit, const QString& nomBoutique)
+    {
+        const int c = grille()->modele()->indiceColonne("boutiques");
+        ASSERT_GE(c, 0);
+        QTableView* v = grille()->vuePourColonne(c);
+        const QModelIndex index = v->model()->index(ligneDe(idProduit), c);
+        v->scrollTo(index);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
+        QMenu* menu = nullptr;
+        // The click made the cell current; Space opens its menu when the click did not.
+        if (!QApplication::activePopupWidget())
+            QTest::keyClick(v, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->isCheckable() && a->text().contains(nomBoutique))
+                action = a;
+        ASSERT_NE(action, nullptr) << nomBoutique.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        if (menu->isVisible())
+            menu->close();
+    }
+    // The shops of the product as the page holds it.
+    QList<qint64> boutiquesLocales(qint64 idProduit) const
+    {
+        const Produit* p = page->grilleProduits()->cellules()->produit(idProduit);
+        return p ? p->shopIds : QList<qint64>{-1};
+    }
+    // The unfinished entries of that field.
+    qsizetype entreesEnCours(const QString& champ)
+    {
+        qsizetype n = 0;
+        for (const JournalModification& e : journal())
+            n += e.champModifie == champ
+                 && (e.statut == StatutSynchronisation::enAttente || e.statut == StatutSynchronisation::enCours);
+        return n;
     }
 
     std::chrono::milliseconds dureeSnackBars{0};
@@ -413,6 +454,85 @@ TEST_F(EditionCelluleTest, LaRuptureDeStockEtLaVisibiliteCatalogueAtteignentLeDo
     ASSERT_TRUE(rupture);
     EXPECT_EQ(rupture->statut, StatutSynchronisation::synchronise) << rupture->messageErreur.value_or("").toStdString();
     EXPECT_EQ(colonneBase("product", "out_of_stock").toInt(), 2);
+}
+
+TEST_F(EditionCelluleTest, LaMarqueEnAttenteSeMontreSurLaCelluleDUneColonneEnvoyeeSousUnAutreNom)
+{
+    ouvrirMaison();
+    montrerColonne("tax");
+    montrerColonne("url_reecrite");
+    struct Cas {
+        const char* colonne;
+        const char* champEnvoye;
+        std::function<void()> modifier;
+        const char* valeurEnvoyee;
+    };
+    const QList<Cas> cas{
+        {"tax", "id_tax_rules_group", [&] { choisir(1, "tax", Qt::Key_Home); }, "0"},
+        {"url_reecrite", "link_rewrite", [&] { saisir(1, "url_reecrite", "fauteuil-bleu"); }, "fauteuil-bleu"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.colonne);
+        const auto marque = [&] {
+            ModeleGrille* modele = grille()->modele();
+            const QModelIndex index = modele->index(grille()->ligneModele(ligneDe(1)), modele->indiceColonne(c.colonne));
+            return static_cast<MarqueCellule>(index.data(ModeleGrille::RoleMarque).toInt());
+        };
+        bool vueEnAttente = false;
+        const QMetaObject::Connection suivi = QObject::connect(page->marquesCellules(), &MarquesCellules::cellulesChangees, page,
+                                                               [&] { vueEnAttente = vueEnAttente || marque() == MarqueCellule::enValidation; });
+        c.modifier();
+        const std::optional<JournalModification> entree = entreeFinie(QString::fromLatin1(c.champEnvoye));
+        ASSERT_TRUE(entree);
+        EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+        EXPECT_EQ(entree->nouvelleValeur.value_or(""), c.valeurEnvoyee);
+        EXPECT_TRUE(vueEnAttente);
+        // Sent: the cell is plain again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return marque() == MarqueCellule::aucune; }, 3000));
+        QObject::disconnect(suivi);
+    }
+    EXPECT_EQ(boutique.element("products", 1)->champs.valeur("id_tax_rules_group").toInt(), 0);
+}
+
+TEST_F(EditionCelluleTest, LesBoutiquesChoisiesSontCellesDuProduitDeLaPageSaufUnRetraitParLeWebService)
+{
+    boutiquesConnues({1, 2, 3});
+    // "Fauteuil" sold in the first shop only.
+    produitBoutique(1, QStringLiteral("Fauteuil"), 5, {1});
+    ouvrirMaison();
+    ASSERT_EQ(boutiquesLocales(1), (QList<qint64>{1}));
+
+    // Added through the web service: the page's product has it before the holder answers.
+    cocherBoutique(1, QStringLiteral("Boutique 2"));
+    EXPECT_EQ(boutiquesLocales(1), (QList<qint64>{1, 2}));
+    std::optional<JournalModification> entree = derniereEntreeFinie(QStringLiteral("shopIds"), 1);
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+
+    // Taken away through the web service: a warning, the product and its cell as they were.
+    cocherBoutique(1, QStringLiteral("Boutique 1"));
+    EXPECT_EQ(boutiquesLocales(1), (QList<qint64>{1, 2}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("erreurs.limitation_api_retrait_boutique")); }, 3000))
+        << texteSnackBar().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return valeur(1, "boutiques").toString() == "1,2"; }, 3000))
+        << valeur(1, "boutiques").toString().toStdString();
+    EXPECT_EQ(entreesEnCours(QStringLiteral("shopIds")), 0);
+
+    // The list the page now holds is the warning's: the next shop is still the product's once sent.
+    cocherBoutique(1, QStringLiteral("Boutique 3"));
+    EXPECT_EQ(boutiquesLocales(1), (QList<qint64>{1, 2, 3}));
+    entree = derniereEntreeFinie(QStringLiteral("shopIds"), 2);
+    ASSERT_TRUE(entree);
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_EQ(boutiquesLocales(1), (QList<qint64>{1, 2, 3}));
+
+    // By the database a shop may go: the page's product loses it at once.
+    produitEnBase();
+    attendre(env.methodes->definirMethode(TypeOperation::modifierProduit, MethodeOperation::baseDonnees));
+    cocherBoutique(1, QStringLiteral("Boutique 1"));
+    EXPECT_EQ(boutiquesLocales(1), (QList<qint64>{2, 3}));
+    ASSERT_TRUE(derniereEntreeFinie(QStringLiteral("shopIds"), 3));
+    EXPECT_EQ(boutiquesLocales(1), (QList<qint64>{2, 3}));
 }
 
 } // namespace

@@ -149,11 +149,16 @@ TEST_F(VuesColonnesTest, LaReinitialisationDuDialogueRendLOrdreInitialEtGardeLaV
     QDialog* dialogue = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialogue = page->window()->findChild<QDialog*>("dialogueReorganisationColonnes")); }, 2000));
     auto* liste = dialogue->findChild<QListWidget*>();
-    // The third key dropped at the top, as a drag does.
-    liste->model()->moveRow({}, 3, {}, 0);
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == liste; }, 2000));
+    // The fourth column moved to the top by keys: the page's order follows at each step.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(liste, Qt::Key_Down);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(liste, Qt::Key_Up, Qt::AltModifier);
     const QStringList initial = ColonnesProduits::ordreInitial();
-    ASSERT_NE(page->grilleProduits()->modeleColonnes().ordreColonnes, initial);
+    QStringList attendu = initial;
+    attendu.move(3, 0);
+    ASSERT_EQ(page->grilleProduits()->modeleColonnes().ordreColonnes, attendu);
     const QHash<QString, bool> visibles = page->grilleProduits()->modeleColonnes().colonnesVisibles;
 
     QTest::mouseClick(dialogue->findChild<QPushButton*>("boutonOrdreParDefaut"), Qt::LeftButton);

@@ -1437,6 +1437,12 @@ ProduitsScreen* ouvrirPageProduits(ApplicationQuorbelin& racine, tests::DoubleEn
         boutique.ajouterRessource(tests::ressourceProduits());
         boutique.ajouterRessource(tests::ressourceDeclinaisons());
         boutique.ajouterRessource(tests::ressourceStocks());
+        // The page also reads the brands, suppliers, attributes and features for its columns.
+        for (const tests::DescriptionRessource& ressource :
+             {tests::ressourceMarques(), tests::ressourceFournisseurs(), tests::ressourceGroupesAttributs(),
+              tests::ressourceValeursAttributs(), tests::ressourceCaracteristiques(),
+              tests::ressourceValeursCaracteristiques()})
+            boutique.ajouterRessource(ressource);
         const auto langues = [](const QString& texte) {
             QVariantList liste;
             for (const qint64 langue : {1, 2})
@@ -1693,13 +1699,13 @@ QImage dessinerGroupeAttribut(ApplicationQuorbelin& racine)
     });
 }
 
-// An existing value of a colour group, with its colour and its name.
+// An existing value of a colour group, with its colour and a name too long for the title.
 QImage dessinerValeurAttribut(ApplicationQuorbelin& racine)
 {
     ValeurAttribut valeur;
     valeur.idValeurAttribut = 12;
     valeur.idGroupe = 2;
-    valeur.nom = QStringLiteral("Vert sapin");
+    valeur.nom = QStringLiteral("Vert sapin des forêts du Grand Nord");
     valeur.couleur = QStringLiteral("#0AB03C");
     valeur.position = 3;
     auto* dialogue = new DialogAjoutAttribut({.nomGroupe = QStringLiteral("Couleur"), .idGroupe = 2, .estGroupeCouleur = true,

@@ -182,10 +182,13 @@ QString CellulesProduits::cleMarque(const LigneGrille& ligne, const QString& cle
         {QStringLiteral("reference"), QStringLiteral("declinaison_reference")},
         {QStringLiteral("poids"), QStringLiteral("declinaison_poids")},
         {QStringLiteral("quantity"), QStringLiteral("quantity")}};
+    // Columns whose change goes out, and is journalled, under the shop's field name.
+    static const QHash<QString, QString> champsEnvoyes{{QStringLiteral("tax"), QStringLiteral("id_tax_rules_group")},
+                                                       {QStringLiteral("url_reecrite"), QStringLiteral("link_rewrite")}};
     const qint64 idDeclinaison = ligne.value(QStringLiteral("idDeclinaison")).toLongLong();
     const auto champ = champsDeclinaison.constFind(cle);
     if (idDeclinaison <= 0 || champ == champsDeclinaison.constEnd())
-        return cleCellule(ligne, cle);
+        return cleCellule(ligne, champsEnvoyes.value(cle, cle));
     return HelperScreen::genererCleCellule(TypeEntite::produit, ligne.value(QStringLiteral("id_produit")).toLongLong(),
                                            *champ, idDeclinaison);
 }

@@ -251,8 +251,10 @@ OptionsColonne optionsColonne(const DefinitionColonneProduit& d, const ModeleCol
     options.minimumWidth = d.largeurMinimale;
     options.textAlign = d.centree ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
     const bool editable = d.cellule == G::edition;
-    options.readOnly = !editable;
-    options.allowEditing = editable;
+    // The shops cell has no text editor, yet its check menu changes the row's shops.
+    const bool modifiable = editable || d.cellule == G::boutiques;
+    options.readOnly = !modifiable;
+    options.allowEditing = modifiable;
     options.allowSorting = d.cle != QLatin1String("boutiques");
     options.allowFiltering = true;
     options.selecteurBoutiques = d.cellule == G::boutiques;

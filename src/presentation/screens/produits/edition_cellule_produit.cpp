@@ -274,6 +274,9 @@ QCoro::Task<> EditionCelluleProduit::_envoyer(QPointer<EditionCelluleProduit> mo
     } else if (champ == QLatin1String("tax")) {
         champEnvoye = QStringLiteral("id_tax_rules_group");
         valeur = nouvelleValeur.toString() == QLatin1String("-") ? 0 : _idDeChoix(page.groupesTaxes, nouvelleValeur);
+    } else if (champ == QLatin1String("url_reecrite")) {
+        // The friendly URL is a text of a language, as the editor sends it.
+        champEnvoye = QStringLiteral("link_rewrite");
     }
 
     // A product-level value edited on a combination row marks the product's cells.
@@ -290,8 +293,6 @@ QCoro::Task<> EditionCelluleProduit::_envoyer(QPointer<EditionCelluleProduit> mo
         if (champ != QLatin1String("name"))
             moi->mettreAJourCelluleModifiee(idProduit, champ, nouvelleValeur.toString());
     } else if (champ == QLatin1String("url_reecrite")) {
-        // The friendly URL is a text of a language, as the editor sends it.
-        champEnvoye = QStringLiteral("link_rewrite");
         idLangue = obtenirInstance<GestionnaireConfiguration>()->lireIdLangueSelectionnee();
     }
     page.produits->add(ModifierProduitParChamp{.idProduit = idProduit,

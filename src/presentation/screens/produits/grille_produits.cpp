@@ -119,6 +119,12 @@ void GrilleProduits::afficherProduits(std::shared_ptr<const QList<Produit>> prod
     _montrerProduitAjoute(true);
 }
 
+void GrilleProduits::remplacerProduits(std::shared_ptr<const QList<Produit>> produits)
+{
+    _produits = std::move(produits);
+    _cellules->definirProduits(_produits);
+}
+
 void GrilleProduits::_mettreAJourLignes(QList<LigneGrille> lignes)
 {
     ModeleGrille* modele = _grille->modele();

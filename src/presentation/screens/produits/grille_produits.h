@@ -87,6 +87,9 @@ public:
     // differ; another one gives new rows (the grid keeps its sort and filters); an empty one
     // shows the empty panel.
     void afficherProduits(std::shared_ptr<const QList<Produit>> produits);
+    // The page's list after a local change its rows already show: the cells and the next
+    // build read it; rows, typed values and switches stay as they are.
+    void remplacerProduits(std::shared_ptr<const QList<Produit>> produits);
     // A new grid from the column model (a change of columns, of mode, an import).
     void reconstruire();
     // A new grid without filters; the success notice in every case.

@@ -13,6 +13,7 @@
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -100,6 +101,23 @@ QCoro::Task<> ProduitsScreen::_uploaderImageApresCreationReussie(QPointer<Produi
 
 void ProduitsScreen::_modifierBoutiquesProduit(qint64 idProduit, const QList<qint64>& idsBoutiques)
 {
+    if (!_produits)
+        return;
+    const auto trouve = std::find_if(_produits->cbegin(), _produits->cend(),
+                                     [idProduit](const Produit& p) { return p.idProduit == idProduit; });
+    if (trouve == _produits->cend())
+        return;
+    const bool retrait = std::any_of(trouve->shopIds.cbegin(), trouve->shopIds.cend(),
+                                     [&idsBoutiques](qint64 id) { return !idsBoutiques.contains(id); });
+    // Through the web service a shop cannot be taken away: the holder warns and shows its list
+    // again. Otherwise the page's product has its new shops at once: the holder publishes no
+    // list after a change it accepted.
+    if (!retrait || !HelperScreen::estModeApiPourProduits()) {
+        auto liste = std::make_shared<QList<Produit>>(*_produits);
+        (*liste)[std::distance(_produits->cbegin(), trouve)] = trouve->copyWith({.shopIds = idsBoutiques});
+        _produits = std::move(liste);
+        _grilleProduits->remplacerProduits(_produits);
+    }
     QStringList ids;
     for (const qint64 id : idsBoutiques)
         ids.append(QString::number(id));

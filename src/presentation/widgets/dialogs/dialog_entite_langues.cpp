@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -49,6 +50,37 @@ bool estMethodeApiDialogEntite(MethodeOperation methode)
 {
     return methode == MethodeOperation::api || methode == MethodeOperation::apiSeul;
 }
+
+// Keeps a title on one line, drawn cut with an ellipsis at the label's width; the label's
+// text stays whole (read aloud, and shown as its tooltip).
+class TitreElideDialogEntite : public QObject {
+public:
+    explicit TitreElideDialogEntite(QLabel* titre) : QObject(titre), _titre(titre)
+    {
+        titre->setWordWrap(false);
+        titre->setMinimumWidth(20);
+        titre->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        titre->setToolTip(titre->text());
+        titre->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (objet != _titre || evenement->type() != QEvent::Paint)
+            return false;
+        QPainter peintre(_titre);
+        peintre.setFont(_titre->font());
+        peintre.setPen(_titre->palette().color(QPalette::WindowText));
+        const QRect zone = _titre->contentsRect();
+        peintre.drawText(zone, Qt::AlignLeft | Qt::AlignVCenter,
+                         _titre->fontMetrics().elidedText(_titre->text(), Qt::ElideRight, zone.width()));
+        return true;
+    }
+
+private:
+    QLabel* _titre;
+};
 
 } // namespace
 
@@ -106,7 +138,11 @@ void DialogEntiteLangues::_construire(const CadreDialogEntite& cadre, QWidget* f
     const QString methode = libelle(_methodeUtilisee);
     const QString sousTitre =
         cadre.methodeSeule ? methode : traduire(QStringLiteral("commun.colonnes.methode")) + QStringLiteral(": ") + methode;
-    rangee->addWidget(HelperDialog::construireEnTeteDialog(enTete, cadre.accent, cadre.icone, cadre.titre, sousTitre), 1);
+    QWidget* blocTitre = HelperDialog::construireEnTeteDialog(enTete, cadre.accent, cadre.icone, cadre.titre, sousTitre);
+    if (cadre.titreSurUneLigne)
+        if (auto* titre = blocTitre->findChild<QLabel*>(QStringLiteral("titreDialog")))
+            new TitreElideDialogEntite(titre);
+    rangee->addWidget(blocTitre, 1);
     QPointer<DialogEntiteLangues> moi(this);
     _selecteurLangues = new SelecteurLanguesPopup(
         [moi](const Langue& langue) {
@@ -171,12 +207,14 @@ void DialogEntiteLangues::_construire(const CadreDialogEntite& cadre, QWidget* f
     defilement->viewport()->setAutoFillBackground(false);
     formulaire->setAutoFillBackground(false);
     auto* marges = new QWidget;
-    marges->setAutoFillBackground(false);
     auto* colonneFormulaire = new QVBoxLayout(marges);
     colonneFormulaire->setContentsMargins(24, 16, 24, 16);
     colonneFormulaire->addWidget(formulaire);
     colonneFormulaire->addStretch();
     defilement->setWidget(marges);
+    // Set after setWidget, which fills the form with the viewport's base colour: the dialog's
+    // panel shows through.
+    marges->setAutoFillBackground(false);
     _contenuFormulaire = marges;
     _pile->addWidget(defilement);
     colonne->addWidget(_pile, 1);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -80,6 +81,23 @@ DialogueReorganisationColonnes::DialogueReorganisationColonnes(std::shared_ptr<Q
     });
     colonne->addWidget(_liste);
 
+    auto* deplacements = new QHBoxLayout;
+    _monter = new QPushButton(Pictogrammes::icone(Pictogramme::flecheHaut, couleurAccentReorganisation),
+                              traduire(QStringLiteral("commun.colonnes.monter")), this);
+    _monter->setObjectName(QStringLiteral("boutonMonterColonne"));
+    _monter->setToolTip(QStringLiteral("Alt+↑"));
+    connect(_monter, &QPushButton::clicked, this, [this] { _deplacerCourante(-1); });
+    _descendre = new QPushButton(Pictogrammes::icone(Pictogramme::flecheBas, couleurAccentReorganisation),
+                                 traduire(QStringLiteral("commun.colonnes.descendre")), this);
+    _descendre->setObjectName(QStringLiteral("boutonDescendreColonne"));
+    _descendre->setToolTip(QStringLiteral("Alt+↓"));
+    connect(_descendre, &QPushButton::clicked, this, [this] { _deplacerCourante(1); });
+    deplacements->addWidget(_monter);
+    deplacements->addWidget(_descendre);
+    deplacements->addStretch(1);
+    colonne->addLayout(deplacements);
+    connect(_liste, &QListWidget::currentRowChanged, this, [this] { _actualiserBoutons(); });
+
     auto* boutons = new QHBoxLayout;
     auto* reinitialiser = new QPushButton(Pictogrammes::icone(Pictogramme::rafraichir, ConstantesInterface::couleurOrangeFonce()),
                                           traduire(QStringLiteral("commun.colonnes.ordre_par_defaut")), this);
@@ -99,7 +117,9 @@ DialogueReorganisationColonnes::DialogueReorganisationColonnes(std::shared_ptr<Q
     boutons->addStretch(1);
     boutons->addWidget(fermer);
     colonne->addLayout(boutons);
-    _redessiner();
+    _redessiner(0);
+    _liste->setFocus();
+    _liste->installEventFilter(this);
     qApp->installEventFilter(this);
 }
 
@@ -108,9 +128,11 @@ DialogueReorganisationColonnes::~DialogueReorganisationColonnes()
     qApp->removeEventFilter(this);
 }
 
-void DialogueReorganisationColonnes::_redessiner()
+void DialogueReorganisationColonnes::_redessiner(int courante)
 {
     _redessinEnCours = true;
+    if (courante < 0)
+        courante = _liste->currentRow();
     _liste->clear();
     for (const QString& champ : *_ordre) {
         const bool affiche = _visibilite->value(champ, false);
@@ -122,7 +144,33 @@ void DialogueReorganisationColonnes::_redessiner()
         item->setData(Qt::UserRole + 1, affiche);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     }
+    if (courante >= 0 && courante < _liste->count())
+        _liste->setCurrentRow(courante);
     _redessinEnCours = false;
+    _actualiserBoutons();
+}
+
+void DialogueReorganisationColonnes::_actualiserBoutons()
+{
+    // Not while the list is emptied and filled again: a focused button switched off for that
+    // moment would hand the focus on.
+    if (_redessinEnCours)
+        return;
+    const int courante = _liste->currentRow();
+    _monter->setEnabled(courante > 0);
+    _descendre->setEnabled(courante >= 0 && courante + 1 < _liste->count());
+}
+
+void DialogueReorganisationColonnes::_deplacerCourante(int pas)
+{
+    const int depuis = _liste->currentRow();
+    const int vers = depuis + pas;
+    if (depuis < 0 || vers < 0 || vers >= _ordre->size())
+        return;
+    _ordre->move(depuis, vers);
+    if (_surChangement)
+        _surChangement();
+    _redessiner(vers);
 }
 
 QRect DialogueReorganisationColonnes::zoneOeil(int rangee) const
@@ -146,7 +194,7 @@ void DialogueReorganisationColonnes::deplacer(int depuis, int vers)
     _ordre->move(depuis, vers);
     if (_surChangement)
         _surChangement();
-    _redessiner();
+    _redessiner(vers);
 }
 
 void DialogueReorganisationColonnes::_lireOrdreDeLaListe()
@@ -164,6 +212,18 @@ void DialogueReorganisationColonnes::_lireOrdreDeLaListe()
 
 bool DialogueReorganisationColonnes::eventFilter(QObject* objet, QEvent* evenement)
 {
+    if (objet == _liste && evenement->type() == QEvent::KeyPress) {
+        const auto* touche = static_cast<QKeyEvent*>(evenement);
+        const bool modificateur = touche->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+        if (modificateur && (touche->key() == Qt::Key_Up || touche->key() == Qt::Key_Down)) {
+            _deplacerCourante(touche->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+        if (touche->key() == Qt::Key_Space && touche->modifiers() == Qt::NoModifier && _liste->currentItem()) {
+            basculer(_liste->currentItem()->data(Qt::UserRole).toString());
+            return true;
+        }
+    }
     if (evenement->type() == QEvent::MouseButtonPress && isVisible()) {
         auto* souris = static_cast<QMouseEvent*>(evenement);
         auto* widget = qobject_cast<QWidget*>(objet);

@@ -1,7 +1,9 @@
 #pragma once
 // The dialog that reorders a grid's columns by drag and switches them on and off with an eye,
 // working on the caller's own visibility map and field list: every change is there at once
-// and reported by `surChangement`. It closes with its button, Escape or a click outside it.
+// and reported by `surChangement`. By keyboard, Alt (or Ctrl) with Up or Down moves the current
+// column, as its two buttons do, and Space switches its eye. It closes with its button, Escape
+// or a click outside it.
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
@@ -9,6 +11,7 @@
 #include <memory>
 
 class QListWidget;
+class QPushButton;
 
 class DialogueReorganisationColonnes : public QDialog {
     Q_OBJECT
@@ -31,7 +34,11 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
-    void _redessiner();
+    // The list drawn again from the caller's list, `courante` made the current row.
+    void _redessiner(int courante = -1);
+    // The current column one place up (-1) or down (+1).
+    void _deplacerCourante(int pas);
+    void _actualiserBoutons();
     void _lireOrdreDeLaListe();
 
     std::shared_ptr<QHash<QString, bool>> _visibilite;
@@ -40,5 +47,7 @@ private:
     std::function<void()> _surReinitialisation;
     std::shared_ptr<QStringList> _ordre;
     QListWidget* _liste;
+    QPushButton* _monter = nullptr;
+    QPushButton* _descendre = nullptr;
     bool _redessinEnCours = false;
 };
