@@ -7,9 +7,13 @@
 #include "presentation/widgets/dialogs/dialog_ajout_caracteristique.h"
 #include "presentation/widgets/dialogs/dialog_modifications_en_attente.h"
 #include "presentation/widgets/dialogs/champ_par_langue.h"
+#include "plateforme/selecteur_fichiers.h"
 #include "presentation/widgets/selecteur_couleur.h"
+#include "services/utils/options_export.h"
 
+#include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 
 namespace tests {
 namespace {
@@ -22,8 +26,56 @@ QString enregistrementNom(const ValeurAttribut& valeur, qint64 idLangue)
     return {};
 }
 
+// The file dialog answering with the path the test sets.
+class EnregistrementEssai : public SelecteurFichiers {
+public:
+    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
+    {
+        std::optional<QString> reponse = chemin;
+        co_return reponse;
+    }
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
+    {
+        co_return std::nullopt;
+    }
+    std::optional<QString> chemin;
+};
+
+// The export options answering CSV in the current language, counting the questions.
+class OptionsCsvEssai : public DemandeOptionsExport {
+public:
+    QCoro::Task<std::optional<OptionsExport>> demander(QWidget*) override
+    {
+        ++demandes;
+        co_return std::optional<OptionsExport>(OptionsExport{});
+    }
+    int demandes = 0;
+};
+
 class ActionsPagesAttributsTest : public PagesAttributsTest {
 protected:
+    // Chooses `valeur` in the "more" menu of a panel's strip.
+    static void choisirMenuBandeau(QWidget* page, const QString& suffixe, const QString& valeur)
+    {
+        auto* bouton = page->findChild<QToolButton*>(QStringLiteral("boutonMenu") + suffixe);
+        ASSERT_NE(bouton, nullptr);
+        for (QAction* a : bouton->menu()->actions())
+            if (a->data().toString() == valeur)
+                a->trigger();
+    }
+
+    bool attendreSnackBar(const QString& texte)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (QLabel* l : fenetre->findChildren<QLabel*>(QStringLiteral("texteSnackBar")))
+                    if (l->text() == texte)
+                        return true;
+                return false;
+            },
+            8000);
+    }
+
     void choisirLangue(qint64 id)
     {
         env.configuration->sauvegarderLangueSelectionnee(
@@ -394,6 +446,114 @@ TEST_F(ActionsPagesAttributsTest, LaSynchronisationForceeDemandePourLesModificat
     EXPECT_EQ(page->grilleGroupes()->ordreTri(), Qt::DescendingOrder);
     EXPECT_EQ(page->grilleValeurs()->champTrie(), QStringLiteral("id_attribute"));
     EXPECT_EQ(ids(page->grilleValeurs(), QStringLiteral("id_attribute")), (QList<qint64>{20, 11, 10}));
+}
+
+TEST_F(ActionsPagesAttributsTest, LExportDesValeursPrendToutesLesValeursMemeAvecUnGroupeChoisiEtAvertitSansValeur)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    auto fichiers = std::make_shared<EnregistrementEssai>();
+    auto options = std::make_shared<OptionsCsvEssai>();
+    LocalisateurServices::instance().enregistrerSingleton<SelecteurFichiers>(fichiers);
+    LocalisateurServices::instance().enregistrerSingleton<DemandeOptionsExport>(options);
+    fichiers->chemin = dossier.filePath(QStringLiteral("valeurs.csv"));
+
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 1, QStringLiteral("Filtrer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && page->grilleValeurs()->nombreLignes() == 2; }, 8000));
+    choisirMenuBandeau(page, QStringLiteral("Valeurs"), QStringLiteral("exporter"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*fichiers->chemin); }, 10000));
+    QFile fichier(*fichiers->chemin);
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    const QString contenu = QString::fromUtf8(fichier.readAll());
+    for (const char* attendu : {"Attribute ID", "S", "M", "Rouge"})
+        EXPECT_TRUE(contenu.contains(QString::fromUtf8(attendu))) << attendu;
+    EXPECT_EQ(options->demandes, 1);
+
+    // Every value deleted: a warning, no question, no file.
+    QFile::remove(*fichiers->chemin);
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 1, QStringLiteral("Filtrer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && page->grilleValeurs()->nombreLignes() == 3; }, 8000));
+    patienter(std::chrono::milliseconds(300));
+    QTableView* vue = allerA(page->grilleValeurs(), QStringLiteral("id_attribute"), 10, QStringLiteral("id_attribute"));
+    QTest::keyClick(vue, Qt::Key_A, Qt::ControlModifier);
+    auto* supprimer = page->findChild<QToolButton*>(QStringLiteral("boutonSupprimerValeurs"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supprimer->isEnabled(); }, 2000));
+    QTest::mouseClick(supprimer, Qt::LeftButton);
+    QPushButton* confirmer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && b->objectName() == QLatin1String(DialogConfirmation::nomBoutonConfirmer) && b->isVisible())
+                confirmer = b;
+        return confirmer != nullptr;
+    }, 5000));
+    QTest::mouseClick(confirmer, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        int reste = 0;
+        for (const GroupeAttribut& g : page->groupesAffiches())
+            reste += static_cast<int>(g.valeurs.size());
+        return reste == 0 && !page->feedback().etatActuel().estEnCours;
+    }, 15000));
+    patienter(std::chrono::milliseconds(300));
+    choisirMenuBandeau(page, QStringLiteral("Valeurs"), QStringLiteral("exporter"));
+    EXPECT_TRUE(attendreSnackBar(traduire(QStringLiteral("attributs.messages.aucune_valeur_exporter"))));
+    EXPECT_EQ(options->demandes, 1);
+    EXPECT_FALSE(QFile::exists(*fichiers->chemin));
+}
+
+TEST_F(ActionsPagesAttributsTest, UnRetraitDeBoutiqueParLeServiceWebAvertitEtGardeLesBoutiquesUnAjoutSeVoitTout)
+{
+    struct Cas {
+        bool attributs;
+        QString champId;
+        qint64 id;
+        const char* bascule;  // the menu entry toggled
+        QList<qint64> attendues;
+        bool avertissement;
+    };
+    // Group 1 and feature 3 are in shops 1 and 2, group 2 in shop 2 only.
+    const QList<Cas> cas{{true, QStringLiteral("id_attribute_group"), 1, "2 - ", {1, 2}, true},
+                         {true, QStringLiteral("id_attribute_group"), 2, "1 - ", {2, 1}, false},
+                         {false, QStringLiteral("id_feature"), 3, "2 - ", {1, 2}, true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.id);
+        PageGroupesValeurs* page = c.attributs ? static_cast<PageGroupesValeurs*>(montrer<AttributsScreen>(blocAttributs))
+                                               : montrer<CaracteristiquesScreen>(blocCaracteristiques);
+        ASSERT_TRUE(attendreChargees(page, c.attributs ? 2 : 1));
+        const auto boutiques = [&] {
+            if (c.attributs) {
+                for (const GroupeAttribut& g : static_cast<AttributsScreen*>(page)->groupesAffiches())
+                    if (g.idGroupeAttribut == c.id)
+                        return g.shopIds;
+            } else {
+                for (const GroupeCaracteristique& f : static_cast<CaracteristiquesScreen*>(page)->caracteristiques())
+                    if (f.idCaracteristique == c.id)
+                        return f.shopIds;
+            }
+            return QList<qint64>{};
+        };
+        cliquerCellule(page->grilleGroupes(), c.champId, c.id, QStringLiteral("boutiques"));
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (menu = page->grilleGroupes()->findChild<QMenu*>()) && menu->isVisible();
+        }, 3000));
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(QString::fromLatin1(c.bascule)))
+                a->trigger();
+        menu->close();
+        if (c.avertissement)
+            EXPECT_TRUE(attendreSnackBar(traduire(QStringLiteral("erreurs.limitation_api_retrait_boutique"))));
+        else
+            EXPECT_EQ(boutiques(), c.attendues);
+        patienter(std::chrono::milliseconds(500));
+        EXPECT_EQ(boutiques(), c.attendues);
+        delete fenetre;
+        fenetre = nullptr;
+        etatsAttributs->etats.clear();
+        etatsCaracteristiques->etats.clear();
+    }
 }
 
 } // namespace

@@ -1937,6 +1937,33 @@ QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnF
     return racine.grab().toImage();
 }
 
+// The attribute page with every group's values (colour swatches, dashes without a colour) and
+// the row menu of the coloured value, opened by the menu key.
+QImage dessinerValeursAttributs(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    if (dessinerPageGroupesValeurs<AttributsScreen>(racine, double_, SectionMenu::attributs, -1).isNull())
+        return {};
+    auto* page = racine.findChild<AttributsScreen*>();
+    GrilleDonnees* valeurs = page->grilleValeurs();
+    for (int ligne = 0; ligne < valeurs->nombreLignes(); ++ligne) {
+        if (valeurs->modele()->ligne(valeurs->ligneModele(ligne)).value(QStringLiteral("id_attribute")).toLongLong() != 20)
+            continue;
+        valeurs->vuePrincipale()->setFocus();
+        valeurs->definirCelluleCourante(ligne, 0);
+        QTest::keyClick(valeurs->vuePrincipale(), Qt::Key_Menu);
+    }
+    laisserReposer();
+    QImage image = racine.grab().toImage();
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        QPainter peintre(&image);
+        peintre.drawImage(racine.mapFromGlobal(menu->pos()), menu->grab().toImage());
+        peintre.end();
+        menu->close();
+        laisserReposer();
+    }
+    return image;
+}
+
 // The products page's dialogs, each over the home window: the specific prices of a product with
 // a running and an ended price, its add form on top; the description editor in code mode; the
 // images dialog of a product without images; the mass price change of combinations set to a
@@ -2095,6 +2122,7 @@ int capturer(const Demande& demande)
          [&] { return dessinerPageGroupesValeurs<AttributsScreen>(*racine, *double_, SectionMenu::attributs, 1); }},
         {QStringLiteral("caracteristiques"),
          [&] { return dessinerPageGroupesValeurs<CaracteristiquesScreen>(*racine, *double_, SectionMenu::caracteristiques, 3); }},
+        {QStringLiteral("attributs_valeurs"), [&] { return dessinerValeursAttributs(*racine, *double_); }},
         {QStringLiteral("cellule_modifiee"), [&] { return dessinerCelluleModifiee(*racine, *double_); }},
         {QStringLiteral("vues"), [&] { return dessinerVues(*racine, *double_); }},
         {QStringLiteral("categories"), [&] { return dessinerCategories(*racine, *double_); }},

@@ -240,10 +240,15 @@ QList<LigneGrille> AttributsScreen::_lignesGroupes(qint64 idLangue) const
 
 QList<LigneGrille> AttributsScreen::_lignesValeurs(qint64 idLangue) const
 {
-    const auto selection = _idSelectionne();
+    return convertirAttributsEnRows(_groupes, idLangue, _idSelectionne());
+}
+
+QList<LigneGrille> AttributsScreen::convertirAttributsEnRows(const QList<GroupeAttribut>& groupes, qint64 idLangue,
+                                                             std::optional<qint64> idGroupe)
+{
     QList<LigneGrille> lignes;
-    for (const GroupeAttribut& g : _groupes) {
-        if (selection && g.idGroupeAttribut != *selection)
+    for (const GroupeAttribut& g : groupes) {
+        if (idGroupe && g.idGroupeAttribut != *idGroupe)
             continue;
         for (const ValeurAttribut& v : g.valeurs)
             lignes.append({{QStringLiteral("id_attribute"), v.idValeurAttribut},
@@ -300,8 +305,10 @@ QList<ColonneGrille> AttributsScreen::_colonnesGroupes()
             continue;
         if (!_visibiliteGroupes->value(champ))
             continue;
+        // The shops cell opens its check menu only on an editable column.
         const bool editable = champ == QLatin1String("name") || champ == QLatin1String("public_name")
-                              || champ == QLatin1String("group_type") || champ == QLatin1String("position");
+                              || champ == QLatin1String("group_type") || champ == QLatin1String("position")
+                              || champ == QLatin1String("boutiques");
         const bool aGauche = champ == QLatin1String("name") || champ == QLatin1String("public_name")
                              || champ == QLatin1String("group_type");
         OptionsColonne options{.type = champ == QLatin1String("position") ? TypeColonne::nombre : TypeColonne::texte,
@@ -365,44 +372,47 @@ QList<ColonneGrille> AttributsScreen::_colonnesGroupes()
 
 QList<ColonneGrille> AttributsScreen::_colonnesValeurs()
 {
-    static const QHash<QString, int> minimumsValeurs{{QStringLiteral("id_attribute_group"), 80},
-                                                     {QStringLiteral("id_lang"), 80},
-                                                     {QStringLiteral("name"), 120},
-                                                     {QStringLiteral("color"), 80}};
     QPointer<AttributsScreen> moi(this);
+    const auto surClicCouleur = [moi](const LigneGrille& ligne) {
+        if (moi)
+            demarrerDetache(_gererClicCouleurAttributParId(moi, ligne.value(QStringLiteral("id_attribute")).toLongLong(),
+                                                           ligne.value(QStringLiteral("color")).toString()));
+    };
     QList<ColonneGrille> colonnes;
     for (const QString& champ : std::as_const(*_ordreValeurs)) {
-        if (!_visibiliteValeurs->value(champ))
-            continue;
-        const bool texte = champ == QLatin1String("name") || champ == QLatin1String("color");
-        const bool editable = champ == QLatin1String("name") || champ == QLatin1String("position");
-        OptionsColonne options{.type = texte ? TypeColonne::texte : TypeColonne::nombre,
-                               .width = largeurColonneValeurAttribut(champ),
-                               .minimumWidth = minimumsValeurs.value(champ, 60),
-                               .textAlign = champ == QLatin1String("name") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
-                               .readOnly = !editable,
-                               .allowEditing = editable};
-        if (champ == QLatin1String("color")) {
-            // Changed through the picker only, opened by the primary button or Enter.
-            options.renderer = RenduCellule{.peindre = peindreCelluleCouleur,
-                                            .surClic = [moi](const LigneGrille& ligne) {
-                                                if (moi)
-                                                    demarrerDetache(_gererClicCouleurAttributParId(
-                                                        moi, ligne.value(QStringLiteral("id_attribute")).toLongLong(),
-                                                        ligne.value(QStringLiteral("color")).toString()));
-                                            }};
-        }
-        const bool decoree = champ == QLatin1String("name") || champ == QLatin1String("position") || champ == QLatin1String("color");
-        options = HelperScreen::wrapperCelluleCombinee(
-            options, _marques(),
-            [champ](const LigneGrille& ligne) {
-                return HelperScreen::genererCleCellule(TypeEntite::attributValeur,
-                                                       ligne.value(QStringLiteral("id_attribute")).toLongLong(), champ);
-            },
-            decoree);
-        colonnes.append(HelperScreen::construireColonne(champ, _nomColonne(false, champ), options));
+        if (_visibiliteValeurs->value(champ))
+            colonnes.append(colonneValeurAttribut(champ, _nomColonne(false, champ), _marques(), surClicCouleur));
     }
     return colonnes;
+}
+
+ColonneGrille AttributsScreen::colonneValeurAttribut(const QString& champ, const QString& titre, MarquesCellules* marques,
+                                                     std::function<void(const LigneGrille&)> surClicCouleur)
+{
+    static const QHash<QString, int> minimums{{QStringLiteral("id_attribute_group"), 80},
+                                              {QStringLiteral("id_lang"), 80},
+                                              {QStringLiteral("name"), 120},
+                                              {QStringLiteral("color"), 80}};
+    const bool texte = champ == QLatin1String("name") || champ == QLatin1String("color");
+    const bool editable = champ == QLatin1String("name") || champ == QLatin1String("position");
+    OptionsColonne options{.type = texte ? TypeColonne::texte : TypeColonne::nombre,
+                           .width = largeurColonneValeurAttribut(champ),
+                           .minimumWidth = minimums.value(champ, 60),
+                           .textAlign = champ == QLatin1String("name") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
+                           .readOnly = !editable,
+                           .allowEditing = editable};
+    // The colour is changed through the picker only, opened by the primary button or Enter.
+    if (champ == QLatin1String("color"))
+        options.renderer = RenduCellule{.peindre = peindreCelluleCouleur, .surClic = std::move(surClicCouleur)};
+    const bool decoree = champ == QLatin1String("name") || champ == QLatin1String("position") || champ == QLatin1String("color");
+    options = HelperScreen::wrapperCelluleCombinee(
+        options, marques,
+        [champ](const LigneGrille& ligne) {
+            return HelperScreen::genererCleCellule(TypeEntite::attributValeur,
+                                                   ligne.value(QStringLiteral("id_attribute")).toLongLong(), champ);
+        },
+        decoree);
+    return HelperScreen::construireColonne(champ, titre, options);
 }
 
 void AttributsScreen::_grilleGroupesChargee(GrilleDonnees* grille)

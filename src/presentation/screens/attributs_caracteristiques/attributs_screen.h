@@ -11,6 +11,7 @@
 
 class AttributsBloc;
 class CelluleArmee;
+class MarquesCellules;
 
 class AttributsScreen : public PageGroupesValeurs {
     Q_OBJECT
@@ -24,6 +25,12 @@ public:
     static QColor couleurPeinte(const QString& texte);
     // The colour the picker opens on: six digits (without any "#"), else white.
     static QColor couleurInitialeSelecteur(const QString& texte);
+    // The value rows of these groups (of the group `idGroupe` only when given) in this language.
+    static QList<LigneGrille> convertirAttributsEnRows(const QList<GroupeAttribut>& groupes, qint64 idLangue,
+                                                       std::optional<qint64> idGroupe);
+    // A column of the values grid; a click on a colour cell calls `surClicCouleur`.
+    static ColonneGrille colonneValeurAttribut(const QString& champ, const QString& titre, MarquesCellules* marques,
+                                               std::function<void(const LigneGrille&)> surClicCouleur);
 
 protected:
     EtatGroupesValeurs _etatCourant() const override;

@@ -233,7 +233,9 @@ QList<ColonneGrille> CaracteristiquesScreen::_colonnesGroupes()
         if (!_visibiliteGroupes->value(champ))
             continue;
         const bool filtre = champ == QLatin1String("Filtrer");
-        const bool editable = champ == QLatin1String("name") || champ == QLatin1String("position");
+        // The shops cell opens its check menu only on an editable column.
+        const bool editable = champ == QLatin1String("name") || champ == QLatin1String("position")
+                              || champ == QLatin1String("boutiques");
         OptionsColonne options{.type = champ == QLatin1String("name") || champ == QLatin1String("boutiques") || filtre
                                            ? TypeColonne::texte
                                            : TypeColonne::nombre,
@@ -312,6 +314,8 @@ void CaracteristiquesScreen::_grilleValeursChargee(GrilleDonnees* grille)
 {
     if (!std::exchange(_revelerDerniereValeur, false))
         return;
+    // The new value has the highest id: last once sorted by id.
+    grille->trier(QStringLiteral("id_feature_value"), Qt::AscendingOrder);
     HelperScreen::scrollerVersDerniereLigne(grille);
 }
 

@@ -661,25 +661,8 @@ QCoro::Task<> PageGroupesValeurs::_supprimer(QPointer<PageGroupesValeurs> page, 
     options.onMarquerEnCours = [marquer](QList<qint64> ids) { marquer(ids, EtatSuppressionLigne::enCours); };
     options.onNettoyerMarquage = [marquer] { marquer({}, std::nullopt); };
     options.onConfirmationLot = [page, groupes](QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
-                                                std::function<QCoro::Task<>(qint64)> parElement) -> QCoro::Task<bool> {
-        if (!page)
-            co_return false;
-        // Each deleted id, in the order sent, drops its waiting changes.
-        const auto progression = [ids, parElement](int supprimes, int) {
-            if (supprimes >= 1 && supprimes <= ids.size())
-                demarrerDetache(parElement(ids.at(supprimes - 1)));
-        };
-        page->_envoyerSuppression(groupes, ids, annulation, progression);
-        using Genre = EtatGroupesValeurs::Genre;
-        while (page) {
-            co_await qCoro(page.data(), &PageGroupesValeurs::etatBlocApplique);
-            if (!page)
-                break;
-            const Genre genre = page->_etatCourant().genre;
-            if (genre == Genre::reussie || genre == Genre::erreur)
-                break;
-        }
-        co_return true;
+                                                std::function<QCoro::Task<>(qint64)> parElement) {
+        return _confirmerLot(page, groupes, std::move(ids), std::move(annulation), std::move(parElement));
     };
     const std::function<QCoro::Task<bool>(qint64)> supprimerUn = [page, groupes](qint64 id) -> QCoro::Task<bool> {
         if (page)
@@ -695,6 +678,36 @@ QCoro::Task<> PageGroupesValeurs::_supprimer(QPointer<PageGroupesValeurs> page, 
     QWidget* parent = page;
     co_await HelperScreen::supprimerElementsAvecLot(textes.cleAucuneSelection, parent, textes.cleEntite, textes.champNom,
                                                     supprimerUn, apresDialogue, grille, textes.type, options);
+}
+
+QCoro::Task<bool> PageGroupesValeurs::_confirmerLot(QPointer<PageGroupesValeurs> page, bool groupes, QList<qint64> ids,
+                                                   std::shared_ptr<DrapeauObservable> annulation,
+                                                   std::function<QCoro::Task<>(qint64)> parElement)
+{
+    if (!page)
+        co_return false;
+    // The end of the batch through a relay this frame owns: its connections go with the
+    // frame, so a state emitted after it cannot resume a wait that is no more.
+    const auto fin = std::make_unique<ValeurObservable<bool>>(false);
+    connect(page.data(), &PageGroupesValeurs::etatBlocApplique, fin.get(), [page, relais = fin.get()] {
+        using Genre = EtatGroupesValeurs::Genre;
+        const Genre genre = page ? page->_etatCourant().genre : Genre::erreur;
+        if ((genre == Genre::reussie || genre == Genre::erreur) && !relais->valeur())
+            relais->definir(true);
+    });
+    connect(page.data(), &QObject::destroyed, fin.get(), [relais = fin.get()] {
+        if (!relais->valeur())
+            relais->definir(true);
+    });
+    // Each deleted id, in the order sent, drops its waiting changes.
+    const auto progression = [ids, parElement](int supprimes, int) {
+        if (supprimes >= 1 && supprimes <= ids.size())
+            demarrerDetache(parElement(ids.at(supprimes - 1)));
+    };
+    page->_envoyerSuppression(groupes, ids, annulation, progression);
+    if (!fin->valeur())
+        co_await qCoro(fin.get(), &SignalValeurObservable::valeurChangee);
+    co_return true;
 }
 
 // --- Split ---

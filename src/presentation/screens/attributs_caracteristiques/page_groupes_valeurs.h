@@ -201,6 +201,9 @@ private:
     void _afficherMenuLigne(bool groupes, qint64 id, const QPoint& position);
     void _synchroniser();
     static QCoro::Task<> _supprimer(QPointer<PageGroupesValeurs> page, bool groupes);
+    static QCoro::Task<bool> _confirmerLot(QPointer<PageGroupesValeurs> page, bool groupes, QList<qint64> ids,
+                                           std::shared_ptr<DrapeauObservable> annulation,
+                                           std::function<QCoro::Task<>(qint64)> parElement);
     static QCoro::Task<> _rollback(QPointer<PageGroupesValeurs> page);
     static QCoro::Task<> _reorganiserColonnes(QPointer<PageGroupesValeurs> page, bool groupes);
 
