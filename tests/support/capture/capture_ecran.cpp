@@ -1900,7 +1900,7 @@ QImage dessinerLogoMarque(ApplicationQuorbelin& racine, tests::DoubleEnFil& doub
 // page, reached through the menu, on the shop double's two shops and two languages.
 template <typename Page>
 QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_, SectionMenu section,
-                                  qint64 idSelection)
+                                  qint64 idSelection, const std::function<void(tests::DoubleBoutique&)>& completer = {})
 {
     double_.dans([&] {
         auto& boutique = double_.boutique();
@@ -1909,6 +1909,8 @@ QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnF
         boutique.ajouterRessource(tests::ressourceCaracteristiques());
         boutique.ajouterRessource(tests::ressourceValeursCaracteristiques());
         boutique.chargerFixture(QStringLiteral("attributs_caracteristiques.json"));
+        if (completer)
+            completer(boutique);
     });
     for (BoutonSection* bouton : racine.findChildren<BoutonSection*>()) {
         if (bouton->section() == section && bouton->isVisible()) {
@@ -1937,16 +1939,20 @@ QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnF
     return racine.grab().toImage();
 }
 
-// The attribute page with every group's values (colour swatches, dashes without a colour) and
+// The attribute page with every group's values (a colour swatch, a dash without a colour) and
 // the row menu of the coloured value, opened by the menu key.
 QImage dessinerValeursAttributs(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
 {
-    if (dessinerPageGroupesValeurs<AttributsScreen>(racine, double_, SectionMenu::attributs, -1).isNull())
+    // Colours on the first shop's values, beside one without.
+    const auto colorer = [](tests::DoubleBoutique& boutique) {
+        boutique.modifierChamp(QStringLiteral("product_option_values"), 10, QStringLiteral("color"), QStringLiteral("#3366CC"));
+    };
+    if (dessinerPageGroupesValeurs<AttributsScreen>(racine, double_, SectionMenu::attributs, -1, colorer).isNull())
         return {};
     auto* page = racine.findChild<AttributsScreen*>();
     GrilleDonnees* valeurs = page->grilleValeurs();
     for (int ligne = 0; ligne < valeurs->nombreLignes(); ++ligne) {
-        if (valeurs->modele()->ligne(valeurs->ligneModele(ligne)).value(QStringLiteral("id_attribute")).toLongLong() != 20)
+        if (valeurs->modele()->ligne(valeurs->ligneModele(ligne)).value(QStringLiteral("id_attribute")).toLongLong() != 10)
             continue;
         valeurs->vuePrincipale()->setFocus();
         valeurs->definirCelluleCourante(ligne, 0);
