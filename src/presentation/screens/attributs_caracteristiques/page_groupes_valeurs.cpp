@@ -307,7 +307,9 @@ void PageGroupesValeurs::_traduire()
         infobulleBandeau(b.menu, traduire(QStringLiteral("commun.actions")));
         const QList<QAction*> actions = b.menu->menu()->actions();
         for (QAction* action : actions)
-            action->setText(traduire(QStringLiteral("commun.") + action->data().toString()));
+            action->setText(action->data().toString() == QLatin1String("exporter")
+                                ? traduire(QStringLiteral("commun.exporter"))
+                                : traduire(QStringLiteral("commun.vider_filtres")));
     }
     infobulleBandeau(_bandeauGroupes.ajouter, traduire(_p.cleAjouterGroupe));
     infobulleBandeau(_bandeauValeurs.effacerGroupe, traduire(_p.cleAfficherTout));
