@@ -1987,7 +1987,7 @@ QImage dessinerLogoMarque(ApplicationQuorbelin& racine, tests::DoubleEnFil& doub
 // page, reached through the menu, on the shop double's two shops and two languages.
 template <typename Page>
 QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_, SectionMenu section,
-                                  qint64 idSelection)
+                                  qint64 idSelection, const std::function<void(tests::DoubleBoutique&)>& completer = {})
 {
     double_.dans([&] {
         auto& boutique = double_.boutique();
@@ -1996,6 +1996,8 @@ QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnF
         boutique.ajouterRessource(tests::ressourceCaracteristiques());
         boutique.ajouterRessource(tests::ressourceValeursCaracteristiques());
         boutique.chargerFixture(QStringLiteral("attributs_caracteristiques.json"));
+        if (completer)
+            completer(boutique);
     });
     for (BoutonSection* bouton : racine.findChildren<BoutonSection*>()) {
         if (bouton->section() == section && bouton->isVisible()) {
@@ -2022,6 +2024,37 @@ QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnF
     QTest::qWaitFor([&] { return page->grilleValeurs() && !page->feedbackValeurs().etatActuel().estEnCours; }, 10000);
     laisserReposer();
     return racine.grab().toImage();
+}
+
+// The attribute page with every group's values (a colour swatch, a dash without a colour) and
+// the row menu of the coloured value, opened by the menu key.
+QImage dessinerValeursAttributs(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    // Colours on the first shop's values, beside one without.
+    const auto colorer = [](tests::DoubleBoutique& boutique) {
+        boutique.modifierChamp(QStringLiteral("product_option_values"), 10, QStringLiteral("color"), QStringLiteral("#3366CC"));
+    };
+    if (dessinerPageGroupesValeurs<AttributsScreen>(racine, double_, SectionMenu::attributs, -1, colorer).isNull())
+        return {};
+    auto* page = racine.findChild<AttributsScreen*>();
+    GrilleDonnees* valeurs = page->grilleValeurs();
+    for (int ligne = 0; ligne < valeurs->nombreLignes(); ++ligne) {
+        if (valeurs->modele()->ligne(valeurs->ligneModele(ligne)).value(QStringLiteral("id_attribute")).toLongLong() != 10)
+            continue;
+        valeurs->vuePrincipale()->setFocus();
+        valeurs->definirCelluleCourante(ligne, 0);
+        QTest::keyClick(valeurs->vuePrincipale(), Qt::Key_Menu);
+    }
+    laisserReposer();
+    QImage image = racine.grab().toImage();
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        QPainter peintre(&image);
+        peintre.drawImage(racine.mapFromGlobal(menu->pos()), menu->grab().toImage());
+        peintre.end();
+        menu->close();
+        laisserReposer();
+    }
+    return image;
 }
 
 // The products page's dialogs, each over the home window: the specific prices of a product with
@@ -2231,6 +2264,7 @@ int capturer(const Demande& demande)
          [&] { return dessinerPageGroupesValeurs<AttributsScreen>(*racine, *double_, SectionMenu::attributs, 1); }},
         {QStringLiteral("caracteristiques"),
          [&] { return dessinerPageGroupesValeurs<CaracteristiquesScreen>(*racine, *double_, SectionMenu::caracteristiques, 3); }},
+        {QStringLiteral("attributs_valeurs"), [&] { return dessinerValeursAttributs(*racine, *double_); }},
         {QStringLiteral("cellule_modifiee"), [&] { return dessinerCelluleModifiee(*racine, *double_); }},
         {QStringLiteral("vues"), [&] { return dessinerVues(*racine, *double_); }},
         {QStringLiteral("categories"), [&] { return dessinerCategories(*racine, *double_); }},

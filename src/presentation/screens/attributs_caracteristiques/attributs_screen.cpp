@@ -10,15 +10,20 @@
 #include "presentation/widgets/changement_cellule.h"
 #include "presentation/widgets/dialogs/dialog_ajout_attribut.h"
 #include "presentation/widgets/dialogs/dialog_ajout_groupe_attribut.h"
+#include "presentation/screens/attributs_caracteristiques/enregistrements_langue.h"
+#include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/selecteur_couleur.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/utils/service_export.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -31,6 +36,7 @@ PageGroupesValeurs::Parametres parametresAttributs()
             .cleTitreGroupes = QStringLiteral("commun.groupes_attributs"),
             .cleCompteurGroupes = QStringLiteral("attributs.compteur_groupes"),
             .cleAjouterGroupe = QStringLiteral("attributs.ajouter_groupe"),
+            .cleModifierGroupe = QStringLiteral("attributs.menu_modifier_groupe"),
             .cleSupprimerGroupe = QStringLiteral("attributs.menu_supprimer_groupe"),
             .cleSupprimerGroupes = QStringLiteral("attributs.menu_supprimer_groupes_multiple"),
             .cleTitreValeurs = QStringLiteral("commun.colonnes.attributs"),
@@ -38,6 +44,7 @@ PageGroupesValeurs::Parametres parametresAttributs()
             .cleCompteurValeurs = QStringLiteral("attributs.compteur_attributs"),
             .cleAjouterValeur = QStringLiteral("commun.ajouter_attribut"),
             .cleSelectionnerPourAjouter = QStringLiteral("attributs.selectionner_groupe_pour_ajouter"),
+            .cleModifierValeur = QStringLiteral("commun.menu_modifier_valeur"),
             .cleSupprimerValeur = QStringLiteral("attributs.menu_supprimer_attribut"),
             .cleSupprimerValeurs = QStringLiteral("attributs.menu_supprimer_attributs_multiple"),
             .cleEtatVideTitre = QStringLiteral("attributs.etat_vide_titre"),
@@ -57,25 +64,54 @@ const QStringList ordreGroupesInitial{QStringLiteral("Filtrer"),         QString
                                       QStringLiteral("position"),        QStringLiteral("nombreAttributs"),
                                       QStringLiteral("boutiques")};
 const QStringList ordreValeursAttributsInitial{QStringLiteral("id_attribute"), QStringLiteral("id_attribute_group"),
-                                      QStringLiteral("name"), QStringLiteral("color"), QStringLiteral("position")};
-
-// The record of the language: the first with its id, else the first of all.
-const AttributGroupeLangue* langueGroupeAttribut(const GroupeAttribut& groupe, qint64 idLangue)
-{
-    for (const AttributGroupeLangue& l : groupe.languesGroupe) {
-        if (l.idLangue == idLangue)
-            return &l;
-    }
-    return groupe.languesGroupe.isEmpty() ? nullptr : &groupe.languesGroupe.first();
-}
+                                               QStringLiteral("id_lang"),      QStringLiteral("name"),
+                                               QStringLiteral("color"),        QStringLiteral("position")};
 
 QString nomValeurAttribut(const ValeurAttribut& valeur, qint64 idLangue)
 {
-    for (const ValeurAttributLangue& l : valeur.languesValeur) {
-        if (l.idLangue == idLangue)
-            return l.nom;
+    const ValeurAttributLangue* langue = enregistrementAffiche(valeur.languesValeur, idLangue);
+    return langue ? langue->nom : valeur.nom;
+}
+
+int largeurColonneValeurAttribut(const QString& champ)
+{
+    static const QHash<QString, int> largeurs{{QStringLiteral("id_attribute"), 130}, {QStringLiteral("id_attribute_group"), 130},
+                                              {QStringLiteral("id_lang"), 110},      {QStringLiteral("name"), 200},
+                                              {QStringLiteral("color"), 150},        {QStringLiteral("position"), 110}};
+    return largeurs.value(champ, 100);
+}
+
+// A swatch and the colour text, or a grey dash without a colour.
+void peindreCelluleCouleur(QPainter& p, const ContexteCellule& c)
+{
+    const QString texte = c.valeur.toString();
+    p.save();
+    QFont police = p.font();
+    if (texte.isEmpty()) {
+        police.setPixelSize(13);
+        p.setFont(police);
+        p.setPen(ConstantesInterface::couleurGrisFonce());
+        p.drawText(c.zone, Qt::AlignCenter, QStringLiteral("\u2014"));
+        p.restore();
+        return;
     }
-    return valeur.languesValeur.isEmpty() ? valeur.nom : valeur.languesValeur.first().nom;
+    police.setPixelSize(11);
+    p.setFont(police);
+    constexpr int cote = 16;
+    constexpr int ecart = 6;
+    const int largeurTexte = QFontMetrics(police).horizontalAdvance(texte);
+    const int largeur = std::min(c.zone.width(), cote + ecart + largeurTexte);
+    const int gauche = c.zone.left() + (c.zone.width() - largeur) / 2;
+    const QRect pastille(gauche, c.zone.center().y() - cote / 2, cote, cote);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ConstantesInterface::couleurGrisFonce(), 1));
+    p.setBrush(AttributsScreen::couleurPeinte(texte));
+    p.drawRoundedRect(pastille, cote / 2.0, cote / 2.0);
+    p.setPen(QColor(0x21, 0x21, 0x21));
+    const QRect zoneTexte(pastille.right() + ecart, c.zone.top(), c.zone.right() - pastille.right() - ecart, c.zone.height());
+    p.drawText(zoneTexte, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetrics(police).elidedText(texte, Qt::ElideRight, zoneTexte.width()));
+    p.restore();
 }
 
 QString texteTypeGroupe(const QString& type)
@@ -98,7 +134,8 @@ AttributsScreen::AttributsScreen(std::shared_ptr<AttributsBloc> bloc, QWidget* p
     *_ordreValeurs = ordreValeursAttributsInitial;
     // The reset of the reorganisation dialog leaves the filter column out.
     _ordreGroupesDefaut = ordreGroupesInitial.mid(1);
-    _ordreValeursDefaut = ordreValeursAttributsInitial;
+    // ... and the position column.
+    _ordreValeursDefaut = ordreValeursAttributsInitial.mid(0, 5);
     for (const QString& champ : ordreGroupesInitial)
         _visibiliteGroupes->insert(champ, true);
     for (const QString& champ : ordreValeursAttributsInitial)
@@ -184,7 +221,7 @@ QList<LigneGrille> AttributsScreen::_lignesGroupes(qint64 idLangue) const
     QList<LigneGrille> lignes;
     lignes.reserve(_groupes.size());
     for (const GroupeAttribut& g : _groupes) {
-        const AttributGroupeLangue* langue = langueGroupeAttribut(g, idLangue);
+        const AttributGroupeLangue* langue = enregistrementAffiche(g.languesGroupe, idLangue);
         QStringList boutiques;
         for (qint64 id : g.shopIds)
             boutiques.append(QString::number(id));
@@ -203,14 +240,20 @@ QList<LigneGrille> AttributsScreen::_lignesGroupes(qint64 idLangue) const
 
 QList<LigneGrille> AttributsScreen::_lignesValeurs(qint64 idLangue) const
 {
-    const auto selection = _idSelectionne();
+    return convertirAttributsEnRows(_groupes, idLangue, _idSelectionne());
+}
+
+QList<LigneGrille> AttributsScreen::convertirAttributsEnRows(const QList<GroupeAttribut>& groupes, qint64 idLangue,
+                                                             std::optional<qint64> idGroupe)
+{
     QList<LigneGrille> lignes;
-    for (const GroupeAttribut& g : _groupes) {
-        if (selection && g.idGroupeAttribut != *selection)
+    for (const GroupeAttribut& g : groupes) {
+        if (idGroupe && g.idGroupeAttribut != *idGroupe)
             continue;
         for (const ValeurAttribut& v : g.valeurs)
             lignes.append({{QStringLiteral("id_attribute"), v.idValeurAttribut},
                            {QStringLiteral("id_attribute_group"), g.idGroupeAttribut},
+                           {QStringLiteral("id_lang"), idLangue},
                            {QStringLiteral("name"), nomValeurAttribut(v, idLangue)},
                            {QStringLiteral("color"), v.couleur.value_or(QString())},
                            {QStringLiteral("position"), v.position}});
@@ -230,8 +273,9 @@ QString AttributsScreen::_nomColonne(bool groupes, const QString& champ) const
         {QStringLiteral("nombreAttributs"), QStringLiteral("commun.colonnes.nb_attributs")},
         {QStringLiteral("boutiques"), QStringLiteral("commun.colonnes.boutiques")}};
     static const QHash<QString, QString> titresValeurs{
-        {QStringLiteral("id_attribute"), QStringLiteral("commun.colonnes.id_valeur")},
+        {QStringLiteral("id_attribute"), QStringLiteral("commun.colonnes.id_attribute")},
         {QStringLiteral("id_attribute_group"), QStringLiteral("commun.colonnes.id_groupe")},
+        {QStringLiteral("id_lang"), QStringLiteral("commun.colonnes.id_lang")},
         {QStringLiteral("name"), QStringLiteral("commun.colonnes.nom")},
         {QStringLiteral("color"), QStringLiteral("commun.colonnes.couleur")},
         {QStringLiteral("position"), QStringLiteral("commun.colonnes.position")}};
@@ -261,8 +305,10 @@ QList<ColonneGrille> AttributsScreen::_colonnesGroupes()
             continue;
         if (!_visibiliteGroupes->value(champ))
             continue;
+        // The shops cell opens its check menu only on an editable column.
         const bool editable = champ == QLatin1String("name") || champ == QLatin1String("public_name")
-                              || champ == QLatin1String("group_type") || champ == QLatin1String("position");
+                              || champ == QLatin1String("group_type") || champ == QLatin1String("position")
+                              || champ == QLatin1String("boutiques");
         const bool aGauche = champ == QLatin1String("name") || champ == QLatin1String("public_name")
                              || champ == QLatin1String("group_type");
         OptionsColonne options{.type = champ == QLatin1String("position") ? TypeColonne::nombre : TypeColonne::texte,
@@ -326,19 +372,47 @@ QList<ColonneGrille> AttributsScreen::_colonnesGroupes()
 
 QList<ColonneGrille> AttributsScreen::_colonnesValeurs()
 {
+    QPointer<AttributsScreen> moi(this);
+    const auto surClicCouleur = [moi](const LigneGrille& ligne) {
+        if (moi)
+            demarrerDetache(_gererClicCouleurAttributParId(moi, ligne.value(QStringLiteral("id_attribute")).toLongLong(),
+                                                           ligne.value(QStringLiteral("color")).toString()));
+    };
     QList<ColonneGrille> colonnes;
     for (const QString& champ : std::as_const(*_ordreValeurs)) {
-        if (!_visibiliteValeurs->value(champ))
-            continue;
-        const bool aGauche = champ == QLatin1String("name");
-        colonnes.append(HelperScreen::construireColonne(
-            champ, _nomColonne(false, champ),
-            OptionsColonne{.width = largeurColonneGroupeValeur(champ),
-                           .textAlign = aGauche ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
-                           .readOnly = true,
-                           .allowEditing = false}));
+        if (_visibiliteValeurs->value(champ))
+            colonnes.append(colonneValeurAttribut(champ, _nomColonne(false, champ), _marques(), surClicCouleur));
     }
     return colonnes;
+}
+
+ColonneGrille AttributsScreen::colonneValeurAttribut(const QString& champ, const QString& titre, MarquesCellules* marques,
+                                                     std::function<void(const LigneGrille&)> surClicCouleur)
+{
+    static const QHash<QString, int> minimums{{QStringLiteral("id_attribute_group"), 80},
+                                              {QStringLiteral("id_lang"), 80},
+                                              {QStringLiteral("name"), 120},
+                                              {QStringLiteral("color"), 80}};
+    const bool texte = champ == QLatin1String("name") || champ == QLatin1String("color");
+    const bool editable = champ == QLatin1String("name") || champ == QLatin1String("position");
+    OptionsColonne options{.type = texte ? TypeColonne::texte : TypeColonne::nombre,
+                           .width = largeurColonneValeurAttribut(champ),
+                           .minimumWidth = minimums.value(champ, 60),
+                           .textAlign = champ == QLatin1String("name") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
+                           .readOnly = !editable,
+                           .allowEditing = editable};
+    // The colour is changed through the picker only, opened by the primary button or Enter.
+    if (champ == QLatin1String("color"))
+        options.renderer = RenduCellule{.peindre = peindreCelluleCouleur, .surClic = std::move(surClicCouleur)};
+    const bool decoree = champ == QLatin1String("name") || champ == QLatin1String("position") || champ == QLatin1String("color");
+    options = HelperScreen::wrapperCelluleCombinee(
+        options, marques,
+        [champ](const LigneGrille& ligne) {
+            return HelperScreen::genererCleCellule(TypeEntite::attributValeur,
+                                                   ligne.value(QStringLiteral("id_attribute")).toLongLong(), champ);
+        },
+        decoree);
+    return HelperScreen::construireColonne(champ, titre, options);
 }
 
 void AttributsScreen::_grilleGroupesChargee(GrilleDonnees* grille)
@@ -364,12 +438,11 @@ void AttributsScreen::_grilleValeursChargee(GrilleDonnees* grille)
 
 void AttributsScreen::_ouvrirDialogueAjoutGroupe()
 {
-    _definirDialogueOuvert(true);
     qint64 maximum = 0;
     for (const GroupeAttribut& g : std::as_const(_groupes))
         maximum = std::max(maximum, g.positionGroupe);
     QPointer<AttributsScreen> moi(this);
-    auto* dialogue = new DialogAjoutGroupeAttribut(
+    _ouvrirDialogue(new DialogAjoutGroupeAttribut(
         ParametresDialogGroupeAttribut{.onValider =
                                            [moi](QVariantMap resultat) {
                                                if (moi)
@@ -377,10 +450,7 @@ void AttributsScreen::_ouvrirDialogueAjoutGroupe()
                                            },
                                        .langueInitiale = _configurationSession().lireLangueSelectionnee(),
                                        .positionMaximale = maximum},
-        this);
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialogue, &QDialog::finished, this, [this] { _definirDialogueOuvert(false); });
-    dialogue->open();
+        this));
 }
 
 void AttributsScreen::_gererAjoutGroupe(const QVariantMap& resultat)
@@ -414,7 +484,6 @@ void AttributsScreen::_ouvrirDialogueAjoutValeur()
         HelperScreen::afficherSnackBarInfo(this, traduire(QStringLiteral("attributs.selectionner_groupe_pour_ajouter")));
         return;
     }
-    _definirDialogueOuvert(true);
     ParametresDialogAttribut parametres{.idGroupe = *idGroupe};
     for (const GroupeAttribut& g : charge->groupes) {
         if (g.idGroupeAttribut != *idGroupe)
@@ -432,10 +501,7 @@ void AttributsScreen::_ouvrirDialogueAjoutValeur()
             moi->_gererAjoutValeur(resultat);
     };
     parametres.langueInitiale = _configurationSession().lireLangueSelectionnee();
-    auto* dialogue = new DialogAjoutAttribut(std::move(parametres), this);
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialogue, &QDialog::finished, this, [this] { _definirDialogueOuvert(false); });
-    dialogue->open();
+    _ouvrirDialogue(new DialogAjoutAttribut(std::move(parametres), this));
 }
 
 void AttributsScreen::_gererAjoutValeur(const QVariantMap& resultat)
@@ -452,27 +518,23 @@ void AttributsScreen::_gererAjoutValeur(const QVariantMap& resultat)
                                .traductions = traductions});
 }
 
-// --- Group edits ---
+// --- Edits ---
 
 void AttributsScreen::_modifierGroupeAttributParChamp(qint64 idGroupe, const QString& champ, const QVariant& valeur)
 {
     _marques()->ajouterCleOptimiste(HelperScreen::genererCleCellule(TypeEntite::attributGroupe, idGroupe, champ));
-    demarrerDetache(_envoyerModificationGroupe(QPointer<AttributsScreen>(this), idGroupe, champ, valeur));
+    // Only the names are written per language.
+    const bool parLangue = champ == QLatin1String("name") || champ == QLatin1String("public_name");
+    _bloc->add(ModifierGroupeAttributParChamp{.idGroupeAttribut = idGroupe, .champ = champ, .valeur = valeur,
+                                              .idLangue = parLangue ? _idLangueSelectionnee() : std::nullopt});
 }
 
-QCoro::Task<> AttributsScreen::_envoyerModificationGroupe(QPointer<AttributsScreen> page, qint64 idGroupe, QString champ,
-                                                          QVariant valeur)
+void AttributsScreen::_modifierValeurAttributParChamp(qint64 idValeur, const QString& champ, const QVariant& valeur)
 {
-    // Only the names are written per language.
-    std::optional<qint64> idLangue;
-    if (champ == QLatin1String("name") || champ == QLatin1String("public_name")) {
-        const auto langue = page->_configurationSession().lireLangueSelectionnee();
-        idLangue = langue ? std::optional<qint64>(langue->idLangue) : std::nullopt;
-    }
-    if (!page)
-        co_return;
-    page->_bloc->add(ModifierGroupeAttributParChamp{.idGroupeAttribut = idGroupe, .champ = champ, .valeur = valeur,
-                                                    .idLangue = idLangue});
+    _marques()->ajouterCleOptimiste(HelperScreen::genererCleCellule(TypeEntite::attributValeur, idValeur, champ));
+    _bloc->add(ModifierValeurAttributParChamp{
+        .idValeurAttribut = idValeur, .champ = champ, .valeur = valeur,
+        .idLangue = champ == QLatin1String("name") ? _idLangueSelectionnee() : std::nullopt});
 }
 
 void AttributsScreen::_modifierBoutiquesGroupeAttribut(qint64 idGroupe, const QList<qint64>& ids)
@@ -497,9 +559,11 @@ void AttributsScreen::_modifierBoutiquesGroupeAttribut(qint64 idGroupe, const QL
 
 void AttributsScreen::_surChangementCellule(bool groupes, const ChangementCellule& changement)
 {
-    // The values grid is read-only here.
-    if (!groupes)
+    if (!groupes) {
+        _modifierValeurAttributParChamp(changement.ligne.value(QStringLiteral("id_attribute")).toLongLong(), changement.champ,
+                                        changement.nouvelleValeur);
         return;
+    }
     const qint64 id = changement.ligne.value(QStringLiteral("id_attribute_group")).toLongLong();
     if (changement.champ == QLatin1String("boutiques")) {
         QList<qint64> ids;
@@ -511,32 +575,179 @@ void AttributsScreen::_surChangementCellule(bool groupes, const ChangementCellul
     _modifierGroupeAttributParChamp(id, changement.champ, changement.nouvelleValeur);
 }
 
-void AttributsScreen::_surClicDroit(bool groupes, qint64 id, const QPoint& position)
+QColor AttributsScreen::couleurPeinte(const QString& texte)
 {
-    if (groupes)
-        _gererClicDroitGroupe(id, position);
+    bool lu = false;
+    const quint32 nombre = texte.startsWith(QLatin1Char('#')) ? texte.mid(1).toUInt(&lu, 16) : 0;
+    // Six digits give an opaque colour; shorter texts are not read as shorthands.
+    return lu ? QColor::fromRgba(nombre + 0xFF000000u) : QColor(Qt::gray);
 }
 
-void AttributsScreen::_gererClicDroitGroupe(qint64, const QPoint& position)
+QColor AttributsScreen::couleurInitialeSelecteur(const QString& texte)
 {
-    if (!grilleGroupes())
+    QString chiffres = texte;
+    chiffres.remove(QLatin1Char('#'));
+    bool lu = false;
+    const quint32 argb = chiffres.size() == 6 ? (QStringLiteral("FF") + chiffres).toUInt(&lu, 16) : 0;
+    return lu ? QColor::fromRgba(argb) : QColor(Qt::white);
+}
+
+QCoro::Task<> AttributsScreen::_gererClicCouleurAttributParId(QPointer<AttributsScreen> page, qint64 idValeur, QString texte)
+{
+    const QColor initiale = couleurInitialeSelecteur(texte);
+    page->_definirDialogueOuvert(true);
+    QWidget* parent = page;
+    const std::optional<QColor> choisie = co_await SelecteurCouleur::afficher(parent, initiale);
+    if (!page)
+        co_return;
+    page->_definirDialogueOuvert(false);
+    if (!choisie)
+        co_return;
+    const QString nouvelle =
+        QLatin1Char('#') + QStringLiteral("%1").arg(choisie->rgb() & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+    page->_modifierValeurAttributParChamp(idValeur, QStringLiteral("color"), nouvelle);
+}
+
+// --- Editors ---
+
+void AttributsScreen::_ouvrirEdition(bool groupes, qint64 id)
+{
+    if (groupes)
+        _ouvrirDialogueEditionGroupeAttribut(id);
+    else
+        _ouvrirDialogueEditionAttribut(id);
+}
+
+void AttributsScreen::_ouvrirDialogueEditionGroupeAttribut(qint64 idGroupe)
+{
+    const auto* charge = std::get_if<AttributsChargees>(&_bloc->etat());
+    if (!charge)
+        return;
+    const auto it = std::find_if(charge->groupes.begin(), charge->groupes.end(),
+                                 [idGroupe](const GroupeAttribut& g) { return g.idGroupeAttribut == idGroupe; });
+    if (it == charge->groupes.end())
         return;
     QPointer<AttributsScreen> moi(this);
-    const auto supprimer = [](bool multiple, int nombre) {
-        return EntreeMenu{.icone = Pictogramme::supprimer,
-                          .libelle = multiple ? traduire(QStringLiteral("attributs.menu_supprimer_groupes_multiple"),
-                                                         {{QStringLiteral("count"), nombre}})
-                                              : traduire(QStringLiteral("attributs.menu_supprimer_groupe")),
-                          .valeur = QStringLiteral("supprimer")};
-    };
-    // The group editor comes with the group actions; here the menu offers the deletion.
-    demarrerDetache(HelperScreen::afficherMenuContextuel(
-        supprimer, {}, this,
-        [moi](QString valeur) {
-            if (moi && valeur == QLatin1String("supprimer"))
-                moi->_supprimerSelection(true);
-        },
-        position, grilleGroupes()));
+    _ouvrirDialogue(new DialogAjoutGroupeAttribut(
+        ParametresDialogGroupeAttribut{.onValider =
+                                           [moi](QVariantMap resultat) {
+                                               if (moi)
+                                                   moi->_gererEditionGroupeAttribut(resultat);
+                                           },
+                                       .langueInitiale = _configurationSession().lireLangueSelectionnee(),
+                                       .positionMaximale = 0,
+                                       .groupeExistant = *it},
+        this));
+}
+
+void AttributsScreen::_gererEditionGroupeAttribut(const QVariantMap& resultat)
+{
+    const qint64 id = resultat.value(QStringLiteral("idGroupeAttribut")).toLongLong();
+    // The fields without language first, unchanged ones too; then the selected language's
+    // own names, never another language's.
+    _modifierGroupeAttributParChamp(id, QStringLiteral("position"), resultat.value(QStringLiteral("position")).toLongLong());
+    _modifierGroupeAttributParChamp(id, QStringLiteral("group_type"), resultat.value(QStringLiteral("typeGroupe")).toString());
+    _modifierGroupeAttributParChamp(id, QStringLiteral("is_color_group"),
+                                    resultat.value(QStringLiteral("estGroupeCouleur")).toBool());
+    const auto traductions = resultat.value(QStringLiteral("traductions")).value<QList<AttributGroupeLangue>>();
+    const std::optional<qint64> idLangue = _idLangueSelectionnee();
+    const AttributGroupeLangue* langue = idLangue ? enregistrementDeLangue(traductions, *idLangue) : nullptr;
+    if (!langue)
+        return;
+    if (!langue->nom.isEmpty())
+        _modifierGroupeAttributParChamp(id, QStringLiteral("name"), langue->nom);
+    if (!langue->nomPublic.isEmpty())
+        _modifierGroupeAttributParChamp(id, QStringLiteral("public_name"), langue->nomPublic);
+}
+
+void AttributsScreen::_ouvrirDialogueEditionAttribut(qint64 idValeur)
+{
+    const auto* charge = std::get_if<AttributsChargees>(&_bloc->etat());
+    if (!charge)
+        return;
+    for (const GroupeAttribut& g : charge->groupes) {
+        const auto valeur = std::find_if(g.valeurs.begin(), g.valeurs.end(),
+                                         [idValeur](const ValeurAttribut& v) { return v.idValeurAttribut == idValeur; });
+        if (valeur == g.valeurs.end())
+            continue;
+        ParametresDialogAttribut parametres{.nomGroupe = g.nomGroupe,
+                                            .idGroupe = g.idGroupeAttribut,
+                                            .estGroupeCouleur = g.estGroupeCouleur,
+                                            .typeGroupe = g.typeGroupe,
+                                            .valeurExistante = *valeur};
+        for (const ValeurAttribut& v : g.valeurs)
+            parametres.positionMaximale = std::max(parametres.positionMaximale, v.position);
+        QPointer<AttributsScreen> moi(this);
+        parametres.onValider = [moi](QVariantMap resultat) {
+            if (moi)
+                moi->_gererEditionAttribut(resultat);
+        };
+        parametres.langueInitiale = _configurationSession().lireLangueSelectionnee();
+        _ouvrirDialogue(new DialogAjoutAttribut(std::move(parametres), this));
+        return;
+    }
+}
+
+void AttributsScreen::_gererEditionAttribut(const QVariantMap& resultat)
+{
+    if (!resultat.contains(QStringLiteral("idValeurAttribut")))
+        return;
+    const qint64 id = resultat.value(QStringLiteral("idValeurAttribut")).toLongLong();
+    const QVariant couleur = resultat.value(QStringLiteral("couleur"));
+    if (!couleur.isNull())
+        _modifierValeurAttributParChamp(id, QStringLiteral("color"), couleur.toString());
+    const QVariant position = resultat.value(QStringLiteral("position"));
+    if (!position.isNull())
+        _modifierValeurAttributParChamp(id, QStringLiteral("position"), QString::number(position.toLongLong()));
+    // The name entered for the selected language: with language 2 selected, language 1's
+    // record must not overwrite language 2's name.
+    QString nom = resultat.value(QStringLiteral("nom")).toString();
+    const auto traductions = resultat.value(QStringLiteral("traductions")).value<QList<ValeurAttributLangue>>();
+    if (!traductions.isEmpty()) {
+        const std::optional<qint64> idLangue = _idLangueSelectionnee();
+        const ValeurAttributLangue* langue = idLangue ? enregistrementDeLangue(traductions, *idLangue) : nullptr;
+        nom = langue ? langue->nom : QString();
+    }
+    if (!nom.isEmpty())
+        _modifierValeurAttributParChamp(id, QStringLiteral("name"), nom);
+}
+
+// --- Exports ---
+
+void AttributsScreen::_exporter(bool groupes)
+{
+    demarrerDetache(_exporterListe(QPointer<AttributsScreen>(this), groupes));
+}
+
+QCoro::Task<> AttributsScreen::_exporterListe(QPointer<AttributsScreen> page, bool groupes)
+{
+    const auto* charge = std::get_if<AttributsChargees>(&page->_bloc->etat());
+    if (!charge)
+        co_return;
+    const qint64 idLangue = page->_idLangueSelectionnee().value_or(1);
+    QWidget* parent = page;
+    if (groupes) {
+        constexpr ClesExport cles = ClesExport::groupesAttributs();
+        const ServiceExport definition = ServiceExport::pourGroupesAttributs(idLangue);
+        const std::function<QCoro::Task<bool>(QList<GroupeAttribut>, QWidget*)> exporter =
+            [definition](QList<GroupeAttribut> liste, QWidget* contexte) { return definition.exporter(liste, contexte); };
+        const QList<GroupeAttribut> liste = charge->groupes;
+        co_await HelperScreen::exporterAvecFeedback<GroupeAttribut>(
+            QString::fromLatin1(cles.cleErreur), QString::fromLatin1(cles.cleSucces), QString::fromLatin1(cles.cleListeVide),
+            parent, exporter, liste, QString::fromLatin1(cles.source), QString::fromLatin1(cles.entite));
+        co_return;
+    }
+    // Every group's values, group after group: the selection and the filters play no part.
+    QList<ValeurAttribut> valeurs;
+    for (const GroupeAttribut& g : charge->groupes)
+        valeurs.append(g.valeurs);
+    constexpr ClesExport cles = ClesExport::valeursAttributs();
+    const ServiceExport definition = ServiceExport::pourValeursAttributs(idLangue);
+    const std::function<QCoro::Task<bool>(QList<ValeurAttribut>, QWidget*)> exporter =
+        [definition](QList<ValeurAttribut> liste, QWidget* contexte) { return definition.exporter(liste, contexte); };
+    co_await HelperScreen::exporterAvecFeedback<ValeurAttribut>(
+        QString::fromLatin1(cles.cleErreur), QString::fromLatin1(cles.cleSucces), QString::fromLatin1(cles.cleListeVide),
+        parent, exporter, valeurs, QString::fromLatin1(cles.source), QString::fromLatin1(cles.entite));
 }
 
 PageGroupesValeurs::TextesSuppression AttributsScreen::_textesSuppression(bool groupes) const

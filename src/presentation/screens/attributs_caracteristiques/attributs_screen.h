@@ -2,7 +2,8 @@
 // The attribute page: the attribute groups above the values of the selected group (or of every
 // group), on the shared attribute holder. Groups are added, selected through their filter
 // cell, edited in their cells (names in the selected language, type, colour flag by two taps,
-// position, shops) and deleted as a cancellable batch.
+// position, shops) or in their editor, exported and deleted as a cancellable batch. Values are
+// edited in their cells (name, position), their colour in the colour picker, or in their editor.
 //
 //     auto* page = new AttributsScreen(obtenirInstance<AttributsBloc>());
 #include "entites/groupe_attribut.h"
@@ -10,6 +11,7 @@
 
 class AttributsBloc;
 class CelluleArmee;
+class MarquesCellules;
 
 class AttributsScreen : public PageGroupesValeurs {
     Q_OBJECT
@@ -18,6 +20,17 @@ public:
     ~AttributsScreen() override;
 
     const QList<GroupeAttribut>& groupesAffiches() const { return _groupes; }
+    // The colour a value's colour text is painted with: "#" and hexadecimal digits read as an
+    // ARGB number made opaque, anything else grey.
+    static QColor couleurPeinte(const QString& texte);
+    // The colour the picker opens on: six digits (without any "#"), else white.
+    static QColor couleurInitialeSelecteur(const QString& texte);
+    // The value rows of these groups (of the group `idGroupe` only when given) in this language.
+    static QList<LigneGrille> convertirAttributsEnRows(const QList<GroupeAttribut>& groupes, qint64 idLangue,
+                                                       std::optional<qint64> idGroupe);
+    // A column of the values grid; a click on a colour cell calls `surClicCouleur`.
+    static ColonneGrille colonneValeurAttribut(const QString& champ, const QString& titre, MarquesCellules* marques,
+                                               std::function<void(const LigneGrille&)> surClicCouleur);
 
 protected:
     EtatGroupesValeurs _etatCourant() const override;
@@ -39,7 +52,8 @@ protected:
     void _envoyerSuppression(bool groupes, QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
                              std::function<void(int, int)> progression) override;
     void _surChangementCellule(bool groupes, const ChangementCellule& changement) override;
-    void _surClicDroit(bool groupes, qint64 id, const QPoint& position) override;
+    void _ouvrirEdition(bool groupes, qint64 id) override;
+    void _exporter(bool groupes) override;
     void _grilleGroupesChargee(GrilleDonnees* grille) override;
     void _grilleValeursChargee(GrilleDonnees* grille) override;
     void _listeRechargee() override;
@@ -49,10 +63,14 @@ private:
     void _gererAjoutGroupe(const QVariantMap& resultat);
     void _gererAjoutValeur(const QVariantMap& resultat);
     void _modifierGroupeAttributParChamp(qint64 idGroupe, const QString& champ, const QVariant& valeur);
+    void _modifierValeurAttributParChamp(qint64 idValeur, const QString& champ, const QVariant& valeur);
     void _modifierBoutiquesGroupeAttribut(qint64 idGroupe, const QList<qint64>& ids);
-    void _gererClicDroitGroupe(qint64 idGroupe, const QPoint& position);
-    static QCoro::Task<> _envoyerModificationGroupe(QPointer<AttributsScreen> page, qint64 idGroupe, QString champ,
-                                                    QVariant valeur);
+    void _ouvrirDialogueEditionGroupeAttribut(qint64 idGroupe);
+    void _gererEditionGroupeAttribut(const QVariantMap& resultat);
+    void _ouvrirDialogueEditionAttribut(qint64 idValeur);
+    void _gererEditionAttribut(const QVariantMap& resultat);
+    static QCoro::Task<> _gererClicCouleurAttributParId(QPointer<AttributsScreen> page, qint64 idValeur, QString texte);
+    static QCoro::Task<> _exporterListe(QPointer<AttributsScreen> page, bool groupes);
 
     std::shared_ptr<AttributsBloc> _bloc;
     QList<GroupeAttribut> _groupes;

@@ -5,9 +5,13 @@
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/caracteristiques_bloc.h"
+#include "plateforme/localisateur_services.h"
 #include "presentation/screens/attributs_caracteristiques/colonnes_groupes_valeurs.h"
+#include "presentation/screens/attributs_caracteristiques/enregistrements_langue.h"
+#include "presentation/widgets/changement_cellule.h"
 #include "presentation/widgets/dialogs/dialog_ajout_caracteristique.h"
 #include "presentation/widgets/dialogs/dialog_ajout_valeur_caracteristique.h"
+#include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/modele_grille.h"
@@ -15,6 +19,8 @@
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/utils/service_export.h"
 
 #include <QPainter>
 
@@ -28,6 +34,7 @@ PageGroupesValeurs::Parametres parametresCaracteristiques()
             .cleTitreGroupes = QStringLiteral("commun.caracteristiques"),
             .cleCompteurGroupes = QStringLiteral("caracteristiques.compteur_caracteristiques"),
             .cleAjouterGroupe = QStringLiteral("caracteristiques.ajouter_caracteristique"),
+            .cleModifierGroupe = QStringLiteral("caracteristiques.menu_modifier_caracteristique"),
             .cleSupprimerGroupe = QStringLiteral("caracteristiques.menu_supprimer_caracteristique"),
             .cleSupprimerGroupes = QStringLiteral("caracteristiques.menu_supprimer_caracteristiques_multiple"),
             .cleTitreValeurs = QStringLiteral("commun.valeurs"),
@@ -35,6 +42,7 @@ PageGroupesValeurs::Parametres parametresCaracteristiques()
             .cleCompteurValeurs = QStringLiteral("caracteristiques.compteur_valeurs"),
             .cleAjouterValeur = QStringLiteral("caracteristiques.ajouter_valeur"),
             .cleSelectionnerPourAjouter = QStringLiteral("caracteristiques.selectionner_caracteristique_pour_ajouter"),
+            .cleModifierValeur = QStringLiteral("commun.menu_modifier_valeur"),
             .cleSupprimerValeur = QStringLiteral("caracteristiques.menu_supprimer_valeur"),
             .cleSupprimerValeurs = QStringLiteral("caracteristiques.menu_supprimer_valeurs_multiple"),
             .cleEtatVideTitre = QStringLiteral("caracteristiques.etat_vide_titre"),
@@ -56,20 +64,14 @@ const QStringList ordreValeursCaracteristiquesInitial{QStringLiteral("id_feature
 
 QString nomCaracteristiqueLangue(const GroupeCaracteristique& c, qint64 idLangue)
 {
-    for (const CaracteristiqueLangue& l : c.languesCaracteristique) {
-        if (l.idLangue == idLangue)
-            return l.nom;
-    }
-    return c.languesCaracteristique.isEmpty() ? c.nomCaracteristique : c.languesCaracteristique.first().nom;
+    const CaracteristiqueLangue* langue = enregistrementAffiche(c.languesCaracteristique, idLangue);
+    return langue ? langue->nom : c.nomCaracteristique;
 }
 
 QString texteValeurCaracteristique(const ValeurCaracteristique& v, qint64 idLangue)
 {
-    for (const ValeurCaracteristiqueLangue& l : v.languesValeur) {
-        if (l.idLangue == idLangue)
-            return l.valeur;
-    }
-    return v.languesValeur.isEmpty() ? v.valeur : v.languesValeur.first().valeur;
+    const ValeurCaracteristiqueLangue* langue = enregistrementAffiche(v.languesValeur, idLangue);
+    return langue ? langue->valeur : v.valeur;
 }
 
 } // namespace
@@ -231,14 +233,17 @@ QList<ColonneGrille> CaracteristiquesScreen::_colonnesGroupes()
         if (!_visibiliteGroupes->value(champ))
             continue;
         const bool filtre = champ == QLatin1String("Filtrer");
+        // The shops cell opens its check menu only on an editable column.
+        const bool editable = champ == QLatin1String("name") || champ == QLatin1String("position")
+                              || champ == QLatin1String("boutiques");
         OptionsColonne options{.type = champ == QLatin1String("name") || champ == QLatin1String("boutiques") || filtre
                                            ? TypeColonne::texte
                                            : TypeColonne::nombre,
                                .width = largeurColonneGroupeValeur(champ),
                                .minimumWidth = filtre ? 50 : (champ == QLatin1String("name") ? 150 : 60),
                                .textAlign = champ == QLatin1String("name") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
-                               .readOnly = true,
-                               .allowEditing = false,
+                               .readOnly = !editable,
+                               .allowEditing = editable,
                                .allowSorting = !filtre && champ != QLatin1String("boutiques"),
                                .allowFiltering = !filtre};
         if (filtre) {
@@ -274,8 +279,8 @@ QList<ColonneGrille> CaracteristiquesScreen::_colonnesValeurs()
                                .width = largeurColonneGroupeValeur(champ),
                                .minimumWidth = champ == QLatin1String("value") ? 150 : 80,
                                .textAlign = champ == QLatin1String("value") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
-                               .readOnly = true,
-                               .allowEditing = false};
+                               .readOnly = champ != QLatin1String("value"),
+                               .allowEditing = champ == QLatin1String("value")};
         if (champ == QLatin1String("custom"))
             options.renderer = RenduCellule{.peindre = [](QPainter& p, const ContexteCellule& c) {
                 const QRectF zone(c.zone.center().x() - 18, c.zone.center().y() - 10, 36, 20);
@@ -309,6 +314,8 @@ void CaracteristiquesScreen::_grilleValeursChargee(GrilleDonnees* grille)
 {
     if (!std::exchange(_revelerDerniereValeur, false))
         return;
+    // The new value has the highest id: last once sorted by id.
+    grille->trier(QStringLiteral("id_feature_value"), Qt::AscendingOrder);
     HelperScreen::scrollerVersDerniereLigne(grille);
 }
 
@@ -316,12 +323,11 @@ void CaracteristiquesScreen::_grilleValeursChargee(GrilleDonnees* grille)
 
 void CaracteristiquesScreen::_ouvrirDialogueAjoutGroupe()
 {
-    _definirDialogueOuvert(true);
     qint64 maximum = 0;
     for (const GroupeCaracteristique& c : std::as_const(_caracteristiques))
         maximum = std::max(maximum, c.position);
     QPointer<CaracteristiquesScreen> moi(this);
-    auto* dialogue = new DialogAjoutCaracteristique(
+    _ouvrirDialogue(new DialogAjoutCaracteristique(
         ParametresDialogCaracteristique{.onValider =
                                             [moi](QVariantMap resultat) {
                                                 if (moi)
@@ -329,10 +335,7 @@ void CaracteristiquesScreen::_ouvrirDialogueAjoutGroupe()
                                             },
                                         .langueInitiale = _configurationSession().lireLangueSelectionnee(),
                                         .positionMaximale = maximum},
-        this);
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialogue, &QDialog::finished, this, [this] { _definirDialogueOuvert(false); });
-    dialogue->open();
+        this));
 }
 
 void CaracteristiquesScreen::_gererAjoutCaracteristique(const QVariantMap& resultat)
@@ -358,14 +361,13 @@ void CaracteristiquesScreen::_ouvrirDialogueAjoutValeur()
         HelperScreen::afficherSnackBarInfo(this, traduire(QStringLiteral("caracteristiques.selectionner_caracteristique_pour_ajouter")));
         return;
     }
-    _definirDialogueOuvert(true);
     QString nom;
     for (const GroupeCaracteristique& c : std::as_const(_caracteristiques)) {
         if (c.idCaracteristique == *selection)
             nom = nomCaracteristiqueLangue(c, _idLangue());
     }
     QPointer<CaracteristiquesScreen> moi(this);
-    auto* dialogue = new DialogAjoutValeurCaracteristique(
+    _ouvrirDialogue(new DialogAjoutValeurCaracteristique(
         ParametresDialogValeurCaracteristique{.nomCaracteristique = nom,
                                               .idCaracteristique = *selection,
                                               .onValider =
@@ -374,10 +376,7 @@ void CaracteristiquesScreen::_ouvrirDialogueAjoutValeur()
                                                           moi->_gererAjoutValeur(resultat);
                                                   },
                                               .langueInitiale = _configurationSession().lireLangueSelectionnee()},
-        this);
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialogue, &QDialog::finished, this, [this] { _definirDialogueOuvert(false); });
-    dialogue->open();
+        this));
 }
 
 void CaracteristiquesScreen::_gererAjoutValeur(const QVariantMap& resultat)
@@ -416,26 +415,180 @@ void CaracteristiquesScreen::_envoyerSuppression(bool groupes, QList<qint64> ids
                                                     .onProgression = std::move(progression)});
 }
 
-void CaracteristiquesScreen::_surClicDroit(bool groupes, qint64, const QPoint& position)
+// --- Edits ---
+
+void CaracteristiquesScreen::_surChangementCellule(bool groupes, const ChangementCellule& changement)
 {
-    GrilleDonnees* grille = groupes ? grilleGroupes() : grilleValeurs();
-    if (!grille)
+    const QString champId = groupes ? QStringLiteral("id_feature") : QStringLiteral("id_feature_value");
+    if (!changement.ligne.contains(champId))
+        return;
+    const qint64 id = changement.ligne.value(champId).toLongLong();
+    if (!groupes) {
+        _modifierValeurCaracteristiqueParChamp(id, changement.champ, changement.nouvelleValeur);
+        return;
+    }
+    if (changement.champ == QLatin1String("boutiques")) {
+        QList<qint64> ids;
+        for (int b : GrilleDonnees::lireIdsBoutiques(changement.nouvelleValeur))
+            ids.append(b);
+        _modifierBoutiquesCaracteristique(id, ids);
+        return;
+    }
+    _modifierCaracteristiqueParChamp(id, changement.champ, changement.nouvelleValeur);
+}
+
+void CaracteristiquesScreen::_modifierCaracteristiqueParChamp(qint64 id, const QString& champ, const QVariant& valeur)
+{
+    _marques()->ajouterCleOptimiste(HelperScreen::genererCleCellule(TypeEntite::caracteristiqueGroupe, id, champ));
+    _bloc->add(ModifierCaracteristiqueParChamp{
+        .idCaracteristique = id, .champ = champ, .valeur = valeur,
+        .idLangue = champ == QLatin1String("name") ? _idLangueSelectionnee() : std::nullopt});
+}
+
+void CaracteristiquesScreen::_modifierValeurCaracteristiqueParChamp(qint64 id, const QString& champ, const QVariant& valeur)
+{
+    _marques()->ajouterCleOptimiste(HelperScreen::genererCleCellule(TypeEntite::caracteristiqueValeur, id, champ));
+    _bloc->add(ModifierValeurCaracteristiqueParChamp{
+        .idValeurCaracteristique = id, .champ = champ, .valeur = valeur,
+        .idLangue = champ == QLatin1String("value") ? _idLangueSelectionnee() : std::nullopt});
+}
+
+void CaracteristiquesScreen::_modifierBoutiquesCaracteristique(qint64 id, const QList<qint64>& ids)
+{
+    const auto it = std::find_if(_caracteristiques.begin(), _caracteristiques.end(),
+                                 [id](const GroupeCaracteristique& c) { return c.idCaracteristique == id; });
+    if (it == _caracteristiques.end())
+        return;
+    const bool retrait = std::any_of(it->shopIds.begin(), it->shopIds.end(), [&ids](qint64 b) { return !ids.contains(b); });
+    const MethodeOperation methode =
+        obtenirInstance<GestionnaireConfigurationMethodes>()->lireMethode(TypeOperation::modifierCaracteristique);
+    const bool parApi = methode == MethodeOperation::api || methode == MethodeOperation::apiSeul;
+    // Through the web service a shop cannot be taken away: the holder warns and the old list stays.
+    if (!retrait || !parApi)
+        *it = it->copyWith({.shopIds = ids});
+    QStringList texte;
+    for (qint64 b : ids)
+        texte.append(QString::number(b));
+    _bloc->add(ModifierCaracteristiqueParChamp{.idCaracteristique = id,
+                                               .champ = QStringLiteral("shopIds"),
+                                               .valeur = texte.join(QLatin1Char(','))});
+}
+
+// --- Editors ---
+
+void CaracteristiquesScreen::_ouvrirEdition(bool groupes, qint64 id)
+{
+    if (groupes)
+        _ouvrirDialogueEditionCaracteristique(id);
+    else
+        _ouvrirDialogueEditionValeurCaracteristique(id);
+}
+
+void CaracteristiquesScreen::_ouvrirDialogueEditionCaracteristique(qint64 id)
+{
+    const auto* charge = std::get_if<CaracteristiquesChargees>(&_bloc->etat());
+    if (!charge)
+        return;
+    const auto it = std::find_if(charge->caracteristiques.begin(), charge->caracteristiques.end(),
+                                 [id](const GroupeCaracteristique& c) { return c.idCaracteristique == id; });
+    if (it == charge->caracteristiques.end())
         return;
     QPointer<CaracteristiquesScreen> moi(this);
-    const auto supprimer = [groupes](bool multiple, int nombre) {
-        const QString cle = groupes ? (multiple ? QStringLiteral("caracteristiques.menu_supprimer_caracteristiques_multiple")
-                                                : QStringLiteral("caracteristiques.menu_supprimer_caracteristique"))
-                                    : (multiple ? QStringLiteral("caracteristiques.menu_supprimer_valeurs_multiple")
-                                                : QStringLiteral("caracteristiques.menu_supprimer_valeur"));
-        return EntreeMenu{.icone = Pictogramme::supprimer,
-                          .libelle = traduire(cle, {{QStringLiteral("count"), nombre}}),
-                          .valeur = QStringLiteral("supprimer")};
-    };
-    demarrerDetache(HelperScreen::afficherMenuContextuel(
-        supprimer, {}, this,
-        [moi, groupes](QString valeur) {
-            if (moi && valeur == QLatin1String("supprimer"))
-                moi->_supprimerSelection(groupes);
-        },
-        position, grille));
+    _ouvrirDialogue(new DialogAjoutCaracteristique(
+        ParametresDialogCaracteristique{.onValider =
+                                            [moi](QVariantMap resultat) {
+                                                if (moi)
+                                                    moi->_gererEditionCaracteristique(resultat);
+                                            },
+                                        .langueInitiale = _configurationSession().lireLangueSelectionnee(),
+                                        .positionMaximale = 0,
+                                        .caracteristiqueExistante = *it},
+        this));
+}
+
+void CaracteristiquesScreen::_gererEditionCaracteristique(const QVariantMap& resultat)
+{
+    const qint64 id = resultat.value(QStringLiteral("idCaracteristique")).toLongLong();
+    // The selected language's own name, never another language's; the position always.
+    const auto traductions = resultat.value(QStringLiteral("traductions")).value<QList<CaracteristiqueLangue>>();
+    const std::optional<qint64> idLangue = _idLangueSelectionnee();
+    const CaracteristiqueLangue* langue = idLangue ? enregistrementDeLangue(traductions, *idLangue) : nullptr;
+    if (langue && !langue->nom.isEmpty())
+        _modifierCaracteristiqueParChamp(id, QStringLiteral("name"), langue->nom);
+    _modifierCaracteristiqueParChamp(id, QStringLiteral("position"), resultat.value(QStringLiteral("position")).toLongLong());
+}
+
+void CaracteristiquesScreen::_ouvrirDialogueEditionValeurCaracteristique(qint64 id)
+{
+    const auto* charge = std::get_if<CaracteristiquesChargees>(&_bloc->etat());
+    if (!charge)
+        return;
+    for (const GroupeCaracteristique& c : charge->caracteristiques) {
+        const auto valeur = std::find_if(c.valeurs.begin(), c.valeurs.end(),
+                                         [id](const ValeurCaracteristique& v) { return v.idValeurCaracteristique == id; });
+        if (valeur == c.valeurs.end())
+            continue;
+        QPointer<CaracteristiquesScreen> moi(this);
+        _ouvrirDialogue(new DialogAjoutValeurCaracteristique(
+            ParametresDialogValeurCaracteristique{.nomCaracteristique = nomCaracteristiqueLangue(c, _idLangue()),
+                                                  .idCaracteristique = c.idCaracteristique,
+                                                  .onValider =
+                                                      [moi](QVariantMap resultat) {
+                                                          if (moi)
+                                                              moi->_gererEditionValeurCaracteristique(resultat);
+                                                      },
+                                                  .langueInitiale = _configurationSession().lireLangueSelectionnee(),
+                                                  .valeurExistante = *valeur},
+            this));
+        return;
+    }
+}
+
+void CaracteristiquesScreen::_gererEditionValeurCaracteristique(const QVariantMap& resultat)
+{
+    const qint64 id = resultat.value(QStringLiteral("idValeurCaracteristique")).toLongLong();
+    const auto traductions = resultat.value(QStringLiteral("traductions")).value<QList<ValeurCaracteristiqueLangue>>();
+    const std::optional<qint64> idLangue = _idLangueSelectionnee();
+    const ValeurCaracteristiqueLangue* langue = idLangue ? enregistrementDeLangue(traductions, *idLangue) : nullptr;
+    if (langue && !langue->valeur.isEmpty())
+        _modifierValeurCaracteristiqueParChamp(id, QStringLiteral("value"), langue->valeur);
+    _modifierValeurCaracteristiqueParChamp(id, QStringLiteral("custom"), resultat.value(QStringLiteral("custom")).toBool());
+}
+
+// --- Exports ---
+
+void CaracteristiquesScreen::_exporter(bool groupes)
+{
+    demarrerDetache(_exporterListe(QPointer<CaracteristiquesScreen>(this), groupes));
+}
+
+QCoro::Task<> CaracteristiquesScreen::_exporterListe(QPointer<CaracteristiquesScreen> page, bool groupes)
+{
+    const auto* charge = std::get_if<CaracteristiquesChargees>(&page->_bloc->etat());
+    if (!charge)
+        co_return;
+    const qint64 idLangue = page->_idLangueSelectionnee().value_or(1);
+    QWidget* parent = page;
+    if (groupes) {
+        constexpr ClesExport cles = ClesExport::groupesCaracteristiques();
+        const ServiceExport definition = ServiceExport::pourGroupesCaracteristiques(idLangue);
+        const std::function<QCoro::Task<bool>(QList<GroupeCaracteristique>, QWidget*)> exporter =
+            [definition](QList<GroupeCaracteristique> liste, QWidget* contexte) { return definition.exporter(liste, contexte); };
+        const QList<GroupeCaracteristique> liste = charge->caracteristiques;
+        co_await HelperScreen::exporterAvecFeedback<GroupeCaracteristique>(
+            QString::fromLatin1(cles.cleErreur), QString::fromLatin1(cles.cleSucces), QString::fromLatin1(cles.cleListeVide),
+            parent, exporter, liste, QString::fromLatin1(cles.source), QString::fromLatin1(cles.entite));
+        co_return;
+    }
+    // Every feature's values, feature after feature: the selection plays no part.
+    QList<ValeurCaracteristique> valeurs;
+    for (const GroupeCaracteristique& c : charge->caracteristiques)
+        valeurs.append(c.valeurs);
+    constexpr ClesExport cles = ClesExport::valeursCaracteristiques();
+    const ServiceExport definition = ServiceExport::pourValeursCaracteristiques(idLangue);
+    const std::function<QCoro::Task<bool>(QList<ValeurCaracteristique>, QWidget*)> exporter =
+        [definition](QList<ValeurCaracteristique> liste, QWidget* contexte) { return definition.exporter(liste, contexte); };
+    co_await HelperScreen::exporterAvecFeedback<ValeurCaracteristique>(
+        QString::fromLatin1(cles.cleErreur), QString::fromLatin1(cles.cleSucces), QString::fromLatin1(cles.cleListeVide),
+        parent, exporter, valeurs, QString::fromLatin1(cles.source), QString::fromLatin1(cles.entite));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The feature page: the features above the values of the selected feature (or of every
 // feature), on the shared feature holder. Features and values are added through their dialogs,
-// a feature is selected through its filter cell, and selected rows are deleted as a batch.
+// a feature is selected through its filter cell, names, positions and texts are edited in their
+// cells (names and texts in the selected language) or in their editors, shops in their cell,
+// lists are exported and selected rows are deleted as a batch.
 //
 //     auto* page = new CaracteristiquesScreen(obtenirInstance<CaracteristiquesBloc>());
 #include "entites/groupe_caracteristique.h"
@@ -39,8 +41,9 @@ protected:
     TextesSuppression _textesSuppression(bool groupes) const override;
     void _envoyerSuppression(bool groupes, QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
                              std::function<void(int, int)> progression) override;
-    void _surChangementCellule(bool, const ChangementCellule&) override {}
-    void _surClicDroit(bool groupes, qint64 id, const QPoint& position) override;
+    void _surChangementCellule(bool groupes, const ChangementCellule& changement) override;
+    void _ouvrirEdition(bool groupes, qint64 id) override;
+    void _exporter(bool groupes) override;
     void _grilleGroupesChargee(GrilleDonnees* grille) override;
     void _grilleValeursChargee(GrilleDonnees* grille) override;
     bool _ajoutEnCours() const override { return _caracteristiqueAReveler.has_value() || _revelerDerniereValeur; }
@@ -48,6 +51,14 @@ protected:
 private:
     void _gererAjoutCaracteristique(const QVariantMap& resultat);
     void _gererAjoutValeur(const QVariantMap& resultat);
+    void _modifierCaracteristiqueParChamp(qint64 id, const QString& champ, const QVariant& valeur);
+    void _modifierValeurCaracteristiqueParChamp(qint64 id, const QString& champ, const QVariant& valeur);
+    void _modifierBoutiquesCaracteristique(qint64 id, const QList<qint64>& ids);
+    void _ouvrirDialogueEditionCaracteristique(qint64 id);
+    void _gererEditionCaracteristique(const QVariantMap& resultat);
+    void _ouvrirDialogueEditionValeurCaracteristique(qint64 id);
+    void _gererEditionValeurCaracteristique(const QVariantMap& resultat);
+    static QCoro::Task<> _exporterListe(QPointer<CaracteristiquesScreen> page, bool groupes);
     // The features whose values the lower grid shows: the selected one, else all.
     QList<GroupeCaracteristique> _caracteristiquesFiltrees() const;
 

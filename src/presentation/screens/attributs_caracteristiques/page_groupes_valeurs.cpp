@@ -1,6 +1,5 @@
 #include "presentation/screens/attributs_caracteristiques/page_groupes_valeurs.h"
 
-#include "plateforme/attente_signal.h"
 #include "config/constantes_interface.h"
 #include "config/enumerations.h"
 #include "plateforme/localisateur_services.h"
@@ -13,6 +12,7 @@
 #include "presentation/widgets/gestionnaire_suppression_globale.h"
 #include "presentation/widgets/gestionnaire_touches_application.h"
 #include "presentation/widgets/grille/colonne_grille.h"
+#include "presentation/widgets/grille/etat_data_grid.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/helper_screen.h"
@@ -25,9 +25,11 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 
+#include <QCoro/QCoroSignal>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -204,7 +206,7 @@ QWidget* PageGroupesValeurs::_construireEntete()
     rangee->addWidget(_titre, 1);
     _boutonSynchroniser = boutonBandeau(Pictogramme::nuageTelechargement, ConstantesInterface::couleurBleuFonce(),
                                         QStringLiteral("boutonSynchroniser"), entete);
-    connect(_boutonSynchroniser, &QToolButton::clicked, this, [this] { _recharger(true); });
+    connect(_boutonSynchroniser, &QToolButton::clicked, this, [this] { _synchroniser(); });
     rangee->addWidget(_boutonSynchroniser);
     rangee->addWidget(new SelecteurLanguePrestashop({}, entete));
     rangee->addWidget(new SelecteurBoutiquePrestashop(false, std::nullopt, entete));
@@ -268,9 +270,13 @@ QWidget* PageGroupesValeurs::_construirePanneau(bool groupes)
     b.menu->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(b.menu);
     HelperScreen::construireActionMenu(menu, Pictogramme::toutEffacer, QString(), QStringLiteral("vider_filtres"));
+    HelperScreen::construireActionMenu(menu, Pictogramme::telecharger, QString(), QStringLiteral("exporter"));
     connect(menu, &QMenu::triggered, this, [this, groupes](QAction* action) {
-        if (action->data().toString() == QLatin1String("vider_filtres"))
+        const QString choix = action->data().toString();
+        if (choix == QLatin1String("vider_filtres"))
             _viderFiltres(groupes);
+        else if (choix == QLatin1String("exporter"))
+            _exporter(groupes);
     });
     b.menu->setMenu(menu);
     for (QToolButton* bouton : {b.reorganiser, b.ajouter, b.supprimer, b.menu})
@@ -301,7 +307,9 @@ void PageGroupesValeurs::_traduire()
         infobulleBandeau(b.menu, traduire(QStringLiteral("commun.actions")));
         const QList<QAction*> actions = b.menu->menu()->actions();
         for (QAction* action : actions)
-            action->setText(traduire(QStringLiteral("commun.vider_filtres")));
+            action->setText(action->data().toString() == QLatin1String("exporter")
+                                ? traduire(QStringLiteral("commun.exporter"))
+                                : traduire(QStringLiteral("commun.vider_filtres")));
     }
     infobulleBandeau(_bandeauGroupes.ajouter, traduire(_p.cleAjouterGroupe));
     infobulleBandeau(_bandeauValeurs.effacerGroupe, traduire(_p.cleAfficherTout));
@@ -467,7 +475,7 @@ void PageGroupesValeurs::_reconstruireGrilles(bool groupes, bool valeurs)
         };
         evenements.onRowSecondaryTap = [moi, deGroupes, champId](const EvenementLigneGrille& e) {
             if (moi)
-                moi->_surClicDroit(deGroupes, e.valeurs.value(champId).toLongLong(), e.positionGlobale);
+                moi->_afficherMenuLigne(deGroupes, e.valeurs.value(champId).toLongLong(), e.positionGlobale);
         };
         evenements.rowColorCallback = [moi, deGroupes, champId](const LigneGrille& ligne) -> std::optional<QColor> {
             if (!moi || !ligne.contains(champId))
@@ -505,6 +513,8 @@ void PageGroupesValeurs::_reconstruireGrilles(bool groupes, bool valeurs)
 void PageGroupesValeurs::_suivreSelection(bool groupes, GrilleDonnees* grille)
 {
     (groupes ? _grilleGroupes : _grilleValeurs) = grille;
+    if (std::unique_ptr<EtatDataGrid> tri = std::move(groupes ? _triGroupesSauve : _triValeursSauve))
+        HelperScreen::restaurerEtatDataGrid(grille, *tri);
     if (groupes)
         _grilleGroupesChargee(grille);
     else
@@ -522,6 +532,36 @@ void PageGroupesValeurs::_suivreSelection(bool groupes, GrilleDonnees* grille)
             _actualiserBandeaux();
         }
     });
+}
+
+void PageGroupesValeurs::_afficherMenuLigne(bool groupes, qint64 id, const QPoint& position)
+{
+    GrilleDonnees* grille = groupes ? _grilleGroupes : _grilleValeurs;
+    if (!grille)
+        return;
+    const QString cleUn = groupes ? _p.cleSupprimerGroupe : _p.cleSupprimerValeur;
+    const QString clePlusieurs = groupes ? _p.cleSupprimerGroupes : _p.cleSupprimerValeurs;
+    const auto supprimer = [cleUn, clePlusieurs](bool multiple, int nombre) {
+        return EntreeMenu{.icone = Pictogramme::supprimer,
+                          .libelle = multiple ? traduire(clePlusieurs, {{QStringLiteral("count"), nombre}}) : traduire(cleUn),
+                          .valeur = QStringLiteral("supprimer")};
+    };
+    // The editor is for one row: with several selected only the deletion is offered.
+    const QList<EntreeMenu> entrees{{.icone = Pictogramme::modifier,
+                                     .libelle = traduire(groupes ? _p.cleModifierGroupe : _p.cleModifierValeur),
+                                     .valeur = QStringLiteral("modifier")}};
+    QPointer<PageGroupesValeurs> moi(this);
+    demarrerDetache(HelperScreen::afficherMenuContextuel(
+        supprimer, entrees, this,
+        [moi, groupes, id](QString valeur) {
+            if (!moi)
+                return;
+            if (valeur == QLatin1String("modifier"))
+                moi->_ouvrirEdition(groupes, id);
+            else if (valeur == QLatin1String("supprimer"))
+                moi->_supprimerSelection(groupes);
+        },
+        position, grille));
 }
 
 void PageGroupesValeurs::_chargerValeursGroupe(std::optional<qint64> id)
@@ -623,25 +663,8 @@ QCoro::Task<> PageGroupesValeurs::_supprimer(QPointer<PageGroupesValeurs> page, 
     options.onMarquerEnCours = [marquer](QList<qint64> ids) { marquer(ids, EtatSuppressionLigne::enCours); };
     options.onNettoyerMarquage = [marquer] { marquer({}, std::nullopt); };
     options.onConfirmationLot = [page, groupes](QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
-                                                std::function<QCoro::Task<>(qint64)> parElement) -> QCoro::Task<bool> {
-        if (!page)
-            co_return false;
-        // Each deleted id, in the order sent, drops its waiting changes.
-        const auto progression = [ids, parElement](int supprimes, int) {
-            if (supprimes >= 1 && supprimes <= ids.size())
-                demarrerDetache(parElement(ids.at(supprimes - 1)));
-        };
-        page->_envoyerSuppression(groupes, ids, annulation, progression);
-        using Genre = EtatGroupesValeurs::Genre;
-        while (page) {
-            AttenteSignal etatApplique(page.data(), &PageGroupesValeurs::etatBlocApplique);
-            if (!co_await etatApplique)
-                break;
-            const Genre genre = page->_etatCourant().genre;
-            if (genre == Genre::reussie || genre == Genre::erreur)
-                break;
-        }
-        co_return true;
+                                                std::function<QCoro::Task<>(qint64)> parElement) {
+        return _confirmerLot(page, groupes, std::move(ids), std::move(annulation), std::move(parElement));
     };
     const std::function<QCoro::Task<bool>(qint64)> supprimerUn = [page, groupes](qint64 id) -> QCoro::Task<bool> {
         if (page)
@@ -657,6 +680,36 @@ QCoro::Task<> PageGroupesValeurs::_supprimer(QPointer<PageGroupesValeurs> page, 
     QWidget* parent = page;
     co_await HelperScreen::supprimerElementsAvecLot(textes.cleAucuneSelection, parent, textes.cleEntite, textes.champNom,
                                                     supprimerUn, apresDialogue, grille, textes.type, options);
+}
+
+QCoro::Task<bool> PageGroupesValeurs::_confirmerLot(QPointer<PageGroupesValeurs> page, bool groupes, QList<qint64> ids,
+                                                   std::shared_ptr<DrapeauObservable> annulation,
+                                                   std::function<QCoro::Task<>(qint64)> parElement)
+{
+    if (!page)
+        co_return false;
+    // The end of the batch through a relay this frame owns: its connections go with the
+    // frame, so a state emitted after it cannot resume a wait that is no more.
+    const auto fin = std::make_unique<ValeurObservable<bool>>(false);
+    connect(page.data(), &PageGroupesValeurs::etatBlocApplique, fin.get(), [page, relais = fin.get()] {
+        using Genre = EtatGroupesValeurs::Genre;
+        const Genre genre = page ? page->_etatCourant().genre : Genre::erreur;
+        if ((genre == Genre::reussie || genre == Genre::erreur) && !relais->valeur())
+            relais->definir(true);
+    });
+    connect(page.data(), &QObject::destroyed, fin.get(), [relais = fin.get()] {
+        if (!relais->valeur())
+            relais->definir(true);
+    });
+    // Each deleted id, in the order sent, drops its waiting changes.
+    const auto progression = [ids, parElement](int supprimes, int) {
+        if (supprimes >= 1 && supprimes <= ids.size())
+            demarrerDetache(parElement(ids.at(supprimes - 1)));
+    };
+    page->_envoyerSuppression(groupes, ids, annulation, progression);
+    if (!fin->valeur())
+        co_await qCoro(fin.get(), &SignalValeurObservable::valeurChangee);
+    co_return true;
 }
 
 // --- Split ---
@@ -706,6 +759,20 @@ QCoro::Task<> PageGroupesValeurs::naviguerVersCategorie(qint64)
     co_return;
 }
 
+void PageGroupesValeurs::_ouvrirDialogue(QDialog* dialogue)
+{
+    _dialogueOuvert = true;
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialogue, &QDialog::finished, this, [this] { _dialogueOuvert = false; });
+    dialogue->open();
+}
+
+std::optional<qint64> PageGroupesValeurs::_idLangueSelectionnee() const
+{
+    const std::optional<Langue> langue = _configuration->lireLangueSelectionnee();
+    return langue ? std::optional<qint64>(langue->idLangue) : std::nullopt;
+}
+
 qint64 PageGroupesValeurs::_idLangue() const
 {
     return _idLangueVue->valeur().value_or(1);
@@ -720,7 +787,10 @@ std::optional<qint64> PageGroupesValeurs::_idSelectionne() const
 QList<QVariantMap> PageGroupesValeurs::_etapesVisuelles() const
 {
     return {etapeVisuellePage(0, traduire(QStringLiteral("sync_etapes.connexion")), Pictogramme::wifi),
+            etapeVisuellePage(30, traduire(QStringLiteral("sync_etapes.groupes")), Pictogramme::dossier),
             etapeVisuellePage(50, traduire(_p.cleEtapeValeurs), _p.iconeEtapeValeurs),
+            etapeVisuellePage(70, traduire(QStringLiteral("sync_etapes.traductions")), Pictogramme::traduction),
+            etapeVisuellePage(90, traduire(QStringLiteral("sync_etapes.sauvegarde")), Pictogramme::sauvegarder),
             etapeVisuellePage(100, traduire(QStringLiteral("sync_etapes.termine")), Pictogramme::succes)};
 }
 
@@ -737,6 +807,16 @@ void PageGroupesValeurs::_verifierServeurSiNecessaire()
 {
     HelperScreen::verifierPageSiNecessaire({_compteurCacheVu, _idLangueVue, _serveurVu, _compteurBoutiqueVu}, this, &_verificationEnCours,
                                           [this](bool forcer) { _recharger(forcer); });
+}
+
+void PageGroupesValeurs::_synchroniser()
+{
+    // The sorts come back on the reloaded grids; the filters do not.
+    _triGroupesSauve = _grilleGroupes ? std::make_unique<EtatDataGrid>(HelperScreen::sauvegarderEtatDataGrid(_grilleGroupes))
+                                      : nullptr;
+    _triValeursSauve = _grilleValeurs ? std::make_unique<EtatDataGrid>(HelperScreen::sauvegarderEtatDataGrid(_grilleValeurs))
+                                      : nullptr;
+    _recharger(true);
 }
 
 void PageGroupesValeurs::_recharger(bool forcer)

@@ -25,6 +25,7 @@ class GestionnaireFeedbackSynchronisation;
 class GestionnaireServeurs;
 class GrilleDonnees;
 class MarquesCellules;
+class QDialog;
 class QKeyEvent;
 class QLabel;
 class QStackedWidget;
@@ -33,6 +34,7 @@ class QVBoxLayout;
 class SeparateurPanneaux;
 class WidgetEtatVide;
 struct ChangementCellule;
+struct EtatDataGrid;
 struct ColonneGrille;
 enum class Pictogramme : char16_t;
 enum class TypeSynchronisation;
@@ -61,6 +63,7 @@ public:
         QString cleTitreGroupes;
         QString cleCompteurGroupes;
         QString cleAjouterGroupe;
+        QString cleModifierGroupe;
         QString cleSupprimerGroupe;
         QString cleSupprimerGroupes;
         QString cleTitreValeurs;
@@ -68,6 +71,7 @@ public:
         QString cleCompteurValeurs;
         QString cleAjouterValeur;
         QString cleSelectionnerPourAjouter;
+        QString cleModifierValeur;
         QString cleSupprimerValeur;
         QString cleSupprimerValeurs;
         QString cleEtatVideTitre;
@@ -139,9 +143,12 @@ protected:
     // The groups grid was built: where it reveals a new row.
     virtual void _grilleGroupesChargee(GrilleDonnees*) {}
     virtual void _grilleValeursChargee(GrilleDonnees*) {}
-    // What a grid reports beyond its loading: a committed cell, a right click, a row's tint.
+    // A committed cell of a grid.
     virtual void _surChangementCellule(bool groupes, const ChangementCellule& changement) = 0;
-    virtual void _surClicDroit(bool groupes, qint64 id, const QPoint& position) = 0;
+    // The editor of a row, from its menu's "modifier".
+    virtual void _ouvrirEdition(bool groupes, qint64 id) = 0;
+    // Every group (or every value of every group) to a file, whatever the selection.
+    virtual void _exporter(bool groupes) = 0;
     // A newly loaded list: forget what the cells showed before it.
     virtual void _listeRechargee() {}
     // An add is under way: its loaded state, not its success, rebuilds the grids.
@@ -151,6 +158,10 @@ protected:
     qint64 _idLangue() const;
     std::optional<qint64> _idSelectionne() const;
     void _definirDialogueOuvert(bool ouvert) { _dialogueOuvert = ouvert; }
+    // Opens a dialog over the page; the page's shortcuts rest until it closes.
+    void _ouvrirDialogue(QDialog* dialogue);
+    // The language selected in the session (names and texts are written for it).
+    std::optional<qint64> _idLangueSelectionnee() const;
     void _reinitialiserGrilleGroupes();
     void _reinitialiserGrilleValeurs();
     void _reconstruireGrilles(bool groupes, bool valeurs);
@@ -187,7 +198,12 @@ private:
     void _reorganiser(bool groupes);
     void _appliquerRatio();
     void _suivreSelection(bool groupes, GrilleDonnees* grille);
+    void _afficherMenuLigne(bool groupes, qint64 id, const QPoint& position);
+    void _synchroniser();
     static QCoro::Task<> _supprimer(QPointer<PageGroupesValeurs> page, bool groupes);
+    static QCoro::Task<bool> _confirmerLot(QPointer<PageGroupesValeurs> page, bool groupes, QList<qint64> ids,
+                                           std::shared_ptr<DrapeauObservable> annulation,
+                                           std::function<QCoro::Task<>(qint64)> parElement);
     static QCoro::Task<> _rollback(QPointer<PageGroupesValeurs> page);
     static QCoro::Task<> _reorganiserColonnes(QPointer<PageGroupesValeurs> page, bool groupes);
 
@@ -214,6 +230,9 @@ private:
     double _ratio = 0.5;
     QHash<qint64, EtatSuppressionLigne> _marquesGroupes;
     QHash<qint64, EtatSuppressionLigne> _marquesValeurs;
+    // The sorts kept across a forced synchronisation, applied once to the next grids.
+    std::unique_ptr<EtatDataGrid> _triGroupesSauve;
+    std::unique_ptr<EtatDataGrid> _triValeursSauve;
 
     QLabel* _titre = nullptr;
     QToolButton* _boutonSynchroniser = nullptr;
