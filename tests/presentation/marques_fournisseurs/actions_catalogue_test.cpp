@@ -6,12 +6,15 @@
 #include "entites/serveur.h"
 #include "plateforme/taches.h"
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_fournisseur.h"
+#include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
+#include "presentation/widgets/gestionnaire_suppression_globale.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_pays.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -235,6 +238,73 @@ TEST_P(ActionsCatalogueParSorteTest, ExporterZeroEntiteAvertit)
     choisirDansMenuPage(QStringLiteral("exporter"));
     EXPECT_TRUE(attendreSnackBar(traduire(sorte == Sorte::marques ? "marques.messages.aucune_marque_exporter"
                                                                   : "fournisseurs.aucun_fournisseur_exporter")));
+}
+
+TEST_P(ActionsCatalogueParSorteTest, LeMenuDeColonneMasqueLaColonneEtLePaysSeTitreAuSingulier)
+{
+    Traductions::instance().changerLangue(QStringLiteral("es"));
+    ouvrirAvecTrois(GetParam());
+    QHeaderView* entete = vue()->horizontalHeader();
+    if (GetParam() == Sorte::fournisseurs)
+        EXPECT_EQ(grille()->colonne(QStringLiteral("pays"))->titre, QStringLiteral("País"));
+
+    // A right click on a title opens the page's column menu; hiding rebuilds the grid without it.
+    const int description = grille()->modele()->indiceColonne(QStringLiteral("description"));
+    ASSERT_GE(description, 0);
+    const QPoint centre(entete->sectionViewportPosition(description) + entete->sectionSize(description) / 2,
+                        entete->height() / 2);
+    QTest::mousePress(entete->viewport(), Qt::RightButton, {}, centre);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
+    QAction* basculer = action(menu, QStringLiteral("toggle"));
+    ASSERT_NE(basculer, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(basculer).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille() && grille()->modele()->indiceColonne(QStringLiteral("description")) < 0; }, 3000));
+}
+
+TEST_P(ActionsCatalogueParSorteTest, UneSuppressionEnvoieUnSeulDeleteSansLotEtUnRefusEfface)
+{
+    const Sorte sorte = GetParam();
+    ouvrirAvecTrois(sorte);
+    const QString chemin = sorte == Sorte::marques ? QStringLiteral("/api/manufacturers") : QStringLiteral("/api/suppliers");
+    const auto repondre = [&](bool oui) {
+        QPushButton* bouton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::allWidgets()) {
+                auto* b = qobject_cast<QPushButton*>(w);
+                if (b && b->isVisible()
+                    && b->objectName() == QLatin1String(oui ? DialogConfirmation::nomBoutonConfirmer : DialogConfirmation::nomBoutonRefuser))
+                    bouton = b;
+            }
+            return bouton != nullptr;
+        }, 5000));
+        bouton->setFocus();
+        QTest::keyClick(bouton, Qt::Key_Space);
+        QApplication::processEvents();
+    };
+    const auto teinte = [&](qint64 id) { return cellule(id, QStringLiteral("id")).data(Qt::BackgroundRole); };
+
+    // Two rows, the confirmation refused: their tint goes, nothing is sent.
+    cliquerCellule(1, QStringLiteral("id"));
+    cliquerCellule(2, QStringLiteral("id"), Qt::ControlModifier);
+    QTest::mouseClick(page->boutonSupprimer(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return teinte(1).isValid(); }, 3000));
+    repondre(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !teinte(1).isValid() && !teinte(2).isValid(); }, 3000));
+    EXPECT_TRUE(requetesDe(QStringLiteral("DELETE"), chemin).isEmpty());
+
+    // One row: one request, no batch.
+    int lots = 0;
+    QObject contexte;
+    QObject::connect(&GestionnaireSuppressionGlobale::etatNotifier(), &SignalValeurObservable::valeurChangee, &contexte,
+                     [&] { lots += GestionnaireSuppressionGlobale::lotsEnCours() > 0 ? 1 : 0; });
+    cliquerCellule(3, QStringLiteral("id"));
+    QTest::mouseClick(page->boutonSupprimer(), Qt::LeftButton);
+    repondre(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ligneDe(3) < 0; }, 8000));
+    EXPECT_EQ(requetesDe(QStringLiteral("DELETE"), chemin).size(), 1);
+    EXPECT_EQ(lots, 0);
+    EXPECT_EQ(GestionnaireSuppressionGlobale::lotsEnCours(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DeuxPages, ActionsCatalogueParSorteTest, ::testing::Values(Sorte::marques, Sorte::fournisseurs),

@@ -261,7 +261,7 @@ QWidget* DialogAjoutFournisseur::_construireCorps()
     });
     _erreurPays = petitTexteFournisseur(QStringLiteral("paysFournisseurErreur"), rougeErreurFournisseur);
     _erreurPays->hide();
-    colonne->addWidget(blocLibelle(new QLabel(traduire(QStringLiteral("commun.colonnes.pays"))), _listePays, _erreurPays));
+    colonne->addWidget(blocLibelle(new QLabel(traduire(QStringLiteral("fournisseurs.colonne_pays"))), _listePays, _erreurPays));
     // Digits only, typed or pasted.
     const auto chiffres = [](QLineEdit* champ) {
         champ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), champ));
