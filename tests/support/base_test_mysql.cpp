@@ -246,7 +246,9 @@ TestMysql::~TestMysql() = default;
 
 void TestMysql::SetUp()
 {
-    const QString suite = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
+    // A parameterised suite's name holds its prefix and a "/": one database per suite still.
+    const QString suite = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+                              .replace(QLatin1Char('/'), QLatin1Char('_'));
     try {
         _base = &BaseTestMysql::obtenir(suite, _schema);
     } catch (const std::exception& erreur) {

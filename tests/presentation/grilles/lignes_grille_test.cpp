@@ -3,6 +3,8 @@
 // the names or has its own; a column's width at build never cuts its title.
 #include "fenetre_grille.h"
 
+#include <QPainter>
+
 namespace tests {
 namespace {
 
@@ -95,18 +97,23 @@ TEST(LigneGrille, LeModeleLitChaqueCelluleQueLaLigneAitSesNomsOuLesPartage)
 
 TEST(LigneGrille, UnTitreLongElargitSaColonneUnCourtGardeSaLargeur)
 {
-    FenetreGrille ecran;
     const QString long_ = QStringLiteral("Identifiant du produit dans la boutique");
-    GrilleDonnees* grille = ecran.montrer(HelperScreen::construireDataGridComplet(
-        true,
-        {HelperScreen::construireColonne("id", "Id", {.width = 70}),
-         HelperScreen::construireColonne("long", long_, {.width = 100, .minimumWidth = 40})},
-        1, lignesExemple(2), {}));
-    EXPECT_EQ(grille->largeurColonne("id"), 70);
-    QFont police = grille->vuePrincipale()->horizontalHeader()->font();
-    police.setPixelSize(grille->configuration().taillePoliceTitre);
-    police.setBold(true);
-    EXPECT_GT(grille->largeurColonne("long"), QFontMetrics(police).horizontalAdvance(long_));
+    // The grid's own title drawing and a column's own drawer: the same rule for both.
+    for (const bool dessinPropre : {false, true}) {
+        SCOPED_TRACE(dessinPropre);
+        FenetreGrille ecran;
+        OptionsColonne options{.width = 100, .minimumWidth = 40};
+        if (dessinPropre)
+            options.titleRenderer = [long_](QPainter& peintre, const QRect& zone) { peintre.drawText(zone, long_); };
+        GrilleDonnees* grille = ecran.montrer(HelperScreen::construireDataGridComplet(
+            true, {HelperScreen::construireColonne("id", "Id", {.width = 70}), HelperScreen::construireColonne("long", long_, options)},
+            1, lignesExemple(2), {}));
+        EXPECT_EQ(grille->largeurColonne("id"), 70);
+        QFont police = grille->vuePrincipale()->horizontalHeader()->font();
+        police.setPixelSize(grille->configuration().taillePoliceTitre);
+        police.setBold(true);
+        EXPECT_GT(grille->largeurColonne("long"), QFontMetrics(police).horizontalAdvance(long_));
+    }
 }
 
 } // namespace

@@ -93,6 +93,7 @@
 #include "presentation/widgets/debug/fenetre_debug.h"
 #include "presentation/widgets/recherche/champ_recherche_globale.h"
 #include "presentation/widgets/recherche/helper_recherche_globale.h"
+#include "presentation/screens/marques_fournisseurs/dialog_ajout_fournisseur.h"
 #include "presentation/screens/marques_fournisseurs/dialog_image_widget.h"
 #include "presentation/screens/marques_fournisseurs/fournisseurs_screen.h"
 #include "presentation/screens/marques_fournisseurs/marques_screen.h"
@@ -1983,6 +1984,22 @@ QImage dessinerLogoMarque(ApplicationQuorbelin& racine, tests::DoubleEnFil& doub
     return resultat;
 }
 
+// The supplier editor over the supplier page, on the first supplier, its countries read.
+QImage dessinerEditeurFournisseur(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    ajouterCatalogueMarquesFournisseurs(double_);
+    auto* page = montrerSection<FournisseursScreen>(racine, SectionMenu::fournisseurs);
+    if (!page)
+        return {};
+    auto* dialogue = new DialogAjoutFournisseur({.fournisseur = page->fournisseursAffiches().value(0)}, &racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return !dialogue->chargementPays() && dialogue->idLangueActive(); }, 10000));
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
 // The attribute page (its groups, the values of the selected colour group) or the feature
 // page, reached through the menu, on the shop double's two shops and two languages.
 template <typename Page>
@@ -2275,6 +2292,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("categorie_editeur"), [&] { return dessinerCategorieEditeur(*racine, *double_); }},
         {QStringLiteral("categorie_description"), [&] { return dessinerCategorieDescription(*racine, *double_); }},
         {QStringLiteral("categorie_menu"), [&] { return dessinerCategorieMenu(*racine, *double_); }},
+        {QStringLiteral("fournisseur_editeur"), [&] { return dessinerEditeurFournisseur(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

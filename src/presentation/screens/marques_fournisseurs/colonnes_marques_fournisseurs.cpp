@@ -43,7 +43,7 @@ const QList<DefinitionColonneCatalogue>& definitions(GenreCatalogue genre)
         {QStringLiteral("adresse"), "commun.adresse", false, 150, 200, true, true, D::nom},
         {QStringLiteral("ville"), "commun.colonnes.ville", true, 100, 120, true, true, D::texteCentre},
         {QStringLiteral("codePostal"), "commun.colonnes.code_postal", true, 80, 100, true, true, D::texteCentre},
-        {QStringLiteral("pays"), "commun.colonnes.pays", true, 100, 120, true, true, D::pays},
+        {QStringLiteral("pays"), "fournisseurs.colonne_pays", true, 100, 120, true, true, D::pays},
         {QStringLiteral("metaTitre"), "commun.colonnes.meta_titre", false, 150, 200, true, true, D::petitTexte},
         {QStringLiteral("metaMotsCles"), "commun.colonnes.meta_mots_cles", false, 150, 200, true, true, D::petitTexte},
         {QStringLiteral("metaDescription"), "commun.colonnes.meta_description", false, 150, 200, true, true, D::petitTexte},

@@ -1,15 +1,25 @@
 #include "presentation/screens/marques_fournisseurs/fournisseurs_screen.h"
 
 #include "config/exceptions.h"
+#include "entites/serveur.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/fournisseurs_bloc.h"
+#include "presentation/screens/marques_fournisseurs/dialog_ajout_fournisseur.h"
+#include "presentation/widgets/dialogs/dialog_import.h"
+#include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/data_management/service_fournisseurs.h"
 #include "services/data_management/service_pays.h"
+#include "services/utils/helper_import_entites.h"
+#include "services/utils/resultat_import_ligne.h"
 #include "services/utils/service_debug.h"
+#include "services/utils/service_export.h"
+#include "services/utils/service_navigation_web.h"
 
 #include <QPainter>
 
@@ -48,6 +58,13 @@ PageMarquesFournisseurs::Genre FournisseursScreen::genre()
                  .cleSupprimer = QStringLiteral("fournisseurs.menu_supprimer"),
                  .cleSupprimerMultiple = QStringLiteral("fournisseurs.menu_supprimer_multiple"),
                  .cleOuvrirSite = QStringLiteral("fournisseurs.ouvrir_page_fournisseurs"),
+                 .valeurOuvrir = QStringLiteral("ouvrir_fournisseur"),
+                 .cleMenuOuvrir = QStringLiteral("fournisseurs.menu_ouvrir_fournisseur"),
+                 .valeurModifier = QStringLiteral("modifier_fournisseur"),
+                 .cleMenuModifier = QStringLiteral("fournisseurs.menu_modifier_fournisseur"),
+                 .typeImport = TypeEntiteImport::fournisseurs,
+                 .cleLibelleImport = QStringLiteral("commun.fournisseurs"),
+                 .erreurSiListeNonOuverte = true,
                  .cleCompteur = QStringLiteral("fournisseurs.compteur"),
                  .cleAucun = QStringLiteral("fournisseurs.aucun_fournisseur"),
                  .cleEntite = QStringLiteral("commun.entites.fournisseur"),
@@ -207,4 +224,176 @@ QCoro::Task<> FournisseursScreen::_chargerPays(QPointer<FournisseursScreen> page
     const EtatCatalogue etat = page->_etatCourant();
     if (etat.genre == EtatCatalogue::Genre::chargees && etat.nombre > 0)
         page->_mettreAJourColonnes();
+}
+
+// --- Editor ---
+
+void FournisseursScreen::_ouvrirDialogueAjout()
+{
+    if (_dialogueOuvert)
+        return;
+    QPointer<FournisseursScreen> moi(this);
+    _afficherDialogue(new DialogAjoutFournisseur({.onSauvegarder =
+                                                      [moi](QVariantMap resultat) {
+                                                          if (moi)
+                                                              moi->_gererAjoutFournisseur(resultat);
+                                                      },
+                                                  .onAnnuler = [] {},
+                                                  .langue = _configuration->lireLangueSelectionnee()},
+                                                 this));
+}
+
+void FournisseursScreen::_ouvrirDialogueModification(qint64 id)
+{
+    const Fournisseur* fournisseur = _trouverFournisseurParId(id);
+    if (_dialogueOuvert || !fournisseur)
+        return;
+    QPointer<FournisseursScreen> moi(this);
+    _afficherDialogue(new DialogAjoutFournisseur({.fournisseur = *fournisseur,
+                                                  .onSauvegarder =
+                                                      [moi, id](QVariantMap resultat) {
+                                                          if (moi)
+                                                              moi->_gererModificationFournisseur(id, resultat);
+                                                      },
+                                                  .onAnnuler = [] {},
+                                                  .langue = _configuration->lireLangueSelectionnee()},
+                                                 this));
+}
+
+void FournisseursScreen::_gererAjoutFournisseur(const QVariantMap& resultat)
+{
+    AjouterFournisseur ajout{.nom = resultat.value(QStringLiteral("nom")).toString(),
+                             .active = resultat.value(QStringLiteral("active"), true).toBool()};
+    const QVariant description = resultat.value(QStringLiteral("description"));
+    if (description.isValid() && !description.isNull())
+        ajout.description = description.toString();
+    const QVariantList traductions = resultat.value(QStringLiteral("traductions")).toList();
+    if (!traductions.isEmpty()) {
+        QList<FournisseurLangue> langues;
+        const auto texte = [](const QVariantMap& m, const char* cle) -> std::optional<QString> {
+            const QVariant v = m.value(QString::fromLatin1(cle));
+            return v.isValid() && !v.isNull() ? std::optional<QString>(v.toString()) : std::nullopt;
+        };
+        for (const QVariant& entree : traductions) {
+            const QVariantMap m = entree.toMap();
+            langues.append({.idFournisseur = 0,
+                            .idLangue = m.value(QStringLiteral("id_langue")).toLongLong(),
+                            .description = texte(m, "description"),
+                            .metaTitre = texte(m, "meta_titre"),
+                            .metaMotsCles = texte(m, "meta_mots_cles"),
+                            .metaDescription = texte(m, "meta_description")});
+        }
+        ajout.traductions = langues;
+    }
+    const QVariant boutiques = resultat.value(QStringLiteral("boutiques_ids"));
+    if (boutiques.isValid()) {
+        QList<qint64> ids;
+        for (const QVariant& id : boutiques.toList())
+            ids.append(id.toLongLong());
+        ajout.boutiquesIds = ids;
+    }
+    if (resultat.contains(QStringLiteral("adresse"))) {
+        const QVariantMap adresse = resultat.value(QStringLiteral("adresse")).toMap();
+        ajout.idPays = adresse.value(QStringLiteral("id_pays")).toLongLong();
+        ajout.ville = adresse.value(QStringLiteral("ville")).toString();
+        ajout.adresse = adresse.value(QStringLiteral("adresse")).toString();
+        ajout.codePostal = adresse.value(QStringLiteral("code_postal")).toString();
+        ajout.telephone = adresse.value(QStringLiteral("telephone")).toString();
+    }
+    _bloc->add(std::move(ajout));
+}
+
+void FournisseursScreen::_gererModificationFournisseur(qint64 id, const QVariantMap& resultat)
+{
+    // The holder's current supplier: a value edited back after a first edit still differs from it.
+    const QList<Fournisseur> courants = _bloc->listeConservee();
+    const auto trouve = std::find_if(courants.cbegin(), courants.cend(),
+                                     [id](const Fournisseur& f) { return f.idFournisseur == id; });
+    if (trouve == courants.cend())
+        return;
+    const Fournisseur& f = *trouve;
+    _envoyerChangementsResultat(id, resultat, f.nom, f.active, f.shopIds);
+    if (resultat.contains(QStringLiteral("adresse"))) {
+        const QVariantMap adresse = resultat.value(QStringLiteral("adresse")).toMap();
+        const std::optional<Adresse> a = f.lireAdressePrincipale();
+        // City and street: "-" stands for an empty entry and is not sent; postcode and phone are.
+        const auto comparer = [&](const char* cle, const char* champ, const QString& ancien, bool tiretVide) {
+            const QString nouveau = adresse.value(QString::fromLatin1(cle)).toString();
+            if (nouveau.isEmpty() || (tiretVide && nouveau == QLatin1String("-")) || nouveau == ancien)
+                return;
+            _envoyerModification(id, QString::fromLatin1(champ), ancien, nouveau, std::nullopt);
+        };
+        comparer("ville", "ville", a ? a->city : QString(), true);
+        comparer("adresse", "adresse", a ? a->address1 : QString(), true);
+        comparer("code_postal", "codePostal", a ? a->postcode.value_or(QString()) : QString(), false);
+        comparer("telephone", "telephone", a ? a->phone.value_or(QString()) : QString(), false);
+        const QVariant idPays = adresse.value(QStringLiteral("id_pays"));
+        if (idPays.isValid() && (!a || a->idCountry != idPays.toLongLong()))
+            _envoyerModification(id, QStringLiteral("pays"), a ? QString::number(a->idCountry) : QString(),
+                                 QString::number(idPays.toLongLong()), std::nullopt);
+    }
+    _envoyerTraductionsResultat(
+        id, resultat,
+        {{QStringLiteral("description"), QStringLiteral("description")},
+         {QStringLiteral("meta_titre"), QStringLiteral("metaTitre")},
+         {QStringLiteral("meta_mots_cles"), QStringLiteral("metaMotsCles")},
+         {QStringLiteral("meta_description"), QStringLiteral("metaDescription")}},
+        [&f](qint64 idLangue) -> std::optional<QHash<QString, QString>> {
+            for (const FournisseurLangue& l : f.langues) {
+                if (l.idLangue == idLangue)
+                    return QHash<QString, QString>{{QStringLiteral("description"), l.description.value_or(QString())},
+                                                   {QStringLiteral("metaTitre"), l.metaTitre.value_or(QString())},
+                                                   {QStringLiteral("metaMotsCles"), l.metaMotsCles.value_or(QString())},
+                                                   {QStringLiteral("metaDescription"), l.metaDescription.value_or(QString())}};
+            }
+            return std::nullopt;
+        });
+}
+
+// --- Import, export, the shop's pages ---
+
+ContratDialogImport FournisseursScreen::_contratImport() const
+{
+    const auto importeur = std::make_shared<HelperImportEntites>(obtenirInstance<ServiceDebug>());
+    const std::shared_ptr<ServiceFournisseurs> service = obtenirInstance<ServiceFournisseurs>();
+    ContratDialogImport contrat;
+    contrat.onImporterLigne = [importeur](DonneesImportLigne ligne, bool estMiseAJour) {
+        return importeur->importerFournisseur(std::move(ligne), estMiseAJour);
+    };
+    contrat.verifierExistence = [service](qint64 id) -> QCoro::Task<bool> {
+        const std::optional<Fournisseur> fournisseur = co_await service->lireFournisseurParId(id);
+        co_return fournisseur.has_value();
+    };
+    return contrat;
+}
+
+void FournisseursScreen::_exporter()
+{
+    if (std::holds_alternative<FournisseursCharges>(_bloc->etat()))
+        demarrerDetache(_lancerExport(QPointer<FournisseursScreen>(this)));
+}
+
+QCoro::Task<> FournisseursScreen::_lancerExport(QPointer<FournisseursScreen> page)
+{
+    const auto* charge = std::get_if<FournisseursCharges>(&page->_bloc->etat());
+    if (!charge)
+        co_return;
+    const ServiceExport definition = ServiceExport::pourFournisseurs(page->_configuration->lireIdLangueSelectionnee());
+    constexpr ClesExport cles = ClesExport::fournisseurs();
+    const std::function<QCoro::Task<bool>(QList<Fournisseur>, QWidget*)> exporter =
+        [definition](QList<Fournisseur> fournisseurs, QWidget* contexte) { return definition.exporter(fournisseurs, contexte); };
+    // Every loaded supplier, whatever the grid's filters hide.
+    const QList<Fournisseur> fournisseurs = charge->fournisseurs;
+    co_await HelperScreen::exporterAvecFeedback<Fournisseur>(
+        QString::fromLatin1(cles.cleErreur), QString::fromLatin1(cles.cleSucces), QString::fromLatin1(cles.cleListeVide),
+        page, exporter, fournisseurs, QString::fromLatin1(cles.source), QString::fromLatin1(cles.entite));
+}
+
+std::optional<QString> FournisseursScreen::_urlSite(const ServiceNavigationWeb& web, const Serveur& serveur,
+                                                    std::optional<qint64> id) const
+{
+    if (!id)
+        return web.construireUrlPageFournisseurs(serveur);
+    const Fournisseur* fournisseur = _trouverFournisseurParId(*id);
+    return fournisseur ? std::optional<QString>(web.construireUrlFournisseur(serveur, *fournisseur)) : std::nullopt;
 }

@@ -35,9 +35,21 @@ protected:
     bool _habillerColonne(const DefinitionColonneCatalogue& d, OptionsColonne& options) override;
     void _preparerModification(qint64 id, const QString& champ, QVariant& ancienne, QVariant& nouvelle) const override;
     void _avantListeChargee() override;
+    void _ouvrirDialogueAjout() override;
+    void _ouvrirDialogueModification(qint64 id) override;
+    ContratDialogImport _contratImport() const override;
+    void _exporter() override;
+    std::optional<QString> _urlSite(const ServiceNavigationWeb& web, const Serveur& serveur,
+                                    std::optional<qint64> id) const override;
 
 private:
     const Fournisseur* _trouverFournisseurParId(qint64 id) const;
+    // The editor's result of a creation: one add request.
+    void _gererAjoutFournisseur(const QVariantMap& resultat);
+    // The editor's result of an edit, compared with the holder's current supplier: one field
+    // change per changed value.
+    void _gererModificationFournisseur(qint64 id, const QVariantMap& resultat);
+    static QCoro::Task<> _lancerExport(QPointer<FournisseursScreen> page);
     void _indexer();
     static QCoro::Task<> _chargerPays(QPointer<FournisseursScreen> page);
 

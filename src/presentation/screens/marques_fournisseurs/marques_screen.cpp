@@ -1,13 +1,26 @@
 #include "presentation/screens/marques_fournisseurs/marques_screen.h"
 
+#include "entites/serveur.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/marques_bloc.h"
 #include "presentation/screens/marques_fournisseurs/dialog_image_widget.h"
 #include "presentation/screens/marques_fournisseurs/images_marques.h"
+#include "presentation/widgets/dialogs/dialog_import.h"
+#include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/helper_images.h"
+#include "services/data_management/service_marques.h"
+#include "services/utils/helper_import_entites.h"
+#include "services/utils/resultat_import_ligne.h"
+#include "services/utils/service_debug.h"
+#include "services/utils/service_export.h"
+#include "services/utils/service_navigation_web.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPainter>
@@ -45,6 +58,12 @@ PageMarquesFournisseurs::Genre MarquesScreen::genre()
                  .cleSupprimer = QStringLiteral("marques.menu_supprimer"),
                  .cleSupprimerMultiple = QStringLiteral("marques.menu_supprimer_multiple"),
                  .cleOuvrirSite = QStringLiteral("marques.ouvrir_page_marques"),
+                 .valeurOuvrir = QStringLiteral("ouvrir_marque"),
+                 .cleMenuOuvrir = QStringLiteral("marques.menu_ouvrir_marque"),
+                 .valeurModifier = {},
+                 .cleMenuModifier = {},
+                 .typeImport = TypeEntiteImport::marques,
+                 .cleLibelleImport = QStringLiteral("commun.marques"),
                  .cleCompteur = QStringLiteral("marques.compteur"),
                  .cleAucun = QStringLiteral("marques.aucune_marque"),
                  .cleEntite = QStringLiteral("commun.entites.marque"),
@@ -167,4 +186,71 @@ QCoro::Task<> MarquesScreen::_afficherDialogueImage(QPointer<MarquesScreen> page
     co_await qCoro(dialogue, &QDialog::finished);
     if (page)
         page->_dialogueOuvert = false;
+}
+
+QList<EntreeMenu> MarquesScreen::_entreesMenuLigne(qint64) const
+{
+    return {{Pictogramme::image, traduire(QStringLiteral("marques.menu_modifier_image")), QStringLiteral("modifier_image")}};
+}
+
+void MarquesScreen::_gererActionLigneSupplementaire(const QString& valeur, qint64 id)
+{
+    if (valeur != QLatin1String("modifier_image"))
+        return;
+    if (const Marque* marque = _trouverMarqueParId(id))
+        _gererClicImage(*marque);
+}
+
+ContratDialogImport MarquesScreen::_contratImport() const
+{
+    const auto importeur = std::make_shared<HelperImportEntites>(obtenirInstance<ServiceDebug>());
+    const std::shared_ptr<ServiceMarques> service = obtenirInstance<ServiceMarques>();
+    ContratDialogImport contrat;
+    contrat.onImporterLigne = [importeur](DonneesImportLigne ligne, bool estMiseAJour) {
+        return importeur->importerMarque(std::move(ligne), estMiseAJour);
+    };
+    contrat.verifierExistence = [service](qint64 id) -> QCoro::Task<bool> {
+        const std::optional<Marque> marque = co_await service->lireMarqueParId(id);
+        co_return marque.has_value();
+    };
+    return contrat;
+}
+
+void MarquesScreen::_exporter()
+{
+    if (std::holds_alternative<MarquesChargees>(_bloc->etat()))
+        demarrerDetache(_lancerExport(QPointer<MarquesScreen>(this)));
+}
+
+QCoro::Task<> MarquesScreen::_lancerExport(QPointer<MarquesScreen> page)
+{
+    const qint64 idLangue = page->_configuration->lireIdLangueSelectionnee();
+    const std::shared_ptr<GestionnaireServeurs> serveurs = page->_gererServeurs;
+    const std::optional<Serveur> serveur = co_await serveurs->lireServeurActuel();
+    if (!page)
+        co_return;
+    const auto* charge = std::get_if<MarquesChargees>(&page->_bloc->etat());
+    if (!charge)
+        co_return;
+    const std::optional<QString> urlBase =
+        serveur ? std::optional<QString>(HelperImages::lireUrlBaseSansApi(HelperImages::lireUrlBaseImages(*serveur)))
+                : std::nullopt;
+    const ServiceExport definition = ServiceExport::pourMarques(idLangue, urlBase);
+    constexpr ClesExport cles = ClesExport::marques();
+    const std::function<QCoro::Task<bool>(QList<Marque>, QWidget*)> exporter =
+        [definition](QList<Marque> marques, QWidget* contexte) { return definition.exporter(marques, contexte); };
+    // Every loaded brand, whatever the grid's filters hide.
+    const QList<Marque> marques = charge->marques;
+    co_await HelperScreen::exporterAvecFeedback<Marque>(
+        QString::fromLatin1(cles.cleErreur), QString::fromLatin1(cles.cleSucces), QString::fromLatin1(cles.cleListeVide),
+        page, exporter, marques, QString::fromLatin1(cles.source), QString::fromLatin1(cles.entite));
+}
+
+std::optional<QString> MarquesScreen::_urlSite(const ServiceNavigationWeb& web, const Serveur& serveur,
+                                               std::optional<qint64> id) const
+{
+    if (!id)
+        return web.construireUrlPageMarques(serveur);
+    const Marque* marque = _trouverMarqueParId(*id);
+    return marque ? std::optional<QString>(web.construireUrlMarque(serveur, *marque)) : std::nullopt;
 }

@@ -32,6 +32,12 @@ protected:
     void _remplacerBoutiques(qint64 id, QList<qint64> ids) override;
     EtatCatalogue _etatCourant() const override;
     bool _habillerColonne(const DefinitionColonneCatalogue& d, OptionsColonne& options) override;
+    QList<EntreeMenu> _entreesMenuLigne(qint64 id) const override;
+    void _gererActionLigneSupplementaire(const QString& valeur, qint64 id) override;
+    ContratDialogImport _contratImport() const override;
+    void _exporter() override;
+    std::optional<QString> _urlSite(const ServiceNavigationWeb& web, const Serveur& serveur,
+                                    std::optional<qint64> id) const override;
 
 private:
     const Marque* _trouverMarqueParId(qint64 id) const;
@@ -39,6 +45,7 @@ private:
     // The logo dialog of a brand; the dialog-open flag while it shows.
     void _gererClicImage(const Marque& marque);
     static QCoro::Task<> _afficherDialogueImage(QPointer<MarquesScreen> page, Marque marque);
+    static QCoro::Task<> _lancerExport(QPointer<MarquesScreen> page);
 
     std::shared_ptr<MarquesBloc> _bloc;
     QList<Marque> _marques;

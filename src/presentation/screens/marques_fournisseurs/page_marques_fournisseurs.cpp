@@ -630,12 +630,6 @@ OptionsColonne PageMarquesFournisseurs::_optionsColonne(const DefinitionColonneC
     options.allowSorting = d.triable;
     options.allowFiltering = true;
     const QString champ = d.champ;
-    const QString titre = traduire(QString::fromLatin1(d.cleTitre));
-    const Qt::Alignment alignementTitre = d.centree ? Qt::AlignHCenter : Qt::AlignLeft;
-    options.titleRenderer = [titre, alignementTitre](QPainter& peintre, const QRect& zone) {
-        peindreTexteCatalogue(peintre, zone.adjusted(8, 0, -8, 0), titre, policeCatalogue(peintre, 11, 700), QColor(0x21, 0x21, 0x21),
-                     alignementTitre);
-    };
     QPointer<PageMarquesFournisseurs> moi(this);
     const auto cle = [moi, champ](const LigneGrille& ligne) {
         return moi ? moi->_cleCellule(idDeLigne(ligne), champ) : QString();

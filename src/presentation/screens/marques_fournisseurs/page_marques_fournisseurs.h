@@ -36,8 +36,12 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class QDialog;
 class ServiceNavigationWeb;
 class WidgetEtatVide;
+struct ContratDialogImport;
+struct EntreeMenu;
+struct Serveur;
 enum class Pictogramme : char16_t;
 struct ChangementCellule;
 struct ColonneGrille;
@@ -62,6 +66,16 @@ public:
         QString cleSupprimer;
         QString cleSupprimerMultiple;
         QString cleOuvrirSite;
+        // The row menu's open and edit entries: their values and labels.
+        QString valeurOuvrir;
+        QString cleMenuOuvrir;
+        QString valeurModifier;
+        QString cleMenuModifier;
+        // The import's kind and its label key.
+        TypeEntiteImport typeImport;
+        QString cleLibelleImport;
+        // The shop's list page not opened: an error snackbar rather than a warning.
+        bool erreurSiListeNonOuverte = false;
         QString cleCompteur;
         QString cleAucun;
         // "commun.entites.marque": the deletion's entity texts.
@@ -123,11 +137,17 @@ protected:
     // A field change from a cell, before it is sent: its old and new values as the holder takes them.
     virtual void _preparerModification(qint64, const QString&, QVariant&, QVariant&) const {}
     virtual void _ouvrirDialogueAjout() {}
-    // The row menu of a shown entity, at a global position.
-    virtual void _gererClicDroit(qint64, bool, QPoint) {}
-    virtual void _importer() {}
-    virtual void _exporter() {}
-    virtual void _ouvrirSite() {}
+    virtual void _ouvrirDialogueModification(qint64) {}
+    // Row menu entries of the kind's own, between the edit entry and the delete one, and their action.
+    virtual QList<EntreeMenu> _entreesMenuLigne(qint64 id) const;
+    virtual void _gererActionLigneSupplementaire(const QString&, qint64) {}
+    // The importer of one row and the existence check of the kind.
+    virtual ContratDialogImport _contratImport() const = 0;
+    virtual void _exporter() = 0;
+    // The shop's page of one shown entity, or of the whole list without an id; none for an entity no
+    // longer shown.
+    virtual std::optional<QString> _urlSite(const ServiceNavigationWeb& web, const Serveur& serveur,
+                                            std::optional<qint64> id) const = 0;
     virtual void _ouvrirRollback();
     // After an add succeeded: the success snackbar (the brand page may upload a logo instead).
     virtual void _apresAjout(const EtatCatalogue& etat);
@@ -149,6 +169,17 @@ protected:
     QString _cleCellule(qint64 id, const QString& champ) const;
     qint64 _idLangueAffichee() const;
     void _redessinerGrille();
+    // Shows an editor over the page with the dialog-open flag set until it closes.
+    void _afficherDialogue(QDialog* dialogue);
+    // What an editor's result changes in the fields both kinds have: the name (shown at once as
+    // pending), the active flag, the shops (compared sorted). Each change is one field change.
+    void _envoyerChangementsResultat(qint64 id, const QVariantMap& resultat, const QString& nom, bool actif,
+                                     const QList<qint64>& boutiques);
+    // The per-language texts of the result ("traductions"): for each language, every field whose
+    // text differs from the entity's record (all of them when it has none). `champs` pairs the
+    // result's keys with the field names; `record` gives the entity's texts by field name.
+    void _envoyerTraductionsResultat(qint64 id, const QVariantMap& resultat, const QList<std::pair<QString, QString>>& champs,
+                                     const std::function<std::optional<QHash<QString, QString>>(qint64)>& record);
     // The row's id cell as an integer, 0 when it has none.
     static qint64 idDeLigne(const LigneGrille& ligne);
 
@@ -195,6 +226,13 @@ private:
     void _afficherMenuContextuelColonne(const QString& champ, QPoint position);
     void _afficherDialogueReorganisation();
     void _supprimerSelection();
+    void _gererClicDroit(qint64 id, bool ouvrable, QPoint position);
+    void _gererActionLigne(const QString& valeur, qint64 id);
+    void _ouvrirSite(std::optional<qint64> id);
+    void _importer();
+    static QCoro::Task<> _ouvrirSurSite(QPointer<PageMarquesFournisseurs> page, std::optional<qint64> id);
+    static QCoro::Task<> _lancerImport(QPointer<PageMarquesFournisseurs> page);
+    static QCoro::Task<> _attendreDialogue(QPointer<PageMarquesFournisseurs> page, QPointer<QDialog> dialogue);
     static QCoro::Task<> _lancerSynchronisation(QPointer<PageMarquesFournisseurs> page);
     static QCoro::Task<> _reorganiser(QPointer<PageMarquesFournisseurs> page);
     static QCoro::Task<> _supprimer(QPointer<PageMarquesFournisseurs> page);

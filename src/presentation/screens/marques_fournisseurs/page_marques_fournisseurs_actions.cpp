@@ -1,16 +1,27 @@
 // The page's actions on the grid and from its header: the synchronisation, the header menu,
-// the column menu and dialog, the deletion of the selected rows.
-#include "plateforme/attente_signal.h"
+// the row menu, the editors' results, the import, the shop's pages, the column menu and dialog,
+// the deletion of the selected rows.
 #include "config/exceptions.h"
+#include "entites/serveur.h"
+#include "plateforme/attente_fermeture.h"
+#include "plateforme/attente_signal.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/drapeau_observable.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/screens/marques_fournisseurs/page_marques_fournisseurs.h"
 #include "presentation/widgets/grille/etat_data_grid.h"
 #include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
+#include "services/utils/service_debug.h"
+#include "services/utils/service_navigation_web.h"
+
+#include <QDialog>
+#include <algorithm>
 
 
 void PageMarquesFournisseurs::_gererActionMenu(const QString& valeur)
@@ -22,7 +33,186 @@ void PageMarquesFournisseurs::_gererActionMenu(const QString& valeur)
     else if (valeur == QLatin1String("exporter"))
         _exporter();
     else if (valeur == QLatin1String("ouvrir_site"))
-        _ouvrirSite();
+        _ouvrirSite(std::nullopt);
+}
+
+// --- Row menu ---
+
+QList<EntreeMenu> PageMarquesFournisseurs::_entreesMenuLigne(qint64) const
+{
+    return {};
+}
+
+void PageMarquesFournisseurs::_gererClicDroit(qint64 id, bool ouvrable, QPoint position)
+{
+    QList<EntreeMenu> entrees{{Pictogramme::ouvrirNavigateur, traduire(_genre.cleMenuOuvrir), _genre.valeurOuvrir, ouvrable,
+                               traduire(QStringLiteral("messages.entite_inactive_non_accessible"))}};
+    // A kind without its editor yet has no edit entry.
+    if (!_genre.valeurModifier.isEmpty())
+        entrees.append({Pictogramme::modifier, traduire(_genre.cleMenuModifier), _genre.valeurModifier});
+    entrees.append(_entreesMenuLigne(id));
+    const QString cleSupprimer = _genre.cleSupprimer;
+    const QString cleSupprimerMultiple = _genre.cleSupprimerMultiple;
+    std::function<EntreeMenu(bool, int)> suppression = [cleSupprimer, cleSupprimerMultiple](bool multiple, int nombre) {
+        return EntreeMenu{Pictogramme::supprimer,
+                          multiple ? traduire(cleSupprimerMultiple, {{QStringLiteral("count"), nombre}}) : traduire(cleSupprimer),
+                          QStringLiteral("supprimer")};
+    };
+    QPointer<PageMarquesFournisseurs> moi(this);
+    std::function<void(QString)> surAction = [moi, id](const QString& valeur) {
+        if (moi)
+            moi->_gererActionLigne(valeur, id);
+    };
+    demarrerDetache(HelperScreen::afficherMenuContextuel(suppression, entrees, this, surAction, position, _grille));
+}
+
+void PageMarquesFournisseurs::_gererActionLigne(const QString& valeur, qint64 id)
+{
+    if (valeur == _genre.valeurOuvrir)
+        _ouvrirSite(id);
+    else if (!valeur.isEmpty() && valeur == _genre.valeurModifier)
+        _ouvrirDialogueModification(id);
+    else if (valeur == QLatin1String("supprimer"))
+        _supprimerSelection();
+    else
+        _gererActionLigneSupplementaire(valeur, id);
+}
+
+// --- Editors ---
+
+void PageMarquesFournisseurs::_afficherDialogue(QDialog* dialogue)
+{
+    demarrerDetache(_attendreDialogue(QPointer<PageMarquesFournisseurs>(this), QPointer<QDialog>(dialogue)));
+}
+
+QCoro::Task<> PageMarquesFournisseurs::_attendreDialogue(QPointer<PageMarquesFournisseurs> page, QPointer<QDialog> dialogue)
+{
+    page->_dialogueOuvert = true;
+    dialogue->open();
+    AttenteFermeture fermeture(dialogue);
+    const std::optional<int> resultat = co_await fermeture;
+    if (resultat && dialogue)
+        dialogue->deleteLater();
+    if (page)
+        page->_dialogueOuvert = false;
+}
+
+void PageMarquesFournisseurs::_envoyerChangementsResultat(qint64 id, const QVariantMap& resultat, const QString& nom,
+                                                          bool actif, const QList<qint64>& boutiques)
+{
+    const QString nouveauNom = resultat.value(QStringLiteral("nom")).toString();
+    if (!nouveauNom.isEmpty() && nouveauNom != nom) {
+        _nomsEnAttente.insert(_cleCellule(id, QStringLiteral("name")), nouveauNom);
+        _redessinerGrille();
+        _envoyerModification(id, QStringLiteral("name"), nom, nouveauNom, std::nullopt);
+    }
+    const QVariant nouvelActif = resultat.value(QStringLiteral("active"));
+    if (nouvelActif.isValid() && nouvelActif.toBool() != actif)
+        _envoyerModification(id, QStringLiteral("active"), actif, nouvelActif.toBool(), std::nullopt);
+    const QVariant nouvellesBoutiques = resultat.value(QStringLiteral("boutiques_ids"));
+    if (nouvellesBoutiques.isValid()) {
+        QList<qint64> ids;
+        for (const QVariant& boutique : nouvellesBoutiques.toList())
+            ids.append(boutique.toLongLong());
+        QList<qint64> triees = ids;
+        QList<qint64> anciennes = boutiques;
+        std::sort(triees.begin(), triees.end());
+        std::sort(anciennes.begin(), anciennes.end());
+        if (triees != anciennes)
+            _modifierBoutiques(id, ids);
+    }
+}
+
+void PageMarquesFournisseurs::_envoyerTraductionsResultat(
+    qint64 id, const QVariantMap& resultat, const QList<std::pair<QString, QString>>& champs,
+    const std::function<std::optional<QHash<QString, QString>>(qint64)>& record)
+{
+    const QVariant traductions = resultat.value(QStringLiteral("traductions"));
+    if (!traductions.isValid())
+        return;
+    for (const QVariant& entree : traductions.toList()) {
+        const QVariantMap textes = entree.toMap();
+        const qint64 idLangue = textes.value(QStringLiteral("id_langue")).toLongLong();
+        const std::optional<QHash<QString, QString>> anciens = record(idLangue);
+        for (const auto& [cle, champ] : champs) {
+            const QString nouveau = textes.value(cle).toString();
+            const QString ancien = anciens ? anciens->value(champ) : QString();
+            if (!anciens || ancien != nouveau)
+                _envoyerModification(id, champ, ancien, nouveau, idLangue);
+        }
+    }
+}
+
+// --- Import and the shop's pages ---
+
+void PageMarquesFournisseurs::_importer()
+{
+    demarrerDetache(_lancerImport(QPointer<PageMarquesFournisseurs>(this)));
+}
+
+QCoro::Task<> PageMarquesFournisseurs::_lancerImport(QPointer<PageMarquesFournisseurs> page)
+{
+    ContratDialogImport contrat = page->_contratImport();
+    contrat.typeEntite = page->_genre.typeImport;
+    contrat.libelleEntite = traduire(page->_genre.cleLibelleImport);
+    contrat.onTermine = [page] {
+        if (!page)
+            return;
+        // The imported rows show in id order once the forced load is in.
+        page->_trierParId = true;
+        page->_envoyerChargement(true, {});
+    };
+    page->_dialogueOuvert = true;
+    co_await DialogImport::afficher(page, std::move(contrat));
+    if (page)
+        page->_dialogueOuvert = false;
+}
+
+void PageMarquesFournisseurs::_ouvrirSite(std::optional<qint64> id)
+{
+    demarrerDetache(_ouvrirSurSite(QPointer<PageMarquesFournisseurs>(this), id));
+}
+
+QCoro::Task<> PageMarquesFournisseurs::_ouvrirSurSite(QPointer<PageMarquesFournisseurs> page, std::optional<qint64> id)
+{
+    const std::shared_ptr<GestionnaireServeurs> serveurs = page->_gererServeurs;
+    const std::shared_ptr<ServiceNavigationWeb> web = page->_serviceNavigationWeb;
+    const QString source = page->_genre.source;
+    const bool liste = !id.has_value();
+    std::optional<QString> echec;
+    try {
+        const std::optional<Serveur> serveur = co_await serveurs->lireServeurActuel();
+        if (!page)
+            co_return;
+        const QString sansServeur = traduire(QStringLiteral("erreurs.connexion_mysql_non_disponible"));
+        if (!serveur) {
+            if (liste)
+                HelperScreen::afficherSnackBarErreur(page, sansServeur);
+            else
+                HelperScreen::afficherSnackBarWarning(page, sansServeur);
+            co_return;
+        }
+        const std::optional<QString> adresse = page->_urlSite(*web, *serveur, id);
+        if (!adresse)
+            co_return;
+        const bool ouvert = co_await web->ouvrirUrl(*adresse);
+        if (!page || ouvert)
+            co_return;
+        const QString nonOuvert = traduire(QStringLiteral("messages.erreur_ouverture_lien"));
+        if (liste && page->_genre.erreurSiListeNonOuverte)
+            HelperScreen::afficherSnackBarErreur(page, nonOuvert);
+        else
+            HelperScreen::afficherSnackBarWarning(page, nonOuvert);
+    } catch (...) {
+        echec = texteErreur(std::current_exception());
+    }
+    if (!echec)
+        co_return;
+    obtenirInstance<ServiceDebug>()->erreur(*echec, source);
+    if (page)
+        HelperScreen::afficherSnackBarErreur(
+            page, traduire(liste ? QStringLiteral("marques.messages.erreur_ouverture_site") : QStringLiteral("commun.erreur_generique"),
+                           {{QStringLiteral("erreur"), *echec}}));
 }
 
 void PageMarquesFournisseurs::_synchroniser()

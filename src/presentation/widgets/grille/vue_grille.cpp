@@ -364,9 +364,9 @@ void EnteteGrille::paintSection(QPainter* peintre, const QRect& rect, int sectio
 
 int EnteteGrille::largeurTitre(int section) const
 {
+    // A title drawn by its column is measured as the header draws titles: a drawer of its own
+    // writes the same text, and a cut title would hide what the column holds.
     const ColonneGrille& colonne = _grille->modele()->colonne(section);
-    if (colonne.renduTitre)
-        return 0;
     QFont police = font();
     police.setPixelSize(_grille->configuration().taillePoliceTitre);
     police.setBold(true);

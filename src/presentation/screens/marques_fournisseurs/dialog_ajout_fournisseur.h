@@ -1,0 +1,109 @@
+#pragma once
+// The supplier editor: creates a supplier (none given) or edits one. It gathers the name, the
+// active flag, the shops, the main address (country, city, postcode, street, phone) and the
+// texts of every shop language, and hands them to `onSauvegarder` as one map before closing.
+// It writes nothing itself. A country is required: until the countries are read it cannot save.
+//
+//     auto* dialogue = new DialogAjoutFournisseur({.fournisseur = f, .onSauvegarder = [](QVariantMap r) { … }}, page);
+//     dialogue->open();
+#include "config/enumerations.h"
+#include "entites/fournisseur.h"
+#include "entites/langue.h"
+#include "entites/pays.h"
+#include "presentation/widgets/helper_dialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class ActionsDialog;
+class InterrupteurFormulaire;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class SelecteurBoutiquePopup;
+class SelecteurLanguesPopup;
+
+struct ParametresDialogAjoutFournisseur {
+    // Edit mode when given.
+    std::optional<Fournisseur> fournisseur{};
+    std::function<void(QVariantMap)> onSauvegarder{};
+    std::function<void()> onAnnuler{};
+    std::optional<Langue> langue{};
+};
+
+class DialogAjoutFournisseur : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogAjoutFournisseur(ParametresDialogAjoutFournisseur parametres, QWidget* parent = nullptr);
+    ~DialogAjoutFournisseur() override;
+
+    // A second close (a save after a cancel) is ignored.
+    void done(int resultat) override;
+
+    bool estModification() const { return _fournisseur.has_value(); }
+    MethodeOperation methode() const { return _methode; }
+    bool chargementPays() const { return _chargementPays; }
+    const std::optional<qint64>& idPaysSelectionne() const { return _idPays; }
+    const std::optional<qint64>& idLangueActive() const { return _idLangueActive; }
+
+private:
+    QWidget* _construireEnTete(const std::optional<Langue>& langue);
+    QWidget* _construireCorps();
+    QLineEdit* _creerChamp(const QString& nom, int longueurMax = 0);
+    void _creerControllersPourLangue(qint64 idLangue);
+    void _initialiserChampsModification();
+    static QCoro::Task<> _chargerPays(QPointer<DialogAjoutFournisseur> dialogue);
+    void _remplirListePays();
+    void _onLangueActiveChanged(const Langue& langue);
+    void _memoriserLangueActive();
+    void _afficherLangueActive();
+    void _onBoutiquesChangees(QList<int> ids);
+    bool _validerChamps();
+    void _valider();
+
+    const std::optional<Fournisseur> _fournisseur;
+    std::function<void(QVariantMap)> _onSauvegarder;
+    std::function<void()> _onAnnuler;
+    MethodeOperation _methode = MethodeOperation::api;
+    bool _ferme = false;
+    bool _enregistrement = false;
+
+    HelperDialog::ControleursLangue _descriptions, _metaTitres, _metaMotsCles, _metaDescriptions;
+    QList<qint64> _ordreLangues;
+    std::optional<qint64> _idLangueActive;
+    std::optional<Langue> _langueActive;
+    QList<int> _boutiquesIds;
+    quint64 _generationBoutiques = 0;
+    QList<Pays> _pays;
+    std::optional<qint64> _idPays;
+    bool _chargementPays = true;
+
+    QLineEdit* _nom = nullptr;
+    QLabel* _compteurNom = nullptr;
+    QLabel* _erreurNom = nullptr;
+    InterrupteurFormulaire* _actif = nullptr;
+    QComboBox* _listePays = nullptr;
+    QLabel* _erreurPays = nullptr;
+    QLineEdit* _ville = nullptr;
+    QLineEdit* _codePostal = nullptr;
+    QLineEdit* _rue = nullptr;
+    QLineEdit* _telephone = nullptr;
+    QStackedWidget* _pileLangue = nullptr;
+    QLabel* _libelleDescription = nullptr;
+    QPlainTextEdit* _description = nullptr;
+    QLabel* _libelleMetaTitre = nullptr;
+    QLineEdit* _metaTitre = nullptr;
+    QLabel* _libelleMetaMotsCles = nullptr;
+    QLineEdit* _metaMotsClesChamp = nullptr;
+    QLabel* _libelleMetaDescription = nullptr;
+    QPlainTextEdit* _metaDescription = nullptr;
+    SelecteurLanguesPopup* _selecteurLangues = nullptr;
+    SelecteurBoutiquePopup* _selecteurBoutiques = nullptr;
+    ActionsDialog* _actions = nullptr;
+};

@@ -1,0 +1,487 @@
+// The brand and supplier pages' actions driven as a user would, on the real holders and
+// services with the shop double: the page keys and when they do nothing, the row menu, the
+// shop's pages, the supplier editor and what its result sends.
+#include "fixture_pages_catalogue.h"
+
+#include "entites/serveur.h"
+#include "plateforme/taches.h"
+#include "presentation/screens/marques_fournisseurs/dialog_ajout_fournisseur.h"
+#include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/dialogs/dialog_rollback.h"
+#include "presentation/widgets/gestionnaire_suppression_globale.h"
+#include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_pays.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+class NavigateurCatalogue : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> ouvertes;
+public Q_SLOTS:
+    void ouvrir(const QUrl& url) { ouvertes.append(url); }
+};
+
+enum class Sorte { marques, fournisseurs };
+
+std::string nomSorte(const ::testing::TestParamInfo<Sorte>& info)
+{
+    return info.param == Sorte::marques ? "Marques" : "Fournisseurs";
+}
+
+class ActionsCatalogueTest : public PagesCatalogueTest {
+protected:
+    // Two countries at the double, named in both languages.
+    void paysDouble()
+    {
+        boutique.ajouterElement(QStringLiteral("countries"),
+                                Ligne{{"id", 6}, {"id_zone", 1}, {"iso_code", "ES"}, {"active", "1"},
+                                      {"name", languesDouble({{1, "Espagne"}, {2, "Spain"}})}});
+        boutique.ajouterElement(QStringLiteral("countries"),
+                                Ligne{{"id", 7}, {"id_zone", 1}, {"iso_code", "IT"}, {"active", "1"},
+                                      {"name", languesDouble({{1, "Italie"}, {2, "Italy"}})}});
+    }
+
+    // Three entities of the kind, the second one inactive, and the page shown.
+    void ouvrirAvecTrois(Sorte sorte)
+    {
+        connecter(MethodeOperation::api);
+        boutiquesEnCache({1});
+        if (sorte == Sorte::marques) {
+            for (const qint64 id : {1, 2, 3}) {
+                Marque m = marquePartout(id, QStringLiteral("M%1").arg(id));
+                m.active = id != 2;
+                attendre(marquesLocales->sauvegarderMarques({m}));
+            }
+            ouvrirMarques();
+        } else {
+            for (const qint64 id : {1, 2, 3}) {
+                Fournisseur f = fournisseurLocal(id, QStringLiteral("F%1").arg(id));
+                f.active = id != 2;
+                attendre(fournisseursLocaux->sauvegarderFournisseurs({f}));
+            }
+            ouvrirFournisseurs();
+        }
+    }
+
+    QString valeurOuvrir(Sorte sorte) const
+    {
+        return sorte == Sorte::marques ? QStringLiteral("ouvrir_marque") : QStringLiteral("ouvrir_fournisseur");
+    }
+
+    // A right click on the row's name cell; the open menu's actions are read by `pendant`.
+    void avecMenuLigne(qint64 id, const std::function<void(QMenu*)>& pendant)
+    {
+        const QModelIndex index = cellule(id, QStringLiteral("name"));
+        ASSERT_TRUE(index.isValid());
+        const QPoint centre = vue()->visualRect(index).center();
+        QContextMenuEvent clic(QContextMenuEvent::Mouse, centre, vue()->viewport()->mapToGlobal(centre));
+        QApplication::sendEvent(vue()->viewport(), &clic);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
+        pendant(menu);
+        if (QApplication::activePopupWidget() == menu)
+            menu->close();
+        QApplication::processEvents();
+    }
+
+    static QAction* action(QMenu* menu, const QString& valeur)
+    {
+        for (QAction* a : menu->actions())
+            if (a->data().toString() == valeur)
+                return a;
+        return nullptr;
+    }
+
+    // A click on the entry of the page's header menu.
+    void choisirDansMenuPage(const QString& valeur)
+    {
+        auto* bouton = page->findChild<QToolButton*>(QStringLiteral("boutonMenu"));
+        QMenu* menu = bouton->menu();
+        QTimer::singleShot(0, menu, [menu, valeur] {
+            for (QAction* a : menu->actions())
+                if (a->data().toString() == valeur)
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        });
+        QTest::mouseClick(bouton, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    void ctrl(Qt::Key touche)
+    {
+        QWidget* cible = QApplication::focusWidget() ? QApplication::focusWidget() : vue();
+        QTest::keyClick(cible, touche, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+};
+
+class ActionsCatalogueParSorteTest : public ActionsCatalogueTest, public ::testing::WithParamInterface<Sorte> {};
+
+TEST_P(ActionsCatalogueParSorteTest, CtrlFEtZAgissentSaufPendantUnDialogueOuUneEditionDeCellule)
+{
+    ouvrirAvecTrois(GetParam());
+    vue()->setFocus();
+    int generation = page->generationGrille();
+    ctrl(Qt::Key_F);
+    EXPECT_TRUE(attendreSnackBar(traduire("commun.filtres_vides")));
+    EXPECT_GT(page->generationGrille(), generation);
+
+    // A cell being edited keeps its keys.
+    cliquerCellule(1, QStringLiteral("name"));
+    QTest::keyClick(vue(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(grille()->estEnEdition());
+    generation = page->generationGrille();
+    ctrl(Qt::Key_F);
+    ctrl(Qt::Key_Z);
+    patienter(std::chrono::milliseconds(150));
+    EXPECT_EQ(page->generationGrille(), generation);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+
+    // Ctrl+Z opens the rollback; over it, the page's keys do nothing.
+    vue()->setFocus();
+    ctrl(Qt::Key_Z);
+    DialogRollback* rollback = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (rollback = qobject_cast<DialogRollback*>(QApplication::activeModalWidget())); }, 3000));
+    EXPECT_TRUE(page->dialogueOuvert());
+    generation = page->generationGrille();
+    ctrl(Qt::Key_F);
+    ctrl(Qt::Key_N);
+    patienter(std::chrono::milliseconds(150));
+    EXPECT_EQ(page->generationGrille(), generation);
+    EXPECT_EQ(QApplication::activeModalWidget(), rollback);
+    QTest::keyClick(rollback, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000));
+    EXPECT_TRUE(page->isVisible());
+}
+
+TEST_P(ActionsCatalogueParSorteTest, LeMenuDeLigneNOffreQueLaSuppressionAvecPlusieursLignesEtGriseLOuvertureDUnInactif)
+{
+    const Sorte sorte = GetParam();
+    ouvrirAvecTrois(sorte);
+    const QStringList attendues = sorte == Sorte::marques
+                                      ? QStringList{"ouvrir_marque", "modifier_image", "supprimer"}
+                                      : QStringList{"ouvrir_fournisseur", "modifier_fournisseur", "supprimer"};
+    avecMenuLigne(1, [&](QMenu* menu) {
+        QStringList valeurs;
+        for (QAction* a : menu->actions())
+            valeurs.append(a->data().toString());
+        EXPECT_EQ(valeurs, attendues);
+        EXPECT_TRUE(action(menu, valeurOuvrir(sorte))->isEnabled());
+    });
+    avecMenuLigne(2, [&](QMenu* menu) {
+        QAction* ouvrir = action(menu, valeurOuvrir(sorte));
+        ASSERT_NE(ouvrir, nullptr);
+        EXPECT_FALSE(ouvrir->isEnabled());
+        EXPECT_EQ(ouvrir->toolTip(), traduire("messages.entite_inactive_non_accessible"));
+    });
+
+    cliquerCellule(1, QStringLiteral("id"));
+    cliquerCellule(3, QStringLiteral("id"), Qt::ShiftModifier);
+    ASSERT_EQ(page->nombreSelections(), 3);
+    const QString cleMultiple = sorte == Sorte::marques ? "marques.menu_supprimer_multiple" : "fournisseurs.menu_supprimer_multiple";
+    avecMenuLigne(2, [&](QMenu* menu) {
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().first()->data().toString(), "supprimer");
+        EXPECT_EQ(menu->actions().first()->text(), traduire(cleMultiple, {{"count", 3}}));
+    });
+}
+
+TEST_P(ActionsCatalogueParSorteTest, LesPagesDuSiteSOuvrentSansCleEtUneEntiteOuvreLaSienne)
+{
+    const Sorte sorte = GetParam();
+    NavigateurCatalogue navigateur;
+    for (const char* schema : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(schema), &navigateur, "ouvrir");
+    ouvrirAvecTrois(sorte);
+    const QString controleur = sorte == Sorte::marques ? "manufacturer" : "supplier";
+
+    avecMenuLigne(3, [&](QMenu* menu) {
+        QAction* ouvrir = action(menu, valeurOuvrir(sorte));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(ouvrir).center());
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigateur.ouvertes.size() == 1; }, 3000));
+    EXPECT_TRUE(navigateur.ouvertes.first().toString().contains(QStringLiteral("controller=") + controleur));
+    EXPECT_TRUE(navigateur.ouvertes.first().toString().contains(QStringLiteral("=3")));
+
+    Serveur s = attendre(env.serveurs->lireServeurActuel()).value();
+    s.urlApi = QStringLiteral("https://CLE@shop.test/api?x=1#f");
+    attendre(env.serveurs->modifierServeur(s));
+    navigateur.ouvertes.clear();
+    choisirDansMenuPage(QStringLiteral("ouvrir_site"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigateur.ouvertes.size() == 1; }, 3000));
+    EXPECT_EQ(navigateur.ouvertes.first().toString(), QStringLiteral("https://shop.test/index.php?controller=") + controleur);
+    for (const char* schema : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(schema));
+}
+
+TEST_P(ActionsCatalogueParSorteTest, ExporterZeroEntiteAvertit)
+{
+    const Sorte sorte = GetParam();
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    if (sorte == Sorte::marques)
+        ouvrirMarques();
+    else
+        ouvrirFournisseurs();
+    choisirDansMenuPage(QStringLiteral("exporter"));
+    EXPECT_TRUE(attendreSnackBar(traduire(sorte == Sorte::marques ? "marques.messages.aucune_marque_exporter"
+                                                                  : "fournisseurs.aucun_fournisseur_exporter")));
+}
+
+TEST_P(ActionsCatalogueParSorteTest, LeMenuDeColonneMasqueLaColonneEtLePaysSeTitreAuSingulier)
+{
+    Traductions::instance().changerLangue(QStringLiteral("es"));
+    ouvrirAvecTrois(GetParam());
+    QHeaderView* entete = vue()->horizontalHeader();
+    if (GetParam() == Sorte::fournisseurs)
+        EXPECT_EQ(grille()->colonne(QStringLiteral("pays"))->titre, QStringLiteral("País"));
+
+    // A right click on a title opens the page's column menu; hiding rebuilds the grid without it.
+    const int description = grille()->modele()->indiceColonne(QStringLiteral("description"));
+    ASSERT_GE(description, 0);
+    const QPoint centre(entete->sectionViewportPosition(description) + entete->sectionSize(description) / 2,
+                        entete->height() / 2);
+    QTest::mousePress(entete->viewport(), Qt::RightButton, {}, centre);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
+    QAction* basculer = action(menu, QStringLiteral("toggle"));
+    ASSERT_NE(basculer, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(basculer).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille() && grille()->modele()->indiceColonne(QStringLiteral("description")) < 0; }, 3000));
+}
+
+TEST_P(ActionsCatalogueParSorteTest, UneSuppressionEnvoieUnSeulDeleteSansLotEtUnRefusEfface)
+{
+    const Sorte sorte = GetParam();
+    ouvrirAvecTrois(sorte);
+    const QString chemin = sorte == Sorte::marques ? QStringLiteral("/api/manufacturers") : QStringLiteral("/api/suppliers");
+    const auto repondre = [&](bool oui) {
+        QPushButton* bouton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::allWidgets()) {
+                auto* b = qobject_cast<QPushButton*>(w);
+                if (b && b->isVisible()
+                    && b->objectName() == QLatin1String(oui ? DialogConfirmation::nomBoutonConfirmer : DialogConfirmation::nomBoutonRefuser))
+                    bouton = b;
+            }
+            return bouton != nullptr;
+        }, 5000));
+        bouton->setFocus();
+        QTest::keyClick(bouton, Qt::Key_Space);
+        QApplication::processEvents();
+    };
+    const auto teinte = [&](qint64 id) { return cellule(id, QStringLiteral("id")).data(Qt::BackgroundRole); };
+
+    // Two rows, the confirmation refused: their tint goes, nothing is sent.
+    cliquerCellule(1, QStringLiteral("id"));
+    cliquerCellule(2, QStringLiteral("id"), Qt::ControlModifier);
+    QTest::mouseClick(page->boutonSupprimer(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return teinte(1).isValid(); }, 3000));
+    repondre(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !teinte(1).isValid() && !teinte(2).isValid(); }, 3000));
+    EXPECT_TRUE(requetesDe(QStringLiteral("DELETE"), chemin).isEmpty());
+
+    // One row: one request, no batch.
+    int lots = 0;
+    QObject contexte;
+    QObject::connect(&GestionnaireSuppressionGlobale::etatNotifier(), &SignalValeurObservable::valeurChangee, &contexte,
+                     [&] { lots += GestionnaireSuppressionGlobale::lotsEnCours() > 0 ? 1 : 0; });
+    cliquerCellule(3, QStringLiteral("id"));
+    QTest::mouseClick(page->boutonSupprimer(), Qt::LeftButton);
+    repondre(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ligneDe(3) < 0; }, 8000));
+    EXPECT_EQ(requetesDe(QStringLiteral("DELETE"), chemin).size(), 1);
+    EXPECT_EQ(lots, 0);
+    EXPECT_EQ(GestionnaireSuppressionGlobale::lotsEnCours(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeuxPages, ActionsCatalogueParSorteTest, ::testing::Values(Sorte::marques, Sorte::fournisseurs),
+                         nomSorte);
+
+// --- The supplier editor ---
+
+class EditeurFournisseurTest : public ActionsCatalogueTest {
+protected:
+    DialogAjoutFournisseur* ouvrirEditeur(std::optional<Fournisseur> f = std::nullopt)
+    {
+        auto* dialogue = new DialogAjoutFournisseur(
+            {.fournisseur = std::move(f), .onSauvegarder = [this](QVariantMap r) { resultats.append(r); }}, nullptr);
+        dialogue->setAttribute(Qt::WA_DeleteOnClose);
+        dialogue->open();
+        ouvert = dialogue;
+        return dialogue;
+    }
+
+    void TearDown() override
+    {
+        delete ouvert;
+        ActionsCatalogueTest::TearDown();
+    }
+
+    template <typename W>
+    W* champ(const char* nom) const
+    {
+        return ouvert->findChild<W*>(QString::fromLatin1(nom));
+    }
+
+    void enregistrer() { QTest::keyClick(champ<QLineEdit>("nomFournisseur"), Qt::Key_Return); }
+
+    QPointer<DialogAjoutFournisseur> ouvert;
+    QList<QVariantMap> resultats;
+};
+
+TEST_F(EditeurFournisseurTest, SansPaysChargeNiNomRienNEstRenduEtLesChiffresSeulsEntrent)
+{
+    connecter(MethodeOperation::api);
+    paysDouble();
+    // The countries come from the double: nothing of it is read before the event loop turns.
+    ouvrirEditeur();
+    QTest::keyClicks(champ<QLineEdit>("nomFournisseur"), QStringLiteral("Acme"));
+    ASSERT_TRUE(ouvert->chargementPays());
+    enregistrer();
+    QApplication::processEvents();
+    EXPECT_TRUE(resultats.isEmpty());
+    EXPECT_TRUE(champ<QLabel>("paysFournisseurErreur")->isVisible());
+    EXPECT_EQ(champ<QLabel>("paysFournisseurErreur")->text(), traduire("fournisseurs.pays_requis"));
+
+    for (const char* nom : {"codePostalFournisseur", "telephoneFournisseur"}) {
+        QTest::keyClicks(champ<QLineEdit>(nom), QStringLiteral("a1b2-3"));
+        EXPECT_EQ(champ<QLineEdit>(nom)->text(), "123") << nom;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ouvert->chargementPays(); }, 8000));
+    QComboBox* pays = champ<QComboBox>("listePaysFournisseur");
+    ASSERT_GT(pays->count(), 0);
+    if (pays->currentIndex() < 0) {
+        pays->setFocus();
+        QTest::keyClick(pays, Qt::Key_Down);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(ouvert->idPaysSelectionne());
+
+    // A blank name is refused too.
+    champ<QLineEdit>("nomFournisseur")->selectAll();
+    QTest::keyClicks(champ<QLineEdit>("nomFournisseur"), QStringLiteral("   "));
+    enregistrer();
+    QApplication::processEvents();
+    EXPECT_TRUE(resultats.isEmpty());
+    EXPECT_EQ(champ<QLabel>("nomFournisseurErreur")->text(), traduire("fournisseurs.nom_requis"));
+
+    champ<QLineEdit>("nomFournisseur")->selectAll();
+    QTest::keyClicks(champ<QLineEdit>("nomFournisseur"), QStringLiteral("  Acme "));
+    enregistrer();
+    ASSERT_EQ(resultats.size(), 1);
+    const QVariantMap adresse = resultats.first().value("adresse").toMap();
+    EXPECT_EQ(resultats.first().value("nom").toString(), "Acme");
+    EXPECT_EQ(adresse.value("ville").toString(), "-");
+    EXPECT_EQ(adresse.value("adresse").toString(), "-");
+    EXPECT_EQ(adresse.value("code_postal").toString(), "123");
+    EXPECT_EQ(adresse.value("id_pays").toLongLong(), *ouvert->idPaysSelectionne());
+}
+
+TEST_F(EditeurFournisseurTest, EnModificationLePaysDeLAdresseEstChoisiEtLesChampsRemplis)
+{
+    connecter(MethodeOperation::api);
+    QList<Pays> pays;
+    for (const Pays& p : attendre(obtenirInstance<ServicePays>()->obtenirPays()))
+        if (!p.nom.isEmpty())
+            pays.append(p);
+    ASSERT_FALSE(pays.isEmpty());
+    Adresse a = adresseFournisseur(40, 4, QStringLiteral("Lyon"));
+    a.idCountry = pays.last().idPays;
+    a.postcode = QStringLiteral("69001");
+    Fournisseur f = fournisseurLocal(4, QStringLiteral("Dupont"), {a});
+    ouvrirEditeur(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ouvert->chargementPays(); }, 8000));
+    EXPECT_EQ(ouvert->idPaysSelectionne(), pays.last().idPays);
+    EXPECT_EQ(champ<QComboBox>("listePaysFournisseur")->currentText(), pays.last().nom);
+    EXPECT_EQ(champ<QLineEdit>("villeFournisseur")->text(), "Lyon");
+    EXPECT_EQ(champ<QLineEdit>("codePostalFournisseur")->text(), "69001");
+    EXPECT_EQ(champ<QLineEdit>("nomFournisseur")->text(), "Dupont");
+}
+
+// --- What an edit result sends ---
+
+class ResultatEditionFournisseurTest : public ActionsCatalogueTest {
+protected:
+    // The edit dialog of the supplier, opened from its row menu.
+    DialogAjoutFournisseur* modifier(qint64 id)
+    {
+        avecMenuLigne(id, [&](QMenu* menu) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action(menu, "modifier_fournisseur")).center());
+        });
+        DialogAjoutFournisseur* dialogue = nullptr;
+        QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogAjoutFournisseur*>()) && dialogue->isVisible(); }, 3000);
+        if (dialogue)
+            QTest::qWaitFor([&] { return !dialogue->chargementPays(); }, 8000);
+        return dialogue;
+    }
+
+    void enregistrer(DialogAjoutFournisseur* dialogue)
+    {
+        QTest::keyClick(dialogue->findChild<QLineEdit*>("nomFournisseur"), Qt::Key_Return);
+        QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000);
+        patienter(std::chrono::milliseconds(400));
+    }
+
+    QStringList champsJournal()
+    {
+        QStringList champs;
+        for (const JournalModification& j : toutLeJournal())
+            champs.append(j.champModifie + QStringLiteral("@") + QString::number(j.idLangue.value_or(0)));
+        champs.sort();
+        return champs;
+    }
+};
+
+TEST_F(ResultatEditionFournisseurTest, SeulsLesChangementsPartentEtLeTiretDeVilleNePartPas)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    Adresse a = adresseFournisseur(40, 4, QStringLiteral("Lyon"));
+    QList<Pays> pays = attendre(obtenirInstance<ServicePays>()->obtenirPays());
+    a.idCountry = pays.first().idPays;
+    fournisseurLocal(4, QStringLiteral("Dupont"), {a});
+    attendre(fournisseursLocaux->sauvegarderAssociationsShop({Ligne{{"id_supplier", 4}, {"id_shop", 1}}}));
+    ouvrirFournisseurs();
+    ASSERT_EQ(blocFournisseurs->listeConservee().value(0).shopIds, (QList<qint64>{1}));
+
+    // Untouched: the name, the shops, the address and language 1's texts are the supplier's own.
+    DialogAjoutFournisseur* dialogue = modifier(4);
+    ASSERT_NE(dialogue, nullptr);
+    enregistrer(dialogue);
+    for (const QString& c : champsJournal())
+        EXPECT_FALSE(c.endsWith(QLatin1String("@0")) || c.endsWith(QLatin1String("@1"))) << champsJournal().join(',').toStdString();
+
+    // An emptied city comes back "-" and is not sent; a postcode is, with its former value.
+    const int avant = static_cast<int>(toutLeJournal().size());
+    dialogue = modifier(4);
+    ASSERT_NE(dialogue, nullptr);
+    dialogue->findChild<QLineEdit*>("villeFournisseur")->clear();
+    QTest::keyClicks(dialogue->findChild<QLineEdit*>("codePostalFournisseur"), QStringLiteral("69001"));
+    enregistrer(dialogue);
+    QList<JournalModification> nouvelles = toutLeJournal().mid(0, toutLeJournal().size() - avant);
+    QStringList champs;
+    for (const JournalModification& j : nouvelles)
+        if (!j.idLangue || *j.idLangue == 1)
+            champs.append(j.champModifie);
+    EXPECT_TRUE(champs.contains("codePostal")) << champs.join(',').toStdString();
+    EXPECT_FALSE(champs.contains("ville")) << champs.join(',').toStdString();
+    EXPECT_FALSE(champs.contains("name"));
+}
+
+} // namespace
+} // namespace tests
+
+#include "actions_catalogue_test.moc"
