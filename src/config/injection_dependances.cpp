@@ -24,6 +24,8 @@
 #include "presentation/blocs/attributs_bloc.h"
 #include "presentation/blocs/caracteristiques_bloc.h"
 #include "presentation/blocs/categorie_bloc.h"
+#include "presentation/blocs/clients_bloc.h"
+#include "presentation/blocs/commandes_bloc.h"
 #include "presentation/blocs/configuration_bloc.h"
 #include "presentation/blocs/fournisseurs_bloc.h"
 #include "presentation/blocs/marques_bloc.h"
@@ -167,6 +169,12 @@ QCoro::Task<> configurerInjectionDependances()
         [] { return std::make_shared<AttributsBloc>(obtenirInstance<ServiceAttributs>()); });
     localisateur.enregistrerSingletonParesseux<CaracteristiquesBloc>(
         [] { return std::make_shared<CaracteristiquesBloc>(obtenirInstance<ServiceCaracteristiques>()); });
+    // One holder each for the process: the orders list and the order detail share the orders,
+    // the customers list and the customer editor the customers.
+    localisateur.enregistrerSingletonParesseux<CommandesBloc>(
+        [] { return std::make_shared<CommandesBloc>(obtenirInstance<ServiceCommandes>()); });
+    localisateur.enregistrerSingletonParesseux<ClientsBloc>(
+        [] { return std::make_shared<ClientsBloc>(obtenirInstance<ServiceClients>()); });
     co_return;
 }
 

@@ -150,6 +150,13 @@ enum class Pictogramme : char16_t {
     texteCourt = 0xe261,
     somme = 0xe24a,
     selectionTout = 0xe162,
+    // The customer and order screens.
+    panier = 0xe8cc,
+    groupe = 0xe7fb,
+    personneAjouter = 0xe7fe,
+    personneLieu = 0xe55a,
+    gateau = 0xe7e9,
+    sacCourses = 0xe54c,
 };
 
 class Pictogrammes {

@@ -5,6 +5,7 @@
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/serveur_bloc.h"
+#include "presentation/screens/commandes_clients/bouton_commandes_widget.h"
 #include "presentation/widgets/core/indicateur_connexion.h"
 #include "presentation/widgets/debug/bouton_debug.h"
 #include "presentation/widgets/helper_screen.h"
@@ -147,6 +148,7 @@ BarreStatut::BarreStatut(std::shared_ptr<ServeurBloc> bloc, QWidget* parent,
     rangee->addLayout(textesMessage, 1);
 
     rangee->addWidget(_champRecherche);
+    rangee->addWidget(new BoutonCommandesWidget);
     rangee->addWidget(_boutonDebug);
 
     static_cast<LibelleElideStatut*>(_dernierMessage)->definirTexte(traduire(QStringLiteral("statut.application_demarree")));

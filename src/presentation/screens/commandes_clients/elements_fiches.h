@@ -1,0 +1,32 @@
+#pragma once
+// The pieces the order and customer detail pages are made of: title, icon buttons, cards,
+// their titles, separators and label-value rows.
+#include <QColor>
+#include <QString>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QWidget;
+enum class Pictogramme : char16_t;
+
+namespace ElementsFiches {
+
+const QColor& bleu();
+// The page title of the bar, large and bold.
+QLabel* titrePage();
+// An icon button with its tooltip as accessible name.
+QToolButton* boutonIcone(Pictogramme pictogramme, const QString& cleInfobulle, const char* nomObjet);
+// A rounded card with a vertical layout.
+QFrame* carte(const QString& nomObjet, const QString& fond = QStringLiteral("white"));
+QLabel* titreCarte(const QString& texte);
+QFrame* separateur();
+// "rgba(r, g, b, a)" of the colour at that opacity, for style sheets.
+QString teinte(const QColor& couleur, double opacite);
+// A widget whose children wrap onto as many lines as needed.
+QWidget* rangeeRepliee(int espacement);
+// A grey label on the left, the value in medium weight on the right.
+QHBoxLayout* ligneInfo(const QString& libelle, const QString& valeur);
+
+} // namespace ElementsFiches

@@ -1,0 +1,53 @@
+#include "presentation/screens/commandes_clients/formats_ventes.h"
+
+#include "entites/commande.h"
+#include "plateforme/date_heure.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace FormatsVentes {
+
+QString montant(double valeur)
+{
+    return QString::number(valeur, 'f', 2) + QStringLiteral(" €");
+}
+
+QString dateHeure(const DateHeure& d)
+{
+    return d.versQDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString date(const DateHeure& d)
+{
+    return d.versQDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString dateLongue(const DateHeure& d, const QString& motif)
+{
+    static const QLocale francais(QLocale::French, QLocale::France);
+    return francais.toString(d.versQDateTime(), motif);
+}
+
+QString reference(const Commande& commande)
+{
+    if (commande.reference && !commande.reference->isEmpty())
+        return *commande.reference;
+    return QStringLiteral("#%1").arg(commande.idCommande);
+}
+
+QString nomClient(const Commande& commande)
+{
+    if (commande.nomClient && !commande.nomClient->isEmpty())
+        return *commande.nomClient;
+    return QStringLiteral("Client #%1").arg(commande.idCustomer);
+}
+
+QColor couleurStatut(const std::optional<StatutCommande>& statut)
+{
+    if (statut && statut->couleur.isValid())
+        return statut->couleur;
+    return QColor(0xFF9E9E9E);
+}
+
+} // namespace FormatsVentes

@@ -1,0 +1,30 @@
+#pragma once
+// How the customer and order screens write amounts, dates and order states: amounts with two
+// decimals, a point and " €" whatever the currency; dates by fixed patterns, the long ones with
+// French month names whatever the interface language.
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class DateHeure;
+struct Commande;
+struct StatutCommande;
+
+namespace FormatsVentes {
+
+// "12.50 €"
+QString montant(double valeur);
+// "30/01/2025 09:12"
+QString dateHeure(const DateHeure& date);
+// "30/01/2025"
+QString date(const DateHeure& date);
+// The date in the French locale with this pattern ("dd MMMM yyyy à HH:mm").
+QString dateLongue(const DateHeure& date, const QString& motif);
+// The reference, or "#" and the id when it has none.
+QString reference(const Commande& commande);
+// The customer's name the order carries, or "Client #" and its customer id.
+QString nomClient(const Commande& commande);
+// Grey for an order without state.
+QColor couleurStatut(const std::optional<StatutCommande>& statut);
+
+} // namespace FormatsVentes

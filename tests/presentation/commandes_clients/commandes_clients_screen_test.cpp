@@ -1,0 +1,163 @@
+// The orders and customers screen as a full page: opened by its button, its two grids, the
+// shops it asks for, the customers loaded once, the cells of an order without reference, name
+// or known state, a double-click on a sorted and filtered row, and Escape over the order detail
+// and over the customer editor.
+#include "fixture_ecrans_ventes.h"
+
+#include "presentation/screens/commandes_clients/detail_commande_screen.h"
+#include "presentation/screens/commandes_clients/dialog_ajout_client.h"
+#include "presentation/blocs/enregistreur_etats.h"
+#include "presentation/widgets/grille/vue_grille.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+class CommandesClientsScreenTest : public EcransVentesTest {
+protected:
+    QString stat(int rang) const
+    {
+        const QWidget* onglet = qobject_cast<QTabWidget*>(ecran->findChild<QTabWidget*>())->currentWidget();
+        return onglet->findChild<QLabel*>(QStringLiteral("valeurStat%1").arg(rang))->text();
+    }
+
+    void choisirOnglet(int index)
+    {
+        QTabBar* barre = ecran->findChild<QTabWidget*>()->tabBar();
+        QTest::mouseClick(barre, Qt::LeftButton, {}, barre->tabRect(index).center());
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(CommandesClientsScreenTest, LesCommandesSuiventLaBoutiqueChoisie)
+{
+    struct Cas {
+        const char* nom;
+        std::optional<int> selectionnee;
+        QStringList references;
+        const char* chiffre;
+    };
+    for (const Cas& cas : {Cas{"toutes les boutiques", 0, {"QWERTYUIO", "XKBKNABJK"}, "81.70 €"},
+                           Cas{"boutique 2", 2, {"QWERTYUIO"}, "19.90 €"},
+                           Cas{"boutique 3", 3, {}, "0.00 €"}}) {
+        SCOPED_TRACE(cas.nom);
+        env.configuration->idBoutiqueSelectionnee = cas.selectionnee;
+        ouvrirEcran();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(colonneAffichee(grille("grilleCommandes"), QStringLiteral("reference")), cas.references);
+        EXPECT_EQ(stat(1), QString::number(cas.references.size()));
+        EXPECT_EQ(stat(2), QString::fromUtf8(cas.chiffre));
+        delete pile;
+        pile = nullptr;
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(CommandesClientsScreenTest, UneCommandeSansReferenceNiNomNiEtatConnu)
+{
+    Commande commande;
+    commande.idCommande = 42;
+    commande.idCustomer = 7;
+    commande.currentState = 99;
+    commande.totalPaidTaxIncl = 12.5;
+    commande.dateCreation = DateHeure::local(2025, 3, 4, 17, 5);
+    attendre(commandesLocales->sauvegarderCommandes({commande}));
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+
+    const LigneGrille ligne = grille("grilleCommandes")->modele()->ligne(0);
+    EXPECT_EQ(ligne.value(QStringLiteral("reference")).toString(), QStringLiteral("#42"));
+    EXPECT_EQ(ligne.value(QStringLiteral("client")).toString(), QStringLiteral("Client #7"));
+    EXPECT_EQ(ligne.value(QStringLiteral("total_paid")).toString(), QStringLiteral("12.50 €"));
+    EXPECT_EQ(ligne.value(QStringLiteral("date_add")).toString(), QStringLiteral("04/03/2025 17:05"));
+    // No state name: the chip reads "Inconnu" on grey.
+    EXPECT_FALSE(ligne.contains(QStringLiteral("statut")));
+    EXPECT_EQ(static_cast<QRgb>(ligne.value(QStringLiteral("statut_couleur")).toLongLong()), 0xFF9E9E9E);
+    EXPECT_EQ(stat(2), QStringLiteral("12.50 €"));
+}
+
+TEST_F(CommandesClientsScreenTest, LesClientsSeChargentUneSeuleFoisEtLeBoutonDAjoutSuitLOnglet)
+{
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    EnregistreurEtats<ClientsBloc> etats(*clientsBloc);
+    auto* ajouter = ecran->findChild<QToolButton*>(QStringLiteral("boutonAjouterClient"));
+    EXPECT_FALSE(ajouter->isVisible());
+
+    choisirOnglet(1);
+    EXPECT_TRUE(ajouter->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ClientsCharges>(clientsBloc->etat()); }, 8000));
+    choisirOnglet(0);
+    EXPECT_FALSE(ajouter->isVisible());
+    choisirOnglet(1);
+    QTest::qWait(200);
+
+    const auto chargements = std::count_if(etats.etats.cbegin(), etats.etats.cend(), [](const ClientsState& e) {
+        return std::holds_alternative<ClientsChargement>(e);
+    });
+    EXPECT_EQ(chargements, 1);
+    // Every shop: customers of both shops; the inactive one is not counted as active.
+    EXPECT_EQ(stat(1), QStringLiteral("4"));
+    EXPECT_EQ(stat(2), QStringLiteral("3"));
+}
+
+TEST_F(CommandesClientsScreenTest, UnDoubleClicSurUneLigneTrieeEtFiltreeOuvreSaCommandeQuEchapRefermeSeule)
+{
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    GrilleDonnees* g = grille("grilleCommandes");
+    auto* entete = static_cast<EnteteGrille*>(g->vuePrincipale()->horizontalHeader());
+
+    // Sorted by amount, the smaller first; then narrowed to the reference "XKB".
+    const int colonneMontant = g->modele()->indiceColonne(QStringLiteral("total_paid"));
+    QTest::mouseClick(entete->viewport(), Qt::LeftButton, {},
+                      QPoint(entete->sectionViewportPosition(colonneMontant) + 20, entete->height() / 4));
+    ASSERT_EQ(colonneAffichee(g, QStringLiteral("reference")), (QStringList{"QWERTYUIO", "XKBKNABJK"}));
+    const int colonneReference = g->modele()->indiceColonne(QStringLiteral("reference"));
+    QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, entete->zoneFiltre(colonneReference).center());
+    auto* champ = qobject_cast<QLineEdit*>(QApplication::activePopupWidget());
+    ASSERT_NE(champ, nullptr);
+    QTest::keyClicks(champ, "XKB");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->nombreLignes() == 1; }, 2000));
+    QTest::keyClick(champ, Qt::Key_Return);
+    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 1000);
+
+    doubleCliquer(g, 0);
+    auto* detail = qobject_cast<DetailCommandeScreen*>(pageCourante());
+    ASSERT_NE(detail, nullptr);
+    // Given without its lines, the order is read with them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->findChild<QLabel*>(QStringLiteral("referenceCommande")); }, 8000));
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("referenceCommande"))->text(), QStringLiteral("XKBKNABJK"));
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("dateCommande"))->text(), QStringLiteral("30 janvier 2025 à 09:12"));
+
+    taper(Qt::Key_Escape);
+    EXPECT_EQ(pageCourante(), ecran);
+    QTest::qWait(50);
+    taper(Qt::Key_Escape);
+    EXPECT_EQ(NavigateurPages::de(pile->widget(0))->profondeur(), 0);
+}
+
+TEST_F(CommandesClientsScreenTest, EchapDansLEditeurDeClientNeFermeQueLEditeur)
+{
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    choisirOnglet(1);
+    auto* ajouter = ecran->findChild<QToolButton*>(QStringLiteral("boutonAjouterClient"));
+    ajouter->setFocus();
+    QTest::keyClick(ajouter, Qt::Key_Space);
+    QPointer<DialogAjoutClient> dialogue = ecran->findChild<DialogAjoutClient*>();
+    ASSERT_TRUE(dialogue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->isVisible(); }, 2000));
+
+    taper(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogue || !dialogue->isVisible(); }, 2000));
+    EXPECT_EQ(pageCourante(), ecran);
+}
+
+} // namespace
+} // namespace tests

@@ -1,0 +1,208 @@
+// The order detail and the customer detail with its editor, as the user reaches them: a state
+// chip sends one state change and shows its success; the discount row only above 0; a
+// newsletter-only edit sends one change (also for an address the strict rule would refuse);
+// a cleared birthday; a deletion hands the id back and the list drops the customer.
+#include "fixture_ecrans_ventes.h"
+
+#include "presentation/screens/commandes_clients/detail_client_screen.h"
+#include "presentation/screens/commandes_clients/detail_commande_screen.h"
+#include "presentation/screens/commandes_clients/dialog_ajout_client.h"
+#include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/interrupteur_formulaire.h"
+
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+class FichesVentesTest : public EcransVentesTest {
+protected:
+    // The customers tab, loaded, then the customer's detail by a double-click on its row.
+    DetailClientScreen* ouvrirFicheClient(qint64 idClient)
+    {
+        ouvrirEcran();
+        if (HasFatalFailure())
+            return nullptr;
+        QTabBar* barre = ecran->findChild<QTabWidget*>()->tabBar();
+        QTest::mouseClick(barre, Qt::LeftButton, {}, barre->tabRect(1).center());
+        GrilleDonnees* g = grille("grilleClients");
+        if (!QTest::qWaitFor([&] { return g->nombreLignes() > 0; }, 8000))
+            return nullptr;
+        const int ligne = static_cast<int>(
+            colonneAffichee(g, QStringLiteral("id_customer")).indexOf(QString::number(idClient)));
+        if (ligne < 0)
+            return nullptr;
+        doubleCliquer(g, ligne);
+        auto* fiche = qobject_cast<DetailClientScreen*>(pageCourante());
+        if (fiche)
+            QTest::qWaitFor([&] { return fiche->findChild<QLabel*>(QStringLiteral("emailClient")) != nullptr; }, 8000);
+        return fiche;
+    }
+
+    // The editor opened from the detail's edit button.
+    DialogAjoutClient* ouvrirEditeur(DetailClientScreen* fiche)
+    {
+        auto* modifier = fiche->findChild<QToolButton*>(QStringLiteral("boutonModifierClient"));
+        QTest::mouseClick(modifier, Qt::LeftButton);
+        auto* dialogue = fiche->findChild<DialogAjoutClient*>();
+        if (dialogue)
+            QTest::qWaitFor([&] { return dialogue->isVisible(); }, 2000);
+        return dialogue;
+    }
+
+    QList<RequeteRecue> puts() const { return requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/customers")); }
+};
+
+TEST_F(FichesVentesTest, UnePucheDEtatEnvoieUnSeulChangementEtMontreSonSucces)
+{
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    GrilleDonnees* g = grille("grilleCommandes");
+    doubleCliquer(g, static_cast<int>(colonneAffichee(g, QStringLiteral("reference")).indexOf(QStringLiteral("XKBKNABJK"))));
+    auto* detail = qobject_cast<DetailCommandeScreen*>(pageCourante());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->findChild<QPushButton*>(QStringLiteral("chipStatut2")); }, 8000));
+    boutique.viderRequetes();
+
+    // The chip of the current state does nothing; another one changes the state.
+    QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("chipStatut1")), Qt::LeftButton);
+    QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("chipStatut2")), Qt::LeftButton);
+    const QString attendu = traduire(QStringLiteral("messages_debug.statut_commande_modifie"),
+                                     {{QStringLiteral("id"), QStringLiteral("4")}, {QStringLiteral("statut"), QStringLiteral("2")}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar(detail).contains(attendu); }, 5000)) << texteSnackBar(detail).toStdString();
+    EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/order_histories")).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->findChild<QPushButton*>(QStringLiteral("chipStatut2")) &&
+                                             detail->findChild<QPushButton*>(QStringLiteral("chipStatut2"))->isChecked(); }, 3000));
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("badgeStatut"))->text(), QStringLiteral("Paiement accepté"));
+}
+
+TEST_F(FichesVentesTest, LaLigneDesRemisesNApparaitQuAuDessusDeZero)
+{
+    ouvrirAccueil();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const double remise : {0.0, 5.0}) {
+        SCOPED_TRACE(remise);
+        Commande commande;
+        commande.idCommande = 70;
+        commande.reference = QStringLiteral("REM70");
+        commande.totalProducts = 50;
+        commande.totalShipping = 4.9;
+        commande.totalDiscounts = remise;
+        commande.totalPaidTaxIncl = 54.9 - remise;
+        LigneCommande ligne;
+        ligne.nomProduit = QStringLiteral("Bol");
+        ligne.quantite = 2;
+        ligne.prixUnitaireTtc = 25;
+        ligne.totalTtc = 50;
+        commande.lignes = {ligne};
+        auto* detail = new DetailCommandeScreen(70, commande);
+        NavigateurPages::de(pile->widget(0))->empiler(detail);
+        auto* ligneRemise = detail->findChild<QLabel*>(QStringLiteral("totalRemises"));
+        if (remise > 0) {
+            ASSERT_NE(ligneRemise, nullptr);
+            EXPECT_EQ(ligneRemise->text(), QStringLiteral("-5.00 €"));
+        } else {
+            EXPECT_EQ(ligneRemise, nullptr);
+        }
+        EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("totalTtc"))->text(), remise > 0 ? QStringLiteral("49.90 €") : QStringLiteral("54.90 €"));
+        NavigateurPages::de(pile->widget(0))->depiler(detail);
+        QApplication::processEvents();
+    }
+}
+
+// Customer 2 and customer 9, whose address ends in ".online" and holds a "+": switching only
+// the newsletter sends that one field, and the detail then the list show the edited customer.
+TEST_F(FichesVentesTest, NeChangerQueLaNewsletterEnvoieUnSeulChamp)
+{
+    for (const qint64 idClient : {2, 9}) {
+        SCOPED_TRACE(idClient);
+        DetailClientScreen* fiche = ouvrirFicheClient(idClient);
+        ASSERT_NE(fiche, nullptr);
+        const bool avant = fiche->findChild<QLabel*>(QStringLiteral("newsletterClient"))->text() == traduire(QStringLiteral("commun.oui"));
+        boutique.viderRequetes();
+        DialogAjoutClient* dialogue = ouvrirEditeur(fiche);
+        ASSERT_NE(dialogue, nullptr);
+        auto* newsletter = dialogue->findChild<InterrupteurFormulaire*>(QStringLiteral("interrupteurNewsletter"));
+        newsletter->setFocus();
+        QTest::keyClick(newsletter, Qt::Key_Space);
+        QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fiche->findChild<DialogAjoutClient*>() || !dialogue->isVisible(); }, 8000))
+            << dialogue->findChild<QLabel*>(QStringLiteral("erreurEmail"))->text().toStdString();
+
+        ASSERT_EQ(puts().size(), 1);
+        const QString corps = QString::fromUtf8(puts().first().corps);
+        EXPECT_TRUE(corps.contains(avant ? QStringLiteral("<newsletter>0</newsletter>") : QStringLiteral("<newsletter>1</newsletter>"))
+                    || corps.contains(avant ? QStringLiteral("<newsletter><![CDATA[0]]></newsletter>")
+                                            : QStringLiteral("<newsletter><![CDATA[1]]></newsletter>")))
+            << corps.toStdString();
+        // The body is rebuilt: the former one goes once the event loop runs.
+        const QString nouveau = traduire(avant ? QStringLiteral("commun.non") : QStringLiteral("commun.oui"));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto labels = fiche->findChildren<QLabel*>(QStringLiteral("newsletterClient"));
+            return labels.size() == 1 && labels.first()->text() == nouveau;
+        }, 3000));
+
+        // Back: the list holds the edited customer.
+        QTest::mouseClick(fiche->findChild<QToolButton*>(QStringLiteral("boutonRetourFicheClient")), Qt::LeftButton);
+        EXPECT_EQ(pageCourante(), ecran);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const Client& c : clientsBloc->clients()) {
+                if (c.idClient == idClient)
+                    return c.newsletter != avant;
+            }
+            return false;
+        }, 3000));
+        delete pile;
+        pile = nullptr;
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(FichesVentesTest, UneDateDeNaissanceEffaceeEnvoieUnTexteVideEtRevientAbsente)
+{
+    DetailClientScreen* fiche = ouvrirFicheClient(2);
+    ASSERT_NE(fiche, nullptr);
+    ASSERT_NE(fiche->findChild<QLabel*>(QStringLiteral("naissanceClient")), nullptr);
+    boutique.viderRequetes();
+    DialogAjoutClient* dialogue = ouvrirEditeur(fiche);
+    ASSERT_NE(dialogue, nullptr);
+    std::optional<Client> rendu;
+    QObject::connect(dialogue, &DialogAjoutClient::clientModifie, [&rendu](const Client& c) { rendu = c; });
+    QTest::mouseClick(dialogue->findChild<QToolButton*>(QStringLiteral("boutonEffacerDateNaissance")), Qt::LeftButton);
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendu.has_value(); }, 8000));
+
+    EXPECT_FALSE(rendu->dateNaissance.has_value());
+    ASSERT_EQ(puts().size(), 1);
+    const QString corps = QString::fromUtf8(puts().first().corps);
+    EXPECT_TRUE(corps.contains(QStringLiteral("<birthday></birthday>")) || corps.contains(QStringLiteral("<birthday/>"))
+                || corps.contains(QStringLiteral("<birthday><![CDATA[]]></birthday>")))
+        << corps.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fiche->findChildren<QLabel*>(QStringLiteral("emailClient")).size() == 1 &&
+                                             !fiche->findChild<QLabel*>(QStringLiteral("naissanceClient")); }, 3000));
+}
+
+TEST_F(FichesVentesTest, UneSuppressionRendLIdentifiantEtLaListeLeRetire)
+{
+    DetailClientScreen* fiche = ouvrirFicheClient(3);
+    ASSERT_NE(fiche, nullptr);
+    QTest::mouseClick(fiche->findChild<QToolButton*>(QStringLiteral("boutonSupprimerClient")), Qt::LeftButton);
+    QPushButton* confirmer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        confirmer = fiche->findChild<QPushButton*>(QLatin1String(DialogConfirmation::nomBoutonConfirmer));
+        return confirmer && confirmer->isVisible();
+    }, 3000));
+    QTest::mouseClick(confirmer, Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageCourante() == ecran; }, 8000));
+    EXPECT_EQ(requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/customers")).size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !colonneAffichee(grille("grilleClients"), QStringLiteral("id_customer")).contains(QStringLiteral("3"));
+    }, 3000));
+}
+
+} // namespace
+} // namespace tests
