@@ -10,7 +10,9 @@
 #include "donnees/workers/sqlite/worker_taxe_sqlite.h"
 #include "presentation/screens/produits/dialog_description_produit.h"
 #include "services/data_management/service_configuration.h"
+#include "presentation/widgets/editeur_html/ecrivain_html.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
+#include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 
@@ -39,16 +41,16 @@ protected:
         ASSERT_EQ(attendre(configuration->obtenirLangues(true)).size(), 3);
         env.configuration->viderCacheMemoire();
     }
-    DialogEditionDescription* ouvrirDescription()
+    DialogEditionDescription* ouvrirDescription(const QString& texteLangue1 = QStringLiteral("<p>Un</p>"))
     {
         ouvrir();
         cliquer(5);
         EXPECT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 1; }, 10000));
         // The product's texts in languages 1 and 2; none of its own in language 3.
-        for (const auto& [langue, texte] : {std::pair{1, "<p>Un</p>"}, std::pair{2, "<p>Two</p>"}})
+        for (const auto& [langue, texte] : {std::pair{1, texteLangue1}, std::pair{2, QStringLiteral("<p>Two</p>")}})
             attendre(env.worker->database()->executer(
                 QStringLiteral("UPDATE ps_product_lang SET description = ? WHERE id_product = 1 AND id_lang = ?"),
-                {QString::fromUtf8(texte), langue}));
+                {texte, langue}));
         return cliquerDescription();
     }
     DialogEditionDescription* cliquerDescription()
@@ -149,6 +151,49 @@ TEST_F(DescriptionPageTest, EchapFermeTantQueRienNAChangeMaisPlusApresUnChangeme
     EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, 2000));
     patienter(std::chrono::milliseconds(100));
     EXPECT_TRUE(journal().isEmpty());
+}
+
+// A big description edited on the page is written a slice at a time when the language changes
+// and when it is saved: the language left keeps its edited text, and the save hands over the
+// page as written, the added letters included.
+TEST_F(DescriptionPageTest, UneGrandeDescriptionModifieeGardeSonTexteAuChangementDeLangueEtALEnregistrement)
+{
+    QString grande;
+    for (int i = 0; grande.size() < 200 * 1024; ++i)
+        grande += QStringLiteral("<h2>Partie %1</h2>\n<p>Un <strong>paragraphe</strong> et un "
+                                 "<a href=\"https://boutique.test/%1\">lien</a>.</p>\n<ul><li>Poids %1 kg</li></ul>\n")
+                      .arg(i);
+    DialogEditionDescription* d = ouvrirDescription(grande);
+    ASSERT_NE(d, nullptr);
+    if (d->modeCodeActif()) {
+        QTest::mouseClick(d->findChild<QPushButton*>("segmentWysiwyg"), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(d->editeur()->modeCode());
+    VueEditeurRiche* page = d->editeur()->vue();
+    QTextCursor(page->document()->firstBlock()).insertText(QStringLiteral("X"));
+    const QString modifie = EcrivainHtml::ecrire(*page->document());
+    ASSERT_TRUE(modifie.contains(QStringLiteral("XPartie 0<")));
+
+    choisirLangue(d, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->langueActive()->idLangue == 2; }, 10000));
+    EXPECT_EQ(d->editeur()->obtenirHtml(), QStringLiteral("<p>Two</p>"));
+    choisirLangue(d, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->langueActive()->idLangue == 1; }, 10000));
+    EXPECT_TRUE(d->editeur()->obtenirHtml() == modifie);
+
+    // Edited again, then saved.
+    page = d->editeur()->vue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, 5000));
+    QTextCursor(page->document()->firstBlock()).insertText(QStringLiteral("Y"));
+    const QString enregistre = EcrivainHtml::ecrire(*page->document());
+    ASSERT_TRUE(enregistre.contains(QStringLiteral("YXPartie 0<")));
+    QTest::mouseClick(d->findChild<QPushButton*>(DialogEditionDescription::nomBoutonEnregistrer), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, 10000));
+    EXPECT_TRUE(cellules()->valeursModifiees().value(CellulesProduits::cleCellule(1, "description")) == enregistre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal().size() == 1; }, 10000));
+    EXPECT_EQ(std::get<1>(journal().first()), 1);
+    EXPECT_TRUE(std::get<2>(journal().first()) == enregistre);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/ecart_defilement.h"
 #include "support/facteur_instrumentation.h"
 
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/editeur_html/ecrivain_html.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
@@ -189,6 +190,8 @@ TEST_F(ModesEditeurTest, UneGrandePageModifieePasseEnCodeParTranchesSansBloquerL
     EXPECT_TRUE(progression->isVisible());
     EXPECT_TRUE(editeur->vueCode()->isReadOnly());
     EXPECT_TRUE(progression->format().startsWith(traduire("editeur.html_ecriture_code")));
+    // The view is empty until its text comes: its hint would show through under the bar.
+    EXPECT_TRUE(editeur->vueCode()->placeholderText().isEmpty());
     QList<int> avancement;
     QObject::connect(progression, &QProgressBar::valueChanged, [&](int valeur) { avancement.append(valeur); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editeur->conversionEnCours(); }, 60000));
@@ -202,6 +205,7 @@ TEST_F(ModesEditeurTest, UneGrandePageModifieePasseEnCodeParTranchesSansBloquerL
     EXPECT_TRUE(editeur->vueCode()->toPlainText() == attendu);
     EXPECT_FALSE(progression->isVisible());
     EXPECT_FALSE(editeur->vueCode()->isReadOnly());
+    EXPECT_EQ(editeur->vueCode()->placeholderText(), traduire(QStringLiteral("dialogs.produit.hint_html")));
     EXPECT_GT(avancement.size(), 2);
     EXPECT_TRUE(std::is_sorted(avancement.begin(), avancement.end()));
     EXPECT_EQ(affiche->changements, changements);
@@ -215,6 +219,78 @@ TEST_F(ModesEditeurTest, UneGrandePageModifieePasseEnCodeParTranchesSansBloquerL
     EXPECT_EQ(affiche->changements, changements + 12);
     editeur->vueCode()->undo();
     EXPECT_TRUE(editeur->obtenirHtml() == attendu);
+}
+
+QCoro::Task<> lireDans(EditeurHtmlRiche* editeur, std::optional<std::optional<QString>>* sortie)
+{
+    std::optional<QString> html = co_await editeur->lireHtml();
+    *sortie = std::move(html);
+}
+
+// The HTML of a big edited page, read as its owner saves it: written between the interface's
+// events, the page taking no typing meanwhile; a page changed by a command during the read
+// comes back as changed; an editor destroyed during the read gives nothing.
+TEST_F(ModesEditeurTest, UneGrandePageModifieeSeLitParTranchesSansBloquerLInterface)
+{
+    // Between two ticks of a 10 ms timer, at most this much of the interface thread's CPU from
+    // the read's start to its end. Written at once, this page took well over it.
+    constexpr qint64 ecartMaxMs = 50 * tests::facteurInstrumentation;
+    auto affiche = afficherEditeur(grandePage(400 * 1024));
+    EditeurHtmlRiche* editeur = affiche->editeur;
+    modifierLaFin(editeur);
+    QTextDocument* page = editeur->vue()->document();
+    const QString attendu = EcrivainHtml::ecrire(*page);
+    const int revision = page->revision();
+
+    qint64 ecartMs = 0;
+    qint64 filPrecedent = tests::tempsFilMs();
+    QTimer battement;
+    battement.setTimerType(Qt::PreciseTimer);
+    battement.setInterval(10);
+    QObject::connect(&battement, &QTimer::timeout, [&] {
+        const qint64 fil = tests::tempsFilMs();
+        ecartMs = std::max(ecartMs, fil - filPrecedent);
+        filPrecedent = fil;
+    });
+    battement.start();
+    std::optional<std::optional<QString>> lu;
+    demarrerDetache(lireDans(editeur, &lu));
+    ASSERT_FALSE(lu.has_value());
+    EXPECT_TRUE(editeur->vue()->isReadOnly());
+    QTest::keyClick(editeur->vue(), Qt::Key_W);
+    EXPECT_EQ(page->revision(), revision);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lu.has_value(); }, 60000));
+    const qint64 filFin = tests::tempsFilMs();
+    battement.stop();
+    ecartMs = std::max(ecartMs, filFin - filPrecedent);
+    EXPECT_LT(ecartMs, ecartMaxMs);
+    ASSERT_TRUE(lu->has_value());
+    EXPECT_TRUE(**lu == attendu);
+    EXPECT_FALSE(editeur->vue()->isReadOnly());
+    // Typing is taken again.
+    QTest::keyClick(editeur->vue(), Qt::Key_W);
+    EXPECT_NE(page->revision(), revision);
+
+    // Changed by a command while it is read: the text as it ends up.
+    lu.reset();
+    demarrerDetache(lireDans(editeur, &lu));
+    ASSERT_FALSE(lu.has_value());
+    QTextCursor fin(page);
+    fin.movePosition(QTextCursor::End);
+    fin.insertText(QStringLiteral("Z"));
+    const QString change = EcrivainHtml::ecrire(*page);
+    ASSERT_TRUE(change.contains(QStringLiteral("Z</p>")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lu.has_value(); }, 60000));
+    ASSERT_TRUE(lu->has_value());
+    EXPECT_TRUE(**lu == change);
+
+    // Gone while it is read.
+    lu.reset();
+    demarrerDetache(lireDans(editeur, &lu));
+    ASSERT_FALSE(lu.has_value());
+    affiche.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lu.has_value(); }, 5000));
+    EXPECT_FALSE(lu->has_value());
 }
 
 TEST_F(ModesEditeurTest, PendantLePassageEnCodeLireLeHtmlLeTermineEtRevenirALaPageLaGarde)

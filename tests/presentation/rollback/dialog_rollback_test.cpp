@@ -6,13 +6,19 @@
 
 #include "donnees/workers/api/catalogue/fixture_catalogue.h"
 #include "donnees/workers/sqlite/base_sqlite.h"
+#include "donnees/workers/sqlite/worker_attribut_sqlite.h"
+#include "donnees/workers/sqlite/worker_boutique_sqlite.h"
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "donnees/workers/sqlite/worker_marque_sqlite.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "plateforme/taches.h"
 #include "presentation/widgets/affichage_journal.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "services/core/gestionnaire_queue_modifications.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_images_marques.h"
+#include "services/data_management/service_marques.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_journal.h"
 #include "support/double_boutique_produits.h"
@@ -207,6 +213,147 @@ TEST_F(DialogRollbackPrixTest, ParLeServiceWeb)
 TEST_F(DialogRollbackPrixTest, ParLaBaseDeDonnees)
 {
     ancienPrixRetourneChezLaBoutique(MethodeOperation::baseDonnees);
+}
+
+// A change undone from the dialog goes back to the shop it was made in, whichever shop is
+// selected when the dialog is used: for a product, a brand and an attribute group, a change made
+// in shop 2, in shop 1, or for every shop (0), undone with another shop selected. The
+// write-back is journalled for the shop of the change, the queue sends it (a product's to that
+// shop, each shop for 0), and the former value is at the double again.
+class DialogRollbackBoutiquesTest : public DialogRollbackPrixTest {
+protected:
+    void SetUp() override
+    {
+        DialogRollbackPrixTest::SetUp();
+        boutique.ajouterRessource(ressourceGroupesAttributs());
+        boutique.ajouterRessource(ressourceValeursAttributs());
+        boutique.ajouterRessource(ressourceCaracteristiques());
+        boutique.ajouterRessource(ressourceValeursCaracteristiques());
+        boutique.chargerFixture(QStringLiteral("attributs_caracteristiques.json"));
+        const std::shared_ptr<BaseSqlite> base = env.worker->database();
+        attendre(WorkerBoutiqueSqlite(base).sauvegarderBoutiques(
+            {Boutique{.idShop = 1, .nom = QStringLiteral("A"), .active = true},
+             Boutique{.idShop = 2, .nom = QStringLiteral("B"), .active = true}}));
+        auto& localisateur = LocalisateurServices::instance();
+        localisateur.enregistrerSingleton<ServiceImagesMarques>(std::make_shared<ServiceImagesMarques>(env.debug));
+        marquesLocales = std::make_shared<WorkerMarqueSqlite>(base, env.debug);
+        localisateur.enregistrerSingleton<ServiceMarques>(std::make_shared<ServiceMarques>(env.debug, marquesLocales));
+        localisateur.enregistrerSingleton<ServiceAttributs>(
+            std::make_shared<ServiceAttributs>(env.debug, std::make_shared<WorkerAttributSqlite>(base, env.debug)));
+    }
+
+    // Brand 3 in shops 1 and 2, meta title "t2" in language 2, locally and at the double.
+    void marqueDansDeuxBoutiques()
+    {
+        Marque m;
+        m.idMarque = 3;
+        m.nom = QStringLiteral("Acme");
+        m.active = true;
+        m.shopIds = {1, 2};
+        m.dateCreation = DateHeure::maintenant();
+        for (const qint64 langue : {1, 2})
+            m.langues.append(MarqueLangue{.idMarque = 3, .idLangue = langue, .metaTitre = QStringLiteral("t%1").arg(langue)});
+        attendre(marquesLocales->sauvegarderMarques({m}));
+        attendre(marquesLocales->sauvegarderTraductionsMarques(m.langues));
+        attendre(marquesLocales->sauvegarderAssociationsShop(
+            {Ligne{{"id_manufacturer", 3}, {"id_shop", 1}}, Ligne{{"id_manufacturer", 3}, {"id_shop", 2}}}));
+        boutique.ajouterElement(QStringLiteral("manufacturers"),
+                                Ligne{{"id", 3}, {"name", "Acme"}, {"active", "1"},
+                                      {"meta_title", languesDouble({{1, "t1"}, {2, "t2"}})}},
+                                {1, 2});
+    }
+
+    std::shared_ptr<WorkerMarqueSqlite> marquesLocales;
+};
+
+TEST_F(DialogRollbackBoutiquesTest, LAnnulationVaALaBoutiqueDeLaModificationQuelleQueSoitLaBoutiqueChoisie)
+{
+    connecter(MethodeOperation::api);
+    produitLocalEtBoutique(7);
+    attendre(workerProduits->modifierShopIdsProduit(7, {1, 2}));
+    marqueDansDeuxBoutiques();
+    attendre(obtenirInstance<ServiceAttributs>()->obtenirGroupes());
+
+    // A product's values are kept per shop; a brand's and a group's texts are one for every
+    // shop in the shop's database, so only a product's write-back is checked shop by shop.
+    struct Genre {
+        const char* nom;
+        QString chemin; // where the double takes the entity's writes
+        bool parBoutique;
+        std::function<void(const QString& nouvelle, const QString& ancienne)> modifier;
+        std::function<QString()> valeurChezLaBoutique;
+    };
+    const QList<Genre> genres{
+        {"produit", QStringLiteral("/api/products/7"), true,
+         [&](const QString& nouvelle, const QString& ancienne) {
+             attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, nouvelle, ancienne));
+         },
+         [&] {
+             return QString::number(boutique.element(QStringLiteral("products"), 7)->champs.valeur("price").toDouble());
+         }},
+        {"marque", QStringLiteral("/api/manufacturers/3"), false,
+         [&](const QString& nouvelle, const QString& ancienne) {
+             attendre(obtenirInstance<ServiceMarques>()->modifierMarqueParChamp(QStringLiteral("metaTitre"), 2, 3, nouvelle,
+                                                                               ancienne));
+         },
+         [&] { return boutique.element(QStringLiteral("manufacturers"), 3)->textes.value(QStringLiteral("meta_title")).value(2); }},
+        {"groupe d'attributs", QStringLiteral("/api/product_options/1"), false,
+         [&](const QString& nouvelle, const QString&) {
+             attendre(obtenirInstance<ServiceAttributs>()->modifierGroupeParChamp(QStringLiteral("name"), 1, 2, nouvelle));
+         },
+         [&] { return boutique.element(QStringLiteral("product_options"), 1)->textes.value(QStringLiteral("name")).value(2); }},
+    };
+    struct Cas {
+        int faite;
+        int annulee;
+        QSet<QString> boutiquesEcrites; // the write-back's id_shop at the double
+    };
+    const QList<Cas> cas{{2, 1, {QStringLiteral("2")}}, {1, 2, {QStringLiteral("1")}}, {0, 1, {QStringLiteral("1"), QStringLiteral("2")}}};
+    int numero = 0;
+    for (const Genre& genre : genres) {
+        for (const Cas& c : cas) {
+            SCOPED_TRACE(QStringLiteral("%1, faite dans %2, annulée dans %3").arg(genre.nom).arg(c.faite).arg(c.annulee).toStdString());
+            env.configuration->idBoutiqueSelectionnee = c.faite;
+            const QString ancienne = genre.valeurChezLaBoutique();
+            const QString nouvelle = QString::number(40 + ++numero);
+            genre.modifier(nouvelle, ancienne);
+            const JournalModification envoyee = attendreEnvoi();
+            ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or(QString()).toStdString();
+            ASSERT_EQ(envoyee.idShop, c.faite);
+            ASSERT_EQ(genre.valeurChezLaBoutique(), nouvelle);
+
+            env.configuration->idBoutiqueSelectionnee = c.annulee;
+            boutique.viderRequetes();
+            DialogRollback* dialogue = ouvrir();
+            ASSERT_TRUE(dialogue);
+            std::optional<LigneVue> vue;
+            for (const LigneVue& l : lignes(dialogue)) {
+                if (l.annulee() == nouvelle)
+                    vue = l;
+            }
+            ASSERT_TRUE(vue.has_value());
+            cliquerLigne(*vue);
+            ASSERT_TRUE(vue->caseACocher()->isChecked());
+            QTest::mouseClick(confirmer(dialogue), Qt::LeftButton);
+            ASSERT_TRUE(attendreResultat());
+            EXPECT_TRUE(issue->value());
+            EXPECT_EQ(statut(*envoyee.id), StatutSynchronisation::annule);
+
+            const JournalModification restauree = attendreEnvoi();
+            EXPECT_NE(restauree.id, envoyee.id);
+            EXPECT_EQ(restauree.idShop, c.faite);
+            EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or(QString()).toStdString();
+            EXPECT_EQ(genre.valeurChezLaBoutique(), ancienne);
+            QSet<QString> ecrites;
+            for (const RequeteRecue& r : boutique.requetes()) {
+                if (r.methode == QLatin1String("PUT") && r.chemin == genre.chemin)
+                    ecrites.insert(r.parametre(QStringLiteral("id_shop")));
+            }
+            EXPECT_FALSE(ecrites.isEmpty());
+            if (genre.parBoutique)
+                EXPECT_EQ(ecrites, c.boutiquesEcrites);
+        }
+    }
 }
 
 // Picking a product's price change blocks every other listed change of that product's price,

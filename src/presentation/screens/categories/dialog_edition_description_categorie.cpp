@@ -84,7 +84,7 @@ DialogEditionDescriptionCategorie::DialogEditionDescriptionCategorie(Categorie c
     _corps->addWidget(attente);
     colonne->addWidget(_corps, 1);
 
-    _actions = HelperDialog::construireActionsDialog(false, this, [this] { _validerFormulaire(); },
+    _actions = HelperDialog::construireActionsDialog(false, this, [this] { demarrerDetache(_validerFormulaire()); },
                                                      traduire(QStringLiteral("commun.enregistrer")),
                                                      ConstantesInterface::couleurVertFonce(), [this] { _fermetureVoulue = true; });
     colonne->addWidget(_actions);
@@ -177,12 +177,33 @@ void DialogEditionDescriptionCategorie::_onLangueActiveChanged(const Langue& lan
 {
     if (_ferme)
         return;
-    if (_langueActive && _editeur)
-        _textes.insert(_langueActive->idLangue, _editeur->obtenirHtml());
-    _creerControllerPourLangue(langue.idLangue);
-    _langueActive = langue;
-    _afficherEditeur();
-    _actualiserTitre();
+    _langueDemandee = langue;
+    if (!_changementLangueEnCours)
+        demarrerDetache(_changerLangue());
+}
+
+QCoro::Task<> DialogEditionDescriptionCategorie::_changerLangue()
+{
+    QPointer<DialogEditionDescriptionCategorie> moi(this);
+    _changementLangueEnCours = true;
+    while (_langueDemandee) {
+        const Langue langue = *_langueDemandee;
+        _langueDemandee.reset();
+        if (_langueActive && _editeur) {
+            // A big edited page is written without holding the interface.
+            const qint64 idLangue = _langueActive->idLangue;
+            const std::optional<QString> html = co_await _editeur->lireHtml();
+            if (!moi || _ferme)
+                co_return;
+            if (html)
+                _textes.insert(idLangue, *html);
+        }
+        _creerControllerPourLangue(langue.idLangue);
+        _langueActive = langue;
+        _afficherEditeur();
+        _actualiserTitre();
+    }
+    _changementLangueEnCours = false;
 }
 
 void DialogEditionDescriptionCategorie::_afficherEditeur()
@@ -229,26 +250,33 @@ void DialogEditionDescriptionCategorie::_basculerModeEditeur(bool modeCode)
     _bascule->layout()->addWidget(bascule);
 }
 
-void DialogEditionDescriptionCategorie::_validerFormulaire()
+QCoro::Task<> DialogEditionDescriptionCategorie::_validerFormulaire()
 {
     if (_ferme || _actions->enregistrement())
-        return;
+        co_return;
     _actions->definirEnregistrement(true);
+    QPointer<DialogEditionDescriptionCategorie> moi(this);
     try {
-        QMap<qint64, QString> resultat;
-        for (const qint64 id : std::as_const(_ordreLangues)) {
-            if (_editeur && _langueActive && _langueActive->idLangue == id)
-                resultat.insert(id, _editeur->obtenirHtml());
-            else
-                resultat.insert(id, _textes.value(id));
+        // The shown language's text, written without holding the interface; an editor replaced
+        // meanwhile by a change of language left its text with the others.
+        std::optional<QString> htmlAffiche;
+        const std::optional<qint64> idAffiche =
+            _editeur && _langueActive ? std::optional<qint64>(_langueActive->idLangue) : std::nullopt;
+        if (idAffiche) {
+            htmlAffiche = co_await _editeur->lireHtml();
+            if (!moi || _ferme)
+                co_return;
         }
+        QMap<qint64, QString> resultat;
+        for (const qint64 id : std::as_const(_ordreLangues))
+            resultat.insert(id, id == idAffiche && htmlAffiche ? *htmlAffiche : _textes.value(id));
         _onSauvegarder(resultat);
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
         obtenirInstance<ServiceDebug>()->erreur(texte, sourceDescriptionCategorie);
         _actions->definirEnregistrement(false);
         HelperScreen::afficherSnackBarErreur(this, QStringLiteral("Erreur lors de la sauvegarde: ") + texte);
-        return;
+        co_return;
     }
     _fermetureVoulue = true;
     accept();

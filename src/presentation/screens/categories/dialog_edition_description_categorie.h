@@ -52,9 +52,11 @@ private:
     QCoro::Task<> _initialiserControllers();
     void _creerControllerPourLangue(qint64 idLangue);
     void _onLangueActiveChanged(const Langue& langue);
+    // Keeps the shown language's text, then shows the language asked last.
+    QCoro::Task<> _changerLangue();
     void _afficherEditeur();
     void _basculerModeEditeur(bool modeCode);
-    void _validerFormulaire();
+    QCoro::Task<> _validerFormulaire();
     void _actualiserTitre();
 
     const Categorie _categorie;
@@ -63,6 +65,9 @@ private:
     QList<qint64> _ordreLangues;
     QHash<qint64, QString> _textes;
     std::optional<Langue> _langueActive;
+    // The language chosen while the shown one's text is being read.
+    std::optional<Langue> _langueDemandee;
+    bool _changementLangueEnCours = false;
     bool _modeCode = false;
     bool _modifie = false;
     bool _ferme = false;

@@ -181,7 +181,7 @@ void DialogEditionDescription::_construireActions()
     _indicateur = new IndicateurRotatif(Qt::white, 16, 2, _enregistrer);
     _indicateur->hide();
     dedans->addWidget(_indicateur, 0, Qt::AlignCenter);
-    connect(_enregistrer, &QPushButton::clicked, this, [this] { _validerFormulaire(); });
+    connect(_enregistrer, &QPushButton::clicked, this, [this] { demarrerDetache(_validerFormulaire()); });
     rangee->addWidget(_enregistrer);
     _colonne->addLayout(rangee);
 }
@@ -232,11 +232,32 @@ void DialogEditionDescription::_onLangueActiveChanged(const Langue& langue)
     // Before the languages are known (or when they could not be), the selector changes nothing.
     if (_clesEditeurs.isEmpty())
         return;
-    if (_langueActive && _editeur)
-        _htmlParLangue.insert(_langueActive->idLangue, _editeur->obtenirHtml());
-    _creerControllerPourLangue(langue.idLangue);
-    _langueActive = langue;
-    _montrerEditeur();
+    _langueDemandee = langue;
+    if (!_changementLangueEnCours)
+        demarrerDetache(_changerLangue());
+}
+
+QCoro::Task<> DialogEditionDescription::_changerLangue()
+{
+    QPointer<DialogEditionDescription> moi(this);
+    _changementLangueEnCours = true;
+    while (_langueDemandee) {
+        const Langue langue = *_langueDemandee;
+        _langueDemandee.reset();
+        if (_langueActive && _editeur) {
+            // A big edited page is written without holding the interface.
+            const qint64 idLangue = _langueActive->idLangue;
+            const std::optional<QString> html = co_await _editeur->lireHtml();
+            if (!moi)
+                co_return;
+            if (html)
+                _htmlParLangue.insert(idLangue, *html);
+        }
+        _creerControllerPourLangue(langue.idLangue);
+        _langueActive = langue;
+        _montrerEditeur();
+    }
+    _changementLangueEnCours = false;
 }
 
 void DialogEditionDescription::_montrerEditeur()
@@ -275,10 +296,10 @@ void DialogEditionDescription::_basculerModeEditeur(bool modeCode)
 
 // --- Save and close ---
 
-void DialogEditionDescription::_validerFormulaire()
+QCoro::Task<> DialogEditionDescription::_validerFormulaire()
 {
     if (_enregistrementEnCours)
-        return;
+        co_return;
     _enregistrementEnCours = true;
     _enregistrer->setEnabled(false);
     _enregistrer->setText(QString());
@@ -286,11 +307,19 @@ void DialogEditionDescription::_validerFormulaire()
     QPointer<DialogEditionDescription> moi(this);
     QPointer<QWidget> hote(parentWidget());
     try {
-        TextesParLangue textes;
-        for (const qint64 id : std::as_const(_clesEditeurs)) {
-            const bool affiche = _langueActive && _langueActive->idLangue == id && _editeur;
-            textes.append({id, affiche ? _editeur->obtenirHtml() : _htmlParLangue.value(id)});
+        // The shown language's text, written without holding the interface; an editor replaced
+        // meanwhile by a change of language left its text with the others.
+        std::optional<QString> htmlAffiche;
+        const std::optional<qint64> idAffiche =
+            _langueActive && _editeur ? std::optional<qint64>(_langueActive->idLangue) : std::nullopt;
+        if (idAffiche) {
+            htmlAffiche = co_await _editeur->lireHtml();
+            if (!moi)
+                co_return;
         }
+        TextesParLangue textes;
+        for (const qint64 id : std::as_const(_clesEditeurs))
+            textes.append({id, id == idAffiche && htmlAffiche ? *htmlAffiche : _htmlParLangue.value(id)});
         if (_onSauvegarder)
             _onSauvegarder(textes);
         if (moi) {
@@ -304,7 +333,7 @@ void DialogEditionDescription::_validerFormulaire()
             HelperScreen::afficherSnackBarErreur(this, QStringLiteral("Erreur lors de la sauvegarde: ") + QString::fromUtf8(e.what()));
     }
     if (!moi)
-        return;
+        co_return;
     _enregistrementEnCours = false;
     _enregistrer->setEnabled(true);
     _enregistrer->setText(traduire(QStringLiteral("commun.enregistrer")));

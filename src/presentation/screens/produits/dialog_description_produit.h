@@ -57,6 +57,8 @@ private:
     QCoro::Task<> _initialiserControllers();
     void _creerControllerPourLangue(qint64 idLangue);
     void _onLangueActiveChanged(const Langue& langue);
+    // Keeps the shown language's text, then shows the language asked last.
+    QCoro::Task<> _changerLangue();
     void _basculerModeEditeur(bool modeCode);
     void _construireEnTete();
     void _construireContenu();
@@ -64,7 +66,7 @@ private:
     void _actualiserTitre();
     void _actualiserToggle();
     void _montrerEditeur();
-    void _validerFormulaire();
+    QCoro::Task<> _validerFormulaire();
     void _fermer();
 
     Produit _produit;
@@ -77,6 +79,9 @@ private:
     QList<qint64> _clesEditeurs;
     QHash<qint64, QString> _htmlParLangue;
     std::optional<Langue> _langueActive;
+    // The language chosen while the shown one's text is being read.
+    std::optional<Langue> _langueDemandee;
+    bool _changementLangueEnCours = false;
     bool _enregistrementEnCours = false;
     bool _modeCodeActif;
     bool _modifie = false;

@@ -252,14 +252,31 @@ QList<LigneGrille> TableauxImport::lignesImport(const QList<LigneImport>& lignes
     QList<int> positions;
     for (const QString& champ : champs)
         positions.append(noms->position(champ));
+    // The rows of one file hold their cells in the file's column order: a mapped column's
+    // place among a row's cells is taken from the row before when its header is there, and
+    // looked up only otherwise (one lookup per column, not per cell).
+    QList<qsizetype> placesFichier(colonnes.size(), -1);
     QList<LigneGrille> resultat;
     resultat.reserve(lignes.size());
     for (const LigneImport& ligne : lignes) {
         LigneGrille grille(noms);
         grille.definirA(positions.at(0), ligne.index + 1);
         grille.definirA(positions.at(1), static_cast<int>(ligne.statut));
-        for (qsizetype i = 0; i < colonnes.size(); ++i)
-            grille.definirA(positions.at(i + 2), ligne.donnees.valeur(colonnes.at(i)));
+        const auto& cellules = ligne.donnees.entrees();
+        for (qsizetype i = 0; i < colonnes.size(); ++i) {
+            qsizetype& place = placesFichier[i];
+            if (place < 0 || place >= cellules.size() || cellules.at(place).first != colonnes.at(i)) {
+                place = -1;
+                for (qsizetype c = 0; c < cellules.size(); ++c) {
+                    if (cellules.at(c).first == colonnes.at(i)) {
+                        place = c;
+                        break;
+                    }
+                }
+            }
+            // A row without the column reads "", as the file's own rows do.
+            grille.definirA(positions.at(i + 2), place < 0 ? QString() : cellules.at(place).second);
+        }
         grille.definirA(positions.last(), message(ligne));
         resultat.append(std::move(grille));
     }

@@ -13,6 +13,8 @@
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
 #include "presentation/widgets/pictogrammes.h"
 
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -79,7 +81,7 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
 
     _codeController->setObjectName(QStringLiteral("vueCodeHtml"));
     _codeController->setFrameShape(QFrame::NoFrame);
-    _codeController->setPlaceholderText(traduire(QStringLiteral("dialogs.produit.hint_html")));
+    _actualiserIndicationCode();
     QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     monospace.setPixelSize(13);
     _codeController->setFont(monospace);
@@ -112,6 +114,7 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     connect(_passageEnCode, &PassageEnCode::avancement, _progressionCode, &QProgressBar::setValue);
     connect(_passageEnCode, &PassageEnCode::termine, this, [this] {
         _progressionCode->hide();
+        _actualiserIndicationCode();
         _placerCurseurALaFinApresAffichage();
     });
     colonneCode->addWidget(_codeController, 1);
@@ -123,7 +126,7 @@ EditeurHtmlRiche::EditeurHtmlRiche(const QString& htmlInitial, const QColor& acc
     _delaiEcoute->setInterval(delaiEcouteMs);
     connect(_delaiEcoute, &QTimer::timeout, this, &EditeurHtmlRiche::_abonner);
     connect(&Traductions::instance(), &Traductions::langueChangee, this, [this] {
-        _codeController->setPlaceholderText(traduire(QStringLiteral("dialogs.produit.hint_html")));
+        _actualiserIndicationCode();
         if (!_cleAvisCodeSeul.isEmpty())
             _avisCodeSeul->setText(traduire(_cleAvisCodeSeul));
         _traduireProgression();
@@ -193,6 +196,13 @@ void EditeurHtmlRiche::_traduireProgression()
     // The bar writes its percentage where "%p" stands.
     _progressionCode->setFormat(texte + QStringLiteral(" %p %"));
     _progressionCode->setAccessibleName(texte);
+}
+
+void EditeurHtmlRiche::_actualiserIndicationCode()
+{
+    // Under the progress bar the view is empty only until its text comes: no hint meanwhile.
+    _codeController->setPlaceholderText(_passageEnCode->enCours() ? QString()
+                                                                  : traduire(QStringLiteral("dialogs.produit.hint_html")));
 }
 
 void EditeurHtmlRiche::_ecouterTransactions()
@@ -288,6 +298,49 @@ QString EditeurHtmlRiche::obtenirHtml() const
     return EcrivainHtml::ecrire(*_editorState);
 }
 
+QCoro::Task<std::optional<QString>> EditeurHtmlRiche::lireHtml()
+{
+    QPointer<EditeurHtmlRiche> garde(this);
+    while (garde) {
+        if (_modeCode) {
+            if (!_passageEnCode->enCours())
+                co_return _passageEnCode->texte();
+            // The view fills itself a slice at a time: its text once it is whole.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(PassageEnCode::trancheMs));
+            continue;
+        }
+        if (!_editorState->isModified())
+            co_return _htmlCharge;
+        // The page is written between the interface's events; nothing is typed there meanwhile.
+        // A page changed in between (by a command, or replaced by a switch) is written again.
+        QPointer<DocumentEditeur> document(_editorState);
+        const int revision = document->revision();
+        ++_lecturesEnCours;
+        _vue->setReadOnly(true);
+        std::optional<QString> html;
+        {
+            EcrivainHtml::EcritureParTranches ecriture(*document);
+            while (true) {
+                const QDeadlineTimer echeance(PassageEnCode::trancheMs, Qt::PreciseTimer);
+                if (ecriture.avancer(echeance)) {
+                    html = ecriture.prendre();
+                    break;
+                }
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                if (!garde || !document || document != _editorState || document->revision() != revision || _modeCode)
+                    break;
+            }
+        }
+        if (!garde)
+            co_return std::nullopt;
+        if (--_lecturesEnCours == 0)
+            _vue->setReadOnly(false);
+        if (html)
+            co_return html;
+    }
+    co_return std::nullopt;
+}
+
 bool EditeurHtmlRiche::contenuModifie() const
 {
     return obtenirHtml() != _htmlInitial;
@@ -317,6 +370,7 @@ void EditeurHtmlRiche::basculerMode(bool modeCode)
             _passageEnCode->demarrer(*_editorState);
         else
             _passageEnCode->demarrer(_htmlCharge);
+        _actualiserIndicationCode();
         return;
     }
     const bool pageIntacte = _passageEnCode->enCours();
@@ -324,6 +378,7 @@ void EditeurHtmlRiche::basculerMode(bool modeCode)
         // Back before the code was whole: nothing could be typed there, the page is as it was.
         _passageEnCode->abandonner();
         _progressionCode->hide();
+        _actualiserIndicationCode();
     } else {
         const QString cleAvis = _initialiserEditeur(_passageEnCode->texte());
         _signalerCodeSeul(cleAvis);

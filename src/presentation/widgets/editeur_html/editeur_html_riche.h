@@ -13,11 +13,13 @@
 // description too large or too deeply nested to be read as a page stays in code mode, with a
 // notice above the code, whatever the mode asked; so does one whose markup cannot be read as a
 // page without being changed (tags the parser would have to duplicate).
+#include <QCoro/QCoroTask>
 #include <QColor>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class BarreOutilsEditeur;
 class DocumentEditeur;
@@ -40,6 +42,10 @@ public:
     // The content as HTML: the code text in code mode (as given while untouched); on the page,
     // the text last loaded while nothing was edited since, else the page written as HTML.
     QString obtenirHtml() const;
+    // The same without holding the interface: an edited page is written a few milliseconds at a
+    // time between the interface's events, read-only meanwhile; a code view being filled is
+    // awaited. Nothing once the editor is gone.
+    QCoro::Task<std::optional<QString>> lireHtml();
     // True when obtenirHtml differs from the description given at creation.
     bool contenuModifie() const;
     // True for code mode; asking for the current mode does nothing. To code, a big page is
@@ -76,6 +82,8 @@ private:
     // Shows the notice of this key above the code, or none for an empty key.
     void _signalerCodeSeul(const QString& cleAvis);
     void _traduireProgression();
+    // The hint of the empty code view, none while the view waits for its text.
+    void _actualiserIndicationCode();
     void _ecouterTransactions();
     void _abonner();
     void _placerCurseurALaFinApresAffichage();
@@ -106,4 +114,6 @@ private:
     bool _curseurEnAttente = false;
     // The caret goes to the end once the page is laid out, unless the user put it somewhere.
     bool _curseurApresMiseEnPage = false;
+    // Readings by lireHtml under way: the page stays read-only until the last ends.
+    int _lecturesEnCours = 0;
 };
