@@ -86,6 +86,9 @@ struct OptionsSuppressionLot {
     std::function<void(QList<qint64>)> onMarquerEnCours;
     std::function<void(QList<qint64>)> onMarquerSelection;
     std::function<void()> onNettoyerMarquage;
+    // The queue's clean-up after each deleted id; by default the (kind, id) entity's waiting
+    // and failed changes go. A page whose ids are not its entity kind's ids gives its own.
+    std::function<QCoro::Task<>(qint64)> nettoyageParId;
 };
 
 // What a page remembers of its last reload check (its own observable values).

@@ -33,6 +33,16 @@ bool pageSuppressionAffichee(const QPointer<QWidget>& page)
     return !page.isNull();
 }
 
+QCoro::Task<> nettoyerApresSuppression(qint64 id, TypeEntite type, std::function<QCoro::Task<>(qint64)> nettoyage)
+{
+    if (nettoyage) {
+        co_await nettoyage(id);
+        co_return;
+    }
+    const QList<qint64> supprime(1, id);
+    co_await HelperScreen::verifierEtNettoyerQueueAvantSuppression(supprime, type);
+}
+
 } // namespace
 
 std::optional<QColor> HelperScreen::couleurFondSuppression(std::optional<EtatSuppressionLigne> etat)
@@ -127,11 +137,11 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
         GestionnaireSuppressionGlobale::demarrerLot(page, static_cast<int>(ids.size()));
         // Named before the await: a std::function or shared pointer made inside the co_await
         // expression would be a temporary that GCC destroys twice.
-        const std::function<QCoro::Task<>(qint64)> parElement = [type](qint64 id) -> QCoro::Task<> {
-            GestionnaireSuppressionGlobale::incrementerProgression();
-            const QList<qint64> supprime(1, id);
-            co_await verifierEtNettoyerQueueAvantSuppression(supprime, type);
-        };
+        const std::function<QCoro::Task<>(qint64)> parElement =
+            [type, nettoyage = options.nettoyageParId](qint64 id) -> QCoro::Task<> {
+                GestionnaireSuppressionGlobale::incrementerProgression();
+                co_await nettoyerApresSuppression(id, type, nettoyage);
+            };
         const std::shared_ptr<DrapeauObservable> annulation = GestionnaireSuppressionGlobale::annulationNotifier();
         try {
             reussi = co_await options.onConfirmationLot(ids, annulation, parElement);
@@ -143,9 +153,8 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
     } else {
         reussi = true;
         for (const qint64 id : ids) {
-            const QList<qint64> supprime(1, id);
             if (co_await supprimerUn(id))
-                co_await verifierEtNettoyerQueueAvantSuppression(supprime, type);
+                co_await nettoyerApresSuppression(id, type, options.nettoyageParId);
             else
                 reussi = false;
         }

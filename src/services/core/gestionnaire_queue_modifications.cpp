@@ -856,6 +856,29 @@ QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsParEnt
     co_return 0;
 }
 
+QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsDeclinaison(qint64 idProduit,
+                                                                                     qint64 idDeclinaison)
+{
+    try {
+        const QList<JournalModification> entrees = co_await _lireEnAttente();
+        QList<qint64> ids;
+        for (const JournalModification& e : entrees) {
+            // A change being sent is left to finish.
+            if (e.id && e.typeEntite == TypeEntite::produit && e.idEntite == idProduit && e.idDeclinaison == idDeclinaison
+                && (e.statut == StatutSynchronisation::enAttente || e.statut == StatutSynchronisation::echec))
+                ids.append(*e.id);
+        }
+        const qint64 nombre = co_await _workerJournal->supprimerModificationsParIds(ids);
+        co_await _notifierChangements();
+        co_return nombre;
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        _serviceDebug->erreur(texteEchecQueue(erreur, QStringLiteral("erreurs.erreur_suppression_modifications_entite")),
+                              sourceQueueModifications, std::nullopt, texteErreur(erreur));
+    }
+    co_return 0;
+}
+
 QCoro::Task<qint64> GestionnaireQueueModifications::supprimerTout()
 {
     try {

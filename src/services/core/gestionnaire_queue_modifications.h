@@ -70,6 +70,10 @@ public:
     // The entity's waiting and failed entries of the current server deleted (none without one);
     // the count.
     QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite type, qint64 idEntite);
+    // The waiting and failed entries of one combination of the product deleted (the current
+    // server's), then the list published; the count. Combination changes are product changes:
+    // another product whose id is the combination's keeps its own.
+    QCoro::Task<qint64> supprimerModificationsDeclinaison(qint64 idProduit, qint64 idDeclinaison);
     // The whole journal deleted; the count. The pending rows among them are logged as a warning.
     QCoro::Task<qint64> supprimerTout();
     // The entry, while still waiting or failed, becomes `annule`: it is never sent. One that

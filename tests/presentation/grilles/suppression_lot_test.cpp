@@ -120,11 +120,13 @@ protected:
                                          std::function<QCoro::Task<>(qint64)> parElement) -> QCoro::Task<bool> {
                 auto service = marques;
                 QPointer<QWidget> page(ecran.page);
+                // Named before the await: GCC 12 destroys a lambda temporary of a co_await twice.
+                const std::function<QCoro::Task<>(qint64)> lent = [parElement](qint64 id) -> QCoro::Task<> {
+                    co_await parElement(id);
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+                };
                 try {
-                    co_await service->supprimerMarques(ids, annulation, [parElement](qint64 id) -> QCoro::Task<> {
-                        co_await parElement(id);
-                        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
-                    });
+                    co_await service->supprimerMarques(ids, annulation, lent);
                     GestionnaireSuppressionGlobale::ajouterMessageSucces(page, QStringLiteral("supprimées"));
                 } catch (const SuppressionAnnuleeException& e) {
                     annulees = e.supprimes();
@@ -135,7 +137,7 @@ protected:
     }
 
     // Starts the flow; the deletions go through the service one id at a time.
-    void supprimer(bool enLot)
+    void supprimer(bool enLot, std::function<QCoro::Task<>(qint64)> nettoyageParId = {})
     {
         fini = false;
         auto service = marques;
@@ -151,7 +153,14 @@ protected:
                     co_return false;
                 }
             },
-            [this] { ++apresDialogue; }, ecran.grille, TypeEntite::marque, options(enLot))));
+            [this] { ++apresDialogue; }, ecran.grille, TypeEntite::marque, optionsAvec(enLot, std::move(nettoyageParId)))));
+    }
+
+    OptionsSuppressionLot optionsAvec(bool enLot, std::function<QCoro::Task<>(qint64)> nettoyageParId)
+    {
+        OptionsSuppressionLot o = options(enLot);
+        o.nettoyageParId = std::move(nettoyageParId);
+        return o;
     }
 
     QCoro::Task<> lancer(QCoro::Task<> flux)
@@ -429,6 +438,33 @@ TEST_F(SuppressionLotTest, UnRefusNEmpechePasLeSuivantEtGardeSonChangement)
     EXPECT_FALSE(boutique.element("manufacturers", 2));
     // The refused brand keeps the user's change; the deleted one's is gone.
     EXPECT_EQ(idsEnAttente(), (QList<qint64>{1}));
+}
+
+// A page whose ids are not its entity kind's ids gives its own clean-up: it runs after each
+// deleted id, on one row or in a batch, in place of the (kind, id) one.
+TEST_F(SuppressionLotTest, UnNettoyageParIdRemplaceCeluiDuType)
+{
+    changementRefuse(3);
+    changementRefuse(4);
+    struct Cas {
+        bool enLot;
+        QList<int> lignes;
+        QList<qint64> nettoyes;
+    };
+    for (const Cas& c : {Cas{false, {2}, {3}}, Cas{true, {3, 4}, {4, 5}}}) {
+        SCOPED_TRACE(c.enLot);
+        QList<qint64> nettoyes;
+        selectionner(c.lignes);
+        supprimer(c.enLot, [&nettoyes](qint64 id) -> QCoro::Task<> {
+            nettoyes.append(id);
+            co_return;
+        });
+        repondre(true);
+        ASSERT_TRUE(attendreQueSuppression([&] { return fini; }));
+        EXPECT_EQ(nettoyes, c.nettoyes);
+        // The failed changes of the deleted brands stay: the page's clean-up kept them.
+        EXPECT_EQ(idsEnAttente().size(), 2);
+    }
 }
 
 } // namespace

@@ -345,6 +345,41 @@ TEST_F(QueueModificationsTest, LaSuppressionParEntiteGardeLesEntreesDesAutresSer
     EXPECT_TRUE(attendre(worker->lireModificationParId(aAutreEntite)).has_value());
 }
 
+// A combination's changes are product changes: deleting combination 7 of product 3 drops that
+// combination's waiting and failed entries only; product 7, the product's other combination
+// and a change being sent keep theirs.
+TEST_F(QueueModificationsTest, LaSuppressionDUneDeclinaisonGardeLeProduitDeMemeId)
+{
+    creerQueue();
+    // Each on a field of its own: a second change of one field replaces the waiting one.
+    const auto declinaison = [&](qint64 idProduit, std::optional<qint64> idDeclinaison, const QString& champ,
+                                 const QString& serveur = "A") {
+        JournalModification e = entree(TypeEntite::produit, idProduit, QStringLiteral("declinaison_") + champ, false, serveur);
+        e.idDeclinaison = idDeclinaison;
+        return stocker(e);
+    };
+    const qint64 enAttente = declinaison(3, 7, QStringLiteral("prixAjout"));
+    const qint64 enEchec = declinaison(3, 7, QStringLiteral("reference"));
+    attendre(worker->mettreAJourStatut(enEchec, StatutSynchronisation::echec));
+    const qint64 enCours = declinaison(3, 7, QStringLiteral("poids"));
+    attendre(worker->mettreAJourStatut(enCours, StatutSynchronisation::enCours));
+    const qint64 produitMemeId = stocker(entree(TypeEntite::produit, 7, QStringLiteral("price"), false));
+    const qint64 autreDeclinaison = declinaison(3, 8, QStringLiteral("prixAjout"));
+    const qint64 champDuProduit = declinaison(3, std::nullopt, QStringLiteral("stock"));
+    const qint64 autreServeur = declinaison(3, 7, QStringLiteral("ean13"), QStringLiteral("B"));
+    QList<QList<JournalModification>> publiees;
+    QObject::connect(queue.get(), &GestionnaireQueueModifications::streamModificationsEnAttente, queue.get(),
+                     [&](const QList<JournalModification>& l) { publiees.append(l); });
+
+    EXPECT_EQ(attendre(queue->supprimerModificationsDeclinaison(3, 7)), 2);
+    EXPECT_FALSE(attendre(worker->lireModificationParId(enAttente)).has_value());
+    EXPECT_FALSE(attendre(worker->lireModificationParId(enEchec)).has_value());
+    for (const qint64 gardee : {enCours, produitMemeId, autreDeclinaison, champDuProduit, autreServeur})
+        EXPECT_TRUE(attendre(worker->lireModificationParId(gardee)).has_value()) << gardee;
+    ASSERT_FALSE(publiees.isEmpty());
+    EXPECT_EQ(publiees.last().size(), 4);
+}
+
 TEST_F(QueueModificationsTest, ApresDisposeRienNEstPublieNiEnvoye)
 {
     creerQueue();

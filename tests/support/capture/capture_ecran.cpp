@@ -159,6 +159,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+// The attribute and feature selection dialogs.
+#include "presentation/blocs/attributs_bloc.h"
+#include "presentation/blocs/caracteristiques_bloc.h"
+#include "presentation/screens/declinaisons/dialog_selection_attributs.h"
+#include "presentation/screens/declinaisons/dialog_selection_features.h"
+#include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 
 namespace capture_ecran {
 
@@ -2221,6 +2228,51 @@ QImage dessinerMenuLigne(ApplicationQuorbelin& racine, tests::DoubleEnFil& doubl
     return fond;
 }
 
+// The attribute and feature selection dialogs over the home window, on the shop double's groups
+// and features: the values of a combination (M, and Rouge with its swatch when the shop shows
+// colours), then a product's "Matière" as a custom text.
+void chargerGroupesValeursDouble(tests::DoubleEnFil& double_)
+{
+    double_.dans([&] {
+        auto& boutique = double_.boutique();
+        boutique.ajouterRessource(tests::ressourceGroupesAttributs());
+        boutique.ajouterRessource(tests::ressourceValeursAttributs());
+        boutique.ajouterRessource(tests::ressourceCaracteristiques());
+        boutique.ajouterRessource(tests::ressourceValeursCaracteristiques());
+        boutique.chargerFixture(QStringLiteral("attributs_caracteristiques.json"));
+    });
+}
+
+QImage dessinerDialogSelection(ApplicationQuorbelin& racine, DialogSelectionValeurs* dialogue)
+{
+    dialogue->open();
+    if (!QTest::qWaitFor([&] { return !dialogue->enChargement(); }, 20000))
+        echouer(QStringLiteral("valeurs non chargées"));
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    dialogue->reject();
+    delete dialogue;
+    laisserReposer();
+    return resultat;
+}
+
+QImage dessinerSelectionAttributs(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    chargerGroupesValeursDouble(double_);
+    const auto bloc = std::make_shared<AttributsBloc>(obtenirInstance<ServiceAttributs>());
+    const QList<AttributProduit> initiaux{AttributProduit{.idAttribut = 11}, AttributProduit{.idAttribut = 20}};
+    return dessinerDialogSelection(racine, new DialogSelectionAttributs(bloc, initiaux, &racine));
+}
+
+QImage dessinerSelectionCaracteristiques(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    chargerGroupesValeursDouble(double_);
+    const auto bloc = std::make_shared<CaracteristiquesBloc>(obtenirInstance<ServiceCaracteristiques>());
+    const QList<CaracteristiqueProduit> initiales{CaracteristiqueProduit{
+        .idFeature = 3, .nomFeature = QStringLiteral("Matière"), .idValeurFeature = 0, .valeurFeature = QStringLiteral("Coton bio")}};
+    return dessinerDialogSelection(racine, new DialogSelectionFeatures(bloc, initiales, &racine));
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -2293,6 +2345,8 @@ int capturer(const Demande& demande)
         {QStringLiteral("categorie_description"), [&] { return dessinerCategorieDescription(*racine, *double_); }},
         {QStringLiteral("categorie_menu"), [&] { return dessinerCategorieMenu(*racine, *double_); }},
         {QStringLiteral("fournisseur_editeur"), [&] { return dessinerEditeurFournisseur(*racine, *double_); }},
+        {QStringLiteral("selection_attributs"), [&] { return dessinerSelectionAttributs(*racine, *double_); }},
+        {QStringLiteral("selection_caracteristiques"), [&] { return dessinerSelectionCaracteristiques(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

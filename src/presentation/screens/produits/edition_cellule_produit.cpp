@@ -8,6 +8,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/blocs/categorie_bloc.h"
 #include "presentation/blocs/produits_bloc.h"
+#include "presentation/screens/declinaisons/dialog_selection_features.h"
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/colonnes_produits.h"
 #include "presentation/screens/produits/grille_produits.h"
@@ -330,6 +331,27 @@ QCoro::Task<> EditionCelluleProduit::_choisirCategories(QPointer<EditionCelluleP
         anciens.append(id);
     const QVariantMap ancienne{{QStringLiteral("ids"), anciens}, {QStringLiteral("defaut"), produit.idCategorieDefaut.value_or(0)}};
     moi->modifierProduitParChamp(produit.idProduit, QStringLiteral("categories"), ancienne, *choix);
+}
+
+void EditionCelluleProduit::ouvrirSelecteurCaracteristiques(const Produit& produit)
+{
+    demarrerDetache(_choisirCaracteristiques(QPointer<EditionCelluleProduit>(this), produit));
+}
+
+QCoro::Task<> EditionCelluleProduit::_choisirCaracteristiques(QPointer<EditionCelluleProduit> moi, Produit produit)
+{
+    const QPointer<QWidget> page(moi->_page.page);
+    const std::shared_ptr<CaracteristiquesBloc> bloc = moi->_page.caracteristiques;
+    const QList<CaracteristiqueProduit> initiales = produit.caracteristiques;
+    const std::optional<QList<CaracteristiqueProduit>> choix =
+        co_await DialogSelectionFeatures::demander(page, bloc, initiales);
+    if (!moi)
+        co_return;
+    moi->_page.grille->cellules()->terminerDialogue();
+    if (!choix)
+        co_return;
+    moi->modifierProduitParChamp(produit.idProduit, QStringLiteral("caracteristiques"), QVariant::fromValue(initiales),
+                                 QVariant::fromValue(*choix));
 }
 
 void EditionCelluleProduit::annulerModificationsNonJournalisees()

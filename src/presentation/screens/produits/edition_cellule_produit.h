@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class CaracteristiquesBloc;
 class CategorieBloc;
 class GrilleProduits;
 class MarquesCellules;
@@ -35,6 +36,7 @@ public:
         QWidget* page = nullptr;
         std::shared_ptr<ProduitsBloc> produits;
         std::shared_ptr<CategorieBloc> categories;
+        std::shared_ptr<CaracteristiquesBloc> caracteristiques;
         GrilleProduits* grille = nullptr;
         MarquesCellules* marques = nullptr;
         // Choices of the brand, supplier and tax group columns: maps with "id" and "nom".
@@ -57,6 +59,8 @@ public:
     void mettreAJourCelluleModifiee(qint64 idProduit, const QString& champ, const QString& texte);
     // The category picker of a product's category cell; the cell's dialog ends when it closes.
     void ouvrirSelecteurCategories(const Produit& produit);
+    // The feature dialog of a product's feature cell; the cell's dialog ends when it closes.
+    void ouvrirSelecteurCaracteristiques(const Produit& produit);
 
     // The holder refused a change (its error or warning): every change it has not journalled
     // yet shows its old value again and loses its mark.
@@ -88,6 +92,7 @@ private:
                                   QVariant ancienneValeur, QVariant nouvelleValeur, std::optional<qint64> idDeclinaison,
                                   Restauration restauration);
     static QCoro::Task<> _choisirCategories(QPointer<EditionCelluleProduit> moi, Produit produit);
+    static QCoro::Task<> _choisirCaracteristiques(QPointer<EditionCelluleProduit> moi, Produit produit);
 
     void _restaurer(const Restauration& restauration);
     // The model rows of the product (of the combination only when given).

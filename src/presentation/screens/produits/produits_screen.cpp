@@ -301,6 +301,12 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                                                                 const PopupsProduits::Fin&) {
                                                _edition->ouvrirSelecteurCategories(produit);
                                            },
+                                           // The feature dialog releases the cells' flag itself when it closes.
+                                           .caracteristiques = [this](const Produit& produit,
+                                                                      const std::optional<DeclinaisonProduit>&,
+                                                                      const PopupsProduits::Fin&) {
+                                               _edition->ouvrirSelecteurCaracteristiques(produit);
+                                           },
                                            // The page's dialogs release the cells' flag when they close.
                                            .prixSpeciaux = [this](const Produit& produit,
                                                                   std::optional<DeclinaisonProduit> declinaison,
@@ -335,6 +341,7 @@ QWidget* ProduitsScreen::_construireZoneProduits()
         EditionCelluleProduit::Page{.page = this,
                                     .produits = _blocs.produits,
                                     .categories = _blocs.categories,
+                                    .caracteristiques = _blocs.caracteristiques,
                                     .grille = _grilleProduits,
                                     .marques = _marquesCellules,
                                     .marquesListe = &_marques,
