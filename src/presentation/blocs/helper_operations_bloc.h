@@ -9,7 +9,8 @@
 //     auto tache = HelperOperationsBloc<Marque, Emetteur>::executerAjout(emettre, _marques, ajout, relecture, …);
 //     co_await std::move(tache);
 // (the call is built outside the co_await: temporaries inside a co_await expression are not
-// safe with the compiler we build on)
+// safe with the compiler we build on). After each wait, nothing more is done once the holder is
+// gone: the list and the callbacks belong to it.
 #include "config/exceptions.h"
 #include "plateforme/traductions.h"
 
@@ -72,6 +73,8 @@ public:
         try {
             emettre(std::move(etatChargement));
             const Liste liste = co_await chargeur();
+            if (!emettre.estActif())
+                co_return;
             stocker(liste);
             emettre(charge(liste));
         } catch (...) {
@@ -92,7 +95,11 @@ public:
         std::optional<QString> details;
         try {
             const Resultat resultat = co_await ajout();
+            if (!emettre.estActif())
+                co_return;
             const std::optional<T> entite = co_await relecture(resultat);
+            if (!emettre.estActif())
+                co_return;
             if (entite) {
                 liste.append(*entite);
                 std::stable_sort(liste.begin(), liste.end(),
@@ -123,7 +130,11 @@ public:
         std::optional<QString> details;
         try {
             co_await modification();
+            if (!emettre.estActif())
+                co_return;
             const std::optional<T> entite = co_await relecture();
+            if (!emettre.estActif())
+                co_return;
             if (entite)
                 remplacerOuAjouter(liste, *entite, index);
             if (constructeurEtatCharge)
@@ -144,6 +155,8 @@ public:
         std::optional<QString> details;
         try {
             const std::optional<T> entite = co_await relecture();
+            if (!emettre.estActif())
+                co_return;
             if (entite) {
                 remplacerOuAjouter(liste, *entite, index);
                 emettre(charge(Liste(liste)));
@@ -175,6 +188,8 @@ public:
         std::optional<SuppressionAnnuleeException> annulation;
         try {
             co_await suppression(parId);
+            if (!emettre.estActif())
+                co_return;
             emettre(succes(messageSuppressionReussie(cleEntite, nombre)));
             const Liste copie = liste;
             emettre(charge(copie));
@@ -183,6 +198,8 @@ public:
         } catch (...) {
             details = texteErreur(std::current_exception());
         }
+        if (!emettre.estActif())
+            co_return;
         if (annulation) {
             emettre(succes(messageSuppressionAnnulee(cleEntite, annulation->supprimes(), annulation->total())));
             const Liste copie = liste;
@@ -228,6 +245,8 @@ private:
 
     static QCoro::Task<> _surElementSupprime(std::shared_ptr<SuiviSuppression> suivi, qint64 id)
     {
+        if (!suivi->emettre.estActif())
+            co_return;
         ++suivi->supprimes;
         suivi->retirer(*suivi->liste, id);
         const Liste copie = *suivi->liste;

@@ -2,7 +2,7 @@
 // Small pieces of the editor dialogs' forms: a section title, a small note under a field (its
 // counter or its error) and a length limit for multi-line fields, which QPlainTextEdit lacks.
 //
-//     colonne->addWidget(TextesFormulaire::titreSection(traduire("…seo")));
+//     colonne->addWidget(TextesFormulaire::titreSection(traduire("commun.informations")));
 //     TextesFormulaire::limiterTexteLong(metaDescription, 512);
 class QColor;
 class QLabel;

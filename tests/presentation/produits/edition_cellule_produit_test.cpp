@@ -55,14 +55,6 @@ protected:
         PageProduitsTest::TearDown();
     }
 
-    // The page open on "Maison" (5): product 1 alone.
-    void ouvrirMaison()
-    {
-        ouvrir();
-        cliquer(5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() >= 1; }, 10000));
-    }
-
     GrilleDonnees* grille() const { return page->grilleProduits()->grille(); }
     QTableView* vue() const { return grille()->vuePrincipale(); }
 
@@ -263,7 +255,7 @@ protected:
 
 TEST_F(EditionCelluleTest, UnPrixTtcDevientLePrixHtJournaliseEnvoyeAuDoubleEtALaBase)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     EXPECT_DOUBLE_EQ(valeur(1, "prixTtc").toDouble(), 24.0);
     const QString cle = HelperScreen::genererCleCellule(TypeEntite::produit, 1, QStringLiteral("prix"));
 
@@ -294,7 +286,7 @@ TEST_F(EditionCelluleTest, UnPrixTtcDevientLePrixHtJournaliseEnvoyeAuDoubleEtALa
 
 TEST_F(EditionCelluleTest, UneValeurRefuseeAvertitNeJournaliseRienEtGardeLAncienne)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     montrerColonne("upc");
     montrerColonne("isbn");
     struct Cas {
@@ -347,7 +339,7 @@ TEST_F(EditionCelluleTest, UneLigneDeDeclinaisonEnvoieLImpactDeLaDeclinaisonSeul
                                 Ligne{{"id", id}, {"id_product", 6}, {"reference", "D-" + QString::number(id)},
                                       {"price", impact}, {"minimal_quantity", 1}, {"default_on", id == 11 ? "1" : "0"},
                                       {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     auto* mode = page->findChild<QComboBox*>("selecteurModeAffichage");
     mode->setFocus();
     QTest::keyClick(mode, Qt::Key_Down);
@@ -400,7 +392,7 @@ TEST_F(EditionCelluleTest, UneLigneDeDeclinaisonEnvoieLImpactDeLaDeclinaisonSeul
 
 TEST_F(EditionCelluleTest, SansServeurActuelUnInterrupteurRevientASaValeur)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     attendre(obtenirInstance<GestionnaireServeurs>()->supprimerServeur(serveur.identifiant));
     const int c = grille()->modele()->indiceColonne("active");
     QTableView* v = grille()->vuePourColonne(c);
@@ -424,7 +416,7 @@ TEST_F(EditionCelluleTest, LaRuptureDeStockEtLaVisibiliteCatalogueAtteignentLeDo
     boutique.ajouterElement(QStringLiteral("stock_availables"),
                             Ligne{{"id", 31}, {"id_product", 1}, {"id_product_attribute", 0}, {"id_shop", 1},
                                   {"id_shop_group", 0}, {"quantity", 3}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     montrerColonne("outOfStock");
     montrerColonne("visibleCatalogue");
 
@@ -458,7 +450,7 @@ TEST_F(EditionCelluleTest, LaRuptureDeStockEtLaVisibiliteCatalogueAtteignentLeDo
 
 TEST_F(EditionCelluleTest, LaMarqueEnAttenteSeMontreSurLaCelluleDUneColonneEnvoyeeSousUnAutreNom)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     montrerColonne("tax");
     montrerColonne("url_reecrite");
     struct Cas {
@@ -499,7 +491,7 @@ TEST_F(EditionCelluleTest, LesBoutiquesChoisiesSontCellesDuProduitDeLaPageSaufUn
     boutiquesConnues({1, 2, 3});
     // "Fauteuil" sold in the first shop only.
     produitBoutique(1, QStringLiteral("Fauteuil"), 5, {1});
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     ASSERT_EQ(boutiquesLocales(1), (QList<qint64>{1}));
 
     // Added through the web service: the page's product has it before the holder answers.

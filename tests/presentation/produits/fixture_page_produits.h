@@ -15,7 +15,9 @@
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/screens/produits/arbre_categories_produits.h"
 #include "presentation/widgets/navigation/modele_arbre_categories.h"
+#include "presentation/screens/produits/grille_produits.h"
 #include "presentation/screens/produits/produits_screen.h"
+#include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "services/categories/fixture_categories.h"
 #include "services/data_management/service_prix_speciaux.h"
@@ -24,6 +26,7 @@
 #include "support/double_boutique_catalogue.h"
 
 #include <QApplication>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -131,6 +134,23 @@ protected:
     QModelIndex noeud(qint64 id) const { return page->arbre()->modele()->indexDeCategorie(id); }
     bool ouvert(qint64 id) const { return vue()->isExpanded(noeud(id)); }
     QString nom(qint64 id) const { return noeud(id).data().toString(); }
+
+    // The page open on that category, its grid holding at least `lignes` rows. An assertion here
+    // ends only this function: callers wrap it in ASSERT_NO_FATAL_FAILURE.
+    void ouvrirSurCategorie(qint64 id, int lignes)
+    {
+        ouvrir();
+        cliquer(id);
+        const auto delai = delaiAjuste(std::chrono::milliseconds(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const GrilleDonnees* grille = page->grilleProduits()->grille();
+                return chargeDe(id) && grille && grille->vuePrincipale()->model()->rowCount() >= lignes;
+            },
+            static_cast<int>(delai.count())));
+    }
+    // The page open on "Maison" (5).
+    void ouvrirMaison() { ouvrirSurCategorie(5, 1); }
 
     void cliquer(qint64 id)
     {

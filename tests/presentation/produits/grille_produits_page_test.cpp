@@ -26,9 +26,7 @@ protected:
     {
         produitBoutique(4, QStringLiteral("Lampe de bureau"), 5);
         produitBoutique(5, QStringLiteral("Casserole cuivre"), 5);
-        ouvrir();
-        cliquer(5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 3; }, 10000));
+        ouvrirSurCategorie(5, 3);
     }
     GrilleProduits* zone() const { return page->grilleProduits(); }
     GrilleDonnees* grille() const { return zone()->grille(); }
@@ -61,7 +59,7 @@ protected:
 
 TEST_F(GrilleProduitsPageTest, LaGrilleMontreLesProduitsChargesEtLaColonneBoutiquesAvecDeuxBoutiques)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     EXPECT_TRUE(QTest::qWaitFor([&] { return grille()->isVisible(); }, 2000));
     EXPECT_EQ(idsAffiches(), (QList<qint64>{1, 4, 5}));
     EXPECT_EQ(grille()->modele()->columnCount(), 18);
@@ -73,7 +71,7 @@ TEST_F(GrilleProduitsPageTest, LeBadgePourcentSuitLesMarqueursLus)
 {
     attendre(env.worker->database()->executer(
         QStringLiteral("INSERT INTO ps_specific_price (id_specific_price, id_product, \"from\", \"to\") VALUES (1, 4, '', '')")));
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     ASSERT_TRUE(QTest::qWaitFor([&] { return zone()->cellules()->prixSpeciauxCharges(); }, 5000));
     const int colonne = grille()->modele()->indiceColonne("prix");
     const auto infobulle = [&](int ligne) { return vue()->model()->index(ligne, colonne).data(Qt::ToolTipRole).toString(); };
@@ -86,7 +84,7 @@ TEST_F(GrilleProduitsPageTest, LeBadgePourcentSuitLesMarqueursLus)
 TEST_F(GrilleProduitsPageTest, AvecDeuxBoutiquesLaColonneBoutiquesEstConstruite)
 {
     boutiquesConnues({1, 2});
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     EXPECT_EQ(grille()->modele()->columnCount(), 19);
     ASSERT_NE(grille()->colonne("boutiques"), nullptr);
     EXPECT_EQ(grille()->ordreChamps().last(), "boutiques");
@@ -107,7 +105,7 @@ TEST_F(GrilleProduitsPageTest, UnChargementSansProduitMontreLePanneauVidePuisLaG
 
 TEST_F(GrilleProduitsPageTest, UnChangementDeChampGardeLaCelluleCouranteEtLeFocus)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     const int colonne = grille()->modele()->indiceColonne("reference");
     grille()->definirCelluleCourante(1, colonne);
     vue()->setFocus();
@@ -126,7 +124,7 @@ TEST_F(GrilleProduitsPageTest, UnChangementDeChampGardeLaCelluleCouranteEtLeFocu
 
 TEST_F(GrilleProduitsPageTest, LeNombreDeLignesSelectionneesSuitLaGrilleEtEchapLesRelache)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     auto* supprimer = page->findChild<QToolButton*>("boutonSupprimerProduits");
     EXPECT_FALSE(supprimer->isEnabled());
     cliquerLigne(0);
@@ -145,7 +143,7 @@ TEST_F(GrilleProduitsPageTest, LeNombreDeLignesSelectionneesSuitLaGrilleEtEchapL
 
 TEST_F(GrilleProduitsPageTest, CtrlFRecreeLaGrilleSansFiltre)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     page->activateWindow();
     grille()->modeleFiltre()->definirFiltre(grille()->modele()->indiceColonne("name"), "Lampe");
     ASSERT_TRUE(QTest::qWaitFor([&] { return vue()->model()->rowCount() == 1; }, 2000));

@@ -25,12 +25,6 @@ namespace {
 
 class VuesColonnesTest : public PageProduitsTest {
 protected:
-    void ouvrirMaison()
-    {
-        ouvrir();
-        cliquer(5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() >= 1; }, 10000));
-    }
     GrilleDonnees* grille() const { return page->grilleProduits()->grille(); }
     QTableView* vue() const { return grille()->vuePrincipale(); }
 
@@ -86,7 +80,7 @@ protected:
 
 TEST_F(VuesColonnesTest, UneVueGardeLOrdreEtLaVueDeclinaisonsChangeDeDispositionSansRecharger)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     const int chargementsAvant = chargements();
     choisirVue(3); // "prix_poids"
     QStringList attendues;
@@ -107,7 +101,7 @@ TEST_F(VuesColonnesTest, UneVueGardeLOrdreEtLaVueDeclinaisonsChangeDeDisposition
 
 TEST_F(VuesColonnesTest, LaVueParDefautSEcritEnJsonCompactEtRevientEnSilenceAuDemarrage)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     // Nothing stored yet: the menu's load says so.
     choisirVue(charger);
     EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("produits.vue_defaut_aucune")); }, 2000));
@@ -142,7 +136,7 @@ TEST_F(VuesColonnesTest, LaVueParDefautSEcritEnJsonCompactEtRevientEnSilenceAuDe
 
 TEST_F(VuesColonnesTest, LaReinitialisationDuDialogueRendLOrdreInitialEtGardeLaVisibilite)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     auto* reorganiser = page->findChild<QToolButton*>("boutonReorganiserColonnes");
     reorganiser->setFocus();
     QTest::keyClick(reorganiser, Qt::Key_Space);
@@ -169,7 +163,7 @@ TEST_F(VuesColonnesTest, LaReinitialisationDuDialogueRendLOrdreInitialEtGardeLaV
 
 TEST_F(VuesColonnesTest, LeMenuDuTitreMasqueUneColonne)
 {
-    ouvrirMaison();
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
     ASSERT_TRUE(colonnesAffichees().contains("reference"));
     // Shift and the menu key on a cell of the column open its title's menu.
     const int c = grille()->modele()->indiceColonne("reference");
