@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -53,6 +54,8 @@ void ecrireLangueMarque(HelperDialog::ControleursLangue& controleurs, qint64 idL
 QWidget* blocLibelleMarque(QLabel* libelle, QWidget* champ)
 {
     auto* bloc = new QWidget;
+    // The label stays on its field: the column's spare height goes below.
+    bloc->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* colonne = new QVBoxLayout(bloc);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(2);
@@ -120,7 +123,9 @@ DialogAjoutMarque::DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWi
     }
     _afficherLangueActive();
 
-    resize(800, 780);
+    // 800 by 780, no taller than the screen: the buttons stay reachable.
+    const int hauteurEcran = screen() ? screen()->availableGeometry().height() : 780;
+    resize(800, qMin(780, hauteurEcran));
     QTimer::singleShot(0, this, [moi] {
         if (moi)
             moi->_nom->setFocus();
