@@ -274,6 +274,35 @@ TEST_F(PageEditeurMarqueTest, UneMarqueAjouteeAvecLogoEnvoieLeLogoAElleSeuleSans
     EXPECT_EQ(requetesDe("POST", "/api/images/manufacturers").size(), 1);
 }
 
+TEST_F(PageEditeurMarqueTest, UnLogoDontLaCreationAEchoueNEstJamaisEnvoyeAUneCreationSuivante)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    marquePartout(1, QStringLiteral("Existante"));
+    ouvrirMarques();
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("POST") && r.chemin == QLatin1String("/api/manufacturers"); },
+        .statut = 500,
+        .fois = 1});
+
+    DialogAjoutMarque* dialogue = ajouterParClavier();
+    ASSERT_NE(dialogue, nullptr);
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Rate"));
+    deposer(dialogue->zoneImage(), fichier(QStringLiteral("logo.png"), 2000));
+    enregistrer(dialogue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<MarquesErreur>(blocMarques->etat())
+                                             || std::holds_alternative<MarquesAvertissement>(blocMarques->etat()); }, 8000));
+
+    // The same name again, without a logo this time: created, and nothing sent as its logo.
+    dialogue = ajouterParClavier();
+    ASSERT_NE(dialogue, nullptr);
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Rate"));
+    enregistrer(dialogue);
+    ASSERT_TRUE(attendreSnackBar(traduire("messages_debug.marque_ajoutee_succes"), 8000)) << texteSnackBar().toStdString();
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_TRUE(requetesDe("POST", "/api/images/manufacturers").isEmpty());
+}
+
 TEST_F(PageEditeurMarqueTest, UneModificationNEnvoieQueLeChampChangeEtUnLogoRetireEstSupprime)
 {
     connecter(MethodeOperation::api);
