@@ -171,7 +171,7 @@ TEST_P(ActionsCatalogueParSorteTest, LeMenuDeLigneNOffreQueLaSuppressionAvecPlus
     const Sorte sorte = GetParam();
     ouvrirAvecTrois(sorte);
     const QStringList attendues = sorte == Sorte::marques
-                                      ? QStringList{"ouvrir_marque", "modifier_image", "supprimer"}
+                                      ? QStringList{"ouvrir_marque", "modifier_marque", "modifier_image", "supprimer"}
                                       : QStringList{"ouvrir_fournisseur", "modifier_fournisseur", "supprimer"};
     avecMenuLigne(1, [&](QMenu* menu) {
         QStringList valeurs;

@@ -94,6 +94,7 @@
 #include "presentation/widgets/recherche/champ_recherche_globale.h"
 #include "presentation/widgets/recherche/helper_recherche_globale.h"
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_fournisseur.h"
+#include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
 #include "presentation/screens/marques_fournisseurs/dialog_image_widget.h"
 #include "presentation/screens/marques_fournisseurs/fournisseurs_screen.h"
 #include "presentation/screens/marques_fournisseurs/marques_screen.h"
@@ -2007,6 +2008,22 @@ QImage dessinerEditeurFournisseur(ApplicationQuorbelin& racine, tests::DoubleEnF
     return resultat;
 }
 
+// The brand editor in edit mode over the brand page, the brand's logo fetched from the double.
+QImage dessinerEditeurMarque(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    ajouterCatalogueMarquesFournisseurs(double_);
+    auto* page = montrerSection<MarquesScreen>(racine, SectionMenu::marques);
+    if (!page)
+        return {};
+    auto* dialogue = new DialogAjoutMarque({.marque = page->marquesAffichees().value(0)}, &racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->idLangueActive() && dialogue->cheminImage(); }, 10000));
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
 // The attribute page (its groups, the values of the selected colour group) or the feature
 // page, reached through the menu, on the shop double's two shops and two languages.
 template <typename Page>
@@ -2347,6 +2364,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("fournisseur_editeur"), [&] { return dessinerEditeurFournisseur(*racine, *double_); }},
         {QStringLiteral("selection_attributs"), [&] { return dessinerSelectionAttributs(*racine, *double_); }},
         {QStringLiteral("selection_caracteristiques"), [&] { return dessinerSelectionCaracteristiques(*racine, *double_); }},
+        {QStringLiteral("marque_editeur"), [&] { return dessinerEditeurMarque(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

@@ -1,10 +1,12 @@
 #include "presentation/screens/marques_fournisseurs/marques_screen.h"
 
+#include "config/exceptions.h"
 #include "entites/serveur.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/marques_bloc.h"
+#include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
 #include "presentation/screens/marques_fournisseurs/dialog_image_widget.h"
 #include "presentation/screens/marques_fournisseurs/images_marques.h"
 #include "presentation/widgets/dialogs/dialog_import.h"
@@ -33,6 +35,7 @@ MarquesScreen::MarquesScreen(std::shared_ptr<MarquesBloc> bloc, QWidget* parent)
     _bloc->ecouter(this, [this](const MarquesState& etat) {
         const EtatCatalogue lu = lireEtatCatalogue<DescriptionBlocMarques>(etat, &_marques);
         _indexer();
+        _suivreLogosEnAttente(etat);
         _appliquerEtat(lu);
     });
     if (const auto* charge = std::get_if<MarquesChargees>(&_bloc->etat()))
@@ -60,8 +63,8 @@ PageMarquesFournisseurs::Genre MarquesScreen::genre()
                  .cleOuvrirSite = QStringLiteral("marques.ouvrir_page_marques"),
                  .valeurOuvrir = QStringLiteral("ouvrir_marque"),
                  .cleMenuOuvrir = QStringLiteral("marques.menu_ouvrir_marque"),
-                 .valeurModifier = {},
-                 .cleMenuModifier = {},
+                 .valeurModifier = QStringLiteral("modifier_marque"),
+                 .cleMenuModifier = QStringLiteral("marques.menu_modifier_marque"),
                  .typeImport = TypeEntiteImport::marques,
                  .cleLibelleImport = QStringLiteral("commun.marques"),
                  .cleCompteur = QStringLiteral("marques.compteur"),
@@ -253,4 +256,198 @@ std::optional<QString> MarquesScreen::_urlSite(const ServiceNavigationWeb& web, 
         return web.construireUrlPageMarques(serveur);
     const Marque* marque = _trouverMarqueParId(*id);
     return marque ? std::optional<QString>(web.construireUrlMarque(serveur, *marque)) : std::nullopt;
+}
+
+// --- Editor ---
+
+void MarquesScreen::_ouvrirDialogueAjout()
+{
+    if (_dialogueOuvert)
+        return;
+    QPointer<MarquesScreen> moi(this);
+    _afficherDialogue(new DialogAjoutMarque({.onSauvegarder =
+                                                 [moi](QVariantMap resultat) {
+                                                     if (moi)
+                                                         moi->_gererAjoutMarque(resultat);
+                                                 },
+                                             .langue = _configuration->lireLangueSelectionnee()},
+                                            this));
+}
+
+void MarquesScreen::_ouvrirDialogueModification(qint64 id)
+{
+    const Marque* marque = _trouverMarqueParId(id);
+    if (_dialogueOuvert || !marque)
+        return;
+    QPointer<MarquesScreen> moi(this);
+    _afficherDialogue(new DialogAjoutMarque({.marque = *marque,
+                                             .onSauvegarder =
+                                                 [moi, id](QVariantMap resultat) {
+                                                     if (moi)
+                                                         moi->_gererModificationMarque(id, resultat);
+                                                 },
+                                             .langue = _configuration->lireLangueSelectionnee()},
+                                            this));
+}
+
+void MarquesScreen::_gererAjoutMarque(const QVariantMap& resultat)
+{
+    AjouterMarque ajout{.nom = resultat.value(QStringLiteral("nom")).toString(),
+                        .active = resultat.value(QStringLiteral("active"), true).toBool()};
+    const QVariant description = resultat.value(QStringLiteral("description"));
+    if (description.isValid() && !description.isNull())
+        ajout.description = description.toString();
+    const QVariantList traductions = resultat.value(QStringLiteral("traductions")).toList();
+    if (!traductions.isEmpty()) {
+        const auto texte = [](const QVariantMap& m, const char* cle) -> std::optional<QString> {
+            const QVariant v = m.value(QString::fromLatin1(cle));
+            return v.isValid() && !v.isNull() ? std::optional<QString>(v.toString()) : std::nullopt;
+        };
+        QList<MarqueLangue> langues;
+        for (const QVariant& entree : traductions) {
+            const QVariantMap m = entree.toMap();
+            langues.append({.idMarque = 0,
+                            .idLangue = m.value(QStringLiteral("id_langue")).toLongLong(),
+                            .description = texte(m, "description"),
+                            .descriptionCourte = texte(m, "description_courte"),
+                            .metaTitre = texte(m, "meta_titre"),
+                            .metaMotsCles = texte(m, "meta_mots_cles"),
+                            .metaDescription = texte(m, "meta_description")});
+        }
+        ajout.traductions = langues;
+    }
+    const QVariant boutiques = resultat.value(QStringLiteral("boutiques_ids"));
+    if (boutiques.isValid()) {
+        QList<qint64> ids;
+        for (const QVariant& id : boutiques.toList())
+            ids.append(id.toLongLong());
+        ajout.boutiquesIds = ids;
+    }
+    // Kept before the request goes: its outcome may come back at once.
+    const QString chemin = resultat.value(QStringLiteral("chemin_image")).toString();
+    if (!chemin.isEmpty())
+        _logosEnAttente.append({ajout.nom, chemin});
+    _bloc->add(std::move(ajout));
+}
+
+void MarquesScreen::_suivreLogosEnAttente(const MarquesState& etat)
+{
+    if (_logosEnAttente.isEmpty())
+        return;
+    if (const auto* ajoutee = std::get_if<MarqueAjouteeAvecSucces>(&etat)) {
+        const QString nom = ajoutee->marque.nom;
+        const auto trouve = std::find_if(_logosEnAttente.begin(), _logosEnAttente.end(),
+                                         [&nom](const auto& logo) { return logo.first == nom; });
+        if (trouve != _logosEnAttente.end()) {
+            _logoAUploader = std::pair{ajoutee->marque, trouve->second};
+            _logosEnAttente.erase(trouve);
+        }
+        return;
+    }
+    // A failed creation names its brand in its message: its logo is forgotten.
+    QString message;
+    if (const auto* erreur = std::get_if<MarquesErreur>(&etat))
+        message = erreur->message;
+    else if (const auto* avertissement = std::get_if<MarquesAvertissement>(&etat))
+        message = avertissement->message;
+    else
+        return;
+    _logosEnAttente.removeIf([&message](const auto& logo) {
+        return traduire(DescriptionBlocMarques::cleErreurAjout, {{QStringLiteral("details"), logo.first}}) == message;
+    });
+}
+
+void MarquesScreen::_apresAjout(const EtatCatalogue& etat)
+{
+    std::optional<std::pair<Marque, QString>> logo = std::exchange(_logoAUploader, std::nullopt);
+    if (!logo || logo->first.idMarque != etat.idAjoute) {
+        PageMarquesFournisseurs::_apresAjout(etat);
+        return;
+    }
+    // The logo's outcome stands for the creation's message.
+    demarrerDetache(_uploaderImageApresCreationReussie(QPointer<MarquesScreen>(this), logo->first, logo->second));
+}
+
+QCoro::Task<> MarquesScreen::_uploaderImageApresCreationReussie(QPointer<MarquesScreen> page, Marque marque, QString chemin)
+{
+    const std::shared_ptr<ServiceMarques> service = obtenirInstance<ServiceMarques>();
+    std::optional<QString> echec;
+    bool envoye = false;
+    try {
+        envoye = co_await service->uploaderImageMarque(marque, chemin);
+    } catch (...) {
+        echec = texteErreur(std::current_exception());
+    }
+    if (!page)
+        co_return;
+    if (echec) {
+        obtenirInstance<ServiceDebug>()->erreur(*echec, page->_genre.source);
+        HelperScreen::afficherSnackBarErreur(page, traduire(QStringLiteral("erreurs.erreur_upload_image"),
+                                                            {{QStringLiteral("details"), *echec}}));
+    } else if (envoye)
+        HelperScreen::afficherSnackBarSucces(page, traduire(QStringLiteral("marques.messages.marque_creee_image_uploadee")));
+    else
+        HelperScreen::afficherSnackBarErreur(page, traduire(QStringLiteral("marques.messages.marque_creee_echec_upload")));
+}
+
+void MarquesScreen::_gererModificationMarque(qint64 id, const QVariantMap& resultat)
+{
+    // The holder's current brand: a value edited back after a first edit still differs from it.
+    const QList<Marque> courantes = _bloc->listeConservee();
+    const auto trouve = std::find_if(courantes.cbegin(), courantes.cend(), [id](const Marque& m) { return m.idMarque == id; });
+    if (trouve == courantes.cend())
+        return;
+    const Marque& m = *trouve;
+    _envoyerChangementsResultat(id, resultat, m.nom, m.active, m.shopIds);
+    _envoyerTraductionsResultat(
+        id, resultat,
+        {{QStringLiteral("description"), QStringLiteral("description")},
+         {QStringLiteral("description_courte"), QStringLiteral("descriptionCourte")},
+         {QStringLiteral("meta_titre"), QStringLiteral("metaTitre")},
+         {QStringLiteral("meta_mots_cles"), QStringLiteral("metaMotsCles")},
+         {QStringLiteral("meta_description"), QStringLiteral("metaDescription")}},
+        [&m](qint64 idLangue) -> std::optional<QHash<QString, QString>> {
+            for (const MarqueLangue& l : m.langues) {
+                if (l.idLangue == idLangue)
+                    return QHash<QString, QString>{{QStringLiteral("description"), l.description.value_or(QString())},
+                                                   {QStringLiteral("descriptionCourte"), l.descriptionCourte.value_or(QString())},
+                                                   {QStringLiteral("metaTitre"), l.metaTitre.value_or(QString())},
+                                                   {QStringLiteral("metaMotsCles"), l.metaMotsCles.value_or(QString())},
+                                                   {QStringLiteral("metaDescription"), l.metaDescription.value_or(QString())}};
+            }
+            return std::nullopt;
+        });
+    if (!resultat.value(QStringLiteral("image_modifiee"), false).toBool())
+        return;
+    const QString chemin = resultat.value(QStringLiteral("chemin_image")).toString();
+    demarrerDetache(_appliquerLogoModifie(QPointer<MarquesScreen>(this), m,
+                                          chemin.isEmpty() ? std::nullopt : std::optional<QString>(chemin)));
+}
+
+QCoro::Task<> MarquesScreen::_appliquerLogoModifie(QPointer<MarquesScreen> page, Marque marque, std::optional<QString> chemin)
+{
+    const std::shared_ptr<ServiceMarques> service = obtenirInstance<ServiceMarques>();
+    const QString cleErreur = chemin ? QStringLiteral("erreurs.erreur_upload_image") : QStringLiteral("erreurs.erreur_suppression_image");
+    std::optional<QString> echec;
+    bool fait = false;
+    try {
+        if (chemin) {
+            const QString fichier = *chemin;
+            fait = co_await service->uploaderImageMarque(marque, fichier);
+        } else
+            fait = co_await service->supprimerImageMarque(marque);
+    } catch (...) {
+        echec = texteErreur(std::current_exception());
+    }
+    if (!page)
+        co_return;
+    if (echec) {
+        obtenirInstance<ServiceDebug>()->erreur(*echec, page->_genre.source);
+        HelperScreen::afficherSnackBarErreur(page, traduire(cleErreur, {{QStringLiteral("details"), *echec}}));
+    } else if (fait) {
+        const QString cle = chemin ? QStringLiteral("messages_synchronisation.image_mise_a_jour")
+                                   : QStringLiteral("messages_synchronisation.image_supprimee");
+        HelperScreen::afficherSnackBarSucces(page, traduire(cle, {{QStringLiteral("nom"), marque.nom}}));
+    } else
+        HelperScreen::afficherSnackBarWarning(page, traduire(cleErreur, {{QStringLiteral("details"), QString()}}));
 }

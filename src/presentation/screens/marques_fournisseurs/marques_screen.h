@@ -4,6 +4,7 @@
 //
 //     auto* page = new MarquesScreen(obtenirInstance<MarquesBloc>());
 #include "entites/marque.h"
+#include "presentation/blocs/marques_state.h"
 #include "presentation/screens/marques_fournisseurs/page_marques_fournisseurs.h"
 
 class MarquesBloc;
@@ -34,6 +35,9 @@ protected:
     bool _habillerColonne(const DefinitionColonneCatalogue& d, OptionsColonne& options) override;
     QList<EntreeMenu> _entreesMenuLigne(qint64 id) const override;
     void _gererActionLigneSupplementaire(const QString& valeur, qint64 id) override;
+    void _ouvrirDialogueAjout() override;
+    void _ouvrirDialogueModification(qint64 id) override;
+    void _apresAjout(const EtatCatalogue& etat) override;
     ContratDialogImport _contratImport() const override;
     void _exporter() override;
     std::optional<QString> _urlSite(const ServiceNavigationWeb& web, const Serveur& serveur,
@@ -42,6 +46,15 @@ protected:
 private:
     const Marque* _trouverMarqueParId(qint64 id) const;
     void _indexer();
+    // The editor's result of a creation: one add request; its logo waits for that creation.
+    void _gererAjoutMarque(const QVariantMap& resultat);
+    // The editor's result of an edit, compared with the holder's current brand: one field change
+    // per changed value, then the logo sent or deleted.
+    void _gererModificationMarque(qint64 id, const QVariantMap& resultat);
+    // A creation or its failure ends the logo waiting for it.
+    void _suivreLogosEnAttente(const MarquesState& etat);
+    static QCoro::Task<> _uploaderImageApresCreationReussie(QPointer<MarquesScreen> page, Marque marque, QString chemin);
+    static QCoro::Task<> _appliquerLogoModifie(QPointer<MarquesScreen> page, Marque marque, std::optional<QString> chemin);
     // The logo dialog of a brand; the dialog-open flag while it shows.
     void _gererClicImage(const Marque& marque);
     static QCoro::Task<> _afficherDialogueImage(QPointer<MarquesScreen> page, Marque marque);
@@ -51,4 +64,8 @@ private:
     QList<Marque> _marques;
     QHash<qint64, int> _index;
     VignettesMarques* _vignettes;
+    // Logos chosen in the add dialog, by the name of the brand whose creation they wait for.
+    // Creations run side by side: a logo goes only to the brand its own request created.
+    QList<std::pair<QString, QString>> _logosEnAttente;
+    std::optional<std::pair<Marque, QString>> _logoAUploader;
 };

@@ -1,0 +1,107 @@
+#pragma once
+// The brand editor: creates a brand (none given) or edits one. It gathers the name, the active
+// flag, the shops, the logo and the texts of every shop language, and hands them to
+// `onSauvegarder` as one map before closing. It writes nothing itself: the opener creates the
+// brand, then sends the chosen logo.
+//
+//     auto* dialogue = new DialogAjoutMarque({.marque = m, .onSauvegarder = [](QVariantMap r) { … }}, page);
+//     dialogue->open();
+#include "config/enumerations.h"
+#include "entites/langue.h"
+#include "entites/marque.h"
+#include "presentation/widgets/helper_dialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class ActionsDialog;
+class InterrupteurFormulaire;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class SelecteurBoutiquePopup;
+class SelecteurLanguesPopup;
+class ZoneImageProduit;
+
+struct ParametresDialogAjoutMarque {
+    // Edit mode when given.
+    std::optional<Marque> marque{};
+    std::function<void(QVariantMap)> onSauvegarder{};
+    std::optional<Langue> langue{};
+};
+
+class DialogAjoutMarque : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWidget* parent = nullptr);
+    ~DialogAjoutMarque() override;
+
+    static constexpr qint64 tailleMaxImage = 5'242'880;
+
+    // A second close (a save after a cancel) is ignored.
+    void done(int resultat) override;
+
+    bool estModification() const { return _marque.has_value(); }
+    MethodeOperation methode() const { return _methode; }
+    const std::optional<QString>& cheminImage() const { return _cheminImage; }
+    const std::optional<qint64>& idLangueActive() const { return _idLangueActive; }
+    ZoneImageProduit* zoneImage() const { return _zoneImage; }
+
+private:
+    QWidget* _construireEnTete(const std::optional<Langue>& langue);
+    QWidget* _construireCorps();
+    QWidget* _construireTextesLangue();
+    void _creerControllersPourLangue(qint64 idLangue);
+    void _initialiserChampsModification();
+    static QCoro::Task<> _chargerLogoExistant(QPointer<DialogAjoutMarque> dialogue, Marque marque);
+    QCoro::Task<> _selectionnerImage();
+    void _traiterFichiersDeposes(const QStringList& chemins);
+    bool _accepterTaille(const QString& chemin);
+    void _prendreImage(std::optional<QString> chemin);
+    void _onLangueActiveChanged(const Langue& langue);
+    void _memoriserLangueActive();
+    void _afficherLangueActive();
+    void _onBoutiquesChangees(QList<int> ids);
+    void _valider();
+
+    const std::optional<Marque> _marque;
+    std::function<void(QVariantMap)> _onSauvegarder;
+    MethodeOperation _methode = MethodeOperation::api;
+    bool _gestionImageDesactivee = false;
+    bool _ferme = false;
+    bool _enregistrement = false;
+
+    HelperDialog::ControleursLangue _descriptions, _descriptionsCourtes, _metaTitres, _metaMotsCles, _metaDescriptions;
+    QList<qint64> _ordreLangues;
+    std::optional<qint64> _idLangueActive;
+    std::optional<Langue> _langueActive;
+    QList<int> _boutiquesIds;
+    quint64 _generationBoutiques = 0;
+    std::optional<QString> _cheminImage;
+    bool _imageModifiee = false;
+
+    QLineEdit* _nom = nullptr;
+    QLabel* _compteurNom = nullptr;
+    QLabel* _erreurNom = nullptr;
+    InterrupteurFormulaire* _actif = nullptr;
+    QStackedWidget* _pileLangue = nullptr;
+    ZoneImageProduit* _zoneImage = nullptr;
+    QLabel* _libelleDescription = nullptr;
+    QPlainTextEdit* _description = nullptr;
+    QLabel* _libelleDescriptionCourte = nullptr;
+    QPlainTextEdit* _descriptionCourte = nullptr;
+    QLabel* _libelleMetaTitre = nullptr;
+    QLineEdit* _metaTitre = nullptr;
+    QLabel* _libelleMetaMotsCles = nullptr;
+    QLineEdit* _metaMotsClesChamp = nullptr;
+    QLabel* _libelleMetaDescription = nullptr;
+    QPlainTextEdit* _metaDescription = nullptr;
+    SelecteurLanguesPopup* _selecteurLangues = nullptr;
+    SelecteurBoutiquePopup* _selecteurBoutiques = nullptr;
+    ActionsDialog* _actions = nullptr;
+};

@@ -1,0 +1,345 @@
+// The brand editor, alone and from the brand page, on the real holders and services with the
+// shop double: what its form refuses, its logo zone, and what an add or an edit sends.
+#include "fixture_pages_catalogue.h"
+
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
+#include "plateforme/selecteur_fichiers.h"
+#include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
+#include "presentation/widgets/images/zone_image_produit.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace tests {
+namespace {
+
+// The file dialog, answering with the path the test sets.
+class SelecteurFichiersMarque : public SelecteurFichiers {
+public:
+    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
+    {
+        std::optional<QString> aucun;
+        co_return aucun;
+    }
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
+    {
+        std::optional<QString> reponse = ouverture;
+        co_return reponse;
+    }
+    std::optional<QString> ouverture;
+};
+
+class EditeurMarqueTest : public PagesCatalogueTest {
+protected:
+    void SetUp() override
+    {
+        PagesCatalogueTest::SetUp();
+        ASSERT_TRUE(dossier.isValid());
+        LocalisateurServices::instance().enregistrerSingleton<SelecteurFichiers>(fichiers);
+        // The shop's two languages in the local store, as a first synchronisation leaves them.
+        QList<Langue> langues;
+        for (const auto& [id, iso] : {std::pair{1, "fr"}, std::pair{2, "en"}})
+            langues.append(Langue{.idLangue = id, .nom = QString::fromLatin1(iso), .isoCode = QString::fromLatin1(iso),
+                                  .languageCode = QString::fromLatin1(iso), .active = true, .estParDefaut = id == 1,
+                                  .direction = QStringLiteral("ltr"), .dateFormatLite = QStringLiteral("d/m/Y"),
+                                  .dateFormatFull = QStringLiteral("d/m/Y H:i:s")});
+        attendre(WorkerLangueSqlite(env.worker->database()).sauvegarderLangues(langues));
+        obtenirInstance<GestionnaireConfiguration>()->invaliderCacheLangues();
+    }
+
+    void TearDown() override
+    {
+        delete ouvert;
+        PagesCatalogueTest::TearDown();
+    }
+
+    // A PNG that decodes, padded to `taille` bytes.
+    QString fichier(const QString& nom, qint64 taille)
+    {
+        QImage image(32, 32, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray octets;
+        QBuffer tampon(&octets);
+        tampon.open(QIODevice::WriteOnly);
+        image.save(&tampon, "PNG");
+        octets.append(QByteArray(taille - octets.size(), '\0'));
+        const QString chemin = dossier.filePath(nom);
+        QFile f(chemin);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(octets);
+        return chemin;
+    }
+
+    DialogAjoutMarque* ouvrirEditeur(std::optional<Marque> m = std::nullopt)
+    {
+        auto* dialogue = new DialogAjoutMarque({.marque = std::move(m), .onSauvegarder = [this](QVariantMap r) { resultats.append(r); }},
+                                               nullptr);
+        dialogue->setAttribute(Qt::WA_DeleteOnClose);
+        dialogue->open();
+        ouvert = dialogue;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ouvert && ouvert->idLangueActive().has_value(); }, 5000));
+        return dialogue;
+    }
+
+    static void deposer(QWidget* zone, const QString& chemin)
+    {
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(chemin)});
+        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &entree);
+        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &depot);
+        QApplication::processEvents();
+    }
+
+    // The brand's logo at the double, through its API and as its web server serves it.
+    void logoDouble(qint64 id)
+    {
+        QFile f(fichier(QStringLiteral("distant%1.png").arg(id), 2000));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray octets = f.readAll();
+        boutique.ajouterImage(QStringLiteral("manufacturers"), id, octets);
+        boutique.ajouterFichierImage(QStringLiteral("m"), id, octets);
+    }
+
+    static QLineEdit* nomDe(QWidget* dialogue) { return dialogue->findChild<QLineEdit*>(QStringLiteral("nomMarque")); }
+
+    QTemporaryDir dossier;
+    std::shared_ptr<SelecteurFichiersMarque> fichiers = std::make_shared<SelecteurFichiersMarque>();
+    QPointer<DialogAjoutMarque> ouvert;
+    QList<QVariantMap> resultats;
+};
+
+TEST_F(EditeurMarqueTest, UnNomBlancEstRefuseUnNomEntoureDEspacesRevientNet)
+{
+    connecter(MethodeOperation::api);
+    ouvrirEditeur();
+    QTest::keyClicks(nomDe(ouvert), QStringLiteral("   "));
+    QTest::keyClick(nomDe(ouvert), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(resultats.isEmpty());
+    EXPECT_EQ(ouvert->findChild<QLabel*>(QStringLiteral("nomMarqueErreur"))->text(),
+              traduire("marques.popup_ajout_modification.erreur_nom_requis"));
+
+    nomDe(ouvert)->selectAll();
+    QTest::keyClicks(nomDe(ouvert), QStringLiteral("  Acme "));
+    QTest::keyClick(nomDe(ouvert), Qt::Key_Return);
+    ASSERT_EQ(resultats.size(), 1);
+    const QVariantMap r = resultats.first();
+    EXPECT_EQ(r.value("nom").toString(), "Acme");
+    EXPECT_FALSE(r.value("image_modifiee").toBool());
+    EXPECT_TRUE(r.value("chemin_image").isNull());
+    EXPECT_FALSE(r.contains("id_marque"));
+    // Every shop language has its entry, blank texts included.
+    EXPECT_FALSE(r.value("traductions").toList().isEmpty());
+    for (const QVariant& t : r.value("traductions").toList())
+        EXPECT_EQ(t.toMap().value("description_courte").toString(), "");
+}
+
+TEST_F(EditeurMarqueTest, LeLogoDeposeOuChoisiEstPrisSelonSonFormatEtSaTailleEtLeModeDeConnexion)
+{
+    struct Cas {
+        const char* nom;
+        qint64 taille;
+        MethodeOperation methode;
+        bool parClic;
+        bool pris;
+    };
+    for (const Cas& cas : {Cas{"pile.PNG", 5242880, MethodeOperation::api, false, true},
+                           Cas{"trop.png", 5242881, MethodeOperation::api, false, false},
+                           Cas{"logo.bmp", 2000, MethodeOperation::api, false, false},
+                           Cas{"choisi.png", 5242880, MethodeOperation::api, true, true},
+                           Cas{"choisi_trop.png", 5242881, MethodeOperation::api, true, false},
+                           Cas{"base.png", 2000, MethodeOperation::baseDonnees, false, false},
+                           Cas{"base_clic.png", 2000, MethodeOperation::baseDonnees, true, false}}) {
+        SCOPED_TRACE(cas.nom);
+        connecter(cas.methode);
+        const QString chemin = fichier(QString::fromLatin1(cas.nom), cas.taille);
+        ouvrirEditeur();
+        ASSERT_TRUE(ouvert);
+        ZoneImageProduit* zone = ouvert->zoneImage();
+        if (cas.parClic) {
+            fichiers->ouverture = chemin;
+            QTest::mouseClick(zone, Qt::LeftButton, {}, zone->rect().center());
+            patienter(std::chrono::milliseconds(50));
+        } else
+            deposer(zone, chemin);
+        EXPECT_EQ(ouvert->cheminImage().has_value(), cas.pris);
+        QTest::keyClicks(nomDe(ouvert), QStringLiteral("Acme"));
+        QTest::keyClick(nomDe(ouvert), Qt::Key_Return);
+        ASSERT_EQ(resultats.size(), 1);
+        EXPECT_EQ(resultats.first().value("image_modifiee").toBool(), cas.pris);
+        EXPECT_EQ(resultats.first().value("chemin_image").toString(), cas.pris ? chemin : QString());
+        resultats.clear();
+        delete ouvert;
+    }
+}
+
+TEST_F(EditeurMarqueTest, EnModificationLeLogoExistantRevientIntactOuRetireEtLaDescriptionManquanteEstCelleDeLaMarque)
+{
+    connecter(MethodeOperation::api);
+    Marque m = marquePartout(3, QStringLiteral("Acme"));
+    m.description = QStringLiteral("propre");
+    m.langues[1].description.reset();
+    logoDouble(3);
+    ouvrirEditeur(m);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ouvert->cheminImage().has_value(); }, 5000));
+    const QString existant = *ouvert->cheminImage();
+    EXPECT_TRUE(ouvert->zoneImage()->boutonRetirer()->isVisible());
+    QTest::keyClick(nomDe(ouvert), Qt::Key_Return);
+    ASSERT_EQ(resultats.size(), 1);
+    EXPECT_FALSE(resultats.first().value("image_modifiee").toBool());
+    EXPECT_EQ(resultats.first().value("chemin_image").toString(), existant);
+    EXPECT_EQ(resultats.first().value("id_marque").toLongLong(), 3);
+    for (const QVariant& t : resultats.first().value("traductions").toList())
+        if (t.toMap().value("id_langue").toLongLong() == 2)
+            EXPECT_EQ(t.toMap().value("description").toString(), "propre");
+
+    resultats.clear();
+    ouvrirEditeur(m);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ouvert->cheminImage().has_value(); }, 5000));
+    QTest::mouseClick(ouvert->zoneImage()->boutonRetirer(), Qt::LeftButton);
+    QTest::keyClick(nomDe(ouvert), Qt::Key_Return);
+    ASSERT_EQ(resultats.size(), 1);
+    EXPECT_TRUE(resultats.first().value("image_modifiee").toBool());
+    EXPECT_TRUE(resultats.first().value("chemin_image").isNull());
+}
+
+// --- From the brand page ---
+
+class PageEditeurMarqueTest : public EditeurMarqueTest {
+protected:
+    DialogAjoutMarque* attendreDialogue()
+    {
+        DialogAjoutMarque* dialogue = nullptr;
+        const bool vu = QTest::qWaitFor(
+            [&] { return (dialogue = page->findChild<DialogAjoutMarque*>()) && dialogue->isVisible() && dialogue->idLangueActive(); },
+            5000);
+        return vu ? dialogue : nullptr;
+    }
+
+    DialogAjoutMarque* ajouterParClavier()
+    {
+        QWidget* cible = QApplication::focusWidget() ? QApplication::focusWidget() : vue();
+        QTest::keyClick(cible, Qt::Key_N, Qt::ControlModifier);
+        return attendreDialogue();
+    }
+
+    void enregistrer(DialogAjoutMarque* dialogue)
+    {
+        QTest::keyClick(nomDe(dialogue), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000));
+    }
+};
+
+TEST_F(PageEditeurMarqueTest, UneMarqueAjouteeAvecLogoEnvoieLeLogoAElleSeuleSansLogoUnSeulMessage)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    marquePartout(1, QStringLiteral("Existante"));
+    ouvrirMarques();
+
+    DialogAjoutMarque* dialogue = ajouterParClavier();
+    ASSERT_NE(dialogue, nullptr);
+    EXPECT_FALSE(dialogue->estModification());
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Avec logo"));
+    deposer(dialogue->zoneImage(), fichier(QStringLiteral("logo.png"), 2000));
+    enregistrer(dialogue);
+    ASSERT_TRUE(attendreSnackBar(traduire("marques.messages.marque_creee_image_uploadee"), 8000)) << texteSnackBar().toStdString();
+    const QList<RequeteRecue> creations = requetesDe("POST", "/api/manufacturers");
+    ASSERT_EQ(creations.size(), 1);
+    const QList<RequeteRecue> logos = requetesDe("POST", "/api/images/manufacturers");
+    ASSERT_EQ(logos.size(), 1);
+    qint64 idCree = 0;
+    for (const Marque& m : blocMarques->listeConservee())
+        if (m.nom == QLatin1String("Avec logo"))
+            idCree = m.idMarque;
+    ASSERT_GT(idCree, 0);
+    EXPECT_EQ(logos.first().chemin, QStringLiteral("/api/images/manufacturers/%1").arg(idCree));
+
+    // Without a logo: the creation's own message, and no further logo sent.
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouter")), Qt::LeftButton);
+    dialogue = attendreDialogue();
+    ASSERT_NE(dialogue, nullptr);
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Sans logo"));
+    enregistrer(dialogue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe("POST", "/api/manufacturers").size() == 2; }, 8000));
+    ASSERT_TRUE(attendreSnackBar(traduire("messages_debug.marque_ajoutee_succes"), 8000)) << texteSnackBar().toStdString();
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_EQ(requetesDe("POST", "/api/images/manufacturers").size(), 1);
+}
+
+TEST_F(PageEditeurMarqueTest, UnLogoDontLaCreationAEchoueNEstJamaisEnvoyeAUneCreationSuivante)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    marquePartout(1, QStringLiteral("Existante"));
+    ouvrirMarques();
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("POST") && r.chemin == QLatin1String("/api/manufacturers"); },
+        .statut = 500,
+        .fois = 1});
+
+    DialogAjoutMarque* dialogue = ajouterParClavier();
+    ASSERT_NE(dialogue, nullptr);
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Rate"));
+    deposer(dialogue->zoneImage(), fichier(QStringLiteral("logo.png"), 2000));
+    enregistrer(dialogue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<MarquesErreur>(blocMarques->etat())
+                                             || std::holds_alternative<MarquesAvertissement>(blocMarques->etat()); }, 8000));
+
+    // The same name again, without a logo this time: created, and nothing sent as its logo.
+    dialogue = ajouterParClavier();
+    ASSERT_NE(dialogue, nullptr);
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Rate"));
+    enregistrer(dialogue);
+    ASSERT_TRUE(attendreSnackBar(traduire("messages_debug.marque_ajoutee_succes"), 8000)) << texteSnackBar().toStdString();
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_TRUE(requetesDe("POST", "/api/images/manufacturers").isEmpty());
+}
+
+TEST_F(PageEditeurMarqueTest, UneModificationNEnvoieQueLeChampChangeEtUnLogoRetireEstSupprime)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    marquePartout(4, QStringLiteral("Dupont"));
+    logoDouble(4);
+    ouvrirMarques();
+
+    const QModelIndex index = cellule(4, QStringLiteral("name"));
+    ASSERT_TRUE(index.isValid());
+    const QPoint centre = vue()->visualRect(index).center();
+    QContextMenuEvent clic(QContextMenuEvent::Mouse, centre, vue()->viewport()->mapToGlobal(centre));
+    QApplication::sendEvent(vue()->viewport(), &clic);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
+    QAction* modifier = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toString() == QLatin1String("modifier_marque"))
+            modifier = a;
+    ASSERT_NE(modifier, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(modifier).center());
+    DialogAjoutMarque* dialogue = attendreDialogue();
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(dialogue->estModification());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->cheminImage().has_value(); }, 5000));
+
+    nomDe(dialogue)->selectAll();
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Durand"));
+    QTest::mouseClick(dialogue->zoneImage()->boutonRetirer(), Qt::LeftButton);
+    enregistrer(dialogue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requetesDe("DELETE", "/api/images/manufacturers/4").isEmpty(); }, 8000));
+    patienter(std::chrono::milliseconds(400));
+    QStringList champs;
+    for (const JournalModification& j : toutLeJournal())
+        champs.append(j.champModifie);
+    EXPECT_EQ(champs, QStringList{QStringLiteral("name")});
+}
+
+} // namespace
+} // namespace tests
