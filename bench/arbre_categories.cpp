@@ -117,7 +117,9 @@ int main(int argc, char** argv)
                 // The shop's root (depth 0) has no node.
                 if (c.niveauProfondeur == 0)
                     continue;
-                const CategorieLang& t = *c.traductions.chercher(1);
+                // Held by name: the translation found is a value, not a reference into the list.
+                const auto trouvee = c.traductions.chercher(1);
+                const CategorieLang& t = *trouvee;
                 s += sommeTextes(c.lireNom(1), t.description, t.urlReecrite, t.metaTitre, t.metaDescription, t.metaMotsCles);
                 s += c.idCategorie + c.nombreProduits + (c.active ? 1 : 0) + c.niveauProfondeur;
             }

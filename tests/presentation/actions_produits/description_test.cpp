@@ -16,6 +16,7 @@
 #include "presentation/widgets/selecteurs/face_selecteur.h"
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -188,8 +189,10 @@ TEST_F(DescriptionPageTest, UneGrandeDescriptionModifieeGardeSonTexteAuChangemen
     QTextCursor(page->document()->firstBlock()).insertText(QStringLiteral("Y"));
     const QString enregistre = EcrivainHtml::ecrire(*page->document());
     ASSERT_TRUE(enregistre.contains(QStringLiteral("YXPartie 0<")));
+    // The saved dialog closes and goes: it is watched through a guard.
+    const QPointer<DialogEditionDescription> garde(d);
     QTest::mouseClick(d->findChild<QPushButton*>(DialogEditionDescription::nomBoutonEnregistrer), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !garde || !garde->isVisible(); }, 10000));
     EXPECT_TRUE(cellules()->valeursModifiees().value(CellulesProduits::cleCellule(1, "description")) == enregistre);
     ASSERT_TRUE(QTest::qWaitFor([&] { return journal().size() == 1; }, 10000));
     EXPECT_EQ(std::get<1>(journal().first()), 1);

@@ -264,7 +264,7 @@ TEST_F(MenusTest, LeDialogueDeReorganisationSeConduitAuClavier)
         {Qt::Key_Up, Qt::ControlModifier, {"prix", "ref", "nom"}, "prix", 3}, // already first
     };
     for (const Cas& c : cas) {
-        SCOPED_TRACE(QTest::toString(c.ordre));
+        SCOPED_TRACE(c.ordre.join(QLatin1Char(',')).toStdString());
         QTest::keyClick(liste, c.touche, c.modificateurs);
         EXPECT_EQ(*ordre, c.ordre);
         EXPECT_EQ(courant(), c.courant);
