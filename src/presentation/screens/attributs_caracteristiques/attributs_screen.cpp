@@ -11,6 +11,7 @@
 #include "presentation/widgets/dialogs/dialog_ajout_attribut.h"
 #include "presentation/widgets/dialogs/dialog_ajout_groupe_attribut.h"
 #include "presentation/screens/attributs_caracteristiques/enregistrements_langue.h"
+#include "presentation/screens/attributs_caracteristiques/etat_groupes_valeurs.h"
 #include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
 #include "presentation/widgets/grille/grille_donnees.h"
@@ -149,42 +150,14 @@ AttributsScreen::~AttributsScreen() = default;
 
 EtatGroupesValeurs AttributsScreen::_etatCourant() const
 {
-    using Genre = EtatGroupesValeurs::Genre;
-    return std::visit(
-        [](const auto& e) -> EtatGroupesValeurs {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, AttributsChargement>)
-                return {Genre::chargement, {}, {}};
-            else if constexpr (std::is_same_v<T, AttributsChargees>)
-                return {Genre::chargees, {}, e.idGroupeSelectionne};
-            else if constexpr (std::is_same_v<T, AttributsErreur>)
-                return {Genre::erreur, e.message, {}};
-            else if constexpr (std::is_same_v<T, AttributsAvertissement>)
-                return {Genre::avertissement, e.message, {}};
-            else if constexpr (std::is_same_v<T, AttributsOperationReussie>)
-                return {Genre::reussie, e.message, {}};
-            else if constexpr (std::is_same_v<T, SuppressionGroupeAttributProgressive>)
-                return {Genre::progressiveGroupe, {}, {}};
-            else if constexpr (std::is_same_v<T, SuppressionValeurAttributProgressive>)
-                return {Genre::progressiveValeur, {}, {}};
-            else
-                return {Genre::initial, {}, {}};
-        },
-        _bloc->etat());
+    return lireEtatGroupesValeurs<DescriptionBlocAttributs>(_bloc->etat(), [](const auto& e) { return e.idGroupeSelectionne; });
 }
 
 void AttributsScreen::_ecouterBloc(std::function<void()> surEtat)
 {
     _bloc->ecouter(this, [this, surEtat = std::move(surEtat)](const AttributsState& etat) {
         // The list first: the frame redraws from it.
-        if (const auto* e = std::get_if<AttributsChargees>(&etat))
-            _groupes = e->groupes;
-        else if (const auto* e = std::get_if<AttributsAvertissement>(&etat))
-            _groupes = e->groupes;
-        else if (const auto* e = std::get_if<SuppressionGroupeAttributProgressive>(&etat))
-            _groupes = e->groupes;
-        else if (const auto* e = std::get_if<SuppressionValeurAttributProgressive>(&etat))
-            _groupes = e->groupes;
+        prendreListeGroupesValeurs<DescriptionBlocAttributs>(etat, _groupes, [](const auto& e) { return e.groupes; });
         surEtat();
     });
 }

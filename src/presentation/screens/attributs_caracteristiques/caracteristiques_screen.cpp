@@ -8,6 +8,7 @@
 #include "plateforme/localisateur_services.h"
 #include "presentation/screens/attributs_caracteristiques/colonnes_groupes_valeurs.h"
 #include "presentation/screens/attributs_caracteristiques/enregistrements_langue.h"
+#include "presentation/screens/attributs_caracteristiques/etat_groupes_valeurs.h"
 #include "presentation/widgets/changement_cellule.h"
 #include "presentation/widgets/dialogs/dialog_ajout_caracteristique.h"
 #include "presentation/widgets/dialogs/dialog_ajout_valeur_caracteristique.h"
@@ -97,41 +98,14 @@ CaracteristiquesScreen::~CaracteristiquesScreen() = default;
 
 EtatGroupesValeurs CaracteristiquesScreen::_etatCourant() const
 {
-    using Genre = EtatGroupesValeurs::Genre;
-    return std::visit(
-        [](const auto& e) -> EtatGroupesValeurs {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, CaracteristiquesChargement>)
-                return {Genre::chargement, {}, {}};
-            else if constexpr (std::is_same_v<T, CaracteristiquesChargees>)
-                return {Genre::chargees, {}, e.idCaracteristiqueSelectionnee};
-            else if constexpr (std::is_same_v<T, CaracteristiquesErreur>)
-                return {Genre::erreur, e.message, {}};
-            else if constexpr (std::is_same_v<T, CaracteristiquesAvertissement>)
-                return {Genre::avertissement, e.message, {}};
-            else if constexpr (std::is_same_v<T, CaracteristiquesOperationReussie>)
-                return {Genre::reussie, e.message, {}};
-            else if constexpr (std::is_same_v<T, SuppressionCaracteristiqueProgressive>)
-                return {Genre::progressiveGroupe, {}, {}};
-            else if constexpr (std::is_same_v<T, SuppressionValeurCaracteristiqueProgressive>)
-                return {Genre::progressiveValeur, {}, {}};
-            else
-                return {Genre::initial, {}, {}};
-        },
-        _bloc->etat());
+    return lireEtatGroupesValeurs<DescriptionBlocCaracteristiques>(_bloc->etat(), [](const auto& e) { return e.idCaracteristiqueSelectionnee; });
 }
 
 void CaracteristiquesScreen::_ecouterBloc(std::function<void()> surEtat)
 {
     _bloc->ecouter(this, [this, surEtat = std::move(surEtat)](const CaracteristiquesState& etat) {
-        if (const auto* e = std::get_if<CaracteristiquesChargees>(&etat))
-            _caracteristiques = e->caracteristiques;
-        else if (const auto* e = std::get_if<CaracteristiquesAvertissement>(&etat))
-            _caracteristiques = e->caracteristiques;
-        else if (const auto* e = std::get_if<SuppressionCaracteristiqueProgressive>(&etat))
-            _caracteristiques = e->caracteristiques;
-        else if (const auto* e = std::get_if<SuppressionValeurCaracteristiqueProgressive>(&etat))
-            _caracteristiques = e->caracteristiques;
+        // The list first: the frame redraws from it.
+        prendreListeGroupesValeurs<DescriptionBlocCaracteristiques>(etat, _caracteristiques, [](const auto& e) { return e.caracteristiques; });
         surEtat();
     });
 }
