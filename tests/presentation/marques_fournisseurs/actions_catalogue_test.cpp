@@ -302,6 +302,7 @@ TEST_P(ActionsCatalogueParSorteTest, UneSuppressionEnvoieUnSeulDeleteSansLotEtUn
     QTest::mouseClick(page->boutonSupprimer(), Qt::LeftButton);
     repondre(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ligneDe(3) < 0; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suppressionsTerminees() == 1; }, 3000));
     EXPECT_EQ(requetesDe(QStringLiteral("DELETE"), chemin).size(), 1);
     EXPECT_EQ(lots, 0);
     EXPECT_EQ(GestionnaireSuppressionGlobale::lotsEnCours(), 0);

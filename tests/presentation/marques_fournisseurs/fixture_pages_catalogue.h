@@ -112,6 +112,21 @@ protected:
         return n;
     }
 
+    // Deletions the holder saw to their end (success message emitted). A deletion paces its items
+    // with a timer after each row goes: a test ending before it would leave that chain suspended.
+    int suppressionsTerminees() const
+    {
+        int n = 0;
+        if (etatsMarques) {
+            for (const MarquesState& e : etatsMarques->etats)
+                n += std::holds_alternative<MarquesSupprimees>(e) ? 1 : 0;
+        } else {
+            for (const FournisseursState& e : etatsFournisseurs->etats)
+                n += std::holds_alternative<FournisseursSupprimees>(e) ? 1 : 0;
+        }
+        return n;
+    }
+
     GrilleDonnees* grille() const { return page->grille(); }
     QTableView* vue() const { return grille()->vuePrincipale(); }
 
