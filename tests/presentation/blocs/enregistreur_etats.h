@@ -30,7 +30,8 @@ public:
     {
         QElapsedTimer attente;
         attente.start();
-        while (etats.size() < nombre && attente.elapsed() < max.count())
+        const qint64 limite = delaiAjuste(max).count();
+        while (etats.size() < nombre && attente.elapsed() < limite)
             patienter(std::chrono::milliseconds(10));
         patienter(std::chrono::milliseconds(60));
         return etats.size() >= nombre;

@@ -53,7 +53,8 @@ using AideAttributs = HelperOperationsBloc<GroupeAttribut, AttributsBloc::Emette
 
 bool attendreQue(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 500 && !condition(); ++i)
+    const int tours = static_cast<int>(delaiAjuste(std::chrono::milliseconds(5000)).count() / 10);
+    for (int i = 0; i < tours && !condition(); ++i)
         patienter(std::chrono::milliseconds(10));
     return condition();
 }
@@ -213,6 +214,7 @@ void GroupesValeursBlocTest::scenarioCaracteristiques(MethodeOperation methode)
          [&] {
              EXPECT_FALSE(caracteristiquesChargees()->idCaracteristiqueSelectionnee);
              const GroupeCaracteristique* c = caracteristique(caracteristiquesChargees()->caracteristiques, idCaracteristique);
+             ASSERT_TRUE(c);
              EXPECT_EQ(c->valeurs.value(0).lireValeur(1), "Hiver");
          }},
         {"suppression_valeurs", [&] { return SupprimerValeursCaracteristiques{.ids = {idValeur}}; },

@@ -117,7 +117,8 @@ TEST_F(DialogImageMarqueTest, UnDepotDeCinqMioPileEstEnvoyeEtRechargeLesLogosUnO
 
     const int rechargements = rechargementImagesMarquesNotifier().valeur();
     deposer(fichier(QStringLiteral("LOGO.PNG"), 5242880));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->statut() == DialogImageWidget::StatutLogo::present && !dialogue->occupe(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->statut() == DialogImageWidget::StatutLogo::present && !dialogue->occupe(); },
+                                 static_cast<int>(delaiAjuste(std::chrono::milliseconds(10000)).count())));
     ASSERT_EQ(envois().size(), 1);
     EXPECT_EQ(envois().first().chemin, "/api/images/manufacturers/3");
     EXPECT_EQ(modifiees, 1);
