@@ -199,5 +199,60 @@ TEST_F(DescriptionPageTest, UneGrandeDescriptionModifieeGardeSonTexteAuChangemen
     EXPECT_TRUE(std::get<2>(journal().first()) == enregistre);
 }
 
+// Big descriptions saved from the dialog as a user does it: opened, left untouched until loaded,
+// saving records no change (the text came back byte for byte); a letter typed at the end and
+// saved at once, the page still being laid out, is saved with every section before it.
+class GrandeDescriptionPageTest : public DescriptionPageTest, public ::testing::WithParamInterface<qsizetype> {};
+
+TEST_P(GrandeDescriptionPageTest, IntacteElleNeChangeRienEtUneLettreTapeeALaFinEstEnregistreeAvecToutLeTexte)
+{
+    QString grande;
+    int sections = 0;
+    for (; grande.size() < GetParam(); ++sections)
+        grande += QStringLiteral("<h2>Partie %1</h2>\n<p>Un <strong>paragraphe</strong> et un "
+                                 "<a href=\"https://boutique.test/%1\">lien</a>.</p>\n<ul><li>Poids &lt; %1 kg</li></ul>\n"
+                                 "<table border=\"1\"><tr><td>Garantie</td><td>%1 ans</td></tr></table>\n"
+                                 "<div class=\"promo\"><p>Offre %1</p></div>\n")
+                      .arg(sections);
+    grande += QStringLiteral("<p>Fin</p>");
+    DialogEditionDescription* d = ouvrirDescription(grande);
+    ASSERT_NE(d, nullptr);
+    if (d->modeCodeActif()) {
+        QTest::mouseClick(d->findChild<QPushButton*>("segmentWysiwyg"), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // The end of loading as a user sees it: the caret after the last word, in the editor shown
+    // first, which stays when the language selector, once loaded, names the language shown.
+    const QPointer<EditeurHtmlRiche> premier(d->editeur());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !premier || premier->vue()->textCursor().block().text() == QStringLiteral("Fin"); },
+                                120000));
+    patienter(std::chrono::milliseconds(100));
+    ASSERT_TRUE(premier);
+    EXPECT_EQ(d->editeur(), premier.data());
+    QPointer<DialogEditionDescription> garde(d);
+    QTest::mouseClick(d->findChild<QPushButton*>(DialogEditionDescription::nomBoutonEnregistrer), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !garde || !garde->isVisible(); }, 60000));
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(journal().isEmpty());
+
+    d = cliquerDescription();
+    ASSERT_NE(d, nullptr);
+    ASSERT_FALSE(d->modeCodeActif());
+    VueEditeurRiche* page = d->editeur()->vue();
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(page, QStringLiteral("Z"));
+    garde = d;
+    QTest::mouseClick(d->findChild<QPushButton*>(DialogEditionDescription::nomBoutonEnregistrer), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !garde || !garde->isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal().size() == 1; }, 10000));
+    const QString enregistre = std::get<2>(journal().first());
+    EXPECT_TRUE(enregistre.endsWith(QStringLiteral("<p>FinZ</p>")));
+    EXPECT_EQ(enregistre.count(QStringLiteral("<h2>Partie ")), sections);
+    EXPECT_TRUE(enregistre.contains(QStringLiteral("<h2>Partie %1</h2>").arg(sections - 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tailles, GrandeDescriptionPageTest, ::testing::Values(qsizetype{300 * 1024}, qsizetype{1024 * 1024}));
+
 } // namespace
 } // namespace tests

@@ -350,6 +350,10 @@ TEST_F(ActionsCategoriesTest, LaDescriptionGardeCeQuiEstTapeEtRendLesAutresLangu
     ASSERT_TRUE(QTest::qWaitFor([&] { return ouvert(2); }, 3000));
     DialogEditionDescriptionCategorie* dialogue = ouvrirDescription(5);
     ASSERT_NE(dialogue, nullptr);
+    // The editor shown stays once the language selector has loaded and named the same language.
+    const QPointer<EditeurHtmlRiche> premier(dialogue->editeur());
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_EQ(dialogue->editeur(), premier.data());
     // Escape before any change closes it, the page stays.
     QTest::keyClick(dialogue, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 3000));

@@ -244,6 +244,10 @@ QCoro::Task<> DialogEditionDescription::_changerLangue()
     while (_langueDemandee) {
         const Langue langue = *_langueDemandee;
         _langueDemandee.reset();
+        // The language already shown (the selector names its first one once it has loaded):
+        // the editor stays as the user has it, and a big description is not loaded twice.
+        if (_langueActive && _editeur && _langueActive->idLangue == langue.idLangue)
+            continue;
         if (_langueActive && _editeur) {
             // A big edited page is written without holding the interface.
             const qint64 idLangue = _langueActive->idLangue;

@@ -1,11 +1,15 @@
 #pragma once
 // The control in which a shop description is edited: as a page (WYSIWYG, with its toolbar) or
 // as HTML code. The owner gives the description, its accent colour and what to call on each
-// change; it reads the result with obtenirHtml and writes nothing unless contenuModifie().
+// change; it reads the result with lireHtml and writes nothing when it is the description given.
 //
 //     auto* editeur = new EditeurHtmlRiche(description, accent, [this] { marquerModifie(); });
 //     …
-//     if (editeur->contenuModifie()) enregistrer(editeur->obtenirHtml());
+//     const std::optional<QString> html = co_await editeur->lireHtml();   // none once it is gone
+//     if (html && *html != description) enregistrer(*html);
+//
+// obtenirHtml writes an edited page at once: tens of milliseconds for a megabyte, too long to
+// hold the interface for, so owners read through lireHtml.
 //
 // Until the user edits, the description comes back exactly as given, in either mode: markup
 // the page cannot show (classes, inline styles, frames…) is kept as labelled boxes written back
