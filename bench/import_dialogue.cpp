@@ -154,7 +154,7 @@ double coutChangementStatut(int nombre, AnimationStatutImport* animation, const 
 {
     QList<LigneImport> lignes = lignesPreparees(nombre);
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(
-        false, TableauxImport::colonnesImport(mapping, animation), 1, TableauxImport::lignesImport(lignes, mapping),
+        false, TableauxImport::colonnesImport(lignes, mapping, animation), 1, TableauxImport::lignesImport(lignes),
         {.allowFiltering = false, .evenements = {.rowColorCallback = &TableauxImport::couleurImport}});
     grille->resize(1200, 700);
     grille->show();
@@ -225,13 +225,14 @@ int main(int argc, char** argv)
         mapping.inserer(colonne, colonne);
     const QStringList mappees = TableauxImport::colonnesMappees(mapping);
     AnimationStatutImport animation;
-    ModeleGrille modele(TableauxImport::colonnesImport(mapping, &animation));
     bench::Comparaison table;
     table.nomBrut = "boucle";
     bench::comparer(
         "tableImport", options.repetitions, &table,
         [&] {
-            modele.definirLignes(TableauxImport::lignesImport(preparees, mapping));
+            // The table's columns read their cells from the rows: built with them.
+            ModeleGrille modele(TableauxImport::colonnesImport(preparees, mapping, &animation));
+            modele.definirLignes(TableauxImport::lignesImport(preparees));
             long long somme = 0;
             const int rangees = modele.rowCount();
             const int colonnes = modele.columnCount();
@@ -260,14 +261,14 @@ int main(int argc, char** argv)
     concluant = bench::conclure("tableImport", table) && concluant;
 
     // The model's memory for the table's rows.
-    modele.definirLignes({});
+    ModeleGrille modele(TableauxImport::colonnesImport(preparees, mapping, &animation));
     const size_t avant = mallinfo2().uordblks;
-    modele.definirLignes(TableauxImport::lignesImport(preparees, mapping));
+    modele.definirLignes(TableauxImport::lignesImport(preparees));
     const size_t apres = mallinfo2().uordblks;
     std::printf("memoire: %d lignes, %.1f Mo dans le modele\n", nombreTable, (apres - avant) / 1048576.0);
 
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(
-        false, TableauxImport::colonnesImport(mapping, &animation), 2, TableauxImport::lignesImport(preparees, mapping),
+        false, TableauxImport::colonnesImport(preparees, mapping, &animation), 2, TableauxImport::lignesImport(preparees),
         {.allowFiltering = false, .evenements = {.rowColorCallback = &TableauxImport::couleurImport}});
     grille->resize(1400, 900);
     grille->show();

@@ -1,6 +1,7 @@
 // Rows kept compact: rows built on shared names keep their own values when one of them, or a
 // copy, takes a field the names lack; the model reads every cell right whether a row shares
-// the names or has its own; a column's width at build never cuts its title.
+// the names or has its own; a column read from outside the rows shows, sorts and refuses
+// edits; a column's width at build never cuts its title.
 #include "fenetre_grille.h"
 
 #include <QPainter>
@@ -93,6 +94,34 @@ TEST(LigneGrille, LeModeleLitChaqueCelluleQueLaLigneAitSesNomsOuLesPartage)
     EXPECT_EQ(modele.ligne(1).value("note"), "à revoir");
     EXPECT_FALSE(modele.ligne(0).contains("note"));
     EXPECT_FALSE(modele.ligne(2).contains("note"));
+}
+
+TEST(LigneGrille, UneColonneLueHorsDesLignesSAfficheSeTrieEtNeSEditePas)
+{
+    // The stock lives outside the rows, read by the row's place among the grid's rows.
+    const QStringList stock{"b", "c", "a"};
+    ColonneGrille colonneStock = HelperScreen::construireColonne("stock", "Stock");
+    colonneStock.lecture = [stock](int rangee) { return QVariant(stock.at(rangee)); };
+    QList<ColonneGrille> colonnes = colonnesExemple();
+    colonnes.append(colonneStock);
+    FenetreGrille ecran;
+    ecran.montrer(HelperScreen::construireDataGridComplet(true, colonnes, 1, lignesExemple(3), {}));
+    ModeleGrille* modele = ecran.grille->modele();
+    const int colonne = modele->indiceColonne("stock");
+    for (int r = 0; r < stock.size(); ++r) {
+        EXPECT_EQ(modele->texteCellule(r, colonne), stock.at(r));
+        EXPECT_FALSE(modele->flags(modele->index(r, colonne)) & Qt::ItemIsEditable);
+    }
+    EXPECT_TRUE(modele->flags(modele->index(0, modele->indiceColonne("nom"))) & Qt::ItemIsEditable);
+
+    // A click on its title sorts the rows by the values read, each row keeping its own.
+    QHeaderView* entete = ecran.grille->vuePrincipale()->horizontalHeader();
+    QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, QPoint(entete->sectionViewportPosition(colonne) + 10, entete->height() / 2));
+    const QAbstractItemModel* vu = ecran.grille->vuePrincipale()->model();
+    QStringList ordre;
+    for (int r = 0; r < vu->rowCount(); ++r)
+        ordre.append(vu->index(r, colonne).data().toString() + vu->index(r, 0).data().toString());
+    EXPECT_EQ(ordre, (QStringList{"a3", "b1", "c2"}));
 }
 
 TEST(LigneGrille, UnTitreLongElargitSaColonneUnCourtGardeSaLargeur)

@@ -283,8 +283,8 @@ QWidget* DialogImport::_construireEtapeImport()
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(10);
     colonne->addWidget(_construireBarreProgression());
-    auto* grille = HelperScreen::construireDataGridComplet(false, TableauxImport::colonnesImport(_mapping, _animation), 2,
-                                                           TableauxImport::lignesImport(_lignes, _mapping),
+    auto* grille = HelperScreen::construireDataGridComplet(false, TableauxImport::colonnesImport(_lignes, _mapping, _animation),
+                                                           2, TableauxImport::lignesImport(_lignes),
                                                            optionsTableauImport(&TableauxImport::couleurImport));
     grille->setObjectName(QLatin1String(nomTableauImport));
     grille->vuePrincipale()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -45,6 +45,29 @@ void peindreTexteImport(QPainter& peintre, const ContexteCellule& contexte, cons
     peintre.drawText(contexte.zone, static_cast<int>(contexte.alignement | Qt::AlignVCenter), coupe);
 }
 
+// A mapped cell of the import table, read from the prepared rows when shown. The rows of one
+// file hold their cells in the file's column order: the column's place among a row's cells is
+// taken from the row read before when its header is there, and looked up only otherwise.
+std::function<QVariant(int)> lectureCelluleImport(QList<LigneImport> lignes, QString colonne)
+{
+    return [lignes = std::move(lignes), colonne = std::move(colonne), place = qsizetype(-1)](int rangee) mutable -> QVariant {
+        if (rangee < 0 || rangee >= lignes.size())
+            return {};
+        const auto& cellules = lignes.at(rangee).donnees.entrees();
+        if (place < 0 || place >= cellules.size() || cellules.at(place).first != colonne) {
+            place = -1;
+            for (qsizetype c = 0; c < cellules.size(); ++c) {
+                if (cellules.at(c).first == colonne) {
+                    place = c;
+                    break;
+                }
+            }
+        }
+        // A row without the column reads "", as the file's own rows do.
+        return place < 0 ? QString() : cellules.at(place).second;
+    };
+}
+
 QString lignesInfobulleImport(const QStringList& messages)
 {
     QStringList echappes;
@@ -186,7 +209,8 @@ QList<LigneGrille> TableauxImport::lignesApercu(const QList<LigneImport>& lignes
     return resultat;
 }
 
-QList<ColonneGrille> TableauxImport::colonnesImport(const MappingColonnes& mapping, AnimationStatutImport* animation)
+QList<ColonneGrille> TableauxImport::colonnesImport(const QList<LigneImport>& lignes, const MappingColonnes& mapping,
+                                                    AnimationStatutImport* animation)
 {
     QList<ColonneGrille> colonnes;
     colonnes.append(HelperScreen::construireColonne(champNumero, QStringLiteral("#"), {.width = 60}));
@@ -221,9 +245,12 @@ QList<ColonneGrille> TableauxImport::colonnesImport(const MappingColonnes& mappi
     colonnes.append(HelperScreen::construireColonne(champStatut, traduire(QStringLiteral("commun.colonnes.statut")),
                                                     {.width = 90, .renderer = statut}));
     for (auto it = mapping.begin(); it != mapping.end(); ++it) {
-        if (it->second)
-            colonnes.append(HelperScreen::construireColonne(champColonne(it->first), *it->second,
-                                                            {.width = 160, .textAlign = Qt::AlignLeft | Qt::AlignVCenter}));
+        if (!it->second)
+            continue;
+        ColonneGrille colonne = HelperScreen::construireColonne(
+            champColonne(it->first), *it->second, {.width = 160, .textAlign = Qt::AlignLeft | Qt::AlignVCenter});
+        colonne.lecture = lectureCelluleImport(lignes, it->first);
+        colonnes.append(std::move(colonne));
     }
     RenduCellule message;
     message.peindre = [](QPainter& peintre, const ContexteCellule& contexte) {
@@ -240,44 +267,16 @@ QList<ColonneGrille> TableauxImport::colonnesImport(const MappingColonnes& mappi
     return colonnes;
 }
 
-QList<LigneGrille> TableauxImport::lignesImport(const QList<LigneImport>& lignes, const MappingColonnes& mapping)
+QList<LigneGrille> TableauxImport::lignesImport(const QList<LigneImport>& lignes)
 {
-    const QStringList colonnes = colonnesMappees(mapping);
-    // The fields once for all rows: the number, the status, the mapped columns, the message.
-    QStringList champs{champNumero, champStatut};
-    for (const QString& colonne : colonnes)
-        champs.append(champColonne(colonne));
-    champs.append(champMessage);
-    const auto noms = ChampsLigne::creer(champs);
-    QList<int> positions;
-    for (const QString& champ : champs)
-        positions.append(noms->position(champ));
-    // The rows of one file hold their cells in the file's column order: a mapped column's
-    // place among a row's cells is taken from the row before when its header is there, and
-    // looked up only otherwise (one lookup per column, not per cell).
-    QList<qsizetype> placesFichier(colonnes.size(), -1);
+    const auto noms = ChampsLigne::creer({champNumero, champStatut, champMessage});
     QList<LigneGrille> resultat;
     resultat.reserve(lignes.size());
     for (const LigneImport& ligne : lignes) {
         LigneGrille grille(noms);
-        grille.definirA(positions.at(0), ligne.index + 1);
-        grille.definirA(positions.at(1), static_cast<int>(ligne.statut));
-        const auto& cellules = ligne.donnees.entrees();
-        for (qsizetype i = 0; i < colonnes.size(); ++i) {
-            qsizetype& place = placesFichier[i];
-            if (place < 0 || place >= cellules.size() || cellules.at(place).first != colonnes.at(i)) {
-                place = -1;
-                for (qsizetype c = 0; c < cellules.size(); ++c) {
-                    if (cellules.at(c).first == colonnes.at(i)) {
-                        place = c;
-                        break;
-                    }
-                }
-            }
-            // A row without the column reads "", as the file's own rows do.
-            grille.definirA(positions.at(i + 2), place < 0 ? QString() : cellules.at(place).second);
-        }
-        grille.definirA(positions.last(), message(ligne));
+        grille.definirA(0, ligne.index + 1);
+        grille.definirA(1, static_cast<int>(ligne.statut));
+        grille.definirA(2, message(ligne));
         resultat.append(std::move(grille));
     }
     return resultat;

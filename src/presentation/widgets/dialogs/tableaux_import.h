@@ -4,8 +4,8 @@
 // (row number, status icon, the mapped cells, the message). A mapped cell's field is the file
 // column's name behind a prefix, so that no file header meets a field of ours.
 //
-//     const QList<ColonneGrille> colonnes = TableauxImport::colonnesImport(mapping, &animation);
-//     const QList<LigneGrille> lignes = TableauxImport::lignesImport(lignesPreparees, mapping);
+//     const QList<ColonneGrille> colonnes = TableauxImport::colonnesImport(lignesPreparees, mapping, &animation);
+//     const QList<LigneGrille> lignes = TableauxImport::lignesImport(lignesPreparees);
 #include "presentation/widgets/dialogs/ligne_import.h"
 #include "services/utils/helper_import_mapping.h"
 
@@ -73,8 +73,12 @@ public:
     static QList<LigneGrille> lignesApercu(const QList<LigneImport>& lignes, const MappingColonnes& mapping,
                                            const ConfigMappingEntite& config);
 
-    static QList<ColonneGrille> colonnesImport(const MappingColonnes& mapping, AnimationStatutImport* animation);
-    static QList<LigneGrille> lignesImport(const QList<LigneImport>& lignes, const MappingColonnes& mapping);
+    // The import table reads its mapped cells from `lignes` when it shows them (the file's cells
+    // do not change during a run): its rows hold only the number, the status and the message,
+    // built by lignesImport from the same rows in the same order.
+    static QList<ColonneGrille> colonnesImport(const QList<LigneImport>& lignes, const MappingColonnes& mapping,
+                                               AnimationStatutImport* animation);
+    static QList<LigneGrille> lignesImport(const QList<LigneImport>& lignes);
     // The row's message: its error, else its warning, else "Créé" or "Mis à jour" once imported.
     static QString message(const LigneImport& ligne);
     // The backgrounds of the rows: the preview's by validation, the import's by status.

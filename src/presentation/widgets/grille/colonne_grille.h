@@ -125,4 +125,8 @@ struct ColonneGrille {
     QList<ChoixColonne> choix;
     bool rechercheChoix = false;
     QString indiceRecherche;
+    // The cell's value read when asked, from a store of the caller's, by the row's place among
+    // the grid's rows, in place of a field of the rows: for values too many to copy into every
+    // row, that do not change while the grid shows them. Such a column is read-only.
+    std::function<QVariant(int rangee)> lecture;
 };

@@ -63,6 +63,8 @@ QString ModeleGrille::texteCellule(int rangee, int indice) const
 
 QVariant ModeleGrille::_valeur(int rangee, int indice) const
 {
+    if (const auto& lecture = _colonnes.at(indice).lecture)
+        return lecture(rangee);
     const LigneGrille& ligne = _lignes.at(rangee);
     if (_champsCommuns && ligne.champs() == _champsCommuns.data()) {
         const int position = _positionsChamps.at(indice);
@@ -158,7 +160,7 @@ Qt::ItemFlags ModeleGrille::flags(const QModelIndex& index) const
     const ColonneGrille& colonne = _colonnes.at(index.column());
     const bool renduEditable = !colonne.rendu || (colonne.rendu->editable && !colonne.rendu->surClic);
     if (_editable && !colonne.lectureSeule && colonne.type != TypeColonne::booleen && renduEditable &&
-        !colonne.selecteurBoutiques)
+        !colonne.selecteurBoutiques && !colonne.lecture)
         drapeaux |= Qt::ItemIsEditable;
     return drapeaux;
 }

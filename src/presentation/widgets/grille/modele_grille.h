@@ -68,8 +68,9 @@ Q_SIGNALS:
 private:
     void _surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles);
     MarqueCellule _marque(int rangee, const ColonneGrille& colonne) const;
-    // The value of a cell: by the place of its column's field in the names the rows share,
-    // else (a row with names of its own) by the field.
+    // The value of a cell: read by its column's own reading when it has one, else by the place
+    // of its column's field in the names the rows share, else (a row with names of its own) by
+    // the field.
     QVariant _valeur(int rangee, int indice) const;
     // The names of the first row and the place each column's field has in them.
     void _indexerChamps();

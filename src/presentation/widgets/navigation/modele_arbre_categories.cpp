@@ -8,20 +8,49 @@
 
 namespace {
 
-CategorieTreeNode noeudCompact(const Categorie& c, qint64 idLangue)
+// The category's texts in `idLangue`, in place (a category holds a few languages: a walk of
+// them costs less than a copy); none when it has no text in that language.
+const CategorieLang* traductionDe(const Categorie& c, qint64 idLangue)
 {
-    return CategorieTreeNode{.categorie = c, .nom = c.lireNom(idLangue)};
+    for (const auto& [langue, traduction] : c.traductions.entrees()) {
+        if (langue == idLangue)
+            return &traduction;
+    }
+    return nullptr;
 }
 
-CategorieTreeNode noeudComplet(const Categorie& c, qint64 idLangue)
+// The category and its name in `idLangue`, written in place in the node.
+void remplirNoeudCompact(CategorieTreeNode& d, const Categorie& c, qint64 idLangue)
 {
-    return CategorieTreeNode{.categorie = c,
-                             .nom = c.lireNom(idLangue),
-                             .description = c.lireDescription(idLangue),
-                             .urlReecrite = c.lireUrlReecrite(idLangue),
-                             .metaTitre = c.lireMetaTitre(idLangue),
-                             .metaDescription = c.lireMetaDescription(idLangue),
-                             .metaMotsCles = c.lireMetaMotsCles(idLangue)};
+    d.categorie = c;
+    const CategorieLang* t = traductionDe(c, idLangue);
+    d.nom = t ? t->nom : c.lireNom(idLangue);
+}
+
+// The category and every text of its row in `idLangue`, the translation looked up once and
+// read in place (the same texts, fallbacks included, as the category's own readers give).
+void remplirNoeudComplet(CategorieTreeNode& d, const Categorie& c, qint64 idLangue)
+{
+    d.categorie = c;
+    if (const CategorieLang* t = traductionDe(c, idLangue)) {
+        d.nom = t->nom;
+        d.description = t->description;
+        d.urlReecrite = t->urlReecrite;
+        d.metaTitre = t->metaTitre;
+        d.metaDescription = t->metaDescription;
+        d.metaMotsCles = t->metaMotsCles;
+        return;
+    }
+    d.nom = c.lireNom(idLangue);
+    d.urlReecrite = c.lireUrlReecrite(idLangue);
+}
+
+std::unique_ptr<NoeudCategorie> nouveauNoeud(const Categorie& c, NoeudCategorie* parent)
+{
+    auto noeud = std::make_unique<NoeudCategorie>();
+    noeud->cle = QString::number(c.idCategorie);
+    noeud->parent = parent;
+    return noeud;
 }
 
 // The virtual root: a category made for the purpose, never drawn.
@@ -39,29 +68,69 @@ std::unique_ptr<NoeudCategorie> racineVirtuelle()
     return racine;
 }
 
-// The categories in position order (stable: equal positions keep the list's order).
-QList<const Categorie*> triesParPosition(QList<const Categorie*> liste)
+using GroupeEnfants = QList<const Categorie*>;
+
+// Takes the id as seen: false when it was already (one lookup, not two).
+bool premiereVisite(QSet<qint64>& vus, qint64 id)
 {
-    std::stable_sort(liste.begin(), liste.end(), [](const Categorie* a, const Categorie* b) { return a->position < b->position; });
-    return liste;
+    const qsizetype avant = vus.size();
+    vus.insert(id);
+    return vus.size() != avant;
 }
+
+// In position order (stable: equal positions keep the list's order). A shop's list usually
+// comes ordered already: then it is only checked.
+void trierParPosition(GroupeEnfants& groupe)
+{
+    const auto avant = [](const Categorie* a, const Categorie* b) { return a->position < b->position; };
+    if (!std::is_sorted(groupe.cbegin(), groupe.cend(), avant))
+        std::stable_sort(groupe.begin(), groupe.end(), avant);
+}
+
+// The categories grouped by parent id, each group sorted once, and those of depth 1 in order.
+// A category whose parent is itself is not its own child.
+struct EnfantsParParent {
+    explicit EnfantsParParent(const QList<Categorie>& categories)
+    {
+        for (const Categorie& c : categories) {
+            if (c.idParent != c.idCategorie)
+                groupes[c.idParent].append(&c);
+            if (c.niveauProfondeur == 1)
+                premierNiveau.append(&c);
+        }
+        for (GroupeEnfants& groupe : groupes)
+            trierParPosition(groupe);
+        trierParPosition(premierNiveau);
+    }
+
+    // The children of `id`, none when it has none (valid while the groups live).
+    const GroupeEnfants* de(qint64 id) const
+    {
+        const auto it = groupes.constFind(id);
+        return it == groupes.constEnd() ? nullptr : &*it;
+    }
+
+    QHash<qint64, GroupeEnfants> groupes;
+    GroupeEnfants premierNiveau;
+};
 
 // Builds the node of `categorie` and its descendants. `surBranche` holds the ids of the
 // ancestors being built: a child already on the branch closes a cycle and is left out.
-std::unique_ptr<NoeudCategorie> construireNoeudRecursifCompact(const Categorie& categorie,
-                                                               const QHash<qint64, QList<const Categorie*>>& enfantsDe,
+std::unique_ptr<NoeudCategorie> construireNoeudRecursifCompact(const Categorie& categorie, const EnfantsParParent& enfants,
                                                                qint64 idLangue, QSet<qint64>& surBranche,
                                                                NoeudCategorie* parent)
 {
-    auto noeud = std::make_unique<NoeudCategorie>();
-    noeud->cle = QString::number(categorie.idCategorie);
-    noeud->donnees = noeudCompact(categorie, idLangue);
-    noeud->parent = parent;
+    auto noeud = nouveauNoeud(categorie, parent);
+    remplirNoeudCompact(noeud->donnees, categorie, idLangue);
+    const GroupeEnfants* groupe = enfants.de(categorie.idCategorie);
+    if (!groupe)
+        return noeud;
     surBranche.insert(categorie.idCategorie);
-    for (const Categorie* enfant : triesParPosition(enfantsDe.value(categorie.idCategorie))) {
+    noeud->enfants.reserve(static_cast<std::size_t>(groupe->size()));
+    for (const Categorie* enfant : *groupe) {
         if (surBranche.contains(enfant->idCategorie))
             continue;
-        noeud->enfants.push_back(construireNoeudRecursifCompact(*enfant, enfantsDe, idLangue, surBranche, noeud.get()));
+        noeud->enfants.push_back(construireNoeudRecursifCompact(*enfant, enfants, idLangue, surBranche, noeud.get()));
     }
     surBranche.remove(categorie.idCategorie);
     return noeud;
@@ -74,96 +143,81 @@ std::unique_ptr<NoeudCategorie> construireArbreCompact(const QList<Categorie>& c
     if (categories.isEmpty())
         return nullptr;
     auto racine = racineVirtuelle();
-
-    QHash<qint64, QList<const Categorie*>> enfantsDe;
-    QList<const Categorie*> premierNiveau;
-    for (const Categorie& c : categories) {
-        // A category whose parent is itself is not its own child.
-        if (c.idParent != c.idCategorie)
-            enfantsDe[c.idParent].append(&c);
-        if (c.niveauProfondeur == 1)
-            premierNiveau.append(&c);
-    }
+    const EnfantsParParent enfants(categories);
     QSet<qint64> surBranche;
-    for (const Categorie* c : triesParPosition(premierNiveau))
-        racine->enfants.push_back(construireNoeudRecursifCompact(*c, enfantsDe, idLangue, surBranche, racine.get()));
+    for (const Categorie* c : enfants.premierNiveau)
+        racine->enfants.push_back(construireNoeudRecursifCompact(*c, enfants, idLangue, surBranche, racine.get()));
     return racine;
 }
 
 namespace {
 
-// The node of `categorie` and its subtree: its children by parent link, by position, each id
-// taken once in the whole tree (`vus`), so that damaged links cannot loop or repeat a node.
-std::unique_ptr<NoeudCategorie> construireNoeudRecursif(const Categorie& categorie,
-                                                        const QHash<qint64, QList<const Categorie*>>& enfantsDe,
-                                                        qint64 idLangue, QSet<qint64>& vus, NoeudCategorie* parent)
+// Adds under `noeud` the subtree of each of its category's children, by parent link and by
+// position, each id taken once in the whole tree (`vus`), so that damaged links cannot loop
+// or repeat a node.
+void construireSousArbre(NoeudCategorie* noeud, const EnfantsParParent& enfants, qint64 idLangue, QSet<qint64>& vus)
 {
-    auto noeud = std::make_unique<NoeudCategorie>();
-    noeud->cle = QString::number(categorie.idCategorie);
-    noeud->donnees = noeudComplet(categorie, idLangue);
-    noeud->parent = parent;
     // Depth first with an explicit stack: a chain of 20,000 levels does not exhaust the stack.
     struct Ouvert {
         NoeudCategorie* noeud;
-        QList<const Categorie*> enfants;
+        const GroupeEnfants* enfants;
         qsizetype suivant = 0;
     };
     std::vector<Ouvert> pile;
-    pile.push_back({noeud.get(), triesParPosition(enfantsDe.value(categorie.idCategorie))});
+    if (const GroupeEnfants* groupe = enfants.de(noeud->donnees.categorie.idCategorie)) {
+        noeud->enfants.reserve(static_cast<std::size_t>(groupe->size()));
+        pile.push_back({noeud, groupe});
+    }
     while (!pile.empty()) {
         Ouvert& haut = pile.back();
-        if (haut.suivant >= haut.enfants.size()) {
+        if (haut.suivant >= haut.enfants->size()) {
             pile.pop_back();
             continue;
         }
-        const Categorie* enfant = haut.enfants.at(haut.suivant++);
-        if (vus.contains(enfant->idCategorie))
+        const Categorie* enfant = haut.enfants->at(haut.suivant++);
+        if (!premiereVisite(vus, enfant->idCategorie))
             continue;
-        vus.insert(enfant->idCategorie);
-        auto fils = std::make_unique<NoeudCategorie>();
-        fils->cle = QString::number(enfant->idCategorie);
-        fils->donnees = noeudComplet(*enfant, idLangue);
-        fils->parent = haut.noeud;
-        NoeudCategorie* brut = fils.get();
-        haut.noeud->enfants.push_back(std::move(fils));
-        pile.push_back({brut, triesParPosition(enfantsDe.value(enfant->idCategorie))});
+        NoeudCategorie* parent = haut.noeud;
+        parent->enfants.push_back(nouveauNoeud(*enfant, parent));
+        NoeudCategorie* fils = parent->enfants.back().get();
+        remplirNoeudComplet(fils->donnees, *enfant, idLangue);
+        // `haut` is not used past here: the push may move the stack.
+        if (const GroupeEnfants* groupe = enfants.de(enfant->idCategorie)) {
+            fils->enfants.reserve(static_cast<std::size_t>(groupe->size()));
+            pile.push_back({fils, groupe});
+        }
     }
-    return noeud;
 }
 
 } // namespace
 
 std::unique_ptr<NoeudCategorie> construireArbreCategories(const QList<Categorie>& categories, qint64 idLangue)
 {
-    QHash<qint64, QList<const Categorie*>> enfantsDe;
-    QList<const Categorie*> premierNiveau;
-    for (const Categorie& c : categories) {
-        if (c.idParent != c.idCategorie)
-            enfantsDe[c.idParent].append(&c);
-        if (c.niveauProfondeur == 1)
-            premierNiveau.append(&c);
-    }
-    if (premierNiveau.isEmpty())
+    const EnfantsParParent enfants(categories);
+    if (enfants.premierNiveau.isEmpty())
         return nullptr;
     auto racine = racineVirtuelle();
     QSet<qint64> vus;
     vus.reserve(categories.size());
-    premierNiveau = triesParPosition(premierNiveau);
-    for (const Categorie* c : std::as_const(premierNiveau))
+    for (const Categorie* c : enfants.premierNiveau)
         vus.insert(c->idCategorie);
-    for (const Categorie* c : std::as_const(premierNiveau)) {
-        auto noeud = std::make_unique<NoeudCategorie>();
-        noeud->cle = QString::number(c->idCategorie);
-        noeud->donnees = noeudComplet(*c, idLangue);
-        noeud->parent = racine.get();
+    racine->enfants.reserve(static_cast<std::size_t>(enfants.premierNiveau.size()));
+    for (const Categorie* c : enfants.premierNiveau) {
+        racine->enfants.push_back(nouveauNoeud(*c, racine.get()));
+        NoeudCategorie* noeud = racine->enfants.back().get();
+        remplirNoeudComplet(noeud->donnees, *c, idLangue);
         // Right under the first level, only categories of depth 2.
-        for (const Categorie* enfant : triesParPosition(enfantsDe.value(c->idCategorie))) {
-            if (enfant->niveauProfondeur != 2 || vus.contains(enfant->idCategorie))
+        const GroupeEnfants* groupe = enfants.de(c->idCategorie);
+        if (!groupe)
+            continue;
+        for (const Categorie* enfant : *groupe) {
+            if (enfant->niveauProfondeur != 2 || !premiereVisite(vus, enfant->idCategorie))
                 continue;
-            vus.insert(enfant->idCategorie);
-            noeud->enfants.push_back(construireNoeudRecursif(*enfant, enfantsDe, idLangue, vus, noeud.get()));
+            noeud->enfants.push_back(nouveauNoeud(*enfant, noeud));
+            NoeudCategorie* fils = noeud->enfants.back().get();
+            remplirNoeudComplet(fils->donnees, *enfant, idLangue);
+            construireSousArbre(fils, enfants, idLangue, vus);
         }
-        racine->enfants.push_back(std::move(noeud));
     }
     return racine;
 }
@@ -216,14 +270,28 @@ ModeleArbreCategories::ModeleArbreCategories(std::unique_ptr<NoeudCategorie> rac
     while (!pile.empty()) {
         NoeudCategorie* noeud = pile.back();
         pile.pop_back();
+        for (std::size_t i = 0; i < noeud->enfants.size(); ++i) {
+            noeud->enfants[i]->ligne = static_cast<int>(i);
+            pile.push_back(noeud->enfants[i].get());
+        }
+    }
+}
+
+void ModeleArbreCategories::_indexerIds() const
+{
+    _idsIndexes = true;
+    if (!_racine)
+        return;
+    std::vector<NoeudCategorie*> pile{_racine.get()};
+    while (!pile.empty()) {
+        NoeudCategorie* noeud = pile.back();
+        pile.pop_back();
         if (noeud != _racine.get() && !_parId.contains(noeud->donnees.categorie.idCategorie))
             _parId.insert(noeud->donnees.categorie.idCategorie, noeud);
         // Children pushed last first: the walk meets the nodes in reading order, and an id
         // shown twice (the products tree allows it) points to its first node.
-        for (std::size_t i = noeud->enfants.size(); i-- > 0;) {
-            noeud->enfants[i]->ligne = static_cast<int>(i);
-            pile.push_back(noeud->enfants[i].get());
-        }
+        for (auto it = noeud->enfants.rbegin(); it != noeud->enfants.rend(); ++it)
+            pile.push_back(it->get());
     }
 }
 
@@ -345,5 +413,7 @@ bool ModeleArbreCategories::actualiserDonnees(const NoeudCategorie& nouvelle)
 
 QModelIndex ModeleArbreCategories::indexDeCategorie(qint64 idCategorie) const
 {
+    if (!_idsIndexes)
+        _indexerIds();
     return _indexDe(_parId.value(idCategorie));
 }

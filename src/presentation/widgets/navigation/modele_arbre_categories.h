@@ -75,7 +75,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The index of the category's node; invalid when the tree has none.
+    // The index of the category's node; invalid when the tree has none. The first lookup
+    // indexes the tree's ids (a tree shown without any lookup never pays for it).
     QModelIndex indexDeCategorie(qint64 idCategorie) const;
     // The node's payload; the virtual root's for an invalid index.
     const CategorieTreeNode& donneesDe(const QModelIndex& index) const;
@@ -89,7 +90,9 @@ public:
 private:
     NoeudCategorie* _noeud(const QModelIndex& index) const;
     QModelIndex _indexDe(NoeudCategorie* noeud) const;
+    void _indexerIds() const;
 
     std::unique_ptr<NoeudCategorie> _racine;
-    QHash<qint64, NoeudCategorie*> _parId;
+    mutable QHash<qint64, NoeudCategorie*> _parId;
+    mutable bool _idsIndexes = false;
 };
