@@ -5,6 +5,10 @@
 
 #include "presentation/widgets/dialogs/dialog_ajout_attribut.h"
 #include "presentation/widgets/dialogs/dialog_ajout_caracteristique.h"
+#include "presentation/widgets/dialogs/dialog_ajout_valeur_caracteristique.h"
+#include "presentation/widgets/selecteurs/face_selecteur.h"
+#include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
+#include "services/utils/service_import.h"
 #include "presentation/widgets/dialogs/dialog_modifications_en_attente.h"
 #include "presentation/widgets/dialogs/champ_par_langue.h"
 #include "plateforme/selecteur_fichiers.h"
@@ -12,6 +16,7 @@
 #include "services/utils/options_export.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -41,14 +46,17 @@ public:
     std::optional<QString> chemin;
 };
 
-// The export options answering CSV in the current language, counting the questions.
+// The export options answering `reponse` (CSV in the current language unless set), counting
+// the questions.
 class OptionsCsvEssai : public DemandeOptionsExport {
 public:
     QCoro::Task<std::optional<OptionsExport>> demander(QWidget*) override
     {
         ++demandes;
-        co_return std::optional<OptionsExport>(OptionsExport{});
+        std::optional<OptionsExport> choisies = reponse;
+        co_return choisies;
     }
+    OptionsExport reponse;
     int demandes = 0;
 };
 
@@ -82,6 +90,37 @@ protected:
             Langue{.idLangue = id, .nom = id == 1 ? QStringLiteral("Français") : QStringLiteral("English"),
                    .isoCode = id == 1 ? QStringLiteral("fr") : QStringLiteral("en"), .active = true,
                    .estParDefaut = id == 1});
+    }
+
+    // Clicks the dialog's language selector and the language at that row of its menu.
+    static void choisirLangueDialogue(DialogEntiteLangues* dialogue, int rang)
+    {
+        FaceSelecteur* face = dialogue->selecteurLangues()->face();
+        QTest::mouseClick(face, Qt::LeftButton);
+        QPointer<QMenu> menu = face->menuOuvert();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        ASSERT_NE(menu, nullptr);
+        QAction* action = menu->actions().value(rang);
+        ASSERT_NE(action, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->langueActive()->idLangue == rang + 1; }, 3000));
+    }
+
+    // The shown confirmation dialog of a deletion, if any.
+    static QDialog* confirmationAffichee()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && b->objectName() == QLatin1String(DialogConfirmation::nomBoutonConfirmer) && b->isVisible())
+                return qobject_cast<QDialog*>(b->window());
+        return nullptr;
+    }
+    static QDialog* attendreConfirmation()
+    {
+        QDialog* dialogue = nullptr;
+        QTest::qWaitFor([&] { return (dialogue = confirmationAffichee()) != nullptr; }, 5000);
+        return dialogue;
     }
 
     // Puts the keyboard on the cell of the row holding `id`.
@@ -554,6 +593,146 @@ TEST_F(ActionsPagesAttributsTest, UnRetraitDeBoutiqueParLeServiceWebAvertitEtGar
         etatsAttributs->etats.clear();
         etatsCaracteristiques->etats.clear();
     }
+}
+
+TEST_F(ActionsPagesAttributsTest, LEditeurDeValeurSansNomDansLaLangueChoisieEnvoieQuandMemeCouleurEtPosition)
+{
+    // Language 2's name emptied, then French shown (only the shown language is judged): the
+    // colour and the position go, no name, and both records stay as they were.
+    choisirLangue(2);
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    choisirDansMenuLigne(page->grilleValeurs(), QStringLiteral("id_attribute"), 20, QStringLiteral("modifier"));
+    auto* dialogue = attendreDialogue<DialogAjoutAttribut>(page);
+    ASSERT_NE(dialogue, nullptr);
+    QLineEdit* nom = dialogue->noms()->actif();
+    ASSERT_EQ(nom->text(), QStringLiteral("Red"));
+    nom->setFocus();
+    nom->selectAll();
+    QTest::keyClick(nom, Qt::Key_Delete);
+    choisirLangueDialogue(dialogue, 0);
+    EXPECT_EQ(dialogue->noms()->actif()->text(), QStringLiteral("Rouge"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")), Qt::LeftButton);
+
+    ASSERT_TRUE(attendreChangements(2));
+    patienter(std::chrono::milliseconds(500));
+    EXPECT_EQ(changements(), (QList<Changement>{{QStringLiteral("color"), QStringLiteral("#ff0000"), std::nullopt},
+                                               {QStringLiteral("position"), QStringLiteral("0"), std::nullopt}}));
+    for (const GroupeAttribut& g : page->groupesAffiches())
+        for (const ValeurAttribut& v : g.valeurs)
+            if (v.idValeurAttribut == 20) {
+                EXPECT_EQ(enregistrementNom(v, 1), QStringLiteral("Rouge"));
+                EXPECT_EQ(enregistrementNom(v, 2), QStringLiteral("Red"));
+            }
+}
+
+TEST_F(ActionsPagesAttributsTest, LExportDesGroupesEnToutesLanguesMetLaLangueChoisieDAbordPuisLesAutres)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    auto fichiers = std::make_shared<EnregistrementEssai>();
+    auto options = std::make_shared<OptionsCsvEssai>();
+    options->reponse = OptionsExport{ChoixLangueExport::toutesLesLangues, FormatExport::csv};
+    LocalisateurServices::instance().enregistrerSingleton<SelecteurFichiers>(fichiers);
+    LocalisateurServices::instance().enregistrerSingleton<DemandeOptionsExport>(options);
+    fichiers->chemin = dossier.filePath(QStringLiteral("groupes.csv"));
+
+    choisirLangue(1);
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    choisirMenuBandeau(page, QStringLiteral("Groupes"), QStringLiteral("exporter"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*fichiers->chemin); }, 10000));
+    EXPECT_TRUE(attendreSnackBar(traduire(QStringLiteral("attributs.messages.groupes_exportes_succes"),
+                                          {{"count", 3}, {"format", "Excel/CSV/JSON"}})));
+
+    ServiceImport lecture(env.debug, fichiers, std::make_shared<QSettings>());
+    const std::optional<ResultatParsingImport> relu = attendre(lecture.parserFichierDepuisChemin(*fichiers->chemin));
+    ASSERT_TRUE(relu.has_value());
+    EXPECT_EQ(relu->colonnes, (QStringList{"Attribute Group ID", "Name *", "Public name", "Attribute type", "Position",
+                                          "Name * (EN)", "Public name (EN)"}));
+    ASSERT_EQ(relu->nombreLignes, 3);
+    EXPECT_EQ(relu->lignes.constFirst().valeurs(), (QStringList{"1", "Taille", "Taille", "select", "0", "Size", "Size"}));
+    EXPECT_EQ(relu->lignes.constLast().valeurs(),
+              (QStringList{"4", "Pointure", "Pointure", "radio", "2", "Shoe size", "Shoe size"}));
+}
+
+TEST_F(ActionsPagesAttributsTest, UneCaracteristiqueMontreSonNomALaConfirmationDeuxPartentEnUnLotDeDeuxSuppressions)
+{
+    boutique.ajouterElement(QStringLiteral("product_features"),
+                            Ligne{{"id", 4}, {"position", 1},
+                                  {"name", QVariantList{QVariant::fromValue(Ligne{{"id", 1}, {"value", "Style"}}),
+                                                        QVariant::fromValue(Ligne{{"id", 2}, {"value", "Style"}})}}},
+                            {1, 2});
+    auto* page = montrer<CaracteristiquesScreen>(blocCaracteristiques);
+    ASSERT_TRUE(attendreChargees(page, 1));
+    GrilleDonnees* grille = page->grilleGroupes();
+    ASSERT_EQ(ids(grille, QStringLiteral("id_feature")), (QList<qint64>{3, 4}));
+    auto* supprimer = page->findChild<QToolButton*>(QStringLiteral("boutonSupprimerGroupes"));
+
+    // One feature: its name under the question; Escape cancels and deletes nothing.
+    cliquerCellule(grille, QStringLiteral("id_feature"), 3, QStringLiteral("name"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supprimer->isEnabled(); }, 2000));
+    EXPECT_EQ(supprimer->toolTip(), traduire(QStringLiteral("caracteristiques.menu_supprimer")));
+    QTest::mouseClick(supprimer, Qt::LeftButton);
+    QDialog* confirmation = attendreConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+    auto* nom = confirmation->findChild<QLabel*>(QStringLiteral("ligneGras"));
+    ASSERT_NE(nom, nullptr);
+    EXPECT_EQ(nom->text(), QStringLiteral("Nom : Matière"));
+    QTest::keyClick(confirmation, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmationAffichee() == nullptr; }, 3000));
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_TRUE(requetesVers(QStringLiteral("DELETE"), QStringLiteral("/api/product_features")).isEmpty());
+
+    // Both: no name line, one batch with its cancel button, two DELETEs.
+    grille = page->grilleGroupes();
+    cliquerCellule(grille, QStringLiteral("id_feature"), 3, QStringLiteral("name"));
+    QTableView* vue = grille->vuePourColonne(colonne(grille, QStringLiteral("name")));
+    const QModelIndex index4 = vue->model()->index(1, colonne(grille, QStringLiteral("name")));
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, Qt::ControlModifier, vue->visualRect(index4).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return supprimer->toolTip() == traduire(QStringLiteral("caracteristiques.menu_supprimer_multiple"), {{"count", 2}});
+    }, 2000));
+    QTest::mouseClick(supprimer, Qt::LeftButton);
+    confirmation = attendreConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->findChild<QLabel*>(QStringLiteral("ligneGras")), nullptr);
+    QTest::mouseClick(confirmation->findChild<QPushButton*>(QLatin1String(DialogConfirmation::nomBoutonConfirmer)),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return requetesVers(QStringLiteral("DELETE"), QStringLiteral("/api/product_features")).size() == 2; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->caracteristiques().isEmpty(); }, 10000));
+}
+
+TEST_F(ActionsPagesAttributsTest, UneValeurAjouteeAUneCaracteristiqueRevientTrieeParIdEnDerniereLigneCourante)
+{
+    auto* page = montrer<CaracteristiquesScreen>(blocCaracteristiques);
+    ASSERT_TRUE(attendreChargees(page, 1));
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_feature"), 3, QStringLiteral("Filtrer"));
+    auto* puce = page->findChild<QLabel*>(QStringLiteral("puceGroupe"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !puce->isHidden() && page->grilleValeurs(); }, 10000));
+    EXPECT_EQ(puce->text(), traduire(QStringLiteral("caracteristiques.titre_caracteristique"), {{"id", 3}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->feedbackValeurs().etatActuel().estEnCours; }, 5000));
+    // Sorted the other way first: the new value must still come last.
+    page->grilleValeurs()->trier(QStringLiteral("id_feature_value"), Qt::DescendingOrder);
+
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouterValeurs")), Qt::LeftButton);
+    auto* dialogue = attendreDialogue<DialogAjoutValeurCaracteristique>(page);
+    ASSERT_NE(dialogue, nullptr);
+    QLineEdit* valeur = dialogue->valeurs()->actif();
+    valeur->setFocus();
+    QTest::keyClicks(valeur, QStringLiteral("Soie"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && page->grilleValeurs()->nombreLignes() == 3; }, 15000));
+    GrilleDonnees* grille = page->grilleValeurs();
+    const QList<qint64> valeurs = ids(grille, QStringLiteral("id_feature_value"));
+    EXPECT_EQ(valeurs.first(), 30);
+    EXPECT_GT(valeurs.last(), 31);
+    EXPECT_EQ(grille->champTrie(), QStringLiteral("id_feature_value"));
+    EXPECT_EQ(grille->ordreTri(), Qt::AscendingOrder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille->celluleCourante().has_value(); }, 3000));
+    EXPECT_EQ(grille->celluleCourante()->ligne, 2);
 }
 
 } // namespace

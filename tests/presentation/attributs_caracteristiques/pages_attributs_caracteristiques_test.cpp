@@ -192,6 +192,97 @@ TEST_F(PagesAttributsTest, CtrlNNOuvreRienPendantLEditionDUneCellule)
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->findChild<DialogAjoutGroupeAttribut*>() != nullptr; }, 3000));
 }
 
+TEST_F(PagesAttributsTest, EchapSansSelectionPasseSonCheminEtUnRollbackFermeSansRienFaireNeRechargePas)
+{
+    int echappements = 0;
+    const int temoin = GestionnaireTouchesApplication::ajouter([&](QKeyEvent* e) {
+        echappements += e->type() == QEvent::KeyPress && e->key() == Qt::Key_Escape ? 1 : 0;
+        return false;
+    });
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    GrilleDonnees* grille = page->grilleGroupes();
+    QTableView* vue = grille->vuePourColonne(colonne(grille, QStringLiteral("name")));
+    vue->setFocus();
+    QTest::keyClick(vue, Qt::Key_Escape);
+    EXPECT_GT(echappements, 0);
+
+    // With a selection the page takes Escape and clears it.
+    const int avant = echappements;
+    cliquerCellule(grille, QStringLiteral("id_attribute_group"), 1, QStringLiteral("name"));
+    ASSERT_FALSE(grille->lignesSelectionnees().isEmpty());
+    QTest::keyClick(vue, Qt::Key_Escape);
+    EXPECT_EQ(echappements, avant);
+    EXPECT_TRUE(grille->lignesSelectionnees().isEmpty());
+
+    // Ctrl+Z opens the rollback; closed without a rollback it reloads nothing.
+    const int chargements = compter<AttributsChargees>(*etatsAttributs);
+    QTest::keyClick(vue, Qt::Key_Z, Qt::ControlModifier);
+    DialogRollback* rollback = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (rollback = page->findChild<DialogRollback*>()) && rollback->isVisible(); }, 5000));
+    QTest::keyClick(rollback, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->findChild<DialogRollback*>() || !page->findChild<DialogRollback*>()->isVisible(); }, 5000));
+    patienter(std::chrono::milliseconds(600));
+    EXPECT_EQ(compter<AttributsChargees>(*etatsAttributs), chargements);
+    EXPECT_TRUE(page->isVisible());
+    GestionnaireTouchesApplication::retirer(temoin);
+}
+
+TEST_F(PagesAttributsTest, UneNouvelleCaracteristiqueRevientTrieeParIdSansLigneCourante)
+{
+    auto* page = montrer<CaracteristiquesScreen>(blocCaracteristiques);
+    ASSERT_TRUE(attendreChargees(page, 1));
+    page->grilleGroupes()->trier(QStringLiteral("id_feature"), Qt::DescendingOrder);
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonAjouterGroupes")), Qt::LeftButton);
+    DialogAjoutCaracteristique* dialogue = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogAjoutCaracteristique*>()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->langueActive().has_value(); }, 10000));
+    QLineEdit* nom = dialogue->noms()->actif();
+    nom->setFocus();
+    QTest::keyClicks(nom, QStringLiteral("Style"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->caracteristiques().size() == 2 && page->grilleGroupes(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleGroupes()->nombreLignes() == 2; }, 5000));
+    patienter(std::chrono::milliseconds(400));
+    GrilleDonnees* grille = page->grilleGroupes();
+    EXPECT_EQ(grille->champTrie(), QStringLiteral("id_feature"));
+    EXPECT_EQ(grille->ordreTri(), Qt::AscendingOrder);
+    const QList<qint64> caracteristiques = ids(grille, QStringLiteral("id_feature"));
+    EXPECT_EQ(caracteristiques.first(), 3);
+    EXPECT_GT(caracteristiques.last(), 3);
+    EXPECT_FALSE(grille->celluleCourante().has_value());
+}
+
+TEST_F(PagesAttributsTest, LesValeursDeCaracteristiqueSontSupprimeesEnUnLot)
+{
+    auto* page = montrer<CaracteristiquesScreen>(blocCaracteristiques);
+    ASSERT_TRUE(attendreChargees(page, 1));
+    GrilleDonnees* grille = page->grilleValeurs();
+    ASSERT_EQ(ids(grille, QStringLiteral("id_feature_value")), (QList<qint64>{30, 31}));
+    cliquerCellule(grille, QStringLiteral("id_feature_value"), 30, QStringLiteral("value"));
+    QTableView* vue = grille->vuePourColonne(colonne(grille, QStringLiteral("value")));
+    QTest::keyClick(vue, Qt::Key_A, Qt::ControlModifier);
+    auto* supprimer = page->findChild<QToolButton*>(QStringLiteral("boutonSupprimerValeurs"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return supprimer->toolTip() == traduire(QStringLiteral("caracteristiques.menu_supprimer_valeurs_multiple"), {{"count", 2}});
+    }, 2000));
+    QTest::mouseClick(supprimer, Qt::LeftButton);
+    QPushButton* confirmer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && b->objectName() == QLatin1String(DialogConfirmation::nomBoutonConfirmer) && b->isVisible())
+                confirmer = b;
+        return confirmer != nullptr;
+    }, 5000));
+    QTest::mouseClick(confirmer, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return requetesVers(QStringLiteral("DELETE"), QStringLiteral("/api/product_feature_values")).size() == 2; },
+        15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->caracteristiques().value(0).valeurs.isEmpty(); }, 10000));
+}
+
 TEST(LignesValeursCaracteristiques, LeTexteVientDeLaLangueSinonDuPremierEnregistrementSinonDeLaValeur)
 {
     const auto valeur = [](qint64 id, QList<ValeurCaracteristiqueLangue> langues) {

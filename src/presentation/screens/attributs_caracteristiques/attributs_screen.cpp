@@ -51,6 +51,8 @@ PageGroupesValeurs::Parametres parametresAttributs()
             .cleEtatVideTitre = QStringLiteral("attributs.etat_vide_titre"),
             .cleEtatVideDescription = QStringLiteral("attributs.etat_vide_description"),
             .cleChargement = QStringLiteral("messages_synchronisation.chargement_attributs"),
+            .cleChargementValeurs = QStringLiteral("attributs.chargement_valeurs"),
+            .clePuceSelection = {},
             .typeCompte = QStringLiteral("attributs"),
             .type = TypeSynchronisation::attributs,
             .cleEtapeValeurs = QStringLiteral("commun.colonnes.attributs"),
@@ -191,22 +193,35 @@ int AttributsScreen::_nombreValeurs() const
 
 QList<LigneGrille> AttributsScreen::_lignesGroupes(qint64 idLangue) const
 {
+    return convertirGroupesEnRows(_groupes, idLangue);
+}
+
+QList<LigneGrille> AttributsScreen::convertirGroupesEnRows(const QList<GroupeAttribut>& groupes, qint64 idLangue)
+{
+    // The rows of one build share their field names, in this order.
+    const auto champs = ChampsLigne::creer({QStringLiteral("Filtrer"), QStringLiteral("id_attribute_group"),
+                                            QStringLiteral("name"), QStringLiteral("public_name"),
+                                            QStringLiteral("is_color_group"), QStringLiteral("group_type"),
+                                            QStringLiteral("position"), QStringLiteral("nombreAttributs"),
+                                            QStringLiteral("boutiques")});
     QList<LigneGrille> lignes;
-    lignes.reserve(_groupes.size());
-    for (const GroupeAttribut& g : _groupes) {
+    lignes.reserve(groupes.size());
+    for (const GroupeAttribut& g : groupes) {
         const AttributGroupeLangue* langue = enregistrementAffiche(g.languesGroupe, idLangue);
         QStringList boutiques;
         for (qint64 id : g.shopIds)
             boutiques.append(QString::number(id));
-        lignes.append({{QStringLiteral("Filtrer"), g.idGroupeAttribut},
-                       {QStringLiteral("id_attribute_group"), g.idGroupeAttribut},
-                       {QStringLiteral("name"), langue ? langue->nom : g.nomGroupe},
-                       {QStringLiteral("public_name"), langue ? langue->nomPublic : g.nomPublicGroupe},
-                       {QStringLiteral("is_color_group"), g.estGroupeCouleur},
-                       {QStringLiteral("group_type"), g.typeGroupe},
-                       {QStringLiteral("position"), g.positionGroupe},
-                       {QStringLiteral("nombreAttributs"), static_cast<qint64>(g.valeurs.size())},
-                       {QStringLiteral("boutiques"), boutiques.join(QLatin1Char(','))}});
+        LigneGrille ligne(champs);
+        ligne.definirA(0, g.idGroupeAttribut);
+        ligne.definirA(1, g.idGroupeAttribut);
+        ligne.definirA(2, langue ? langue->nom : g.nomGroupe);
+        ligne.definirA(3, langue ? langue->nomPublic : g.nomPublicGroupe);
+        ligne.definirA(4, g.estGroupeCouleur);
+        ligne.definirA(5, g.typeGroupe);
+        ligne.definirA(6, g.positionGroupe);
+        ligne.definirA(7, static_cast<qint64>(g.valeurs.size()));
+        ligne.definirA(8, boutiques.join(QLatin1Char(',')));
+        lignes.append(std::move(ligne));
     }
     return lignes;
 }
@@ -219,17 +234,27 @@ QList<LigneGrille> AttributsScreen::_lignesValeurs(qint64 idLangue) const
 QList<LigneGrille> AttributsScreen::convertirAttributsEnRows(const QList<GroupeAttribut>& groupes, qint64 idLangue,
                                                              std::optional<qint64> idGroupe)
 {
+    const auto champs = ChampsLigne::creer({QStringLiteral("id_attribute"), QStringLiteral("id_attribute_group"),
+                                            QStringLiteral("id_lang"), QStringLiteral("name"), QStringLiteral("color"),
+                                            QStringLiteral("position")});
+    qsizetype nombre = 0;
+    for (const GroupeAttribut& g : groupes)
+        nombre += !idGroupe || g.idGroupeAttribut == *idGroupe ? g.valeurs.size() : 0;
     QList<LigneGrille> lignes;
+    lignes.reserve(nombre);
     for (const GroupeAttribut& g : groupes) {
         if (idGroupe && g.idGroupeAttribut != *idGroupe)
             continue;
-        for (const ValeurAttribut& v : g.valeurs)
-            lignes.append({{QStringLiteral("id_attribute"), v.idValeurAttribut},
-                           {QStringLiteral("id_attribute_group"), g.idGroupeAttribut},
-                           {QStringLiteral("id_lang"), idLangue},
-                           {QStringLiteral("name"), nomValeurAttribut(v, idLangue)},
-                           {QStringLiteral("color"), v.couleur.value_or(QString())},
-                           {QStringLiteral("position"), v.position}});
+        for (const ValeurAttribut& v : g.valeurs) {
+            LigneGrille ligne(champs);
+            ligne.definirA(0, v.idValeurAttribut);
+            ligne.definirA(1, g.idGroupeAttribut);
+            ligne.definirA(2, idLangue);
+            ligne.definirA(3, nomValeurAttribut(v, idLangue));
+            ligne.definirA(4, v.couleur.value_or(QString()));
+            ligne.definirA(5, v.position);
+            lignes.append(std::move(ligne));
+        }
     }
     return lignes;
 }
@@ -260,87 +285,100 @@ QList<ColonneGrille> AttributsScreen::_colonnesGroupes()
 {
     const bool multiBoutique = _configurationSession().estMultiBoutique();
     QPointer<AttributsScreen> moi(this);
+    const auto cleCouleur = [](const LigneGrille& ligne) {
+        return HelperScreen::genererCleCellule(TypeEntite::attributGroupe,
+                                               ligne.value(QStringLiteral("id_attribute_group")).toLongLong(),
+                                               QStringLiteral("is_color_group"));
+    };
+    const auto couleurActuelle = [moi, cleCouleur](const LigneGrille& ligne) {
+        const QString k = cleCouleur(ligne);
+        if (moi && moi->_couleursBasculees.contains(k))
+            return moi->_couleursBasculees.value(k);
+        return ligne.value(QStringLiteral("is_color_group")).toBool();
+    };
+    const RappelsColonneGroupe rappels{
+        .surFiltre =
+            [moi](const LigneGrille& ligne) {
+                if (!moi)
+                    return;
+                const qint64 id = ligne.value(QStringLiteral("id_attribute_group")).toLongLong();
+                const auto selection = moi->_idSelectionne();
+                moi->_chargerValeursGroupe(selection == id ? std::nullopt : std::optional<qint64>(id));
+            },
+        .couleurActuelle = couleurActuelle,
+        .surBasculeCouleur =
+            [moi, couleurActuelle, cleCouleur](const LigneGrille& ligne) {
+                if (!moi)
+                    return;
+                const bool nouvelle = !couleurActuelle(ligne);
+                moi->_couleursBasculees.insert(cleCouleur(ligne), nouvelle);
+                moi->_modifierGroupeAttributParChamp(ligne.value(QStringLiteral("id_attribute_group")).toLongLong(),
+                                                     QStringLiteral("is_color_group"), nouvelle);
+            },
+        .celluleArmee = _celluleArmee};
+    QList<ColonneGrille> colonnes;
+    for (const QString& champ : std::as_const(*_ordreGroupes)) {
+        if (champ == QLatin1String("boutiques") && !multiBoutique)
+            continue;
+        if (_visibiliteGroupes->value(champ))
+            colonnes.append(colonneGroupeAttribut(champ, _nomColonne(true, champ), _marques(), rappels));
+    }
+    return colonnes;
+}
+
+ColonneGrille AttributsScreen::colonneGroupeAttribut(const QString& champ, const QString& titre, MarquesCellules* marques,
+                                                     const RappelsColonneGroupe& rappels)
+{
     const auto cle = [](const QString& champ) {
         return [champ](const LigneGrille& ligne) {
             return HelperScreen::genererCleCellule(TypeEntite::attributGroupe,
                                                    ligne.value(QStringLiteral("id_attribute_group")).toLongLong(), champ);
         };
     };
-    const auto couleurActuelle = [moi, cle](const LigneGrille& ligne) {
-        const QString k = cle(QStringLiteral("is_color_group"))(ligne);
-        if (moi && moi->_couleursBasculees.contains(k))
-            return moi->_couleursBasculees.value(k);
-        return ligne.value(QStringLiteral("is_color_group")).toBool();
-    };
-    QList<ColonneGrille> colonnes;
-    for (const QString& champ : std::as_const(*_ordreGroupes)) {
-        if (champ == QLatin1String("boutiques") && !multiBoutique)
-            continue;
-        if (!_visibiliteGroupes->value(champ))
-            continue;
-        // The shops cell opens its check menu only on an editable column.
-        const bool editable = champ == QLatin1String("name") || champ == QLatin1String("public_name")
-                              || champ == QLatin1String("group_type") || champ == QLatin1String("position")
-                              || champ == QLatin1String("boutiques");
-        const bool aGauche = champ == QLatin1String("name") || champ == QLatin1String("public_name")
-                             || champ == QLatin1String("group_type");
-        OptionsColonne options{.type = champ == QLatin1String("position") ? TypeColonne::nombre : TypeColonne::texte,
-                               .width = largeurColonneGroupeValeur(champ),
-                               .minimumWidth = champ == QLatin1String("Filtrer") ? 50 : 60,
-                               .textAlign = aGauche ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
-                               .readOnly = !editable,
-                               .allowEditing = editable,
-                               .allowSorting = champ != QLatin1String("Filtrer"),
-                               .allowFiltering = champ != QLatin1String("Filtrer")};
-        if (champ == QLatin1String("Filtrer")) {
-            options.renderer = celluleFiltre(ConstantesInterface::couleurOrangeFonce(), [moi](const LigneGrille& ligne) {
-                if (!moi)
-                    return;
-                const qint64 id = ligne.value(QStringLiteral("id_attribute_group")).toLongLong();
-                const auto selection = moi->_idSelectionne();
-                moi->_chargerValeursGroupe(selection == id ? std::nullopt : std::optional<qint64>(id));
-            });
-            options.titleRenderer = titreFiltre();
-        } else if (champ == QLatin1String("is_color_group")) {
-            options.renderer = ToggleBoolSecurise{.valeur = couleurActuelle,
-                                                  .onConfirmer =
-                                                      [moi, couleurActuelle, cle](const LigneGrille& ligne) {
-                                                          if (!moi)
-                                                              return;
-                                                          const bool nouvelle = !couleurActuelle(ligne);
-                                                          moi->_couleursBasculees.insert(
-                                                              cle(QStringLiteral("is_color_group"))(ligne), nouvelle);
-                                                          moi->_modifierGroupeAttributParChamp(
-                                                              ligne.value(QStringLiteral("id_attribute_group")).toLongLong(),
-                                                              QStringLiteral("is_color_group"), nouvelle);
-                                                      },
-                                                  .onArmer = {},
-                                                  .actif = {},
-                                                  .cleCellule = cle(QStringLiteral("is_color_group")),
-                                                  .celluleArmee = _celluleArmee}
-                                   .rendu();
-        } else if (champ == QLatin1String("boutiques")) {
-            options.selecteurBoutiques = true;
-        } else if (champ == QLatin1String("group_type")) {
-            options.type = TypeColonne::selection;
-            for (const char* type : {"select", "radio", "color"})
-                options.choix.append({QString::fromLatin1(type), texteTypeGroupe(QString::fromLatin1(type))});
-            // The type shown by its label; the grid's list still edits the stored value.
-            options.renderer = RenduCellule{.peindre =
-                                                [](QPainter& p, const ContexteCellule& c) {
-                                                    p.drawText(c.zone, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                                                               texteTypeGroupe(c.valeur.toString()));
-                                                },
-                                            .editable = true};
-        }
-        if (champ != QLatin1String("Filtrer") && champ != QLatin1String("boutiques"))
-            options = HelperScreen::wrapperCelluleCombinee(options, _marques(), cle(champ),
-                                                           champ != QLatin1String("id_attribute_group")
-                                                               && champ != QLatin1String("nombreAttributs"));
-        colonnes.append(HelperScreen::construireColonne(
-            champ, champ == QLatin1String("Filtrer") ? QString() : _nomColonne(true, champ), options));
+    // The shops cell opens its check menu only on an editable column.
+    const bool editable = champ == QLatin1String("name") || champ == QLatin1String("public_name")
+                          || champ == QLatin1String("group_type") || champ == QLatin1String("position")
+                          || champ == QLatin1String("boutiques");
+    const bool aGauche = champ == QLatin1String("name") || champ == QLatin1String("public_name")
+                         || champ == QLatin1String("group_type");
+    OptionsColonne options{.type = champ == QLatin1String("position") ? TypeColonne::nombre : TypeColonne::texte,
+                           .width = largeurColonneGroupeValeur(champ),
+                           .minimumWidth = champ == QLatin1String("Filtrer") ? 50 : 60,
+                           .textAlign = aGauche ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
+                           .readOnly = !editable,
+                           .allowEditing = editable,
+                           .allowSorting = champ != QLatin1String("Filtrer"),
+                           .allowFiltering = champ != QLatin1String("Filtrer")};
+    if (champ == QLatin1String("Filtrer")) {
+        options.renderer = celluleFiltre(ConstantesInterface::couleurOrangeFonce(), rappels.surFiltre);
+        options.titleRenderer = titreFiltre();
+    } else if (champ == QLatin1String("is_color_group")) {
+        options.renderer = ToggleBoolSecurise{.valeur = rappels.couleurActuelle,
+                                              .onConfirmer = rappels.surBasculeCouleur,
+                                              .onArmer = {},
+                                              .actif = {},
+                                              .cleCellule = cle(QStringLiteral("is_color_group")),
+                                              .celluleArmee = rappels.celluleArmee}
+                               .rendu();
+    } else if (champ == QLatin1String("boutiques")) {
+        options.selecteurBoutiques = true;
+    } else if (champ == QLatin1String("group_type")) {
+        options.type = TypeColonne::selection;
+        for (const char* type : {"select", "radio", "color"})
+            options.choix.append({QString::fromLatin1(type), texteTypeGroupe(QString::fromLatin1(type))});
+        // The type shown by its label; the grid's list still edits the stored value.
+        options.renderer = RenduCellule{.peindre =
+                                            [](QPainter& p, const ContexteCellule& c) {
+                                                p.drawText(c.zone, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                                           texteTypeGroupe(c.valeur.toString()));
+                                            },
+                                        .editable = true};
     }
-    return colonnes;
+    if (champ != QLatin1String("Filtrer") && champ != QLatin1String("boutiques"))
+        options = HelperScreen::wrapperCelluleCombinee(options, marques, cle(champ),
+                                                       champ != QLatin1String("id_attribute_group")
+                                                           && champ != QLatin1String("nombreAttributs"));
+    return HelperScreen::construireColonne(champ, champ == QLatin1String("Filtrer") ? QString() : titre, options);
 }
 
 QList<ColonneGrille> AttributsScreen::_colonnesValeurs()

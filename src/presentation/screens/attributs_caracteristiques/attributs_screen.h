@@ -25,6 +25,19 @@ public:
     static QColor couleurPeinte(const QString& texte);
     // The colour the picker opens on: six digits (without any "#"), else white.
     static QColor couleurInitialeSelecteur(const QString& texte);
+    // The group rows of these groups in this language.
+    static QList<LigneGrille> convertirGroupesEnRows(const QList<GroupeAttribut>& groupes, qint64 idLangue);
+    // What a groups column calls back into its page: the filter cell's tap, the colour flag
+    // shown, its confirmed toggle, and the cell armed by a first tap.
+    struct RappelsColonneGroupe {
+        std::function<void(const LigneGrille&)> surFiltre;
+        std::function<bool(const LigneGrille&)> couleurActuelle;
+        std::function<void(const LigneGrille&)> surBasculeCouleur;
+        std::shared_ptr<CelluleArmee> celluleArmee;
+    };
+    // A column of the groups grid (the title is dropped for the filter column).
+    static ColonneGrille colonneGroupeAttribut(const QString& champ, const QString& titre, MarquesCellules* marques,
+                                               const RappelsColonneGroupe& rappels);
     // The value rows of these groups (of the group `idGroupe` only when given) in this language.
     static QList<LigneGrille> convertirAttributsEnRows(const QList<GroupeAttribut>& groupes, qint64 idLangue,
                                                        std::optional<qint64> idGroupe);

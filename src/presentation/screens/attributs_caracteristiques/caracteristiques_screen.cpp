@@ -36,19 +36,21 @@ PageGroupesValeurs::Parametres parametresCaracteristiques()
             .cleCompteurGroupes = QStringLiteral("caracteristiques.compteur_caracteristiques"),
             .cleAjouterGroupe = QStringLiteral("caracteristiques.ajouter_caracteristique"),
             .cleModifierGroupe = QStringLiteral("caracteristiques.menu_modifier_caracteristique"),
-            .cleSupprimerGroupe = QStringLiteral("caracteristiques.menu_supprimer_caracteristique"),
-            .cleSupprimerGroupes = QStringLiteral("caracteristiques.menu_supprimer_caracteristiques_multiple"),
+            .cleSupprimerGroupe = QStringLiteral("caracteristiques.menu_supprimer"),
+            .cleSupprimerGroupes = QStringLiteral("caracteristiques.menu_supprimer_multiple"),
             .cleTitreValeurs = QStringLiteral("commun.valeurs"),
-            .cleAfficherTout = QStringLiteral("caracteristiques.afficher_toutes_valeurs"),
+            .cleAfficherTout = QStringLiteral("commun.afficher_toutes_valeurs"),
             .cleCompteurValeurs = QStringLiteral("caracteristiques.compteur_valeurs"),
             .cleAjouterValeur = QStringLiteral("caracteristiques.ajouter_valeur"),
-            .cleSelectionnerPourAjouter = QStringLiteral("caracteristiques.selectionner_caracteristique_pour_ajouter"),
+            .cleSelectionnerPourAjouter = QStringLiteral("caracteristiques.selectionner_pour_ajouter_valeur"),
             .cleModifierValeur = QStringLiteral("commun.menu_modifier_valeur"),
             .cleSupprimerValeur = QStringLiteral("caracteristiques.menu_supprimer_valeur"),
             .cleSupprimerValeurs = QStringLiteral("caracteristiques.menu_supprimer_valeurs_multiple"),
             .cleEtatVideTitre = QStringLiteral("caracteristiques.etat_vide_titre"),
             .cleEtatVideDescription = QStringLiteral("caracteristiques.etat_vide_description"),
             .cleChargement = QStringLiteral("messages_synchronisation.chargement_caracteristiques"),
+            .cleChargementValeurs = QStringLiteral("caracteristiques.chargement_valeurs"),
+            .clePuceSelection = QStringLiteral("caracteristiques.titre_caracteristique"),
             .typeCompte = QStringLiteral("caracteristiques"),
             .type = TypeSynchronisation::caracteristiques,
             .cleEtapeValeurs = QStringLiteral("commun.valeurs"),
@@ -143,18 +145,30 @@ int CaracteristiquesScreen::_nombreValeurs() const
 
 QList<LigneGrille> CaracteristiquesScreen::_lignesGroupes(qint64 idLangue) const
 {
+    return convertirCaracteristiquesEnRows(_caracteristiques, idLangue);
+}
+
+QList<LigneGrille> CaracteristiquesScreen::convertirCaracteristiquesEnRows(
+    const QList<GroupeCaracteristique>& caracteristiques, qint64 idLangue)
+{
+    // The rows of one build share their field names, in this order.
+    const auto champs = ChampsLigne::creer({QStringLiteral("Filtrer"), QStringLiteral("id_feature"),
+                                            QStringLiteral("position"), QStringLiteral("id_lang"),
+                                            QStringLiteral("name"), QStringLiteral("boutiques")});
     QList<LigneGrille> lignes;
-    lignes.reserve(_caracteristiques.size());
-    for (const GroupeCaracteristique& c : _caracteristiques) {
+    lignes.reserve(caracteristiques.size());
+    for (const GroupeCaracteristique& c : caracteristiques) {
         QStringList boutiques;
         for (qint64 id : c.shopIds)
             boutiques.append(QString::number(id));
-        lignes.append({{QStringLiteral("Filtrer"), c.idCaracteristique},
-                       {QStringLiteral("id_feature"), c.idCaracteristique},
-                       {QStringLiteral("position"), c.position},
-                       {QStringLiteral("id_lang"), idLangue},
-                       {QStringLiteral("name"), nomCaracteristiqueLangue(c, idLangue)},
-                       {QStringLiteral("boutiques"), boutiques.join(QLatin1Char(','))}});
+        LigneGrille ligne(champs);
+        ligne.definirA(0, c.idCaracteristique);
+        ligne.definirA(1, c.idCaracteristique);
+        ligne.definirA(2, c.position);
+        ligne.definirA(3, idLangue);
+        ligne.definirA(4, nomCaracteristiqueLangue(c, idLangue));
+        ligne.definirA(5, boutiques.join(QLatin1Char(',')));
+        lignes.append(std::move(ligne));
     }
     return lignes;
 }
@@ -162,14 +176,24 @@ QList<LigneGrille> CaracteristiquesScreen::_lignesGroupes(qint64 idLangue) const
 QList<LigneGrille> CaracteristiquesScreen::convertirValeursEnRows(const QList<GroupeCaracteristique>& caracteristiques,
                                                                   qint64 idLangue)
 {
+    const auto champs = ChampsLigne::creer({QStringLiteral("id_feature_value"), QStringLiteral("id_feature"),
+                                            QStringLiteral("custom"), QStringLiteral("id_lang"),
+                                            QStringLiteral("value")});
+    qsizetype nombre = 0;
+    for (const GroupeCaracteristique& c : caracteristiques)
+        nombre += c.valeurs.size();
     QList<LigneGrille> lignes;
+    lignes.reserve(nombre);
     for (const GroupeCaracteristique& c : caracteristiques) {
-        for (const ValeurCaracteristique& v : c.valeurs)
-            lignes.append({{QStringLiteral("id_feature_value"), v.idValeurCaracteristique},
-                           {QStringLiteral("id_feature"), c.idCaracteristique},
-                           {QStringLiteral("custom"), v.estPersonnalisee},
-                           {QStringLiteral("id_lang"), idLangue},
-                           {QStringLiteral("value"), texteValeurCaracteristique(v, idLangue)}});
+        for (const ValeurCaracteristique& v : c.valeurs) {
+            LigneGrille ligne(champs);
+            ligne.definirA(0, v.idValeurCaracteristique);
+            ligne.definirA(1, c.idCaracteristique);
+            ligne.definirA(2, v.estPersonnalisee);
+            ligne.definirA(3, idLangue);
+            ligne.definirA(4, texteValeurCaracteristique(v, idLangue));
+            lignes.append(std::move(ligne));
+        }
     }
     return lignes;
 }
@@ -200,73 +224,85 @@ QList<ColonneGrille> CaracteristiquesScreen::_colonnesGroupes()
 {
     const bool multiBoutique = _configurationSession().estMultiBoutique();
     QPointer<CaracteristiquesScreen> moi(this);
+    const auto surFiltre = [moi](const LigneGrille& ligne) {
+        if (!moi)
+            return;
+        const qint64 id = ligne.value(QStringLiteral("id_feature")).toLongLong();
+        moi->_chargerValeursGroupe(moi->_idSelectionne() == id ? std::nullopt : std::optional<qint64>(id));
+    };
     QList<ColonneGrille> colonnes;
     for (const QString& champ : std::as_const(*_ordreGroupes)) {
         if (champ == QLatin1String("boutiques") && !multiBoutique)
             continue;
-        if (!_visibiliteGroupes->value(champ))
-            continue;
-        const bool filtre = champ == QLatin1String("Filtrer");
-        // The shops cell opens its check menu only on an editable column.
-        const bool editable = champ == QLatin1String("name") || champ == QLatin1String("position")
-                              || champ == QLatin1String("boutiques");
-        OptionsColonne options{.type = champ == QLatin1String("name") || champ == QLatin1String("boutiques") || filtre
-                                           ? TypeColonne::texte
-                                           : TypeColonne::nombre,
-                               .width = largeurColonneGroupeValeur(champ),
-                               .minimumWidth = filtre ? 50 : (champ == QLatin1String("name") ? 150 : 60),
-                               .textAlign = champ == QLatin1String("name") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
-                               .readOnly = !editable,
-                               .allowEditing = editable,
-                               .allowSorting = !filtre && champ != QLatin1String("boutiques"),
-                               .allowFiltering = !filtre};
-        if (filtre) {
-            options.renderer = celluleFiltre(ConstantesInterface::couleurVioletFonce(), [moi](const LigneGrille& ligne) {
-                if (!moi)
-                    return;
-                const qint64 id = ligne.value(QStringLiteral("id_feature")).toLongLong();
-                moi->_chargerValeursGroupe(moi->_idSelectionne() == id ? std::nullopt : std::optional<qint64>(id));
-            });
-            options.titleRenderer = titreFiltre();
-        } else if (champ == QLatin1String("boutiques")) {
-            options.selecteurBoutiques = true;
-        } else {
-            options = HelperScreen::wrapperCelluleCombinee(options, _marques(), [champ](const LigneGrille& ligne) {
-                return HelperScreen::genererCleCellule(TypeEntite::caracteristiqueGroupe,
-                                                       ligne.value(QStringLiteral("id_feature")).toLongLong(), champ);
-            });
-        }
-        colonnes.append(HelperScreen::construireColonne(champ, filtre ? QString() : _nomColonne(true, champ), options));
+        if (_visibiliteGroupes->value(champ))
+            colonnes.append(colonneCaracteristique(champ, _nomColonne(true, champ), _marques(), surFiltre));
     }
     return colonnes;
+}
+
+ColonneGrille CaracteristiquesScreen::colonneCaracteristique(const QString& champ, const QString& titre,
+                                                             MarquesCellules* marques,
+                                                             std::function<void(const LigneGrille&)> surFiltre)
+{
+    const bool filtre = champ == QLatin1String("Filtrer");
+    // The shops cell opens its check menu only on an editable column.
+    const bool editable = champ == QLatin1String("name") || champ == QLatin1String("position")
+                          || champ == QLatin1String("boutiques");
+    OptionsColonne options{.type = champ == QLatin1String("name") || champ == QLatin1String("boutiques") || filtre
+                                       ? TypeColonne::texte
+                                       : TypeColonne::nombre,
+                           .width = largeurColonneGroupeValeur(champ),
+                           .minimumWidth = filtre ? 50 : (champ == QLatin1String("name") ? 150 : 60),
+                           .textAlign = champ == QLatin1String("name") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
+                           .readOnly = !editable,
+                           .allowEditing = editable,
+                           .allowSorting = !filtre && champ != QLatin1String("boutiques"),
+                           .allowFiltering = !filtre};
+    if (filtre) {
+        options.renderer = celluleFiltre(ConstantesInterface::couleurVioletFonce(), std::move(surFiltre));
+        options.titleRenderer = titreFiltre();
+    } else if (champ == QLatin1String("boutiques")) {
+        options.selecteurBoutiques = true;
+    } else {
+        options = HelperScreen::wrapperCelluleCombinee(options, marques, [champ](const LigneGrille& ligne) {
+            return HelperScreen::genererCleCellule(TypeEntite::caracteristiqueGroupe,
+                                                   ligne.value(QStringLiteral("id_feature")).toLongLong(), champ);
+        });
+    }
+    return HelperScreen::construireColonne(champ, filtre ? QString() : titre, options);
 }
 
 QList<ColonneGrille> CaracteristiquesScreen::_colonnesValeurs()
 {
     QList<ColonneGrille> colonnes;
     for (const QString& champ : std::as_const(*_ordreValeurs)) {
-        if (!_visibiliteValeurs->value(champ))
-            continue;
-        OptionsColonne options{.type = champ == QLatin1String("value")    ? TypeColonne::texte
-                                       : champ == QLatin1String("custom") ? TypeColonne::booleen
-                                                                          : TypeColonne::nombre,
-                               .width = largeurColonneGroupeValeur(champ),
-                               .minimumWidth = champ == QLatin1String("value") ? 150 : 80,
-                               .textAlign = champ == QLatin1String("value") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
-                               .readOnly = champ != QLatin1String("value"),
-                               .allowEditing = champ == QLatin1String("value")};
-        if (champ == QLatin1String("custom"))
-            options.renderer = RenduCellule{.peindre = [](QPainter& p, const ContexteCellule& c) {
-                const QRectF zone(c.zone.center().x() - 18, c.zone.center().y() - 10, 36, 20);
-                peindreToggleBooleen(p, zone, c.valeur.toBool() ? 1 : 0);
-            }};
-        options = HelperScreen::wrapperCelluleCombinee(options, _marques(), [champ](const LigneGrille& ligne) {
-            return HelperScreen::genererCleCellule(TypeEntite::caracteristiqueValeur,
-                                                   ligne.value(QStringLiteral("id_feature_value")).toLongLong(), champ);
-        });
-        colonnes.append(HelperScreen::construireColonne(champ, _nomColonne(false, champ), options));
+        if (_visibiliteValeurs->value(champ))
+            colonnes.append(colonneValeurCaracteristique(champ, _nomColonne(false, champ), _marques()));
     }
     return colonnes;
+}
+
+ColonneGrille CaracteristiquesScreen::colonneValeurCaracteristique(const QString& champ, const QString& titre,
+                                                                   MarquesCellules* marques)
+{
+    OptionsColonne options{.type = champ == QLatin1String("value")    ? TypeColonne::texte
+                                   : champ == QLatin1String("custom") ? TypeColonne::booleen
+                                                                      : TypeColonne::nombre,
+                           .width = largeurColonneGroupeValeur(champ),
+                           .minimumWidth = champ == QLatin1String("value") ? 150 : 80,
+                           .textAlign = champ == QLatin1String("value") ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter,
+                           .readOnly = champ != QLatin1String("value"),
+                           .allowEditing = champ == QLatin1String("value")};
+    if (champ == QLatin1String("custom"))
+        options.renderer = RenduCellule{.peindre = [](QPainter& p, const ContexteCellule& c) {
+            const QRectF zone(c.zone.center().x() - 18, c.zone.center().y() - 10, 36, 20);
+            peindreToggleBooleen(p, zone, c.valeur.toBool() ? 1 : 0);
+        }};
+    options = HelperScreen::wrapperCelluleCombinee(options, marques, [champ](const LigneGrille& ligne) {
+        return HelperScreen::genererCleCellule(TypeEntite::caracteristiqueValeur,
+                                               ligne.value(QStringLiteral("id_feature_value")).toLongLong(), champ);
+    });
+    return HelperScreen::construireColonne(champ, titre, options);
 }
 
 void CaracteristiquesScreen::_grilleGroupesChargee(GrilleDonnees* grille)
@@ -332,7 +368,7 @@ void CaracteristiquesScreen::_ouvrirDialogueAjoutValeur()
 {
     const auto selection = _idSelectionne();
     if (!selection) {
-        HelperScreen::afficherSnackBarInfo(this, traduire(QStringLiteral("caracteristiques.selectionner_caracteristique_pour_ajouter")));
+        HelperScreen::afficherSnackBarInfo(this, traduire(QStringLiteral("caracteristiques.selectionner_pour_ajouter_valeur")));
         return;
     }
     QString nom;

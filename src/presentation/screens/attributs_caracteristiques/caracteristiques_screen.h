@@ -10,6 +10,7 @@
 #include "presentation/screens/attributs_caracteristiques/page_groupes_valeurs.h"
 
 class CaracteristiquesBloc;
+class MarquesCellules;
 
 class CaracteristiquesScreen : public PageGroupesValeurs {
     Q_OBJECT
@@ -21,6 +22,14 @@ public:
     // The value rows of these features in this language: the language's record, else the first
     // record, else the value's own text.
     static QList<LigneGrille> convertirValeursEnRows(const QList<GroupeCaracteristique>& caracteristiques, qint64 idLangue);
+    // The feature rows in this language.
+    static QList<LigneGrille> convertirCaracteristiquesEnRows(const QList<GroupeCaracteristique>& caracteristiques,
+                                                              qint64 idLangue);
+    // A column of the features grid; a tap on the filter cell calls `surFiltre`.
+    static ColonneGrille colonneCaracteristique(const QString& champ, const QString& titre, MarquesCellules* marques,
+                                                std::function<void(const LigneGrille&)> surFiltre);
+    // A column of the feature values grid.
+    static ColonneGrille colonneValeurCaracteristique(const QString& champ, const QString& titre, MarquesCellules* marques);
 
 protected:
     EtatGroupesValeurs _etatCourant() const override;

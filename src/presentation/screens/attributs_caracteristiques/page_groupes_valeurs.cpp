@@ -335,7 +335,9 @@ void PageGroupesValeurs::_actualiserBandeaux()
     _bandeauValeurs.puceGroupe->setVisible(selection.has_value());
     _bandeauValeurs.effacerGroupe->setVisible(selection.has_value());
     if (selection)
-        _bandeauValeurs.puceGroupe->setText(QStringLiteral("Groupe #%1").arg(*selection));
+        _bandeauValeurs.puceGroupe->setText(
+            _p.clePuceSelection.isEmpty() ? QStringLiteral("Groupe #%1").arg(*selection)
+                                          : traduire(_p.clePuceSelection, {{QStringLiteral("id"), *selection}}));
     _bandeauValeurs.ajouter->setEnabled(selection.has_value());
     infobulleBandeau(_bandeauValeurs.ajouter, traduire(selection ? _p.cleAjouterValeur : _p.cleSelectionnerPourAjouter));
     for (bool groupes : {true, false}) {
@@ -571,7 +573,7 @@ void PageGroupesValeurs::_chargerValeursGroupe(std::optional<qint64> id)
             _p.type, QStringLiteral("Chargement des valeurs..."),
             {etapeVisuellePage(0, QStringLiteral("Recuperation"), Pictogramme::telecharger),
              etapeVisuellePage(100, QStringLiteral("Termine"), Pictogramme::succes)});
-        _feedbackValeurs->mettreAJourProgression(traduire(QStringLiteral("attributs.chargement_valeurs")), 50);
+        _feedbackValeurs->mettreAJourProgression(traduire(_p.cleChargementValeurs), 50);
     }
     _envoyerSelection(id);
 }

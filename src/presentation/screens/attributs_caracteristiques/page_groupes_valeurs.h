@@ -77,6 +77,10 @@ public:
         QString cleEtatVideTitre;
         QString cleEtatVideDescription;
         QString cleChargement;
+        // The progress text while a group's values load.
+        QString cleChargementValeurs;
+        // The selected group's chip, with "id"; empty: "Groupe #" and the id.
+        QString clePuceSelection;
         QString typeCompte;
         TypeSynchronisation type;
         QString cleEtapeValeurs;
