@@ -5,6 +5,7 @@
 #include "fixture_ecran_declinaisons.h"
 
 #include "donnees/workers/sqlite/worker_config_sqlite.h"
+#include "presentation/screens/declinaisons/cellules_declinaisons.h"
 #include "presentation/screens/declinaisons/colonnes_declinaisons.h"
 #include "presentation/screens/declinaisons/lignes_declinaisons.h"
 #include "presentation/widgets/gestionnaire_touches_application.h"
@@ -239,6 +240,100 @@ TEST_F(EcranDeclinaisonsTest, LesActionsDeLaBarreDeTitreSeParcourentAuClavierEtL
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_GT(ecran()->versionGrille(), version);
     EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("commun.filtres_vides")); }, 2000));
+}
+
+TEST(LignesDeclinaisonsTest, LesTotauxAjoutentLeProduitEtLesDatesAnciennesOuAbsentesSontUnTiret)
+{
+    Produit produit;
+    produit.idProduit = 3;
+    produit.prix = 10;
+    produit.poids = 1;
+    const struct {
+        std::optional<DateHeure> date;
+        const char* texte;
+    } dates[] = {
+        {DateHeure::local(2025, 3, 5), "05/03/2025"},
+        {DateHeure::local(2000, 1, 1), "01/01/2000"},
+        {DateHeure::local(1999, 12, 31), "-"},
+        {std::nullopt, "-"},
+    };
+    for (const auto& d : dates) {
+        DeclinaisonProduit declinaison;
+        declinaison.idDeclinaison = 8;
+        declinaison.prixAjout = 2.5;
+        declinaison.poids = 0.25;
+        declinaison.dateDisponibilite = d.date;
+        declinaison.attributs = {AttributProduit{.nomGroupeAttribut = "Taille", .nomAttribut = "M"},
+                                 AttributProduit{.nomGroupeAttribut = "Couleur", .nomPublicGroupe = "Coloris", .nomAttribut = "Rouge"}};
+        produit.declinaisons = {declinaison};
+        const LigneGrille ligne = LignesDeclinaisons::convertirDeclinaisonsEnRows(produit).first();
+        EXPECT_EQ(ligne.value("available_date").toString(), d.texte);
+        EXPECT_DOUBLE_EQ(ligne.value("final_price").toDouble(), 12.5);
+        EXPECT_DOUBLE_EQ(ligne.value("final_weight").toDouble(), 1.25);
+        EXPECT_DOUBLE_EQ(ligne.value("weight").toDouble(), 0.25);
+        EXPECT_EQ(ligne.value("attributs").toString(), "Taille: M, Coloris: Rouge");
+        EXPECT_EQ(ligne.keys().size(), 22);
+    }
+    EXPECT_EQ(CellulesDeclinaisons::texteMontant(12.5).right(2), " €");
+    EXPECT_TRUE(CellulesDeclinaisons::texteMontant(QStringLiteral("abc")).isEmpty());
+    EXPECT_EQ(LignesDeclinaisons::cleCellule(3, 8, "prixAjout"), "produit_3_8_declinaison_prixAjout");
+}
+
+TEST_F(EcranDeclinaisonsTest, UnEtatChargeGardeLaCelluleCouranteEtLeFocusEtLeDefautChoisiEnAttente)
+{
+    ASSERT_NO_FATAL_FAILURE(ouvrirEcran());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille()->celluleCourante().has_value(); }, 3000));
+    cliquerCellule(3, "reference");
+    const GrilleDonnees* avant = grille();
+    const int colonne = grille()->modele()->indiceColonne("reference");
+
+    // The same combinations again: the same grid, cell and focus; the user's default shown.
+    ecran()->noterDefautEnAttente(105);
+    const int etatsAvant = static_cast<int>(etats->etats.size());
+    blocProduits->add(RafraichirProduit{.idProduit = 6, .synchroniser = false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(etats->etats.size()) > etatsAvant
+                                             && std::holds_alternative<ProduitsCharges>(blocProduits->etat()); }, 5000));
+    patienter(std::chrono::milliseconds(50));
+    EXPECT_EQ(grille(), avant);
+    EXPECT_EQ(grille()->celluleCourante(), (PositionCellule{3, colonne}));
+    EXPECT_TRUE(grille()->isAncestorOf(QApplication::focusWidget()));
+    const auto defaut = [&](qint64 id) {
+        return grille()->modele()->ligne(grille()->ligneModele(ligneDe(id))).value("default_on").toBool();
+    };
+    EXPECT_TRUE(defaut(105));
+    EXPECT_FALSE(defaut(101));
+
+    // A new combination at the shop: a new grid, the current cell and focus carried over.
+    boutique.ajouterElement(QStringLiteral("combinations"),
+                            Ligne{{"id", 141}, {"id_product", 6}, {"reference", "B-141"}, {"price", "0.000000"},
+                                  {"minimal_quantity", 1}, {"default_on", "0"},
+                                  {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    boutique.ajouterAssociation(QStringLiteral("products"), 6, QStringLiteral("combinations"), QVariant::fromValue(Ligne{{"id", 141}}));
+    const qint64 idCourant = grille()->modele()->ligne(grille()->ligneModele(3)).value("id_declinaison").toLongLong();
+    blocProduits->add(RafraichirProduit{.idProduit = 6, .synchroniser = true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille() && grille()->nombreLignes() == nombreDeclinaisons + 1; }, 10000));
+    EXPECT_NE(grille(), avant);
+    ASSERT_TRUE(grille()->celluleCourante());
+    EXPECT_EQ(grille()->modele()->ligne(grille()->ligneModele(grille()->celluleCourante()->ligne)).value("id_declinaison").toLongLong(),
+              idCourant);
+    EXPECT_EQ(grille()->modele()->colonne(grille()->celluleCourante()->colonne).champ, "reference");
+    EXPECT_TRUE(grille()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(ecran()->findChild<QLabel*>("badgeDeclinaisons")->text(), "41 déclinaisons");
+}
+
+TEST_F(EcranDeclinaisonsTest, UneDeclinaisonAjouteeEstAnnonceeEtCiblee)
+{
+    ASSERT_NO_FATAL_FAILURE(ouvrirEcran());
+    ecran()->noterAjoutEnAttente();
+    boutique.ajouterElement(QStringLiteral("combinations"),
+                            Ligne{{"id", 141}, {"id_product", 6}, {"reference", "B-141"}, {"price", "0.000000"},
+                                  {"minimal_quantity", 1}, {"default_on", "0"},
+                                  {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    boutique.ajouterAssociation(QStringLiteral("products"), 6, QStringLiteral("combinations"), QVariant::fromValue(Ligne{{"id", 141}}));
+    blocProduits->add(RafraichirProduit{.idProduit = 6, .synchroniser = true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille() && grille()->nombreLignes() == nombreDeclinaisons + 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("produits.declinaison_ajoutee")); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grille()->celluleCourante() && grille()->celluleCourante()->ligne == ligneDe(141); }, 2000));
 }
 
 } // namespace

@@ -238,8 +238,10 @@ void EcranSelectionDeclinaisons::_appliquerEtat(const ProduitsState& etat)
 {
     if (const auto* charge = std::get_if<ProduitsCharges>(&etat))
         _surProduitsCharges(*charge);
-    else if (const auto* erreur = std::get_if<ProduitsErreur>(&etat))
+    else if (const auto* erreur = std::get_if<ProduitsErreur>(&etat)) {
+        _ajoutEnAttente = false;
         HelperScreen::afficherSnackBarErreur(this, erreur->message);
+    }
     else if (const auto* avertissement = std::get_if<ProduitsAvertissement>(&etat))
         HelperScreen::afficherSnackBarWarning(this, avertissement->message);
 }
@@ -275,13 +277,15 @@ void EcranSelectionDeclinaisons::_surProduitsCharges(const ProduitsCharges& char
     _produitActuel = std::move(produit);
     std::optional<qint64> nouveauSeul;
     if (_ajoutEnAttente) {
-        _ajoutEnAttente = false;
         QList<qint64> nouveaux;
         for (const DeclinaisonProduit& d : _produitActuel.declinaisons) {
             if (!_idsAvantAjout.contains(d.idDeclinaison))
                 nouveaux.append(d.idDeclinaison);
         }
+        // A loaded state of another origin may come first: the addition waits for its own, or
+        // for its error.
         if (!nouveaux.isEmpty()) {
+            _ajoutEnAttente = false;
             HelperScreen::afficherSnackBarSucces(this, traduire(QStringLiteral("produits.declinaison_ajoutee")));
             if (_produitActuel.declinaisons.size() == 1 && !_produitActuel.declinaisons.first().estParDefaut)
                 nouveauSeul = _produitActuel.declinaisons.first().idDeclinaison;

@@ -70,8 +70,8 @@ public:
     void definirDialogueOuvert(bool ouvert) { _dialogueOuvert = ouvert; }
     void definirDialogueRollbackOuvert(bool ouvert) { _dialogueRollbackOuvert = ouvert; }
     bool dialogueOuvert() const { return _dialogueOuvert || _dialogueRollbackOuvert; }
-    // An addition was sent: the next loaded state announces, targets (and makes default when
-    // alone) the combinations that were not there.
+    // An addition was sent: the first loaded state bringing combinations that were not there
+    // announces and targets them (and makes a sole one the default); an error ends the wait.
     void noterAjoutEnAttente();
     // The user's default choice, shown until a loaded state flags it.
     void noterDefautEnAttente(qint64 idDeclinaison) { _idDefautEnAttente = idDeclinaison; }
