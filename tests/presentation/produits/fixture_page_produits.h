@@ -19,6 +19,7 @@
 #include "presentation/screens/produits/produits_screen.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/hote_snackbars.h"
+#include "presentation/widgets/navigation/navigateur_pages.h"
 #include "services/categories/fixture_categories.h"
 #include "services/data_management/service_prix_speciaux.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
@@ -26,6 +27,7 @@
 #include "support/double_boutique_catalogue.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -82,7 +84,11 @@ protected:
             .attributs = std::make_shared<AttributsBloc>(obtenirInstance<ServiceAttributs>()),
             .caracteristiques = std::make_shared<CaracteristiquesBloc>(obtenirInstance<ServiceCaracteristiques>()),
             .serveur = std::make_shared<ServeurBloc>()});
-        colonne->addWidget(page);
+        // As in the application: the page in a stack whose navigator pushes full pages over it.
+        pile = new QStackedWidget(fenetre);
+        navigateur = new NavigateurPages(pile);
+        pile->addWidget(page);
+        colonne->addWidget(pile);
         etats = std::make_unique<EnregistreurEtats<ProduitsBloc>>(*blocProduits);
         fenetre->resize(1300, 700);
         fenetre->show();
@@ -170,6 +176,8 @@ protected:
     Serveur serveur;
     QWidget* fenetre = nullptr;
     ProduitsScreen* page = nullptr;
+    QStackedWidget* pile = nullptr;
+    NavigateurPages* navigateur = nullptr;
     std::shared_ptr<ProduitsBloc> blocProduits;
     std::shared_ptr<CategorieBloc> blocCategories;
     std::unique_ptr<EnregistreurEtats<ProduitsBloc>> etats;

@@ -67,6 +67,7 @@
 #include <QRadioButton>
 #include "presentation/screens/produits/volet_categories.h"
 #include "presentation/screens/produits/vues_colonnes_produits.h"
+#include "presentation/screens/declinaisons/ecran_selection_declinaisons.h"
 #include "services/utils/service_navigation.h"
 #include "support/double_boutique_produits.h"
 #include "presentation/widgets/editeur_html/controles_tableau.h"
@@ -166,6 +167,7 @@
 #include "presentation/screens/declinaisons/dialog_selection_attributs.h"
 #include "presentation/screens/declinaisons/dialog_selection_features.h"
 #include "services/data_management/service_attributs.h"
+#include "services/data_management/service_produits.h"
 #include "services/data_management/service_caracteristiques.h"
 
 namespace capture_ecran {
@@ -2290,6 +2292,93 @@ QImage dessinerSelectionCaracteristiques(ApplicationQuorbelin& racine, tests::Do
     return dessinerDialogSelection(racine, new DialogSelectionFeatures(bloc, initiales, &racine));
 }
 
+// The combinations page of a product of the local store: long attribute labels, amounts,
+// weights, dates (one before 2000), the low-stock switches and the default star.
+QImage dessinerDeclinaisons()
+{
+    Produit p;
+    p.idProduit = 300;
+    p.nom = QStringLiteral("Tablier de cuisine en lin lavé");
+    p.prix = 24.9;
+    p.poids = 0.35;
+    p.dateCreation = DateHeure::local(2025, 1, 1);
+    p.langues = {ProduitLangue{.idProduit = p.idProduit, .idLangue = 1, .nom = p.nom}};
+    const QStringList tailles{QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL")};
+    const QStringList couleurs{QStringLiteral("Bleu nuit"), QStringLiteral("Terracotta délavé"),
+                               QStringLiteral("Vert sauge très clair, teinture végétale")};
+    for (int i = 0; i < 9; ++i) {
+        DeclinaisonProduit d;
+        d.idDeclinaison = 3000 + i;
+        d.idProduit = p.idProduit;
+        d.reference = QStringLiteral("TAB-LIN-%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        if (i % 2 == 0)
+            d.ean13 = QStringLiteral("37601234%1").arg(5000 + i);
+        d.prixAjout = (i % 3) * 2.5;
+        d.prixAchat = 11 + i % 3;
+        d.poids = (i % 4) * 0.05;
+        d.stock = (i * 7) % 25;
+        d.quantiteMinimale = 1;
+        d.seuilStockBas = 3;
+        d.alerteStockBas = i % 3 == 0;
+        d.estParDefaut = i == 0;
+        d.referenceFournisseur = i % 2 ? QStringLiteral("LIN-FR-%1").arg(i) : QString();
+        d.emplacement = i < 3 ? QStringLiteral("Allée B, étagère 4") : QString();
+        if (i % 3 == 1)
+            d.dateDisponibilite = DateHeure::local(2025, 3, 5 + i);
+        else if (i == 5)
+            d.dateDisponibilite = DateHeure::local(1999, 12, 31);
+        AttributProduit taille{.idAttribut = 10 + i % 4, .idGroupeAttribut = 1, .nomGroupeAttribut = QStringLiteral("Taille"),
+                               .nomPublicGroupe = QStringLiteral("Taille"), .nomAttribut = tailles.at(i % 4)};
+        AttributProduit couleur{.idAttribut = 20 + i % 3, .idGroupeAttribut = 2, .nomGroupeAttribut = QStringLiteral("Couleur"),
+                                .nomPublicGroupe = QStringLiteral("Coloris"), .nomAttribut = couleurs.at(i % 3)};
+        d.attributs = {taille, couleur};
+        p.declinaisons.append(d);
+    }
+    const auto base = obtenirInstance<WorkerSqlite>()->database();
+    QString erreur = executer(std::make_shared<WorkerProduitSqlite>(base, obtenirInstance<ServiceDebug>())->sauvegarderProduits({p}));
+    // The attribute names the local store reads the labels from, in both shop languages.
+    for (qint64 langue : {1, 2}) {
+        for (const AttributProduit& a : p.declinaisons.first().attributs + p.declinaisons.at(1).attributs
+                                            + p.declinaisons.at(2).attributs + p.declinaisons.at(3).attributs) {
+            if (!erreur.isEmpty())
+                break;
+            erreur = executer(executerSqlCapture(
+                base, QStringLiteral("INSERT OR REPLACE INTO ps_attribute (id_attribute, id_attribute_group) VALUES (?, ?)"),
+                {a.idAttribut, a.idGroupeAttribut}));
+            if (erreur.isEmpty())
+                erreur = executer(executerSqlCapture(
+                    base, QStringLiteral("INSERT OR REPLACE INTO ps_attribute_lang (id_attribute, id_lang, name) VALUES (?, ?, ?)"),
+                    {a.idAttribut, langue, a.nomAttribut}));
+            if (erreur.isEmpty())
+                erreur = executer(executerSqlCapture(
+                    base,
+                    QStringLiteral("INSERT OR REPLACE INTO ps_attribute_group_lang (id_attribute_group, id_lang, name, public_name) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    {a.idGroupeAttribut, langue, a.nomGroupeAttribut, a.nomPublicGroupe}));
+        }
+    }
+    if (!erreur.isEmpty())
+        echouer(QStringLiteral("produit local: ") + erreur);
+    QMainWindow fenetre;
+    auto* ecran = new EcranSelectionDeclinaisons(
+        EcranSelectionDeclinaisons::Blocs{.produits = std::make_shared<ProduitsBloc>(obtenirInstance<ServiceProduits>()),
+                                          .attributs = std::make_shared<AttributsBloc>(obtenirInstance<ServiceAttributs>())},
+        p, {}, 3004);
+    // The columns whose drawings are the page's own, besides the fixed ones.
+    ecran->modeleColonnes().montrerSeulement({QStringLiteral("reference"), QStringLiteral("price"), QStringLiteral("final_price"),
+                                              QStringLiteral("weight"), QStringLiteral("final_weight"), QStringLiteral("quantity"),
+                                              QStringLiteral("low_stock_alert"), QStringLiteral("supplier_reference"),
+                                              QStringLiteral("location"), QStringLiteral("available_date")});
+    ecran->reconstruireGrille();
+    fenetre.setCentralWidget(ecran);
+    fenetre.resize(1500, 560);
+    fenetre.show();
+    laisserReposer();
+    QTest::qWait(400);
+    laisserReposer();
+    return fenetre.grab().toImage();
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -2365,6 +2454,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("selection_attributs"), [&] { return dessinerSelectionAttributs(*racine, *double_); }},
         {QStringLiteral("selection_caracteristiques"), [&] { return dessinerSelectionCaracteristiques(*racine, *double_); }},
         {QStringLiteral("marque_editeur"), [&] { return dessinerEditeurMarque(*racine, *double_); }},
+        {QStringLiteral("declinaisons"), [&] { return dessinerDeclinaisons(); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

@@ -7,11 +7,13 @@
 #include "presentation/blocs/fournisseurs_bloc.h"
 #include "presentation/blocs/marques_bloc.h"
 #include "presentation/blocs/produits_bloc.h"
+#include "presentation/screens/declinaisons/ecran_selection_declinaisons.h"
 #include "presentation/screens/produits/cache_prix_speciaux.h"
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/dialog_description_produit.h"
 #include "presentation/screens/produits/dialog_images_produit.h"
 #include "presentation/screens/produits/dialog_prix_speciaux.h"
+#include "presentation/screens/produits/edition_cellule_produit.h"
 #include "presentation/screens/produits/grille_produits.h"
 #include "presentation/screens/produits/produits_screen.h"
 
@@ -27,6 +29,7 @@
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
+#include "presentation/widgets/navigation/navigateur_pages.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_serveurs.h"
@@ -199,6 +202,38 @@ void ProduitsScreen::_ouvrirDialogPrixSpeciaux(const Produit& produit, std::opti
         .idDeclinaison = declinaison ? declinaison->idDeclinaison : 0,
         .sousTitre = declinaison ? nomAvecDeclinaison(produit, *declinaison, langue) : produit.lireNom(langue)};
     demarrerDetache(_attendrePrixSpeciaux(QPointer<ProduitsScreen>(this), std::move(parametres)));
+}
+
+void ProduitsScreen::_ouvrirDeclinaisons(const Produit& produit, const std::optional<DeclinaisonProduit>& declinaison,
+                                         std::function<void()> fin)
+{
+    NavigateurPages* navigateur = NavigateurPages::de(this);
+    if (!navigateur) {
+        fin();
+        return;
+    }
+    QPointer<ProduitsScreen> page(this);
+    const qint64 idProduit = produit.idProduit;
+    // A new set of values of a combination is journalled here, against the combination's
+    // values in the page's list.
+    const auto attributsModifies = [page, idProduit](qint64 idDeclinaison, QList<AttributProduit> attributs) {
+        if (!page)
+            return;
+        QList<AttributProduit> anciens;
+        if (const Produit* p = page->_grilleProduits->cellules()->produit(idProduit)) {
+            for (const DeclinaisonProduit& d : p->declinaisons) {
+                if (d.idDeclinaison == idDeclinaison)
+                    anciens = d.attributs;
+            }
+        }
+        page->_edition->modifierProduitParChamp(idProduit, QStringLiteral("attributs"), QVariant::fromValue(anciens),
+                                                QVariant::fromValue(attributs), idDeclinaison);
+    };
+    auto* ecran = new EcranSelectionDeclinaisons(
+        EcranSelectionDeclinaisons::Blocs{.produits = _blocs.produits, .attributs = _blocs.attributs}, produit,
+        attributsModifies, declinaison ? std::optional<qint64>(declinaison->idDeclinaison) : std::nullopt);
+    connect(ecran, &QObject::destroyed, this, [fin = std::move(fin)] { fin(); });
+    navigateur->empiler(ecran);
 }
 
 QCoro::Task<> ProduitsScreen::_attendrePrixSpeciaux(QPointer<ProduitsScreen> page, ParametresPrixSpeciaux parametres)

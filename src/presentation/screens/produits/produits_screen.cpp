@@ -301,6 +301,12 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                                                                 const PopupsProduits::Fin&) {
                                                _edition->ouvrirSelecteurCategories(produit);
                                            },
+                                           // The combinations page releases the cells' flag when it is gone.
+                                           .attributs = [this](const Produit& produit,
+                                                               std::optional<DeclinaisonProduit> declinaison,
+                                                               PopupsProduits::Fin fin) {
+                                               _ouvrirDeclinaisons(produit, declinaison, std::move(fin));
+                                           },
                                            // The feature dialog releases the cells' flag itself when it closes.
                                            .caracteristiques = [this](const Produit& produit,
                                                                       const std::optional<DeclinaisonProduit>&,

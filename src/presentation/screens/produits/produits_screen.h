@@ -157,6 +157,10 @@ private:
     void _gererActionMenu(const QString& valeur);
     void _gererChoixLigne(const QString& valeur, const Produit& produit, const std::optional<DeclinaisonProduit>& declinaison);
     void _ouvrirDialogPrixSpeciaux(const Produit& produit, std::optional<DeclinaisonProduit> declinaison);
+    // The combinations page pushed over this one, on the row's combination when it has one;
+    // `fin` when it is gone.
+    void _ouvrirDeclinaisons(const Produit& produit, const std::optional<DeclinaisonProduit>& declinaison,
+                             std::function<void()> fin);
     void _ouvrirDialogImages(const Produit& produit);
     void _enregistrerDescriptions(const Produit& produit, bool estDescriptionCourte, const TextesParLangue& textes);
     void _supprimerProduitsSelectionnes();

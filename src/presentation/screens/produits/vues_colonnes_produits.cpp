@@ -1,8 +1,6 @@
 #include "presentation/screens/produits/vues_colonnes_produits.h"
 
 #include "config/constantes_interface.h"
-#include "donnees/workers/sqlite/worker_config_sqlite.h"
-#include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/json_ordonne.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/map_ordonnee.h"
@@ -10,6 +8,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/screens/produits/colonnes_produits.h"
 #include "presentation/screens/produits/grille_produits.h"
+#include "presentation/screens/produits/stockage_vues_colonnes.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -71,11 +70,6 @@ const QStringList& ordreVueDefaut()
 const QString valeurChargerDefaut = QStringLiteral("charger_defaut");
 const QString valeurSauvegarderDefaut = QStringLiteral("sauvegarder_defaut");
 const QString proprieteValeurVue = QStringLiteral("valeurVue");
-
-std::shared_ptr<WorkerConfigSqlite> reglagesVues()
-{
-    return std::make_shared<WorkerConfigSqlite>(obtenirInstance<WorkerSqlite>()->database());
-}
 
 } // namespace
 
@@ -202,16 +196,15 @@ void VuesColonnesProduits::chargerVueDefaut(bool afficherFeedback)
 
 QCoro::Task<> VuesColonnesProduits::_charger(QPointer<VuesColonnesProduits> moi, bool afficherFeedback)
 {
-    // A failing store is not the page's to report: it reaches the unhandled-error report.
-    const std::shared_ptr<WorkerConfigSqlite> reglages = reglagesVues();
-    const std::optional<QString> texte = co_await reglages->lireConfig(cleVueDefaut);
+    const QString cle = cleVueDefaut;
+    const std::optional<QString> texte = co_await StockageVuesColonnes::lire(cle);
     if (!moi)
         co_return;
     const auto aucune = [&moi, afficherFeedback] {
         if (afficherFeedback)
             HelperScreen::afficherSnackBarWarning(moi->_page.page, traduire(QStringLiteral("produits.vue_defaut_aucune")));
     };
-    if (!texte || texte->isEmpty()) {
+    if (!texte) {
         aucune();
         co_return;
     }
@@ -252,9 +245,9 @@ void VuesColonnesProduits::sauvegarderVueDefaut()
 
 QCoro::Task<> VuesColonnesProduits::_sauvegarder(QPointer<VuesColonnesProduits> moi)
 {
-    const QString json = QString::fromUtf8(jsonVueDefaut(moi->_page.grille->modeleColonnes(), moi->_page.modeFiltreCategorie()));
-    const std::shared_ptr<WorkerConfigSqlite> reglages = reglagesVues();
-    co_await reglages->sauvegarderConfig(cleVueDefaut, json, QStringLiteral("json"));
+    const QByteArray json = jsonVueDefaut(moi->_page.grille->modeleColonnes(), moi->_page.modeFiltreCategorie());
+    const QString cle = cleVueDefaut;
+    co_await StockageVuesColonnes::ecrire(cle, json);
     if (moi)
         HelperScreen::afficherSnackBarSucces(moi->_page.page, traduire(QStringLiteral("produits.vue_defaut_sauvegardee")));
 }
