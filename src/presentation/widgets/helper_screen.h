@@ -149,6 +149,8 @@ public:
     static QCoro::Task<> gererSoumissionCellule(
         ChangementCellule changement,
         std::function<QCoro::Task<>(qint64 id, QString champ, QVariant ancienne, QVariant nouvelle)> surChangement);
+    // A number typed in a cell, "," read as "."; none when it is no finite number.
+    static std::optional<double> lireDecimal(const QString& texte);
 
     // Cell keys and change marks. A key is the entity kind's name, the id, the combination id
     // when there is one, and the journalled field, joined by "_" ("produit_12_34_declinaison_prixAjout").

@@ -202,3 +202,14 @@ QCoro::Task<> HelperScreen::gererSoumissionCellule(
     }
     co_await surChangement(id, changement.champ, changement.ancienneValeur, changement.nouvelleValeur);
 }
+
+std::optional<double> HelperScreen::lireDecimal(const QString& texte)
+{
+    QString t = texte.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double valeur = t.toDouble(&ok);
+    if (!ok || !std::isfinite(valeur))
+        return std::nullopt;
+    return valeur;
+}

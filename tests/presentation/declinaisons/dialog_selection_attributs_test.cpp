@@ -145,5 +145,26 @@ TEST_F(DialogSelectionAttributsTest, EtatChargeRameneLesValeursInitialesEtAnnule
     EXPECT_FALSE(reponse->has_value());
 }
 
+TEST_F(DialogSelectionAttributsTest, LeClavierCommenceSurLesCartesEtFinitSurLesBoutons)
+{
+    DialogSelectionAttributs* d = ouvrir({AttributProduit{.idAttribut = 10}});
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->carte(1), nullptr);
+    QApplication::setActiveWindow(d);
+    // Opened ready, the keyboard is on the first card, not on a button.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+    QWidget* premier = QApplication::focusWidget();
+    EXPECT_TRUE(d->carte(1)->isAncestorOf(premier)) << premier->metaObject()->className();
+
+    // Tab: the card's list, the adding drop-down, then "Annuler" and "Valider".
+    QList<QWidget*> parcours;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        parcours.append(QApplication::focusWidget());
+    }
+    const QList<QWidget*> attendu{d->listeValeurs(1), d->listeAjout(), d->boutonAnnuler(), d->boutonValider()};
+    EXPECT_EQ(parcours, attendu);
+}
+
 } // namespace
 } // namespace tests

@@ -1,6 +1,7 @@
 #include "presentation/screens/declinaisons/cellules_declinaisons.h"
 
 #include "config/constantes_interface.h"
+#include "presentation/screens/declinaisons/cellule_par_defaut_interactif.h"
 #include "presentation/screens/declinaisons/lignes_declinaisons.h"
 #include "presentation/screens/declinaisons/rappels_edition_declinaisons.h"
 #include "presentation/widgets/grille/marques_cellules.h"
@@ -11,15 +12,12 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
-#include <QtMath>
 
 namespace {
 
 using Genre = GenreCelluleDeclinaison;
 
 constexpr int taillePoliceDeclinaison = 13;
-const QColor grisEtoile(0x61, 0x61, 0x61);
 
 bool estNombreDeclinaison(const QVariant& valeur)
 {
@@ -47,23 +45,6 @@ void peindreTexteDeclinaison(QPainter& peintre, const ContexteCellule& contexte,
                      QFontMetrics(police).elidedText(texte, Qt::ElideRight, zone.width()));
 }
 
-// A five-pointed star of `rayon` around `centre`.
-QPainterPath cheminEtoile(QPointF centre, qreal rayon)
-{
-    QPainterPath chemin;
-    for (int i = 0; i < 10; ++i) {
-        const qreal r = i % 2 == 0 ? rayon : rayon * 0.45;
-        const qreal angle = -M_PI / 2 + i * M_PI / 5;
-        const QPointF point(centre.x() + r * qCos(angle), centre.y() + r * qSin(angle));
-        if (i == 0)
-            chemin.moveTo(point);
-        else
-            chemin.lineTo(point);
-    }
-    chemin.closeSubpath();
-    return chemin;
-}
-
 // "dd/MM/yyyy" as a sortable number; "-" and empty first.
 QVariant cleTriDate(const LigneGrille& ligne)
 {
@@ -79,7 +60,8 @@ CellulesDeclinaisons::CellulesDeclinaisons(MarquesCellules* marques, std::functi
       _marques(marques),
       _idProduit(std::move(idProduit)),
       _rappels(rappels),
-      _toggleArme(std::make_shared<CelluleArmee>())
+      _toggleArme(std::make_shared<CelluleArmee>()),
+      _etoile(new CelluleParDefautInteractif(QStringLiteral("default_on"), QStringLiteral("id_declinaison"), this))
 {
     connect(_toggleArme.get(), &CelluleArmee::redessinerDemande, this, &CellulesDeclinaisons::redessinerDemande);
 }
@@ -178,21 +160,10 @@ RenduCellule CellulesDeclinaisons::_renduMontant(const QString& champ, bool fina
 RenduCellule CellulesDeclinaisons::_renduEtoile()
 {
     QPointer<CellulesDeclinaisons> moi(this);
-    RenduCellule rendu;
-    rendu.peindre = [](QPainter& peintre, const ContexteCellule& contexte) {
-        const bool defaut = contexte.valeur.toBool();
-        peintre.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath chemin = cheminEtoile(QRectF(contexte.zone).center(), 9);
-        const QColor couleur = defaut ? ConstantesInterface::couleurBleuFonce() : grisEtoile;
-        peintre.setPen(QPen(couleur, 1.5));
-        peintre.setBrush(defaut ? QBrush(couleur) : QBrush(Qt::NoBrush));
-        peintre.drawPath(chemin);
-    };
-    rendu.surClic = [moi](const LigneGrille& ligne) {
+    return _etoile->rendu({}, [moi](const LigneGrille& ligne) {
         if (moi && moi->_rappels && moi->_rappels->definirParDefaut)
             moi->_rappels->definirParDefaut(idDeclinaison(ligne));
-    };
-    return rendu;
+    });
 }
 
 RenduCellule CellulesDeclinaisons::_renduAttributs()

@@ -17,6 +17,7 @@
 #include <memory>
 
 class CelluleArmee;
+class CelluleParDefautInteractif;
 class MarquesCellules;
 struct RappelsEditionDeclinaisons;
 
@@ -36,6 +37,8 @@ public:
     const std::shared_ptr<CelluleArmee>& toggleArme() const { return _toggleArme; }
     // The value a low-stock switch shows after the user changed it, until the page closes.
     const QHash<QString, bool>& booleensModifies() const { return _booleensModifies; }
+    // The stars, which follow the pointer over the grid.
+    CelluleParDefautInteractif* etoile() const { return _etoile; }
 
     // "12,50 €" in the interface's locale; empty for a value that is not a number.
     static QString texteMontant(const QVariant& valeur);
@@ -56,4 +59,5 @@ private:
     const RappelsEditionDeclinaisons* _rappels;
     std::shared_ptr<CelluleArmee> _toggleArme;
     QHash<QString, bool> _booleensModifies;
+    CelluleParDefautInteractif* _etoile;
 };

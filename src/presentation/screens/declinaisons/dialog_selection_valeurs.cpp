@@ -122,6 +122,31 @@ void DialogSelectionValeurs::_redessiner()
         colonne->addStretch();
     _pile->insertWidget(pageSelectionContenu, _contenu);
     _pile->setCurrentIndex(pageSelectionContenu);
+    _ordonnerTabulation();
+}
+
+void DialogSelectionValeurs::_ordonnerTabulation()
+{
+    // The buttons were made before any body: without this, Tab reached them before the cards.
+    QWidget* premier = nullptr;
+    QWidget* dernier = nullptr;
+    for (QWidget* w = _contenu->nextInFocusChain(); w && w != _contenu && _contenu->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        // The scrolling area itself is no control to start on.
+        if (!premier && w != _zoneCartes)
+            premier = w;
+        dernier = w;
+    }
+    if (!dernier)
+        return;
+    setTabOrder(dernier, _annuler);
+    setTabOrder(_annuler, _valider);
+    // The first body after the loading: the keyboard starts on the cards, not on a button.
+    QWidget* focus = focusWidget();
+    if (!_premierCorpsAffiche && (!focus || focus == _annuler || focus == _valider))
+        premier->setFocus(Qt::TabFocusReason);
+    _premierCorpsAffiche = true;
 }
 
 QLabel* DialogSelectionValeurs::_entete(const QString& cle)

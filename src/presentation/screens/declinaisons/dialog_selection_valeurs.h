@@ -54,10 +54,13 @@ protected:
 
 private:
     void _retraduire();
+    // Tab goes through the cards and the adding drop-down, then the buttons.
+    void _ordonnerTabulation();
 
     const QString _cleTitre;
     bool _chargement = true;
     bool _ferme = false;
+    bool _premierCorpsAffiche = false;
     QLabel* _titre;
     QStackedWidget* _pile;
     QWidget* _contenu = nullptr;

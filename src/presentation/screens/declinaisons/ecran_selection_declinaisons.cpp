@@ -5,7 +5,9 @@
 #include "plateforme/traductions.h"
 #include "presentation/blocs/helper_operations_bloc.h"
 #include "presentation/blocs/produits_bloc.h"
+#include "presentation/screens/declinaisons/cellule_par_defaut_interactif.h"
 #include "presentation/screens/declinaisons/cellules_declinaisons.h"
+#include "presentation/screens/declinaisons/edition_page_declinaisons.h"
 #include "presentation/screens/declinaisons/lignes_declinaisons.h"
 #include "presentation/screens/declinaisons/vues_colonnes_declinaisons.h"
 #include "presentation/widgets/gestionnaire_touches_application.h"
@@ -105,6 +107,7 @@ EcranSelectionDeclinaisons::EcranSelectionDeclinaisons(Blocs blocs, Produit prod
     _idTouches = GestionnaireTouchesApplication::ajouter([moi](QKeyEvent* evenement) {
         return moi && moi->_gererTouches(evenement);
     });
+    brancherEditionDeclinaisons(this);
 }
 
 EcranSelectionDeclinaisons::~EcranSelectionDeclinaisons()
@@ -379,6 +382,7 @@ void EcranSelectionDeclinaisons::_construireGrille()
 void EcranSelectionDeclinaisons::_surGrilleChargee(GrilleDonnees* grille)
 {
     _grille = grille;
+    _cellules->etoile()->suivre(grille);
     connect(grille, &GrilleDonnees::menuColonneDemande, this,
             [this](const QString& champ, const QPoint& position) { _vues->afficherMenuContextuelColonne(position, champ); });
     QItemSelectionModel* selection = grille->vuePrincipale()->selectionModel();

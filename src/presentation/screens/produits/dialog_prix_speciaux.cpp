@@ -11,13 +11,12 @@
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/selecteur_date.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_prix_speciaux.h"
 #include "services/utils/service_debug.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,40 +46,6 @@ double lireReduction(const QString& texte)
     bool ok = false;
     const double valeur = QString(texte).replace(u',', u'.').toDouble(&ok);
     return ok ? valeur : 0.0;
-}
-
-// The picker of one date: a calendar between two days, opened on `initiale` (brought inside
-// them). Nothing when cancelled.
-QCoro::Task<std::optional<QDate>> choisirDate(QWidget* parent, QString titre, QDate minimum, QDate initiale, QDate maximum)
-{
-    auto* dialogue = new QDialog(parent);
-    dialogue->setObjectName(QStringLiteral("selecteurDate"));
-    dialogue->setWindowTitle(titre);
-    auto* colonne = new QVBoxLayout(dialogue);
-    auto* calendrier = new QCalendarWidget(dialogue);
-    calendrier->setObjectName(QStringLiteral("calendrier"));
-    calendrier->setDateRange(minimum, maximum);
-    calendrier->setSelectedDate(std::clamp(initiale, minimum, std::max(minimum, maximum)));
-    calendrier->setGridVisible(true);
-    colonne->addWidget(calendrier);
-    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialogue);
-    boutons->button(QDialogButtonBox::Cancel)->setText(traduire(QStringLiteral("commun.annuler")));
-    QObject::connect(boutons, &QDialogButtonBox::accepted, dialogue, &QDialog::accept);
-    QObject::connect(boutons, &QDialogButtonBox::rejected, dialogue, &QDialog::reject);
-    // Enter (or a double click) on a day picks it.
-    QObject::connect(calendrier, &QCalendarWidget::activated, dialogue, &QDialog::accept);
-    colonne->addWidget(boutons);
-    dialogue->open();
-    calendrier->setFocus();
-    AttenteFermeture fermeture(dialogue);
-    const std::optional<int> resultat = co_await fermeture;
-    if (!resultat)
-        co_return std::nullopt;
-    const QDate choisie = calendrier->selectedDate();
-    dialogue->deleteLater();
-    if (*resultat != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return choisie;
 }
 
 QLabel* libelleErreur(const char* nom, QWidget* parent)

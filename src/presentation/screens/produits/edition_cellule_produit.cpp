@@ -52,11 +52,7 @@ const QSet<QString>& champsDeclinaisonEdition()
 
 double decimalEdition(const QString& texte)
 {
-    QString t = texte.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double valeur = t.toDouble(&ok);
-    return ok && std::isfinite(valeur) ? valeur : 0.0;
+    return HelperScreen::lireDecimal(texte).value_or(0.0);
 }
 
 double arrondiEdition(double valeur)
