@@ -6,6 +6,9 @@
 #include "entites/serveur.h"
 #include "plateforme/taches.h"
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_fournisseur.h"
+#include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
+#include "presentation/widgets/selecteurs/face_selecteur.h"
+#include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "presentation/widgets/gestionnaire_suppression_globale.h"
@@ -116,6 +119,50 @@ protected:
         QApplication::processEvents();
     }
 
+    // A key press on the confirmation dialog's yes or no button.
+    void repondreConfirmation(bool oui)
+    {
+        QPushButton* bouton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::allWidgets()) {
+                auto* b = qobject_cast<QPushButton*>(w);
+                if (b && b->isVisible()
+                    && b->objectName() == QLatin1String(oui ? DialogConfirmation::nomBoutonConfirmer : DialogConfirmation::nomBoutonRefuser))
+                    bouton = b;
+            }
+            return bouton != nullptr;
+        }, 5000));
+        bouton->setFocus();
+        QTest::keyClick(bouton, Qt::Key_Space);
+        QApplication::processEvents();
+    }
+
+    QString cheminApi(Sorte sorte) const
+    {
+        return sorte == Sorte::marques ? QStringLiteral("/api/manufacturers") : QStringLiteral("/api/suppliers");
+    }
+
+    QString ressource(Sorte sorte) const { return sorte == Sorte::marques ? QStringLiteral("manufacturers") : QStringLiteral("suppliers"); }
+
+    // The edit dialog of the entity, from its row menu, its countries read for a supplier.
+    QDialog* ouvrirEdition(Sorte sorte, qint64 id)
+    {
+        const QString valeur = sorte == Sorte::marques ? QStringLiteral("modifier_marque") : QStringLiteral("modifier_fournisseur");
+        avecMenuLigne(id, [&](QMenu* menu) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action(menu, valeur)).center());
+        });
+        const QString nom = sorte == Sorte::marques ? QStringLiteral("dialogAjoutMarque") : QStringLiteral("dialogAjoutFournisseur");
+        QDialog* dialogue = nullptr;
+        const bool pret = QTest::qWaitFor([&] {
+            dialogue = page->findChild<QDialog*>(nom);
+            if (!dialogue || !dialogue->isVisible())
+                return false;
+            auto* f = qobject_cast<DialogAjoutFournisseur*>(dialogue);
+            return !f || !f->chargementPays();
+        }, 8000);
+        return pret ? dialogue : nullptr;
+    }
+
     void ctrl(Qt::Key touche)
     {
         QWidget* cible = QApplication::focusWidget() ? QApplication::focusWidget() : vue();
@@ -143,6 +190,7 @@ TEST_P(ActionsCatalogueParSorteTest, CtrlFEtZAgissentSaufPendantUnDialogueOuUneE
     generation = page->generationGrille();
     ctrl(Qt::Key_F);
     ctrl(Qt::Key_Z);
+    ctrl(Qt::Key_N);
     patienter(std::chrono::milliseconds(150));
     EXPECT_EQ(page->generationGrille(), generation);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -158,9 +206,11 @@ TEST_P(ActionsCatalogueParSorteTest, CtrlFEtZAgissentSaufPendantUnDialogueOuUneE
     generation = page->generationGrille();
     ctrl(Qt::Key_F);
     ctrl(Qt::Key_N);
+    ctrl(Qt::Key_Z);
     patienter(std::chrono::milliseconds(150));
     EXPECT_EQ(page->generationGrille(), generation);
     EXPECT_EQ(QApplication::activeModalWidget(), rollback);
+    EXPECT_EQ(page->findChildren<DialogRollback*>().size(), 1);
     QTest::keyClick(rollback, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000));
     EXPECT_TRUE(page->isVisible());
@@ -266,22 +316,8 @@ TEST_P(ActionsCatalogueParSorteTest, UneSuppressionEnvoieUnSeulDeleteSansLotEtUn
 {
     const Sorte sorte = GetParam();
     ouvrirAvecTrois(sorte);
-    const QString chemin = sorte == Sorte::marques ? QStringLiteral("/api/manufacturers") : QStringLiteral("/api/suppliers");
-    const auto repondre = [&](bool oui) {
-        QPushButton* bouton = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (QWidget* w : QApplication::allWidgets()) {
-                auto* b = qobject_cast<QPushButton*>(w);
-                if (b && b->isVisible()
-                    && b->objectName() == QLatin1String(oui ? DialogConfirmation::nomBoutonConfirmer : DialogConfirmation::nomBoutonRefuser))
-                    bouton = b;
-            }
-            return bouton != nullptr;
-        }, 5000));
-        bouton->setFocus();
-        QTest::keyClick(bouton, Qt::Key_Space);
-        QApplication::processEvents();
-    };
+    const QString chemin = cheminApi(sorte);
+    const auto repondre = [&](bool oui) { repondreConfirmation(oui); };
     const auto teinte = [&](qint64 id) { return cellule(id, QStringLiteral("id")).data(Qt::BackgroundRole); };
 
     // Two rows, the confirmation refused: their tint goes, nothing is sent.
@@ -306,6 +342,150 @@ TEST_P(ActionsCatalogueParSorteTest, UneSuppressionEnvoieUnSeulDeleteSansLotEtUn
     EXPECT_EQ(requetesDe(QStringLiteral("DELETE"), chemin).size(), 1);
     EXPECT_EQ(lots, 0);
     EXPECT_EQ(GestionnaireSuppressionGlobale::lotsEnCours(), 0);
+}
+
+TEST_P(ActionsCatalogueParSorteTest, EchapArreteLeLotApresLaPremiereSuppression)
+{
+    const Sorte sorte = GetParam();
+    ouvrirAvecTrois(sorte);
+    // Each deletion takes its time at the shop: Escape comes while the first one runs.
+    boutique.programmer(ReponseProgrammee{
+        .condition = [chemin = cheminApi(sorte)](const RequeteRecue& r) {
+            return r.methode == QLatin1String("DELETE") && r.chemin.startsWith(chemin);
+        },
+        .delai = std::chrono::milliseconds(400),
+        .fois = ReponseProgrammee::toujours});
+    bool terminee = false;
+    QObject::connect(page, &PageMarquesFournisseurs::suppressionTerminee, page, [&] { terminee = true; });
+    cliquerCellule(1, QStringLiteral("id"));
+    cliquerCellule(3, QStringLiteral("id"), Qt::ShiftModifier);
+    QTest::mouseClick(page->boutonSupprimer(), Qt::LeftButton);
+    repondreConfirmation(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe(QStringLiteral("DELETE"), cheminApi(sorte)).size() == 1; }, 8000));
+    ASSERT_EQ(GestionnaireSuppressionGlobale::lotsEnCours(), 1);
+    QTest::keyClick(vue(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminee && GestionnaireSuppressionGlobale::lotsEnCours() == 0; }, 8000));
+    patienter(std::chrono::milliseconds(600));
+    EXPECT_EQ(requetesDe(QStringLiteral("DELETE"), cheminApi(sorte)).size(), 1);
+    EXPECT_FALSE(boutique.element(ressource(sorte), 1));
+    EXPECT_TRUE(boutique.element(ressource(sorte), 2));
+    EXPECT_TRUE(boutique.element(ressource(sorte), 3));
+    EXPECT_GE(ligneDe(2), 0);
+    EXPECT_GE(ligneDe(3), 0);
+}
+
+TEST_P(ActionsCatalogueParSorteTest, EnBaseLaSuppressionEffaceLesLignesDeMariaDbSansPasserParLaBoutique)
+{
+    const Sorte sorte = GetParam();
+    connecter(MethodeOperation::baseDonnees);
+    boutiquesEnCache({1});
+    if (sorte == Sorte::marques) {
+        for (const qint64 id : {1, 2, 3})
+            marquePartout(id, QStringLiteral("M%1").arg(id));
+        ouvrirMarques();
+    } else {
+        for (const qint64 id : {1, 2, 3}) {
+            fournisseurLocal(id, QStringLiteral("F%1").arg(id));
+            base().inserer(QStringLiteral("supplier"), {{"id_supplier", id}, {"name", QStringLiteral("F%1").arg(id)}, {"active", 1},
+                                                        {"date_add", "2025-01-01 00:00:00"}, {"date_upd", "2025-01-01 00:00:00"}});
+            base().inserer(QStringLiteral("supplier_lang"), {{"id_supplier", id}, {"id_lang", 1}, {"description", "d1"}});
+            base().inserer(QStringLiteral("supplier_shop"), {{"id_supplier", id}, {"id_shop", 1}});
+        }
+        ouvrirFournisseurs();
+    }
+    ASSERT_GE(ligneDe(1), 0);
+    ASSERT_GE(ligneDe(2), 0);
+    const QString table = sorte == Sorte::marques ? QStringLiteral("manufacturer") : QStringLiteral("supplier");
+    const auto enBase = [&] {
+        QList<qint64> ids;
+        for (const Ligne& l : base().lire(QStringLiteral("SELECT id_%1 AS id FROM ps_%1 ORDER BY id_%1").arg(table)))
+            ids.append(l.valeur(QStringLiteral("id")).toLongLong());
+        return ids;
+    };
+    ASSERT_EQ(enBase(), (QList<qint64>{1, 2, 3}));
+    boutique.viderRequetes();
+
+    cliquerCellule(1, QStringLiteral("id"));
+    cliquerCellule(2, QStringLiteral("id"), Qt::ControlModifier);
+    QTest::mouseClick(page->boutonSupprimer(), Qt::LeftButton);
+    repondreConfirmation(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ligneDe(1) < 0 && ligneDe(2) < 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GestionnaireSuppressionGlobale::lotsEnCours() == 0; }, 5000));
+    EXPECT_EQ(enBase(), (QList<qint64>{3}));
+    EXPECT_TRUE(requetesDe(QStringLiteral("DELETE"), cheminApi(sorte)).isEmpty());
+    EXPECT_GE(ligneDe(3), 0);
+}
+
+TEST_P(ActionsCatalogueParSorteTest, UneModificationNEnvoieQueCeQuiDiffereEtUnAllerRetourEnvoieLesDeux)
+{
+    const Sorte sorte = GetParam();
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1, 2, 3});
+    // Entity 4 in shops 1 and 3.
+    if (sorte == Sorte::marques) {
+        marquePartout(4, QStringLiteral("Dupont"), {1, 3});
+        ouvrirMarques();
+        ASSERT_EQ(blocMarques->listeConservee().value(0).shopIds, (QList<qint64>{1, 3}));
+    } else {
+        // Its address's country lets the editor save.
+        Adresse a = adresseFournisseur(40, 4, QStringLiteral("Lyon"));
+        a.idCountry = attendre(obtenirInstance<ServicePays>()->obtenirPays()).value(0).idPays;
+        fournisseurLocal(4, QStringLiteral("Dupont"), {a});
+        attendre(fournisseursLocaux->sauvegarderAssociationsShop(
+            {Ligne{{"id_supplier", 4}, {"id_shop", 1}}, Ligne{{"id_supplier", 4}, {"id_shop", 3}}}));
+        ouvrirFournisseurs();
+        ASSERT_EQ(blocFournisseurs->listeConservee().value(0).shopIds, (QList<qint64>{1, 3}));
+    }
+    const QString champNom = sorte == Sorte::marques ? QStringLiteral("nomMarque") : QStringLiteral("nomFournisseur");
+    const auto enregistrer = [&](QDialog* dialogue) {
+        QTest::keyClick(dialogue->findChild<QLineEdit*>(champNom), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000));
+        patienter(std::chrono::milliseconds(400));
+    };
+
+    // Untouched but for the shops given again as 3 then 1: no name, active or shops change, no
+    // text of language 1, which the entity has as the dialog shows it.
+    QDialog* dialogue = ouvrirEdition(sorte, 4);
+    ASSERT_NE(dialogue, nullptr);
+    FaceSelecteur* face = dialogue->findChild<SelecteurBoutiquePopup*>()->face();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return face->isVisible(); }, 5000));
+    for (int fois = 0; fois < 2; ++fois) {
+        QTest::mouseClick(face, Qt::LeftButton);
+        QPointer<QMenu> menu = face->menuOuvert();
+        ASSERT_NE(menu, nullptr);
+        QTest::qWaitFor([&] { return menu && menu->isVisible(); }, 2000);
+        QAction* boutique1 = menu->actions().value(2);
+        ASSERT_NE(boutique1, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(boutique1).center());
+        QApplication::processEvents();
+        if (menu && menu->isVisible())
+            menu->close();
+    }
+    ASSERT_EQ(qobject_cast<DialogAjoutMarque*>(dialogue) ? qobject_cast<DialogAjoutMarque*>(dialogue)->boutiquesIds()
+                                                          : qobject_cast<DialogAjoutFournisseur*>(dialogue)->boutiquesIds(),
+              (QList<int>{3, 1}));
+    enregistrer(dialogue);
+    for (const JournalModification& j : toutLeJournal()) {
+        EXPECT_FALSE(j.champModifie == QLatin1String("name") || j.champModifie == QLatin1String("active")
+                     || j.champModifie == QLatin1String("shopIds"))
+            << j.champModifie.toStdString();
+        EXPECT_NE(j.idLangue.value_or(0), 1) << j.champModifie.toStdString();
+    }
+
+    // A name changed, then changed back: both changes go, each from the value before it.
+    for (const QString& nom : {QStringLiteral("Durand"), QStringLiteral("Dupont")}) {
+        dialogue = ouvrirEdition(sorte, 4);
+        ASSERT_NE(dialogue, nullptr);
+        auto* champ = dialogue->findChild<QLineEdit*>(champNom);
+        champ->selectAll();
+        QTest::keyClicks(champ, nom);
+        enregistrer(dialogue);
+    }
+    QStringList noms;
+    for (const JournalModification& j : toutLeJournal())
+        if (j.champModifie == QLatin1String("name"))
+            noms.prepend(j.ancienneValeur.value_or(QString()) + QStringLiteral(">") + j.nouvelleValeur.value_or(QString()));
+    EXPECT_EQ(noms, (QStringList{"Dupont>Durand", "Durand>Dupont"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(DeuxPages, ActionsCatalogueParSorteTest, ::testing::Values(Sorte::marques, Sorte::fournisseurs),

@@ -2001,6 +2001,9 @@ QImage dessinerEditeurFournisseur(ApplicationQuorbelin& racine, tests::DoubleEnF
     auto* page = montrerSection<FournisseursScreen>(racine, SectionMenu::fournisseurs);
     if (!page)
         return {};
+    // A low window: the editor fits it, its form scrolling above the buttons.
+    racine.resize(1000, 700);
+    laisserReposer();
     auto* dialogue = new DialogAjoutFournisseur({.fournisseur = page->fournisseursAffiches().value(0)}, &racine);
     dialogue->open();
     static_cast<void>(QTest::qWaitFor([&] { return !dialogue->chargementPays() && dialogue->idLangueActive(); }, 10000));
@@ -2017,6 +2020,9 @@ QImage dessinerEditeurMarque(ApplicationQuorbelin& racine, tests::DoubleEnFil& d
     auto* page = montrerSection<MarquesScreen>(racine, SectionMenu::marques);
     if (!page)
         return {};
+    // A low window: the editor fits it, its form scrolling above the buttons.
+    racine.resize(1000, 700);
+    laisserReposer();
     auto* dialogue = new DialogAjoutMarque({.marque = page->marquesAffichees().value(0)}, &racine);
     dialogue->open();
     static_cast<void>(QTest::qWaitFor([&] { return dialogue->idLangueActive() && dialogue->cheminImage(); }, 10000));

@@ -10,12 +10,11 @@
 #include "presentation/widgets/interrupteur_formulaire.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/dialogs/en_tete_editeur.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
-#include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 #include "presentation/widgets/selecteurs/selecteur_categorie.h"
-#include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 #include "presentation/widgets/textes_formulaire.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
@@ -33,7 +32,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -78,17 +76,18 @@ DialogAjoutCategorie::DialogAjoutCategorie(ParametresDialogAjoutCategorie parame
     _methode = obtenirInstance<GestionnaireConfigurationMethodes>()->lireMethode(
         estModification() ? TypeOperation::modifierCategorie : TypeOperation::ajouterCategorie);
     _estBaseDonnees = _methode == MethodeOperation::baseDonnees;
+    QList<int> boutiques;
     if (_categorie) {
         _idParent = _categorie->idParent;
         for (const qint64 id : _categorie->shopIds)
-            _boutiquesIds.append(static_cast<int>(id));
+            boutiques.append(static_cast<int>(id));
     } else {
         _initialiserCategorieParenteParDefaut(parametres.categories, parametres.idParentPreselectionne);
     }
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setSpacing(12);
-    colonne->addWidget(_construireEnTete(parametres.langue));
+    colonne->addWidget(_construireEnTete(parametres.langue, std::move(boutiques)));
     colonne->addWidget(_construireCorps(!parametres.modeCategorieRacine), 1);
     _actions = HelperDialog::construireActionsDialog(
         false, this, [this] { demarrerDetache(_validerFormulaire()); },
@@ -134,51 +133,42 @@ void DialogAjoutCategorie::done(int resultat)
     QDialog::done(resultat);
 }
 
+const QList<int>& DialogAjoutCategorie::boutiquesIds() const
+{
+    return _enTete->boutiquesIds();
+}
+
+SelecteurLanguesPopup* DialogAjoutCategorie::selecteurLangues() const
+{
+    return _enTete->selecteurLangues();
+}
+
+SelecteurBoutiquePopup* DialogAjoutCategorie::selecteurBoutiques() const
+{
+    return _enTete->selecteurBoutiques();
+}
+
 // ---- Building
 
-QWidget* DialogAjoutCategorie::_construireEnTete(const std::optional<Langue>& langue)
+QWidget* DialogAjoutCategorie::_construireEnTete(const std::optional<Langue>& langue, QList<int> boutiques)
 {
-    auto* bande = new QWidget;
-    auto* rangee = new QHBoxLayout(bande);
-    rangee->setContentsMargins(0, 0, 0, 0);
-    const QString sousTitre = traduire(QStringLiteral("commun.colonnes.methode")) + QStringLiteral(": ") + libelle(_methode);
-    rangee->addWidget(HelperDialog::construireEnTeteDialog(bande, ConstantesInterface::couleurBleuFonce(),
-                                                           estModification() ? Pictogramme::modifier : Pictogramme::ajouter,
-                                                           windowTitle(), sousTitre),
-                      1);
     QPointer<DialogAjoutCategorie> moi(this);
-    _selecteurLangues = new SelecteurLanguesPopup(
-        [moi](const Langue& l) {
-            if (moi)
-                moi->_onLangueActiveChanged(l);
-        },
-        langue);
-    rangee->addWidget(_selecteurLangues);
     // Through the API a new category cannot leave a shop it was given to.
     const bool restriction = !estModification() && (_methode == MethodeOperation::api || _methode == MethodeOperation::apiSeul);
-    _selecteurBoutiques = new SelecteurBoutiquePopup(
-        _boutiquesIds,
-        [moi](QList<int> ids) {
-            if (moi)
-                moi->_onBoutiquesChangees(std::move(ids));
-        },
-        !restriction, restriction);
-    rangee->addWidget(_selecteurBoutiques);
-    for (QWidget* selecteur : {static_cast<QWidget*>(_selecteurLangues), static_cast<QWidget*>(_selecteurBoutiques)}) {
-        selecteur->setFocusPolicy(Qt::NoFocus);
-        for (QWidget* enfant : selecteur->findChildren<QWidget*>())
-            enfant->setFocusPolicy(Qt::NoFocus);
-    }
-    auto* fermer = new QToolButton;
-    fermer->setObjectName(QStringLiteral("fermerDialogCategorie"));
-    fermer->setIcon(Pictogrammes::icone(Pictogramme::fermer, ConstantesInterface::couleurGrisFonce()));
-    fermer->setToolTip(traduire(QStringLiteral("commun.fermer")));
-    fermer->setAccessibleName(traduire(QStringLiteral("commun.fermer")));
-    fermer->setAutoRaise(true);
-    fermer->setFocusPolicy(Qt::NoFocus);
-    connect(fermer, &QToolButton::clicked, this, &QDialog::reject);
-    rangee->addWidget(fermer);
-    return bande;
+    _enTete = new EnTeteEditeur({.titre = windowTitle(),
+                                 .modification = estModification(),
+                                 .methode = _methode,
+                                 .langue = langue,
+                                 .boutiquesIds = std::move(boutiques),
+                                 .refuserRetraitBoutique = restriction,
+                                 .nomFermer = QStringLiteral("fermerDialogCategorie"),
+                                 .onLangueChangee =
+                                     [moi](const Langue& l) {
+                                         if (moi)
+                                             moi->_onLangueActiveChanged(l);
+                                     }},
+                                this);
+    return _enTete;
 }
 
 DialogAjoutCategorie::Champ DialogAjoutCategorie::_creerChamp(const QString& nom, const QString& indice, int longueurMax)
@@ -461,24 +451,6 @@ void DialogAjoutCategorie::_focuserChamp(std::optional<ChampCategorie> champ)
     cible->end(false);
 }
 
-// ---- Shops
-
-void DialogAjoutCategorie::_onBoutiquesChangees(QList<int> ids)
-{
-    if (_ferme)
-        return;
-    const bool restriction = !estModification() && (_methode == MethodeOperation::api || _methode == MethodeOperation::apiSeul);
-    if (restriction && ids.size() < _boutiquesIds.size()) {
-        HelperScreen::afficherSnackBarWarning(this, traduire(QStringLiteral("erreurs.limitation_api_creation_boutique")),
-                                              std::chrono::seconds(4));
-        return;
-    }
-    _boutiquesIds = std::move(ids);
-    // The popup reports its first choice from its constructor when the shops are already read.
-    if (_selecteurBoutiques)
-        _selecteurBoutiques->definirBoutiquesSelectionnees(_boutiquesIds, ++_generationBoutiques);
-}
-
 // ---- Image
 
 void DialogAjoutCategorie::_actualiserImage()
@@ -652,7 +624,7 @@ QCoro::Task<> DialogAjoutCategorie::_validerFormulaire()
                 {QStringLiteral("code_langue"), langue ? langue->languageCode : QStringLiteral("fr-FR")}});
         }
         QVariantList boutiques;
-        for (const int id : std::as_const(_boutiquesIds))
+        for (const int id : _enTete->boutiquesIds())
             boutiques.append(id);
         QVariantMap resultat{
             {QStringLiteral("nom"), traductions.isEmpty() ? QString() : traductions.first().toMap().value(QStringLiteral("nom"))},

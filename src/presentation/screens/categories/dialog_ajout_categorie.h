@@ -23,6 +23,7 @@
 
 class ActionsDialog;
 class CategorieBloc;
+class EnTeteEditeur;
 class InterrupteurFormulaire;
 class QLabel;
 class QLineEdit;
@@ -63,13 +64,13 @@ public:
     bool estModification() const { return _categorie.has_value(); }
     MethodeOperation methode() const { return _methode; }
     qint64 idParent() const { return _idParent; }
-    const QList<int>& boutiquesIds() const { return _boutiquesIds; }
+    const QList<int>& boutiquesIds() const;
     const std::optional<QString>& cheminImage() const { return _cheminImage; }
     bool imageModifiee() const { return _imageModifiee; }
     std::optional<bool> imageExistante() const { return _imageExistante; }
     const std::optional<qint64>& idLangueActive() const { return _idLangueActive; }
-    SelecteurLanguesPopup* selecteurLangues() const { return _selecteurLangues; }
-    SelecteurBoutiquePopup* selecteurBoutiques() const { return _selecteurBoutiques; }
+    SelecteurLanguesPopup* selecteurLangues() const;
+    SelecteurBoutiquePopup* selecteurBoutiques() const;
     ZoneImageProduit* zoneImage() const { return _zoneImage; }
 
 private:
@@ -80,7 +81,7 @@ private:
         QLabel* erreur = nullptr;
     };
 
-    QWidget* _construireEnTete(const std::optional<Langue>& langue);
+    QWidget* _construireEnTete(const std::optional<Langue>& langue, QList<int> boutiques);
     QWidget* _construireCorps(bool afficherParent);
     Champ _creerChamp(const QString& nom, const QString& indice, int longueurMax);
     static QWidget* _blocChamp(const Champ& champ, QWidget* prefixe = nullptr);
@@ -96,7 +97,6 @@ private:
     void _afficherLangueActive();
     void _actualiserLibelles();
     void _focuserChamp(std::optional<ChampCategorie> champ);
-    void _onBoutiquesChangees(QList<int> ids);
     QCoro::Task<> _selectionnerImage();
     void _traiterFichierDragDrop(QStringList chemins);
     bool _accepterTaille(const QString& chemin);
@@ -123,8 +123,6 @@ private:
     std::optional<qint64> _idLangueActive;
     std::optional<Langue> _langueActive;
     qint64 _idParent = 0;
-    QList<int> _boutiquesIds;
-    quint64 _generationBoutiques = 0;
     std::optional<QString> _cheminImage;
     bool _imageModifiee = false;
     std::optional<bool> _imageExistante;
@@ -137,8 +135,7 @@ private:
     QLabel* _libelleMetaDescription = nullptr;
     QLabel* _compteurMetaDescription = nullptr;
     InterrupteurFormulaire* _actif = nullptr;
-    SelecteurLanguesPopup* _selecteurLangues = nullptr;
-    SelecteurBoutiquePopup* _selecteurBoutiques = nullptr;
+    EnTeteEditeur* _enTete = nullptr;
     ZoneImageProduit* _zoneImage = nullptr;
     ActionsDialog* _actions = nullptr;
 };

@@ -6,12 +6,14 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/widgets/dialogs/en_tete_editeur.h"
+#include "presentation/widgets/dialogs/taille_editeur.h"
+#include "presentation/widgets/dialogs/textes_editeur_par_langue.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
 #include "presentation/widgets/pictogrammes.h"
-#include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
-#include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
+#include "presentation/widgets/textes_formulaire.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/service_pays.h"
 #include "services/utils/service_debug.h"
@@ -21,53 +23,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <limits>
 
 namespace {
 
 const QString sourceDialogFournisseur = QStringLiteral("DialogAjoutFournisseur");
 const QColor rougeErreurFournisseur(0xE5, 0x39, 0x35);
 
-QLabel* titreSectionFournisseur(const QString& texte)
-{
-    auto* titre = new QLabel(texte);
-    titre->setTextFormat(Qt::PlainText);
-    QFont police = titre->font();
-    police.setBold(true);
-    police.setPixelSize(14);
-    titre->setFont(police);
-    return titre;
-}
-
-QLabel* petitTexteFournisseur(const QString& nom, const QColor& couleur)
-{
-    auto* texte = new QLabel;
-    texte->setObjectName(nom);
-    texte->setTextFormat(Qt::PlainText);
-    texte->setWordWrap(true);
-    texte->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(couleur.name()));
-    return texte;
-}
-
-QString texteLangueFournisseur(const HelperDialog::ControleursLangue& controleurs, qint64 idLangue)
-{
-    const QPointer<QLineEdit> champ = controleurs.value(idLangue);
-    return champ ? champ->text() : QString();
-}
-
-void ecrireLangueFournisseur(HelperDialog::ControleursLangue& controleurs, qint64 idLangue, const QString& texte)
-{
-    if (const QPointer<QLineEdit> champ = controleurs.value(idLangue))
-        champ->setText(texte);
-}
+// The per-language texts, in the order of the result's translation maps.
+const QStringList clesTextesFournisseur{QStringLiteral("description"), QStringLiteral("meta_titre"),
+                                        QStringLiteral("meta_mots_cles"), QStringLiteral("meta_description")};
 
 // A per-language text of the result: trimmed, absent when that leaves nothing.
 QVariant texteOuAbsent(const QString& texte)
@@ -76,7 +45,7 @@ QVariant texteOuAbsent(const QString& texte)
     return net.isEmpty() ? QVariant() : QVariant(net);
 }
 
-QWidget* blocLibelle(QLabel* libelle, QWidget* champ, QLabel* sous = nullptr)
+QWidget* blocLibelleFournisseur(QLabel* libelle, QWidget* champ, QLabel* sous = nullptr)
 {
     auto* bloc = new QWidget;
     auto* colonne = new QVBoxLayout(bloc);
@@ -96,7 +65,8 @@ DialogAjoutFournisseur::DialogAjoutFournisseur(ParametresDialogAjoutFournisseur 
     : QDialog(parent),
       _fournisseur(std::move(parametres.fournisseur)),
       _onSauvegarder(std::move(parametres.onSauvegarder)),
-      _onAnnuler(std::move(parametres.onAnnuler))
+      _onAnnuler(std::move(parametres.onAnnuler)),
+      _textes(new TextesEditeurParLangue(this))
 {
     setObjectName(QStringLiteral("dialogAjoutFournisseur"));
     setModal(true);
@@ -104,14 +74,28 @@ DialogAjoutFournisseur::DialogAjoutFournisseur(ParametresDialogAjoutFournisseur 
                                               : QStringLiteral("commun.ajouter_fournisseur")));
     _methode = obtenirInstance<GestionnaireConfigurationMethodes>()->lireMethode(
         estModification() ? TypeOperation::modifierFournisseur : TypeOperation::ajouterFournisseur);
+    QList<int> boutiques;
     if (_fournisseur) {
         for (const qint64 id : _fournisseur->shopIds)
-            _boutiquesIds.append(static_cast<int>(id));
+            boutiques.append(static_cast<int>(id));
     }
 
+    QPointer<DialogAjoutFournisseur> moi(this);
     auto* colonne = new QVBoxLayout(this);
     colonne->setSpacing(12);
-    colonne->addWidget(_construireEnTete(parametres.langue));
+    _enTete = new EnTeteEditeur({.titre = windowTitle(),
+                                 .modification = estModification(),
+                                 .methode = _methode,
+                                 .langue = parametres.langue,
+                                 .boutiquesIds = boutiques,
+                                 .nomFermer = QStringLiteral("fermerDialogFournisseur"),
+                                 .onLangueChangee =
+                                     [moi](const Langue& l) {
+                                         if (moi)
+                                             moi->_onLangueActiveChanged(l);
+                                     }},
+                                this);
+    colonne->addWidget(_enTete);
     colonne->addWidget(_construireCorps(), 1);
     _actions = HelperDialog::construireActionsDialog(
         false, this, [this] { _valider(); },
@@ -122,30 +106,23 @@ DialogAjoutFournisseur::DialogAjoutFournisseur(ParametresDialogAjoutFournisseur 
         });
     colonne->addWidget(_actions);
 
-    QPointer<DialogAjoutFournisseur> moi(this);
     demarrerDetache(HelperDialog::initialiserControllersPourToutesLesLangues([moi](qint64 id) {
         if (moi)
-            moi->_creerControllersPourLangue(id);
+            moi->_textes->creer(id);
     }));
     if (_fournisseur)
         _initialiserChampsModification();
-    _afficherLangueActive();
     demarrerDetache(_chargerPays(moi));
 
-    // 800 wide, as tall as the content up to the screen's height.
-    const int hauteurEcran = screen() ? screen()->availableGeometry().height() : 900;
-    resize(800, qMin(sizeHint().height(), hauteurEcran));
+    // 800 wide, as tall as the content, within the window.
+    TailleEditeur::ajuster(this, QSize(800, sizeHint().height()));
     QTimer::singleShot(0, this, [moi] {
         if (moi)
             moi->_nom->setFocus();
     });
 }
 
-DialogAjoutFournisseur::~DialogAjoutFournisseur()
-{
-    for (HelperDialog::ControleursLangue* controleurs : {&_descriptions, &_metaTitres, &_metaMotsCles, &_metaDescriptions})
-        HelperDialog::disposerControllers(*controleurs);
-}
+DialogAjoutFournisseur::~DialogAjoutFournisseur() = default;
 
 void DialogAjoutFournisseur::done(int resultat)
 {
@@ -155,47 +132,17 @@ void DialogAjoutFournisseur::done(int resultat)
     QDialog::done(resultat);
 }
 
-// ---- Building
-
-QWidget* DialogAjoutFournisseur::_construireEnTete(const std::optional<Langue>& langue)
+const std::optional<qint64>& DialogAjoutFournisseur::idLangueActive() const
 {
-    auto* bande = new QWidget;
-    auto* rangee = new QHBoxLayout(bande);
-    rangee->setContentsMargins(0, 0, 0, 0);
-    const QString sousTitre = traduire(QStringLiteral("commun.colonnes.methode")) + QStringLiteral(": ") + libelle(_methode);
-    rangee->addWidget(HelperDialog::construireEnTeteDialog(bande, ConstantesInterface::couleurBleuFonce(),
-                                                           estModification() ? Pictogramme::modifier : Pictogramme::ajouter,
-                                                           windowTitle(), sousTitre),
-                      1);
-    QPointer<DialogAjoutFournisseur> moi(this);
-    _selecteurLangues = new SelecteurLanguesPopup(
-        [moi](const Langue& l) {
-            if (moi)
-                moi->_onLangueActiveChanged(l);
-        },
-        langue);
-    rangee->addWidget(_selecteurLangues);
-    _selecteurBoutiques = new SelecteurBoutiquePopup(_boutiquesIds, [moi](QList<int> ids) {
-        if (moi)
-            moi->_onBoutiquesChangees(std::move(ids));
-    });
-    rangee->addWidget(_selecteurBoutiques);
-    for (QWidget* selecteur : {static_cast<QWidget*>(_selecteurLangues), static_cast<QWidget*>(_selecteurBoutiques)}) {
-        selecteur->setFocusPolicy(Qt::NoFocus);
-        for (QWidget* enfant : selecteur->findChildren<QWidget*>())
-            enfant->setFocusPolicy(Qt::NoFocus);
-    }
-    auto* fermer = new QToolButton;
-    fermer->setObjectName(QStringLiteral("fermerDialogFournisseur"));
-    fermer->setIcon(Pictogrammes::icone(Pictogramme::fermer, ConstantesInterface::couleurGrisFonce()));
-    fermer->setToolTip(traduire(QStringLiteral("commun.fermer")));
-    fermer->setAccessibleName(traduire(QStringLiteral("commun.fermer")));
-    fermer->setAutoRaise(true);
-    fermer->setFocusPolicy(Qt::NoFocus);
-    connect(fermer, &QToolButton::clicked, this, &QDialog::reject);
-    rangee->addWidget(fermer);
-    return bande;
+    return _textes->idActif();
 }
+
+const QList<int>& DialogAjoutFournisseur::boutiquesIds() const
+{
+    return _enTete->boutiquesIds();
+}
+
+// ---- Building
 
 QLineEdit* DialogAjoutFournisseur::_creerChamp(const QString& nom, int longueurMax)
 {
@@ -222,13 +169,13 @@ QWidget* DialogAjoutFournisseur::_construireCorps()
     _nom->setPlaceholderText(traduire(QStringLiteral("commun.placeholders.nom_fournisseur")));
     if (const std::optional<FiltresSaisie> filtres = HelperScreen::lireInputFormattersColonne(QStringLiteral("name")))
         filtres->appliquer(_nom);
-    _compteurNom = petitTexteFournisseur(QStringLiteral("nomFournisseurCompteur"), ConstantesInterface::couleurGrisFonce());
+    _compteurNom = TextesFormulaire::petitTexte(QStringLiteral("nomFournisseurCompteur"), ConstantesInterface::couleurGrisFonce());
     const auto compter = [this] {
         _compteurNom->setText(HelperDialog::texteCompteurCaracteres(static_cast<int>(_nom->text().size()), 64));
     };
     connect(_nom, &QLineEdit::textChanged, this, compter);
     compter();
-    _erreurNom = petitTexteFournisseur(QStringLiteral("nomFournisseurErreur"), rougeErreurFournisseur);
+    _erreurNom = TextesFormulaire::petitTexte(QStringLiteral("nomFournisseurErreur"), rougeErreurFournisseur);
     _erreurNom->hide();
     connect(_nom, &QLineEdit::textEdited, _erreurNom, &QWidget::hide);
     connect(_nom, &QLineEdit::returnPressed, this, [this] { _valider(); });
@@ -251,7 +198,7 @@ QWidget* DialogAjoutFournisseur::_construireCorps()
     colonne->addLayout(rangeeNom);
 
     // The main address.
-    colonne->addWidget(titreSectionFournisseur(traduire(QStringLiteral("commun.adresse"))));
+    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.adresse"))));
     _listePays = new QComboBox;
     _listePays->setObjectName(QStringLiteral("listePaysFournisseur"));
     _listePays->setEnabled(false);
@@ -259,9 +206,9 @@ QWidget* DialogAjoutFournisseur::_construireCorps()
         _idPays = _listePays->itemData(indice).toLongLong();
         _erreurPays->hide();
     });
-    _erreurPays = petitTexteFournisseur(QStringLiteral("paysFournisseurErreur"), rougeErreurFournisseur);
+    _erreurPays = TextesFormulaire::petitTexte(QStringLiteral("paysFournisseurErreur"), rougeErreurFournisseur);
     _erreurPays->hide();
-    colonne->addWidget(blocLibelle(new QLabel(traduire(QStringLiteral("fournisseurs.colonne_pays"))), _listePays, _erreurPays));
+    colonne->addWidget(blocLibelleFournisseur(new QLabel(traduire(QStringLiteral("fournisseurs.colonne_pays"))), _listePays, _erreurPays));
     // Digits only, typed or pasted.
     const auto chiffres = [](QLineEdit* champ) {
         champ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), champ));
@@ -273,10 +220,10 @@ QWidget* DialogAjoutFournisseur::_construireCorps()
     _rue = _creerChamp(QStringLiteral("rueFournisseur"));
     _telephone = _creerChamp(QStringLiteral("telephoneFournisseur"));
     chiffres(_telephone);
-    grille->addWidget(blocLibelle(new QLabel(traduire(QStringLiteral("commun.colonnes.ville"))), _ville), 0, 0);
-    grille->addWidget(blocLibelle(new QLabel(traduire(QStringLiteral("commun.colonnes.code_postal"))), _codePostal), 0, 1);
-    grille->addWidget(blocLibelle(new QLabel(traduire(QStringLiteral("commun.adresse"))), _rue), 1, 0);
-    grille->addWidget(blocLibelle(new QLabel(traduire(QStringLiteral("commun.colonnes.telephone"))), _telephone), 1, 1);
+    grille->addWidget(blocLibelleFournisseur(new QLabel(traduire(QStringLiteral("commun.colonnes.ville"))), _ville), 0, 0);
+    grille->addWidget(blocLibelleFournisseur(new QLabel(traduire(QStringLiteral("commun.colonnes.code_postal"))), _codePostal), 0, 1);
+    grille->addWidget(blocLibelleFournisseur(new QLabel(traduire(QStringLiteral("commun.adresse"))), _rue), 1, 0);
+    grille->addWidget(blocLibelleFournisseur(new QLabel(traduire(QStringLiteral("commun.colonnes.telephone"))), _telephone), 1, 1);
     colonne->addLayout(grille);
 
     // The texts of the active language; a hint until one is active.
@@ -291,36 +238,29 @@ QWidget* DialogAjoutFournisseur::_construireCorps()
     auto* textes = new QWidget;
     auto* colonneTextes = new QVBoxLayout(textes);
     colonneTextes->setContentsMargins(0, 0, 0, 0);
-    colonneTextes->addWidget(titreSectionFournisseur(traduire(QStringLiteral("commun.informations"))));
-    _libelleDescription = new QLabel;
-    _description = new QPlainTextEdit;
-    _description->setObjectName(QStringLiteral("descriptionFournisseur"));
-    _description->setPlaceholderText(traduire(QStringLiteral("commun.placeholders.description_fournisseur")));
-    _description->setTabChangesFocus(true);
-    _description->setFixedHeight(180);
-    colonneTextes->addWidget(blocLibelle(_libelleDescription, _description));
-    colonneTextes->addWidget(titreSectionFournisseur(traduire(QStringLiteral("commun.seo"))));
-    _libelleMetaTitre = new QLabel;
-    _metaTitre = _creerChamp(QStringLiteral("metaTitreFournisseur"), 255);
-    _metaTitre->setPlaceholderText(traduire(QStringLiteral("commun.meta_titre_placeholder")));
-    colonneTextes->addWidget(blocLibelle(_libelleMetaTitre, _metaTitre));
-    _libelleMetaMotsCles = new QLabel;
-    _metaMotsClesChamp = _creerChamp(QStringLiteral("metaMotsClesFournisseur"), 255);
-    _metaMotsClesChamp->setPlaceholderText(traduire(QStringLiteral("commun.placeholders.meta_mots_cles")));
-    colonneTextes->addWidget(blocLibelle(_libelleMetaMotsCles, _metaMotsClesChamp));
-    _libelleMetaDescription = new QLabel;
-    _metaDescription = new QPlainTextEdit;
-    _metaDescription->setObjectName(QStringLiteral("metaDescriptionFournisseur"));
-    _metaDescription->setPlaceholderText(traduire(QStringLiteral("commun.meta_description_placeholder")));
-    _metaDescription->setTabChangesFocus(true);
-    _metaDescription->setFixedHeight(_metaDescription->fontMetrics().lineSpacing() * 3 + 16);
-    QPlainTextEdit* metaDescription = _metaDescription;
-    connect(_metaDescription, &QPlainTextEdit::textChanged, _metaDescription, [metaDescription] {
-        const QString texte = metaDescription->toPlainText();
-        if (texte.size() > 512)
-            metaDescription->setPlainText(texte.left(512));
-    });
-    colonneTextes->addWidget(blocLibelle(_libelleMetaDescription, _metaDescription));
+    colonneTextes->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.informations"))));
+    colonneTextes->addWidget(_textes->ajouter({.cle = clesTextesFournisseur.at(0),
+                                               .nom = QStringLiteral("descriptionFournisseur"),
+                                               .cleLibelle = QStringLiteral("commun.colonnes.description"),
+                                               .indice = traduire(QStringLiteral("commun.placeholders.description_fournisseur")),
+                                               .hauteur = 180}));
+    colonneTextes->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.seo"))));
+    colonneTextes->addWidget(_textes->ajouter({.cle = clesTextesFournisseur.at(1),
+                                               .nom = QStringLiteral("metaTitreFournisseur"),
+                                               .cleLibelle = QStringLiteral("commun.meta_titre"),
+                                               .indice = traduire(QStringLiteral("commun.meta_titre_placeholder")),
+                                               .longueurMax = 255}));
+    colonneTextes->addWidget(_textes->ajouter({.cle = clesTextesFournisseur.at(2),
+                                               .nom = QStringLiteral("metaMotsClesFournisseur"),
+                                               .cleLibelle = QStringLiteral("commun.meta_mots_cles"),
+                                               .indice = traduire(QStringLiteral("commun.placeholders.meta_mots_cles")),
+                                               .longueurMax = 255}));
+    colonneTextes->addWidget(_textes->ajouter({.cle = clesTextesFournisseur.at(3),
+                                               .nom = QStringLiteral("metaDescriptionFournisseur"),
+                                               .cleLibelle = QStringLiteral("commun.meta_description"),
+                                               .indice = traduire(QStringLiteral("commun.meta_description_placeholder")),
+                                               .longueurMax = 512,
+                                               .hauteur = fontMetrics().lineSpacing() * 3 + 16}));
     _pileLangue->addWidget(textes);
     colonne->addWidget(_pileLangue);
     colonne->addStretch();
@@ -329,19 +269,6 @@ QWidget* DialogAjoutFournisseur::_construireCorps()
 }
 
 // ---- Set-up
-
-void DialogAjoutFournisseur::_creerControllersPourLangue(qint64 idLangue)
-{
-    if (_descriptions.contains(idLangue))
-        return;
-    _ordreLangues.append(idLangue);
-    for (HelperDialog::ControleursLangue* controleurs : {&_descriptions, &_metaTitres, &_metaMotsCles, &_metaDescriptions}) {
-        HelperDialog::creerControllerSiNecessaire(*controleurs, idLangue);
-        // The fields hold the texts of the languages not shown: no limit of their own.
-        if (QLineEdit* champ = controleurs->value(idLangue))
-            champ->setMaxLength(std::numeric_limits<int>::max());
-    }
-}
 
 void DialogAjoutFournisseur::_initialiserChampsModification()
 {
@@ -354,11 +281,12 @@ void DialogAjoutFournisseur::_initialiserChampsModification()
         _telephone->setText(adresse->phone.value_or(QString()));
     }
     for (const FournisseurLangue& t : f.langues) {
-        _creerControllersPourLangue(t.idLangue);
-        ecrireLangueFournisseur(_descriptions, t.idLangue, t.description.value_or(f.description.value_or(QString())));
-        ecrireLangueFournisseur(_metaTitres, t.idLangue, t.metaTitre.value_or(QString()));
-        ecrireLangueFournisseur(_metaMotsCles, t.idLangue, t.metaMotsCles.value_or(QString()));
-        ecrireLangueFournisseur(_metaDescriptions, t.idLangue, t.metaDescription.value_or(QString()));
+        _textes->creer(t.idLangue);
+        // A translation without description shows the supplier's own.
+        const QStringList valeurs{t.description.value_or(f.description.value_or(QString())), t.metaTitre.value_or(QString()),
+                                  t.metaMotsCles.value_or(QString()), t.metaDescription.value_or(QString())};
+        for (int i = 0; i < clesTextesFournisseur.size(); ++i)
+            _textes->ecrire(clesTextesFournisseur.at(i), t.idLangue, valeurs.at(i));
     }
 }
 
@@ -416,62 +344,17 @@ void DialogAjoutFournisseur::_remplirListePays()
 
 // ---- Languages
 
-void DialogAjoutFournisseur::_memoriserLangueActive()
-{
-    if (!_idLangueActive)
-        return;
-    const qint64 id = *_idLangueActive;
-    ecrireLangueFournisseur(_descriptions, id, _description->toPlainText());
-    ecrireLangueFournisseur(_metaTitres, id, _metaTitre->text());
-    ecrireLangueFournisseur(_metaMotsCles, id, _metaMotsClesChamp->text());
-    ecrireLangueFournisseur(_metaDescriptions, id, _metaDescription->toPlainText());
-}
-
-void DialogAjoutFournisseur::_afficherLangueActive()
-{
-    if (!_idLangueActive) {
-        _pileLangue->setCurrentIndex(0);
-        return;
-    }
-    const qint64 id = *_idLangueActive;
-    _description->setPlainText(texteLangueFournisseur(_descriptions, id));
-    _metaTitre->setText(texteLangueFournisseur(_metaTitres, id));
-    _metaMotsClesChamp->setText(texteLangueFournisseur(_metaMotsCles, id));
-    _metaDescription->setPlainText(texteLangueFournisseur(_metaDescriptions, id));
-    const auto libelleLangue = [this](const char* cle) {
-        return HelperDialog::formaterLabelAvecLangue(traduire(QString::fromLatin1(cle)), _langueActive);
-    };
-    _libelleDescription->setText(libelleLangue("commun.colonnes.description"));
-    _libelleMetaTitre->setText(libelleLangue("commun.meta_titre"));
-    _libelleMetaMotsCles->setText(libelleLangue("commun.meta_mots_cles"));
-    _libelleMetaDescription->setText(libelleLangue("commun.meta_description"));
-    _pileLangue->setCurrentIndex(1);
-}
-
 void DialogAjoutFournisseur::_onLangueActiveChanged(const Langue& langue)
 {
     if (_ferme)
         return;
-    _memoriserLangueActive();
-    _creerControllersPourLangue(langue.idLangue);
-    _idLangueActive = langue.idLangue;
-    _langueActive = langue;
-    _afficherLangueActive();
+    _textes->afficher(langue);
+    _pileLangue->setCurrentIndex(1);
     QPointer<DialogAjoutFournisseur> moi(this);
     QTimer::singleShot(0, this, [moi] {
         if (moi)
             moi->_nom->setFocus();
     });
-}
-
-void DialogAjoutFournisseur::_onBoutiquesChangees(QList<int> ids)
-{
-    if (_ferme)
-        return;
-    _boutiquesIds = std::move(ids);
-    // The popup reports its first choice from its constructor when the shops are already read.
-    if (_selecteurBoutiques)
-        _selecteurBoutiques->definirBoutiquesSelectionnees(_boutiquesIds, ++_generationBoutiques);
 }
 
 // ---- Saving
@@ -498,19 +381,17 @@ void DialogAjoutFournisseur::_valider()
         return;
     _enregistrement = true;
     _actions->definirEnregistrement(true);
-    _memoriserLangueActive();
     std::optional<QString> echec;
     try {
         QVariantList traductions;
-        for (const qint64 id : std::as_const(_ordreLangues))
-            traductions.append(QVariantMap{{QStringLiteral("id_langue"), id},
-                                           {QStringLiteral("description"), texteOuAbsent(texteLangueFournisseur(_descriptions, id))},
-                                           {QStringLiteral("meta_titre"), texteOuAbsent(texteLangueFournisseur(_metaTitres, id))},
-                                           {QStringLiteral("meta_mots_cles"), texteOuAbsent(texteLangueFournisseur(_metaMotsCles, id))},
-                                           {QStringLiteral("meta_description"),
-                                            texteOuAbsent(texteLangueFournisseur(_metaDescriptions, id))}});
+        for (const qint64 id : _textes->ordre()) {
+            QVariantMap traduction{{QStringLiteral("id_langue"), id}};
+            for (const QString& cle : clesTextesFournisseur)
+                traduction.insert(cle, texteOuAbsent(_textes->texte(cle, id)));
+            traductions.append(traduction);
+        }
         QVariantList boutiques;
-        for (const int id : std::as_const(_boutiquesIds))
+        for (const int id : _enTete->boutiquesIds())
             boutiques.append(id);
         const auto ouTiret = [](const QString& texte) {
             const QString net = texte.trimmed();

@@ -10,24 +10,23 @@
 #include "entites/fournisseur.h"
 #include "entites/langue.h"
 #include "entites/pays.h"
-#include "presentation/widgets/helper_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
 
 class ActionsDialog;
+class EnTeteEditeur;
 class InterrupteurFormulaire;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QStackedWidget;
-class SelecteurBoutiquePopup;
-class SelecteurLanguesPopup;
+class TextesEditeurParLangue;
 
 struct ParametresDialogAjoutFournisseur {
     // Edit mode when given.
@@ -50,20 +49,16 @@ public:
     MethodeOperation methode() const { return _methode; }
     bool chargementPays() const { return _chargementPays; }
     const std::optional<qint64>& idPaysSelectionne() const { return _idPays; }
-    const std::optional<qint64>& idLangueActive() const { return _idLangueActive; }
+    const std::optional<qint64>& idLangueActive() const;
+    const QList<int>& boutiquesIds() const;
 
 private:
-    QWidget* _construireEnTete(const std::optional<Langue>& langue);
     QWidget* _construireCorps();
     QLineEdit* _creerChamp(const QString& nom, int longueurMax = 0);
-    void _creerControllersPourLangue(qint64 idLangue);
     void _initialiserChampsModification();
     static QCoro::Task<> _chargerPays(QPointer<DialogAjoutFournisseur> dialogue);
     void _remplirListePays();
     void _onLangueActiveChanged(const Langue& langue);
-    void _memoriserLangueActive();
-    void _afficherLangueActive();
-    void _onBoutiquesChangees(QList<int> ids);
     bool _validerChamps();
     void _valider();
 
@@ -74,12 +69,7 @@ private:
     bool _ferme = false;
     bool _enregistrement = false;
 
-    HelperDialog::ControleursLangue _descriptions, _metaTitres, _metaMotsCles, _metaDescriptions;
-    QList<qint64> _ordreLangues;
-    std::optional<qint64> _idLangueActive;
-    std::optional<Langue> _langueActive;
-    QList<int> _boutiquesIds;
-    quint64 _generationBoutiques = 0;
+    TextesEditeurParLangue* _textes;
     QList<Pays> _pays;
     std::optional<qint64> _idPays;
     bool _chargementPays = true;
@@ -94,16 +84,7 @@ private:
     QLineEdit* _codePostal = nullptr;
     QLineEdit* _rue = nullptr;
     QLineEdit* _telephone = nullptr;
+    EnTeteEditeur* _enTete = nullptr;
     QStackedWidget* _pileLangue = nullptr;
-    QLabel* _libelleDescription = nullptr;
-    QPlainTextEdit* _description = nullptr;
-    QLabel* _libelleMetaTitre = nullptr;
-    QLineEdit* _metaTitre = nullptr;
-    QLabel* _libelleMetaMotsCles = nullptr;
-    QLineEdit* _metaMotsClesChamp = nullptr;
-    QLabel* _libelleMetaDescription = nullptr;
-    QPlainTextEdit* _metaDescription = nullptr;
-    SelecteurLanguesPopup* _selecteurLangues = nullptr;
-    SelecteurBoutiquePopup* _selecteurBoutiques = nullptr;
     ActionsDialog* _actions = nullptr;
 };

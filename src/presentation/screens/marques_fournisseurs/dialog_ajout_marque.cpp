@@ -7,13 +7,14 @@
 #include "plateforme/selecteur_fichiers.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/widgets/dialogs/en_tete_editeur.h"
+#include "presentation/widgets/dialogs/taille_editeur.h"
+#include "presentation/widgets/dialogs/textes_editeur_par_langue.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
 #include "presentation/widgets/pictogrammes.h"
-#include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
-#include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 #include "presentation/widgets/textes_formulaire.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/data_management/service_marques.h"
@@ -24,13 +25,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -38,41 +37,6 @@ const QString sourceDialogMarque = QStringLiteral("DialogAjoutMarque");
 const QColor rougeErreurMarque(0xE5, 0x39, 0x35);
 const QStringList extensionsImageMarque{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                         QStringLiteral("gif"), QStringLiteral("webp")};
-
-QString texteLangueMarque(const HelperDialog::ControleursLangue& controleurs, qint64 idLangue)
-{
-    const QPointer<QLineEdit> champ = controleurs.value(idLangue);
-    return champ ? champ->text() : QString();
-}
-
-void ecrireLangueMarque(HelperDialog::ControleursLangue& controleurs, qint64 idLangue, const QString& texte)
-{
-    if (const QPointer<QLineEdit> champ = controleurs.value(idLangue))
-        champ->setText(texte);
-}
-
-QWidget* blocLibelleMarque(QLabel* libelle, QWidget* champ)
-{
-    auto* bloc = new QWidget;
-    // The label stays on its field: the column's spare height goes below.
-    bloc->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto* colonne = new QVBoxLayout(bloc);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(2);
-    libelle->setBuddy(champ);
-    colonne->addWidget(libelle);
-    colonne->addWidget(champ);
-    return bloc;
-}
-
-QPlainTextEdit* texteLongMarque(const QString& nom, const QString& indication)
-{
-    auto* champ = new QPlainTextEdit;
-    champ->setObjectName(nom);
-    champ->setPlaceholderText(indication);
-    champ->setTabChangesFocus(true);
-    return champ;
-}
 
 QLineEdit* champLigneMarque(const QString& nom, const QString& indication, int longueurMax)
 {
@@ -83,12 +47,18 @@ QLineEdit* champLigneMarque(const QString& nom, const QString& indication, int l
     return champ;
 }
 
+// The per-language texts, in the order of the result's translation maps.
+const QStringList clesTextesMarque{QStringLiteral("description"), QStringLiteral("description_courte"),
+                                   QStringLiteral("meta_titre"), QStringLiteral("meta_mots_cles"),
+                                   QStringLiteral("meta_description")};
+
 } // namespace
 
 DialogAjoutMarque::DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWidget* parent)
     : QDialog(parent),
       _marque(std::move(parametres.marque)),
-      _onSauvegarder(std::move(parametres.onSauvegarder))
+      _onSauvegarder(std::move(parametres.onSauvegarder)),
+      _textes(new TextesEditeurParLangue(this))
 {
     setObjectName(QStringLiteral("dialogAjoutMarque"));
     setModal(true);
@@ -98,46 +68,51 @@ DialogAjoutMarque::DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWi
         estModification() ? TypeOperation::modifierMarque : TypeOperation::ajouterMarque);
     // Logos only go through the shop's web service.
     _gestionImageDesactivee = _methode == MethodeOperation::baseDonnees;
+    QList<int> boutiques;
     if (_marque) {
         for (const qint64 id : _marque->shopIds)
-            _boutiquesIds.append(static_cast<int>(id));
+            boutiques.append(static_cast<int>(id));
     }
 
+    QPointer<DialogAjoutMarque> moi(this);
     auto* colonne = new QVBoxLayout(this);
     colonne->setSpacing(12);
-    colonne->addWidget(_construireEnTete(parametres.langue));
+    _enTete = new EnTeteEditeur({.titre = windowTitle(),
+                                 .modification = estModification(),
+                                 .methode = _methode,
+                                 .langue = parametres.langue,
+                                 .boutiquesIds = boutiques,
+                                 .nomFermer = QStringLiteral("fermerDialogMarque"),
+                                 .onLangueChangee =
+                                     [moi](const Langue& l) {
+                                         if (moi)
+                                             moi->_onLangueActiveChanged(l);
+                                     }},
+                                this);
+    colonne->addWidget(_enTete);
     colonne->addWidget(_construireCorps(), 1);
     _actions = HelperDialog::construireActionsDialog(false, this, [this] { _valider(); },
                                                      traduire(QStringLiteral("commun.enregistrer")),
                                                      ConstantesInterface::couleurVertFonce());
     colonne->addWidget(_actions);
 
-    QPointer<DialogAjoutMarque> moi(this);
     demarrerDetache(HelperDialog::initialiserControllersPourToutesLesLangues([moi](qint64 id) {
         if (moi)
-            moi->_creerControllersPourLangue(id);
+            moi->_textes->creer(id);
     }));
     if (_marque) {
         _initialiserChampsModification();
         demarrerDetache(_chargerLogoExistant(moi, *_marque));
     }
-    _afficherLangueActive();
 
-    // 800 by 780, no taller than the screen: the buttons stay reachable.
-    const int hauteurEcran = screen() ? screen()->availableGeometry().height() : 780;
-    resize(800, qMin(780, hauteurEcran));
+    TailleEditeur::ajuster(this, QSize(800, 780));
     QTimer::singleShot(0, this, [moi] {
         if (moi)
             moi->_nom->setFocus();
     });
 }
 
-DialogAjoutMarque::~DialogAjoutMarque()
-{
-    for (HelperDialog::ControleursLangue* controleurs :
-         {&_descriptions, &_descriptionsCourtes, &_metaTitres, &_metaMotsCles, &_metaDescriptions})
-        HelperDialog::disposerControllers(*controleurs);
-}
+DialogAjoutMarque::~DialogAjoutMarque() = default;
 
 void DialogAjoutMarque::done(int resultat)
 {
@@ -147,53 +122,28 @@ void DialogAjoutMarque::done(int resultat)
     QDialog::done(resultat);
 }
 
-// ---- Building
-
-QWidget* DialogAjoutMarque::_construireEnTete(const std::optional<Langue>& langue)
+const std::optional<qint64>& DialogAjoutMarque::idLangueActive() const
 {
-    auto* bande = new QWidget;
-    auto* rangee = new QHBoxLayout(bande);
-    rangee->setContentsMargins(0, 0, 0, 0);
-    const QString sousTitre = traduire(QStringLiteral("commun.colonnes.methode")) + QStringLiteral(": ") + libelle(_methode);
-    rangee->addWidget(HelperDialog::construireEnTeteDialog(bande, ConstantesInterface::couleurBleuFonce(),
-                                                           estModification() ? Pictogramme::modifier : Pictogramme::ajouter,
-                                                           windowTitle(), sousTitre),
-                      1);
-    QPointer<DialogAjoutMarque> moi(this);
-    _selecteurLangues = new SelecteurLanguesPopup(
-        [moi](const Langue& l) {
-            if (moi)
-                moi->_onLangueActiveChanged(l);
-        },
-        langue);
-    rangee->addWidget(_selecteurLangues);
-    _selecteurBoutiques = new SelecteurBoutiquePopup(_boutiquesIds, [moi](QList<int> ids) {
-        if (moi)
-            moi->_onBoutiquesChangees(std::move(ids));
-    });
-    rangee->addWidget(_selecteurBoutiques);
-    for (QWidget* selecteur : {static_cast<QWidget*>(_selecteurLangues), static_cast<QWidget*>(_selecteurBoutiques)}) {
-        selecteur->setFocusPolicy(Qt::NoFocus);
-        for (QWidget* enfant : selecteur->findChildren<QWidget*>())
-            enfant->setFocusPolicy(Qt::NoFocus);
-    }
-    auto* fermer = new QToolButton;
-    fermer->setObjectName(QStringLiteral("fermerDialogMarque"));
-    fermer->setIcon(Pictogrammes::icone(Pictogramme::fermer, ConstantesInterface::couleurGrisFonce()));
-    fermer->setToolTip(traduire(QStringLiteral("commun.fermer")));
-    fermer->setAccessibleName(traduire(QStringLiteral("commun.fermer")));
-    fermer->setAutoRaise(true);
-    fermer->setFocusPolicy(Qt::NoFocus);
-    connect(fermer, &QToolButton::clicked, this, &QDialog::reject);
-    rangee->addWidget(fermer);
-    return bande;
+    return _textes->idActif();
 }
+
+const QList<int>& DialogAjoutMarque::boutiquesIds() const
+{
+    return _enTete->boutiquesIds();
+}
+
+// ---- Building
 
 QWidget* DialogAjoutMarque::_construireCorps()
 {
+    // The form scrolls when the window is lower than the dialog would be: the buttons stay in view.
+    auto* defilement = new QScrollArea;
+    defilement->setObjectName(QStringLiteral("defilementMarque"));
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
     auto* corps = new QWidget;
     auto* colonne = new QVBoxLayout(corps);
-    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setContentsMargins(0, 0, 8, 0);
     colonne->setSpacing(10);
 
     // Name and active switch, always shown.
@@ -243,7 +193,8 @@ QWidget* DialogAjoutMarque::_construireCorps()
     _pileLangue->addWidget(attente);
     _pileLangue->addWidget(_construireTextesLangue());
     colonne->addWidget(_pileLangue, 1);
-    return corps;
+    defilement->setWidget(corps);
+    return defilement;
 }
 
 QWidget* DialogAjoutMarque::_construireTextesLangue()
@@ -267,35 +218,38 @@ QWidget* DialogAjoutMarque::_construireTextesLangue()
     });
     gauche->addWidget(_zoneImage);
     gauche->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.informations_seo"))));
-    _libelleMetaTitre = new QLabel;
-    _metaTitre = champLigneMarque(QStringLiteral("metaTitreMarque"), traduire(QStringLiteral("commun.meta_titre_placeholder")), 255);
-    gauche->addWidget(blocLibelleMarque(_libelleMetaTitre, _metaTitre));
-    _libelleMetaMotsCles = new QLabel;
-    _metaMotsClesChamp = champLigneMarque(QStringLiteral("metaMotsClesMarque"),
-                                          traduire(QStringLiteral("commun.placeholders.meta_mots_cles")), 255);
-    gauche->addWidget(blocLibelleMarque(_libelleMetaMotsCles, _metaMotsClesChamp));
-    _libelleMetaDescription = new QLabel;
-    _metaDescription = texteLongMarque(QStringLiteral("metaDescriptionMarque"),
-                                       traduire(QStringLiteral("commun.meta_description_placeholder")));
-    _metaDescription->setFixedHeight(_metaDescription->fontMetrics().lineSpacing() * 2 + 16);
-    TextesFormulaire::limiterTexteLong(_metaDescription, 512);
-    gauche->addWidget(blocLibelleMarque(_libelleMetaDescription, _metaDescription));
+    gauche->addWidget(_textes->ajouter({.cle = clesTextesMarque.at(2),
+                                        .nom = QStringLiteral("metaTitreMarque"),
+                                        .cleLibelle = QStringLiteral("commun.colonnes.meta_titre"),
+                                        .indice = traduire(QStringLiteral("commun.meta_titre_placeholder")),
+                                        .longueurMax = 255}));
+    gauche->addWidget(_textes->ajouter({.cle = clesTextesMarque.at(3),
+                                        .nom = QStringLiteral("metaMotsClesMarque"),
+                                        .cleLibelle = QStringLiteral("commun.colonnes.meta_mots_cles"),
+                                        .indice = traduire(QStringLiteral("commun.placeholders.meta_mots_cles")),
+                                        .longueurMax = 255}));
+    gauche->addWidget(_textes->ajouter({.cle = clesTextesMarque.at(4),
+                                        .nom = QStringLiteral("metaDescriptionMarque"),
+                                        .cleLibelle = QStringLiteral("commun.colonnes.meta_description"),
+                                        .indice = traduire(QStringLiteral("commun.meta_description_placeholder")),
+                                        .longueurMax = 512,
+                                        .hauteur = fontMetrics().lineSpacing() * 2 + 16}));
     gauche->addStretch();
     rangee->addLayout(gauche, 1);
 
     // Right: the descriptions.
     auto* droite = new QVBoxLayout;
     droite->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.informations"))));
-    _libelleDescription = new QLabel;
-    _description = texteLongMarque(QStringLiteral("descriptionMarque"),
-                                   traduire(QStringLiteral("commun.placeholders.description_marque")));
-    _description->setFixedHeight(260);
-    droite->addWidget(blocLibelleMarque(_libelleDescription, _description));
-    _libelleDescriptionCourte = new QLabel;
-    _descriptionCourte = texteLongMarque(QStringLiteral("descriptionCourteMarque"),
-                                         traduire(QStringLiteral("commun.colonnes.description_courte")));
-    _descriptionCourte->setFixedHeight(160);
-    droite->addWidget(blocLibelleMarque(_libelleDescriptionCourte, _descriptionCourte));
+    droite->addWidget(_textes->ajouter({.cle = clesTextesMarque.at(0),
+                                        .nom = QStringLiteral("descriptionMarque"),
+                                        .cleLibelle = QStringLiteral("commun.colonnes.description"),
+                                        .indice = traduire(QStringLiteral("commun.placeholders.description_marque")),
+                                        .hauteur = 260}));
+    droite->addWidget(_textes->ajouter({.cle = clesTextesMarque.at(1),
+                                        .nom = QStringLiteral("descriptionCourteMarque"),
+                                        .cleLibelle = QStringLiteral("commun.colonnes.description_courte"),
+                                        .indice = traduire(QStringLiteral("commun.colonnes.description_courte")),
+                                        .hauteur = 160}));
     droite->addStretch();
     rangee->addLayout(droite, 1);
     return textes;
@@ -303,32 +257,18 @@ QWidget* DialogAjoutMarque::_construireTextesLangue()
 
 // ---- Set-up
 
-void DialogAjoutMarque::_creerControllersPourLangue(qint64 idLangue)
-{
-    if (_descriptions.contains(idLangue))
-        return;
-    _ordreLangues.append(idLangue);
-    for (HelperDialog::ControleursLangue* controleurs :
-         {&_descriptions, &_descriptionsCourtes, &_metaTitres, &_metaMotsCles, &_metaDescriptions}) {
-        HelperDialog::creerControllerSiNecessaire(*controleurs, idLangue);
-        // The fields hold the texts of the languages not shown: no limit of their own.
-        if (QLineEdit* champ = controleurs->value(idLangue))
-            champ->setMaxLength(std::numeric_limits<int>::max());
-    }
-}
-
 void DialogAjoutMarque::_initialiserChampsModification()
 {
     const Marque& m = *_marque;
     _nom->setText(m.nom);
     for (const MarqueLangue& t : m.langues) {
-        _creerControllersPourLangue(t.idLangue);
+        _textes->creer(t.idLangue);
         // A translation without description shows the brand's own.
-        ecrireLangueMarque(_descriptions, t.idLangue, t.description.value_or(m.description.value_or(QString())));
-        ecrireLangueMarque(_descriptionsCourtes, t.idLangue, t.descriptionCourte.value_or(QString()));
-        ecrireLangueMarque(_metaTitres, t.idLangue, t.metaTitre.value_or(QString()));
-        ecrireLangueMarque(_metaMotsCles, t.idLangue, t.metaMotsCles.value_or(QString()));
-        ecrireLangueMarque(_metaDescriptions, t.idLangue, t.metaDescription.value_or(QString()));
+        const QStringList valeurs{t.description.value_or(m.description.value_or(QString())),
+                                  t.descriptionCourte.value_or(QString()), t.metaTitre.value_or(QString()),
+                                  t.metaMotsCles.value_or(QString()), t.metaDescription.value_or(QString())};
+        for (int i = 0; i < clesTextesMarque.size(); ++i)
+            _textes->ecrire(clesTextesMarque.at(i), t.idLangue, valeurs.at(i));
     }
 }
 
@@ -407,65 +347,17 @@ void DialogAjoutMarque::_traiterFichiersDeposes(const QStringList& chemins)
 
 // ---- Languages
 
-void DialogAjoutMarque::_memoriserLangueActive()
-{
-    if (!_idLangueActive)
-        return;
-    const qint64 id = *_idLangueActive;
-    ecrireLangueMarque(_descriptions, id, _description->toPlainText());
-    ecrireLangueMarque(_descriptionsCourtes, id, _descriptionCourte->toPlainText());
-    ecrireLangueMarque(_metaTitres, id, _metaTitre->text());
-    ecrireLangueMarque(_metaMotsCles, id, _metaMotsClesChamp->text());
-    ecrireLangueMarque(_metaDescriptions, id, _metaDescription->toPlainText());
-}
-
-void DialogAjoutMarque::_afficherLangueActive()
-{
-    if (!_idLangueActive) {
-        _pileLangue->setCurrentIndex(0);
-        return;
-    }
-    const qint64 id = *_idLangueActive;
-    _description->setPlainText(texteLangueMarque(_descriptions, id));
-    _descriptionCourte->setPlainText(texteLangueMarque(_descriptionsCourtes, id));
-    _metaTitre->setText(texteLangueMarque(_metaTitres, id));
-    _metaMotsClesChamp->setText(texteLangueMarque(_metaMotsCles, id));
-    _metaDescription->setPlainText(texteLangueMarque(_metaDescriptions, id));
-    const auto libelleLangue = [this](const char* cle) {
-        return HelperDialog::formaterLabelAvecLangue(traduire(QString::fromLatin1(cle)), _langueActive);
-    };
-    _libelleDescription->setText(libelleLangue("commun.colonnes.description"));
-    _libelleDescriptionCourte->setText(libelleLangue("commun.colonnes.description_courte"));
-    _libelleMetaTitre->setText(libelleLangue("commun.colonnes.meta_titre"));
-    _libelleMetaMotsCles->setText(libelleLangue("commun.colonnes.meta_mots_cles"));
-    _libelleMetaDescription->setText(libelleLangue("commun.colonnes.meta_description"));
-    _pileLangue->setCurrentIndex(1);
-}
-
 void DialogAjoutMarque::_onLangueActiveChanged(const Langue& langue)
 {
     if (_ferme)
         return;
-    _memoriserLangueActive();
-    _creerControllersPourLangue(langue.idLangue);
-    _idLangueActive = langue.idLangue;
-    _langueActive = langue;
-    _afficherLangueActive();
+    _textes->afficher(langue);
+    _pileLangue->setCurrentIndex(1);
     QPointer<DialogAjoutMarque> moi(this);
     QTimer::singleShot(0, this, [moi] {
         if (moi)
             moi->_nom->setFocus();
     });
-}
-
-void DialogAjoutMarque::_onBoutiquesChangees(QList<int> ids)
-{
-    if (_ferme)
-        return;
-    _boutiquesIds = std::move(ids);
-    // The popup reports its first choice from its constructor when the shops are already read.
-    if (_selecteurBoutiques)
-        _selecteurBoutiques->definirBoutiquesSelectionnees(_boutiquesIds, ++_generationBoutiques);
 }
 
 // ---- Saving
@@ -482,20 +374,17 @@ void DialogAjoutMarque::_valider()
     }
     _enregistrement = true;
     _actions->definirEnregistrement(true);
-    _memoriserLangueActive();
     std::optional<QString> echec;
     try {
         QVariantList traductions;
-        for (const qint64 id : std::as_const(_ordreLangues))
-            traductions.append(
-                QVariantMap{{QStringLiteral("id_langue"), id},
-                            {QStringLiteral("description"), texteLangueMarque(_descriptions, id).trimmed()},
-                            {QStringLiteral("description_courte"), texteLangueMarque(_descriptionsCourtes, id).trimmed()},
-                            {QStringLiteral("meta_titre"), texteLangueMarque(_metaTitres, id).trimmed()},
-                            {QStringLiteral("meta_mots_cles"), texteLangueMarque(_metaMotsCles, id).trimmed()},
-                            {QStringLiteral("meta_description"), texteLangueMarque(_metaDescriptions, id).trimmed()}});
+        for (const qint64 id : _textes->ordre()) {
+            QVariantMap traduction{{QStringLiteral("id_langue"), id}};
+            for (const QString& cle : clesTextesMarque)
+                traduction.insert(cle, _textes->texte(cle, id).trimmed());
+            traductions.append(traduction);
+        }
         QVariantList boutiques;
-        for (const int id : std::as_const(_boutiquesIds))
+        for (const int id : _enTete->boutiquesIds())
             boutiques.append(id);
         QVariantMap resultat{{QStringLiteral("nom"), nom},
                              {QStringLiteral("active"), _actif->isChecked()},

@@ -9,23 +9,22 @@
 #include "config/enumerations.h"
 #include "entites/langue.h"
 #include "entites/marque.h"
-#include "presentation/widgets/helper_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
 
 class ActionsDialog;
+class EnTeteEditeur;
 class InterrupteurFormulaire;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QStackedWidget;
-class SelecteurBoutiquePopup;
-class SelecteurLanguesPopup;
+class TextesEditeurParLangue;
 class ZoneImageProduit;
 
 struct ParametresDialogAjoutMarque {
@@ -49,14 +48,13 @@ public:
     bool estModification() const { return _marque.has_value(); }
     MethodeOperation methode() const { return _methode; }
     const std::optional<QString>& cheminImage() const { return _cheminImage; }
-    const std::optional<qint64>& idLangueActive() const { return _idLangueActive; }
+    const std::optional<qint64>& idLangueActive() const;
+    const QList<int>& boutiquesIds() const;
     ZoneImageProduit* zoneImage() const { return _zoneImage; }
 
 private:
-    QWidget* _construireEnTete(const std::optional<Langue>& langue);
     QWidget* _construireCorps();
     QWidget* _construireTextesLangue();
-    void _creerControllersPourLangue(qint64 idLangue);
     void _initialiserChampsModification();
     static QCoro::Task<> _chargerLogoExistant(QPointer<DialogAjoutMarque> dialogue, Marque marque);
     QCoro::Task<> _selectionnerImage();
@@ -64,9 +62,6 @@ private:
     bool _accepterTaille(const QString& chemin);
     void _prendreImage(std::optional<QString> chemin);
     void _onLangueActiveChanged(const Langue& langue);
-    void _memoriserLangueActive();
-    void _afficherLangueActive();
-    void _onBoutiquesChangees(QList<int> ids);
     void _valider();
 
     const std::optional<Marque> _marque;
@@ -76,12 +71,7 @@ private:
     bool _ferme = false;
     bool _enregistrement = false;
 
-    HelperDialog::ControleursLangue _descriptions, _descriptionsCourtes, _metaTitres, _metaMotsCles, _metaDescriptions;
-    QList<qint64> _ordreLangues;
-    std::optional<qint64> _idLangueActive;
-    std::optional<Langue> _langueActive;
-    QList<int> _boutiquesIds;
-    quint64 _generationBoutiques = 0;
+    TextesEditeurParLangue* _textes;
     std::optional<QString> _cheminImage;
     bool _imageModifiee = false;
 
@@ -89,19 +79,8 @@ private:
     QLabel* _compteurNom = nullptr;
     QLabel* _erreurNom = nullptr;
     InterrupteurFormulaire* _actif = nullptr;
+    EnTeteEditeur* _enTete = nullptr;
     QStackedWidget* _pileLangue = nullptr;
     ZoneImageProduit* _zoneImage = nullptr;
-    QLabel* _libelleDescription = nullptr;
-    QPlainTextEdit* _description = nullptr;
-    QLabel* _libelleDescriptionCourte = nullptr;
-    QPlainTextEdit* _descriptionCourte = nullptr;
-    QLabel* _libelleMetaTitre = nullptr;
-    QLineEdit* _metaTitre = nullptr;
-    QLabel* _libelleMetaMotsCles = nullptr;
-    QLineEdit* _metaMotsClesChamp = nullptr;
-    QLabel* _libelleMetaDescription = nullptr;
-    QPlainTextEdit* _metaDescription = nullptr;
-    SelecteurLanguesPopup* _selecteurLangues = nullptr;
-    SelecteurBoutiquePopup* _selecteurBoutiques = nullptr;
     ActionsDialog* _actions = nullptr;
 };

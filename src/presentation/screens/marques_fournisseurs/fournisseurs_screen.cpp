@@ -11,6 +11,7 @@
 #include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/screens/marques_fournisseurs/page_catalogue_impl.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_fournisseurs.h"
@@ -23,21 +24,15 @@
 
 #include <QPainter>
 
+template class PageCatalogue<DescriptionBlocFournisseurs, FournisseursBloc, Fournisseur>;
+
 FournisseursScreen::FournisseursScreen(std::shared_ptr<FournisseursBloc> bloc, QWidget* parent)
-    : PageMarquesFournisseurs(genre(), parent),
-      _bloc(std::move(bloc)),
+    : PageCatalogue(genre(), std::move(bloc), &HelperImportEntites::importerFournisseur, parent),
       _serviceDebug(obtenirInstance<ServiceDebug>()),
       _servicePays(obtenirInstance<ServicePays>())
 {
     setObjectName(QStringLiteral("fournisseursScreen"));
-    _bloc->ecouter(this, [this](const FournisseursState& etat) {
-        const EtatCatalogue lu = lireEtatCatalogue<DescriptionBlocFournisseurs>(etat, &_fournisseurs);
-        _indexer();
-        _appliquerEtat(lu);
-    });
-    if (const auto* charge = std::get_if<FournisseursCharges>(&_bloc->etat()))
-        _fournisseurs = charge->fournisseurs;
-    _indexer();
+    _bloc->ecouter(this, [this](const FournisseursState& etat) { _recevoirEtat(etat); });
     _initialiser();
 }
 
@@ -82,63 +77,9 @@ PageMarquesFournisseurs::Genre FournisseursScreen::genre()
                             {100, "sync_etapes.termine", Pictogramme::succes}}};
 }
 
-void FournisseursScreen::_indexer()
-{
-    _index.clear();
-    _index.reserve(_fournisseurs.size());
-    for (int i = 0; i < _fournisseurs.size(); ++i)
-        _index.insert(_fournisseurs.at(i).idFournisseur, i);
-}
-
-const Fournisseur* FournisseursScreen::_trouverFournisseurParId(qint64 id) const
-{
-    const auto trouve = _index.constFind(id);
-    return trouve == _index.constEnd() ? nullptr : &_fournisseurs.at(*trouve);
-}
-
-EtatCatalogue FournisseursScreen::_etatCourant() const
-{
-    return lireEtatCatalogue<DescriptionBlocFournisseurs>(_bloc->etat(), static_cast<QList<Fournisseur>*>(nullptr));
-}
-
-void FournisseursScreen::_envoyerChargement(bool forcer, std::function<void(int, const QString&)> progression)
-{
-    _bloc->add(ChargerFournisseurs{.forcerSynchronisation = forcer, .onProgression = std::move(progression)});
-}
-
-void FournisseursScreen::_envoyerModification(qint64 id, QString champ, std::optional<QVariant> ancienne, QVariant valeur,
-                                              std::optional<qint64> idLangue)
-{
-    _bloc->add(ModifierFournisseurParChamp{.idFournisseur = id,
-                                           .champ = std::move(champ),
-                                           .ancienneValeur = std::move(ancienne),
-                                           .valeur = std::move(valeur),
-                                           .idLangue = idLangue});
-}
-
-void FournisseursScreen::_envoyerSuppression(QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
-                                             std::function<void(int, int)> progression)
-{
-    _bloc->add(SupprimerFournisseurs{.ids = std::move(ids), .annulation = std::move(annulation),
-                                     .onProgression = std::move(progression)});
-}
-
 QList<LigneGrille> FournisseursScreen::_lignes(qint64 idLangue) const
 {
-    return ColonnesMarquesFournisseurs::convertirFournisseursEnRows(_fournisseurs, idLangue, _pays);
-}
-
-QList<qint64> FournisseursScreen::_boutiquesDe(qint64 id) const
-{
-    const Fournisseur* fournisseur = _trouverFournisseurParId(id);
-    return fournisseur ? fournisseur->shopIds : QList<qint64>();
-}
-
-void FournisseursScreen::_remplacerBoutiques(qint64 id, QList<qint64> ids)
-{
-    const auto trouve = _index.constFind(id);
-    if (trouve != _index.constEnd())
-        _fournisseurs[*trouve] = _fournisseurs.at(*trouve).copyWith({.shopIds = std::move(ids)});
+    return ColonnesMarquesFournisseurs::convertirFournisseursEnRows(_entites, idLangue, _pays);
 }
 
 bool FournisseursScreen::_habillerColonne(const DefinitionColonneCatalogue& d, OptionsColonne& options)
@@ -176,7 +117,7 @@ void FournisseursScreen::_preparerModification(qint64 id, const QString& champ, 
         return;
     // The holder takes country ids: the former one as text ("" without one), which a rollback
     // writes back, and the chosen one (0 for "-" or a name no country has).
-    const Fournisseur* fournisseur = _trouverFournisseurParId(id);
+    const Fournisseur* fournisseur = _trouverParId(id);
     const std::optional<qint64> ancien = fournisseur ? fournisseur->idPays() : std::nullopt;
     ancienne = ancien ? QString::number(*ancien) : QString();
     const QString texte = nouvelle.toString();
@@ -245,7 +186,7 @@ void FournisseursScreen::_ouvrirDialogueAjout()
 
 void FournisseursScreen::_ouvrirDialogueModification(qint64 id)
 {
-    const Fournisseur* fournisseur = _trouverFournisseurParId(id);
+    const Fournisseur* fournisseur = _trouverParId(id);
     if (_dialogueOuvert || !fournisseur)
         return;
     QPointer<FournisseursScreen> moi(this);
@@ -305,13 +246,10 @@ void FournisseursScreen::_gererAjoutFournisseur(const QVariantMap& resultat)
 
 void FournisseursScreen::_gererModificationFournisseur(qint64 id, const QVariantMap& resultat)
 {
-    // The holder's current supplier: a value edited back after a first edit still differs from it.
-    const QList<Fournisseur> courants = _bloc->listeConservee();
-    const auto trouve = std::find_if(courants.cbegin(), courants.cend(),
-                                     [id](const Fournisseur& f) { return f.idFournisseur == id; });
-    if (trouve == courants.cend())
+    const std::optional<Fournisseur> courant = _entiteCourante(id);
+    if (!courant)
         return;
-    const Fournisseur& f = *trouve;
+    const Fournisseur& f = *courant;
     _envoyerChangementsResultat(id, resultat, f.nom, f.active, f.shopIds);
     if (resultat.contains(QStringLiteral("adresse"))) {
         const QVariantMap adresse = resultat.value(QStringLiteral("adresse")).toMap();
@@ -352,21 +290,6 @@ void FournisseursScreen::_gererModificationFournisseur(qint64 id, const QVariant
 
 // --- Import, export, the shop's pages ---
 
-ContratDialogImport FournisseursScreen::_contratImport() const
-{
-    const auto importeur = std::make_shared<HelperImportEntites>(obtenirInstance<ServiceDebug>());
-    const std::shared_ptr<ServiceFournisseurs> service = obtenirInstance<ServiceFournisseurs>();
-    ContratDialogImport contrat;
-    contrat.onImporterLigne = [importeur](DonneesImportLigne ligne, bool estMiseAJour) {
-        return importeur->importerFournisseur(std::move(ligne), estMiseAJour);
-    };
-    contrat.verifierExistence = [service](qint64 id) -> QCoro::Task<bool> {
-        const std::optional<Fournisseur> fournisseur = co_await service->lireFournisseurParId(id);
-        co_return fournisseur.has_value();
-    };
-    return contrat;
-}
-
 void FournisseursScreen::_exporter()
 {
     if (std::holds_alternative<FournisseursCharges>(_bloc->etat()))
@@ -375,18 +298,9 @@ void FournisseursScreen::_exporter()
 
 QCoro::Task<> FournisseursScreen::_lancerExport(QPointer<FournisseursScreen> page)
 {
-    const auto* charge = std::get_if<FournisseursCharges>(&page->_bloc->etat());
-    if (!charge)
-        co_return;
     const ServiceExport definition = ServiceExport::pourFournisseurs(page->_configuration->lireIdLangueSelectionnee());
-    constexpr ClesExport cles = ClesExport::fournisseurs();
-    const std::function<QCoro::Task<bool>(QList<Fournisseur>, QWidget*)> exporter =
-        [definition](QList<Fournisseur> fournisseurs, QWidget* contexte) { return definition.exporter(fournisseurs, contexte); };
-    // Every loaded supplier, whatever the grid's filters hide.
-    const QList<Fournisseur> fournisseurs = charge->fournisseurs;
-    co_await HelperScreen::exporterAvecFeedback<Fournisseur>(
-        QString::fromLatin1(cles.cleErreur), QString::fromLatin1(cles.cleSucces), QString::fromLatin1(cles.cleListeVide),
-        page, exporter, fournisseurs, QString::fromLatin1(cles.source), QString::fromLatin1(cles.entite));
+    const QPointer<PageCatalogue> typee(page.data());
+    co_await _exporterListe(typee, definition, ClesExport::fournisseurs());
 }
 
 std::optional<QString> FournisseursScreen::_urlSite(const ServiceNavigationWeb& web, const Serveur& serveur,
@@ -394,6 +308,6 @@ std::optional<QString> FournisseursScreen::_urlSite(const ServiceNavigationWeb& 
 {
     if (!id)
         return web.construireUrlPageFournisseurs(serveur);
-    const Fournisseur* fournisseur = _trouverFournisseurParId(*id);
+    const Fournisseur* fournisseur = _trouverParId(*id);
     return fournisseur ? std::optional<QString>(web.construireUrlFournisseur(serveur, *fournisseur)) : std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/screens/marques_fournisseurs/page_catalogue_impl.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_serveurs.h"
@@ -27,20 +28,18 @@
 #include <QCoro/QCoroSignal>
 #include <QPainter>
 
+template class PageCatalogue<DescriptionBlocMarques, MarquesBloc, Marque>;
+
 MarquesScreen::MarquesScreen(std::shared_ptr<MarquesBloc> bloc, QWidget* parent)
-    : PageMarquesFournisseurs(genre(), parent), _bloc(std::move(bloc)), _vignettes(new VignettesMarques(this))
+    : PageCatalogue(genre(), std::move(bloc), &HelperImportEntites::importerMarque, parent),
+      _vignettes(new VignettesMarques(this))
 {
     setObjectName(QStringLiteral("marquesScreen"));
     connect(_vignettes, &VignettesMarques::redessinerDemande, this, [this] { _redessinerGrille(); });
     _bloc->ecouter(this, [this](const MarquesState& etat) {
-        const EtatCatalogue lu = lireEtatCatalogue<DescriptionBlocMarques>(etat, &_marques);
-        _indexer();
         _suivreLogosEnAttente(etat);
-        _appliquerEtat(lu);
+        _recevoirEtat(etat);
     });
-    if (const auto* charge = std::get_if<MarquesChargees>(&_bloc->etat()))
-        _marques = charge->marques;
-    _indexer();
     _initialiser();
 }
 
@@ -82,62 +81,9 @@ PageMarquesFournisseurs::Genre MarquesScreen::genre()
                             {100, "sync_etapes.termine", Pictogramme::succes}}};
 }
 
-void MarquesScreen::_indexer()
-{
-    _index.clear();
-    _index.reserve(_marques.size());
-    for (int i = 0; i < _marques.size(); ++i)
-        _index.insert(_marques.at(i).idMarque, i);
-}
-
-const Marque* MarquesScreen::_trouverMarqueParId(qint64 id) const
-{
-    const auto trouve = _index.constFind(id);
-    return trouve == _index.constEnd() ? nullptr : &_marques.at(*trouve);
-}
-
-EtatCatalogue MarquesScreen::_etatCourant() const
-{
-    return lireEtatCatalogue<DescriptionBlocMarques>(_bloc->etat(), static_cast<QList<Marque>*>(nullptr));
-}
-
-void MarquesScreen::_envoyerChargement(bool forcer, std::function<void(int, const QString&)> progression)
-{
-    _bloc->add(ChargerMarques{.forcerSynchronisation = forcer, .onProgression = std::move(progression)});
-}
-
-void MarquesScreen::_envoyerModification(qint64 id, QString champ, std::optional<QVariant> ancienne, QVariant valeur,
-                                         std::optional<qint64> idLangue)
-{
-    _bloc->add(ModifierMarqueParChamp{.idMarque = id,
-                                      .champ = std::move(champ),
-                                      .ancienneValeur = std::move(ancienne),
-                                      .valeur = std::move(valeur),
-                                      .idLangue = idLangue});
-}
-
-void MarquesScreen::_envoyerSuppression(QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
-                                        std::function<void(int, int)> progression)
-{
-    _bloc->add(SupprimerMarques{.ids = std::move(ids), .annulation = std::move(annulation), .onProgression = std::move(progression)});
-}
-
 QList<LigneGrille> MarquesScreen::_lignes(qint64 idLangue) const
 {
-    return ColonnesMarquesFournisseurs::convertirMarquesEnRows(_marques, idLangue);
-}
-
-QList<qint64> MarquesScreen::_boutiquesDe(qint64 id) const
-{
-    const Marque* marque = _trouverMarqueParId(id);
-    return marque ? marque->shopIds : QList<qint64>();
-}
-
-void MarquesScreen::_remplacerBoutiques(qint64 id, QList<qint64> ids)
-{
-    const auto trouve = _index.constFind(id);
-    if (trouve != _index.constEnd())
-        _marques[*trouve] = _marques.at(*trouve).copyWith({.shopIds = std::move(ids)});
+    return ColonnesMarquesFournisseurs::convertirMarquesEnRows(_entites, idLangue);
 }
 
 bool MarquesScreen::_habillerColonne(const DefinitionColonneCatalogue& d, OptionsColonne& options)
@@ -149,13 +95,13 @@ bool MarquesScreen::_habillerColonne(const DefinitionColonneCatalogue& d, Option
     rendu.peindre = [moi](QPainter& peintre, const ContexteCellule& c) {
         if (!moi)
             return;
-        if (const Marque* marque = moi->_trouverMarqueParId(idDeLigne(c.ligne)))
+        if (const Marque* marque = moi->_trouverParId(idDeLigne(c.ligne)))
             WidgetImageMarquePetite::peindre(peintre, c.zone, moi->_vignettes->vignette(*marque));
     };
     rendu.surClic = [moi](const LigneGrille& ligne) {
         if (!moi)
             return;
-        if (const Marque* marque = moi->_trouverMarqueParId(idDeLigne(ligne)))
+        if (const Marque* marque = moi->_trouverParId(idDeLigne(ligne)))
             moi->_gererClicImage(*marque);
     };
     rendu.cliquable = [moi](const LigneGrille& ligne) { return moi && moi->_contient(idDeLigne(ligne)); };
@@ -200,23 +146,8 @@ void MarquesScreen::_gererActionLigneSupplementaire(const QString& valeur, qint6
 {
     if (valeur != QLatin1String("modifier_image"))
         return;
-    if (const Marque* marque = _trouverMarqueParId(id))
+    if (const Marque* marque = _trouverParId(id))
         _gererClicImage(*marque);
-}
-
-ContratDialogImport MarquesScreen::_contratImport() const
-{
-    const auto importeur = std::make_shared<HelperImportEntites>(obtenirInstance<ServiceDebug>());
-    const std::shared_ptr<ServiceMarques> service = obtenirInstance<ServiceMarques>();
-    ContratDialogImport contrat;
-    contrat.onImporterLigne = [importeur](DonneesImportLigne ligne, bool estMiseAJour) {
-        return importeur->importerMarque(std::move(ligne), estMiseAJour);
-    };
-    contrat.verifierExistence = [service](qint64 id) -> QCoro::Task<bool> {
-        const std::optional<Marque> marque = co_await service->lireMarqueParId(id);
-        co_return marque.has_value();
-    };
-    return contrat;
 }
 
 void MarquesScreen::_exporter()
@@ -232,21 +163,12 @@ QCoro::Task<> MarquesScreen::_lancerExport(QPointer<MarquesScreen> page)
     const std::optional<Serveur> serveur = co_await serveurs->lireServeurActuel();
     if (!page)
         co_return;
-    const auto* charge = std::get_if<MarquesChargees>(&page->_bloc->etat());
-    if (!charge)
-        co_return;
     const std::optional<QString> urlBase =
         serveur ? std::optional<QString>(HelperImages::lireUrlBaseSansApi(HelperImages::lireUrlBaseImages(*serveur)))
                 : std::nullopt;
     const ServiceExport definition = ServiceExport::pourMarques(idLangue, urlBase);
-    constexpr ClesExport cles = ClesExport::marques();
-    const std::function<QCoro::Task<bool>(QList<Marque>, QWidget*)> exporter =
-        [definition](QList<Marque> marques, QWidget* contexte) { return definition.exporter(marques, contexte); };
-    // Every loaded brand, whatever the grid's filters hide.
-    const QList<Marque> marques = charge->marques;
-    co_await HelperScreen::exporterAvecFeedback<Marque>(
-        QString::fromLatin1(cles.cleErreur), QString::fromLatin1(cles.cleSucces), QString::fromLatin1(cles.cleListeVide),
-        page, exporter, marques, QString::fromLatin1(cles.source), QString::fromLatin1(cles.entite));
+    const QPointer<PageCatalogue> typee(page.data());
+    co_await _exporterListe(typee, definition, ClesExport::marques());
 }
 
 std::optional<QString> MarquesScreen::_urlSite(const ServiceNavigationWeb& web, const Serveur& serveur,
@@ -254,7 +176,7 @@ std::optional<QString> MarquesScreen::_urlSite(const ServiceNavigationWeb& web, 
 {
     if (!id)
         return web.construireUrlPageMarques(serveur);
-    const Marque* marque = _trouverMarqueParId(*id);
+    const Marque* marque = _trouverParId(*id);
     return marque ? std::optional<QString>(web.construireUrlMarque(serveur, *marque)) : std::nullopt;
 }
 
@@ -276,7 +198,7 @@ void MarquesScreen::_ouvrirDialogueAjout()
 
 void MarquesScreen::_ouvrirDialogueModification(qint64 id)
 {
-    const Marque* marque = _trouverMarqueParId(id);
+    const Marque* marque = _trouverParId(id);
     if (_dialogueOuvert || !marque)
         return;
     QPointer<MarquesScreen> moi(this);
@@ -392,12 +314,10 @@ QCoro::Task<> MarquesScreen::_uploaderImageApresCreationReussie(QPointer<Marques
 
 void MarquesScreen::_gererModificationMarque(qint64 id, const QVariantMap& resultat)
 {
-    // The holder's current brand: a value edited back after a first edit still differs from it.
-    const QList<Marque> courantes = _bloc->listeConservee();
-    const auto trouve = std::find_if(courantes.cbegin(), courantes.cend(), [id](const Marque& m) { return m.idMarque == id; });
-    if (trouve == courantes.cend())
+    const std::optional<Marque> courante = _entiteCourante(id);
+    if (!courante)
         return;
-    const Marque& m = *trouve;
+    const Marque& m = *courante;
     _envoyerChangementsResultat(id, resultat, m.nom, m.active, m.shopIds);
     _envoyerTraductionsResultat(
         id, resultat,
