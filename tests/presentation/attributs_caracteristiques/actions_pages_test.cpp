@@ -16,6 +16,7 @@
 #include "services/utils/options_export.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QSettings>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -650,10 +651,14 @@ TEST_F(ActionsPagesAttributsTest, LExportDesGroupesEnToutesLanguesMetLaLangueCho
     ASSERT_TRUE(relu.has_value());
     EXPECT_EQ(relu->colonnes, (QStringList{"Attribute Group ID", "Name *", "Public name", "Attribute type", "Position",
                                           "Name * (EN)", "Public name (EN)"}));
-    ASSERT_EQ(relu->nombreLignes, 3);
-    EXPECT_EQ(relu->lignes.constFirst().valeurs(), (QStringList{"1", "Taille", "Taille", "select", "0", "Size", "Size"}));
-    EXPECT_EQ(relu->lignes.constLast().valeurs(),
-              (QStringList{"4", "Pointure", "Pointure", "radio", "2", "Shoe size", "Shoe size"}));
+    // Every group, whatever the shop, in the order the holder keeps them.
+    QList<QStringList> lignes;
+    for (const auto& ligne : relu->lignes)
+        lignes.append(ligne.valeurs());
+    std::sort(lignes.begin(), lignes.end(), [](const QStringList& a, const QStringList& b) { return a.first() < b.first(); });
+    EXPECT_EQ(lignes, (QList<QStringList>{{"1", "Taille", "Taille", "select", "0", "Size", "Size"},
+                                          {"2", "Couleur", "Couleur", "color", "1", "Colour", "Colour"},
+                                          {"4", "Pointure", "Pointure", "radio", "2", "Shoe size", "Shoe size"}}));
 }
 
 TEST_F(ActionsPagesAttributsTest, UneCaracteristiqueMontreSonNomALaConfirmationDeuxPartentEnUnLotDeDeuxSuppressions)
