@@ -418,7 +418,7 @@ QWidget* DetailClientScreen::_construireCommandes()
         ligne->setFocusPolicy(Qt::StrongFocus);
         ligne->setAccessibleName(FormatsVentes::reference(c));
         ligne->setMinimumHeight(52);
-        ligne->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"
+        ligne->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: transparent; }"
                                             " QPushButton:focus, QPushButton:hover { background: rgba(0,0,0,0.05); }"));
         auto* rangee = new QHBoxLayout(ligne);
         rangee->setContentsMargins(6, 4, 6, 4);

@@ -188,7 +188,8 @@ QWidget* DetailCommandeScreen::_construireEnTete()
     client->setObjectName(QStringLiteral("lienClient"));
     client->setFlat(true);
     client->setCursor(Qt::PointingHandCursor);
-    client->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 500; padding: 6px; }"
+    client->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 500; padding: 6px; border: none;"
+                                         " background: transparent; color: #212121; }"
                                          " QPushButton:focus { background: rgba(0,0,0,0.06); }"));
     connect(client, &QPushButton::clicked, this, [this] { _ouvrirFicheClient(); });
     colonne->addWidget(client);
@@ -209,11 +210,13 @@ QWidget* DetailCommandeScreen::_construireSectionStatut()
         chip->setCheckable(true);
         chip->setChecked(choisi);
         chip->setFocusPolicy(Qt::StrongFocus);
+        // The chosen chip's bold text is measured bold: the chip is as wide as its text.
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 6px 12px;"
-                                           " background: white; color: #212121; }"
-                                           " QPushButton:checked { background: %2; font-weight: bold; }"
+                                           " background: white; color: #212121; font-weight: %3; }"
+                                           " QPushButton:checked { background: %2; }"
                                            " QPushButton:focus { border-width: 2px; }")
-                                .arg(couleur.name(), ElementsFiches::teinte(couleur, 0.3)));
+                                .arg(couleur.name(), ElementsFiches::teinte(couleur, 0.3),
+                                     choisi ? QStringLiteral("bold") : QStringLiteral("normal")));
         const qint64 id = statut.idStatutCommande;
         connect(chip, &QPushButton::clicked, this, [this, chip, choisi, id] {
             // The chips change only when the holder says the state changed.
