@@ -393,6 +393,11 @@ void DoubleBoutique::chargerFixture(const QString& fichier)
     }
 }
 
+void DoubleBoutique::viderRessource(const QString& ressource)
+{
+    _elements.remove(ressource);
+}
+
 void DoubleBoutique::definirLangues(const QList<qint64>& langues)
 {
     _langues = langues;

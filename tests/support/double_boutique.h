@@ -153,6 +153,9 @@ public:
     // Images of a resource declared with them, by image id; ajouterImage gives the new id.
     qint64 ajouterImage(const QString& ressource, qint64 idElement, const QByteArray& octets);
     QMap<qint64, QByteArray> images(const QString& ressource, qint64 idElement) const;
+    // Drops every stored item of a resource: the shop then answers its lists as it does when
+    // it holds none.
+    void viderRessource(const QString& ressource);
 
     // --- Public image files under /img/, as the shop's web server serves them ---
     // The file of an image of "p" (a product image id, under its digit folders: 123 is

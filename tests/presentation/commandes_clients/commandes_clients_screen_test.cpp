@@ -81,6 +81,31 @@ TEST_F(CommandesClientsScreenTest, UneCommandeSansReferenceNiNomNiEtatConnu)
     EXPECT_EQ(stat(2), QStringLiteral("12.50 €"));
 }
 
+// A shop that has taken no order and has no customer yet answers empty lists: both tabs show
+// their figures at zero over an empty grid, with no error panel and no error message.
+TEST_F(CommandesClientsScreenTest, UneBoutiqueSansCommandeNiClientMontreDesListesVides)
+{
+    boutique.viderRessource(QStringLiteral("orders"));
+    boutique.viderRessource(QStringLiteral("order_details"));
+    boutique.viderRessource(QStringLiteral("customers"));
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(ecran->findChild<QWidget*>(QStringLiteral("erreurVentes")), nullptr);
+    EXPECT_EQ(grille("grilleCommandes")->nombreLignes(), 0);
+    EXPECT_TRUE(grille("grilleCommandes")->isVisible());
+    EXPECT_EQ(stat(1), QStringLiteral("0"));
+    EXPECT_EQ(stat(2), QStringLiteral("0.00 €"));
+
+    choisirOnglet(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ClientsCharges>(clientsBloc->etat()); }, 8000));
+    QApplication::processEvents();
+    EXPECT_EQ(ecran->findChild<QWidget*>(QStringLiteral("erreurVentes")), nullptr);
+    EXPECT_TRUE(grille("grilleClients")->isVisible());
+    EXPECT_EQ(stat(1), QStringLiteral("0"));
+    EXPECT_EQ(stat(2), QStringLiteral("0"));
+    EXPECT_EQ(texteSnackBar(ecran), QString());
+}
+
 TEST_F(CommandesClientsScreenTest, LesClientsSeChargentUneSeuleFoisEtLeBoutonDAjoutSuitLOnglet)
 {
     ouvrirEcran();

@@ -10,6 +10,9 @@
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
 
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -159,6 +162,140 @@ TEST_F(FichesVentesTest, NeChangerQueLaNewsletterEnvoieUnSeulChamp)
         pile = nullptr;
         QApplication::processEvents();
     }
+}
+
+// While the change is written the confirm button turns a spinner in place of its text, both
+// buttons are disabled and Escape is refused: the dialog closes with the written customer.
+TEST_F(FichesVentesTest, PendantLEnregistrementLEditeurMontreSonIndicateurEtRefuseEchap)
+{
+    DetailClientScreen* fiche = ouvrirFicheClient(2);
+    ASSERT_NE(fiche, nullptr);
+    const QString avant = fiche->findChild<QLabel*>(QStringLiteral("newsletterClient"))->text();
+    QPointer<DialogAjoutClient> dialogue = ouvrirEditeur(fiche);
+    ASSERT_TRUE(dialogue);
+    ReponseProgrammee lente;
+    lente.condition = [](const RequeteRecue& q) { return q.methode == QStringLiteral("PUT"); };
+    lente.delai = std::chrono::milliseconds(1200);
+    boutique.programmer(lente);
+    auto* newsletter = dialogue->findChild<InterrupteurFormulaire*>(QStringLiteral("interrupteurNewsletter"));
+    newsletter->setFocus();
+    QTest::keyClick(newsletter, Qt::Key_Space);
+    auto* confirmer = dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient"));
+    QTest::mouseClick(confirmer, Qt::LeftButton);
+
+    auto* indicateur = dialogue->findChild<QWidget*>(QStringLiteral("indicateurEnregistrementClient"));
+    ASSERT_NE(indicateur, nullptr);
+    EXPECT_TRUE(indicateur->isVisible());
+    EXPECT_TRUE(confirmer->text().isEmpty());
+    EXPECT_FALSE(confirmer->isEnabled());
+    EXPECT_FALSE(dialogue->findChild<QPushButton*>(QStringLiteral("boutonAnnulerClient"))->isEnabled());
+    taper(Qt::Key_Escape);
+    QTest::qWait(100);
+    ASSERT_TRUE(dialogue);
+    EXPECT_TRUE(dialogue->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue || !dialogue->isVisible(); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto labels = fiche->findChildren<QLabel*>(QStringLiteral("newsletterClient"));
+        return labels.size() == 1 && labels.first()->text() != avant;
+    }, 3000));
+}
+
+// What the shop holds is shown as written: a name that looks like markup keeps its signs.
+TEST_F(FichesVentesTest, UnNomQuiRessembleADuBalisageSAfficheTelQuel)
+{
+    boutique.modifierChamp(QStringLiteral("customers"), 3, QStringLiteral("firstname"), QStringLiteral("<i>Zoé</i>"));
+    DetailClientScreen* fiche = ouvrirFicheClient(3);
+    ASSERT_NE(fiche, nullptr);
+    for (const char* nom : {"titrePage", "nomClient"}) {
+        SCOPED_TRACE(nom);
+        const auto* etiquette = fiche->findChild<QLabel*>(QLatin1String(nom));
+        ASSERT_NE(etiquette, nullptr);
+        ASSERT_TRUE(etiquette->text().startsWith(QStringLiteral("<i>Zoé</i> ")));
+        // Drawn as markup the tags would take no room.
+        EXPECT_GE(etiquette->sizeHint().width(), QFontMetrics(etiquette->font()).horizontalAdvance(etiquette->text()));
+    }
+}
+
+// On the database road the same edit writes the shop's table directly: of the customer's row,
+// only the newsletter and the time of the change move, and the shop's web service hears nothing.
+TEST_F(FichesVentesTest, NeChangerQueLaNewsletterParLaBaseNeChangeQueCetteColonne)
+{
+    connecter(MethodeOperation::baseDonnees);
+    base().inserer(QStringLiteral("customer"),
+                   {{QStringLiteral("id_customer"), 6}, {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_gender"), 2},
+                    {QStringLiteral("firstname"), QStringLiteral("Ana")}, {QStringLiteral("lastname"), QStringLiteral("Lopez")},
+                    {QStringLiteral("email"), QStringLiteral("ana+boutique@atelier.online")},
+                    {QStringLiteral("passwd"), QStringLiteral("$2y$10$aGFzaF9kZV9sYV9iYXNlX2RlX3Rlc3Q")},
+                    {QStringLiteral("birthday"), QStringLiteral("1990-06-15")}, {QStringLiteral("newsletter"), 0},
+                    {QStringLiteral("active"), 1}, {QStringLiteral("date_add"), QStringLiteral("2024-01-01 09:00:00")},
+                    {QStringLiteral("date_upd"), QStringLiteral("2024-01-01 09:00:00")}});
+    const QString lecture = QStringLiteral("SELECT * FROM ps_customer WHERE id_customer = 6");
+    const QList<Ligne> avant = base().lire(lecture);
+    ASSERT_EQ(avant.size(), 1);
+
+    DetailClientScreen* fiche = ouvrirFicheClient(6);
+    ASSERT_NE(fiche, nullptr);
+    boutique.viderRequetes();
+    DialogAjoutClient* dialogue = ouvrirEditeur(fiche);
+    ASSERT_NE(dialogue, nullptr);
+    auto* newsletter = dialogue->findChild<InterrupteurFormulaire*>(QStringLiteral("interrupteurNewsletter"));
+    newsletter->setFocus();
+    QTest::keyClick(newsletter, Qt::Key_Space);
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fiche->findChild<DialogAjoutClient*>() || !dialogue->isVisible(); }, 8000));
+
+    const QList<Ligne> apres = base().lire(lecture);
+    ASSERT_EQ(apres.size(), 1);
+    QStringList changees;
+    for (const auto& [colonne, valeur] : avant[0]) {
+        if (apres[0].valeur(colonne) != valeur)
+            changees.append(colonne);
+    }
+    EXPECT_EQ(changees, (QStringList{QStringLiteral("newsletter"), QStringLiteral("date_upd")}));
+    EXPECT_EQ(apres[0].valeur(QStringLiteral("newsletter")).toLongLong(), 1);
+    EXPECT_TRUE(boutique.requetes().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto labels = fiche->findChildren<QLabel*>(QStringLiteral("newsletterClient"));
+        return labels.size() == 1 && labels.first()->text() == traduire(QStringLiteral("commun.oui"));
+    }, 3000));
+}
+
+// A customer created from the customers tab: a password of 4 characters is refused under its
+// field and nothing is sent; with 5 the editor closes at once, the shop receives the customer
+// and the list, read again, shows it.
+TEST_F(FichesVentesTest, UnClientCreeDepuisLOngletArriveDansLaListe)
+{
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    QTabBar* barre = ecran->findChild<QTabWidget*>()->tabBar();
+    QTest::mouseClick(barre, Qt::LeftButton, {}, barre->tabRect(1).center());
+    GrilleDonnees* g = grille("grilleClients");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->nombreLignes() > 0; }, 8000));
+    boutique.viderRequetes();
+
+    QTest::mouseClick(ecran->findChild<QToolButton*>(QStringLiteral("boutonAjouterClient")), Qt::LeftButton);
+    QPointer<DialogAjoutClient> dialogue = ecran->findChild<DialogAjoutClient*>();
+    ASSERT_TRUE(dialogue);
+    const auto champ = [&](const char* nom) { return dialogue->findChild<QLineEdit*>(QLatin1String(nom)); };
+    QTest::keyClicks(champ("champPrenom"), QStringLiteral("Ines"));
+    QTest::keyClicks(champ("champNom"), QStringLiteral("Garcia"));
+    QTest::keyClicks(champ("champEmail"), QStringLiteral("ines.garcia@example.test"));
+    QTest::keyClicks(champ("champMotDePasse"), QStringLiteral("abcd"));
+    // Enter in the first name confirms, as the button does.
+    QTest::keyClick(champ("champPrenom"), Qt::Key_Return);
+    auto* erreur = dialogue->findChild<QLabel*>(QStringLiteral("erreurMotDePasse"));
+    EXPECT_TRUE(erreur->isVisible());
+    EXPECT_EQ(erreur->text(), traduire(QStringLiteral("dialog_client.mot_de_passe_trop_court")));
+    ASSERT_TRUE(dialogue->isVisible());
+
+    QTest::keyClicks(champ("champMotDePasse"), QStringLiteral("e"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+    EXPECT_TRUE(!dialogue || !dialogue->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return colonneAffichee(g, QStringLiteral("email")).contains(QStringLiteral("ines.garcia@example.test"));
+    }, 8000));
+    EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/customers")).size(), 1);
 }
 
 TEST_F(FichesVentesTest, UneDateDeNaissanceEffaceeEnvoieUnTexteVideEtRevientAbsente)

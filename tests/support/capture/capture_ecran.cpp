@@ -169,6 +169,17 @@
 #include "services/data_management/service_attributs.h"
 #include "services/data_management/service_produits.h"
 #include "services/data_management/service_caracteristiques.h"
+// The orders and customers screens.
+#include "presentation/blocs/clients_bloc.h"
+#include "presentation/blocs/commandes_bloc.h"
+#include "presentation/screens/commandes_clients/bouton_commandes_widget.h"
+#include "presentation/screens/commandes_clients/commandes_clients_screen.h"
+#include "presentation/screens/commandes_clients/detail_client_screen.h"
+#include "presentation/screens/commandes_clients/detail_commande_screen.h"
+#include "presentation/screens/commandes_clients/dialog_ajout_client.h"
+#include "support/double_boutique_clients.h"
+#include "support/double_boutique_commandes.h"
+#include <QTabWidget>
 
 namespace capture_ecran {
 
@@ -2385,6 +2396,225 @@ QImage dessinerDeclinaisons()
     return fenetre.grab().toImage();
 }
 
+// Six order states, four customers (one with a long name and address, one inactive) and eight
+// orders of shop 1: one without state, one without reference, one of a customer the shop no
+// longer holds, one paid by a long payment text; order 1008 with three lines and a discount.
+void ajouterVentes(tests::DoubleEnFil& double_)
+{
+    double_.dans([&] {
+        auto& boutique = double_.boutique();
+        for (tests::DescriptionRessource ressource :
+             {tests::ressourceClients(), tests::ressourceCommandes(), tests::ressourceEtatsCommandes(),
+              tests::ressourceLignesCommandes(), tests::ressourceHistoriquesCommandes()})
+            boutique.ajouterRessource(std::move(ressource));
+        const auto langues = [](const QString& fr, const QString& en) {
+            return QVariantList{QVariant::fromValue(Ligne{{QStringLiteral("id"), 1}, {QStringLiteral("value"), fr}}),
+                                QVariant::fromValue(Ligne{{QStringLiteral("id"), 2}, {QStringLiteral("value"), en}})};
+        };
+        const struct {
+            qint64 id;
+            const char* couleur;
+            const char* fr;
+            const char* en;
+        } etats[] = {{1, "#34209E", "En attente du paiement par chèque", "Awaiting check payment"},
+                     {2, "#3498D8", "Paiement accepté", "Payment accepted"},
+                     {3, "#FF8C00", "En cours de préparation", "Processing in progress"},
+                     {4, "#8A2BE2", "Expédié", "Shipped"},
+                     {5, "#108510", "Livré", "Delivered"},
+                     {6, "#DC143C", "Annulé", "Canceled"}};
+        for (const auto& e : etats)
+            boutique.ajouterElement(QStringLiteral("order_states"),
+                                    Ligne{{QStringLiteral("id"), e.id}, {QStringLiteral("color"), QString::fromLatin1(e.couleur)},
+                                          {QStringLiteral("name"), langues(QString::fromUtf8(e.fr), QString::fromUtf8(e.en))}});
+        const struct {
+            qint64 id;
+            const char* prenom;
+            const char* nom;
+            const char* email;
+            const char* actif;
+            const char* newsletter;
+            qint64 genre;
+            const char* naissance;
+            const char* creation;
+        } clients[] = {
+            {1, "Camille", "Dubois", "camille.dubois@example.test", "1", "1", 2, "1988-04-12", "2024-03-02 10:15:00"},
+            {2, "Jean-Baptiste", "de La Rochefoucauld-Montmorency",
+             "jean-baptiste.delarochefoucauld-montmorency@maison-de-famille.example", "1", "0", 1, "", "2024-06-21 18:40:00"},
+            {3, "Léa", "Martin", "lea.martin@example.test", "0", "0", 0, "1995-11-30", "2025-01-08 08:05:00"},
+            {4, "Anne", "Lefèvre", "anne+shop@atelier.online", "1", "1", 2, "1990-06-15", "2025-02-08 09:30:00"}};
+        for (const auto& c : clients)
+            boutique.ajouterElement(
+                QStringLiteral("customers"),
+                Ligne{{QStringLiteral("id"), c.id}, {QStringLiteral("firstname"), QString::fromUtf8(c.prenom)},
+                      {QStringLiteral("lastname"), QString::fromUtf8(c.nom)}, {QStringLiteral("email"), QString::fromUtf8(c.email)},
+                      {QStringLiteral("active"), QString::fromLatin1(c.actif)},
+                      {QStringLiteral("newsletter"), QString::fromLatin1(c.newsletter)}, {QStringLiteral("id_gender"), c.genre},
+                      {QStringLiteral("birthday"), QString::fromLatin1(c.naissance)}, {QStringLiteral("id_shop"), 1},
+                      {QStringLiteral("id_shop_group"), 1}, {QStringLiteral("id_lang"), 1}, {QStringLiteral("deleted"), QStringLiteral("0")},
+                      {QStringLiteral("passwd"), QStringLiteral("$2y$10$Q2FwdHVyZV9kZV9sX2VjcmFuX2RlX3ZlbnRlcw")},
+                      {QStringLiteral("date_add"), QString::fromLatin1(c.creation)},
+                      {QStringLiteral("date_upd"), QString::fromLatin1(c.creation)}});
+        const struct {
+            qint64 id;
+            const char* reference;
+            qint64 client;
+            qint64 etat;
+            double total;
+            const char* paiement;
+            const char* date;
+        } commandes[] = {{1001, "KHWLILZLL", 1, 5, 89.9, "Chèque", "2025-01-14 09:12:00"},
+                         {1002, "OHSATSERP", 2, 4, 1249.5, "Virement bancaire", "2025-02-03 16:45:00"},
+                         {1003, "", 3, 2, 12.5, "Carte bancaire", "2025-02-19 11:02:00"},
+                         {1004, "UOYEVOLI", 99, 6, 45, "Chèque", "2025-03-01 08:30:00"},
+                         {1005, "FFATNOMMJ", 4, 0, 230.4, "Paiement par virement bancaire international (SEPA)",
+                          "2025-03-10 14:20:00"},
+                         {1006, "GQWRTYUIP", 1, 3, 61.8, "Carte bancaire", "2025-03-22 19:55:00"},
+                         {1007, "ZXCVBNMAS", 2, 1, 34.2, "Chèque", "2025-04-02 10:00:00"},
+                         {1008, "XKBKNABJK", 1, 2, 148.7, "Carte bancaire", "2025-04-18 15:37:00"}};
+        for (const auto& c : commandes) {
+            Ligne ligne{{QStringLiteral("id"), c.id}, {QStringLiteral("id_customer"), c.client},
+                        {QStringLiteral("current_state"), c.etat}, {QStringLiteral("id_shop"), 1},
+                        {QStringLiteral("id_shop_group"), 1}, {QStringLiteral("id_currency"), 1}, {QStringLiteral("id_lang"), 1},
+                        {QStringLiteral("id_carrier"), 2}, {QStringLiteral("id_cart"), c.id},
+                        {QStringLiteral("id_address_delivery"), 1}, {QStringLiteral("id_address_invoice"), 1},
+                        {QStringLiteral("module"), QStringLiteral("ps_checkpayment")},
+                        {QStringLiteral("payment"), QString::fromUtf8(c.paiement)},
+                        {QStringLiteral("total_paid"), c.total}, {QStringLiteral("total_paid_tax_incl"), c.total},
+                        {QStringLiteral("total_paid_tax_excl"), c.total / 1.2}, {QStringLiteral("total_paid_real"), c.total},
+                        {QStringLiteral("total_products"), c.id == 1008 ? 145.0 : c.total},
+                        {QStringLiteral("total_products_wt"), c.total},
+                        {QStringLiteral("total_shipping"), c.id == 1008 ? 8.7 : 0.0},
+                        {QStringLiteral("total_discounts"), c.id == 1008 ? 5.0 : 0.0},
+                        {QStringLiteral("conversion_rate"), 1},
+                        {QStringLiteral("date_add"), QString::fromLatin1(c.date)},
+                        {QStringLiteral("date_upd"), c.id == 1008 ? QStringLiteral("2025-04-19 08:02:00") : QString::fromLatin1(c.date)}};
+            if (*c.reference)
+                ligne.inserer(QStringLiteral("reference"), QString::fromLatin1(c.reference));
+            boutique.ajouterElement(QStringLiteral("orders"), ligne);
+        }
+        const struct {
+            qint64 id;
+            const char* nom;
+            const char* reference;
+            qint64 quantite;
+            double prix;
+        } lignes[] = {{1, "Tasse en grès émaillé, bleu de Prusse, fabriquée à la main dans notre atelier de Quimper", "TAS-GRES-BLEU",
+                       2, 24.5},
+                      {2, "Théière en fonte 1,2 l", "", 1, 68},
+                      {3, "Sous-tasse", "SOUS-TASSE-01", 4, 7}};
+        for (const auto& l : lignes)
+            boutique.ajouterElement(QStringLiteral("order_details"),
+                                    Ligne{{QStringLiteral("id"), l.id}, {QStringLiteral("id_order"), 1008}, {QStringLiteral("product_id"), l.id},
+                                          {QStringLiteral("product_name"), QString::fromUtf8(l.nom)},
+                                          {QStringLiteral("product_reference"), QString::fromLatin1(l.reference)},
+                                          {QStringLiteral("product_quantity"), l.quantite}, {QStringLiteral("product_price"), l.prix / 1.2},
+                                          {QStringLiteral("unit_price_tax_incl"), l.prix}, {QStringLiteral("unit_price_tax_excl"), l.prix / 1.2},
+                                          {QStringLiteral("total_price_tax_incl"), l.prix * static_cast<double>(l.quantite)},
+                                          {QStringLiteral("total_price_tax_excl"), l.prix * static_cast<double>(l.quantite) / 1.2},
+                                          {QStringLiteral("id_shop"), 1}, {QStringLiteral("id_warehouse"), 0}});
+    });
+}
+
+// The orders and customers screen opened by the status bar's button, its orders shown; the
+// customers tab when asked.
+CommandesClientsScreen* ouvrirVentes(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_, bool clients)
+{
+    ajouterVentes(double_);
+    racine.resize(1400, 760);
+    auto* bouton = racine.findChild<BoutonCommandesWidget*>();
+    if (!bouton) {
+        echouer(QStringLiteral("bouton des commandes absent"));
+        return nullptr;
+    }
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    auto* ecran = racine.findChild<CommandesClientsScreen*>();
+    const auto bloc = obtenirInstance<CommandesBloc>();
+    if (!ecran || !QTest::qWaitFor([&] { return std::holds_alternative<CommandesChargees>(bloc->etat()); }, 20000)) {
+        echouer(QStringLiteral("commandes non chargées"));
+        return nullptr;
+    }
+    if (clients) {
+        ecran->findChild<QTabWidget*>()->setCurrentIndex(1);
+        const auto blocClients = obtenirInstance<ClientsBloc>();
+        if (!QTest::qWaitFor([&] { return std::holds_alternative<ClientsCharges>(blocClients->etat()); }, 20000))
+            echouer(QStringLiteral("clients non chargés"));
+    }
+    laisserReposer();
+    return ecran;
+}
+
+// The orders tab, the current row on the order without state.
+QImage dessinerCommandes(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    CommandesClientsScreen* ecran = ouvrirVentes(racine, double_, false);
+    if (!ecran)
+        return {};
+    auto* grille = ecran->findChild<GrilleDonnees*>(QStringLiteral("grilleCommandes"));
+    grille->definirCelluleCourante(3, 0);
+    grille->vuePrincipale()->setFocus();
+    laisserReposer();
+    return racine.grab().toImage();
+}
+
+// Order 1008 with its lines, its discount and its last change, pushed over the screen.
+QImage dessinerDetailCommande(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    CommandesClientsScreen* ecran = ouvrirVentes(racine, double_, false);
+    if (!ecran)
+        return {};
+    racine.resize(1400, 1000);
+    const QList<Commande> commandes = obtenirInstance<CommandesBloc>()->commandes();
+    const auto commande = std::find_if(commandes.cbegin(), commandes.cend(), [](const Commande& c) { return c.idCommande == 1008; });
+    if (commande == commandes.cend()) {
+        echouer(QStringLiteral("commande 1008 absente"));
+        return {};
+    }
+    auto* detail = new DetailCommandeScreen(1008, *commande);
+    NavigateurPages::de(ecran)->empiler(detail);
+    if (!QTest::qWaitFor([&] { return detail->findChild<QWidget*>(QStringLiteral("sectionLignes")) != nullptr; }, 20000))
+        echouer(QStringLiteral("détail de commande non chargé"));
+    laisserReposer();
+    return racine.grab().toImage();
+}
+
+// The customer with the long name and address, its orders read, pushed over the customers tab.
+QImage dessinerDetailClient(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    CommandesClientsScreen* ecran = ouvrirVentes(racine, double_, true);
+    if (!ecran)
+        return {};
+    racine.resize(1400, 900);
+    const QList<Client> clients = obtenirInstance<ClientsBloc>()->clients();
+    const auto client = std::find_if(clients.cbegin(), clients.cend(), [](const Client& c) { return c.idClient == 2; });
+    auto* fiche = new DetailClientScreen(2, client == clients.cend() ? std::nullopt : std::optional<Client>(*client));
+    NavigateurPages::de(ecran)->empiler(fiche);
+    if (!QTest::qWaitFor([&] { return fiche->findChild<QWidget*>(QStringLiteral("commandeClient1002")) != nullptr; }, 20000))
+        echouer(QStringLiteral("commandes du client non chargées"));
+    laisserReposer();
+    return racine.grab().toImage();
+}
+
+// The customer editor creating a customer over the customers tab: the fields typed, a password
+// too short refused under its field.
+QImage dessinerEditeurClient(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    CommandesClientsScreen* ecran = ouvrirVentes(racine, double_, true);
+    if (!ecran)
+        return {};
+    auto* dialogue = new DialogAjoutClient(std::nullopt, &racine);
+    dialogue->open();
+    laisserReposer();
+    QTest::keyClicks(dialogue->findChild<QLineEdit*>(QStringLiteral("champPrenom")), QStringLiteral("Jean-Baptiste"));
+    QTest::keyClicks(dialogue->findChild<QLineEdit*>(QStringLiteral("champNom")), QStringLiteral("de La Rochefoucauld-Montmorency"));
+    QTest::keyClicks(dialogue->findChild<QLineEdit*>(QStringLiteral("champEmail")), QStringLiteral("jb.montmorency@exemple"));
+    QTest::keyClicks(dialogue->findChild<QLineEdit*>(QStringLiteral("champMotDePasse")), QStringLiteral("abcd"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
 int capturer(const Demande& demande)
 {
     if (!Traductions::languesSupportees().contains(demande.langue)) {
@@ -2461,6 +2691,10 @@ int capturer(const Demande& demande)
         {QStringLiteral("selection_caracteristiques"), [&] { return dessinerSelectionCaracteristiques(*racine, *double_); }},
         {QStringLiteral("marque_editeur"), [&] { return dessinerEditeurMarque(*racine, *double_); }},
         {QStringLiteral("declinaisons"), [&] { return dessinerDeclinaisons(); }},
+        {QStringLiteral("commandes"), [&] { return dessinerCommandes(*racine, *double_); }},
+        {QStringLiteral("detail_commande"), [&] { return dessinerDetailCommande(*racine, *double_); }},
+        {QStringLiteral("detail_client"), [&] { return dessinerDetailClient(*racine, *double_); }},
+        {QStringLiteral("client_editeur"), [&] { return dessinerEditeurClient(*racine, *double_); }},
     };
     QStringList connus;
     for (const auto& ecran : ecrans)

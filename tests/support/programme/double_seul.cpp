@@ -4,10 +4,13 @@
 //
 // It fills a small catalogue (two shops, three languages' worth of reference data, categories,
 // brands, suppliers, attribute groups, features and a few products, one of whose descriptions
-// holds CR LF line ends), prints its web-service address and key, and serves until its standard
+// holds CR LF line ends) and serves the sales resources as a new shop does: order states, no
+// customers and no orders. It prints its web-service address and key, and serves until its standard
 // input ends or it is interrupted. Every request it receives is written to its standard error.
 #include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"
+#include "support/double_boutique_clients.h"
+#include "support/double_boutique_commandes.h"
 #include "support/double_boutique_produits.h"
 #include "support/double_boutique_reference.h"
 
@@ -34,7 +37,8 @@ void remplir(tests::DoubleBoutique& boutique)
          {tests::ressourceCategories(), tests::ressourceMarques(), tests::ressourceFournisseurs(), tests::ressourceAdresses(),
           tests::ressourceGroupesAttributs(), tests::ressourceValeursAttributs(), tests::ressourceCaracteristiques(),
           tests::ressourceValeursCaracteristiques(), tests::ressourceProduits(), tests::ressourceDeclinaisons(),
-          tests::ressourceStocks()})
+          tests::ressourceStocks(), tests::ressourceClients(), tests::ressourceCommandes(),
+          tests::ressourceEtatsCommandes(), tests::ressourceLignesCommandes(), tests::ressourceHistoriquesCommandes()})
         boutique.ajouterRessource(ressource);
     boutique.chargerFixture(QStringLiteral("reference.json"));
     boutique.modifierChamp(QStringLiteral("shops"), 2, QStringLiteral("active"), QStringLiteral("1"));
@@ -50,6 +54,19 @@ void remplir(tests::DoubleBoutique& boutique)
                                       {"position", 0}, {"is_root_category", c.racine}, {"id_shop_default", 1},
                                       {"name", langues(c.fr, c.en)}, {"link_rewrite", langues(c.fr.toLower(), c.en.toLower())}},
                                 {1, 2});
+    // A shop is installed with its order states; its orders and customers come later.
+    const struct {
+        qint64 id;
+        const char* couleur;
+        QString fr, en;
+    } etats[] = {{1, "#34209E", "En attente du paiement par chèque", "Awaiting check payment"},
+                 {2, "#3498D8", "Paiement accepté", "Payment accepted"},
+                 {4, "#01B887", "Expédié", "Shipped"},
+                 {5, "#01B887", "Livré", "Delivered"},
+                 {6, "#2C3E50", "Annulé", "Canceled"}};
+    for (const auto& e : etats)
+        boutique.ajouterElement(QStringLiteral("order_states"),
+                                Ligne{{"id", e.id}, {"color", e.couleur}, {"unremovable", "1"}, {"name", langues(e.fr, e.en)}});
     boutique.ajouterElement(QStringLiteral("manufacturers"), Ligne{{"id", 1}, {"name", "Atelier Lune"}, {"active", "1"}});
     boutique.ajouterElement(QStringLiteral("suppliers"), Ligne{{"id", 1}, {"name", "Grossiste Sud"}, {"active", "1"}});
     for (qint64 id = 1; id <= 5; ++id) {

@@ -47,7 +47,7 @@ QWidget* ligneContactFiche(Pictogramme pictogramme, const QString& valeur, const
     icone->setPixmap(Pictogrammes::icone(pictogramme, ElementsFiches::bleu()).pixmap(22, 22));
     rangee->addWidget(icone);
     auto* textes = new QVBoxLayout;
-    auto* texte = new QLabel(valeur);
+    auto* texte = ElementsFiches::texteBoutique(valeur);
     texte->setObjectName(QLatin1String(nomObjet));
     texte->setStyleSheet(QStringLiteral("font-size: 15px;"));
     texte->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -283,7 +283,7 @@ QWidget* DetailClientScreen::_construireEnTete()
 {
     auto* carte = ElementsFiches::carte(QStringLiteral("enTeteClient"));
     auto* rangee = new QHBoxLayout;
-    auto* avatar = new QLabel(_client->initiales());
+    auto* avatar = ElementsFiches::texteBoutique(_client->initiales());
     avatar->setObjectName(QStringLiteral("initialesClient"));
     avatar->setFixedSize(64, 64);
     avatar->setAlignment(Qt::AlignCenter);
@@ -292,7 +292,8 @@ QWidget* DetailClientScreen::_construireEnTete()
                               .arg(ElementsFiches::teinte(ElementsFiches::bleu(), 0.12), ElementsFiches::bleu().name()));
     rangee->addWidget(avatar);
     auto* textes = new QVBoxLayout;
-    auto* nom = new QLabel(_client->nomComplet());
+    auto* nom = ElementsFiches::texteBoutique(_client->nomComplet());
+    nom->setObjectName(QStringLiteral("nomClient"));
     nom->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     textes->addWidget(nom);
     auto* statut = new QHBoxLayout;
@@ -377,12 +378,12 @@ QWidget* DetailClientScreen::_construireAdresses()
         icone->setPixmap(Pictogrammes::icone(Pictogramme::localisation, ElementsFiches::bleu()).pixmap(22, 22));
         rangee->addWidget(icone, 0, Qt::AlignTop);
         auto* textes = new QVBoxLayout;
-        auto* titre = new QLabel(a.alias.isEmpty() ? QStringLiteral("Adresse %1").arg(i + 1) : a.alias);
+        auto* titre = ElementsFiches::texteBoutique(a.alias.isEmpty() ? QStringLiteral("Adresse %1").arg(i + 1) : a.alias);
         titre->setObjectName(QStringLiteral("titreAdresse%1").arg(i + 1));
         titre->setStyleSheet(QStringLiteral("font-weight: 500;"));
         textes->addWidget(titre);
-        textes->addWidget(new QLabel(a.address1));
-        textes->addWidget(new QLabel(a.postcode.value_or(QString()) + u' ' + a.city));
+        textes->addWidget(ElementsFiches::texteBoutique(a.address1));
+        textes->addWidget(ElementsFiches::texteBoutique(a.postcode.value_or(QString()) + u' ' + a.city));
         rangee->addLayout(textes, 1);
         colonne->addLayout(rangee);
     }
@@ -417,7 +418,7 @@ QWidget* DetailClientScreen::_construireCommandes()
         ligne->setFocusPolicy(Qt::StrongFocus);
         ligne->setAccessibleName(FormatsVentes::reference(c));
         ligne->setMinimumHeight(52);
-        ligne->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"
+        ligne->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: transparent; }"
                                             " QPushButton:focus, QPushButton:hover { background: rgba(0,0,0,0.05); }"));
         auto* rangee = new QHBoxLayout(ligne);
         rangee->setContentsMargins(6, 4, 6, 4);
@@ -428,7 +429,7 @@ QWidget* DetailClientScreen::_construireCommandes()
         badge->setStyleSheet(QStringLiteral("border-radius: 18px; background: %1;").arg(ElementsFiches::teinte(couleur, 0.15)));
         rangee->addWidget(badge);
         auto* textes = new QVBoxLayout;
-        textes->addWidget(new QLabel(FormatsVentes::reference(c)));
+        textes->addWidget(ElementsFiches::texteBoutique(FormatsVentes::reference(c)));
         auto* date = new QLabel(FormatsVentes::date(c.dateCreation));
         date->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
         textes->addWidget(date);
@@ -439,7 +440,7 @@ QWidget* DetailClientScreen::_construireCommandes()
         total->setAlignment(Qt::AlignRight);
         droite->addWidget(total);
         if (c.statut) {
-            auto* etat = new QLabel(c.statut->nom);
+            auto* etat = ElementsFiches::texteBoutique(c.statut->nom);
             etat->setAlignment(Qt::AlignRight);
             etat->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(couleur.name()));
             droite->addWidget(etat);

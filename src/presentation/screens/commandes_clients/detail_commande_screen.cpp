@@ -163,7 +163,7 @@ QWidget* DetailCommandeScreen::_construireEnTete()
     auto* colonne = qobject_cast<QVBoxLayout*>(carte->layout());
     auto* ligne = new QHBoxLayout;
     auto* textes = new QVBoxLayout;
-    auto* reference = new QLabel(FormatsVentes::reference(_commande));
+    auto* reference = ElementsFiches::texteBoutique(FormatsVentes::reference(_commande));
     reference->setObjectName(QStringLiteral("referenceCommande"));
     reference->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     textes->addWidget(reference);
@@ -174,7 +174,7 @@ QWidget* DetailCommandeScreen::_construireEnTete()
     ligne->addLayout(textes, 1);
     if (_commande.statut) {
         const QColor couleur = FormatsVentes::couleurStatut(_commande.statut);
-        auto* badge = new QLabel(_commande.statut->nom);
+        auto* badge = ElementsFiches::texteBoutique(_commande.statut->nom);
         badge->setObjectName(QStringLiteral("badgeStatut"));
         badge->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; background: %2; border: 1px solid %1;"
                                             " border-radius: 14px; padding: 4px 14px; }")
@@ -184,11 +184,12 @@ QWidget* DetailCommandeScreen::_construireEnTete()
     colonne->addLayout(ligne);
     colonne->addWidget(ElementsFiches::separateur());
     auto* client = new QPushButton(Pictogrammes::icone(Pictogramme::personne, ElementsFiches::bleu()),
-                                   FormatsVentes::nomClient(_commande) + QStringLiteral("  ›"));
+                                   ElementsFiches::texteBouton(FormatsVentes::nomClient(_commande)) + QStringLiteral("  ›"));
     client->setObjectName(QStringLiteral("lienClient"));
     client->setFlat(true);
     client->setCursor(Qt::PointingHandCursor);
-    client->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 500; padding: 6px; }"
+    client->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 500; padding: 6px; border: none;"
+                                         " background: transparent; color: #212121; }"
                                          " QPushButton:focus { background: rgba(0,0,0,0.06); }"));
     connect(client, &QPushButton::clicked, this, [this] { _ouvrirFicheClient(); });
     colonne->addWidget(client);
@@ -204,16 +205,18 @@ QWidget* DetailCommandeScreen::_construireSectionStatut()
     for (const StatutCommande& statut : _bloc->statuts()) {
         const bool choisi = statut.idStatutCommande == _commande.currentState;
         const QColor couleur = statut.couleur.isValid() ? statut.couleur : QColor(0xFF9E9E9E);
-        auto* chip = new QPushButton(statut.nom);
+        auto* chip = new QPushButton(ElementsFiches::texteBouton(statut.nom));
         chip->setObjectName(QStringLiteral("chipStatut%1").arg(statut.idStatutCommande));
         chip->setCheckable(true);
         chip->setChecked(choisi);
         chip->setFocusPolicy(Qt::StrongFocus);
+        // The chosen chip's bold text is measured bold: the chip is as wide as its text.
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 6px 12px;"
-                                           " background: white; color: #212121; }"
-                                           " QPushButton:checked { background: %2; font-weight: bold; }"
+                                           " background: white; color: #212121; font-weight: %3; }"
+                                           " QPushButton:checked { background: %2; }"
                                            " QPushButton:focus { border-width: 2px; }")
-                                .arg(couleur.name(), ElementsFiches::teinte(couleur, 0.3)));
+                                .arg(couleur.name(), ElementsFiches::teinte(couleur, 0.3),
+                                     choisi ? QStringLiteral("bold") : QStringLiteral("normal")));
         const qint64 id = statut.idStatutCommande;
         connect(chip, &QPushButton::clicked, this, [this, chip, choisi, id] {
             // The chips change only when the holder says the state changed.
@@ -246,11 +249,12 @@ QWidget* DetailCommandeScreen::_construireSectionLignes()
         premiere = false;
         auto* rangee = new QHBoxLayout;
         auto* textes = new QVBoxLayout;
-        auto* nom = new QLabel(l.nomProduit);
+        auto* nom = ElementsFiches::texteBoutique(l.nomProduit);
         nom->setStyleSheet(QStringLiteral("font-weight: 500;"));
         textes->addWidget(nom);
         if (l.reference && !l.reference->isEmpty()) {
-            auto* ref = new QLabel(traduire(QStringLiteral("detail_commande.ref"), {{QStringLiteral("ref"), *l.reference}}));
+            auto* ref = ElementsFiches::texteBoutique(
+                traduire(QStringLiteral("detail_commande.ref"), {{QStringLiteral("ref"), *l.reference}}));
             ref->setStyleSheet(QStringLiteral("font-size: 11px; color: #757575;"));
             textes->addWidget(ref);
         }
@@ -293,7 +297,7 @@ QWidget* DetailCommandeScreen::_construireSectionTotaux()
     auto* libelle = new QLabel(traduire(QStringLiteral("detail_commande.paiement")));
     libelle->setStyleSheet(QStringLiteral("color: #757575;"));
     paiement->addWidget(libelle, 1);
-    auto* mode = new QLabel(_commande.payment);
+    auto* mode = ElementsFiches::texteBoutique(_commande.payment);
     mode->setStyleSheet(QStringLiteral("font-weight: 500;"));
     paiement->addWidget(mode);
     colonne->addLayout(paiement);

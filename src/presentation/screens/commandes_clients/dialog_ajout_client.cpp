@@ -5,9 +5,11 @@
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/clients_bloc.h"
+#include "presentation/screens/commandes_clients/elements_fiches.h"
 #include "presentation/screens/commandes_clients/formats_ventes.h"
 #include "presentation/widgets/controle_segmente.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -204,6 +206,14 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
                                                              : QStringLiteral("commun.ajouter")));
     _confirmer->setObjectName(QStringLiteral("boutonConfirmerClient"));
     _confirmer->setAutoDefault(false);
+    _confirmer->setMinimumWidth(_confirmer->sizeHint().width());
+    // While the changes are written the spinner stands in place of the text.
+    auto* centreBouton = new QHBoxLayout(_confirmer);
+    centreBouton->setContentsMargins(0, 0, 0, 0);
+    _indicateurEnregistrement = new IndicateurRotatif(bleuEditeurClient, 16, 2);
+    _indicateurEnregistrement->setObjectName(QStringLiteral("indicateurEnregistrementClient"));
+    _indicateurEnregistrement->hide();
+    centreBouton->addWidget(_indicateurEnregistrement, 0, Qt::AlignCenter);
     connect(_confirmer, &QPushButton::clicked, this, [this] { demarrerDetache(_valider()); });
     boutons->addWidget(_confirmer);
     racine->addLayout(boutons);
@@ -272,7 +282,7 @@ void DialogAjoutClient::_afficherBoutique()
         const bool choisie = b.idShop == _idBoutique;
         QAction* action = menu->addAction(
             Pictogrammes::icone(choisie ? Pictogramme::radioCoche : Pictogramme::radioVide, bleuEditeurClient),
-            QStringLiteral("%1 - %2").arg(b.idShop).arg(b.nom));
+            QStringLiteral("%1 - %2").arg(b.idShop).arg(ElementsFiches::texteBouton(b.nom)));
         const qint64 id = b.idShop;
         connect(action, &QAction::triggered, this, [this, id] {
             _idBoutique = id;
@@ -354,9 +364,18 @@ void DialogAjoutClient::_definirEnregistrement(bool enregistrement)
     _enregistrement = enregistrement;
     _annuler->setEnabled(!enregistrement);
     _confirmer->setEnabled(!enregistrement);
-    _confirmer->setText(enregistrement ? QStringLiteral("…")
+    _confirmer->setText(enregistrement ? QString()
                                        : traduire(_estModification() ? QStringLiteral("commun.modifier")
                                                                      : QStringLiteral("commun.ajouter")));
+    _indicateurEnregistrement->setVisible(enregistrement);
+}
+
+void DialogAjoutClient::reject()
+{
+    // Escape or the window's close would otherwise leave the opener without the fields written.
+    if (_enregistrement)
+        return;
+    QDialog::reject();
 }
 
 QCoro::Task<> DialogAjoutClient::_valider()

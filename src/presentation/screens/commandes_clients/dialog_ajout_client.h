@@ -12,6 +12,7 @@
 #include <optional>
 
 class ControleSegmente;
+class IndicateurRotatif;
 class InterrupteurFormulaire;
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,9 @@ public:
 
     // Picked in the date picker: 1 January 1900 to today.
     static QDate dateMinimale();
+
+    // Nothing while the changes are being written: the dialog closes with their outcome.
+    void reject() override;
 
 Q_SIGNALS:
     // A creation was sent to the customer holder.
@@ -69,4 +73,5 @@ private:
     QToolButton* _selecteurBoutique = nullptr;
     QPushButton* _annuler = nullptr;
     QPushButton* _confirmer = nullptr;
+    IndicateurRotatif* _indicateurEnregistrement = nullptr;
 };

@@ -22,11 +22,24 @@ QLabel* titrePage()
 {
     auto* titre = new QLabel;
     titre->setObjectName(QStringLiteral("titrePage"));
+    titre->setTextFormat(Qt::PlainText);
     QFont police = titre->font();
     police.setPointSizeF(police.pointSizeF() * 1.4);
     police.setBold(true);
     titre->setFont(police);
     return titre;
+}
+
+QLabel* texteBoutique(const QString& texte)
+{
+    auto* etiquette = new QLabel(texte);
+    etiquette->setTextFormat(Qt::PlainText);
+    return etiquette;
+}
+
+QString texteBouton(QString texte)
+{
+    return texte.replace(u'&', QStringLiteral("&&"));
 }
 
 QToolButton* boutonIcone(Pictogramme pictogramme, const QString& cleInfobulle, const char* nomObjet)
@@ -90,7 +103,7 @@ QHBoxLayout* ligneInfo(const QString& libelle, const QString& valeur)
     auto* ligne = new QHBoxLayout;
     auto* gauche = new QLabel(libelle);
     gauche->setStyleSheet(QStringLiteral("color: #757575;"));
-    auto* droite = new QLabel(valeur);
+    auto* droite = texteBoutique(valeur);
     droite->setStyleSheet(QStringLiteral("font-weight: 500;"));
     droite->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ligne->addWidget(gauche, 1);

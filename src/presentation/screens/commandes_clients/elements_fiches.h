@@ -14,8 +14,12 @@ enum class Pictogramme : char16_t;
 namespace ElementsFiches {
 
 const QColor& bleu();
-// The page title of the bar, large and bold.
+// The page title of the bar, large and bold, as plain text (a customer's name, a reference).
 QLabel* titrePage();
+// A label showing a text of the shop as it is written: never read as markup.
+QLabel* texteBoutique(const QString& texte);
+// The text for a button's label: a "&" of the shop shows as it is, not as a mnemonic.
+QString texteBouton(QString texte);
 // An icon button with its tooltip as accessible name.
 QToolButton* boutonIcone(Pictogramme pictogramme, const QString& cleInfobulle, const char* nomObjet);
 // A rounded card with a vertical layout.
@@ -26,7 +30,7 @@ QFrame* separateur();
 QString teinte(const QColor& couleur, double opacite);
 // A widget whose children wrap onto as many lines as needed.
 QWidget* rangeeRepliee(int espacement);
-// A grey label on the left, the value in medium weight on the right.
+// A grey label on the left, the value in medium weight on the right, as plain text.
 QHBoxLayout* ligneInfo(const QString& libelle, const QString& valeur);
 
 } // namespace ElementsFiches

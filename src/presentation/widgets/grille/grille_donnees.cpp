@@ -597,6 +597,14 @@ EvenementLigneGrille GrilleDonnees::_evenement(const QModelIndex& index, const Q
                                 positionGlobale};
 }
 
+bool GrilleDonnees::_ouvrirLigneClavier(VueGrille* vue, const QModelIndex& index)
+{
+    if (_editable || !_evenements.onRowDoubleTap || !index.isValid())
+        return false;
+    _evenements.onRowDoubleTap(_evenement(index, vue->viewport()->mapToGlobal(vue->visualRect(index).center())));
+    return true;
+}
+
 void GrilleDonnees::_surMenuColonne(int colonne, const QPoint& positionGlobale)
 {
     if (colonne < 0 || !_modele->colonne(colonne).menuColonne)

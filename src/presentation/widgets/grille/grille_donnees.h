@@ -154,6 +154,9 @@ private:
     void _surMenuColonne(int colonne, const QPoint& positionGlobale);
     void _surMenuLigne(VueGrille* vue, const QPoint& positionVue, bool clavier);
     EvenementLigneGrille _evenement(const QModelIndex& index, const QPoint& positionGlobale) const;
+    // Enter on a read-only grid's row: its double-tap, as a double click gives. False when
+    // the grid has none.
+    bool _ouvrirLigneClavier(VueGrille* vue, const QModelIndex& index);
     void _basculerTri(int colonne);
     void _preparerCelluleBoutiques();
 

@@ -511,6 +511,10 @@ void VueGrille::keyPressEvent(QKeyEvent* evenement)
         evenement->accept();
         return;
     }
+    if (entree && sansModificateur && _grille->_ouvrirLigneClavier(this, currentIndex())) {
+        evenement->accept();
+        return;
+    }
     if (entree && _grille->configuration().entreeBasculeEdition && evenement->modifiers() == Qt::NoModifier) {
         if (_grille->estEditable())
             _grille->commencerEdition();
