@@ -163,7 +163,8 @@ QWidget* DialogSelectionValeurs::_carte(const QString& titre, const QString& nom
     auto* carte = new QFrame;
     carte->setObjectName(nomObjet);
     carte->setFrameShape(QFrame::StyledPanel);
-    carte->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
+    // A white card on the dialog's grey: a light border alone does not show on that ground.
+    carte->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 8px; }")
                              .arg(nomObjet, ConstantesInterface::couleurGrisClair().name()));
     auto* colonne = new QVBoxLayout(carte);
     auto* entete = new QHBoxLayout;
