@@ -2,6 +2,8 @@
 // shop double (two shops, two languages) and the change queue.
 #include "fixture_pages.h"
 
+#include "presentation/widgets/gestionnaire_suppression_globale.h"
+
 namespace tests {
 namespace {
 
@@ -281,6 +283,9 @@ TEST_F(PagesAttributsTest, LesValeursDeCaracteristiqueSontSupprimeesEnUnLot)
         [&] { return requetesVers(QStringLiteral("DELETE"), QStringLiteral("/api/product_feature_values")).size() == 2; },
         15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->caracteristiques().value(0).valeurs.isEmpty(); }, 10000));
+    // The batch ends after the pause that follows its last item: a test ending sooner would
+    // leave that chain suspended on its timer.
+    EXPECT_TRUE(QTest::qWaitFor([] { return GestionnaireSuppressionGlobale::lotsEnCours() == 0; }, 5000));
 }
 
 TEST(LignesValeursCaracteristiques, LeTexteVientDeLaLangueSinonDuPremierEnregistrementSinonDeLaValeur)
