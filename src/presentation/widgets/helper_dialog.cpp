@@ -224,3 +224,16 @@ void ActionsDialog::definirEnregistrement(bool enregistrement)
     _valider->setMinimumWidth(qMax(_valider->minimumWidth(), _valider->sizeHint().width()));
     _indicateur->setVisible(enregistrement);
 }
+
+QList<qint64> HelperDialog::lireIds(const QVariant& valeur)
+{
+    QList<qint64> ids;
+    for (const QVariant& id : valeur.toList())
+        ids.append(id.toLongLong());
+    return ids;
+}
+
+std::optional<QString> HelperDialog::texteOptionnel(const QVariant& valeur)
+{
+    return valeur.isValid() && !valeur.isNull() ? std::optional<QString>(valeur.toString()) : std::nullopt;
+}

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -83,6 +84,10 @@ public:
     static void elargirPourTitre(QDialog* dialog);
     // The width elargirPourTitre gives at least.
     static int largeurPourTitre(const QString& titre);
+    // Reading a dialog's result map: an id list (each entry as a whole number), and a text that
+    // an absent or null entry leaves out.
+    static QList<qint64> lireIds(const QVariant& valeur);
+    static std::optional<QString> texteOptionnel(const QVariant& valeur);
     static ActionsDialog* construireActionsDialog(bool enregistrement, QDialog* dialog, std::function<void()> valider,
                                                   const QString& libelleValidation,
                                                   std::optional<QColor> couleurValidation = std::nullopt,

@@ -18,6 +18,7 @@
 #include "presentation/screens/categories/dialog_suppression_categorie.h"
 #include "presentation/screens/categories/vue_arbre_categories.h"
 #include "presentation/widgets/grille/marques_cellules.h"
+#include "presentation/widgets/helper_dialog.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -53,13 +54,6 @@ TextesCategorieParLangue lireTraductions(const QVariant& valeur)
     return traductions;
 }
 
-QList<qint64> lireIds(const QVariant& valeur)
-{
-    QList<qint64> ids;
-    for (const QVariant& id : valeur.toList())
-        ids.append(id.toLongLong());
-    return ids;
-}
 
 } // namespace
 
@@ -134,9 +128,9 @@ void CategoriesScreen::_gererAjoutCategorie(const QVariantMap& resultat)
         .active = resultat.value(QStringLiteral("active"), true).toBool(),
         .idParent = idParent,
         .traductions = traductions.isValid() ? std::optional<TextesCategorieParLangue>(lireTraductions(traductions)) : std::nullopt,
-        .cheminImage = chemin.isValid() && !chemin.isNull() ? std::optional<QString>(chemin.toString()) : std::nullopt,
+        .cheminImage = HelperDialog::texteOptionnel(chemin),
         .imageModifiee = resultat.value(QStringLiteral("image_modifiee"), false).toBool(),
-        .boutiquesIds = boutiques.isValid() ? std::optional<QList<qint64>>(lireIds(boutiques)) : std::nullopt});
+        .boutiquesIds = boutiques.isValid() ? std::optional<QList<qint64>>(HelperDialog::lireIds(boutiques)) : std::nullopt});
 }
 
 QCoro::Task<> CategoriesScreen::_ouvrirEditeur(QPointer<CategoriesScreen> page, ParametresDialogAjoutCategorie parametres,
@@ -280,7 +274,7 @@ void CategoriesScreen::_gererModificationCategorie(const QVariantMap& resultat)
     if (idParent == 0)
         idParent = Categorie::lireIdCategorieAccueil(charge->categories);
     const QList<qint64> boutiques =
-        resultat.contains(QStringLiteral("boutiques_ids")) ? lireIds(resultat.value(QStringLiteral("boutiques_ids"))) : ancienne->shopIds;
+        resultat.contains(QStringLiteral("boutiques_ids")) ? HelperDialog::lireIds(resultat.value(QStringLiteral("boutiques_ids"))) : ancienne->shopIds;
     const bool active = resultat.value(QStringLiteral("active"), ancienne->active).toBool();
 
     // The cells of the language shown whose text changed, and the active flag.
@@ -306,8 +300,7 @@ void CategoriesScreen::_gererModificationCategorie(const QVariantMap& resultat)
         _marquerCellulesOptimistes(cles);
 
     const QVariant chemin = resultat.value(QStringLiteral("chemin_image"));
-    const std::optional<QString> cheminImage =
-        chemin.isValid() && !chemin.isNull() ? std::optional<QString>(chemin.toString()) : std::nullopt;
+    const std::optional<QString> cheminImage = HelperDialog::texteOptionnel(chemin);
     const bool imageModifiee = resultat.value(QStringLiteral("image_modifiee"), false).toBool();
     const Categorie modifiee = ancienne->copyWith({.active = active,
                                                    .dateMiseAJour = DateHeure::maintenant(),

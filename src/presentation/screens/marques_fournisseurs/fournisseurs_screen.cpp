@@ -10,6 +10,7 @@
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
+#include "presentation/widgets/helper_dialog.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/screens/marques_fournisseurs/page_catalogue_impl.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -211,9 +212,8 @@ void FournisseursScreen::_gererAjoutFournisseur(const QVariantMap& resultat)
     const QVariantList traductions = resultat.value(QStringLiteral("traductions")).toList();
     if (!traductions.isEmpty()) {
         QList<FournisseurLangue> langues;
-        const auto texte = [](const QVariantMap& m, const char* cle) -> std::optional<QString> {
-            const QVariant v = m.value(QString::fromLatin1(cle));
-            return v.isValid() && !v.isNull() ? std::optional<QString>(v.toString()) : std::nullopt;
+        const auto texte = [](const QVariantMap& m, const char* cle) {
+            return HelperDialog::texteOptionnel(m.value(QString::fromLatin1(cle)));
         };
         for (const QVariant& entree : traductions) {
             const QVariantMap m = entree.toMap();
@@ -227,12 +227,8 @@ void FournisseursScreen::_gererAjoutFournisseur(const QVariantMap& resultat)
         ajout.traductions = langues;
     }
     const QVariant boutiques = resultat.value(QStringLiteral("boutiques_ids"));
-    if (boutiques.isValid()) {
-        QList<qint64> ids;
-        for (const QVariant& id : boutiques.toList())
-            ids.append(id.toLongLong());
-        ajout.boutiquesIds = ids;
-    }
+    if (boutiques.isValid())
+        ajout.boutiquesIds = HelperDialog::lireIds(boutiques);
     if (resultat.contains(QStringLiteral("adresse"))) {
         const QVariantMap adresse = resultat.value(QStringLiteral("adresse")).toMap();
         ajout.idPays = adresse.value(QStringLiteral("id_pays")).toLongLong();

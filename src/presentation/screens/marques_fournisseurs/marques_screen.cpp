@@ -12,6 +12,7 @@
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/grille/cles_export.h"
 #include "presentation/widgets/grille/colonne_grille.h"
+#include "presentation/widgets/helper_dialog.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/screens/marques_fournisseurs/page_catalogue_impl.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -221,9 +222,8 @@ void MarquesScreen::_gererAjoutMarque(const QVariantMap& resultat)
         ajout.description = description.toString();
     const QVariantList traductions = resultat.value(QStringLiteral("traductions")).toList();
     if (!traductions.isEmpty()) {
-        const auto texte = [](const QVariantMap& m, const char* cle) -> std::optional<QString> {
-            const QVariant v = m.value(QString::fromLatin1(cle));
-            return v.isValid() && !v.isNull() ? std::optional<QString>(v.toString()) : std::nullopt;
+        const auto texte = [](const QVariantMap& m, const char* cle) {
+            return HelperDialog::texteOptionnel(m.value(QString::fromLatin1(cle)));
         };
         QList<MarqueLangue> langues;
         for (const QVariant& entree : traductions) {
@@ -239,12 +239,8 @@ void MarquesScreen::_gererAjoutMarque(const QVariantMap& resultat)
         ajout.traductions = langues;
     }
     const QVariant boutiques = resultat.value(QStringLiteral("boutiques_ids"));
-    if (boutiques.isValid()) {
-        QList<qint64> ids;
-        for (const QVariant& id : boutiques.toList())
-            ids.append(id.toLongLong());
-        ajout.boutiquesIds = ids;
-    }
+    if (boutiques.isValid())
+        ajout.boutiquesIds = HelperDialog::lireIds(boutiques);
     // Kept before the request goes: its outcome may come back at once.
     const QString chemin = resultat.value(QStringLiteral("chemin_image")).toString();
     if (!chemin.isEmpty())

@@ -13,6 +13,7 @@
 #include "presentation/widgets/grille/etat_data_grid.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/dialogs/dialog_import.h"
+#include "presentation/widgets/helper_dialog.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_serveurs.h"
@@ -111,9 +112,7 @@ void PageMarquesFournisseurs::_envoyerChangementsResultat(qint64 id, const QVari
         _envoyerModification(id, QStringLiteral("active"), actif, nouvelActif.toBool(), std::nullopt);
     const QVariant nouvellesBoutiques = resultat.value(QStringLiteral("boutiques_ids"));
     if (nouvellesBoutiques.isValid()) {
-        QList<qint64> ids;
-        for (const QVariant& boutique : nouvellesBoutiques.toList())
-            ids.append(boutique.toLongLong());
+        const QList<qint64> ids = HelperDialog::lireIds(nouvellesBoutiques);
         QList<qint64> triees = ids;
         QList<qint64> anciennes = boutiques;
         std::sort(triees.begin(), triees.end());

@@ -1,6 +1,7 @@
 #include "presentation/screens/produits/issues_editeur_produit.h"
 
 #include "entites/produit.h"
+#include "presentation/widgets/helper_dialog.h"
 
 #include <cmath>
 
@@ -17,14 +18,6 @@ QVariantMap changement(const QString& champ, const QVariant& ancienne, const QVa
 }
 
 } // namespace
-
-QList<qint64> IssuesEditeurProduit::lireIds(const QVariant& valeur)
-{
-    QList<qint64> ids;
-    for (const QVariant& id : valeur.toList())
-        ids.append(id.toLongLong());
-    return ids;
-}
 
 bool IssuesEditeurProduit::listesEgales(const QList<qint64>& a, const QList<qint64>& b)
 {
@@ -58,7 +51,7 @@ std::optional<AjouterProduit> IssuesEditeurProduit::construireAjout(const QVaria
         l.texteDisponible = t.value(QStringLiteral("texte_disponible")).toString();
         traductions.append(l);
     }
-    QList<qint64> categories = present(r, QStringLiteral("categories_ids")) ? lireIds(r.value(QStringLiteral("categories_ids")))
+    QList<qint64> categories = present(r, QStringLiteral("categories_ids")) ? HelperDialog::lireIds(r.value(QStringLiteral("categories_ids")))
                                                                              : QList<qint64>{defaut};
     const auto texte = [&r](const char* cle) -> std::optional<QString> {
         return present(r, QLatin1String(cle)) ? std::optional<QString>(r.value(QLatin1String(cle)).toString()) : std::nullopt;
@@ -84,7 +77,7 @@ std::optional<AjouterProduit> IssuesEditeurProduit::construireAjout(const QVaria
     if (!traductions.isEmpty())
         n.langues = traductions;
     if (present(r, QStringLiteral("boutiques_ids")))
-        n.shopIds = lireIds(r.value(QStringLiteral("boutiques_ids")));
+        n.shopIds = HelperDialog::lireIds(r.value(QStringLiteral("boutiques_ids")));
     if (present(r, QStringLiteral("id_tax_rules_group")))
         n.idTaxRulesGroup = r.value(QStringLiteral("id_tax_rules_group")).toLongLong();
     const QString chemin = r.value(QStringLiteral("chemin_image")).toString();
@@ -180,7 +173,7 @@ std::optional<IssuesEditeurProduit::ChangementCategories> IssuesEditeurProduit::
 {
     if (!present(r, QStringLiteral("categories_ids")) || !present(r, QStringLiteral("categorie_defaut")))
         return std::nullopt;
-    const QList<qint64> ids = lireIds(r.value(QStringLiteral("categories_ids")));
+    const QList<qint64> ids = HelperDialog::lireIds(r.value(QStringLiteral("categories_ids")));
     const qint64 defaut = r.value(QStringLiteral("categorie_defaut")).toLongLong();
     if (listesEgales(p.idCategories, ids) && p.idCategorieDefaut == defaut)
         return std::nullopt;
@@ -191,7 +184,7 @@ std::optional<QList<qint64>> IssuesEditeurProduit::changementBoutiques(const Pro
 {
     if (!present(r, QStringLiteral("boutiques_ids")))
         return std::nullopt;
-    const QList<qint64> ids = lireIds(r.value(QStringLiteral("boutiques_ids")));
+    const QList<qint64> ids = HelperDialog::lireIds(r.value(QStringLiteral("boutiques_ids")));
     if (listesEgales(ids, p.shopIds))
         return std::nullopt;
     return ids;

@@ -35,6 +35,4 @@ public:
     static std::optional<QList<qint64>> changementBoutiques(const Produit& produit, const QVariantMap& resultat);
     // Same length and each holds every element of the other.
     static bool listesEgales(const QList<qint64>& a, const QList<qint64>& b);
-
-    static QList<qint64> lireIds(const QVariant& valeur);
 };
