@@ -19,28 +19,6 @@ namespace {
 
 class ClavierVentesTest : public EcransVentesTest {
 protected:
-    // Tab until `cible` has the focus, as a user looks for a control; false when Tab never
-    // reaches it.
-    bool tabulerJusqua(const QWidget* cible, int maximum = 80) const
-    {
-        for (int i = 0; i < maximum && QApplication::focusWidget() != cible; ++i)
-            taper(Qt::Key_Tab);
-        return QApplication::focusWidget() == cible;
-    }
-
-    // The grid's current row moved by the arrow keys onto the row whose field holds `valeur`.
-    bool allerALaLigne(GrilleDonnees* g, const QString& champ, const QString& valeur) const
-    {
-        const int cible = static_cast<int>(colonneAffichee(g, champ).indexOf(valeur));
-        if (cible < 0 || !tabulerJusqua(g->vuePrincipale()))
-            return false;
-        taper(Qt::Key_Home);
-        taper(Qt::Key_Up);
-        for (int l = 0; l < cible; ++l)
-            taper(Qt::Key_Down);
-        return g->celluleCourante() && g->celluleCourante()->ligne == cible;
-    }
-
     int profondeur() const { return NavigateurPages::de(pile->widget(0))->profondeur(); }
 };
 

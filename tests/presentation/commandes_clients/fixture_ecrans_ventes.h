@@ -133,15 +133,39 @@ protected:
     }
 
     // One key press to the widget with the focus, as the keyboard sends it.
-    void taper(Qt::Key touche) const
+    void taper(Qt::Key touche, Qt::KeyboardModifiers modificateurs = Qt::NoModifier) const
     {
-        // A modal dialog takes the keys, as its window is the active one.
-        QWidget* cible = QApplication::activeModalWidget();
+        // An open menu, then a modal dialog, takes the keys, as its window is the active one.
+        QWidget* cible = QApplication::activePopupWidget();
+        if (!cible)
+            cible = QApplication::activeModalWidget();
         if (cible && cible->focusWidget())
             cible = cible->focusWidget();
         if (!cible)
             cible = QApplication::focusWidget() ? QApplication::focusWidget() : pile;
-        QTest::keyClick(cible, touche);
+        QTest::keyClick(cible, touche, modificateurs);
+    }
+
+    // Tab until `cible` has the focus, as a user looks for a control; false when Tab never
+    // reaches it.
+    bool tabulerJusqua(const QWidget* cible, int maximum = 80) const
+    {
+        for (int i = 0; i < maximum && QApplication::focusWidget() != cible; ++i)
+            taper(Qt::Key_Tab);
+        return QApplication::focusWidget() == cible;
+    }
+
+    // The grid's current row moved by the arrow keys onto the row whose field holds `valeur`.
+    bool allerALaLigne(GrilleDonnees* g, const QString& champ, const QString& valeur) const
+    {
+        const int cible = static_cast<int>(colonneAffichee(g, champ).indexOf(valeur));
+        if (cible < 0 || !tabulerJusqua(g->vuePrincipale()))
+            return false;
+        taper(Qt::Key_Home);
+        taper(Qt::Key_Up);
+        for (int l = 0; l < cible; ++l)
+            taper(Qt::Key_Down);
+        return g->celluleCourante() && g->celluleCourante()->ligne == cible;
     }
 
     std::shared_ptr<CommandesBloc> commandesBloc;

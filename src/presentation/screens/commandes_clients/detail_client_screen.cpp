@@ -105,12 +105,14 @@ DetailClientScreen::DetailClientScreen(qint64 idClient, std::optional<Client> cl
     barre->addWidget(_selecteurBoutique);
     colonne->addLayout(barre);
 
+    // The stack is in the column before its first view goes in: a view shown by a stack with no
+    // widget yet would open as a window of its own and take the activation from the main one.
     _corps = new QStackedLayout;
+    colonne->addLayout(_corps, 1);
     _vueChargement = new QWidget;
     auto* centre = new QHBoxLayout(_vueChargement);
     centre->addWidget(new IndicateurRotatif(ElementsFiches::bleu(), 36, 4), 0, Qt::AlignCenter);
     _corps->addWidget(_vueChargement);
-    colonne->addLayout(_corps, 1);
 
     _idTouches = GestionnaireTouchesApplication::ajouter([this](QKeyEvent* e) { return _gererTouches(e); });
     _reconstruire();

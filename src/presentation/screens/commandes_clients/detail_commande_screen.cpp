@@ -53,12 +53,14 @@ DetailCommandeScreen::DetailCommandeScreen(qint64 id, Commande commande, QWidget
     barre->addWidget(new SelecteurBoutiquePrestashop(true, static_cast<int>(_commande.idShop)));
     colonne->addLayout(barre);
 
+    // The stack is in the column before its first view goes in: a view shown by a stack with no
+    // widget yet would open as a window of its own and take the activation from the main one.
     _corps = new QStackedLayout;
+    colonne->addLayout(_corps, 1);
     _vueChargement = new QWidget;
     auto* centre = new QHBoxLayout(_vueChargement);
     centre->addWidget(new IndicateurRotatif(ElementsFiches::bleu(), 36, 4), 0, Qt::AlignCenter);
     _corps->addWidget(_vueChargement);
-    colonne->addLayout(_corps, 1);
 
     _bloc->ecouter(this, [this](const CommandesState&) { _appliquerEtat(); });
     if (!_commande.lignes.isEmpty()) {
