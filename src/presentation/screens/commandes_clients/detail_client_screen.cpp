@@ -4,6 +4,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/screens/commandes_clients/corps_fiche.h"
 #include "presentation/screens/commandes_clients/detail_commande_screen.h"
 #include "presentation/screens/commandes_clients/dialog_ajout_client.h"
 #include "presentation/screens/commandes_clients/elements_fiches.h"
@@ -16,19 +17,15 @@
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
 #include "presentation/widgets/selecteurs/selecteur_langue_prestashop.h"
-#include "presentation/widgets/widget_etat_vide.h"
 #include "services/data_management/service_clients.h"
 #include "services/data_management/service_commandes.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,14 +102,7 @@ DetailClientScreen::DetailClientScreen(qint64 idClient, std::optional<Client> cl
     barre->addWidget(_selecteurBoutique);
     colonne->addLayout(barre);
 
-    // The stack is in the column before its first view goes in: a view shown by a stack with no
-    // widget yet would open as a window of its own and take the activation from the main one.
-    _corps = new QStackedLayout;
-    colonne->addLayout(_corps, 1);
-    _vueChargement = new QWidget;
-    auto* centre = new QHBoxLayout(_vueChargement);
-    centre->addWidget(new IndicateurRotatif(ElementsFiches::bleu(), 36, 4), 0, Qt::AlignCenter);
-    _corps->addWidget(_vueChargement);
+    _corps = std::make_unique<CorpsFiche>(colonne);
 
     _idTouches = GestionnaireTouchesApplication::ajouter([this](QKeyEvent* e) { return _gererTouches(e); });
     _reconstruire();
@@ -237,28 +227,18 @@ void DetailClientScreen::_reconstruire()
     if (_client)
         _selecteurBoutique->layout()->addWidget(new SelecteurBoutiquePrestashop(true, static_cast<int>(_client->idShop)));
 
-    if (_vueAutre) {
-        _corps->removeWidget(_vueAutre);
-        _vueAutre->deleteLater();
-        _vueAutre = nullptr;
-    }
     if (_chargement) {
-        _corps->setCurrentWidget(_vueChargement);
-        return;
-    }
-    if (_erreur) {
-        _vueAutre = WidgetEtatVide::erreur(*_erreur, [this] { demarrerDetache(_chargerClient()); });
-        _vueAutre->setObjectName(QStringLiteral("erreurFicheClient"));
+        _corps->afficherChargement();
+    } else if (_erreur) {
+        _corps->afficherErreur(*_erreur, [this] { demarrerDetache(_chargerClient()); }, QStringLiteral("erreurFicheClient"));
     } else if (!_client) {
         auto* introuvable = new QLabel(traduire(QStringLiteral("detail_client.client_introuvable")));
         introuvable->setObjectName(QStringLiteral("clientIntrouvable"));
         introuvable->setAlignment(Qt::AlignCenter);
-        _vueAutre = introuvable;
+        _corps->afficher(introuvable);
     } else {
-        _vueAutre = _construireContenu();
+        _corps->afficherContenu(_construireContenu());
     }
-    _corps->addWidget(_vueAutre);
-    _corps->setCurrentWidget(_vueAutre);
 }
 
 QWidget* DetailClientScreen::_construireContenu()
@@ -274,11 +254,7 @@ QWidget* DetailClientScreen::_construireContenu()
         cartes->addWidget(_construireAdresses());
     cartes->addWidget(_construireCommandes());
     cartes->addStretch(1);
-    auto* defilement = new QScrollArea;
-    defilement->setWidgetResizable(true);
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setWidget(contenu);
-    return defilement;
+    return contenu;
 }
 
 QWidget* DetailClientScreen::_construireEnTete()

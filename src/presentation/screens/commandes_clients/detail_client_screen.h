@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
+class CorpsFiche;
 class QKeyEvent;
 class QLabel;
-class QStackedLayout;
 class QToolButton;
 class ServiceClients;
 class ServiceCommandes;
@@ -70,7 +70,5 @@ private:
     QToolButton* _boutonModifier = nullptr;
     QToolButton* _boutonSupprimer = nullptr;
     QWidget* _selecteurBoutique = nullptr;
-    QStackedLayout* _corps = nullptr;
-    QWidget* _vueChargement = nullptr;
-    QWidget* _vueAutre = nullptr;
+    std::unique_ptr<CorpsFiche> _corps;
 };

@@ -3,26 +3,22 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/commandes_bloc.h"
+#include "presentation/screens/commandes_clients/corps_fiche.h"
 #include "presentation/screens/commandes_clients/detail_client_screen.h"
 #include "presentation/screens/commandes_clients/elements_fiches.h"
 #include "presentation/screens/commandes_clients/formats_ventes.h"
 #include "presentation/widgets/gestionnaire_touches_application.h"
 #include "presentation/widgets/helper_screen.h"
-#include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/navigation/navigateur_pages.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
 #include "presentation/widgets/selecteurs/selecteur_langue_prestashop.h"
-#include "presentation/widgets/widget_etat_vide.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,14 +49,7 @@ DetailCommandeScreen::DetailCommandeScreen(qint64 id, Commande commande, QWidget
     barre->addWidget(new SelecteurBoutiquePrestashop(true, static_cast<int>(_commande.idShop)));
     colonne->addLayout(barre);
 
-    // The stack is in the column before its first view goes in: a view shown by a stack with no
-    // widget yet would open as a window of its own and take the activation from the main one.
-    _corps = new QStackedLayout;
-    colonne->addLayout(_corps, 1);
-    _vueChargement = new QWidget;
-    auto* centre = new QHBoxLayout(_vueChargement);
-    centre->addWidget(new IndicateurRotatif(ElementsFiches::bleu(), 36, 4), 0, Qt::AlignCenter);
-    _corps->addWidget(_vueChargement);
+    _corps = std::make_unique<CorpsFiche>(colonne);
 
     _bloc->ecouter(this, [this](const CommandesState&) { _appliquerEtat(); });
     if (!_commande.lignes.isEmpty()) {
@@ -118,45 +107,25 @@ void DetailCommandeScreen::_reconstruire()
     _titre->setText(_commande.reference && !_commande.reference->isEmpty()
                         ? *_commande.reference
                         : traduire(QStringLiteral("detail_commande.titre"), {{QStringLiteral("id"), QString::number(_id)}}));
-    // The focus stays on the same kind of control when the body is rebuilt.
-    const QString focusAvant = QApplication::focusWidget() && _vueAutre && _vueAutre->isAncestorOf(QApplication::focusWidget())
-                                   ? QApplication::focusWidget()->objectName()
-                                   : QString();
-    if (_vueAutre) {
-        _corps->removeWidget(_vueAutre);
-        _vueAutre->deleteLater();
-        _vueAutre = nullptr;
-    }
     if (_chargement) {
-        _corps->setCurrentWidget(_vueChargement);
+        _corps->afficherChargement();
         return;
     }
     if (_erreur) {
-        _vueAutre = WidgetEtatVide::erreur(*_erreur, [this] { _chargerCommande(true); });
-        _vueAutre->setObjectName(QStringLiteral("erreurDetailCommande"));
-    } else {
-        auto* contenu = new QWidget;
-        auto* cartes = new QVBoxLayout(contenu);
-        cartes->setContentsMargins(16, 16, 16, 16);
-        cartes->setSpacing(24);
-        cartes->addWidget(_construireEnTete());
-        cartes->addWidget(_construireSectionStatut());
-        cartes->addWidget(_construireSectionLignes());
-        cartes->addWidget(_construireSectionTotaux());
-        cartes->addWidget(_construireSectionInfos());
-        cartes->addStretch(1);
-        auto* defilement = new QScrollArea;
-        defilement->setWidgetResizable(true);
-        defilement->setFrameShape(QFrame::NoFrame);
-        defilement->setWidget(contenu);
-        _vueAutre = defilement;
+        _corps->afficherErreur(*_erreur, [this] { _chargerCommande(true); }, QStringLiteral("erreurDetailCommande"));
+        return;
     }
-    _corps->addWidget(_vueAutre);
-    _corps->setCurrentWidget(_vueAutre);
-    if (!focusAvant.isEmpty()) {
-        if (auto* cible = _vueAutre->findChild<QWidget*>(focusAvant))
-            cible->setFocus();
-    }
+    auto* contenu = new QWidget;
+    auto* cartes = new QVBoxLayout(contenu);
+    cartes->setContentsMargins(16, 16, 16, 16);
+    cartes->setSpacing(24);
+    cartes->addWidget(_construireEnTete());
+    cartes->addWidget(_construireSectionStatut());
+    cartes->addWidget(_construireSectionLignes());
+    cartes->addWidget(_construireSectionTotaux());
+    cartes->addWidget(_construireSectionInfos());
+    cartes->addStretch(1);
+    _corps->afficherContenu(contenu);
 }
 
 QWidget* DetailCommandeScreen::_construireEnTete()

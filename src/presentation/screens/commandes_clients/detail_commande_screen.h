@@ -9,9 +9,9 @@
 #include <optional>
 
 class CommandesBloc;
+class CorpsFiche;
 class QKeyEvent;
 class QLabel;
-class QStackedLayout;
 class QVBoxLayout;
 
 class DetailCommandeScreen : public QWidget {
@@ -43,7 +43,5 @@ private:
     int _idTouches = 0;
 
     QLabel* _titre = nullptr;
-    QStackedLayout* _corps = nullptr;
-    QWidget* _vueChargement = nullptr;
-    QWidget* _vueAutre = nullptr;
+    std::unique_ptr<CorpsFiche> _corps;
 };
