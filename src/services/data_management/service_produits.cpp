@@ -418,8 +418,10 @@ QCoro::Task<Produit> ServiceProduits::_produitAvecListeTexte(Produit produit, QS
     for (const DeclinaisonProduit& d : produit.declinaisons)
         connus.append(d.attributs);
     std::optional<QList<GroupeAttribut>> groupes;
+    // One block per combination, in the product's order; a combination without values leaves
+    // its block empty, which keeps the blocks in step with the combinations.
     QList<QList<AttributProduit>> blocs;
-    for (const QString& bloc : texte.split(QStringLiteral(" / "), Qt::SkipEmptyParts)) {
+    for (const QString& bloc : texte.split(QStringLiteral(" / "))) {
         QList<AttributProduit> attributs;
         for (const QPair<QString, QString>& piece : piecesListeProduitService(bloc)) {
             const auto connu = std::find_if(connus.cbegin(), connus.cend(), [&piece](const AttributProduit& a) {
@@ -456,9 +458,12 @@ QCoro::Task<Produit> ServiceProduits::_produitAvecListeTexte(Produit produit, QS
     }
     if (idDeclinaison) {
         declinaisonDuProduitService(produit, *idDeclinaison);
-        for (DeclinaisonProduit& d : modifie.declinaisons) {
-            if (d.idDeclinaison == *idDeclinaison)
-                d.attributs = blocs.value(0);
+        // The change of one combination is journalled with the text of all of them: its own
+        // block is the one at its place, not the first combination's.
+        const bool parDeclinaison = blocs.size() == modifie.declinaisons.size();
+        for (qsizetype i = 0; i < modifie.declinaisons.size(); ++i) {
+            if (modifie.declinaisons.at(i).idDeclinaison == *idDeclinaison)
+                modifie.declinaisons[i].attributs = blocs.value(parDeclinaison ? i : 0);
         }
     } else if (produit.declinaisons.isEmpty()) {
         modifie.attributs = blocs.value(0);

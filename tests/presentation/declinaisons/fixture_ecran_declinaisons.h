@@ -5,13 +5,16 @@
 // of id − 100 and a weight impact of 0.25; 101 is the default.
 #include "presentation/produits/fixture_page_produits.h"
 
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "presentation/screens/declinaisons/ecran_selection_declinaisons.h"
 #include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/hote_snackbars.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 
 namespace tests {
@@ -76,6 +79,9 @@ protected:
         v->scrollTo(index);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return ecran() && grille() && grille()->nombreLignes() == nombreDeclinaisons; }, 5000));
+        // The page moves to the combination a moment after its grid is built.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return grille()->celluleCourante() && grille()->celluleCourante()->ligne == ligneDe(idDeclinaison); }, 3000));
     }
 
     // The page on the combination 101, from the products page in its combination layout.
@@ -112,6 +118,27 @@ protected:
         return -1;
     }
 
+    // The model row and column of a combination's cell.
+    QModelIndex indexModele(qint64 idDeclinaison, const QString& champ) const
+    {
+        const int r = ligneDe(idDeclinaison);
+        if (r < 0)
+            return {};
+        return grille()->modele()->index(grille()->ligneModele(r), grille()->modele()->indiceColonne(champ));
+    }
+    // What the page's grid holds in a combination's cell.
+    QVariant valeur(qint64 idDeclinaison, const QString& champ) const
+    {
+        const QModelIndex i = indexModele(idDeclinaison, champ);
+        return i.isValid() ? grille()->modele()->ligne(i.row()).value(champ) : QVariant();
+    }
+    // A field of the combination as the shop double holds it.
+    QString champDouble(qint64 idDeclinaison, const char* champ) const
+    {
+        const auto element = boutique.element(QStringLiteral("combinations"), idDeclinaison);
+        return element ? element->champs.valeur(champ).toString() : QString();
+    }
+
     void cliquerCellule(int ligne, const QString& champ, Qt::KeyboardModifiers modificateurs = {})
     {
         const int c = grille()->modele()->indiceColonne(champ);
@@ -120,6 +147,54 @@ protected:
         const QModelIndex index = v->model()->index(ligne, c);
         v->scrollTo(index);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, modificateurs, v->visualRect(index).center());
+    }
+
+    MarqueCellule marque(qint64 idDeclinaison, const QString& champ) const
+    {
+        const QModelIndex i = indexModele(idDeclinaison, champ);
+        return i.isValid() ? static_cast<MarqueCellule>(i.data(ModeleGrille::RoleMarque).toInt()) : MarqueCellule::aucune;
+    }
+
+    // The column shown, every other kept.
+    void montrer(const QString& champ)
+    {
+        ecran()->modeleColonnes().colonnesVisibles[champ] = true;
+        ecran()->reconstruireGrille();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grille() && grille()->colonne(champ); }, 3000)) << champ.toStdString();
+    }
+
+    // Clicks the cell, Enter opens its editor, the text replaces what it holds, Enter commits.
+    void saisir(qint64 idDeclinaison, const QString& champ, const QString& texte)
+    {
+        const int r = ligneDe(idDeclinaison);
+        ASSERT_GE(r, 0);
+        ASSERT_NO_FATAL_FAILURE(cliquerCellule(r, champ));
+        const int c = grille()->modele()->indiceColonne(champ);
+        QTest::keyClick(grille()->vuePourColonne(c), Qt::Key_Return);
+        auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editeur, nullptr) << champ.toStdString();
+        editeur->selectAll();
+        QTest::keyClicks(editeur, texte);
+        QTest::keyClick(editeur, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    QList<JournalModification> journal() { return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications()); }
+    // The entry of that combination field once it left the pending states.
+    std::optional<JournalModification> entreeFinie(const QString& champ)
+    {
+        std::optional<JournalModification> trouvee;
+        QTest::qWaitFor(
+            [&] {
+                for (const JournalModification& e : journal()) {
+                    if (e.champModifie == champ && e.statut != StatutSynchronisation::enAttente
+                        && e.statut != StatutSynchronisation::enCours)
+                        trouvee = e;
+                }
+                return trouvee.has_value();
+            },
+            8000);
+        return trouvee;
     }
 
     QString texteSnackBar() const

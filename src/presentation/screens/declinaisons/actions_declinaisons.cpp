@@ -240,12 +240,16 @@ QCoro::Task<> ActionsDeclinaisons::_rollback(QPointer<ActionsDeclinaisons> moi)
     if (moi->_page.dialogueRollbackOuvert)
         moi->_page.dialogueRollbackOuvert(true);
     const QPointer<QWidget> page(moi->_page.page);
-    co_await DialogRollback::afficher(page);
+    const bool restaure = co_await DialogRollback::afficher(page);
     if (!moi)
         co_return;
     moi->_rollbackOuvert = false;
     if (moi->_page.dialogueRollbackOuvert)
         moi->_page.dialogueRollbackOuvert(false);
+    // The old values were written back: the cells read them again, else they would keep
+    // showing what was undone.
+    if (restaure)
+        moi->_page.produits->add(RafraichirProduit{.idProduit = moi->_page.produit().idProduit, .synchroniser = false});
 }
 
 void ActionsDeclinaisons::afficherMenuLigne(qint64 id, QPoint positionGlobale)

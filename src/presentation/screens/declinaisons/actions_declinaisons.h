@@ -77,6 +77,7 @@ private:
     static QCoro::Task<> _supprimerUne(QPointer<ActionsDeclinaisons> moi, qint64 idDeclinaison);
     static QCoro::Task<> _supprimerSelection(QPointer<ActionsDeclinaisons> moi, std::function<void()> fin);
     static QCoro::Task<> _synchroniser(QPointer<ActionsDeclinaisons> moi);
+    // After rollbacks the product is read again, so the page shows the restored values.
     static QCoro::Task<> _rollback(QPointer<ActionsDeclinaisons> moi);
     void _dialogue(bool ouvert);
     const DeclinaisonProduit* _declinaison(qint64 idDeclinaison) const;
