@@ -166,5 +166,20 @@ TEST_F(DialogSelectionAttributsTest, LeClavierCommenceSurLesCartesEtFinitSurLesB
     EXPECT_EQ(parcours, attendu);
 }
 
+TEST_F(DialogSelectionAttributsTest, UneBoutiqueSansGroupeOuvreLeDialogueVideEtFermableAuClavier)
+{
+    // A new shop: no attribute group yet, so nothing to offer before the buttons.
+    boutique.viderRessource(QStringLiteral("product_option_values"));
+    boutique.viderRessource(QStringLiteral("product_options"));
+    DialogSelectionAttributs* d = ouvrir({});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->listeAjout(), nullptr);
+    EXPECT_EQ(d->carte(1), nullptr);
+    QApplication::setActiveWindow(d);
+    QTest::keyClick(d, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reponse.has_value(); }, 3000));
+    EXPECT_FALSE(reponse->has_value());
+}
+
 } // namespace
 } // namespace tests

@@ -142,9 +142,10 @@ void DialogSelectionValeurs::_ordonnerTabulation()
         return;
     setTabOrder(dernier, _annuler);
     setTabOrder(_annuler, _valider);
-    // The first body after the loading: the keyboard starts on the cards, not on a button.
+    // The first body after the loading: the keyboard starts on the cards, not on a button. A
+    // shop without any group offers nothing before the buttons.
     QWidget* focus = focusWidget();
-    if (!_premierCorpsAffiche && (!focus || focus == _annuler || focus == _valider))
+    if (premier && !_premierCorpsAffiche && (!focus || focus == _annuler || focus == _valider))
         premier->setFocus(Qt::TabFocusReason);
     _premierCorpsAffiche = true;
 }
