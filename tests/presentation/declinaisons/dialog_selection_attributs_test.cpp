@@ -166,6 +166,23 @@ TEST_F(DialogSelectionAttributsTest, LeClavierCommenceSurLesCartesEtFinitSurLesB
     EXPECT_EQ(parcours, attendu);
 }
 
+TEST_F(DialogSelectionAttributsTest, OuvertSurDesGroupesDejaChargesLeClavierResteSurLesCartesApresLeRechargement)
+{
+    // The page has read the groups already: the dialog opens ready, then its own reload
+    // rebuilds the body under the keyboard.
+    blocAttributs->add(ChargerAttributs{.forcerSynchronisation = false, .seulementGroupes = false, .avecValeurs = true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<AttributsChargees>(blocAttributs->etat()); }, 10000));
+    DialogSelectionAttributs* d = ouvrir({AttributProduit{.idAttribut = 10}});
+    ASSERT_NE(d, nullptr);
+    QApplication::setActiveWindow(d);
+    const QPointer<QComboBox> premiereListe = d->listeAjout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return premiereListe.isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+    ASSERT_NE(d->carte(1), nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(d->carte(1)->isAncestorOf(focus)) << focus->objectName().toStdString();
+}
+
 TEST_F(DialogSelectionAttributsTest, UneBoutiqueSansGroupeOuvreLeDialogueVideEtFermableAuClavier)
 {
     // A new shop: no attribute group yet, so nothing to offer before the buttons.
