@@ -169,18 +169,27 @@ TEST_F(DialogSelectionAttributsTest, LeClavierCommenceSurLesCartesEtFinitSurLesB
 TEST_F(DialogSelectionAttributsTest, OuvertSurDesGroupesDejaChargesLeClavierResteSurLesCartesApresLeRechargement)
 {
     // The page has read the groups already: the dialog opens ready, then its own reload
-    // rebuilds the body under the keyboard.
+    // rebuilds the body under the keyboard, before or after its window becomes active.
     blocAttributs->add(ChargerAttributs{.forcerSynchronisation = false, .seulementGroupes = false, .avecValeurs = true});
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<AttributsChargees>(blocAttributs->etat()); }, 10000));
-    DialogSelectionAttributs* d = ouvrir({AttributProduit{.idAttribut = 10}});
-    ASSERT_NE(d, nullptr);
-    QApplication::setActiveWindow(d);
-    const QPointer<QComboBox> premiereListe = d->listeAjout();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return premiereListe.isNull(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
-    ASSERT_NE(d->carte(1), nullptr);
-    QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(d->carte(1)->isAncestorOf(focus)) << focus->objectName().toStdString();
+    for (const bool actifAvantLeRechargement : {true, false}) {
+        SCOPED_TRACE(actifAvantLeRechargement);
+        reponse.reset();
+        DialogSelectionAttributs* d = ouvrir({AttributProduit{.idAttribut = 10}});
+        ASSERT_NE(d, nullptr);
+        if (actifAvantLeRechargement)
+            QApplication::setActiveWindow(d);
+        const QPointer<QComboBox> premiereListe = d->listeAjout();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return premiereListe.isNull(); }, 10000));
+        QApplication::setActiveWindow(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+        ASSERT_NE(d->carte(1), nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(d->carte(1)->isAncestorOf(focus)) << focus->objectName().toStdString();
+        const QPointer<DialogSelectionAttributs> ferme(d);
+        cliquer(d->boutonAnnuler());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reponse.has_value() && ferme.isNull(); }, 3000));
+    }
 }
 
 TEST_F(DialogSelectionAttributsTest, UneBoutiqueSansGroupeOuvreLeDialogueVideEtFermableAuClavier)
