@@ -166,5 +166,46 @@ TEST_F(DialogSelectionAttributsTest, LeClavierCommenceSurLesCartesEtFinitSurLesB
     EXPECT_EQ(parcours, attendu);
 }
 
+TEST_F(DialogSelectionAttributsTest, OuvertSurDesGroupesDejaChargesLeClavierResteSurLesCartesApresLeRechargement)
+{
+    // The page has read the groups already: the dialog opens ready, then its own reload
+    // rebuilds the body under the keyboard, before or after its window becomes active.
+    blocAttributs->add(ChargerAttributs{.forcerSynchronisation = false, .seulementGroupes = false, .avecValeurs = true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<AttributsChargees>(blocAttributs->etat()); }, 10000));
+    for (const bool actifAvantLeRechargement : {true, false}) {
+        SCOPED_TRACE(actifAvantLeRechargement);
+        reponse.reset();
+        DialogSelectionAttributs* d = ouvrir({AttributProduit{.idAttribut = 10}});
+        ASSERT_NE(d, nullptr);
+        if (actifAvantLeRechargement)
+            QApplication::setActiveWindow(d);
+        const QPointer<QComboBox> premiereListe = d->listeAjout();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return premiereListe.isNull(); }, 10000));
+        QApplication::setActiveWindow(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+        ASSERT_NE(d->carte(1), nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(d->carte(1)->isAncestorOf(focus)) << focus->objectName().toStdString();
+        const QPointer<DialogSelectionAttributs> ferme(d);
+        cliquer(d->boutonAnnuler());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reponse.has_value() && ferme.isNull(); }, 3000));
+    }
+}
+
+TEST_F(DialogSelectionAttributsTest, UneBoutiqueSansGroupeOuvreLeDialogueVideEtFermableAuClavier)
+{
+    // A new shop: no attribute group yet, so nothing to offer before the buttons.
+    boutique.viderRessource(QStringLiteral("product_option_values"));
+    boutique.viderRessource(QStringLiteral("product_options"));
+    DialogSelectionAttributs* d = ouvrir({});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->listeAjout(), nullptr);
+    EXPECT_EQ(d->carte(1), nullptr);
+    QApplication::setActiveWindow(d);
+    QTest::keyClick(d, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reponse.has_value(); }, 3000));
+    EXPECT_FALSE(reponse->has_value());
+}
+
 } // namespace
 } // namespace tests

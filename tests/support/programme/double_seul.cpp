@@ -3,10 +3,11 @@
 //     quorbelin_double_seul
 //
 // It fills a small catalogue (two shops, three languages' worth of reference data, categories,
-// brands, suppliers, attribute groups, features and a few products, one of whose descriptions
-// holds CR LF line ends) and serves the sales resources as a new shop does: order states, no
-// customers and no orders. It prints its web-service address and key, and serves until its standard
-// input ends or it is interrupted. Every request it receives is written to its standard error.
+// brands, suppliers, attribute groups with their values, a feature with two values and a few
+// products, one of whose descriptions holds CR LF line ends) and serves the sales resources as a
+// new shop does: order states, no customers and no orders. It prints its web-service address and
+// key, and serves until its standard input ends or it is interrupted. Every request it receives is
+// written to its standard error.
 #include "support/double_boutique.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_clients.h"
@@ -41,6 +42,8 @@ void remplir(tests::DoubleBoutique& boutique)
           tests::ressourceEtatsCommandes(), tests::ressourceLignesCommandes(), tests::ressourceHistoriquesCommandes()})
         boutique.ajouterRessource(ressource);
     boutique.chargerFixture(QStringLiteral("reference.json"));
+    // Attribute groups and a feature, so that a combination can be added and a feature chosen.
+    boutique.chargerFixture(QStringLiteral("attributs_caracteristiques.json"));
     boutique.modifierChamp(QStringLiteral("shops"), 2, QStringLiteral("active"), QStringLiteral("1"));
     // The shop's own root, its home category, and one under it.
     const struct {

@@ -85,7 +85,9 @@ void DialogSelectionValeurs::_redessiner()
         return;
     }
     // The old body goes once its events are delivered: a drop-down may be the sender.
+    bool focusDansLeCorps = false;
     if (_contenu) {
+        focusDansLeCorps = _contenu->isAncestorOf(focusWidget());
         _pile->removeWidget(_contenu);
         _contenu->hide();
         _contenu->deleteLater();
@@ -122,10 +124,10 @@ void DialogSelectionValeurs::_redessiner()
         colonne->addStretch();
     _pile->insertWidget(pageSelectionContenu, _contenu);
     _pile->setCurrentIndex(pageSelectionContenu);
-    _ordonnerTabulation();
+    _ordonnerTabulation(focusDansLeCorps);
 }
 
-void DialogSelectionValeurs::_ordonnerTabulation()
+void DialogSelectionValeurs::_ordonnerTabulation(bool focusDansLAncienCorps)
 {
     // The buttons were made before any body: without this, Tab reached them before the cards.
     QWidget* premier = nullptr;
@@ -142,9 +144,11 @@ void DialogSelectionValeurs::_ordonnerTabulation()
         return;
     setTabOrder(dernier, _annuler);
     setTabOrder(_annuler, _valider);
-    // The first body after the loading: the keyboard starts on the cards, not on a button.
+    // The first body after the loading, or a body rebuilt under the keyboard (the reload asked
+    // when the dialog opens on groups already read): the keyboard starts on the cards, not on
+    // a button. A shop without any group offers nothing before the buttons.
     QWidget* focus = focusWidget();
-    if (!_premierCorpsAffiche && (!focus || focus == _annuler || focus == _valider))
+    if (premier && (!_premierCorpsAffiche || focusDansLAncienCorps) && (!focus || focus == _annuler || focus == _valider))
         premier->setFocus(Qt::TabFocusReason);
     _premierCorpsAffiche = true;
 }

@@ -55,7 +55,7 @@ protected:
 private:
     void _retraduire();
     // Tab goes through the cards and the adding drop-down, then the buttons.
-    void _ordonnerTabulation();
+    void _ordonnerTabulation(bool focusDansLAncienCorps);
 
     const QString _cleTitre;
     bool _chargement = true;
