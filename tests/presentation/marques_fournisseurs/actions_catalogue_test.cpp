@@ -12,6 +12,7 @@
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
+#include "presentation/widgets/dialogs/taille_editeur.h"
 #include "presentation/widgets/gestionnaire_suppression_globale.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_pays.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace tests {
@@ -534,6 +537,37 @@ TEST_F(EditeurFournisseurTest, EnModificationLePaysDeLAdresseEstChoisiEtLesChamp
     EXPECT_EQ(champ<QLineEdit>("villeFournisseur")->text(), "Lyon");
     EXPECT_EQ(champ<QLineEdit>("codePostalFournisseur")->text(), "69001");
     EXPECT_EQ(champ<QLineEdit>("nomFournisseur")->text(), "Dupont");
+}
+
+TEST_F(EditeurFournisseurTest, LEditeurPrendLaHauteurDeSonFormulaireDansLaFenetre)
+{
+    connecter(MethodeOperation::api);
+    languesEnCache();
+    Adresse a = adresseFournisseur(40, 4, QStringLiteral("Lyon"));
+    a.idCountry = attendre(obtenirInstance<ServicePays>()->obtenirPays()).value(0).idPays;
+    const Fournisseur f = fournisseurLocal(4, QStringLiteral("Dupont"), {a});
+    // A tall window holds the whole form; a low one cuts the dialog to it and the form scrolls.
+    struct Cas {
+        int hauteurFenetre;
+        bool defile;
+    };
+    for (const Cas& c : {Cas{1400, false}, Cas{600, true}}) {
+        SCOPED_TRACE(c.hauteurFenetre);
+        QWidget fenetreEssai;
+        fenetreEssai.resize(1200, c.hauteurFenetre);
+        fenetreEssai.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetreEssai));
+        QPointer<DialogAjoutFournisseur> dialogue = new DialogAjoutFournisseur({.fournisseur = f}, &fenetreEssai);
+        dialogue->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->chargementPays() && dialogue->idLangueActive(); }, 8000));
+        patienter(std::chrono::milliseconds(100));
+        auto* defilement = dialogue->findChild<QScrollArea*>(QStringLiteral("defilementFournisseur"));
+        ASSERT_NE(defilement, nullptr);
+        EXPECT_EQ(defilement->verticalScrollBar()->maximum() > 0, c.defile) << dialogue->height();
+        EXPECT_EQ(dialogue->width(), 800);
+        EXPECT_LE(dialogue->height(), c.hauteurFenetre - 2 * TailleEditeur::marge);
+        delete dialogue;
+    }
 }
 
 // --- What an edit result sends ---
