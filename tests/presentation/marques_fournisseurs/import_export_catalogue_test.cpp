@@ -170,8 +170,8 @@ TEST_P(ImportExportCatalogueTest, UneGrilleFiltreeExporteToutesLesEntitesChargee
     ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("formatCsv"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
-    patienter(std::chrono::milliseconds(200));
+    // The export's message ends it: the file is whole.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin) && !texteSnackBar().isEmpty(); }, 10000));
     const std::optional<ResultatParsingImport> lu = attendre(obtenirInstance<ServiceImport>()->parserFichierDepuisChemin(chemin));
     ASSERT_TRUE(lu.has_value());
     QStringList noms;
