@@ -1,7 +1,7 @@
 // The brand and supplier pages' actions driven as a user would, on the real holders and
 // services with the shop double: the page keys and when they do nothing, the row menu, the
 // shop's pages, the supplier editor and what its result sends.
-#include "fixture_pages_catalogue.h"
+#include "fixture_actions_catalogue.h"
 
 #include "entites/serveur.h"
 #include "plateforme/taches.h"
@@ -9,8 +9,10 @@
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
+#include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
+#include "presentation/widgets/dialogs/taille_editeur.h"
 #include "presentation/widgets/gestionnaire_suppression_globale.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_pays.h"
@@ -21,6 +23,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace tests {
@@ -32,143 +36,6 @@ public:
     QList<QUrl> ouvertes;
 public Q_SLOTS:
     void ouvrir(const QUrl& url) { ouvertes.append(url); }
-};
-
-enum class Sorte { marques, fournisseurs };
-
-std::string nomSorte(const ::testing::TestParamInfo<Sorte>& info)
-{
-    return info.param == Sorte::marques ? "Marques" : "Fournisseurs";
-}
-
-class ActionsCatalogueTest : public PagesCatalogueTest {
-protected:
-    // Two countries at the double, named in both languages.
-    void paysDouble()
-    {
-        boutique.ajouterElement(QStringLiteral("countries"),
-                                Ligne{{"id", 6}, {"id_zone", 1}, {"iso_code", "ES"}, {"active", "1"},
-                                      {"name", languesDouble({{1, "Espagne"}, {2, "Spain"}})}});
-        boutique.ajouterElement(QStringLiteral("countries"),
-                                Ligne{{"id", 7}, {"id_zone", 1}, {"iso_code", "IT"}, {"active", "1"},
-                                      {"name", languesDouble({{1, "Italie"}, {2, "Italy"}})}});
-    }
-
-    // Three entities of the kind, the second one inactive, and the page shown.
-    void ouvrirAvecTrois(Sorte sorte)
-    {
-        connecter(MethodeOperation::api);
-        boutiquesEnCache({1});
-        if (sorte == Sorte::marques) {
-            for (const qint64 id : {1, 2, 3}) {
-                Marque m = marquePartout(id, QStringLiteral("M%1").arg(id));
-                m.active = id != 2;
-                attendre(marquesLocales->sauvegarderMarques({m}));
-            }
-            ouvrirMarques();
-        } else {
-            for (const qint64 id : {1, 2, 3}) {
-                Fournisseur f = fournisseurLocal(id, QStringLiteral("F%1").arg(id));
-                f.active = id != 2;
-                attendre(fournisseursLocaux->sauvegarderFournisseurs({f}));
-            }
-            ouvrirFournisseurs();
-        }
-    }
-
-    QString valeurOuvrir(Sorte sorte) const
-    {
-        return sorte == Sorte::marques ? QStringLiteral("ouvrir_marque") : QStringLiteral("ouvrir_fournisseur");
-    }
-
-    // A right click on the row's name cell; the open menu's actions are read by `pendant`.
-    void avecMenuLigne(qint64 id, const std::function<void(QMenu*)>& pendant)
-    {
-        const QModelIndex index = cellule(id, QStringLiteral("name"));
-        ASSERT_TRUE(index.isValid());
-        const QPoint centre = vue()->visualRect(index).center();
-        QContextMenuEvent clic(QContextMenuEvent::Mouse, centre, vue()->viewport()->mapToGlobal(centre));
-        QApplication::sendEvent(vue()->viewport(), &clic);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
-        pendant(menu);
-        if (QApplication::activePopupWidget() == menu)
-            menu->close();
-        QApplication::processEvents();
-    }
-
-    static QAction* action(QMenu* menu, const QString& valeur)
-    {
-        for (QAction* a : menu->actions())
-            if (a->data().toString() == valeur)
-                return a;
-        return nullptr;
-    }
-
-    // A click on the entry of the page's header menu.
-    void choisirDansMenuPage(const QString& valeur)
-    {
-        auto* bouton = page->findChild<QToolButton*>(QStringLiteral("boutonMenu"));
-        QMenu* menu = bouton->menu();
-        QTimer::singleShot(0, menu, [menu, valeur] {
-            for (QAction* a : menu->actions())
-                if (a->data().toString() == valeur)
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-        });
-        QTest::mouseClick(bouton, Qt::LeftButton);
-        QApplication::processEvents();
-    }
-
-    // A key press on the confirmation dialog's yes or no button.
-    void repondreConfirmation(bool oui)
-    {
-        QPushButton* bouton = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (QWidget* w : QApplication::allWidgets()) {
-                auto* b = qobject_cast<QPushButton*>(w);
-                if (b && b->isVisible()
-                    && b->objectName() == QLatin1String(oui ? DialogConfirmation::nomBoutonConfirmer : DialogConfirmation::nomBoutonRefuser))
-                    bouton = b;
-            }
-            return bouton != nullptr;
-        }, 5000));
-        bouton->setFocus();
-        QTest::keyClick(bouton, Qt::Key_Space);
-        QApplication::processEvents();
-    }
-
-    QString cheminApi(Sorte sorte) const
-    {
-        return sorte == Sorte::marques ? QStringLiteral("/api/manufacturers") : QStringLiteral("/api/suppliers");
-    }
-
-    QString ressource(Sorte sorte) const { return sorte == Sorte::marques ? QStringLiteral("manufacturers") : QStringLiteral("suppliers"); }
-
-    // The edit dialog of the entity, from its row menu, its countries read for a supplier.
-    QDialog* ouvrirEdition(Sorte sorte, qint64 id)
-    {
-        const QString valeur = sorte == Sorte::marques ? QStringLiteral("modifier_marque") : QStringLiteral("modifier_fournisseur");
-        avecMenuLigne(id, [&](QMenu* menu) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action(menu, valeur)).center());
-        });
-        const QString nom = sorte == Sorte::marques ? QStringLiteral("dialogAjoutMarque") : QStringLiteral("dialogAjoutFournisseur");
-        QDialog* dialogue = nullptr;
-        const bool pret = QTest::qWaitFor([&] {
-            dialogue = page->findChild<QDialog*>(nom);
-            if (!dialogue || !dialogue->isVisible())
-                return false;
-            auto* f = qobject_cast<DialogAjoutFournisseur*>(dialogue);
-            return !f || !f->chargementPays();
-        }, 8000);
-        return pret ? dialogue : nullptr;
-    }
-
-    void ctrl(Qt::Key touche)
-    {
-        QWidget* cible = QApplication::focusWidget() ? QApplication::focusWidget() : vue();
-        QTest::keyClick(cible, touche, Qt::ControlModifier);
-        QApplication::processEvents();
-    }
 };
 
 class ActionsCatalogueParSorteTest : public ActionsCatalogueTest, public ::testing::WithParamInterface<Sorte> {};
@@ -488,6 +355,86 @@ TEST_P(ActionsCatalogueParSorteTest, UneModificationNEnvoieQueCeQuiDiffereEtUnAl
     EXPECT_EQ(noms, (QStringList{"Dupont>Durand", "Durand>Dupont"}));
 }
 
+TEST_P(ActionsCatalogueParSorteTest, UneLangueSansTexteEnvoieTousSesChampsEtLaLangueQuiEnAUnRien)
+{
+    const Sorte sorte = GetParam();
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    languesEnCache();
+    // Entity 4 has texts in language 1 only.
+    if (sorte == Sorte::marques) {
+        Marque m;
+        m.idMarque = 4;
+        m.nom = QStringLiteral("Dupont");
+        m.active = true;
+        m.shopIds = {1};
+        m.dateCreation = DateHeure::maintenant();
+        m.langues = {MarqueLangue{.idMarque = 4, .idLangue = 1, .description = QStringLiteral("d1"), .metaTitre = QStringLiteral("t1")}};
+        attendre(marquesLocales->sauvegarderMarques({m}));
+        attendre(marquesLocales->sauvegarderTraductionsMarques(m.langues));
+        attendre(marquesLocales->sauvegarderAssociationsShop({Ligne{{"id_manufacturer", 4}, {"id_shop", 1}}}));
+        boutique.ajouterElement(QStringLiteral("manufacturers"),
+                                Ligne{{"id", 4}, {"name", "Dupont"}, {"active", "1"}, {"description", languesDouble({{1, "d1"}})}},
+                                {1});
+        ouvrirMarques();
+    } else {
+        Adresse a = adresseFournisseur(40, 4, QStringLiteral("Lyon"));
+        a.idCountry = attendre(obtenirInstance<ServicePays>()->obtenirPays()).value(0).idPays;
+        fournisseurLocal(4, QStringLiteral("Dupont"), {a});
+        attendre(fournisseursLocaux->sauvegarderAssociationsShop({Ligne{{"id_supplier", 4}, {"id_shop", 1}}}));
+        ouvrirFournisseurs();
+    }
+
+    // The second language chosen in the editor's selector, its meta title typed.
+    QDialog* dialogue = ouvrirEdition(sorte, 4);
+    ASSERT_NE(dialogue, nullptr);
+    auto* langues = dialogue->findChild<SelecteurLanguesPopup*>();
+    ASSERT_NE(langues, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !langues->enChargement() && langues->langueAffichee(); }, 5000));
+    ASSERT_EQ(langues->langueAffichee()->idLangue, 1);
+    QString nomLangue2;
+    for (const Langue& l : langues->langues())
+        if (l.idLangue == 2)
+            nomLangue2 = l.nom;
+    ASSERT_FALSE(nomLangue2.isEmpty());
+    QTest::mouseClick(langues->face(), Qt::LeftButton);
+    QPointer<QMenu> menu = langues->face()->menuOuvert();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu && menu->isVisible(); }, 2000));
+    QAction* choix = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().contains(nomLangue2))
+            choix = a;
+    ASSERT_NE(choix, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choix).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return langues->langueAffichee() && langues->langueAffichee()->idLangue == 2; }, 3000));
+    const QString suffixe = sorte == Sorte::marques ? QStringLiteral("Marque") : QStringLiteral("Fournisseur");
+    auto* titre = dialogue->findChild<QLineEdit*>(QStringLiteral("metaTitre") + suffixe);
+    ASSERT_NE(titre, nullptr);
+    QTest::keyClicks(titre, QStringLiteral("Title"));
+    QTest::keyClick(dialogue->findChild<QLineEdit*>(QStringLiteral("nom") + suffixe), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000));
+
+    // Every text of language 2, the empty ones too, and nothing of language 1.
+    const QStringList attendus = sorte == Sorte::marques
+                                     ? QStringList{"description", "descriptionCourte", "metaDescription", "metaMotsCles", "metaTitre"}
+                                     : QStringList{"description", "metaDescription", "metaMotsCles", "metaTitre"};
+    const auto envoyes = [&] {
+        QStringList champs;
+        for (const JournalModification& j : toutLeJournal())
+            if (j.idLangue == 2)
+                champs.append(j.champModifie);
+        champs.sort();
+        return champs;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return envoyes() == attendus; }, 5000)) << envoyes().join(',').toStdString();
+    for (const JournalModification& j : toutLeJournal()) {
+        EXPECT_NE(j.idLangue.value_or(0), 1) << j.champModifie.toStdString();
+        if (j.idLangue == 2 && j.champModifie == QLatin1String("metaTitre"))
+            EXPECT_EQ(j.nouvelleValeur.value_or(QString()), QStringLiteral("Title"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DeuxPages, ActionsCatalogueParSorteTest, ::testing::Values(Sorte::marques, Sorte::fournisseurs),
                          nomSorte);
 
@@ -590,6 +537,37 @@ TEST_F(EditeurFournisseurTest, EnModificationLePaysDeLAdresseEstChoisiEtLesChamp
     EXPECT_EQ(champ<QLineEdit>("villeFournisseur")->text(), "Lyon");
     EXPECT_EQ(champ<QLineEdit>("codePostalFournisseur")->text(), "69001");
     EXPECT_EQ(champ<QLineEdit>("nomFournisseur")->text(), "Dupont");
+}
+
+TEST_F(EditeurFournisseurTest, LEditeurPrendLaHauteurDeSonFormulaireDansLaFenetre)
+{
+    connecter(MethodeOperation::api);
+    languesEnCache();
+    Adresse a = adresseFournisseur(40, 4, QStringLiteral("Lyon"));
+    a.idCountry = attendre(obtenirInstance<ServicePays>()->obtenirPays()).value(0).idPays;
+    const Fournisseur f = fournisseurLocal(4, QStringLiteral("Dupont"), {a});
+    // A tall window holds the whole form; a low one cuts the dialog to it and the form scrolls.
+    struct Cas {
+        int hauteurFenetre;
+        bool defile;
+    };
+    for (const Cas& c : {Cas{1400, false}, Cas{600, true}}) {
+        SCOPED_TRACE(c.hauteurFenetre);
+        QWidget fenetreEssai;
+        fenetreEssai.resize(1200, c.hauteurFenetre);
+        fenetreEssai.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetreEssai));
+        QPointer<DialogAjoutFournisseur> dialogue = new DialogAjoutFournisseur({.fournisseur = f}, &fenetreEssai);
+        dialogue->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->chargementPays() && dialogue->idLangueActive(); }, 8000));
+        patienter(std::chrono::milliseconds(100));
+        auto* defilement = dialogue->findChild<QScrollArea*>(QStringLiteral("defilementFournisseur"));
+        ASSERT_NE(defilement, nullptr);
+        EXPECT_EQ(defilement->verticalScrollBar()->maximum() > 0, c.defile) << dialogue->height();
+        EXPECT_EQ(dialogue->width(), 800);
+        EXPECT_LE(dialogue->height(), c.hauteurFenetre - 2 * TailleEditeur::marge);
+        delete dialogue;
+    }
 }
 
 // --- What an edit result sends ---

@@ -2,7 +2,6 @@
 // shop double: what its form refuses, its logo zone, and what an add or an edit sends.
 #include "fixture_pages_catalogue.h"
 
-#include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "plateforme/selecteur_fichiers.h"
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
 #include "presentation/widgets/images/zone_image_produit.h"
@@ -41,15 +40,7 @@ protected:
         PagesCatalogueTest::SetUp();
         ASSERT_TRUE(dossier.isValid());
         LocalisateurServices::instance().enregistrerSingleton<SelecteurFichiers>(fichiers);
-        // The shop's two languages in the local store, as a first synchronisation leaves them.
-        QList<Langue> langues;
-        for (const auto& [id, iso] : {std::pair{1, "fr"}, std::pair{2, "en"}})
-            langues.append(Langue{.idLangue = id, .nom = QString::fromLatin1(iso), .isoCode = QString::fromLatin1(iso),
-                                  .languageCode = QString::fromLatin1(iso), .active = true, .estParDefaut = id == 1,
-                                  .direction = QStringLiteral("ltr"), .dateFormatLite = QStringLiteral("d/m/Y"),
-                                  .dateFormatFull = QStringLiteral("d/m/Y H:i:s")});
-        attendre(WorkerLangueSqlite(env.worker->database()).sauvegarderLangues(langues));
-        obtenirInstance<GestionnaireConfiguration>()->invaliderCacheLangues();
+        languesEnCache();
     }
 
     void TearDown() override

@@ -3,6 +3,7 @@
 // folder, the change queue, the shop double with brands, suppliers, addresses and logos),
 // shown in a window and made the active page. The helpers act as a user: clicks and keys on
 // the grid's cells and the header's buttons.
+#include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "entites/langue.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -29,6 +30,14 @@
 #include <QVBoxLayout>
 
 namespace tests {
+
+// The two pages, for the tests run on each.
+enum class Sorte { marques, fournisseurs };
+
+inline std::string nomSorte(const ::testing::TestParamInfo<Sorte>& info)
+{
+    return info.param == Sorte::marques ? "Marques" : "Fournisseurs";
+}
 
 class PagesCatalogueTest : public MarquesFournisseursTest {
 protected:
@@ -81,6 +90,19 @@ protected:
         montrer(pageFournisseurs);
         if (attendreChargement)
             ASSERT_TRUE(attendreCharge());
+    }
+
+    // The shop's two languages in the local store, as a first synchronisation leaves them.
+    void languesEnCache()
+    {
+        QList<Langue> langues;
+        for (const auto& [id, iso] : {std::pair{1, "fr"}, std::pair{2, "en"}})
+            langues.append(Langue{.idLangue = id, .nom = QString::fromLatin1(iso), .isoCode = QString::fromLatin1(iso),
+                                  .languageCode = QString::fromLatin1(iso), .active = true, .estParDefaut = id == 1,
+                                  .direction = QStringLiteral("ltr"), .dateFormatLite = QStringLiteral("d/m/Y"),
+                                  .dateFormatFull = QStringLiteral("d/m/Y H:i:s")});
+        attendre(WorkerLangueSqlite(env.worker->database()).sauvegarderLangues(langues));
+        obtenirInstance<GestionnaireConfiguration>()->invaliderCacheLangues();
     }
 
     bool charge() const

@@ -96,7 +96,8 @@ DialogAjoutFournisseur::DialogAjoutFournisseur(ParametresDialogAjoutFournisseur 
                                      }},
                                 this);
     colonne->addWidget(_enTete);
-    colonne->addWidget(_construireCorps(), 1);
+    QScrollArea* corps = _construireCorps();
+    colonne->addWidget(corps, 1);
     _actions = HelperDialog::construireActionsDialog(
         false, this, [this] { _valider(); },
         traduire(estModification() ? QStringLiteral("commun.modifier") : QStringLiteral("commun.ajouter")),
@@ -114,8 +115,10 @@ DialogAjoutFournisseur::DialogAjoutFournisseur(ParametresDialogAjoutFournisseur 
         _initialiserChampsModification();
     demarrerDetache(_chargerPays(moi));
 
-    // 800 wide, as tall as the content, within the window.
-    TailleEditeur::ajuster(this, QSize(800, sizeHint().height()));
+    // 800 wide, as tall as the whole form, within the window. A scroll area asks for a few lines
+    // only: its form's own height takes its place.
+    const int hauteur = sizeHint().height() - corps->sizeHint().height() + corps->widget()->sizeHint().height();
+    TailleEditeur::ajuster(this, QSize(800, hauteur));
     QTimer::singleShot(0, this, [moi] {
         if (moi)
             moi->_nom->setFocus();
@@ -153,9 +156,11 @@ QLineEdit* DialogAjoutFournisseur::_creerChamp(const QString& nom, int longueurM
     return champ;
 }
 
-QWidget* DialogAjoutFournisseur::_construireCorps()
+QScrollArea* DialogAjoutFournisseur::_construireCorps()
 {
+    // The form scrolls when the window is lower than the dialog would be: the buttons stay in view.
     auto* defilement = new QScrollArea;
+    defilement->setObjectName(QStringLiteral("defilementFournisseur"));
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     auto* contenu = new QWidget;

@@ -25,6 +25,7 @@ class InterrupteurFormulaire;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStackedWidget;
 class TextesEditeurParLangue;
 
@@ -53,7 +54,7 @@ public:
     const QList<int>& boutiquesIds() const;
 
 private:
-    QWidget* _construireCorps();
+    QScrollArea* _construireCorps();
     QLineEdit* _creerChamp(const QString& nom, int longueurMax = 0);
     void _initialiserChampsModification();
     static QCoro::Task<> _chargerPays(QPointer<DialogAjoutFournisseur> dialogue);
