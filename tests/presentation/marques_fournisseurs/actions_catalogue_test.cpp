@@ -320,7 +320,7 @@ TEST_P(ActionsCatalogueParSorteTest, UneModificationNEnvoieQueCeQuiDiffereEtUnAl
         QTest::mouseClick(face, Qt::LeftButton);
         QPointer<QMenu> menu = face->menuOuvert();
         ASSERT_NE(menu, nullptr);
-        QTest::qWaitFor([&] { return menu && menu->isVisible(); }, 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu && menu->isVisible(); }, 2000));
         QAction* boutique1 = menu->actions().value(2);
         ASSERT_NE(boutique1, nullptr);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(boutique1).center());
@@ -581,16 +581,16 @@ protected:
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action(menu, "modifier_fournisseur")).center());
         });
         DialogAjoutFournisseur* dialogue = nullptr;
-        QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogAjoutFournisseur*>()) && dialogue->isVisible(); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialogue = page->findChild<DialogAjoutFournisseur*>()) && dialogue->isVisible(); }, 3000));
         if (dialogue)
-            QTest::qWaitFor([&] { return !dialogue->chargementPays(); }, 8000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogue->chargementPays(); }, 8000));
         return dialogue;
     }
 
     void enregistrer(DialogAjoutFournisseur* dialogue)
     {
         QTest::keyClick(dialogue->findChild<QLineEdit*>("nomFournisseur"), Qt::Key_Return);
-        QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000));
         patienter(std::chrono::milliseconds(400));
     }
 
