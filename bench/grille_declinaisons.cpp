@@ -7,24 +7,17 @@
 // shown offscreen and paged through every row while a 5 ms timer records the longest gaps on
 // the UI thread: its processor time at most 50 ms (checked in the full run), the wall clock
 // printed.
-#include "support_bench.h"
-#include "support/ecart_defilement.h"
+#include "support_grilles.h"
 
 #include "presentation/screens/declinaisons/cellules_declinaisons.h"
 #include "presentation/screens/declinaisons/colonnes_declinaisons.h"
 #include "presentation/screens/declinaisons/lignes_declinaisons.h"
 #include "presentation/screens/declinaisons/rappels_edition_declinaisons.h"
 #include "presentation/theme_application.h"
-#include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
-#include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/helper_screen.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QTableView>
-#include <cmath>
-#include <malloc.h>
 
 namespace {
 
@@ -85,20 +78,6 @@ QList<JournalModification> entreesBench(int nombre)
         }
     }
     return entrees;
-}
-
-long long sommeVariant(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        return std::llround(v.toDouble() * 1000);
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
-    case QMetaType::QString:
-        return v.toString().size();
-    default:
-        return v.toLongLong();
-    }
 }
 
 long long sommeTexteNombre(double v)
@@ -193,23 +172,15 @@ long long sommeLigneBrute(const Produit& p, const DeclinaisonProduit& d, const Q
     return s;
 }
 
-size_t octetsAllouesDeclinaisons()
-{
-    return mallinfo2().uordblks;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    reglerAllocationMemoire();
-    QApplication application(argc, argv);
-    const bench::Options options = bench::Options::lire(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::ProgrammeGrille programme(argc, argv);
+    if (programme.argumentsInconnus)
         return 1;
-
-    const int nombre = options.petit ? 1000 : 50000;
+    const bench::Options& options = programme.options;
+    const int nombre = programme.nombre;
     const Produit produit = produitBench(nombre);
     MarquesCellules marques;
     marques.appliquerListe(entreesBench(nombre));
@@ -230,24 +201,16 @@ int main(int argc, char** argv)
     }
     ModeleGrille modele(colonnes);
 
-    bench::Comparaison comparaison;
-    comparaison.nomBrut = "boucle";
+    bench::Comparaison comparaison = bench::comparaisonBoucle();
     bench::comparer(
         "grilleDeclinaisons", options.repetitions, &comparaison,
         [&modele, &produit] {
             modele.definirLignes(LignesDeclinaisons::convertirDeclinaisonsEnRows(produit));
-            long long s = 0;
-            const int lignes = modele.rowCount();
-            const int nombreColonnes = modele.columnCount();
-            for (int r = 0; r < lignes; ++r) {
-                for (int c = 0; c < nombreColonnes; ++c) {
-                    const QModelIndex index = modele.index(r, c);
-                    s += sommeVariant(modele.data(index, Qt::DisplayRole));
-                    s += sommeVariant(modele.data(index, ModeleGrille::RoleTri));
-                    s += modele.data(index, ModeleGrille::RoleMarque).toInt();
-                }
-            }
-            return s;
+            return bench::lireCellules(modele, [](const ModeleGrille& m, const QModelIndex& index) {
+                return bench::sommeVariant(m.data(index, Qt::DisplayRole))
+                       + bench::sommeVariant(m.data(index, ModeleGrille::RoleTri))
+                       + m.data(index, ModeleGrille::RoleMarque).toInt();
+            });
         },
         [&produit, &colonnesBrutes, &marques] {
             long long s = 0;
@@ -261,27 +224,16 @@ int main(int argc, char** argv)
 
     // The rows' memory: built once more, the allocator's count before and after.
     modele.definirLignes({});
-    const size_t avant = octetsAllouesDeclinaisons();
-    QList<LigneGrille> lignes = LignesDeclinaisons::convertirDeclinaisonsEnRows(produit);
-    const size_t apres = octetsAllouesDeclinaisons();
-    std::printf("memoire grilleDeclinaisons: %lld lignes, %.1f Mo, %.0f octets par ligne (%lld colonnes)\n",
-                static_cast<long long>(lignes.size()), double(apres - avant) / (1024 * 1024),
-                lignes.isEmpty() ? 0.0 : double(apres - avant) / lignes.size(), static_cast<long long>(colonnes.size()));
+    QList<LigneGrille> lignes = bench::mesurerMemoire(
+        "grilleDeclinaisons", [&produit] { return LignesDeclinaisons::convertirDeclinaisonsEnRows(produit); },
+        colonnes.size());
 
     // Paging through the real grid as the program draws it (its theme: Qt's own scroll bar
     // spreads its drawing over threads whose wake-ups hold this one).
-    appliquerThemeApplication(application);
+    appliquerThemeApplication(programme.application);
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(
         true, ColonnesDeclinaisons::construireColonnes(modeleColonnes, true, habiller), 1, std::move(lignes), {});
-    grille->resize(1600, 900);
-    grille->show();
-    QApplication::processEvents();
-    const tests::EcartsDefilement ecarts = tests::ecartsDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(5));
-    delete grille;
-    std::printf("defilement: %d lignes, plus long ecart du fil d'interface: %lld ms de processeur, %lld ms d'horloge\n",
-                nombre, ecarts.fil, ecarts.murale);
-    const bool fluide = options.petit || ecarts.fil <= 50;
-    if (!fluide)
-        std::fprintf(stderr, "defilement: %lld ms of UI thread processor time between two ticks (50 at most)\n", ecarts.fil);
+    const bool fluide = bench::defilementFluide(
+        nullptr, "lignes", nombre, bench::defiler(grille, {1600, 900}, std::chrono::milliseconds(5)), options.petit);
     return concluant && fluide ? 0 : 1;
 }

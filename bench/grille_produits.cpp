@@ -7,22 +7,14 @@
 // Then the real grid, with its cell drawings, shown offscreen and paged through every row
 // while a 5 ms timer records the longest gaps on the UI thread: its processor time at most
 // 50 ms (checked in the full run), the wall clock printed.
-#include "support_bench.h"
-#include "support/ecart_defilement.h"
+#include "support_grilles.h"
 
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/colonnes_produits.h"
 #include "presentation/screens/produits/lignes_produits.h"
-#include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
-#include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/theme_application.h"
 #include "presentation/widgets/helper_screen.h"
-
-#include <QApplication>
-#include <QTableView>
-#include <cmath>
-#include <malloc.h>
 
 namespace {
 
@@ -112,20 +104,6 @@ long long somme(bool v)
 long long somme(const QString& v)
 {
     return v.size();
-}
-
-long long sommeVariant(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        return somme(v.toDouble());
-    case QMetaType::Bool:
-        return somme(v.toBool());
-    case QMetaType::QString:
-        return somme(v.toString());
-    default:
-        return v.toLongLong();
-    }
 }
 
 // The mark's key of a cell: a combination's own price, reference, weight and quantity carry the
@@ -242,23 +220,15 @@ long long sommeLigneBrute(const Produit& p, const DeclinaisonProduit* d, const C
     return s;
 }
 
-size_t octetsAlloues()
-{
-    return mallinfo2().uordblks;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    reglerAllocationMemoire();
-    QApplication application(argc, argv);
-    const bench::Options options = bench::Options::lire(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::ProgrammeGrille programme(argc, argv);
+    if (programme.argumentsInconnus)
         return 1;
-
-    const int nombre = options.petit ? 1000 : 50000;
+    const bench::Options& options = programme.options;
+    const int nombre = programme.nombre;
     const QList<Produit> produits = catalogueBench(nombre);
     MarquesCellules marques;
     marques.appliquerListe(entreesBench(nombre));
@@ -273,7 +243,7 @@ int main(int argc, char** argv)
         QStringList champs;
         QSet<QString> marquees;
         std::unique_ptr<ModeleGrille> modele;
-        bench::Comparaison comparaison;
+        bench::Comparaison comparaison = bench::comparaisonBoucle();
     };
     std::vector<std::unique_ptr<Mode>> modes;
     for (const bool declinaisons : {false, true}) {
@@ -289,24 +259,16 @@ int main(int argc, char** argv)
                 mode->marquees.insert(colonne.champ);
         }
         mode->modele = std::make_unique<ModeleGrille>(mode->colonnes);
-        mode->comparaison.nomBrut = "boucle";
         Mode* m = mode.get();
         bench::comparer(
             m->nom, options.repetitions, &m->comparaison,
             [m, &produits] {
                 m->modele->definirLignes(LignesProduits::convertirProduitsEnRows(produits, m->contexte));
-                long long s = 0;
-                const int lignes = m->modele->rowCount();
-                const int colonnes = m->modele->columnCount();
-                for (int r = 0; r < lignes; ++r) {
-                    for (int c = 0; c < colonnes; ++c) {
-                        const QModelIndex index = m->modele->index(r, c);
-                        s += sommeVariant(m->modele->data(index, Qt::DisplayRole));
-                        s += sommeVariant(m->modele->data(index, ModeleGrille::RoleTri));
-                        s += m->modele->data(index, ModeleGrille::RoleMarque).toInt();
-                    }
-                }
-                return s;
+                return bench::lireCellules(*m->modele, [](const ModeleGrille& modele, const QModelIndex& index) {
+                    return bench::sommeVariant(modele.data(index, Qt::DisplayRole))
+                           + bench::sommeVariant(modele.data(index, ModeleGrille::RoleTri))
+                           + modele.data(index, ModeleGrille::RoleMarque).toInt();
+                });
             },
             [m, &produits, &marques, declinaisons] {
                 long long s = 0;
@@ -331,20 +293,15 @@ int main(int argc, char** argv)
     // The rows' memory: built once more, the allocator's count before and after.
     for (const auto& mode : modes)
         mode->modele->definirLignes({});
-    for (const auto& mode : modes) {
-        const size_t avant = octetsAlloues();
-        QList<LigneGrille> lignes = LignesProduits::convertirProduitsEnRows(produits, mode->contexte);
-        const size_t apres = octetsAlloues();
-        const double parLigne = lignes.isEmpty() ? 0 : double(apres - avant) / lignes.size();
-        std::printf("memoire %s: %lld lignes, %.1f Mo, %.0f octets par ligne (%lld colonnes)\n", mode->nom,
-                    static_cast<long long>(lignes.size()), double(apres - avant) / (1024 * 1024), parLigne,
-                    static_cast<long long>(mode->champs.size()));
-    }
+    for (const auto& mode : modes)
+        bench::mesurerMemoire(
+            mode->nom, [&] { return LignesProduits::convertirProduitsEnRows(produits, mode->contexte); },
+            mode->champs.size());
 
     // Paging through the real grid as the program draws it (its theme: Qt's own scroll bar
     // spreads its drawing over threads whose wake-ups hold this one); one shop, whose column
     // would need the configuration.
-    appliquerThemeApplication(application);
+    appliquerThemeApplication(programme.application);
     const ContexteLignesProduits contexte = contexteBench(false, false);
     cellules.definirContexte(contexte);
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(
@@ -354,15 +311,7 @@ int main(int argc, char** argv)
             [&cellules](const QString& cle, OptionsColonne o) { return cellules.habiller(cle, std::move(o)); }),
         1, LignesProduits::convertirProduitsEnRows(produits, contexte), {});
     cellules.definirGrille(grille);
-    grille->resize(1600, 900);
-    grille->show();
-    QApplication::processEvents();
-    const tests::EcartsDefilement ecarts = tests::ecartsDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(5));
-    delete grille;
-    std::printf("defilement: %d lignes, plus long ecart du fil d'interface: %lld ms de processeur, %lld ms d'horloge\n",
-                nombre, ecarts.fil, ecarts.murale);
-    const bool fluide = options.petit || ecarts.fil <= 50;
-    if (!fluide)
-        std::fprintf(stderr, "defilement: %lld ms of UI thread processor time between two ticks (50 at most)\n", ecarts.fil);
+    const bool fluide = bench::defilementFluide(
+        nullptr, "lignes", nombre, bench::defiler(grille, {1600, 900}, std::chrono::milliseconds(5)), options.petit);
     return concluant && fluide ? 0 : 1;
 }

@@ -6,17 +6,11 @@
 // values and looks the same marks up. Then the real grid, swatches drawn, shown offscreen and
 // paged through every row while a 10 ms timer records the longest gap: its UI-thread
 // processor time at most 50 ms (checked in the full run), the wall clock printed.
-#include "support_bench.h"
-#include "support/ecart_defilement.h"
+#include "support_grilles.h"
 
 #include "presentation/screens/attributs_caracteristiques/attributs_screen.h"
-#include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
-#include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/helper_screen.h"
-
-#include <QApplication>
-#include <QTableView>
 
 namespace {
 
@@ -67,49 +61,32 @@ QList<ColonneGrille> colonnesBench(MarquesCellules* marques)
     return colonnes;
 }
 
-long long sommeTexte(const QVariant& valeur)
-{
-    return valeur.toString().size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    reglerAllocationMemoire();
-    QApplication application(argc, argv);
-    const bench::Options options = bench::Options::lire(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::ProgrammeGrille programme(argc, argv);
+    if (programme.argumentsInconnus)
         return 1;
-
-    const int nombre = options.petit ? 1000 : 50000;
+    const bench::Options& options = programme.options;
+    const int nombre = programme.nombre;
     const QList<GroupeAttribut> groupes = groupesBench(nombre);
     constexpr qint64 idLangue = 2;
     MarquesCellules marques;
     marques.appliquerListe(entreesBench(nombre));
     ModeleGrille modele(colonnesBench(&marques));
-    const int colonnes = static_cast<int>(champsValeursBench.size());
     const auto cle = [](qint64 id, const QString& champ) {
         return HelperScreen::genererCleCellule(TypeEntite::attributValeur, id, champ);
     };
 
-    bench::Comparaison comparaison;
-    comparaison.nomBrut = "boucle";
+    bench::Comparaison comparaison = bench::comparaisonBoucle();
     const bool concluant = bench::comparerEtConclure(
         "grilleValeursAttributs", options.repetitions, comparaison,
         [&] {
             modele.definirLignes(AttributsScreen::convertirAttributsEnRows(groupes, idLangue, std::nullopt));
-            long long somme = 0;
-            const int lignes = modele.rowCount();
-            for (int r = 0; r < lignes; ++r) {
-                for (int c = 0; c < colonnes; ++c) {
-                    const QModelIndex index = modele.index(r, c);
-                    somme += sommeTexte(modele.data(index, Qt::DisplayRole));
-                    somme += modele.data(index, ModeleGrille::RoleMarque).toInt();
-                }
-            }
-            return somme;
+            return bench::lireCellules(modele, [](const ModeleGrille& m, const QModelIndex& index) {
+                return m.data(index, Qt::DisplayRole).toString().size() + m.data(index, ModeleGrille::RoleMarque).toInt();
+            });
         },
         [&] {
             long long somme = 0;
@@ -135,15 +112,7 @@ int main(int argc, char** argv)
 
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(
         true, colonnesBench(&marques), 1, AttributsScreen::convertirAttributsEnRows(groupes, idLangue, std::nullopt), {});
-    grille->resize(1400, 900);
-    grille->show();
-    QApplication::processEvents();
-    const tests::EcartsDefilement ecarts = tests::ecartsDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(10));
-    delete grille;
-    std::printf("defilement: %d valeurs, plus long ecart du fil d'interface: %lld ms de processeur, %lld ms d'horloge\n",
-                nombre, ecarts.fil, ecarts.murale);
-    const bool fluide = options.petit || ecarts.fil <= 50;
-    if (!fluide)
-        std::fprintf(stderr, "defilement: %lld ms of UI thread processor time between two ticks (50 at most)\n", ecarts.fil);
+    const bool fluide = bench::defilementFluide(
+        nullptr, "valeurs", nombre, bench::defiler(grille, {1400, 900}, std::chrono::milliseconds(10)), options.petit);
     return concluant && fluide ? 0 : 1;
 }

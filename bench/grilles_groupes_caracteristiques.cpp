@@ -8,19 +8,13 @@
 // timer records the longest gap: its UI-thread processor time at most 50 ms (checked in the full
 // run), the wall clock printed. The shown grids leave the shops column out: its cell reads the
 // session's shops, which this program does not set up.
-#include "support_bench.h"
-#include "support/ecart_defilement.h"
+#include "support_grilles.h"
 
 #include "presentation/screens/attributs_caracteristiques/attributs_screen.h"
 #include "presentation/screens/attributs_caracteristiques/caracteristiques_screen.h"
-#include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
-#include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/helper_screen.h"
-
-#include <QApplication>
-#include <QTableView>
 
 namespace {
 
@@ -138,19 +132,11 @@ QList<ColonneGrille> colonnesValeursCaracteristiquesBench(MarquesCellules* marqu
 }
 
 // Every cell of the model read as the painting reads it: its text and its mark.
-long long lireModele(ModeleGrille& modele)
+long long lireModele(const ModeleGrille& modele)
 {
-    long long somme = 0;
-    const int lignes = modele.rowCount();
-    const int colonnes = modele.columnCount();
-    for (int r = 0; r < lignes; ++r) {
-        for (int c = 0; c < colonnes; ++c) {
-            const QModelIndex index = modele.index(r, c);
-            somme += modele.data(index, Qt::DisplayRole).toString().size();
-            somme += modele.data(index, ModeleGrille::RoleMarque).toInt();
-        }
-    }
-    return somme;
+    return bench::lireCellules(modele, [](const ModeleGrille& m, const QModelIndex& index) {
+        return m.data(index, Qt::DisplayRole).toString().size() + m.data(index, ModeleGrille::RoleMarque).toInt();
+    });
 }
 
 long long marquesLigne(const MarquesCellules& marques, TypeEntite type, qint64 id, std::initializer_list<const char*> champs)
@@ -180,32 +166,19 @@ const Enregistrement* enregistrementBench(const QList<Enregistrement>& liste, qi
 
 bool defilementFluide(const char* nom, GrilleDonnees* grille, int nombre, bool petit)
 {
-    grille->resize(1400, 900);
-    grille->show();
-    QApplication::processEvents();
-    const tests::EcartsDefilement ecarts = tests::ecartsDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(10));
-    delete grille;
-    std::printf("defilement %s: %d lignes, plus long ecart du fil d'interface: %lld ms de processeur, %lld ms d'horloge\n",
-                nom, nombre, ecarts.fil, ecarts.murale);
-    if (petit || ecarts.fil <= 50)
-        return true;
-    std::fprintf(stderr, "defilement %s: %lld ms of UI thread processor time between two ticks (50 at most)\n", nom,
-                 ecarts.fil);
-    return false;
+    return bench::defilementFluide(nom, "lignes", nombre, bench::defiler(grille, {1400, 900}, std::chrono::milliseconds(10)),
+                                   petit);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    reglerAllocationMemoire();
-    QApplication application(argc, argv);
-    const bench::Options options = bench::Options::lire(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::ProgrammeGrille programme(argc, argv);
+    if (programme.argumentsInconnus)
         return 1;
-
-    const int nombre = options.petit ? 1000 : 50000;
+    const bench::Options& options = programme.options;
+    const int nombre = programme.nombre;
     const QList<GroupeAttribut> groupes = groupesAttributsBench(nombre);
     const QList<GroupeCaracteristique> caracteristiques = caracteristiquesBench(nombre);
     MarquesCellules marques;
@@ -216,8 +189,7 @@ int main(int argc, char** argv)
     ModeleGrille modeleCaracteristiques(colonnesCaracteristiquesBench(&marques));
     ModeleGrille modeleValeurs(colonnesValeursCaracteristiquesBench(&marques));
 
-    bench::Comparaison groupesComparaison;
-    groupesComparaison.nomBrut = "boucle";
+    bench::Comparaison groupesComparaison = bench::comparaisonBoucle();
     bench::comparer(
         "grilleGroupesAttributs", options.repetitions, &groupesComparaison,
         [&] {
@@ -246,8 +218,7 @@ int main(int argc, char** argv)
             return somme;
         });
 
-    bench::Comparaison caracteristiquesComparaison;
-    caracteristiquesComparaison.nomBrut = "boucle";
+    bench::Comparaison caracteristiquesComparaison = bench::comparaisonBoucle();
     bench::comparer(
         "grilleCaracteristiques", options.repetitions, &caracteristiquesComparaison,
         [&] {
@@ -274,8 +245,7 @@ int main(int argc, char** argv)
             return somme;
         });
 
-    bench::Comparaison valeursComparaison;
-    valeursComparaison.nomBrut = "boucle";
+    bench::Comparaison valeursComparaison = bench::comparaisonBoucle();
     bench::comparer(
         "grilleValeursCaracteristiques", options.repetitions, &valeursComparaison,
         [&] {

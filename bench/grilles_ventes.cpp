@@ -3,21 +3,14 @@
 // to their models, then every cell read through data() for the roles the view paints with and
 // sorts by, against the same texts built directly from the entities in a loop. Then the rows'
 // memory, and both grids paged through from top to bottom as the program draws them.
-#include "support_bench.h"
+#include "support_grilles.h"
 
 #include "entites/client.h"
 #include "plateforme/traductions.h"
 #include "presentation/screens/commandes_clients/colonnes_ventes.h"
 #include "presentation/screens/commandes_clients/formats_ventes.h"
 #include "presentation/theme_application.h"
-#include "presentation/widgets/grille/grille_donnees.h"
-#include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/helper_screen.h"
-#include "support/ecart_defilement.h"
-
-#include <QApplication>
-#include <malloc.h>
-#include <QTableView>
 
 namespace {
 
@@ -100,53 +93,35 @@ long long sommeVentes(const QVariant& v)
 // Every cell of the model through data(): its text, its sort value, its alignment.
 long long lireModele(const ModeleGrille& modele)
 {
-    long long somme = 0;
-    const int lignes = modele.rowCount();
-    const int colonnes = modele.columnCount();
-    for (int r = 0; r < lignes; ++r) {
-        for (int c = 0; c < colonnes; ++c) {
-            const QModelIndex index = modele.index(r, c);
-            somme += sommeVentes(modele.data(index, Qt::DisplayRole));
-            somme += sommeVentes(modele.data(index, ModeleGrille::RoleTri));
-            benchmark::DoNotOptimize(modele.data(index, Qt::TextAlignmentRole));
-            benchmark::DoNotOptimize(modele.data(index, Qt::BackgroundRole));
-        }
-    }
-    return somme;
+    return bench::lireCellules(modele, [](const ModeleGrille& m, const QModelIndex& index) {
+        const long long somme = sommeVentes(m.data(index, Qt::DisplayRole)) + sommeVentes(m.data(index, ModeleGrille::RoleTri));
+        benchmark::DoNotOptimize(m.data(index, Qt::TextAlignmentRole));
+        benchmark::DoNotOptimize(m.data(index, Qt::BackgroundRole));
+        return somme;
+    });
 }
 
-size_t octetsAllouesVentes()
-{
-    return mallinfo2().uordblks;
-}
-
-tests::EcartsDefilement defiler(QList<ColonneGrille> colonnes, QList<LigneGrille> lignes, int hauteur)
+// A read-only grid of the sales pages, rows `hauteur` pixels high, paged through.
+tests::EcartsDefilement defilerVentes(QList<ColonneGrille> colonnes, QList<LigneGrille> lignes, int hauteur)
 {
     OptionsDataGrid options;
     options.configuration = HelperScreen::obtenirConfigurationGrilleLecture(hauteur);
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(false, std::move(colonnes), 1, std::move(lignes),
                                                                      std::move(options));
-    grille->resize(1400, 900);
-    grille->show();
-    QApplication::processEvents();
-    const tests::EcartsDefilement ecarts = tests::ecartsDefilement(*grille->vuePrincipale(), std::chrono::milliseconds(5));
-    delete grille;
-    return ecarts;
+    return bench::defiler(grille, {1400, 900}, std::chrono::milliseconds(5));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    reglerAllocationMemoire();
-    QApplication application(argc, argv);
-    const bench::Options options = bench::Options::lire(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::ProgrammeGrille programme(argc, argv);
+    if (programme.argumentsInconnus)
         return 1;
+    const bench::Options& options = programme.options;
+    const int nombre = programme.nombre;
     Traductions::instance().changerLangue(QStringLiteral("fr"));
 
-    const int nombre = options.petit ? 1000 : 50000;
     const QList<StatutCommande> statuts = statutsBench();
     QHash<qint64, StatutCommande> statutsParId;
     for (const StatutCommande& s : statuts)
@@ -159,8 +134,7 @@ int main(int argc, char** argv)
     ModeleGrille modeleClients(ColonnesVentes::colonnesClients());
     modeleClients.definirEditable(false);
 
-    bench::Comparaison comparaisonCommandes;
-    comparaisonCommandes.nomBrut = "boucle";
+    bench::Comparaison comparaisonCommandes = bench::comparaisonBoucle();
     bench::comparer(
         "grilleCommandes", options.repetitions, &comparaisonCommandes,
         [&] {
@@ -189,8 +163,7 @@ int main(int argc, char** argv)
             }
             return somme;
         });
-    bench::Comparaison comparaisonClients;
-    comparaisonClients.nomBrut = "boucle";
+    bench::Comparaison comparaisonClients = bench::comparaisonBoucle();
     bench::comparer(
         "grilleClients", options.repetitions, &comparaisonClients,
         [&] {
@@ -215,38 +188,19 @@ int main(int argc, char** argv)
     // The rows' memory: built once more, the allocator's count before and after.
     modeleCommandes.definirLignes({});
     modeleClients.definirLignes({});
-    const auto memoire = [](const char* nom, auto construire, int colonnes) {
-        const size_t avant = octetsAllouesVentes();
-        QList<LigneGrille> lignes = construire();
-        const size_t apres = octetsAllouesVentes();
-        std::printf("memoire %s: %lld lignes, %.1f Mo, %.0f octets par ligne (%d colonnes)\n", nom,
-                    static_cast<long long>(lignes.size()), double(apres - avant) / (1024 * 1024),
-                    lignes.isEmpty() ? 0.0 : double(apres - avant) / lignes.size(), colonnes);
-    };
-    memoire("grilleCommandes", [&] { return ColonnesVentes::lignesCommandes(commandes, statutsParId); },
-            modeleCommandes.columnCount());
-    memoire("grilleClients", [&] { return ColonnesVentes::lignesClients(clients); }, modeleClients.columnCount());
+    bench::mesurerMemoire(
+        "grilleCommandes", [&] { return ColonnesVentes::lignesCommandes(commandes, statutsParId); },
+        modeleCommandes.columnCount());
+    bench::mesurerMemoire(
+        "grilleClients", [&] { return ColonnesVentes::lignesClients(clients); }, modeleClients.columnCount());
 
     // Paging through the real grids as the program draws them.
-    appliquerThemeApplication(application);
-    bool fluide = true;
-    const struct {
-        const char* nom;
-        tests::EcartsDefilement ecarts;
-    } defilements[] = {
-        {"grilleCommandes", defiler(ColonnesVentes::colonnesCommandes(),
-                                    ColonnesVentes::lignesCommandes(commandes, statutsParId), 56)},
-        {"grilleClients", defiler(ColonnesVentes::colonnesClients(), ColonnesVentes::lignesClients(clients), 48)},
-    };
-    for (const auto& d : defilements) {
-        std::printf("defilement %s: %d lignes, plus long ecart du fil d'interface: %lld ms de processeur, %lld ms "
-                    "d'horloge\n",
-                    d.nom, nombre, d.ecarts.fil, d.ecarts.murale);
-        if (!options.petit && d.ecarts.fil > 50) {
-            std::fprintf(stderr, "defilement %s: %lld ms of UI thread processor time between two ticks (50 at most)\n",
-                         d.nom, d.ecarts.fil);
-            fluide = false;
-        }
-    }
+    appliquerThemeApplication(programme.application);
+    const tests::EcartsDefilement commandesDefilees = defilerVentes(
+        ColonnesVentes::colonnesCommandes(), ColonnesVentes::lignesCommandes(commandes, statutsParId), 56);
+    const tests::EcartsDefilement clientsDefiles =
+        defilerVentes(ColonnesVentes::colonnesClients(), ColonnesVentes::lignesClients(clients), 48);
+    bool fluide = bench::defilementFluide("grilleCommandes", "lignes", nombre, commandesDefilees, options.petit);
+    fluide = bench::defilementFluide("grilleClients", "lignes", nombre, clientsDefiles, options.petit) && fluide;
     return concluant && fluide ? 0 : 1;
 }

@@ -57,7 +57,7 @@ void ecrire(HelperDialog::ControleursLangue& controleurs, qint64 idLangue, const
 } // namespace
 
 DialogAjoutCategorie::DialogAjoutCategorie(ParametresDialogAjoutCategorie parametres, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _categorie(std::move(parametres.categorie)),
       _bloc(std::move(parametres.bloc)),
       _onSauvegarder(std::move(parametres.onSauvegarder)),
@@ -123,14 +123,6 @@ DialogAjoutCategorie::~DialogAjoutCategorie()
     for (HelperDialog::ControleursLangue* controleurs :
          {&_noms, &_descriptions, &_urls, &_metaTitres, &_metaDescriptions, &_metaMotsCles})
         HelperDialog::disposerControllers(*controleurs);
-}
-
-void DialogAjoutCategorie::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
 }
 
 const QList<int>& DialogAjoutCategorie::boutiquesIds() const
@@ -418,7 +410,7 @@ void DialogAjoutCategorie::_actualiserLibelles()
 
 void DialogAjoutCategorie::_onLangueActiveChanged(const Langue& langue)
 {
-    if (_ferme)
+    if (ferme())
         return;
     _memoriserLangueActive();
     _creerControllersPourLangue(langue.idLangue);
@@ -505,14 +497,14 @@ QCoro::Task<> DialogAjoutCategorie::_selectionnerImage()
                 moi, traduire(QStringLiteral("commun.erreur_selection_image"), {{QStringLiteral("erreur"), *echec}}));
         co_return;
     }
-    if (!moi || _ferme || !chemin || !_accepterTaille(*chemin))
+    if (!moi || ferme() || !chemin || !_accepterTaille(*chemin))
         co_return;
     _prendreImage(*chemin);
 }
 
 void DialogAjoutCategorie::_traiterFichierDragDrop(QStringList chemins)
 {
-    if (chemins.isEmpty() || _ferme || _estBaseDonnees)
+    if (chemins.isEmpty() || ferme() || _estBaseDonnees)
         return;
     const QString chemin = chemins.first();
     const QString minuscules = chemin.toLower();
@@ -600,7 +592,7 @@ bool DialogAjoutCategorie::_validerChamps()
 
 QCoro::Task<> DialogAjoutCategorie::_validerFormulaire()
 {
-    if (_ferme || _enregistrement || !_validerChamps())
+    if (ferme() || _enregistrement || !_validerChamps())
         co_return;
     _definirEnregistrement(true);
     _memoriserLangueActive();

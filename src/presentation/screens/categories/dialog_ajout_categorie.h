@@ -11,10 +11,10 @@
 #include "config/enumerations.h"
 #include "entites/categorie.h"
 #include "entites/langue.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 #include "presentation/widgets/helper_dialog.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QVariantMap>
 #include <functional>
@@ -47,7 +47,7 @@ struct ParametresDialogAjoutCategorie {
     std::optional<ChampCategorie> champInitial{};
 };
 
-class DialogAjoutCategorie : public QDialog {
+class DialogAjoutCategorie : public DialogFermetureUnique {
     Q_OBJECT
 public:
     explicit DialogAjoutCategorie(ParametresDialogAjoutCategorie parametres, QWidget* parent = nullptr);
@@ -57,9 +57,6 @@ public:
     // The rewritten URL's rule message, as the shop's back office words it.
     static inline const QString messageUrlInvalide =
         QStringLiteral("L'URL doit contenir uniquement des lettres minuscules, chiffres et tirets");
-
-    // A second close (a double click on cancel, a save after a cancel) is ignored.
-    void done(int resultat) override;
 
     bool estModification() const { return _categorie.has_value(); }
     MethodeOperation methode() const { return _methode; }
@@ -114,7 +111,6 @@ private:
     const std::optional<ChampCategorie> _champInitial;
     MethodeOperation _methode = MethodeOperation::api;
     bool _estBaseDonnees = false;
-    bool _ferme = false;
     bool _enregistrement = false;
 
     // One field per language for each text; the fields on screen show the active language's.

@@ -29,7 +29,7 @@ const QString sourceDescriptionCategorie = QStringLiteral("DialogEditionDescript
 DialogEditionDescriptionCategorie::DialogEditionDescriptionCategorie(Categorie categorie,
                                                                      std::function<void(QMap<qint64, QString>)> onSauvegarder,
                                                                      QWidget* parent)
-    : QDialog(parent), _categorie(std::move(categorie)), _onSauvegarder(std::move(onSauvegarder)),
+    : DialogFermetureUnique(parent), _categorie(std::move(categorie)), _onSauvegarder(std::move(onSauvegarder)),
       _modeCode(EditeurHtmlRiche::modeCodeMemorise())
 {
     setObjectName(QStringLiteral("dialogEditionDescriptionCategorie"));
@@ -102,14 +102,6 @@ EditeurHtmlRiche* DialogEditionDescriptionCategorie::editeur() const
     return _editeur;
 }
 
-void DialogEditionDescriptionCategorie::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
-}
-
 bool DialogEditionDescriptionCategorie::eventFilter(QObject* objet, QEvent* evenement)
 {
     if (objet == this && evenement->type() == QEvent::KeyPress && _modifie
@@ -149,7 +141,7 @@ QCoro::Task<> DialogEditionDescriptionCategorie::_initialiserControllers()
     } catch (...) {
         echec = texteErreur(std::current_exception());
     }
-    if (!moi || _ferme)
+    if (!moi || ferme())
         co_return;
     if (echec) {
         obtenirInstance<ServiceDebug>()->erreur(*echec, sourceDescriptionCategorie);
@@ -175,7 +167,7 @@ void DialogEditionDescriptionCategorie::_creerControllerPourLangue(qint64 idLang
 
 void DialogEditionDescriptionCategorie::_onLangueActiveChanged(const Langue& langue)
 {
-    if (_ferme)
+    if (ferme())
         return;
     _langueDemandee = langue;
     if (!_changementLangueEnCours)
@@ -197,7 +189,7 @@ QCoro::Task<> DialogEditionDescriptionCategorie::_changerLangue()
             // A big edited page is written without holding the interface.
             const qint64 idLangue = _langueActive->idLangue;
             const std::optional<QString> html = co_await _editeur->lireHtml();
-            if (!moi || _ferme)
+            if (!moi || ferme())
                 co_return;
             if (html)
                 _textes.insert(idLangue, *html);
@@ -256,7 +248,7 @@ void DialogEditionDescriptionCategorie::_basculerModeEditeur(bool modeCode)
 
 QCoro::Task<> DialogEditionDescriptionCategorie::_validerFormulaire()
 {
-    if (_ferme || _actions->enregistrement())
+    if (ferme() || _actions->enregistrement())
         co_return;
     _actions->definirEnregistrement(true);
     QPointer<DialogEditionDescriptionCategorie> moi(this);
@@ -268,7 +260,7 @@ QCoro::Task<> DialogEditionDescriptionCategorie::_validerFormulaire()
             _editeur && _langueActive ? std::optional<qint64>(_langueActive->idLangue) : std::nullopt;
         if (idAffiche) {
             htmlAffiche = co_await _editeur->lireHtml();
-            if (!moi || _ferme)
+            if (!moi || ferme())
                 co_return;
         }
         QMap<qint64, QString> resultat;

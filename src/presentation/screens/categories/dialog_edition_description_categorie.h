@@ -9,9 +9,9 @@
 //     dialogue->open();
 #include "entites/categorie.h"
 #include "entites/langue.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -25,14 +25,13 @@ class QStackedWidget;
 class QVBoxLayout;
 class SelecteurLanguesPopup;
 
-class DialogEditionDescriptionCategorie : public QDialog {
+class DialogEditionDescriptionCategorie : public DialogFermetureUnique {
     Q_OBJECT
 public:
     DialogEditionDescriptionCategorie(Categorie categorie, std::function<void(QMap<qint64, QString>)> onSauvegarder,
                                       QWidget* parent = nullptr);
     ~DialogEditionDescriptionCategorie() override;
 
-    void done(int resultat) override;
     void reject() override;
 
 protected:
@@ -70,7 +69,6 @@ private:
     bool _changementLangueEnCours = false;
     bool _modeCode = false;
     bool _modifie = false;
-    bool _ferme = false;
     bool _fermetureVoulue = false;
 
     QWidget* _entete = nullptr;

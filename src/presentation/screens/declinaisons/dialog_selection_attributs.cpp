@@ -130,7 +130,7 @@ QWidget* DialogSelectionAttributs::carte(qint64 idGroupe) const
 void DialogSelectionAttributs::_appliquerEtat(const AttributsState& etat)
 {
     const auto* charge = std::get_if<AttributsChargees>(&etat);
-    if (!charge || _estFerme())
+    if (!charge || ferme())
         return;
     _groupes = charge->groupes;
     _initialiserValeursSelectionnees();

@@ -117,7 +117,7 @@ QLineEdit* DialogSelectionFeatures::champPersonnalise(qint64 idCaracteristique) 
 void DialogSelectionFeatures::_appliquerEtat(const CaracteristiquesState& etat)
 {
     const auto* charge = std::get_if<CaracteristiquesChargees>(&etat);
-    if (!charge || _estFerme())
+    if (!charge || ferme())
         return;
     _caracteristiques = charge->caracteristiques;
     _separerGroupes();

@@ -25,7 +25,7 @@ enum PageSelection { pageSelectionChargement = 0, pageSelectionContenu = 1 };
 } // namespace
 
 DialogSelectionValeurs::DialogSelectionValeurs(QString cleTitre, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _cleTitre(std::move(cleTitre)),
       _titre(new QLabel),
       _pile(new QStackedWidget),
@@ -63,14 +63,6 @@ DialogSelectionValeurs::DialogSelectionValeurs(QString cleTitre, QWidget* parent
     boutons->addWidget(_valider);
     colonne->addLayout(boutons);
     _retraduire();
-}
-
-void DialogSelectionValeurs::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
 }
 
 QComboBox* DialogSelectionValeurs::listeAjout() const

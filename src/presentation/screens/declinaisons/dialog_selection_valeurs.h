@@ -3,7 +3,8 @@
 // indicator until the first list arrives, then the body the dialog draws (active cards in a
 // scrolling column, then the drop-down that adds one), and "commun.annuler" / "commun.valider".
 // The body is drawn again from the dialog's state after each change of the selection.
-#include <QDialog>
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
+
 #include <functional>
 
 class QComboBox;
@@ -13,13 +14,10 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
-class DialogSelectionValeurs : public QDialog {
+class DialogSelectionValeurs : public DialogFermetureUnique {
     Q_OBJECT
 public:
     static constexpr int cote = 600;
-
-    // A second close (a late click, a second key) is ignored.
-    void done(int resultat) override;
 
     bool enChargement() const { return _chargement; }
     // The drop-down that adds a group, none while every group is active.
@@ -36,8 +34,7 @@ protected:
 
     // Leaves the progress indicator for good.
     void _terminerChargement() { _chargement = false; }
-    bool _estOuvert() const { return !_ferme && isVisible(); }
-    bool _estFerme() const { return _ferme; }
+    bool _estOuvert() const { return !ferme() && isVisible(); }
     void _redessiner();
     QScrollArea* _defilement() const { return _zoneCartes; }
 
@@ -59,7 +56,6 @@ private:
 
     const QString _cleTitre;
     bool _chargement = true;
-    bool _ferme = false;
     bool _premierCorpsAffiche = false;
     QLabel* _titre;
     QStackedWidget* _pile;

@@ -62,7 +62,7 @@ QWidget* blocLibelleFournisseur(QLabel* libelle, QWidget* champ, QLabel* sous = 
 } // namespace
 
 DialogAjoutFournisseur::DialogAjoutFournisseur(ParametresDialogAjoutFournisseur parametres, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _fournisseur(std::move(parametres.fournisseur)),
       _onSauvegarder(std::move(parametres.onSauvegarder)),
       _onAnnuler(std::move(parametres.onAnnuler)),
@@ -126,14 +126,6 @@ DialogAjoutFournisseur::DialogAjoutFournisseur(ParametresDialogAjoutFournisseur 
 }
 
 DialogAjoutFournisseur::~DialogAjoutFournisseur() = default;
-
-void DialogAjoutFournisseur::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
-}
 
 const std::optional<qint64>& DialogAjoutFournisseur::idLangueActive() const
 {
@@ -301,7 +293,7 @@ QCoro::Task<> DialogAjoutFournisseur::_chargerPays(QPointer<DialogAjoutFournisse
     std::optional<QString> echec;
     try {
         const QList<Pays> pays = co_await service->obtenirPays();
-        if (!dialogue || dialogue->_ferme)
+        if (!dialogue || dialogue->ferme())
             co_return;
         dialogue->_pays = pays;
         dialogue->_chargementPays = false;
@@ -317,7 +309,7 @@ QCoro::Task<> DialogAjoutFournisseur::_chargerPays(QPointer<DialogAjoutFournisse
         }
         if (!choisi) {
             const std::optional<int> parDefaut = co_await service->lirePaysParDefaut();
-            if (!dialogue || dialogue->_ferme)
+            if (!dialogue || dialogue->ferme())
                 co_return;
             for (const Pays& p : std::as_const(dialogue->_pays)) {
                 if (parDefaut && p.idPays == *parDefaut)
@@ -332,7 +324,7 @@ QCoro::Task<> DialogAjoutFournisseur::_chargerPays(QPointer<DialogAjoutFournisse
     if (!echec)
         co_return;
     obtenirInstance<ServiceDebug>()->erreur(*echec, sourceDialogFournisseur);
-    if (dialogue && !dialogue->_ferme) {
+    if (dialogue && !dialogue->ferme()) {
         dialogue->_chargementPays = false;
         dialogue->_remplirListePays();
     }
@@ -351,7 +343,7 @@ void DialogAjoutFournisseur::_remplirListePays()
 
 void DialogAjoutFournisseur::_onLangueActiveChanged(const Langue& langue)
 {
-    if (_ferme)
+    if (ferme())
         return;
     _textes->afficher(langue);
     _pileLangue->setCurrentIndex(1);
@@ -382,7 +374,7 @@ bool DialogAjoutFournisseur::_validerChamps()
 
 void DialogAjoutFournisseur::_valider()
 {
-    if (_ferme || _enregistrement || !_validerChamps())
+    if (ferme() || _enregistrement || !_validerChamps())
         return;
     _enregistrement = true;
     _actions->definirEnregistrement(true);

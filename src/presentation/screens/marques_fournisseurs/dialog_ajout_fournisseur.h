@@ -10,9 +10,9 @@
 #include "entites/fournisseur.h"
 #include "entites/langue.h"
 #include "entites/pays.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
@@ -37,14 +37,11 @@ struct ParametresDialogAjoutFournisseur {
     std::optional<Langue> langue{};
 };
 
-class DialogAjoutFournisseur : public QDialog {
+class DialogAjoutFournisseur : public DialogFermetureUnique {
     Q_OBJECT
 public:
     explicit DialogAjoutFournisseur(ParametresDialogAjoutFournisseur parametres, QWidget* parent = nullptr);
     ~DialogAjoutFournisseur() override;
-
-    // A second close (a save after a cancel) is ignored.
-    void done(int resultat) override;
 
     bool estModification() const { return _fournisseur.has_value(); }
     MethodeOperation methode() const { return _methode; }
@@ -67,7 +64,6 @@ private:
     std::function<void(QVariantMap)> _onSauvegarder;
     std::function<void()> _onAnnuler;
     MethodeOperation _methode = MethodeOperation::api;
-    bool _ferme = false;
     bool _enregistrement = false;
 
     TextesEditeurParLangue* _textes;

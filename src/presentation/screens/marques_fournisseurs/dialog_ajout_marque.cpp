@@ -55,7 +55,7 @@ const QStringList clesTextesMarque{QStringLiteral("description"), QStringLiteral
 } // namespace
 
 DialogAjoutMarque::DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _marque(std::move(parametres.marque)),
       _onSauvegarder(std::move(parametres.onSauvegarder)),
       _textes(new TextesEditeurParLangue(this))
@@ -113,14 +113,6 @@ DialogAjoutMarque::DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWi
 }
 
 DialogAjoutMarque::~DialogAjoutMarque() = default;
-
-void DialogAjoutMarque::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
-}
 
 const std::optional<qint64>& DialogAjoutMarque::idLangueActive() const
 {
@@ -276,7 +268,7 @@ QCoro::Task<> DialogAjoutMarque::_chargerLogoExistant(QPointer<DialogAjoutMarque
 {
     // The service logs its own failures and answers none.
     const std::optional<QString> chemin = co_await obtenirInstance<ServiceMarques>()->lireImageMarque(marque);
-    if (!dialogue || dialogue->_ferme || !chemin || dialogue->_imageModifiee)
+    if (!dialogue || dialogue->ferme() || !chemin || dialogue->_imageModifiee)
         co_return;
     dialogue->_cheminImage = chemin;
     dialogue->_zoneImage->definirImage(chemin);
@@ -322,14 +314,14 @@ QCoro::Task<> DialogAjoutMarque::_selectionnerImage()
                 moi, traduire(QStringLiteral("commun.erreur_selection_image"), {{QStringLiteral("erreur"), *echec}}));
         co_return;
     }
-    if (!moi || _ferme || !chemin || !_accepterTaille(*chemin))
+    if (!moi || ferme() || !chemin || !_accepterTaille(*chemin))
         co_return;
     _prendreImage(*chemin);
 }
 
 void DialogAjoutMarque::_traiterFichiersDeposes(const QStringList& chemins)
 {
-    if (chemins.isEmpty() || _ferme || _gestionImageDesactivee)
+    if (chemins.isEmpty() || ferme() || _gestionImageDesactivee)
         return;
     // Only the first file counts.
     const QString chemin = chemins.first();
@@ -349,7 +341,7 @@ void DialogAjoutMarque::_traiterFichiersDeposes(const QStringList& chemins)
 
 void DialogAjoutMarque::_onLangueActiveChanged(const Langue& langue)
 {
-    if (_ferme)
+    if (ferme())
         return;
     _textes->afficher(langue);
     _pileLangue->setCurrentIndex(1);
@@ -364,7 +356,7 @@ void DialogAjoutMarque::_onLangueActiveChanged(const Langue& langue)
 
 void DialogAjoutMarque::_valider()
 {
-    if (_ferme || _enregistrement)
+    if (ferme() || _enregistrement)
         return;
     const QString nom = _nom->text().trimmed();
     if (nom.isEmpty()) {

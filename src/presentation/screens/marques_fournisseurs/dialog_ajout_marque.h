@@ -9,9 +9,9 @@
 #include "config/enumerations.h"
 #include "entites/langue.h"
 #include "entites/marque.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
@@ -34,16 +34,13 @@ struct ParametresDialogAjoutMarque {
     std::optional<Langue> langue{};
 };
 
-class DialogAjoutMarque : public QDialog {
+class DialogAjoutMarque : public DialogFermetureUnique {
     Q_OBJECT
 public:
     explicit DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWidget* parent = nullptr);
     ~DialogAjoutMarque() override;
 
     static constexpr qint64 tailleMaxImage = 5'242'880;
-
-    // A second close (a save after a cancel) is ignored.
-    void done(int resultat) override;
 
     bool estModification() const { return _marque.has_value(); }
     MethodeOperation methode() const { return _methode; }
@@ -68,7 +65,6 @@ private:
     std::function<void(QVariantMap)> _onSauvegarder;
     MethodeOperation _methode = MethodeOperation::api;
     bool _gestionImageDesactivee = false;
-    bool _ferme = false;
     bool _enregistrement = false;
 
     TextesEditeurParLangue* _textes;

@@ -150,7 +150,7 @@ QCoro::Task<std::optional<CibleActionMasse>> DialogActionsMasse::demanderCible(Q
 // --- Dialog ---
 
 DialogActionsMasse::DialogActionsMasse(ParametresActionsMasse parametres, QWidget* parent)
-    : QDialog(parent), _parametres(std::move(parametres)), _idsCategories(_parametres.idsCategoriesActuelles)
+    : DialogFermetureUnique(parent), _parametres(std::move(parametres)), _idsCategories(_parametres.idsCategoriesActuelles)
 {
     setObjectName(QStringLiteral("dialogActionsMasse"));
     if (_parametres.categorieDefaut && _idsCategories.contains(*_parametres.categorieDefaut))
@@ -241,14 +241,6 @@ QCoro::Task<std::optional<QVariantMap>> DialogActionsMasse::demander(QWidget* pa
     const std::optional<QVariantMap> carte = dialogue->_resultat;
     dialogue->deleteLater();
     co_return carte;
-}
-
-void DialogActionsMasse::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
 }
 
 QWidget* DialogActionsMasse::_construirePrix()

@@ -6,9 +6,9 @@
 //
 //     const std::optional<QVariantMap> resultat = co_await DialogActionsMasse::demander(page, parametres);
 #include "config/enumerations.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QVariantMap>
 #include <memory>
@@ -47,7 +47,7 @@ public:
                                bool saisieTotal);
 };
 
-class DialogActionsMasse : public QDialog {
+class DialogActionsMasse : public DialogFermetureUnique {
     Q_OBJECT
 public:
     explicit DialogActionsMasse(ParametresActionsMasse parametres, QWidget* parent = nullptr);
@@ -60,8 +60,6 @@ public:
     static QCoro::Task<std::optional<CibleActionMasse>> demanderCible(QWidget* parent, bool avecLignesProduits,
                                                                      int nombreProduits, int nombreDeclinaisons,
                                                                      int nombreLignesProduits);
-
-    void done(int resultat) override;
 
     const std::optional<QVariantMap>& resultat() const { return _resultat; }
     bool peutValider() const;
@@ -85,7 +83,6 @@ private:
     QList<qint64> _idsCategories;
     std::optional<qint64> _idCategorieDefaut;
     std::optional<QVariantMap> _resultat;
-    bool _ferme = false;
 
     QButtonGroup* _groupeType = nullptr;
     QButtonGroup* _groupeSens = nullptr;

@@ -85,7 +85,7 @@ std::optional<double> lireNombre(const QString& texte)
 } // namespace
 
 DialogAjoutProduit::DialogAjoutProduit(ParametresDialogAjoutProduit parametres, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _produit(std::move(parametres.produit)),
       _blocCategories(std::move(parametres.categories)),
       _blocConfiguration(std::move(parametres.configuration)),
@@ -140,14 +140,6 @@ DialogAjoutProduit::DialogAjoutProduit(ParametresDialogAjoutProduit parametres, 
 }
 
 DialogAjoutProduit::~DialogAjoutProduit() = default;
-
-void DialogAjoutProduit::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
-}
 
 QWidget* DialogAjoutProduit::_construireEnTete(const std::optional<Langue>& langueInitiale)
 {
@@ -520,7 +512,7 @@ QCoro::Task<> DialogAjoutProduit::_initialiserTaxeParDefaut()
     } catch (const std::exception& e) {
         obtenirInstance<ServiceDebug>()->avertissement(QString::fromUtf8(e.what()), sourceDialog);
     }
-    if (!moi || _ferme)
+    if (!moi || ferme())
         co_return;
     _idGroupeTaxes = groupe;
     _selecteurTaxe->definirIdGroupeTaxes(groupe);
@@ -584,7 +576,7 @@ QCoro::Task<> DialogAjoutProduit::_chargerImageExistante()
         const std::shared_ptr<ServiceImagesProduits> images = obtenirInstance<ServiceImagesProduits>();
         const std::optional<QString> chemin = co_await images->lireImageProduit(serveur, produit);
         // An image chosen meanwhile stays.
-        if (!moi || _ferme || !chemin || _imageModifiee)
+        if (!moi || ferme() || !chemin || _imageModifiee)
             co_return;
         _cheminImage = chemin;
         _zoneImage->definirImage(chemin);
@@ -614,7 +606,7 @@ QCoro::Task<> DialogAjoutProduit::_recalculerPrixTTC()
     QPointer<DialogAjoutProduit> moi(this);
     const qint64 groupe = *_idGroupeTaxes;
     const double ttc = co_await obtenirInstance<GestionnaireConfiguration>()->calculerPrixTTC(groupe, *prix);
-    if (moi && !_ferme)
+    if (moi && !ferme())
         _prixTtc.edition->setText(QString::number(ttc, 'f', 2));
 }
 
@@ -646,7 +638,7 @@ QCoro::Task<> DialogAjoutProduit::_convertirPrix(bool versTtc)
     const std::shared_ptr<GestionnaireConfiguration> configuration = obtenirInstance<GestionnaireConfiguration>();
     std::optional<bool> sens = versTtc;
     _conversionEnCours = true;
-    while (sens && moi && !_ferme && _idGroupeTaxes && *_idGroupeTaxes > 0) {
+    while (sens && moi && !ferme() && _idGroupeTaxes && *_idGroupeTaxes > 0) {
         _conversionRelancee.reset();
         QLineEdit* source = *sens ? _prix.edition : _prixTtc.edition;
         QLineEdit* cible = *sens ? _prixTtc.edition : _prix.edition;
@@ -671,7 +663,7 @@ QCoro::Task<> DialogAjoutProduit::_convertirPrix(bool versTtc)
 
 QCoro::Task<> DialogAjoutProduit::_onGroupeTaxesChange(int idGroupe)
 {
-    if (_ferme)
+    if (ferme())
         co_return;
     QPointer<DialogAjoutProduit> moi(this);
     _idGroupeTaxes = idGroupe;
@@ -682,7 +674,7 @@ QCoro::Task<> DialogAjoutProduit::_onGroupeTaxesChange(int idGroupe)
         co_return;
     try {
         co_await obtenirInstance<GestionnaireConfiguration>()->sauvegarderMeilleurGroupeTaxeProduits(idGroupe);
-        if (moi && !_ferme && _blocConfiguration)
+        if (moi && !ferme() && _blocConfiguration)
             _blocConfiguration->add(ChargerDonneesConfiguration{});
     } catch (const std::exception& e) {
         // The choice still applies to this dialog.
@@ -739,7 +731,7 @@ void DialogAjoutProduit::_actualiserLibellesLangue()
 
 void DialogAjoutProduit::_onLangueActiveChanged(const Langue& langue)
 {
-    if (_ferme)
+    if (ferme())
         return;
     _memoriserLangueActive();
     _creerControllersPourLangue(langue.idLangue);
@@ -760,7 +752,7 @@ void DialogAjoutProduit::_onLangueActiveChanged(const Langue& langue)
 
 void DialogAjoutProduit::_onBoutiquesChangees(QList<int> ids)
 {
-    if (_ferme)
+    if (ferme())
         return;
     const bool restriction = !estModification() && (_methode == MethodeOperation::api || _methode == MethodeOperation::apiSeul);
     if (restriction && ids.size() < _boutiquesIds.size()) {
@@ -796,7 +788,7 @@ QCoro::Task<> DialogAjoutProduit::_selectionnerImage()
             HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("commun.erreur_selection_image")));
         co_return;
     }
-    if (!moi || _ferme || !chemin || !_accepterTaille(*chemin))
+    if (!moi || ferme() || !chemin || !_accepterTaille(*chemin))
         co_return;
     _cheminImage = chemin;
     _imageModifiee = true;
@@ -805,7 +797,7 @@ QCoro::Task<> DialogAjoutProduit::_selectionnerImage()
 
 void DialogAjoutProduit::_traiterFichierDragDrop(QStringList chemins)
 {
-    if (chemins.isEmpty() || _ferme)
+    if (chemins.isEmpty() || ferme())
         return;
     const QString chemin = chemins.first();
     const QString minuscules = chemin.toLower();
@@ -854,7 +846,7 @@ bool DialogAjoutProduit::_validerChamps()
 
 void DialogAjoutProduit::_validerFormulaire()
 {
-    if (_ferme || _enregistrement)
+    if (ferme() || _enregistrement)
         return;
     const bool categories = !_categoriesIds.isEmpty();
     if (!categories) {

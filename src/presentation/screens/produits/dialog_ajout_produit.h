@@ -13,9 +13,9 @@
 #include "config/enumerations.h"
 #include "entites/langue.h"
 #include "entites/produit.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QVariantMap>
@@ -48,7 +48,7 @@ struct ParametresDialogAjoutProduit {
     std::shared_ptr<ConfigurationBloc> configuration{};
 };
 
-class DialogAjoutProduit : public QDialog {
+class DialogAjoutProduit : public DialogFermetureUnique {
     Q_OBJECT
 public:
     explicit DialogAjoutProduit(ParametresDialogAjoutProduit parametres, QWidget* parent = nullptr);
@@ -56,9 +56,6 @@ public:
 
     // The largest image accepted, in bytes.
     static constexpr qint64 tailleMaxImage = 5'242'880;
-
-    // A second close (a double click on cancel, a save after a cancel) is ignored.
-    void done(int resultat) override;
 
     bool estModification() const { return _produit.has_value(); }
     MethodeOperation methode() const { return _methode; }
@@ -135,7 +132,6 @@ private:
     std::function<void(QVariantMap)> _onSauvegarder;
     MethodeOperation _methode = MethodeOperation::api;
     bool _estBaseDonnees = false;
-    bool _ferme = false;
     bool _enregistrement = false;
     bool _conversionEnCours = false;
     std::optional<bool> _conversionRelancee; // the direction of an edit made during a conversion

@@ -23,7 +23,7 @@
 DialogEditionDescription::DialogEditionDescription(Produit produit, bool estDescriptionCourte,
                                                    std::function<void(TextesParLangue)> onSauvegarder,
                                                    std::function<void()> onAnnuler, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _produit(std::move(produit)),
       _estDescriptionCourte(estDescriptionCourte),
       _onSauvegarder(std::move(onSauvegarder)),
@@ -353,8 +353,5 @@ void DialogEditionDescription::reject()
 
 void DialogEditionDescription::_fermer()
 {
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(QDialog::Rejected);
+    done(QDialog::Rejected);
 }

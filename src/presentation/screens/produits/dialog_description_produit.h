@@ -9,9 +9,9 @@
 //     dialogue->open();
 #include "entites/langue.h"
 #include "entites/produit.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -30,7 +30,7 @@ class QVBoxLayout;
 // Language id → HTML, in the order of the shop's languages.
 using TextesParLangue = QList<QPair<qint64, QString>>;
 
-class DialogEditionDescription : public QDialog {
+class DialogEditionDescription : public DialogFermetureUnique {
     Q_OBJECT
 public:
     DialogEditionDescription(Produit produit, bool estDescriptionCourte, std::function<void(TextesParLangue)> onSauvegarder,
@@ -85,7 +85,6 @@ private:
     bool _enregistrementEnCours = false;
     bool _modeCodeActif;
     bool _modifie = false;
-    bool _ferme = false;
 
     QVBoxLayout* _colonne;
     QWidget* _enTete = nullptr;

@@ -261,7 +261,7 @@ void ImageProduitLazy::resizeEvent(QResizeEvent* evenement)
 
 DialogImagesProduitWidget::DialogImagesProduitWidget(Produit produit, std::function<void(QStringList)> onImagesModifiees,
                                                      QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _produit(std::move(produit)),
       _onImagesModifiees(std::move(onImagesModifiees)),
       _serviceImages(obtenirInstance<ServiceImagesProduits>()),
@@ -383,14 +383,6 @@ DialogImagesProduitWidget::DialogImagesProduitWidget(Produit produit, std::funct
     _actualiser();
     demarrerDetache(_detecterModesConnexion(moi));
     demarrerDetache(_chargerListeImages(moi));
-}
-
-void DialogImagesProduitWidget::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
 }
 
 QString DialogImagesProduitWidget::texteCompteur(qsizetype nombre)
@@ -524,7 +516,7 @@ QCoro::Task<> DialogImagesProduitWidget::_detecterModesConnexion(QPointer<Dialog
     } catch (...) {
         obtenirInstance<ServiceDebug>()->avertissement(texteErreur(std::current_exception()), sourceImages);
     }
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     if (serveur) {
         dialogue->_bddSeulement = serveur->modeConnexion == ModeConnexion::bddSeul;
@@ -537,7 +529,7 @@ QCoro::Task<> DialogImagesProduitWidget::_detecterModesConnexion(QPointer<Dialog
 
 QCoro::Task<> DialogImagesProduitWidget::_chargerListeImages(QPointer<DialogImagesProduitWidget> dialogue)
 {
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     dialogue->_definirOccupe(true);
     const std::shared_ptr<ServiceProduits> produits = dialogue->_serviceProduits;
@@ -558,7 +550,7 @@ QCoro::Task<> DialogImagesProduitWidget::_chargerListeImages(QPointer<DialogImag
     } catch (...) {
         echec = texteErreur(std::current_exception());
     }
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     const std::shared_ptr<ServiceDebug> debug = obtenirInstance<ServiceDebug>();
     if (echec) {
@@ -623,7 +615,7 @@ QCoro::Task<> DialogImagesProduitWidget::_envoyerFichiers(QPointer<DialogImagesP
     } catch (...) {
         echec = texteErreur(std::current_exception());
     }
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     if (echec) {
         HelperScreen::afficherSnackBarErreur(
@@ -669,7 +661,7 @@ QCoro::Task<> DialogImagesProduitWidget::_supprimerImage(QPointer<DialogImagesPr
                                       .libelleConfirmation = traduire(QStringLiteral("commun.supprimer_image")),
                                       .couleurConfirmation = ConstantesInterface::couleurRougeClair()};
     const bool confirme = co_await DialogConfirmation::demander(dialogue, demande);
-    if (!confirme || !dialogue || dialogue->_ferme)
+    if (!confirme || !dialogue || dialogue->ferme())
         co_return;
     dialogue->_definirOccupe(true);
     const std::shared_ptr<ServiceProduits> produits = dialogue->_serviceProduits;
@@ -687,7 +679,7 @@ QCoro::Task<> DialogImagesProduitWidget::_supprimerImage(QPointer<DialogImagesPr
         obtenirInstance<ServiceDebug>()->erreur(texteErreur(std::current_exception()), sourceImages);
         echec = true;
     }
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     if (echec || !relu) {
         HelperScreen::afficherSnackBarErreur(dialogue, traduire(QStringLiteral("commun.erreur_suppression")));
@@ -713,7 +705,7 @@ QCoro::Task<> DialogImagesProduitWidget::_supprimerToutesImages(QPointer<DialogI
         .libelleConfirmation = traduire(QStringLiteral("commun.supprimer_image")),
         .couleurConfirmation = ConstantesInterface::couleurRougeClair()};
     const bool confirme = co_await DialogConfirmation::demander(dialogue, demande);
-    if (!confirme || !dialogue || dialogue->_ferme)
+    if (!confirme || !dialogue || dialogue->ferme())
         co_return;
     dialogue->_definirOccupe(true);
     const std::shared_ptr<ServiceProduits> produits = dialogue->_serviceProduits;
@@ -738,7 +730,7 @@ QCoro::Task<> DialogImagesProduitWidget::_supprimerToutesImages(QPointer<DialogI
         obtenirInstance<ServiceDebug>()->erreur(texteErreur(std::current_exception()), sourceImages);
         echec = true;
     }
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     if (dernier) {
         dialogue->_idsImages = dialogue->_serviceImages->lireIdsImagesProduit(*dernier);

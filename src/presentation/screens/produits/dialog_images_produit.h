@@ -8,9 +8,9 @@
 //     auto* dialogue = new DialogImagesProduitWidget(produit, [](QStringList ids) { … }, page);
 //     dialogue->open();
 #include "entites/produit.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -62,13 +62,10 @@ private:
     QToolButton* _supprimer;
 };
 
-class DialogImagesProduitWidget : public QDialog {
+class DialogImagesProduitWidget : public DialogFermetureUnique {
     Q_OBJECT
 public:
     DialogImagesProduitWidget(Produit produit, std::function<void(QStringList)> onImagesModifiees, QWidget* parent = nullptr);
-
-    // It closes once: a second close would wake its opener twice.
-    void done(int resultat) override;
 
     bool occupe() const { return _occupe; }
     const QStringList& idsImages() const { return _idsImages; }
@@ -119,7 +116,6 @@ private:
     bool _apiSeulement = false;
     bool _modesLus = false;
     bool _listeLue = false;
-    bool _ferme = false;
 
     QLabel* _compteur;
     QStackedWidget* _zone;

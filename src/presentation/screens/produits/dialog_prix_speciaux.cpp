@@ -72,7 +72,7 @@ void montrerErreur(QLabel* libelle, const QString& texte)
 // --- The list ---
 
 DialogPrixSpeciaux::DialogPrixSpeciaux(ParametresPrixSpeciaux parametres, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _parametres(std::move(parametres)),
       _service(obtenirInstance<ServicePrixSpeciaux>()),
       _debug(obtenirInstance<ServiceDebug>())
@@ -146,14 +146,6 @@ QCoro::Task<> DialogPrixSpeciaux::afficher(QWidget* parent, ParametresPrixSpecia
         dialogue->deleteLater();
 }
 
-void DialogPrixSpeciaux::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
-}
-
 QCoro::Task<> DialogPrixSpeciaux::_chargerPrixSpeciaux(QPointer<DialogPrixSpeciaux> dialogue)
 {
     if (!dialogue)
@@ -169,7 +161,7 @@ QCoro::Task<> DialogPrixSpeciaux::_chargerPrixSpeciaux(QPointer<DialogPrixSpecia
     } catch (...) {
         echec = texteErreur(std::current_exception());
     }
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     if (echec)
         dialogue->_debug->erreur(
@@ -262,7 +254,7 @@ QCoro::Task<> DialogPrixSpeciaux::_ajouterPrixSpecial(QPointer<DialogPrixSpeciau
     } catch (...) {
         echec = texteErreur(std::current_exception());
     }
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     if (echec) {
         HelperScreen::afficherSnackBarErreur(
@@ -293,7 +285,7 @@ QCoro::Task<> DialogPrixSpeciaux::_supprimerPrixSpecial(QPointer<DialogPrixSpeci
     } catch (...) {
         echec = texteErreur(std::current_exception());
     }
-    if (!dialogue || dialogue->_ferme)
+    if (!dialogue || dialogue->ferme())
         co_return;
     if (echec) {
         HelperScreen::afficherSnackBarErreur(
@@ -307,7 +299,7 @@ QCoro::Task<> DialogPrixSpeciaux::_supprimerPrixSpecial(QPointer<DialogPrixSpeci
 // --- The form ---
 
 DialogFormulairePrixSpecial::DialogFormulairePrixSpecial(qint64 idProduit, qint64 idDeclinaison, qint64 idShop, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _idProduit(idProduit),
       _idDeclinaison(idDeclinaison),
       _idShop(idShop),
@@ -413,11 +405,10 @@ QCoro::Task<std::optional<PrixSpecial>> DialogFormulairePrixSpecial::demander(QW
 
 void DialogFormulairePrixSpecial::done(int resultat)
 {
-    // The picker of a date answers first; a second close is ignored.
-    if (_ferme || _choixDateOuvert)
+    // The picker of a date answers first.
+    if (_choixDateOuvert)
         return;
-    _ferme = true;
-    QDialog::done(resultat);
+    DialogFermetureUnique::done(resultat);
 }
 
 QString DialogFormulairePrixSpecial::validerReduction(const QString& texte, bool pourcentage)

@@ -7,10 +7,10 @@
 //     const ParametresPrixSpeciaux parametres{.idProduit = 12, .idDeclinaison = 0, .sousTitre = nom};
 //     co_await DialogPrixSpeciaux::afficher(this, parametres);
 #include "entites/prix_special.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <optional>
@@ -31,16 +31,13 @@ struct ParametresPrixSpeciaux {
     QString sousTitre;
 };
 
-class DialogPrixSpeciaux : public QDialog {
+class DialogPrixSpeciaux : public DialogFermetureUnique {
     Q_OBJECT
 public:
     DialogPrixSpeciaux(ParametresPrixSpeciaux parametres, QWidget* parent = nullptr);
 
     // Opens the dialog (open(), not exec()) and returns once it is closed.
     static QCoro::Task<> afficher(QWidget* parent, ParametresPrixSpeciaux parametres);
-
-    // It closes once: a second close would wake its opener twice.
-    void done(int resultat) override;
 
     const QList<PrixSpecial>& prix() const { return _prix; }
     bool enChargement() const { return _chargement; }
@@ -63,14 +60,13 @@ private:
     std::shared_ptr<ServiceDebug> _debug;
     QList<PrixSpecial> _prix;
     bool _chargement = true;
-    bool _ferme = false;
     QStackedWidget* _contenu;
     QWidget* _pageListe;
     QVBoxLayout* _colonneCartes;
 };
 
 // The form of one new specific price; closes with the price, or with nothing.
-class DialogFormulairePrixSpecial : public QDialog {
+class DialogFormulairePrixSpecial : public DialogFermetureUnique {
     Q_OBJECT
 public:
     DialogFormulairePrixSpecial(qint64 idProduit, qint64 idDeclinaison, qint64 idShop, QWidget* parent = nullptr);
@@ -110,7 +106,6 @@ private:
     QDateTime _fin;
     std::optional<PrixSpecial> _resultat;
     bool _choixDateOuvert = false;
-    bool _ferme = false;
     QComboBox* _type;
     QLabel* _libelleReduction;
     QLineEdit* _reduction;

@@ -89,7 +89,7 @@ const QString DialogEntiteLangues::texteInvalide = QStringLiteral("Invalid");
 DialogEntiteLangues::DialogEntiteLangues(TypeOperation ajout, TypeOperation modification, bool estModeEdition,
                                          std::function<void(QVariantMap)> onValider, std::function<void()> onAnnuler,
                                          std::optional<Langue> langueInitiale, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _estModeEdition(estModeEdition),
       _onValider(std::move(onValider)),
       _onAnnuler(std::move(onAnnuler)),
@@ -104,14 +104,6 @@ DialogEntiteLangues::~DialogEntiteLangues()
     for (const QPointer<ChampParLangue>& champ : std::as_const(_champsLangue))
         if (champ)
             champ->disposer();
-}
-
-void DialogEntiteLangues::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
 }
 
 void DialogEntiteLangues::_construire(const CadreDialogEntite& cadre, QWidget* formulaire,
@@ -330,7 +322,7 @@ QString DialogEntiteLangues::_prefixeErreur() const
 
 void DialogEntiteLangues::_onLangueActiveChanged(const Langue& langue)
 {
-    if (_ferme)
+    if (ferme())
         return;
     _langueActive = langue;
     _creerControllersPourLangue(langue.idLangue);
@@ -346,7 +338,7 @@ void DialogEntiteLangues::_onLangueActiveChanged(const Langue& langue)
     QPointer<QLineEdit> premier(_champsLangue.first()->actif());
     QPointer<DialogEntiteLangues> moi(this);
     QTimer::singleShot(0, this, [moi, premier] {
-        if (moi && !moi->_ferme && premier)
+        if (moi && !moi->ferme() && premier)
             premier->setFocus();
     });
 }
@@ -379,7 +371,7 @@ void DialogEntiteLangues::_ordonnerTabulation()
 
 void DialogEntiteLangues::_onBoutiquesChangees(QList<int> ids)
 {
-    if (_ferme)
+    if (ferme())
         return;
     // Through the API a shop cannot be taken away from the entity.
     if (estMethodeApiDialogEntite(_methodeUtilisee) && ids.size() < _boutiquesIds.size()) {
@@ -411,7 +403,7 @@ void DialogEntiteLangues::_definirEnregistrement(bool enregistrement)
 
 void DialogEntiteLangues::_validerFormulaire()
 {
-    if (_ferme || _enregistrement)
+    if (ferme() || _enregistrement)
         return;
     // Every rule runs, so that every error shows at once.
     const bool champs = _validerChamps();

@@ -15,10 +15,10 @@
 //     co_await fermeture;      // dialogue->resultat(): the map when validated
 #include "config/enumerations.h"
 #include "entites/langue.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
@@ -52,13 +52,10 @@ struct CadreDialogEntite {
     bool chargementParIndicateur = false;
 };
 
-class DialogEntiteLangues : public QDialog {
+class DialogEntiteLangues : public DialogFermetureUnique {
     Q_OBJECT
 public:
     ~DialogEntiteLangues() override;
-
-    // A second close (a validation after a cancel) is ignored.
-    void done(int resultat) override;
 
     // The map the dialog was validated with; none when it closed otherwise.
     const std::optional<QVariantMap>& resultat() const { return _resultat; }
@@ -121,7 +118,6 @@ private:
     std::optional<Langue> _langueActive;
     std::optional<QVariantMap> _resultat;
     bool _enregistrement = false;
-    bool _ferme = false;
     bool _hauteurContenu = false;
     QList<QPointer<ChampParLangue>> _champsLangue;
     QStackedWidget* _pile = nullptr;

@@ -56,7 +56,7 @@ QString styleBoutonTexteImport(const QColor& couleur, bool gras)
 } // namespace
 
 DialogImport::DialogImport(ContratDialogImport contrat, QWidget* parent)
-    : QDialog(parent), _contrat(std::move(contrat)), _config(HelperImportMapping::obtenirConfig(_contrat.typeEntite)),
+    : DialogFermetureUnique(parent), _contrat(std::move(contrat)), _config(HelperImportMapping::obtenirConfig(_contrat.typeEntite)),
       _serviceMethodes(obtenirInstance<GestionnaireConfigurationMethodes>())
 {
     _methodeUtilisee = _determinerMethode();
@@ -110,11 +110,10 @@ QCoro::Task<bool> DialogImport::afficher(QWidget* parent, ContratDialogImport co
 
 void DialogImport::done(int resultat)
 {
-    if (_importEnCours || _ferme)
+    if (_importEnCours)
         return;
-    _ferme = true;
     qApp->removeEventFilter(this);
-    QDialog::done(resultat);
+    DialogFermetureUnique::done(resultat);
 }
 
 void DialogImport::_fermerSansResultat()
@@ -195,7 +194,7 @@ QCoro::Task<> DialogImport::_chargerLangues()
         // Without the languages the mapping goes on with none: nothing to tell the user.
         co_return;
     }
-    if (!garde || _ferme)
+    if (!garde || ferme())
         co_return;
     _langues = langues;
     if (!_langues.isEmpty()) {
@@ -232,7 +231,7 @@ bool DialogImport::_doitForcerToutesBoutiques() const
 
 void DialogImport::_surBoutiquesChangees(QList<int> ids)
 {
-    if (_ferme)
+    if (ferme())
         return;
     if (_doitForcerToutesBoutiques() && ids.size() < _boutiquesIds.size()) {
         HelperScreen::afficherSnackBarWarning(this, traduire(QStringLiteral("erreurs.limitation_api_creation_boutique")),

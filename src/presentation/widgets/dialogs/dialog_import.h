@@ -11,11 +11,11 @@
 //     co_await DialogImport::afficher(this, contrat);
 #include "config/enumerations.h"
 #include "entites/langue.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 #include "presentation/widgets/dialogs/ligne_import.h"
 #include "services/utils/helper_import_mapping.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -49,7 +49,7 @@ struct ContratDialogImport {
     std::function<void()> onTermine;
 };
 
-class DialogImport : public QDialog {
+class DialogImport : public DialogFermetureUnique {
     Q_OBJECT
 public:
     explicit DialogImport(ContratDialogImport contrat, QWidget* parent = nullptr);
@@ -59,8 +59,7 @@ public:
     // through "commun.terminer", false otherwise.
     static QCoro::Task<bool> afficher(QWidget* parent, ContratDialogImport contrat);
 
-    // A run cannot be closed (its buttons ask it to stop), and the dialog closes once: a second
-    // close would answer its awaiting page twice.
+    // A run cannot be closed (its buttons ask it to stop).
     void done(int resultat) override;
 
     int etape() const { return _etape; }
@@ -141,7 +140,7 @@ private:
     void _actualiserCadre();
     void _allerAEtape(int etape);
     void _fermerSansResultat();
-    bool _estOuvert() const { return !_ferme; }
+    bool _estOuvert() const { return !ferme(); }
 
     // The steps.
     QWidget* _construireEtapeSelection();
@@ -190,7 +189,6 @@ private:
     MethodeOperation _methodeUtilisee;
     std::shared_ptr<GestionnaireConfigurationMethodes> _serviceMethodes;
     bool _preparationEnCours = false;
-    bool _ferme = false;
 
     // The frame's widgets.
     QLabel* _titre = nullptr;

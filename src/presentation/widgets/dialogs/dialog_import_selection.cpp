@@ -113,7 +113,7 @@ QCoro::Task<> DialogImport::_selectionnerFichier()
     QPointer<DialogImport> garde(this);
     const auto service = obtenirInstance<ServiceImport>();
     const std::optional<ResultatParsingImport> resultat = co_await service->selectionnerEtParserFichier();
-    if (!garde || _ferme)
+    if (!garde || ferme())
         co_return;
     if (resultat)
         _appliquerResultatParsing(*resultat);
@@ -134,7 +134,7 @@ QCoro::Task<> DialogImport::_traiterFichierGlisse(QString chemin)
     }
     const auto service = obtenirInstance<ServiceImport>();
     const std::optional<ResultatParsingImport> resultat = co_await service->parserFichierDepuisChemin(chemin);
-    if (!garde || _ferme)
+    if (!garde || ferme())
         co_return;
     if (resultat)
         _appliquerResultatParsing(*resultat);
@@ -234,11 +234,11 @@ QCoro::Task<> DialogImport::_telechargerFichierExemple()
         QSaveFile sortie(*chemin);
         if (!sortie.open(QIODevice::WriteOnly) || sortie.write(contenu) != contenu.size() || !sortie.commit())
             throw ErreurSimple(sortie.errorString());
-        if (garde && !_ferme)
+        if (garde && !ferme())
             HelperScreen::afficherSnackBarSucces(
                 this, traduire(QStringLiteral("import.exemple_telecharge"), {{QStringLiteral("fichier"), nomFichier}}));
     } catch (...) {
-        if (garde && !_ferme)
+        if (garde && !ferme())
             HelperScreen::afficherSnackBarErreur(
                 this, traduire(QStringLiteral("import.erreur_telechargement"),
                                {{QStringLiteral("details"), texteErreur(std::current_exception())}}));
@@ -284,13 +284,13 @@ QCoro::Task<> DialogImport::_passerAuPreview()
             co_return;
         _preparationEnCours = false;
         _actualiserCadre();
-        if (!_ferme)
+        if (!ferme())
             HelperScreen::afficherSnackBarErreur(
                 this, traduire(QStringLiteral("import.erreur_verification_existence"),
                                {{QStringLiteral("details"), texteErreur(std::current_exception())}}));
         co_return;
     }
-    if (!garde || _ferme)
+    if (!garde || ferme())
         co_return;
     _preparationEnCours = false;
     _allerAEtape(1);

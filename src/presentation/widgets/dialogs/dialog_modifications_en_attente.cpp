@@ -18,7 +18,7 @@ constexpr int largeurContenuModifications = 380;
 
 DialogModificationsEnAttente::DialogModificationsEnAttente(qint64 nombre, QList<TypeEntite> types,
                                                            GestionnaireQueueModifications& queue, QWidget* parent)
-    : QDialog(parent), _types(std::move(types)), _countActuel(nombre)
+    : DialogFermetureUnique(parent), _types(std::move(types)), _countActuel(nombre)
 {
     setModal(true);
     const QString titre = traduire(QStringLiteral("synchronisation.messages.confirmer_suppression_avant_sync_titre"));
@@ -58,8 +58,6 @@ DialogModificationsEnAttente::DialogModificationsEnAttente(qint64 nombre, QList<
     colonne->addLayout(boutons);
     connect(annuler, &QPushButton::clicked, this, [this] { _fermer(ReponseModificationsEnAttente::annulee); });
     connect(confirmer, &QPushButton::clicked, this, [this] { _fermer(ReponseModificationsEnAttente::confirmee); });
-    // Escape, the window's close button: cancelled, as a refusal.
-    connect(this, &QDialog::rejected, this, [this] { _ferme = true; });
 
     _subscription = connect(&queue, &GestionnaireQueueModifications::streamModificationsEnAttente, this,
                             [this](const QList<JournalModification>& m) { _surModifications(m); });
@@ -73,7 +71,7 @@ void DialogModificationsEnAttente::_afficherNombre()
 
 void DialogModificationsEnAttente::_surModifications(const QList<JournalModification>& modifications)
 {
-    if (_ferme)
+    if (ferme())
         return;
     qint64 nombre = 0;
     for (const JournalModification& m : modifications) {
@@ -90,9 +88,8 @@ void DialogModificationsEnAttente::_surModifications(const QList<JournalModifica
 
 void DialogModificationsEnAttente::_fermer(ReponseModificationsEnAttente reponse)
 {
-    if (_ferme)
+    if (ferme())
         return;
-    _ferme = true;
     _reponse = reponse;
     disconnect(_subscription);
     done(reponse == ReponseModificationsEnAttente::annulee ? QDialog::Rejected : QDialog::Accepted);

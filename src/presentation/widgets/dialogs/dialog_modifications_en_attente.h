@@ -2,8 +2,9 @@
 // Asked before a forced re-read of a page: changes of the page's entity kinds still wait in
 // the change queue and the re-read would overwrite them. The count follows the queue while
 // the dialog is open; when the last watched change goes through, the dialog closes by itself.
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
+
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QtGlobal>
 
@@ -14,7 +15,7 @@ struct JournalModification;
 
 enum class ReponseModificationsEnAttente { annulee, confirmee, automatique };
 
-class DialogModificationsEnAttente : public QDialog {
+class DialogModificationsEnAttente : public DialogFermetureUnique {
     Q_OBJECT
 public:
     DialogModificationsEnAttente(qint64 nombre, QList<TypeEntite> types, GestionnaireQueueModifications& queue,
@@ -39,6 +40,6 @@ private:
     qint64 _countActuel;
     QLabel* _contenu;
     QMetaObject::Connection _subscription;
-    bool _ferme = false;
+    // Escape, the window's close button: cancelled, as a refusal.
     ReponseModificationsEnAttente _reponse = ReponseModificationsEnAttente::annulee;
 };

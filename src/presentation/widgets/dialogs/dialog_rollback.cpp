@@ -226,7 +226,7 @@ private:
     bool _actif = false;
 };
 
-DialogRollback::DialogRollback(QWidget* parent) : QDialog(parent)
+DialogRollback::DialogRollback(QWidget* parent) : DialogFermetureUnique(parent)
 {
     setModal(true);
     setFixedSize(800, 500);
@@ -359,10 +359,9 @@ QCoro::Task<bool> DialogRollback::afficher(QWidget* parent)
 
 void DialogRollback::done(int resultat)
 {
-    if (_enCours || _ferme)
+    if (_enCours)
         return;
-    _ferme = true;
-    QDialog::done(resultat);
+    DialogFermetureUnique::done(resultat);
 }
 
 QCoro::Task<> DialogRollback::_chargerModifications()

@@ -8,9 +8,9 @@
 //     if (co_await DialogRollback::afficher(this))
 //         recharger();   // something was written back
 #include "entites/journal_modification.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -24,7 +24,7 @@ class IndicateurRotatif;
 class LigneRollback;
 enum class TypeEntite;
 
-class DialogRollback : public QDialog {
+class DialogRollback : public DialogFermetureUnique {
     Q_OBJECT
 public:
     explicit DialogRollback(QWidget* parent = nullptr);
@@ -36,8 +36,7 @@ public:
     // The translated singular label of an entity kind.
     static QString _obtenirNomTypeEntite(TypeEntite type);
 
-    // Nothing closes the dialog while the rollbacks run (Escape included), and it closes once:
-    // a second close would answer its awaiting page twice.
+    // Nothing closes the dialog while the rollbacks run (Escape included).
     void done(int resultat) override;
 
     // Object names, for the keyboard and the tests.
@@ -62,7 +61,6 @@ private:
     QList<JournalModification> _modifications;
     QList<qint64> _selection; // in the order picked
     bool _enCours = false;
-    bool _ferme = false;
 
     QToolButton* _fermer;
     QStackedWidget* _contenu;

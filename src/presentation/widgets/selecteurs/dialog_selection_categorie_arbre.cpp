@@ -44,7 +44,7 @@ void trierParPosition(QList<Categorie>& categories)
 } // namespace
 
 DialogSelectionCategorieArbre::DialogSelectionCategorieArbre(ParametresSelectionCategorie parametres, QWidget* parent)
-    : QDialog(parent),
+    : DialogFermetureUnique(parent),
       _parametres(std::move(parametres)),
       _titre(new QLabel),
       _compte(new QLabel),
@@ -172,14 +172,6 @@ QCoro::Task<std::optional<QVariant>> DialogSelectionCategorieArbre::demander(QWi
         reponse = dialogue->_resultat;
     dialogue->deleteLater();
     co_return reponse;
-}
-
-void DialogSelectionCategorieArbre::done(int resultat)
-{
-    if (_ferme)
-        return;
-    _ferme = true;
-    QDialog::done(resultat);
 }
 
 void DialogSelectionCategorieArbre::_initialiser()

@@ -11,9 +11,9 @@
 //     const std::optional<QVariant> choix = co_await DialogSelectionCategorieArbre::demander(this, parametres);
 //   (the parameters are named first: GCC 12 destroys a braced temporary inside co_await twice)
 #include "entites/categorie.h"
+#include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QSet>
 #include <QVariant>
@@ -41,7 +41,7 @@ struct ParametresSelectionCategorie {
     bool multiple = false;
 };
 
-class DialogSelectionCategorieArbre : public QDialog {
+class DialogSelectionCategorieArbre : public DialogFermetureUnique {
     Q_OBJECT
 public:
     static constexpr int largeur = 600;
@@ -58,9 +58,6 @@ public:
     // chosen id (single mode) or the map {"ids": QList<qint64>, "defaut": qint64} (multiple
     // mode); nothing when it was closed without validating.
     static QCoro::Task<std::optional<QVariant>> demander(QWidget* parent, ParametresSelectionCategorie parametres);
-
-    // A second close (a late click, a second key) is ignored.
-    void done(int resultat) override;
 
     // What validating gave; invalid when closed otherwise.
     QVariant resultat() const { return _resultat; }
@@ -102,7 +99,6 @@ private:
     bool _chargement = true;
     qint64 _idLangue = 1;
     QVariant _resultat;
-    bool _ferme = false;
     // While the tree is rebuilt, its current row says nothing of the choice.
     bool _reconstruction = false;
 
