@@ -15,6 +15,7 @@
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
+#include "services/utils/service_debug.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -190,8 +191,9 @@ QCoro::Task<> DialogImport::_chargerLangues()
         const auto configuration = obtenirInstance<GestionnaireConfiguration>();
         langues = co_await configuration->obtenirLangues();
         idSelectionnee = configuration->lireIdLangueSelectionnee();
-    } catch (...) {
-        // Without the languages the mapping goes on with none: nothing to tell the user.
+    } catch (const std::exception& e) {
+        // Without the languages the mapping goes on with none: the cause goes to the log only.
+        obtenirInstance<ServiceDebug>()->avertissement(QString::fromUtf8(e.what()), QStringLiteral("DialogImport"));
         co_return;
     }
     if (!garde || ferme())
