@@ -1,6 +1,7 @@
 // The category trees built from category lists, damaged ones included: the order by position,
 // a category that is its own parent, parent links in a cycle, the path from the top of the tree
-// down to a category; the category page's stricter tree and its rows updated in place.
+// down to a category; the category page's stricter tree and its rows updated in place; the
+// list a tree reads kept alive by the tree.
 #include "presentation/widgets/navigation/modele_arbre_categories.h"
 
 #include <QSignalSpy>
@@ -23,7 +24,7 @@ Categorie categorie(qint64 id, qint64 parent, qint64 profondeur, qint64 position
 // The tree written as "id(children…)", the virtual root first.
 QString dessin(const NoeudCategorie& n)
 {
-    QString texte = n.cle;
+    QString texte = n.cle();
     if (!n.enfants.empty()) {
         QStringList enfants;
         for (const auto& e : n.enfants)
@@ -56,8 +57,8 @@ TEST(ModeleArbreCategories, ConstructionDepuisDesListesSainesOuEndommagees)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const std::unique_ptr<NoeudCategorie> racine = construireArbreCompact(c.categories, 1);
-        EXPECT_EQ(racine ? dessin(*racine) : QString(), c.attendu);
+        const std::unique_ptr<ArbreCategories> arbre = construireArbreCompact(c.categories, 1);
+        EXPECT_EQ(arbre ? dessin(arbre->racine()) : QString(), c.attendu);
     }
 }
 
@@ -109,8 +110,8 @@ TEST(ModeleArbreCategories, ArbreDeLaPageDesCategories)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const std::unique_ptr<NoeudCategorie> racine = construireArbreCategories(c.categories, 1);
-        EXPECT_EQ(racine ? dessin(*racine) : QString(), c.attendu);
+        const std::unique_ptr<ArbreCategories> arbre = construireArbreCategories(c.categories, 1);
+        EXPECT_EQ(arbre ? dessin(arbre->racine()) : QString(), c.attendu);
     }
 }
 
@@ -155,6 +156,25 @@ TEST(ModeleArbreCategories, DesDonneesDeMemeFormeSontPrisesEnPlaceEtUneAutreForm
     EXPECT_FALSE(modele.actualiserDonnees(*construireArbreCategories(deplace, 1)));
     EXPECT_EQ(modele.indexDeCategorie(6).parent(), modele.indexDeCategorie(5));
     EXPECT_EQ(modele.indexDeCategorie(6).data().toString(), QStringLiteral("Salon"));
+}
+
+// The tree reads the list it was built from: the caller's own copy may change or go, and so
+// may the list of a tree whose payloads the model took.
+TEST(ModeleArbreCategories, LeModeleLitSaPropreListe)
+{
+    QList<Categorie> liste{categorie(2, 1, 1), categorie(5, 2, 2)};
+    ModeleArbreCategories modele(construireArbreCategories(liste, 1));
+    liste[1].traductions.inserer(1, CategorieLang{.idCategorie = 5, .idLangue = 1, .nom = QStringLiteral("Cuisine")});
+    liste.clear();
+    EXPECT_EQ(modele.indexDeCategorie(5).data().toString(), QStringLiteral("C5"));
+
+    {
+        QList<Categorie> renomme{categorie(2, 1, 1), categorie(5, 2, 2)};
+        renomme[1].traductions.inserer(1, CategorieLang{.idCategorie = 5, .idLangue = 1, .nom = QStringLiteral("Salon")});
+        EXPECT_TRUE(modele.actualiserDonnees(*construireArbreCategories(renomme, 1)));
+    }
+    EXPECT_EQ(modele.indexDeCategorie(5).data().toString(), QStringLiteral("Salon"));
+    EXPECT_EQ(modele.indexDeCategorie(2).data().toString(), QStringLiteral("C2"));
 }
 
 } // namespace

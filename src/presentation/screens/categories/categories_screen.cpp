@@ -499,15 +499,15 @@ QString CategoriesScreen::cleArbre(int generation, const QList<Categorie>& categ
 
 void CategoriesScreen::_afficherArbre(const QList<Categorie>& categories)
 {
-    std::unique_ptr<NoeudCategorie> racine = construireArbreCategories(categories, idLangueAffichee());
-    if (!racine) {
+    std::unique_ptr<ArbreCategories> arbre = construireArbreCategories(categories, idLangueAffichee());
+    if (!arbre) {
         _afficherEtatVide();
         return;
     }
     _categoriesAffichees = categories;
     const QString cle = cleArbre(_generationArbre, categories);
     // The same tree: its rows show the new data, expansion, current node and focus stay.
-    if (_modele && cle == _cleArbre && _modele->actualiserDonnees(*racine)) {
+    if (_modele && cle == _cleArbre && _modele->actualiserDonnees(*arbre)) {
         _corps->setCurrentWidget(_vue);
         return;
     }
@@ -517,7 +517,7 @@ void CategoriesScreen::_afficherArbre(const QList<Categorie>& categories)
             ? std::optional<qint64>(_vue->currentIndex().data(ModeleArbreCategories::RoleIdCategorie).toLongLong())
             : std::nullopt;
     ModeleArbreCategories* ancien = _modele;
-    _modele = new ModeleArbreCategories(std::move(racine), this);
+    _modele = new ModeleArbreCategories(std::move(arbre), this);
     _vue->setModel(_modele);
     delete ancien;
     _cleArbre = cle;
@@ -555,7 +555,7 @@ void CategoriesScreen::_restaurerExpansion(const QSet<qint64>& ids)
     while (!pile.empty()) {
         const QModelIndex index = pile.back();
         pile.pop_back();
-        const Categorie& c = _modele->donneesDe(index).categorie;
+        const Categorie& c = _modele->donneesDe(index).categorie();
         if (c.niveauProfondeur == 1 || ids.contains(c.idCategorie))
             _vue->expand(index);
         for (int i = _modele->rowCount(index) - 1; i >= 0; --i)
@@ -575,7 +575,7 @@ void CategoriesScreen::_sauvegarderEtatExpansion()
         const QModelIndex index = pile.back();
         pile.pop_back();
         if (_vue->isExpanded(index))
-            _idsEtendusSauvegardes.insert(_modele->donneesDe(index).categorie.idCategorie);
+            _idsEtendusSauvegardes.insert(_modele->donneesDe(index).categorie().idCategorie);
         for (int i = 0; i < _modele->rowCount(index); ++i)
             pile.push_back(_modele->index(i, 0, index));
     }

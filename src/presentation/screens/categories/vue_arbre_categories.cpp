@@ -133,7 +133,7 @@ public:
     {
         const auto* modele = static_cast<const ModeleArbreCategories*>(index.model());
         const CategorieTreeNode& noeud = modele->donneesDe(index);
-        const Categorie& categorie = noeud.categorie;
+        const Categorie& categorie = noeud.categorie();
         if (categorie.niveauProfondeur == 0 && categorie.idCategorie == 0)
             return;
         const qint64 id = categorie.idCategorie;
@@ -176,9 +176,9 @@ public:
                 .adjusted(0, VueArbreCategories::hauteurLigne / 2, 0, 0)
                 .contains(evenement->pos()))
             texte = traduire(QStringLiteral("commun.produits_count"),
-                             {{QStringLiteral("count"), static_cast<int>(noeud.categorie.nombreProduits)}});
+                             {{QStringLiteral("count"), static_cast<int>(noeud.categorie().nombreProduits)}});
         else
-            texte = noeud.nom;
+            texte = noeud.nom();
         QToolTip::showText(evenement->globalPos(), texte, vue);
         return true;
     }
@@ -187,7 +187,7 @@ private:
     void _dessinerNom(QPainter& p, const QStyleOptionViewItem& option, const QRect& r, const CategorieTreeNode& noeud,
                       bool survolee) const
     {
-        const Categorie& c = noeud.categorie;
+        const Categorie& c = noeud.categorie();
         const QRect image = VueArbreCategories::rectangleZone(r, ZoneNoeud::image);
         VignettesCategories::peindre(p, image, _vue->vignettes()->vignette(c), survolee);
         const QRect zoneNom = VueArbreCategories::rectangleZone(r, ZoneNoeud::nom);
@@ -195,7 +195,7 @@ private:
         const QFont petite = policeDe(option.font, 11);
         const QString diese = QStringLiteral("#") + QString::number(c.idCategorie);
         const int largeurDiese = QFontMetrics(petite).horizontalAdvance(diese) + 6;
-        const QString nom = QFontMetrics(police).elidedText(noeud.nom, Qt::ElideRight,
+        const QString nom = QFontMetrics(police).elidedText(noeud.nom(), Qt::ElideRight,
                                                             std::max(0, zoneNom.width() - largeurDiese));
         p.setFont(police);
         p.setPen(!c.active ? grisTexteNoeud : survolee ? bleuNomSurvole : QColor(Qt::black));
@@ -209,7 +209,7 @@ private:
     void _dessinerDescription(QPainter& p, const QStyleOptionViewItem& option, const QRect& r,
                               const CategorieTreeNode& noeud, bool survolee) const
     {
-        const qint64 id = noeud.categorie.idCategorie;
+        const qint64 id = noeud.categorie().idCategorie;
         const QRect boite = VueArbreCategories::rectangleZone(r, ZoneNoeud::description);
         QPainterPath forme;
         forme.addRoundedRect(QRectF(boite).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -220,7 +220,7 @@ private:
                        HelperScreen::genererCleCellule(TypeEntite::categorie, id, QStringLiteral("description")), 6);
         const std::optional<QString> remplacee =
             _vue->rappels().descriptionRemplacee ? _vue->rappels().descriptionRemplacee(id) : std::nullopt;
-        const QString texte = HelperTexte::nettoyerHtml(remplacee.value_or(noeud.description));
+        const QString texte = HelperTexte::nettoyerHtml(remplacee.value_or(noeud.description()));
         const QRect icone(boite.right() - 22, boite.center().y() - 8, 16, 16);
         Pictogrammes::icone(Pictogramme::modifier, survolee ? bleuPage : grisVideNoeud).paint(&p, icone);
         const QRect zoneTexte = boite.adjusted(8, 2, -28, -2);
@@ -242,11 +242,11 @@ private:
     void _dessinerSeo(QPainter& p, const QStyleOptionViewItem& option, const QRect& r, const CategorieTreeNode& noeud) const
     {
         const QList<BadgeSeo> badges{
-            {ZoneNoeud::urlReecrite, QStringLiteral("URL"), noeud.urlReecrite, "urlReecrite"},
-            {ZoneNoeud::metaTitre, traduire(QStringLiteral("commun.colonnes.meta_titre")), noeud.metaTitre, "metaTitre"},
-            {ZoneNoeud::metaDescription, traduire(QStringLiteral("commun.colonnes.meta_description")), noeud.metaDescription,
+            {ZoneNoeud::urlReecrite, QStringLiteral("URL"), noeud.urlReecrite(), "urlReecrite"},
+            {ZoneNoeud::metaTitre, traduire(QStringLiteral("commun.colonnes.meta_titre")), noeud.metaTitre(), "metaTitre"},
+            {ZoneNoeud::metaDescription, traduire(QStringLiteral("commun.colonnes.meta_description")), noeud.metaDescription(),
              "metaDescription"},
-            {ZoneNoeud::metaMotsCles, traduire(QStringLiteral("commun.colonnes.meta_mots_cles")), noeud.metaMotsCles,
+            {ZoneNoeud::metaMotsCles, traduire(QStringLiteral("commun.colonnes.meta_mots_cles")), noeud.metaMotsCles(),
              "metaMotsCles"}};
         const QFont libelle = policeDe(option.font, 8, QFont::DemiBold);
         QFont valeur = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -265,7 +265,7 @@ private:
             p.setPen(QPen(grisBordureNoeud, 1));
             p.drawPath(forme);
             dessinerMarque(p, QRectF(boite).adjusted(0.5, 0.5, -0.5, -0.5), _vue->marques(),
-                           HelperScreen::genererCleCellule(TypeEntite::categorie, noeud.categorie.idCategorie,
+                           HelperScreen::genererCleCellule(TypeEntite::categorie, noeud.categorie().idCategorie,
                                                            QString::fromLatin1(badge.champ)),
                            4);
             p.setFont(valeur);

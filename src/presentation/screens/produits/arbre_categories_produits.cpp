@@ -190,8 +190,8 @@ void ArbreCategoriesProduits::_appliquerEtat(const CategorieState& etat)
 
 void ArbreCategoriesProduits::_afficherArbre(const QList<Categorie>& categories, bool nouvelleVersion)
 {
-    std::unique_ptr<NoeudCategorie> racine = construireArbreCompact(categories, _rappels.idLangue ? _rappels.idLangue() : 1);
-    if (!racine) {
+    std::unique_ptr<ArbreCategories> arbre = construireArbreCompact(categories, _rappels.idLangue ? _rappels.idLangue() : 1);
+    if (!arbre) {
         _cleMessage = QStringLiteral("categories.aucune_categorie");
         _message->setText(traduire(*_cleMessage));
         _pile->setCurrentWidget(_message);
@@ -220,7 +220,7 @@ void ArbreCategoriesProduits::_afficherArbre(const QList<Categorie>& categories,
         }
     }
     auto* ancien = _modele.data();
-    _modele = new ModeleArbreCategories(std::move(racine), _vue);
+    _modele = new ModeleArbreCategories(std::move(arbre), _vue);
     _vue->setModel(_modele);
     delete ancien;
     ++_generation;

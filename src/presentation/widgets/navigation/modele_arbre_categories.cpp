@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -19,223 +20,324 @@ const CategorieLang* traductionDe(const Categorie& c, qint64 idLangue)
     return nullptr;
 }
 
-// The category and its name in `idLangue`, written in place in the node.
-void remplirNoeudCompact(CategorieTreeNode& d, const Categorie& c, qint64 idLangue)
-{
-    d.categorie = c;
-    const CategorieLang* t = traductionDe(c, idLangue);
-    d.nom = t ? t->nom : c.lireNom(idLangue);
-}
+const QString texteAbsentNoeud;
 
-// The category and every text of its row in `idLangue`, the translation looked up once and
-// read in place (the same texts, fallbacks included, as the category's own readers give).
-void remplirNoeudComplet(CategorieTreeNode& d, const Categorie& c, qint64 idLangue)
-{
-    d.categorie = c;
-    if (const CategorieLang* t = traductionDe(c, idLangue)) {
-        d.nom = t->nom;
-        d.description = t->description;
-        d.urlReecrite = t->urlReecrite;
-        d.metaTitre = t->metaTitre;
-        d.metaDescription = t->metaDescription;
-        d.metaMotsCles = t->metaMotsCles;
-        return;
-    }
-    d.nom = c.lireNom(idLangue);
-    d.urlReecrite = c.lireUrlReecrite(idLangue);
-}
+// How many categories ahead the list's walk asks for their texts.
+constexpr std::size_t avanceLectureCategories = 8;
 
-std::unique_ptr<NoeudCategorie> nouveauNoeud(const Categorie& c, NoeudCategorie* parent)
-{
-    auto noeud = std::make_unique<NoeudCategorie>();
-    noeud->cle = QString::number(c.idCategorie);
-    noeud->parent = parent;
-    return noeud;
-}
-
-// The virtual root: a category made for the purpose, never drawn.
-std::unique_ptr<NoeudCategorie> racineVirtuelle()
-{
-    Categorie c;
-    c.nright = 999;
-    c.active = true;
-    c.idBoutiqueDefaut = 1;
-    c.dateAjout = DateHeure::maintenant();
-    c.dateMiseAJour = c.dateAjout;
-    auto racine = std::make_unique<NoeudCategorie>();
-    racine->cle = cleRacineVirtuelle;
-    racine->donnees = CategorieTreeNode{.categorie = c, .nom = QStringLiteral("Racine Virtuelle")};
-    return racine;
-}
-
-using GroupeEnfants = QList<const Categorie*>;
-
-// Takes the id as seen: false when it was already (one lookup, not two).
-bool premiereVisite(QSet<qint64>& vus, qint64 id)
-{
-    const qsizetype avant = vus.size();
-    vus.insert(id);
-    return vus.size() != avant;
-}
-
-// In position order (stable: equal positions keep the list's order). A shop's list usually
-// comes ordered already: then it is only checked.
-void trierParPosition(GroupeEnfants& groupe)
-{
-    const auto avant = [](const Categorie* a, const Categorie* b) { return a->position < b->position; };
-    if (!std::is_sorted(groupe.cbegin(), groupe.cend(), avant))
-        std::stable_sort(groupe.begin(), groupe.end(), avant);
-}
-
-// The categories grouped by parent id, each group sorted once, and those of depth 1 in order.
-// A category whose parent is itself is not its own child.
-struct EnfantsParParent {
-    explicit EnfantsParParent(const QList<Categorie>& categories)
+// The list read once, in its order: the walks that build a tree then read only these arrays,
+// not the categories (far apart in memory). Each distinct id gets a number; the children of
+// each number (by parent link; a category whose parent is itself is not its own child) stand
+// side by side, in position order.
+struct ListeCategoriesIndexee {
+    ListeCategoriesIndexee(const QList<Categorie>& categories, qint64 idLangue)
     {
-        for (const Categorie& c : categories) {
-            if (c.idParent != c.idCategorie)
-                groupes[c.idParent].append(&c);
+        const auto nombre = static_cast<std::size_t>(categories.size());
+        fiches.reserve(nombre);
+        numeroDe.reserve(nombre);
+        std::vector<int> numeroParent;
+        numeroParent.reserve(nombre);
+        std::vector<qint64> rangs;
+        rangs.reserve(nombre);
+        // Numbers stored plus one: a new entry reads 0 (one lookup, not two).
+        QHash<qint64, int> numeros;
+        numeros.reserve(categories.size() * 2);
+        const auto numeroDId = [this, &numeros](qint64 id) {
+            int& numero = numeros[id];
+            if (numero == 0)
+                numero = ++nombreIds;
+            return numero - 1;
+        };
+        const Categorie* debutListe = categories.constData();
+        for (std::size_t position = 0; position < nombre; ++position) {
+            // Each category's texts lie in a block of their own, away from the list: asked for
+            // a few categories ahead, they are there when their turn comes.
+            if (position + avanceLectureCategories < nombre)
+                __builtin_prefetch(debutListe[position + avanceLectureCategories].traductions.entrees().constData());
+            const Categorie& c = debutListe[position];
             if (c.niveauProfondeur == 1)
-                premierNiveau.append(&c);
+                premierNiveau.push_back(static_cast<int>(position));
+            fiches.emplace_back(&c, traductionDe(c, idLangue), idLangue);
+            numeroDe.push_back(numeroDId(c.idCategorie));
+            numeroParent.push_back(c.idParent == c.idCategorie ? -1 : numeroDId(c.idParent));
+            rangs.push_back(c.position);
         }
-        for (GroupeEnfants& groupe : groupes)
-            trierParPosition(groupe);
-        trierParPosition(premierNiveau);
+        debutGroupe.assign(static_cast<std::size_t>(nombreIds) + 1, 0);
+        for (const int parent : numeroParent) {
+            if (parent >= 0)
+                ++debutGroupe[static_cast<std::size_t>(parent) + 1];
+        }
+        for (std::size_t i = 1; i < debutGroupe.size(); ++i)
+            debutGroupe[i] += debutGroupe[i - 1];
+        enfants.resize(static_cast<std::size_t>(debutGroupe.back()));
+        std::vector<int> remplis(debutGroupe.begin(), debutGroupe.end() - 1);
+        for (std::size_t position = 0; position < nombre; ++position) {
+            if (const int parent = numeroParent[position]; parent >= 0)
+                enfants[static_cast<std::size_t>(remplis[static_cast<std::size_t>(parent)]++)] = static_cast<int>(position);
+        }
+        // Stable: equal positions keep the list's order. A shop's list usually comes ordered
+        // already: then each group is only checked.
+        const auto avant = [&rangs](int a, int b) {
+            return rangs[static_cast<std::size_t>(a)] < rangs[static_cast<std::size_t>(b)];
+        };
+        const auto trier = [&avant](auto debut, auto fin) {
+            if (!std::is_sorted(debut, fin, avant))
+                std::stable_sort(debut, fin, avant);
+        };
+        for (int n = 0; n < nombreIds; ++n)
+            trier(enfants.begin() + debutGroupe[static_cast<std::size_t>(n)],
+                  enfants.begin() + debutGroupe[static_cast<std::size_t>(n) + 1]);
+        trier(premierNiveau.begin(), premierNiveau.end());
     }
 
-    // The children of `id`, none when it has none (valid while the groups live).
-    const GroupeEnfants* de(qint64 id) const
+    // The list positions of the children of the category at `position`.
+    std::span<const int> enfantsDe(int position) const
     {
-        const auto it = groupes.constFind(id);
-        return it == groupes.constEnd() ? nullptr : &*it;
+        const auto numero = static_cast<std::size_t>(numeroDe[static_cast<std::size_t>(position)]);
+        return std::span<const int>(enfants).subspan(static_cast<std::size_t>(debutGroupe[numero]),
+                                                     static_cast<std::size_t>(debutGroupe[numero + 1] - debutGroupe[numero]));
     }
 
-    QHash<qint64, GroupeEnfants> groupes;
-    GroupeEnfants premierNiveau;
+    // Per list position.
+    std::vector<CategorieTreeNode> fiches;
+    std::vector<int> numeroDe;
+    // The positions of depth 1, in position order.
+    std::vector<int> premierNiveau;
+    int nombreIds = 0;
+    std::vector<int> debutGroupe; // per number, then the end
+    std::vector<int> enfants;
 };
 
-// Builds the node of `categorie` and its descendants. `surBranche` holds the ids of the
-// ancestors being built: a child already on the branch closes a cycle and is left out.
-std::unique_ptr<NoeudCategorie> construireNoeudRecursifCompact(const Categorie& categorie, const EnfantsParParent& enfants,
-                                                               qint64 idLangue, QSet<qint64>& surBranche,
-                                                               NoeudCategorie* parent)
-{
-    auto noeud = nouveauNoeud(categorie, parent);
-    remplirNoeudCompact(noeud->donnees, categorie, idLangue);
-    const GroupeEnfants* groupe = enfants.de(categorie.idCategorie);
-    if (!groupe)
-        return noeud;
-    surBranche.insert(categorie.idCategorie);
-    noeud->enfants.reserve(static_cast<std::size_t>(groupe->size()));
-    for (const Categorie* enfant : *groupe) {
-        if (surBranche.contains(enfant->idCategorie))
-            continue;
-        noeud->enfants.push_back(construireNoeudRecursifCompact(*enfant, enfants, idLangue, surBranche, noeud.get()));
+// The nodes of a tree in the order its walk meets them, the virtual root first, and the place
+// of each one's parent.
+struct PlacementNoeudsCategories {
+    explicit PlacementNoeudsCategories(std::size_t prevus)
+    {
+        noeuds.reserve(prevus + 1);
+        parents.reserve(prevus + 1);
+        noeuds.emplace_back();
+        parents.push_back(-1);
     }
-    surBranche.remove(categorie.idCategorie);
-    return noeud;
+
+    // The place of the new node.
+    int placer(const CategorieTreeNode& donnees, int parent)
+    {
+        noeuds.push_back({.donnees = donnees});
+        parents.push_back(parent);
+        return static_cast<int>(noeuds.size()) - 1;
+    }
+
+    std::vector<NoeudCategorie> noeuds;
+    std::vector<int> parents;
+};
+
+// Places the category at `position` and its descendants under `parent`. `surBranche` marks the
+// ids of the ancestors being placed: a child already on the branch closes a cycle and is left out.
+void placerRecursifCompact(int position, int parent, const ListeCategoriesIndexee& liste, std::vector<char>& surBranche,
+                           PlacementNoeudsCategories& placement)
+{
+    const int place = placement.placer(liste.fiches[static_cast<std::size_t>(position)], parent);
+    const std::span<const int> groupe = liste.enfantsDe(position);
+    if (groupe.empty())
+        return;
+    char& marque = surBranche[static_cast<std::size_t>(liste.numeroDe[static_cast<std::size_t>(position)])];
+    marque = 1;
+    for (const int enfant : groupe) {
+        if (!surBranche[static_cast<std::size_t>(liste.numeroDe[static_cast<std::size_t>(enfant)])])
+            placerRecursifCompact(enfant, place, liste, surBranche, placement);
+    }
+    marque = 0;
 }
 
 } // namespace
 
-std::unique_ptr<NoeudCategorie> construireArbreCompact(const QList<Categorie>& categories, qint64 idLangue)
+CategorieTreeNode::CategorieTreeNode(const Categorie* categorie, const CategorieLang* traduction, qint64 idLangue)
+    : _categorie(categorie), _traduction(traduction), _idLangue(idLangue), _idCategorie(categorie->idCategorie),
+      _nombreProduits(categorie->nombreProduits), _niveauProfondeur(categorie->niveauProfondeur), _active(categorie->active)
+{
+}
+
+QString CategorieTreeNode::nom() const
+{
+    return _traduction ? _traduction->nom : _categorie->lireNom(_idLangue);
+}
+
+QString CategorieTreeNode::urlReecrite() const
+{
+    return _traduction ? _traduction->urlReecrite : _categorie->lireUrlReecrite(_idLangue);
+}
+
+const QString& CategorieTreeNode::description() const
+{
+    return _traduction ? _traduction->description : texteAbsentNoeud;
+}
+
+const QString& CategorieTreeNode::metaTitre() const
+{
+    return _traduction ? _traduction->metaTitre : texteAbsentNoeud;
+}
+
+const QString& CategorieTreeNode::metaDescription() const
+{
+    return _traduction ? _traduction->metaDescription : texteAbsentNoeud;
+}
+
+const QString& CategorieTreeNode::metaMotsCles() const
+{
+    return _traduction ? _traduction->metaMotsCles : texteAbsentNoeud;
+}
+
+void CategorieTreeNode::annoncerLecture() const
+{
+    if (!_traduction)
+        return;
+    const CategorieLang& t = *_traduction;
+    for (const QString* texte : {&t.nom, &t.description, &t.urlReecrite, &t.metaTitre, &t.metaDescription, &t.metaMotsCles})
+        __builtin_prefetch(texte->constData());
+}
+
+void CategorieTreeNode::annoncerTraduction() const
+{
+    if (!_traduction)
+        return;
+    const auto* debut = reinterpret_cast<const char*>(_traduction);
+    for (std::size_t octet = 0; octet < sizeof(CategorieLang); octet += 64)
+        __builtin_prefetch(debut + octet);
+}
+
+QString NoeudCategorie::cle() const
+{
+    return parent ? QString::number(donnees.idCategorie()) : cleRacineVirtuelle;
+}
+
+ArbreCategories::ArbreCategories(QList<Categorie> categories, qint64 idLangue, std::vector<NoeudCategorie> noeuds,
+                                 const std::vector<int>& parents)
+    : _categories(std::move(categories)), _noeuds(std::move(noeuds))
+{
+    // The virtual root: a category made for the purpose, never drawn.
+    _categorieRacine.nright = 999;
+    _categorieRacine.active = true;
+    _categorieRacine.idBoutiqueDefaut = 1;
+    _categorieRacine.dateAjout = DateHeure::maintenant();
+    _categorieRacine.dateMiseAJour = _categorieRacine.dateAjout;
+    _texteRacine.nom = QStringLiteral("Racine Virtuelle");
+    _noeuds.front().donnees = CategorieTreeNode(&_categorieRacine, &_texteRacine, idLangue);
+
+    // Each parent's block of children in `_enfants`: counted, then filled in walk order.
+    const std::size_t nombre = _noeuds.size();
+    std::vector<int> debut(nombre + 1, 0);
+    for (std::size_t n = 1; n < nombre; ++n)
+        ++debut[static_cast<std::size_t>(parents[n]) + 1];
+    for (std::size_t n = 1; n <= nombre; ++n)
+        debut[n] += debut[n - 1];
+    _enfants.resize(nombre - 1);
+    std::vector<int> remplis(nombre, 0);
+    NoeudCategorie* base = _noeuds.data();
+    for (std::size_t n = 1; n < nombre; ++n) {
+        const auto p = static_cast<std::size_t>(parents[n]);
+        NoeudCategorie& noeud = base[n];
+        noeud.parent = base + p;
+        noeud.ligne = remplis[p]++;
+        _enfants[static_cast<std::size_t>(debut[p] + noeud.ligne)] = &noeud;
+    }
+    for (std::size_t n = 0; n < nombre; ++n)
+        base[n].enfants = std::span<NoeudCategorie* const>(_enfants.data() + debut[n], static_cast<std::size_t>(remplis[n]));
+}
+
+bool ArbreCategories::reprendreDonnees(ArbreCategories& nouvelle)
+{
+    // The same categories in the same walk order, each under the same parent: the same tree.
+    if (_noeuds.size() != nouvelle._noeuds.size())
+        return false;
+    const NoeudCategorie* base = _noeuds.data();
+    const NoeudCategorie* baseNouvelle = nouvelle._noeuds.data();
+    for (std::size_t i = 1; i < _noeuds.size(); ++i) {
+        const NoeudCategorie& a = _noeuds[i];
+        const NoeudCategorie& b = nouvelle._noeuds[i];
+        if (a.donnees.idCategorie() != b.donnees.idCategorie() || a.parent - base != b.parent - baseNouvelle)
+            return false;
+    }
+    // The root keeps its own payload: the new one's lives in the other tree.
+    for (std::size_t i = 1; i < _noeuds.size(); ++i)
+        _noeuds[i].donnees = nouvelle._noeuds[i].donnees;
+    _categories = std::move(nouvelle._categories);
+    return true;
+}
+
+std::unique_ptr<ArbreCategories> construireArbreCompact(const QList<Categorie>& categories, qint64 idLangue)
 {
     if (categories.isEmpty())
         return nullptr;
-    auto racine = racineVirtuelle();
-    const EnfantsParParent enfants(categories);
-    QSet<qint64> surBranche;
-    for (const Categorie* c : enfants.premierNiveau)
-        racine->enfants.push_back(construireNoeudRecursifCompact(*c, enfants, idLangue, surBranche, racine.get()));
-    return racine;
+    // Shared, not copied: the payloads point into this copy, which the tree keeps.
+    QList<Categorie> copie = categories;
+    const ListeCategoriesIndexee liste(std::as_const(copie), idLangue);
+    PlacementNoeudsCategories placement(liste.fiches.size());
+    std::vector<char> surBranche(static_cast<std::size_t>(liste.nombreIds), 0);
+    for (const int position : liste.premierNiveau)
+        placerRecursifCompact(position, 0, liste, surBranche, placement);
+    return std::make_unique<ArbreCategories>(std::move(copie), idLangue, std::move(placement.noeuds), placement.parents);
 }
 
 namespace {
 
-// Adds under `noeud` the subtree of each of its category's children, by parent link and by
-// position, each id taken once in the whole tree (`vus`), so that damaged links cannot loop
+// Places the descendants of the category at `position` (placed at `place`), by parent link and
+// by position, each id taken once in the whole tree (`vus`), so that damaged links cannot loop
 // or repeat a node.
-void construireSousArbre(NoeudCategorie* noeud, const EnfantsParParent& enfants, qint64 idLangue, QSet<qint64>& vus)
+void placerSousArbre(int position, int place, const ListeCategoriesIndexee& liste, std::vector<char>& vus, PlacementNoeudsCategories& placement)
 {
     // Depth first with an explicit stack: a chain of 20,000 levels does not exhaust the stack.
     struct Ouvert {
-        NoeudCategorie* noeud;
-        const GroupeEnfants* enfants;
-        qsizetype suivant = 0;
+        int place;
+        std::span<const int> enfants;
     };
     std::vector<Ouvert> pile;
-    if (const GroupeEnfants* groupe = enfants.de(noeud->donnees.categorie.idCategorie)) {
-        noeud->enfants.reserve(static_cast<std::size_t>(groupe->size()));
-        pile.push_back({noeud, groupe});
-    }
+    if (const std::span<const int> groupe = liste.enfantsDe(position); !groupe.empty())
+        pile.push_back({place, groupe});
     while (!pile.empty()) {
         Ouvert& haut = pile.back();
-        if (haut.suivant >= haut.enfants->size()) {
+        if (haut.enfants.empty()) {
             pile.pop_back();
             continue;
         }
-        const Categorie* enfant = haut.enfants->at(haut.suivant++);
-        if (!premiereVisite(vus, enfant->idCategorie))
+        const int enfant = haut.enfants.front();
+        haut.enfants = haut.enfants.subspan(1);
+        char& vu = vus[static_cast<std::size_t>(liste.numeroDe[static_cast<std::size_t>(enfant)])];
+        if (vu)
             continue;
-        NoeudCategorie* parent = haut.noeud;
-        parent->enfants.push_back(nouveauNoeud(*enfant, parent));
-        NoeudCategorie* fils = parent->enfants.back().get();
-        remplirNoeudComplet(fils->donnees, *enfant, idLangue);
+        vu = 1;
+        const int fils = placement.placer(liste.fiches[static_cast<std::size_t>(enfant)], haut.place);
         // `haut` is not used past here: the push may move the stack.
-        if (const GroupeEnfants* groupe = enfants.de(enfant->idCategorie)) {
-            fils->enfants.reserve(static_cast<std::size_t>(groupe->size()));
+        if (const std::span<const int> groupe = liste.enfantsDe(enfant); !groupe.empty())
             pile.push_back({fils, groupe});
-        }
     }
 }
 
 } // namespace
 
-std::unique_ptr<NoeudCategorie> construireArbreCategories(const QList<Categorie>& categories, qint64 idLangue)
+std::unique_ptr<ArbreCategories> construireArbreCategories(const QList<Categorie>& categories, qint64 idLangue)
 {
-    const EnfantsParParent enfants(categories);
-    if (enfants.premierNiveau.isEmpty())
+    // Shared, not copied: the payloads point into this copy, which the tree keeps.
+    QList<Categorie> copie = categories;
+    const ListeCategoriesIndexee liste(std::as_const(copie), idLangue);
+    if (liste.premierNiveau.empty())
         return nullptr;
-    auto racine = racineVirtuelle();
-    QSet<qint64> vus;
-    vus.reserve(categories.size());
-    for (const Categorie* c : enfants.premierNiveau)
-        vus.insert(c->idCategorie);
-    racine->enfants.reserve(static_cast<std::size_t>(enfants.premierNiveau.size()));
-    for (const Categorie* c : enfants.premierNiveau) {
-        racine->enfants.push_back(nouveauNoeud(*c, racine.get()));
-        NoeudCategorie* noeud = racine->enfants.back().get();
-        remplirNoeudComplet(noeud->donnees, *c, idLangue);
+    std::vector<char> vus(static_cast<std::size_t>(liste.nombreIds), 0);
+    for (const int position : liste.premierNiveau)
+        vus[static_cast<std::size_t>(liste.numeroDe[static_cast<std::size_t>(position)])] = 1;
+    PlacementNoeudsCategories placement(liste.fiches.size());
+    for (const int position : liste.premierNiveau) {
+        const int place = placement.placer(liste.fiches[static_cast<std::size_t>(position)], 0);
         // Right under the first level, only categories of depth 2.
-        const GroupeEnfants* groupe = enfants.de(c->idCategorie);
-        if (!groupe)
-            continue;
-        for (const Categorie* enfant : *groupe) {
-            if (enfant->niveauProfondeur != 2 || !premiereVisite(vus, enfant->idCategorie))
+        for (const int enfant : liste.enfantsDe(position)) {
+            const CategorieTreeNode& fiche = liste.fiches[static_cast<std::size_t>(enfant)];
+            char& vu = vus[static_cast<std::size_t>(liste.numeroDe[static_cast<std::size_t>(enfant)])];
+            if (fiche.niveauProfondeur() != 2 || vu)
                 continue;
-            noeud->enfants.push_back(nouveauNoeud(*enfant, noeud));
-            NoeudCategorie* fils = noeud->enfants.back().get();
-            remplirNoeudComplet(fils->donnees, *enfant, idLangue);
-            construireSousArbre(fils, enfants, idLangue, vus);
+            vu = 1;
+            placerSousArbre(enfant, placement.placer(fiche, place), liste, vus, placement);
         }
     }
-    return racine;
-}
-
-NoeudCategorie* trouverNoeudParCle(NoeudCategorie* noeud, const QString& cle)
-{
-    std::vector<NoeudCategorie*> pile;
-    if (noeud)
-        pile.push_back(noeud);
-    while (!pile.empty()) {
-        NoeudCategorie* courant = pile.back();
-        pile.pop_back();
-        if (courant->cle == cle)
-            return courant;
-        for (auto it = courant->enfants.rbegin(); it != courant->enfants.rend(); ++it)
-            pile.push_back(it->get());
-    }
-    return nullptr;
+    return std::make_unique<ArbreCategories>(std::move(copie), idLangue, std::move(placement.noeuds), placement.parents);
 }
 
 QList<qint64> cheminVersCategorie(const QList<Categorie>& categories, qint64 idCategorie)
@@ -261,37 +363,26 @@ QList<qint64> cheminVersCategorie(const QList<Categorie>& categories, qint64 idC
     return chemin;
 }
 
-ModeleArbreCategories::ModeleArbreCategories(std::unique_ptr<NoeudCategorie> racine, QObject* parent)
-    : QAbstractItemModel(parent), _racine(std::move(racine))
+ModeleArbreCategories::ModeleArbreCategories(std::unique_ptr<ArbreCategories> arbre, QObject* parent)
+    : QAbstractItemModel(parent), _arbre(std::move(arbre))
 {
-    if (!_racine)
-        return;
-    std::vector<NoeudCategorie*> pile{_racine.get()};
-    while (!pile.empty()) {
-        NoeudCategorie* noeud = pile.back();
-        pile.pop_back();
-        for (std::size_t i = 0; i < noeud->enfants.size(); ++i) {
-            noeud->enfants[i]->ligne = static_cast<int>(i);
-            pile.push_back(noeud->enfants[i].get());
-        }
-    }
 }
 
 void ModeleArbreCategories::_indexerIds() const
 {
     _idsIndexes = true;
-    if (!_racine)
+    if (!_arbre)
         return;
-    std::vector<NoeudCategorie*> pile{_racine.get()};
+    std::vector<NoeudCategorie*> pile{&_arbre->racine()};
     while (!pile.empty()) {
         NoeudCategorie* noeud = pile.back();
         pile.pop_back();
-        if (noeud != _racine.get() && !_parId.contains(noeud->donnees.categorie.idCategorie))
-            _parId.insert(noeud->donnees.categorie.idCategorie, noeud);
+        if (noeud->parent && !_parId.contains(noeud->donnees.idCategorie()))
+            _parId.insert(noeud->donnees.idCategorie(), noeud);
         // Children pushed last first: the walk meets the nodes in reading order, and an id
         // shown twice (the products tree allows it) points to its first node.
         for (auto it = noeud->enfants.rbegin(); it != noeud->enfants.rend(); ++it)
-            pile.push_back(it->get());
+            pile.push_back(*it);
     }
 }
 
@@ -300,7 +391,7 @@ ModeleArbreCategories::~ModeleArbreCategories() = default;
 NoeudCategorie* ModeleArbreCategories::_noeud(const QModelIndex& index) const
 {
     if (!index.isValid())
-        return _racine.get();
+        return _arbre ? &_arbre->racine() : nullptr;
     return static_cast<NoeudCategorie*>(index.internalPointer());
 }
 
@@ -316,7 +407,12 @@ QModelIndex ModeleArbreCategories::index(int row, int column, const QModelIndex&
     NoeudCategorie* p = _noeud(parent);
     if (!p || column != 0 || row < 0 || row >= static_cast<int>(p->enfants.size()))
         return {};
-    return createIndex(row, 0, p->enfants[static_cast<std::size_t>(row)].get());
+    NoeudCategorie* noeud = p->enfants[static_cast<std::size_t>(row)];
+    // A row's index comes before its data, and the next row's soon after.
+    noeud->donnees.annoncerLecture();
+    if (static_cast<std::size_t>(row) + 1 < p->enfants.size())
+        p->enfants[static_cast<std::size_t>(row) + 1]->donnees.annoncerTraduction();
+    return createIndex(row, 0, noeud);
 }
 
 QModelIndex ModeleArbreCategories::parent(const QModelIndex& index) const
@@ -349,27 +445,27 @@ QVariant ModeleArbreCategories::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        return d.nom;
+        return d.nom();
     case RoleIdCategorie:
-        return d.categorie.idCategorie;
+        return d.idCategorie();
     case RoleNombreProduits:
-        return d.categorie.nombreProduits;
+        return d.nombreProduits();
     case RoleActive:
-        return d.categorie.active;
+        return d.active();
     case RolePremierNiveau:
         return n->parent && !n->parent->parent;
     case RoleProfondeur:
-        return d.categorie.niveauProfondeur;
+        return d.niveauProfondeur();
     case RoleDescription:
-        return d.description;
+        return d.description();
     case RoleUrlReecrite:
-        return d.urlReecrite;
+        return d.urlReecrite();
     case RoleMetaTitre:
-        return d.metaTitre;
+        return d.metaTitre();
     case RoleMetaDescription:
-        return d.metaDescription;
+        return d.metaDescription();
     case RoleMetaMotsCles:
-        return d.metaMotsCles;
+        return d.metaMotsCles();
     default:
         return {};
     }
@@ -387,26 +483,16 @@ const CategorieTreeNode& ModeleArbreCategories::donneesDe(const QModelIndex& ind
     return _noeud(index)->donnees;
 }
 
-bool ModeleArbreCategories::actualiserDonnees(const NoeudCategorie& nouvelle)
+bool ModeleArbreCategories::actualiserDonnees(ArbreCategories& nouvelle)
 {
-    // The shapes first, so that a mismatch changes nothing.
-    std::vector<std::pair<const NoeudCategorie*, const NoeudCategorie*>> paires{{_racine.get(), &nouvelle}};
-    for (std::size_t i = 0; i < paires.size(); ++i) {
-        const auto [ancien, neuf] = paires[i];
-        if (!ancien || ancien->cle != neuf->cle || ancien->enfants.size() != neuf->enfants.size())
-            return false;
-        for (std::size_t j = 0; j < neuf->enfants.size(); ++j)
-            paires.emplace_back(ancien->enfants[j].get(), neuf->enfants[j].get());
-    }
-    for (const auto& [ancien, neuf] : paires)
-        const_cast<NoeudCategorie*>(ancien)->donnees = neuf->donnees;
+    if (!_arbre || !_arbre->reprendreDonnees(nouvelle))
+        return false;
     // One announcement per group of siblings.
-    for (const auto& [ancien, neuf] : paires) {
-        if (ancien->enfants.empty())
+    for (NoeudCategorie& noeud : _arbre->noeuds()) {
+        if (noeud.enfants.empty())
             continue;
-        auto* noeud = const_cast<NoeudCategorie*>(ancien);
-        const QModelIndex parent = _indexDe(noeud);
-        Q_EMIT dataChanged(index(0, 0, parent), index(static_cast<int>(noeud->enfants.size()) - 1, 0, parent));
+        const QModelIndex parent = _indexDe(&noeud);
+        Q_EMIT dataChanged(index(0, 0, parent), index(static_cast<int>(noeud.enfants.size()) - 1, 0, parent));
     }
     return true;
 }
