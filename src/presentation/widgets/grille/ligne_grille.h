@@ -69,10 +69,13 @@ public:
 
 private:
     static const QVariant& valeurNulle();
-    // Room for a value per name, made when the first value is set.
+    // Room for a value per name, made when the first value is set: exactly as many as the names
+    // (a resize from empty would round the room up), grown by the names a row adds.
     void _preparerValeurs()
     {
-        if (_valeurs.size() < champs()->taille())
+        if (_valeurs.isEmpty())
+            _valeurs = QList<QVariant>(champs()->taille());
+        else if (_valeurs.size() < champs()->taille())
             _valeurs.resize(champs()->taille());
     }
 
