@@ -1,6 +1,6 @@
 // Rows kept compact: rows built on shared names keep their own values when one of them, or a
 // copy, takes a field the names lack; the model reads every cell right whether a row shares
-// the names or has its own; a column read from outside the rows shows, sorts and refuses
+// the names (with values set, or none yet) or has its own; a column read from outside the rows shows, sorts and refuses
 // edits; a column's width at build never cuts its title.
 #include "fenetre_grille.h"
 
@@ -76,17 +76,23 @@ TEST(LigneGrille, LeModeleLitChaqueCelluleQueLaLigneAitSesNomsOuLesPartage)
     }
     // Built by hand, fields in another order and one missing.
     lignes.append({{"prix", 40.5}, {"id", 4}, {"nom", "Produit 4"}});
+    // On the shared names with nothing set, then one value set by the model; and nothing at all.
+    lignes.append(LigneGrille(noms));
+    lignes.append(LigneGrille(noms));
     ModeleGrille modele(colonnesExemple());
     modele.definirLignes(lignes);
     // A field the names lack, on a row that shares them.
     modele.remplacerValeur(1, "note", "à revoir");
     modele.remplacerValeur(1, "ref", "R-2b");
+    modele.remplacerValeur(4, "ref", "R-5");
 
     const auto lire = [&](int ligne, int colonne) { return modele.data(modele.index(ligne, colonne), Qt::EditRole); };
     const QList<QVariantList> attendu{{1, "Produit 1", "R-1", 10.0},
                                       {2, "Produit 2", "R-2b", 11.0},
                                       {3, "Produit 3", "R-3", 12.0},
-                                      {4, "Produit 4", QVariant(), 40.5}};
+                                      {4, "Produit 4", QVariant(), 40.5},
+                                      {QVariant(), QVariant(), "R-5", QVariant()},
+                                      {QVariant(), QVariant(), QVariant(), QVariant()}};
     for (int r = 0; r < attendu.size(); ++r) {
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(lire(r, c), attendu.at(r).at(c)) << "ligne " << r << ", colonne " << c;
@@ -94,6 +100,9 @@ TEST(LigneGrille, LeModeleLitChaqueCelluleQueLaLigneAitSesNomsOuLesPartage)
     EXPECT_EQ(modele.ligne(1).value("note"), "à revoir");
     EXPECT_FALSE(modele.ligne(0).contains("note"));
     EXPECT_FALSE(modele.ligne(2).contains("note"));
+    EXPECT_EQ(modele.ligne(4).keys(), QStringList{"ref"});
+    EXPECT_TRUE(modele.ligne(5).isEmpty());
+    EXPECT_EQ(modele.ligne(5).champs(), noms.data());
 }
 
 TEST(LigneGrille, UneColonneLueHorsDesLignesSAfficheSeTrieEtNeSEditePas)

@@ -194,6 +194,20 @@ TEST_F(LignesImportTest, UnArretPendantLaQuatriemeLigneLaisseSixLignesEnAttente)
     EXPECT_EQ(recues.size(), 4);
     EXPECT_EQ(statuts().count(StatutImportLigne::succes), 4);
     EXPECT_EQ(statuts().count(StatutImportLigne::enAttente), 6);
+    // The table shows each row's number, and its status as the run left it.
+    const ModeleGrille* modele = grille(DialogImport::nomTableauImport)->modele();
+    const int numero = modele->indiceColonne("numero");
+    const int statut = modele->indiceColonne("statut");
+    const int message = modele->indiceColonne("message");
+    for (int r = 0; r < 10; ++r) {
+        SCOPED_TRACE(r);
+        const bool importee = r < 4;
+        EXPECT_EQ(modele->data(modele->index(r, numero)).toInt(), r + 1);
+        EXPECT_EQ(modele->data(modele->index(r, statut)).toInt(),
+                  static_cast<int>(importee ? StatutImportLigne::succes : StatutImportLigne::enAttente));
+        EXPECT_EQ(modele->data(modele->index(r, statut), Qt::BackgroundRole).isValid(), importee);
+        EXPECT_EQ(modele->data(modele->index(r, message)).toString().isEmpty(), !importee);
+    }
     EXPECT_EQ(terminaisons, 1);
     EXPECT_EQ(texte(DialogImport::nomProgression), traduire("import.termine"));
     EXPECT_EQ(texte(DialogImport::nomPourcentage), "40%");

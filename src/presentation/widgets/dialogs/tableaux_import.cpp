@@ -45,6 +45,13 @@ void peindreTexteImport(QPainter& peintre, const ContexteCellule& contexte, cons
     peintre.drawText(contexte.zone, static_cast<int>(contexte.alignement | Qt::AlignVCenter), coupe);
 }
 
+// The rows of one file usually share their header texts with the mapping: a shared text is
+// recognised without comparing its characters.
+bool memeCleImport(const QString& cle, const QString& colonne)
+{
+    return (cle.constData() == colonne.constData() && cle.size() == colonne.size()) || cle == colonne;
+}
+
 // A mapped cell of the import table, read from the prepared rows when shown. The rows of one
 // file hold their cells in the file's column order: the column's place among a row's cells is
 // taken from the row read before when its header is there, and looked up only otherwise.
@@ -54,7 +61,7 @@ std::function<QVariant(int)> lectureCelluleImport(QList<LigneImport> lignes, QSt
         if (rangee < 0 || rangee >= lignes.size())
             return {};
         const auto& cellules = lignes.at(rangee).donnees.entrees();
-        if (place < 0 || place >= cellules.size() || cellules.at(place).first != colonne) {
+        if (place < 0 || place >= cellules.size() || !memeCleImport(cellules.at(place).first, colonne)) {
             place = -1;
             for (qsizetype c = 0; c < cellules.size(); ++c) {
                 if (cellules.at(c).first == colonne) {
@@ -213,7 +220,11 @@ QList<ColonneGrille> TableauxImport::colonnesImport(const QList<LigneImport>& li
                                                     AnimationStatutImport* animation)
 {
     QList<ColonneGrille> colonnes;
-    colonnes.append(HelperScreen::construireColonne(champNumero, QStringLiteral("#"), {.width = 60}));
+    ColonneGrille numero = HelperScreen::construireColonne(champNumero, QStringLiteral("#"), {.width = 60});
+    numero.lecture = [lignes](int rangee) -> QVariant {
+        return rangee < 0 || rangee >= lignes.size() ? QVariant() : QVariant(lignes.at(rangee).index + 1);
+    };
+    colonnes.append(std::move(numero));
     RenduCellule statut;
     QPointer<AnimationStatutImport> source(animation);
     statut.peindre = [source](QPainter& peintre, const ContexteCellule& contexte) {
@@ -269,14 +280,15 @@ QList<ColonneGrille> TableauxImport::colonnesImport(const QList<LigneImport>& li
 
 QList<LigneGrille> TableauxImport::lignesImport(const QList<LigneImport>& lignes)
 {
-    const auto noms = ChampsLigne::creer({champNumero, champStatut, champMessage});
+    const auto noms = ChampsLigne::creer({champStatut, champMessage});
     QList<LigneGrille> resultat;
     resultat.reserve(lignes.size());
     for (const LigneImport& ligne : lignes) {
         LigneGrille grille(noms);
-        grille.definirA(0, ligne.index + 1);
-        grille.definirA(1, static_cast<int>(ligne.statut));
-        grille.definirA(2, message(ligne));
+        if (ligne.statut != StatutImportLigne::enAttente)
+            grille.definirA(0, static_cast<int>(ligne.statut));
+        if (QString texte = message(ligne); !texte.isEmpty())
+            grille.definirA(1, std::move(texte));
         resultat.append(std::move(grille));
     }
     return resultat;

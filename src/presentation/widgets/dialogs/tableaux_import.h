@@ -73,9 +73,10 @@ public:
     static QList<LigneGrille> lignesApercu(const QList<LigneImport>& lignes, const MappingColonnes& mapping,
                                            const ConfigMappingEntite& config);
 
-    // The import table reads its mapped cells from `lignes` when it shows them (the file's cells
-    // do not change during a run): its rows hold only the number, the status and the message,
-    // built by lignesImport from the same rows in the same order.
+    // The import table reads its row numbers and mapped cells from `lignes` when it shows them
+    // (they do not change during a run): its rows hold only the status and the message, built by
+    // lignesImport from the same rows in the same order. A waiting row holds neither (its status
+    // reads as 0, waiting), so that the table of a run about to start costs no block per row.
     static QList<ColonneGrille> colonnesImport(const QList<LigneImport>& lignes, const MappingColonnes& mapping,
                                                AnimationStatutImport* animation);
     static QList<LigneGrille> lignesImport(const QList<LigneImport>& lignes);

@@ -35,23 +35,26 @@ LigneGrille::LigneGrille(std::initializer_list<std::pair<QString, QVariant>> val
     }
 }
 
-LigneGrille::LigneGrille(QExplicitlySharedDataPointer<const ChampsLigne> champs)
-    : _champs(std::move(champs)), _valeurs(_champs ? _champs->taille() : 0)
+LigneGrille::LigneGrille(QExplicitlySharedDataPointer<const ChampsLigne> champs) : _champs(std::move(champs)) {}
+
+const QVariant& LigneGrille::valeurNulle()
 {
+    static const QVariant nulle;
+    return nulle;
 }
 
 QVariant LigneGrille::value(const QString& champ, const QVariant& defaut) const
 {
     const int position = _champs ? _champs->position(champ) : -1;
-    if (position < 0 || !_valeurs.at(position).isValid())
+    if (position < 0 || !valeurA(position).isValid())
         return defaut;
-    return _valeurs.at(position);
+    return valeurA(position);
 }
 
 bool LigneGrille::contains(const QString& champ) const
 {
     const int position = _champs ? _champs->position(champ) : -1;
-    return position >= 0 && _valeurs.at(position).isValid();
+    return position >= 0 && valeurA(position).isValid();
 }
 
 void LigneGrille::insert(const QString& champ, const QVariant& valeur)
@@ -68,9 +71,8 @@ void LigneGrille::insert(const QString& champ, const QVariant& valeur)
             _champs = QExplicitlySharedDataPointer<const ChampsLigne>(propres);
         }
         position = propres->ajouter(champ);
-        _valeurs.resize(propres->taille());
     }
-    _valeurs[position] = valeur;
+    definirA(position, valeur);
 }
 
 qsizetype LigneGrille::size() const

@@ -1,8 +1,10 @@
 #pragma once
 // One row of a grid: field → value, kept compact. The field names live in a ChampsLigne that
 // the rows of one build share (a grid of 50,000 rows keeps its names once); a row holds only
-// its values, in the order of those names. A row read or written by field name behaves as a
-// map; a grid reads its cells by position, the columns' fields resolved once.
+// its values, in the order of those names, and none until one is set: a grid of rows that are
+// mostly empty (an import table whose rows wait) costs no block per row. A row read or written
+// by field name behaves as a map; a grid reads its cells by position, the columns' fields
+// resolved once.
 //
 //     const auto champs = ChampsLigne::creer({"id", "nom"});
 //     LigneGrille ligne(champs);
@@ -40,7 +42,7 @@ class LigneGrille {
 public:
     LigneGrille() = default;
     LigneGrille(std::initializer_list<std::pair<QString, QVariant>> valeurs);
-    // A row of these fields, each null until set.
+    // A row of these fields, each null until set (its values take room from the first one set).
     explicit LigneGrille(QExplicitlySharedDataPointer<const ChampsLigne> champs);
 
     // As a map: a field without a value (never set, or set to an invalid QVariant) reads as
@@ -55,10 +57,28 @@ public:
     // By place in the row's names (position() of champs()).
     const ChampsLigne* champs() const { return _champs.data(); }
     const QExplicitlySharedDataPointer<const ChampsLigne>& champsPartages() const { return _champs; }
-    const QVariant& valeurA(int position) const { return _valeurs.at(position); }
-    void definirA(int position, QVariant valeur) { _valeurs[position] = std::move(valeur); }
+    const QVariant& valeurA(int position) const
+    {
+        return position < _valeurs.size() ? _valeurs.at(position) : valeurNulle();
+    }
+    void definirA(int position, QVariant valeur)
+    {
+        _preparerValeurs();
+        _valeurs[position] = std::move(valeur);
+    }
 
 private:
+    static const QVariant& valeurNulle();
+    // Room for a value per name, made when the first value is set: exactly as many as the names
+    // (a resize from empty would round the room up), grown by the names a row adds.
+    void _preparerValeurs()
+    {
+        if (_valeurs.isEmpty())
+            _valeurs = QList<QVariant>(champs()->taille());
+        else if (_valeurs.size() < champs()->taille())
+            _valeurs.resize(champs()->taille());
+    }
+
     QExplicitlySharedDataPointer<const ChampsLigne> _champs;
     QList<QVariant> _valeurs;
 };

@@ -19,6 +19,13 @@ ModeleGrille::ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent)
     }
 }
 
+QModelIndex ModeleGrille::index(int rangee, int colonne, const QModelIndex& parent) const
+{
+    if (parent.isValid() || rangee < 0 || rangee >= _lignes.size() || colonne < 0 || colonne >= _colonnes.size())
+        return {};
+    return createIndex(rangee, colonne);
+}
+
 int ModeleGrille::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(_lignes.size());

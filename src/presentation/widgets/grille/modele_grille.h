@@ -34,6 +34,9 @@ public:
 
     explicit ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent = nullptr);
 
+    // The cell's index, its bounds checked here: a view asks for an index per cell drawn, and the
+    // base class would ask the row and column counts through two virtual calls each time.
+    QModelIndex index(int rangee, int colonne, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
