@@ -221,10 +221,13 @@ TEST_F(LignesImportTest, LaLigneEnFocusGardeLeFocusPendantLImport)
     ASSERT_NE(ouvrirDialogue(), nullptr);
     versApercu(marques(12));
     versImport();
-    QTest::mouseClick(principal(), Qt::LeftButton);
     GrilleDonnees* tableau = grille(DialogImport::nomTableauImport);
     QTableView* vue = tableau->vuePrincipale();
     const QModelIndex cinquieme = vue->model()->index(4, 0);
+    // The step is laid out at the next turn of the event loop, as the user sees it.
+    ASSERT_TRUE(attendreQue([&] { return vue->viewport()->rect().contains(vue->visualRect(cinquieme).center()); }));
+    QTest::mouseClick(principal(), Qt::LeftButton);
+    ASSERT_FALSE(vue->hasFocus()) << "the click on the row below is what brings the focus there";
     QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(cinquieme).center());
     ASSERT_TRUE(vue->hasFocus());
     ASSERT_TRUE(attendreQue([&] { return !dialogue->importEnCours(); }));
@@ -296,8 +299,9 @@ TEST_F(LignesImportTest, UnChangementDeLangueTraduitChaqueEtapeSurPlace)
 
     // During a run the focused row keeps the focus and stays current through the change.
     dureeImport = std::chrono::milliseconds(40);
-    QTest::mouseClick(principal(), Qt::LeftButton);
     QTableView* vue = grille(DialogImport::nomTableauImport)->vuePrincipale();
+    ASSERT_TRUE(attendreQue([&] { return vue->viewport()->rect().contains(vue->visualRect(vue->model()->index(4, 0)).center()); }));
+    QTest::mouseClick(principal(), Qt::LeftButton);
     QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(vue->model()->index(4, 0)).center());
     ASSERT_TRUE(vue->hasFocus());
     ASSERT_TRUE(dialogue->importEnCours());
@@ -359,7 +363,10 @@ TEST_F(LignesImportTest, ToutLeParcoursAuClavier)
     ASSERT_TRUE(activer(DialogImport::nomBoutonPrincipal));
     ASSERT_TRUE(attendreQue([&] { return terminaisons == 1 && !dialogue->importEnCours(); }));
     EXPECT_EQ(recues.size(), 2);
-    ASSERT_TRUE(activer(DialogImport::nomBoutonPrincipal));
+    // The button pressed to start is disabled during the run; at its end the keyboard is back on
+    // it, so the next key press finishes.
+    ASSERT_EQ(QApplication::focusWidget(), principal());
+    QTest::keyClick(principal(), Qt::Key_Space);
     ASSERT_TRUE(attendreQue([&] { return page->resultats.size() == 1; }));
     EXPECT_EQ(page->resultats, QList<bool>{true});
 }

@@ -369,7 +369,19 @@ void DialogImport::_actualiserCadre()
         }
     }
     _principal->setText(texte);
+    // While the main button is disabled (rows prepared or sent) the keyboard waits on the button
+    // beside it, which stops a run, rather than wherever the focus chain would drop it; it comes
+    // back to the main button unless the user took it elsewhere meanwhile.
+    if (!actif && _principal->hasFocus()) {
+        _annuler->setFocus();
+        _focusARendre = true;
+    }
     _principal->setEnabled(actif);
+    if (actif && _focusARendre) {
+        _focusARendre = false;
+        if (_annuler->hasFocus())
+            _principal->setFocus();
+    }
     _principal->setStyleSheet(styleBoutonPrincipal(couleur));
     if (rotation) {
         // The spinner takes the icon's place: a blank icon keeps the text where it was.

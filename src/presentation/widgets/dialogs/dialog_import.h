@@ -201,6 +201,7 @@ private:
     QPushButton* _annuler = nullptr;
     QPushButton* _principal = nullptr;
     IndicateurRotatif* _indicateurPrincipal = nullptr;
+    bool _focusARendre = false;   // the main button had the keyboard when it was disabled
 
     // The current step's widgets (owned by `_contenu`).
     QPointer<QScrollArea> _defilementEtape;
