@@ -250,6 +250,11 @@ TEST_P(GrandeDescriptionPageTest, IntacteElleNeChangeRienEtUneLettreTapeeALaFinE
     EXPECT_TRUE(enregistre.endsWith(QStringLiteral("<p>FinZ</p>")));
     EXPECT_EQ(enregistre.count(QStringLiteral("<h2>Partie ")), sections);
     EXPECT_TRUE(enregistre.contains(QStringLiteral("<h2>Partie %1</h2>").arg(sections - 1)));
+    // The change then goes to the shop; the test ends once it has, not with the send half done.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return attendre(env.worker->database()->requete(QStringLiteral(
+                   "SELECT id FROM journal_modifications WHERE statut IN ('enAttente', 'enCours')"))).isEmpty();
+    }, 30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tailles, GrandeDescriptionPageTest, ::testing::Values(qsizetype{300 * 1024}, qsizetype{1024 * 1024}));
