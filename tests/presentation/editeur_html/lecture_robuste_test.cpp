@@ -101,8 +101,9 @@ TEST_F(LectureRobusteTest, UnChevronEcritCommeTexteSeRelitCommeLeNavigateurLeMon
 TEST_F(LectureRobusteTest, UnBalisageHostileSOuvreEnCodeInchangeEnTempsEtMemoireBornes)
 {
     // The bound this test checks, for each text: the editor opens, shown, within 3 s of the
-    // interface thread's CPU and 200 MB of memory above what the process held before.
-    constexpr double tempsMaxMs = 3000;
+    // interface thread's CPU (in the plain build) and 200 MB of memory above what the process
+    // held before.
+    constexpr double tempsMaxMs = 3000.0 * tests::facteurInstrumentation;
     constexpr qint64 memoireMaxKo = 200 * 1024;
     const auto repete = [](const QString& motif, int fois) { return motif.repeated(fois); };
     QString attributs = QStringLiteral("<p");
