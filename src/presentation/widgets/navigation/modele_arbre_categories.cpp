@@ -373,16 +373,11 @@ void ModeleArbreCategories::_indexerIds() const
     _idsIndexes = true;
     if (!_arbre)
         return;
-    std::vector<NoeudCategorie*> pile{&_arbre->racine()};
-    while (!pile.empty()) {
-        NoeudCategorie* noeud = pile.back();
-        pile.pop_back();
-        if (noeud->parent && !_parId.contains(noeud->donnees.idCategorie()))
-            _parId.insert(noeud->donnees.idCategorie(), noeud);
-        // Children pushed last first: the walk meets the nodes in reading order, and an id
-        // shown twice (the products tree allows it) points to its first node.
-        for (auto it = noeud->enfants.rbegin(); it != noeud->enfants.rend(); ++it)
-            pile.push_back(*it);
+    // The nodes lie in reading order, the virtual root first: an id shown twice (the products
+    // tree allows it) points to its first node.
+    for (NoeudCategorie& noeud : _arbre->noeuds().subspan(1)) {
+        if (!_parId.contains(noeud.donnees.idCategorie()))
+            _parId.insert(noeud.donnees.idCategorie(), &noeud);
     }
 }
 
