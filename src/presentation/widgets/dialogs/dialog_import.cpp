@@ -1,5 +1,6 @@
 #include "presentation/widgets/dialogs/dialog_import.h"
 
+#include "config/exceptions.h"
 #include "presentation/widgets/dialogs/couleurs_import.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/taches.h"
@@ -191,9 +192,9 @@ QCoro::Task<> DialogImport::_chargerLangues()
         const auto configuration = obtenirInstance<GestionnaireConfiguration>();
         langues = co_await configuration->obtenirLangues();
         idSelectionnee = configuration->lireIdLangueSelectionnee();
-    } catch (const std::exception& e) {
+    } catch (...) {
         // Without the languages the mapping goes on with none: the cause goes to the log only.
-        obtenirInstance<ServiceDebug>()->avertissement(QString::fromUtf8(e.what()), QStringLiteral("DialogImport"));
+        obtenirInstance<ServiceDebug>()->avertissement(texteErreur(std::current_exception()), QStringLiteral("DialogImport"));
         co_return;
     }
     if (!garde || ferme())
