@@ -8,9 +8,9 @@
 #include "presentation/widgets/dialogs/dialog_options_export.h"
 #include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "services/utils/service_import.h"
+#include "support/depot_fichiers.h"
 
 #include <QFile>
-#include <QMimeData>
 #include <QSettings>
 #include <QTimer>
 
@@ -80,12 +80,7 @@ protected:
         ASSERT_NE(dialogue, nullptr);
         auto* zone = dialogue->findChild<ZoneDepotImport*>();
         ASSERT_NE(zone, nullptr);
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(chemin)});
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
+        deposerFichiers(zone, {chemin});
         auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
         for (int etape = 0; etape < 3; ++etape) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return principal->isEnabled() && principal->isVisible(); }, 15000)) << etape;

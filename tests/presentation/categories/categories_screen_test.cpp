@@ -12,12 +12,12 @@
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/gestionnaire_configuration.h"
+#include "support/depot_fichiers.h"
 #include "support/double_boutique.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QMenu>
-#include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -445,12 +445,7 @@ TEST_F(CategoriesScreenTest, ImporterEnvoieDeuxLignesALaBoutiquePuisRechargeUneF
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogue));
     auto* zone = dialogue->findChild<ZoneDepotImport*>();
     ASSERT_NE(zone, nullptr);
-    QMimeData donnees;
-    donnees.setUrls({QUrl::fromLocalFile(chemin)});
-    QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(zone, &entree);
-    QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(zone, &depot);
+    deposerFichiers(zone, {chemin});
     auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
     // To the preview, to the import step, then the run.
     for (int etape = 0; etape < 3; ++etape) {

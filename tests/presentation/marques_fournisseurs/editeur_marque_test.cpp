@@ -5,12 +5,12 @@
 #include "plateforme/selecteur_fichiers.h"
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
 #include "presentation/widgets/images/zone_image_produit.h"
+#include "support/depot_fichiers.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -79,12 +79,7 @@ protected:
 
     static void deposer(QWidget* zone, const QString& chemin)
     {
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(chemin)});
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
+        deposerFichiers(zone, {chemin});
         QApplication::processEvents();
     }
 
