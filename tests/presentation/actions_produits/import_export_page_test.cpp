@@ -6,9 +6,8 @@
 
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
-#include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "services/utils/service_import.h"
-#include "support/depot_fichiers.h"
+#include "support/parcours_import.h"
 
 #include <QFile>
 #include <QSettings>
@@ -68,7 +67,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return choisi && !menu->isVisible(); }, 3000));
     }
 
-    // The file dropped on the import dialog, then the preview, the import step and the run.
+    // The file dropped on the import dialog, then the preview, the import step, the run, and the
+    // closing button: closed by its button, the page's shortcuts come back.
     void importer(const QString& nom, const QByteArray& contenu)
     {
         const QString chemin = home.filePath(nom);
@@ -78,20 +78,7 @@ protected:
         fichier.close();
         auto* dialogue = this->dialogue<DialogImport>();
         ASSERT_NE(dialogue, nullptr);
-        auto* zone = dialogue->findChild<ZoneDepotImport*>();
-        ASSERT_NE(zone, nullptr);
-        deposerFichiers(zone, {chemin});
-        auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
-        for (int etape = 0; etape < 3; ++etape) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return principal->isEnabled() && principal->isVisible(); }, 15000)) << etape;
-            QTest::mouseClick(principal, Qt::LeftButton);
-            patienter(std::chrono::milliseconds(200));
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->etape() == 2 && !dialogue->importEnCours(); }, 20000));
-        for (const LigneImport& l : dialogue->lignes())
-            EXPECT_NE(l.statut, StatutImportLigne::erreur) << l.erreur.value_or(QString()).toStdString();
-        // Closed by its button: the page's shortcuts come back.
-        QTest::mouseClick(principal, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(importerJusquAuBout(dialogue, chemin));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 5000));
     }
 

@@ -8,11 +8,10 @@
 #include "plateforme/selecteur_fichiers.h"
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
-#include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "presentation/widgets/grille/vue_grille.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_import.h"
-#include "support/depot_fichiers.h"
+#include "support/parcours_import.h"
 
 #include <QFile>
 #include <QSettings>
@@ -82,19 +81,7 @@ protected:
         fichier.close();
         auto* dialogue = dialogueOuvert<DialogImport>();
         ASSERT_NE(dialogue, nullptr);
-        auto* zone = dialogue->findChild<ZoneDepotImport*>();
-        ASSERT_NE(zone, nullptr);
-        deposerFichiers(zone, {chemin});
-        auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
-        for (int etape = 0; etape < 3; ++etape) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return principal->isEnabled() && principal->isVisible(); }, 15000)) << etape;
-            QTest::mouseClick(principal, Qt::LeftButton);
-            patienter(std::chrono::milliseconds(200));
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->etape() == 2 && !dialogue->importEnCours(); }, 20000));
-        for (const LigneImport& l : dialogue->lignes())
-            EXPECT_NE(l.statut, StatutImportLigne::erreur) << l.erreur.value_or(QString()).toStdString();
-        QTest::mouseClick(principal, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(importerJusquAuBout(dialogue, chemin));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 5000));
     }
 
