@@ -6,6 +6,7 @@
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "support/depot_fichiers.h"
+#include "support/selecteur_fichiers_chemins.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,22 +17,6 @@
 
 namespace tests {
 namespace {
-
-// The file dialog, answering with the path the test sets.
-class SelecteurFichiersMarque : public SelecteurFichiers {
-public:
-    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
-    {
-        std::optional<QString> aucun;
-        co_return aucun;
-    }
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
-    {
-        std::optional<QString> reponse = ouverture;
-        co_return reponse;
-    }
-    std::optional<QString> ouverture;
-};
 
 class EditeurMarqueTest : public PagesCatalogueTest {
 protected:
@@ -96,7 +81,7 @@ protected:
     static QLineEdit* nomDe(QWidget* dialogue) { return dialogue->findChild<QLineEdit*>(QStringLiteral("nomMarque")); }
 
     QTemporaryDir dossier;
-    std::shared_ptr<SelecteurFichiersMarque> fichiers = std::make_shared<SelecteurFichiersMarque>();
+    std::shared_ptr<SelecteurFichiersChemins> fichiers = std::make_shared<SelecteurFichiersChemins>();
     QPointer<DialogAjoutMarque> ouvert;
     QList<QVariantMap> resultats;
 };

@@ -12,6 +12,7 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_import.h"
 #include "support/parcours_import.h"
+#include "support/selecteur_fichiers_chemins.h"
 
 #include <QFile>
 #include <QSettings>
@@ -19,21 +20,6 @@
 
 namespace tests {
 namespace {
-
-// Answers the save panel with the path the test sets.
-class SelecteurFichiersCatalogue : public SelecteurFichiers {
-public:
-    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
-    {
-        std::optional<QString> reponse = enregistrement;
-        co_return reponse;
-    }
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
-    {
-        co_return std::nullopt;
-    }
-    std::optional<QString> enregistrement;
-};
 
 class ImportExportCatalogueTest : public ActionsCatalogueTest, public ::testing::WithParamInterface<Sorte> {
 protected:
@@ -96,7 +82,7 @@ protected:
     }
 
     QTemporaryDir dossier;
-    std::shared_ptr<SelecteurFichiersCatalogue> fichiers = std::make_shared<SelecteurFichiersCatalogue>();
+    std::shared_ptr<SelecteurFichiersChemins> fichiers = std::make_shared<SelecteurFichiersChemins>();
 };
 
 TEST_P(ImportExportCatalogueTest, UnImportEnvoieSesLignesALaBoutiqueEtLaGrilleRevientTrieeParId)
