@@ -11,6 +11,7 @@
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "support/double_boutique_prix_speciaux.h"
+#include "support/menu_grille.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -59,35 +60,7 @@ protected:
             QContextMenuEvent evenement(QContextMenuEvent::Mouse, position, v->viewport()->mapToGlobal(position));
             QApplication::sendEvent(v->viewport(), &evenement);
         }
-        QMenu* menu = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    auto* m = qobject_cast<QMenu*>(w);
-                    if (m && m->objectName() == QLatin1String("menuGrille") && m->isVisible())
-                        menu = m;
-                }
-                return menu != nullptr;
-            },
-            5000);
-        return menu;
-    }
-    static QStringList valeursMenu(const QMenu* menu)
-    {
-        QStringList v;
-        for (const QAction* a : menu->actions())
-            v.append(a->data().toString());
-        return v;
-    }
-    static void choisirDansMenu(QMenu* menu, const QString& valeur)
-    {
-        QAction* action = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->data().toString() == valeur)
-                action = a;
-        ASSERT_NE(action, nullptr) << valeur.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        QApplication::processEvents();
+        return menuGrilleAffiche();
     }
 
     template <typename T>
