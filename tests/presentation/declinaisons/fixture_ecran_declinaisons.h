@@ -5,7 +5,6 @@
 // of id − 100 and a weight impact of 0.25; 101 is the default.
 #include "presentation/produits/fixture_page_produits.h"
 
-#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "presentation/screens/declinaisons/ecran_selection_declinaisons.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
@@ -177,24 +176,6 @@ protected:
         QTest::keyClicks(editeur, texte);
         QTest::keyClick(editeur, Qt::Key_Return);
         QApplication::processEvents();
-    }
-
-    QList<JournalModification> journal() { return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications()); }
-    // The entry of that combination field once it left the pending states.
-    std::optional<JournalModification> entreeFinie(const QString& champ)
-    {
-        std::optional<JournalModification> trouvee;
-        QTest::qWaitFor(
-            [&] {
-                for (const JournalModification& e : journal()) {
-                    if (e.champModifie == champ && e.statut != StatutSynchronisation::enAttente
-                        && e.statut != StatutSynchronisation::enCours)
-                        trouvee = e;
-                }
-                return trouvee.has_value();
-            },
-            8000);
-        return trouvee;
     }
 
     QString texteSnackBar() const

@@ -156,26 +156,6 @@ protected:
         return trouvee;
     }
 
-    QList<JournalModification> journal()
-    {
-        return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications());
-    }
-    // The entry of that field once it left the pending states (8 s at most).
-    std::optional<JournalModification> entreeFinie(const QString& champ)
-    {
-        std::optional<JournalModification> trouvee;
-        QTest::qWaitFor(
-            [&] {
-                for (const JournalModification& e : journal()) {
-                    if (e.champModifie == champ && e.statut != StatutSynchronisation::enAttente
-                        && e.statut != StatutSynchronisation::enCours)
-                        trouvee = e;
-                }
-                return trouvee.has_value();
-            },
-            8000);
-        return trouvee;
-    }
     QList<RequeteRecue> puts(const QString& chemin) const
     {
         QList<RequeteRecue> r;
