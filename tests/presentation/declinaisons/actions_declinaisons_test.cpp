@@ -5,7 +5,6 @@
 // default when it is the product's only one.
 #include "presentation/declinaisons/fixture_ecran_declinaisons.h"
 
-#include "presentation/blocs/attributs_bloc.h"
 #include "presentation/screens/declinaisons/dialog_selection_attributs.h"
 #include "presentation/screens/produits/dialog_prix_speciaux.h"
 #include "presentation/widgets/dialog_confirmation.h"
@@ -105,20 +104,6 @@ protected:
         QApplication::processEvents();
     }
 
-    // The attribute dialog asks its holder for a fresh list, which brings its choice back to
-    // the start: values are chosen once that list came. Called before the dialog opens.
-    void suivreListeAttributs()
-    {
-        gardeAttributs = std::make_unique<QObject>();
-        chargementAttributsVu = false;
-        listeAttributsRecue = false;
-        ecran()->blocs().attributs->ecouter(gardeAttributs.get(), [this](const AttributsState& etat) {
-            if (std::holds_alternative<AttributsChargement>(etat))
-                chargementAttributsVu = true;
-            else if (chargementAttributsVu && std::holds_alternative<AttributsChargees>(etat))
-                listeAttributsRecue = true;
-        });
-    }
     // The shown attribute dialog once its fresh list came.
     DialogSelectionAttributs* dialogueAttributsPret()
     {
@@ -148,9 +133,6 @@ protected:
     }
 
     std::chrono::milliseconds dureeSnackBarsActions{};
-    std::unique_ptr<QObject> gardeAttributs;
-    bool chargementAttributsVu = false;
-    bool listeAttributsRecue = false;
 };
 
 TEST_F(ActionsPageDeclinaisonsTest, LeMenuDeLigneOffreQuatreActionsQuiAgissentSurLaLigneCliquee)

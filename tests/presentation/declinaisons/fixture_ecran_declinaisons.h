@@ -5,6 +5,7 @@
 // of id − 100 and a weight impact of 0.25; 101 is the default.
 #include "presentation/produits/fixture_page_produits.h"
 
+#include "presentation/blocs/attributs_bloc.h"
 #include "presentation/screens/declinaisons/ecran_selection_declinaisons.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
@@ -178,6 +179,21 @@ protected:
         QApplication::processEvents();
     }
 
+    // The attribute dialog asks its holder for a fresh list, which brings its choice back to
+    // the start: values are chosen once that list came. Called before the dialog opens.
+    void suivreListeAttributs()
+    {
+        gardeAttributs = std::make_unique<QObject>();
+        chargementAttributsVu = false;
+        listeAttributsRecue = false;
+        ecran()->blocs().attributs->ecouter(gardeAttributs.get(), [this](const AttributsState& etat) {
+            if (std::holds_alternative<AttributsChargement>(etat))
+                chargementAttributsVu = true;
+            else if (chargementAttributsVu && std::holds_alternative<AttributsChargees>(etat))
+                listeAttributsRecue = true;
+        });
+    }
+
     QString texteSnackBar() const
     {
         const QWidget* snack = HoteSnackBars::pour(ecran() ? static_cast<QWidget*>(ecran()) : page)->snackBarAffichee();
@@ -188,6 +204,10 @@ protected:
             textes.append(l->text());
         return textes.join(' ');
     }
+
+    bool chargementAttributsVu = false;
+    bool listeAttributsRecue = false;
+    std::unique_ptr<QObject> gardeAttributs;
 };
 
 } // namespace tests
