@@ -282,19 +282,11 @@ TEST_F(PageEditeurMarqueTest, UneModificationNEnvoieQueLeChampChangeEtUnLogoReti
     logoDouble(4);
     ouvrirMarques();
 
-    const QModelIndex index = cellule(4, QStringLiteral("name"));
-    ASSERT_TRUE(index.isValid());
-    const QPoint centre = vue()->visualRect(index).center();
-    QContextMenuEvent clic(QContextMenuEvent::Mouse, centre, vue()->viewport()->mapToGlobal(centre));
-    QApplication::sendEvent(vue()->viewport(), &clic);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
-    QAction* modifier = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->data().toString() == QLatin1String("modifier_marque"))
-            modifier = a;
-    ASSERT_NE(modifier, nullptr);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(modifier).center());
+    ASSERT_NO_FATAL_FAILURE(avecMenuLigne(4, [](QMenu* menu) {
+        QAction* modifier = action(menu, QStringLiteral("modifier_marque"));
+        ASSERT_NE(modifier, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(modifier).center());
+    }));
     DialogAjoutMarque* dialogue = attendreDialogue();
     ASSERT_NE(dialogue, nullptr);
     ASSERT_TRUE(dialogue->estModification());
