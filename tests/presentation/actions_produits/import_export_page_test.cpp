@@ -7,6 +7,7 @@
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
 #include "services/utils/service_import.h"
+#include "support/options_export_clavier.h"
 #include "support/parcours_import.h"
 
 #include <QFile>
@@ -141,12 +142,7 @@ TEST_F(ImportExportPageTest, LExportDesProduitsEcritLesProduitsCharges)
     // The options by the keyboard: the current language, then CSV.
     auto* options = dialogue<DialogOptionsExport>();
     ASSERT_NE(options, nullptr);
-    QApplication::setActiveWindow(options);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(options));
-    for (const Qt::Key touche : {Qt::Key_Tab, Qt::Key_Tab})
-        QTest::keyClick(QApplication::focusWidget(), touche);
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("formatCsv"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(choisirCsvAuClavier(options));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
     patienter(std::chrono::milliseconds(200));

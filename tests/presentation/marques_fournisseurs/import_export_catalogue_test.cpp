@@ -11,6 +11,7 @@
 #include "presentation/widgets/grille/vue_grille.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_import.h"
+#include "support/options_export_clavier.h"
 #include "support/parcours_import.h"
 #include "support/selecteur_fichiers_chemins.h"
 
@@ -131,12 +132,7 @@ TEST_P(ImportExportCatalogueTest, UneGrilleFiltreeExporteToutesLesEntitesChargee
     // The options by the keyboard: the current language, then CSV.
     auto* options = dialogueOuvert<DialogOptionsExport>();
     ASSERT_NE(options, nullptr);
-    QApplication::setActiveWindow(options);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(options));
-    for (const Qt::Key touche : {Qt::Key_Tab, Qt::Key_Tab})
-        QTest::keyClick(QApplication::focusWidget(), touche);
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("formatCsv"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(choisirCsvAuClavier(options));
 
     // The export's message ends it: the file is whole.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin) && !texteSnackBar().isEmpty(); }, 10000));
