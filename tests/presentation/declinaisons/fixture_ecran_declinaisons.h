@@ -14,7 +14,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTableView>
 
 namespace tests {
@@ -170,13 +169,7 @@ protected:
         ASSERT_GE(r, 0);
         ASSERT_NO_FATAL_FAILURE(cliquerCellule(r, champ));
         const int c = grille()->modele()->indiceColonne(champ);
-        QTest::keyClick(grille()->vuePourColonne(c), Qt::Key_Return);
-        auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editeur, nullptr) << champ.toStdString();
-        editeur->selectAll();
-        QTest::keyClicks(editeur, texte);
-        QTest::keyClick(editeur, Qt::Key_Return);
-        QApplication::processEvents();
+        remplacerTexteCellule(grille()->vuePourColonne(c), champ, texte);
     }
 
     // The attribute dialog asks its holder for a fresh list, which brings its choice back to

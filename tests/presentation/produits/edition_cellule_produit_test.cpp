@@ -21,7 +21,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 
@@ -86,13 +85,7 @@ protected:
         const QModelIndex index = v->model()->index(r, c);
         v->scrollTo(index);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
-        QTest::keyClick(v, Qt::Key_Return);
-        auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editeur, nullptr) << champ.toStdString();
-        editeur->selectAll();
-        QTest::keyClicks(editeur, texte);
-        QTest::keyClick(editeur, Qt::Key_Return);
-        QApplication::processEvents();
+        remplacerTexteCellule(v, champ, texte);
     }
 
     // The column shown, as the header menu shows it.

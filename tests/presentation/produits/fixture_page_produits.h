@@ -28,6 +28,7 @@
 #include "support/double_boutique_catalogue.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -172,6 +173,19 @@ protected:
     {
         return QTest::qWaitFor([&] { return chargements() > avant && std::holds_alternative<ProduitsCharges>(blocProduits->etat()); },
                                15000);
+    }
+
+    // Enter on the view's current cell opens its editor, the text replaces what it holds, Enter
+    // commits.
+    static void remplacerTexteCellule(QTableView* v, const QString& champ, const QString& texte)
+    {
+        QTest::keyClick(v, Qt::Key_Return);
+        auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editeur, nullptr) << champ.toStdString();
+        editeur->selectAll();
+        QTest::keyClicks(editeur, texte);
+        QTest::keyClick(editeur, Qt::Key_Return);
+        QApplication::processEvents();
     }
 
     QList<JournalModification> journal() { return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications()); }
