@@ -8,6 +8,7 @@
 // timer watches the UI thread (its processor gap at most 50 ms, checked in the full run); and
 // the cost of one row's status change during a run, in a table of 10 rows and of 10,000.
 #include "support_bench.h"
+#include "support/depot_fichiers.h"
 #include "support/ecart_defilement.h"
 
 #include "plateforme/selecteur_fichiers.h"
@@ -22,14 +23,11 @@
 #include "services/utils/service_import.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QElapsedTimer>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTimer>
-#include <QUrl>
 #include <malloc.h>
 
 namespace {
@@ -104,12 +102,7 @@ long long fichierVersApercu(const QString& chemin, const QSet<qint64>& existants
     dialogue->resize(1200, 800);
     dialogue->show();
     auto* zone = dialogue->findChild<ZoneDepotImport*>();
-    QMimeData donnees;
-    donnees.setUrls({QUrl::fromLocalFile(chemin)});
-    QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(zone, &entree);
-    QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(zone, &depot);
+    tests::deposerFichiers(zone, {chemin});
     auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
     long long resultat = -1;
     if (attendreCondition([&] { return principal->isEnabled(); }, 120000)) {

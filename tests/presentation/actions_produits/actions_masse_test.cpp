@@ -33,7 +33,7 @@ protected:
         EXPECT_NE(menu, nullptr);
         if (!menu)
             return nullptr;
-        choisir(menu, "modifier_prix_masse");
+        choisirDansMenu(menu, "modifier_prix_masse");
         return dialogue<DialogActionsMasse>();
     }
     static void cocher(QWidget* d, const char* cle)

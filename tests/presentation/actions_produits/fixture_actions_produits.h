@@ -20,6 +20,7 @@
 #include "services/data_management/service_images_produits.h"
 #include "services/utils/service_navigation_web.h"
 #include "support/double_boutique_prix_speciaux.h"
+#include "support/menu_grille.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -113,40 +114,7 @@ protected:
         const QPoint position = centreCellule(ligne(idProduit, idDeclinaison), "name");
         QContextMenuEvent evenement(QContextMenuEvent::Mouse, position, vue()->viewport()->mapToGlobal(position));
         QApplication::sendEvent(vue()->viewport(), &evenement);
-        QMenu* menu = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    auto* m = qobject_cast<QMenu*>(w);
-                    if (m && m->objectName() == QLatin1String("menuGrille") && m->isVisible())
-                        menu = m;
-                }
-                return menu != nullptr;
-            },
-            5000);
-        return menu;
-    }
-    static QAction* entree(QMenu* menu, const QString& valeur)
-    {
-        for (QAction* a : menu->actions()) {
-            if (a->data().toString() == valeur)
-                return a;
-        }
-        return nullptr;
-    }
-    static QStringList valeurs(QMenu* menu)
-    {
-        QStringList v;
-        for (const QAction* a : menu->actions())
-            v.append(a->data().toString());
-        return v;
-    }
-    static void choisir(QMenu* menu, const QString& valeur)
-    {
-        QAction* action = entree(menu, valeur);
-        ASSERT_NE(action, nullptr) << valeur.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        QApplication::processEvents();
+        return menuGrilleAffiche();
     }
 
     // The shown dialog of that type, once it is there.

@@ -28,7 +28,7 @@ protected:
         EXPECT_NE(menu, nullptr);
         if (!menu)
             return nullptr;
-        choisir(menu, "modifier_images");
+        choisirDansMenu(menu, "modifier_images");
         auto* d = dialogue<DialogImagesProduitWidget>();
         EXPECT_NE(d, nullptr);
         if (d)

@@ -6,11 +6,11 @@
 
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
-#include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "services/utils/service_import.h"
+#include "support/options_export_clavier.h"
+#include "support/parcours_import.h"
 
 #include <QFile>
-#include <QMimeData>
 #include <QSettings>
 #include <QTimer>
 
@@ -68,7 +68,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return choisi && !menu->isVisible(); }, 3000));
     }
 
-    // The file dropped on the import dialog, then the preview, the import step and the run.
+    // The file dropped on the import dialog, then the preview, the import step, the run, and the
+    // closing button: closed by its button, the page's shortcuts come back.
     void importer(const QString& nom, const QByteArray& contenu)
     {
         const QString chemin = home.filePath(nom);
@@ -78,25 +79,7 @@ protected:
         fichier.close();
         auto* dialogue = this->dialogue<DialogImport>();
         ASSERT_NE(dialogue, nullptr);
-        auto* zone = dialogue->findChild<ZoneDepotImport*>();
-        ASSERT_NE(zone, nullptr);
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(chemin)});
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
-        auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
-        for (int etape = 0; etape < 3; ++etape) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return principal->isEnabled() && principal->isVisible(); }, 15000)) << etape;
-            QTest::mouseClick(principal, Qt::LeftButton);
-            patienter(std::chrono::milliseconds(200));
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->etape() == 2 && !dialogue->importEnCours(); }, 20000));
-        for (const LigneImport& l : dialogue->lignes())
-            EXPECT_NE(l.statut, StatutImportLigne::erreur) << l.erreur.value_or(QString()).toStdString();
-        // Closed by its button: the page's shortcuts come back.
-        QTest::mouseClick(principal, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(importerJusquAuBout(dialogue, chemin));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 5000));
     }
 
@@ -159,12 +142,7 @@ TEST_F(ImportExportPageTest, LExportDesProduitsEcritLesProduitsCharges)
     // The options by the keyboard: the current language, then CSV.
     auto* options = dialogue<DialogOptionsExport>();
     ASSERT_NE(options, nullptr);
-    QApplication::setActiveWindow(options);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(options));
-    for (const Qt::Key touche : {Qt::Key_Tab, Qt::Key_Tab})
-        QTest::keyClick(QApplication::focusWidget(), touche);
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("formatCsv"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(choisirCsvAuClavier(options));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
     patienter(std::chrono::milliseconds(200));

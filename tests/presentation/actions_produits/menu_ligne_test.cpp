@@ -46,21 +46,21 @@ TEST_F(MenuLigneTest, LesEntreesSuiventLaSelectionEtUnProduitInactifNeSOuvrePasS
     cliquerLigne(5, Qt::ControlModifier);
     QMenu* menu = clicDroit(1);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(valeurs(menu), (QStringList{"modifier_prix_masse", "activer_desactiver_masse", "changer_categorie_masse", "supprimer"}));
-    EXPECT_EQ(entree(menu, "supprimer")->text(), traduire("produits.menu_supprimer_multiple", {{"count", 3}}));
+    EXPECT_EQ(valeursMenu(menu), (QStringList{"modifier_prix_masse", "activer_desactiver_masse", "changer_categorie_masse", "supprimer"}));
+    EXPECT_EQ(entreeMenu(menu, "supprimer")->text(), traduire("produits.menu_supprimer_multiple", {{"count", 3}}));
     QTest::keyClick(menu, Qt::Key_Escape);
     QApplication::processEvents();
 
     cliquerLigne(4);
     menu = clicDroit(4);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(valeurs(menu), (QStringList{"ouvrir_produit", "modifier_produit", "modifier_images", "gerer_declinaisons",
+    EXPECT_EQ(valeursMenu(menu), (QStringList{"ouvrir_produit", "modifier_produit", "modifier_images", "gerer_declinaisons",
                                           "gerer_prix_speciaux", "supprimer"}));
-    EXPECT_EQ(entree(menu, "supprimer")->text(), traduire("produits.supprimer_produit"));
-    QAction* ouvrirProduit = entree(menu, "ouvrir_produit");
+    EXPECT_EQ(entreeMenu(menu, "supprimer")->text(), traduire("produits.supprimer_produit"));
+    QAction* ouvrirProduit = entreeMenu(menu, "ouvrir_produit");
     EXPECT_FALSE(ouvrirProduit->isEnabled());
     EXPECT_EQ(ouvrirProduit->toolTip(), traduire("messages.entite_inactive_non_accessible"));
-    EXPECT_TRUE(entree(menu, "modifier_produit")->isEnabled());
+    EXPECT_TRUE(entreeMenu(menu, "modifier_produit")->isEnabled());
     QTest::keyClick(menu, Qt::Key_Escape);
 }
 
@@ -98,7 +98,7 @@ TEST_F(MenuLigneTest, LaPageDuProduitOuDeSaDeclinaisonSOuvreDansLeNavigateur)
         cliquerLigne(c.produit, {}, c.declinaison);
         QMenu* menu = clicDroit(c.produit, c.declinaison);
         ASSERT_NE(menu, nullptr);
-        choisir(menu, "ouvrir_produit");
+        choisirDansMenu(menu, "ouvrir_produit");
         ASSERT_TRUE(QTest::qWaitFor([&] { return navigateur.ouvertes.size() > avant; }, 5000));
         ASSERT_EQ(navigateur.ouvertes.size(), avant + 1);
         const QString adresse = navigateur.ouvertes.constLast().toString();
@@ -123,7 +123,7 @@ TEST_F(MenuLigneTest, LEditeurDuProduitNEnvoieQueCeQuiAChange)
         EXPECT_NE(menu, nullptr);
         if (!menu)
             return nullptr;
-        choisir(menu, "modifier_produit");
+        choisirDansMenu(menu, "modifier_produit");
         auto* editeur = dialogue<DialogAjoutProduit>();
         if (editeur)
             EXPECT_TRUE(QTest::qWaitFor([&] { return editeur->idLangueActive().has_value() && !editeur->selecteurTaxe()->enChargement(); },
@@ -176,7 +176,7 @@ TEST_F(MenuLigneTest, SupprimerTroisProduitsSelectionnesLesEnleveDeLaBoutiqueEtD
     // The toolbar's button and the menu's entry lead to the same question.
     QMenu* menu = clicDroit(5);
     ASSERT_NE(menu, nullptr);
-    choisir(menu, "supprimer");
+    choisirDansMenu(menu, "supprimer");
     confirmer();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe("DELETE", "/api/products").size() == 3; }, 15000));

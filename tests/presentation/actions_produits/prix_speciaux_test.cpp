@@ -54,7 +54,7 @@ TEST_F(PrixSpeciauxPageTest, UnPrixDeDixPourcentArriveEnFractionPuisLeBadgeSeMon
     cliquerLigne(1);
     QMenu* menu = clicDroit(1);
     ASSERT_NE(menu, nullptr);
-    choisir(menu, "gerer_prix_speciaux");
+    choisirDansMenu(menu, "gerer_prix_speciaux");
     auto* liste = dialogue<DialogPrixSpeciaux>();
     ASSERT_NE(liste, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !liste->enChargement(); }, 5000));
@@ -85,7 +85,7 @@ TEST_F(PrixSpeciauxPageTest, UnPrixDeDixPourcentArriveEnFractionPuisLeBadgeSeMon
     cliquerLigne(1);
     menu = clicDroit(1);
     ASSERT_NE(menu, nullptr);
-    choisir(menu, "gerer_prix_speciaux");
+    choisirDansMenu(menu, "gerer_prix_speciaux");
     liste = dialogue<DialogPrixSpeciaux>();
     ASSERT_NE(liste, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !liste->enChargement() && liste->prix().size() == 1; }, 5000));
@@ -112,7 +112,7 @@ TEST_F(PrixSpeciauxPageTest, ParLaBaseUnPrixDeDixPourcentEstStockeEnFractionEtSe
     cliquerLigne(1);
     QMenu* menu = clicDroit(1);
     ASSERT_NE(menu, nullptr);
-    choisir(menu, "gerer_prix_speciaux");
+    choisirDansMenu(menu, "gerer_prix_speciaux");
     auto* liste = dialogue<DialogPrixSpeciaux>();
     ASSERT_NE(liste, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !liste->enChargement(); }, 5000));

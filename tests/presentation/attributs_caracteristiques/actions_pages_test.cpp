@@ -14,6 +14,7 @@
 #include "plateforme/selecteur_fichiers.h"
 #include "presentation/widgets/selecteur_couleur.h"
 #include "services/utils/options_export.h"
+#include "support/selecteur_fichiers_chemins.h"
 
 #include <QFile>
 #include <algorithm>
@@ -31,21 +32,6 @@ QString enregistrementNom(const ValeurAttribut& valeur, qint64 idLangue)
             return l.nom;
     return {};
 }
-
-// The file dialog answering with the path the test sets.
-class EnregistrementEssai : public SelecteurFichiers {
-public:
-    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
-    {
-        std::optional<QString> reponse = chemin;
-        co_return reponse;
-    }
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
-    {
-        co_return std::nullopt;
-    }
-    std::optional<QString> chemin;
-};
 
 // The export options answering `reponse` (CSV in the current language unless set), counting
 // the questions.
@@ -492,19 +478,19 @@ TEST_F(ActionsPagesAttributsTest, LExportDesValeursPrendToutesLesValeursMemeAvec
 {
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
-    auto fichiers = std::make_shared<EnregistrementEssai>();
+    auto fichiers = std::make_shared<SelecteurFichiersChemins>();
     auto options = std::make_shared<OptionsCsvEssai>();
     LocalisateurServices::instance().enregistrerSingleton<SelecteurFichiers>(fichiers);
     LocalisateurServices::instance().enregistrerSingleton<DemandeOptionsExport>(options);
-    fichiers->chemin = dossier.filePath(QStringLiteral("valeurs.csv"));
+    fichiers->enregistrement = dossier.filePath(QStringLiteral("valeurs.csv"));
 
     auto* page = montrer<AttributsScreen>(blocAttributs);
     ASSERT_TRUE(attendreChargees(page, 2));
     cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 1, QStringLiteral("Filtrer"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && page->grilleValeurs()->nombreLignes() == 2; }, 8000));
     choisirMenuBandeau(page, QStringLiteral("Valeurs"), QStringLiteral("exporter"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*fichiers->chemin); }, 10000));
-    QFile fichier(*fichiers->chemin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*fichiers->enregistrement); }, 10000));
+    QFile fichier(*fichiers->enregistrement);
     ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
     const QString contenu = QString::fromUtf8(fichier.readAll());
     for (const char* attendu : {"Attribute ID", "S", "M", "Rouge"})
@@ -512,7 +498,7 @@ TEST_F(ActionsPagesAttributsTest, LExportDesValeursPrendToutesLesValeursMemeAvec
     EXPECT_EQ(options->demandes, 1);
 
     // Every value deleted: a warning, no question, no file.
-    QFile::remove(*fichiers->chemin);
+    QFile::remove(*fichiers->enregistrement);
     cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 1, QStringLiteral("Filtrer"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && page->grilleValeurs()->nombreLignes() == 3; }, 8000));
     patienter(std::chrono::milliseconds(300));
@@ -540,7 +526,7 @@ TEST_F(ActionsPagesAttributsTest, LExportDesValeursPrendToutesLesValeursMemeAvec
     choisirMenuBandeau(page, QStringLiteral("Valeurs"), QStringLiteral("exporter"));
     EXPECT_TRUE(attendreSnackBar(traduire(QStringLiteral("attributs.messages.aucune_valeur_exporter"))));
     EXPECT_EQ(options->demandes, 1);
-    EXPECT_FALSE(QFile::exists(*fichiers->chemin));
+    EXPECT_FALSE(QFile::exists(*fichiers->enregistrement));
 }
 
 TEST_F(ActionsPagesAttributsTest, UnRetraitDeBoutiqueParLeServiceWebAvertitEtGardeLesBoutiquesUnAjoutSeVoitTout)
@@ -631,23 +617,23 @@ TEST_F(ActionsPagesAttributsTest, LExportDesGroupesEnToutesLanguesMetLaLangueCho
 {
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
-    auto fichiers = std::make_shared<EnregistrementEssai>();
+    auto fichiers = std::make_shared<SelecteurFichiersChemins>();
     auto options = std::make_shared<OptionsCsvEssai>();
     options->reponse = OptionsExport{ChoixLangueExport::toutesLesLangues, FormatExport::csv};
     LocalisateurServices::instance().enregistrerSingleton<SelecteurFichiers>(fichiers);
     LocalisateurServices::instance().enregistrerSingleton<DemandeOptionsExport>(options);
-    fichiers->chemin = dossier.filePath(QStringLiteral("groupes.csv"));
+    fichiers->enregistrement = dossier.filePath(QStringLiteral("groupes.csv"));
 
     choisirLangue(1);
     auto* page = montrer<AttributsScreen>(blocAttributs);
     ASSERT_TRUE(attendreChargees(page, 2));
     choisirMenuBandeau(page, QStringLiteral("Groupes"), QStringLiteral("exporter"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*fichiers->chemin); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*fichiers->enregistrement); }, 10000));
     EXPECT_TRUE(attendreSnackBar(traduire(QStringLiteral("attributs.messages.groupes_exportes_succes"),
                                           {{"count", 3}, {"format", "Excel/CSV/JSON"}})));
 
     ServiceImport lecture(env.debug, fichiers, std::make_shared<QSettings>());
-    const std::optional<ResultatParsingImport> relu = attendre(lecture.parserFichierDepuisChemin(*fichiers->chemin));
+    const std::optional<ResultatParsingImport> relu = attendre(lecture.parserFichierDepuisChemin(*fichiers->enregistrement));
     ASSERT_TRUE(relu.has_value());
     EXPECT_EQ(relu->colonnes, (QStringList{"Attribute Group ID", "Name *", "Public name", "Attribute type", "Position",
                                           "Name * (EN)", "Public name (EN)"}));

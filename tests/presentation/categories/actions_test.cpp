@@ -19,12 +19,12 @@
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/utils/service_navigation_web.h"
+#include "support/depot_fichiers.h"
 #include "support/double_boutique.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -256,13 +256,7 @@ TEST_F(ActionsCategoriesTest, LEditeurVerifieLaLangueAfficheeEtLesFichiersImage)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.resize(c.taille);
         f.close();
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(chemin)});
-        ZoneImageProduit* zone = editeur()->zoneImage();
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
+        deposerFichiers(editeur()->zoneImage(), {chemin});
         EXPECT_EQ(editeur()->cheminImage() == chemin, c.pris);
         // A file taken is forgotten by the zone's button, for the next case.
         if (editeur()->cheminImage())

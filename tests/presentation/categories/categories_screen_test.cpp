@@ -8,16 +8,15 @@
 #include "entites/langue.h"
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
-#include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "support/double_boutique.h"
+#include "support/parcours_import.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QMenu>
-#include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -443,21 +442,7 @@ TEST_F(CategoriesScreenTest, ImporterEnvoieDeuxLignesALaBoutiquePuisRechargeUneF
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<DialogImport*>() != nullptr; }, 5000));
     auto* dialogue = page->findChild<DialogImport*>();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogue));
-    auto* zone = dialogue->findChild<ZoneDepotImport*>();
-    ASSERT_NE(zone, nullptr);
-    QMimeData donnees;
-    donnees.setUrls({QUrl::fromLocalFile(chemin)});
-    QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(zone, &entree);
-    QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(zone, &depot);
-    auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
-    // To the preview, to the import step, then the run.
-    for (int etape = 0; etape < 3; ++etape) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return principal->isEnabled() && principal->isVisible(); }, 15000)) << etape;
-        QTest::mouseClick(principal, Qt::LeftButton);
-        patienter(std::chrono::milliseconds(200));
-    }
+    ASSERT_NO_FATAL_FAILURE(lancerImport(dialogue, chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe(QStringLiteral("POST"), QStringLiteral("/api/categories")).size() == 2; },
                                 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chargements() == 1 && etatCategoriesCharge(bloc->etat()); }, 20000));

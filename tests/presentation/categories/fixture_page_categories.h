@@ -16,6 +16,7 @@
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 #include "services/utils/options_export.h"
 #include "services/utils/service_import.h"
+#include "support/selecteur_fichiers_chemins.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -48,23 +49,6 @@ public:
 private:
     QWidget* _fenetre;
     QPointer<QWidget> _derniere;
-};
-
-// The file dialogs, answering with the paths the test sets.
-class SelecteurFichiersEssai : public SelecteurFichiers {
-public:
-    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
-    {
-        std::optional<QString> reponse = enregistrement;
-        co_return reponse;
-    }
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
-    {
-        std::optional<QString> reponse = ouverture;
-        co_return reponse;
-    }
-    std::optional<QString> ouverture;
-    std::optional<QString> enregistrement;
 };
 
 // The export options dialog answering CSV in the current language.
@@ -162,7 +146,7 @@ protected:
     QString nom(qint64 id) const { return noeud(id).data().toString(); }
 
     QTemporaryDir dossier;
-    std::shared_ptr<SelecteurFichiersEssai> fichiers = std::make_shared<SelecteurFichiersEssai>();
+    std::shared_ptr<SelecteurFichiersChemins> fichiers = std::make_shared<SelecteurFichiersChemins>();
     std::shared_ptr<OptionsExportEssai> optionsExport = std::make_shared<OptionsExportEssai>();
     Serveur serveur;
     QWidget* fenetre = nullptr;

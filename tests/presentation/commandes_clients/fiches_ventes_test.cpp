@@ -56,6 +56,20 @@ protected:
         return dialogue;
     }
 
+    // The editor opened from the detail, its newsletter switch flipped by Space and confirmed,
+    // then closed.
+    void basculerNewsletter(DetailClientScreen* fiche)
+    {
+        DialogAjoutClient* dialogue = ouvrirEditeur(fiche);
+        ASSERT_NE(dialogue, nullptr);
+        auto* newsletter = dialogue->findChild<InterrupteurFormulaire*>(QStringLiteral("interrupteurNewsletter"));
+        newsletter->setFocus();
+        QTest::keyClick(newsletter, Qt::Key_Space);
+        QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fiche->findChild<DialogAjoutClient*>() || !dialogue->isVisible(); }, 8000))
+            << dialogue->findChild<QLabel*>(QStringLiteral("erreurEmail"))->text().toStdString();
+    }
+
     QList<RequeteRecue> puts() const { return requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/customers")); }
 };
 
@@ -126,14 +140,7 @@ TEST_F(FichesVentesTest, NeChangerQueLaNewsletterEnvoieUnSeulChamp)
         ASSERT_NE(fiche, nullptr);
         const bool avant = fiche->findChild<QLabel*>(QStringLiteral("newsletterClient"))->text() == traduire(QStringLiteral("commun.oui"));
         boutique.viderRequetes();
-        DialogAjoutClient* dialogue = ouvrirEditeur(fiche);
-        ASSERT_NE(dialogue, nullptr);
-        auto* newsletter = dialogue->findChild<InterrupteurFormulaire*>(QStringLiteral("interrupteurNewsletter"));
-        newsletter->setFocus();
-        QTest::keyClick(newsletter, Qt::Key_Space);
-        QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !fiche->findChild<DialogAjoutClient*>() || !dialogue->isVisible(); }, 8000))
-            << dialogue->findChild<QLabel*>(QStringLiteral("erreurEmail"))->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(basculerNewsletter(fiche));
 
         ASSERT_EQ(puts().size(), 1);
         const QString corps = QString::fromUtf8(puts().first().corps);
@@ -237,13 +244,7 @@ TEST_F(FichesVentesTest, NeChangerQueLaNewsletterParLaBaseNeChangeQueCetteColonn
     DetailClientScreen* fiche = ouvrirFicheClient(6);
     ASSERT_NE(fiche, nullptr);
     boutique.viderRequetes();
-    DialogAjoutClient* dialogue = ouvrirEditeur(fiche);
-    ASSERT_NE(dialogue, nullptr);
-    auto* newsletter = dialogue->findChild<InterrupteurFormulaire*>(QStringLiteral("interrupteurNewsletter"));
-    newsletter->setFocus();
-    QTest::keyClick(newsletter, Qt::Key_Space);
-    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fiche->findChild<DialogAjoutClient*>() || !dialogue->isVisible(); }, 8000));
+    ASSERT_NO_FATAL_FAILURE(basculerNewsletter(fiche));
 
     const QList<Ligne> apres = base().lire(lecture);
     ASSERT_EQ(apres.size(), 1);

@@ -5,12 +5,12 @@
 // default when it is the product's only one.
 #include "presentation/declinaisons/fixture_ecran_declinaisons.h"
 
-#include "presentation/blocs/attributs_bloc.h"
 #include "presentation/screens/declinaisons/dialog_selection_attributs.h"
 #include "presentation/screens/produits/dialog_prix_speciaux.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "support/double_boutique_prix_speciaux.h"
+#include "support/menu_grille.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -59,35 +59,7 @@ protected:
             QContextMenuEvent evenement(QContextMenuEvent::Mouse, position, v->viewport()->mapToGlobal(position));
             QApplication::sendEvent(v->viewport(), &evenement);
         }
-        QMenu* menu = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    auto* m = qobject_cast<QMenu*>(w);
-                    if (m && m->objectName() == QLatin1String("menuGrille") && m->isVisible())
-                        menu = m;
-                }
-                return menu != nullptr;
-            },
-            5000);
-        return menu;
-    }
-    static QStringList valeursMenu(const QMenu* menu)
-    {
-        QStringList v;
-        for (const QAction* a : menu->actions())
-            v.append(a->data().toString());
-        return v;
-    }
-    static void choisirDansMenu(QMenu* menu, const QString& valeur)
-    {
-        QAction* action = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->data().toString() == valeur)
-                action = a;
-        ASSERT_NE(action, nullptr) << valeur.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        QApplication::processEvents();
+        return menuGrilleAffiche();
     }
 
     template <typename T>
@@ -132,20 +104,6 @@ protected:
         QApplication::processEvents();
     }
 
-    // The attribute dialog asks its holder for a fresh list, which brings its choice back to
-    // the start: values are chosen once that list came. Called before the dialog opens.
-    void suivreListeAttributs()
-    {
-        gardeAttributs = std::make_unique<QObject>();
-        chargementAttributsVu = false;
-        listeAttributsRecue = false;
-        ecran()->blocs().attributs->ecouter(gardeAttributs.get(), [this](const AttributsState& etat) {
-            if (std::holds_alternative<AttributsChargement>(etat))
-                chargementAttributsVu = true;
-            else if (chargementAttributsVu && std::holds_alternative<AttributsChargees>(etat))
-                listeAttributsRecue = true;
-        });
-    }
     // The shown attribute dialog once its fresh list came.
     DialogSelectionAttributs* dialogueAttributsPret()
     {
@@ -175,9 +133,6 @@ protected:
     }
 
     std::chrono::milliseconds dureeSnackBarsActions{};
-    std::unique_ptr<QObject> gardeAttributs;
-    bool chargementAttributsVu = false;
-    bool listeAttributsRecue = false;
 };
 
 TEST_F(ActionsPageDeclinaisonsTest, LeMenuDeLigneOffreQuatreActionsQuiAgissentSurLaLigneCliquee)

@@ -3,7 +3,6 @@
 // the combination, value-link, per-shop and stock tables as the shop lays them out.
 #include "presentation/declinaisons/fixture_ecran_declinaisons.h"
 
-#include "presentation/blocs/attributs_bloc.h"
 #include "presentation/screens/declinaisons/dialog_selection_attributs.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
@@ -68,18 +67,10 @@ TEST_F(DeclinaisonsPageBaseDonneesTest, AjoutPrixQuantiteEtSuppressionArriventDa
     ASSERT_NO_FATAL_FAILURE(ouvrirEcran());
 
     // An added combination: its row, its value link, its shop row and a stock row of 0.
-    QObject garde;
-    bool chargementVu = false;
-    bool listeRecue = false;
-    ecran()->blocs().attributs->ecouter(&garde, [&](const AttributsState& etat) {
-        if (std::holds_alternative<AttributsChargement>(etat))
-            chargementVu = true;
-        else if (chargementVu && std::holds_alternative<AttributsChargees>(etat))
-            listeRecue = true;
-    });
+    suivreListeAttributs();
     QTest::keyClick(grille()->vuePrincipale(), Qt::Key_N, Qt::ControlModifier);
     DialogSelectionAttributs* d = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = ecran()->findChild<DialogSelectionAttributs*>()) && !d->enChargement() && listeRecue; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = ecran()->findChild<DialogSelectionAttributs*>()) && !d->enChargement() && listeAttributsRecue; }, 8000));
     QApplication::processEvents();
     QComboBox* groupes = d->listeAjout();
     groupes->setFocus();

@@ -6,7 +6,6 @@
 #include "presentation/declinaisons/fixture_ecran_declinaisons.h"
 
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
-#include "presentation/blocs/attributs_bloc.h"
 #include "presentation/screens/declinaisons/dialog_selection_attributs.h"
 #include "presentation/screens/declinaisons/edition_cellule_declinaison.h"
 #include "presentation/widgets/dialog_confirmation.h"
@@ -188,22 +187,12 @@ TEST_F(EditionDeclinaisonsTest, EtoilesDuDefaut)
 TEST_F(EditionDeclinaisonsTest, AjoutDepuisUneValeurPuisSuppressionDeDeuxLignes)
 {
     ASSERT_NO_FATAL_FAILURE(ouvrirEcran());
-    // The dialog asks the attribute holder for a fresh list, which brings its choice back to
-    // the start: the values are chosen once that list came.
-    QObject garde;
-    bool chargementVu = false;
-    bool listeRecue = false;
-    ecran()->blocs().attributs->ecouter(&garde, [&](const AttributsState& etat) {
-        if (std::holds_alternative<AttributsChargement>(etat))
-            chargementVu = true;
-        else if (chargementVu && std::holds_alternative<AttributsChargees>(etat))
-            listeRecue = true;
-    });
+    suivreListeAttributs();
     // Ctrl+N: the attribute dialog; a size chosen.
     QTest::keyClick(ecran(), Qt::Key_N, Qt::ControlModifier);
     DialogSelectionAttributs* d = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (d = ecran()->findChild<DialogSelectionAttributs*>()) && !d->enChargement(); }, 8000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listeRecue; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listeAttributsRecue; }, 8000));
     QApplication::processEvents();
     const auto choisir = [](QComboBox* liste, const QString& texte) {
         ASSERT_NE(liste, nullptr);

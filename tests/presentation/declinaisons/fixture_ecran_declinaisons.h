@@ -5,7 +5,7 @@
 // of id − 100 and a weight impact of 0.25; 101 is the default.
 #include "presentation/produits/fixture_page_produits.h"
 
-#include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "presentation/blocs/attributs_bloc.h"
 #include "presentation/screens/declinaisons/ecran_selection_declinaisons.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
@@ -14,7 +14,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTableView>
 
 namespace tests {
@@ -170,31 +169,22 @@ protected:
         ASSERT_GE(r, 0);
         ASSERT_NO_FATAL_FAILURE(cliquerCellule(r, champ));
         const int c = grille()->modele()->indiceColonne(champ);
-        QTest::keyClick(grille()->vuePourColonne(c), Qt::Key_Return);
-        auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editeur, nullptr) << champ.toStdString();
-        editeur->selectAll();
-        QTest::keyClicks(editeur, texte);
-        QTest::keyClick(editeur, Qt::Key_Return);
-        QApplication::processEvents();
+        remplacerTexteCellule(grille()->vuePourColonne(c), champ, texte);
     }
 
-    QList<JournalModification> journal() { return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications()); }
-    // The entry of that combination field once it left the pending states.
-    std::optional<JournalModification> entreeFinie(const QString& champ)
+    // The attribute dialog asks its holder for a fresh list, which brings its choice back to
+    // the start: values are chosen once that list came. Called before the dialog opens.
+    void suivreListeAttributs()
     {
-        std::optional<JournalModification> trouvee;
-        QTest::qWaitFor(
-            [&] {
-                for (const JournalModification& e : journal()) {
-                    if (e.champModifie == champ && e.statut != StatutSynchronisation::enAttente
-                        && e.statut != StatutSynchronisation::enCours)
-                        trouvee = e;
-                }
-                return trouvee.has_value();
-            },
-            8000);
-        return trouvee;
+        gardeAttributs = std::make_unique<QObject>();
+        chargementAttributsVu = false;
+        listeAttributsRecue = false;
+        ecran()->blocs().attributs->ecouter(gardeAttributs.get(), [this](const AttributsState& etat) {
+            if (std::holds_alternative<AttributsChargement>(etat))
+                chargementAttributsVu = true;
+            else if (chargementAttributsVu && std::holds_alternative<AttributsChargees>(etat))
+                listeAttributsRecue = true;
+        });
     }
 
     QString texteSnackBar() const
@@ -207,6 +197,10 @@ protected:
             textes.append(l->text());
         return textes.join(' ');
     }
+
+    bool chargementAttributsVu = false;
+    bool listeAttributsRecue = false;
+    std::unique_ptr<QObject> gardeAttributs;
 };
 
 } // namespace tests

@@ -15,6 +15,7 @@
 #include "presentation/widgets/hote_snackbars.h"
 #include "services/utils/helper_import_entites.h"
 #include "services/utils/service_import.h"
+#include "support/depot_fichiers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,12 +23,10 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QUrl>
 
 namespace tests {
 
@@ -175,28 +174,13 @@ protected:
         return chemin;
     }
 
-    // A file manager's drop of these paths on the widget.
-    static void deposer(QWidget* zone, const QStringList& chemins)
-    {
-        QMimeData donnees;
-        QList<QUrl> urls;
-        for (const QString& chemin : chemins)
-            urls.append(QUrl::fromLocalFile(chemin));
-        donnees.setUrls(urls);
-        const QPoint centre = zone->rect().center();
-        QDragEnterEvent entree(centre, Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(centre), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
-    }
-
     // Drops the file and waits for its mapping table.
     bool charger(const QString& chemin)
     {
         ZoneDepotImport* zone = dialogue->findChild<ZoneDepotImport*>();
         if (!zone)
             return false;
-        deposer(zone, {chemin});
+        deposerFichiers(zone, {chemin});
         return attendreQue([&] { return !choix().isEmpty(); });
     }
 

@@ -31,7 +31,7 @@ TEST_F(SelectionImportTest, UnFichierDeposeMontreSonPanneauEtLeMappingPropose)
     ZoneDepotImport* zone = dialogue->findChild<ZoneDepotImport*>();
     ASSERT_NE(zone, nullptr);
     // Three files at once: only the first is read.
-    deposer(zone, {catalogue, autre, dossier.filePath(QStringLiteral("notes.txt"))});
+    deposerFichiers(zone, {catalogue, autre, dossier.filePath(QStringLiteral("notes.txt"))});
     ASSERT_TRUE(attendreQue([&] { return choix().size() == 4; }));
     EXPECT_EQ(dialogue->findChild<QLabel*>(QStringLiteral("nomFichierImport"))->toolTip(), "catalogue.CSV");
     EXPECT_EQ(texte("resumeFichierImport"), "2 lignes, 4 colonnes");
@@ -57,13 +57,13 @@ TEST_F(SelectionImportTest, UnFichierRefuseLaisseLeDialogueCommeIlEtait)
 {
     ASSERT_NE(ouvrirDialogue(), nullptr);
     const QString notes = ecrire(QStringLiteral("notes.txt"), "Name *\nA\n");
-    deposer(dialogue->findChild<ZoneDepotImport*>(), {notes});
+    deposerFichiers(dialogue->findChild<ZoneDepotImport*>(), {notes});
     EXPECT_TRUE(attendreQue([&] { return snackBar() == traduire("commun.drag_drop.erreur_format_fichier"); }));
     EXPECT_NE(dialogue->findChild<ZoneDepotImport*>(), nullptr);
 
     // Not a zip, not a legacy workbook: both spreadsheet readers refuse it.
     const QString faux = ecrire(QStringLiteral("faux.xls"), "ceci n'est pas un classeur");
-    deposer(dialogue->findChild<ZoneDepotImport*>(), {faux});
+    deposerFichiers(dialogue->findChild<ZoneDepotImport*>(), {faux});
     EXPECT_TRUE(attendreQue([&] { return snackBar() == traduire("import.suggestion_csv"); }, 8000));
     EXPECT_NE(dialogue->findChild<ZoneDepotImport*>(), nullptr);
     EXPECT_FALSE(principal()->isEnabled());

@@ -6,13 +6,12 @@
 #include "presentation/screens/marques_fournisseurs/dialog_image_widget.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "services/utils/rechargement_images.h"
+#include "support/depot_fichiers.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QFile>
 #include <QImage>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -64,13 +63,7 @@ protected:
 
     void deposer(const QString& chemin)
     {
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(chemin)});
-        QWidget* zone = dialogue->zone();
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
+        deposerFichiers(dialogue->zone(), {chemin});
         QApplication::processEvents();
     }
 

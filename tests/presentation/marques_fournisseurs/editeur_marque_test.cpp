@@ -5,33 +5,18 @@
 #include "plateforme/selecteur_fichiers.h"
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
 #include "presentation/widgets/images/zone_image_produit.h"
+#include "support/depot_fichiers.h"
+#include "support/selecteur_fichiers_chemins.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 namespace tests {
 namespace {
-
-// The file dialog, answering with the path the test sets.
-class SelecteurFichiersMarque : public SelecteurFichiers {
-public:
-    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
-    {
-        std::optional<QString> aucun;
-        co_return aucun;
-    }
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
-    {
-        std::optional<QString> reponse = ouverture;
-        co_return reponse;
-    }
-    std::optional<QString> ouverture;
-};
 
 class EditeurMarqueTest : public PagesCatalogueTest {
 protected:
@@ -79,12 +64,7 @@ protected:
 
     static void deposer(QWidget* zone, const QString& chemin)
     {
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(chemin)});
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
+        deposerFichiers(zone, {chemin});
         QApplication::processEvents();
     }
 
@@ -101,7 +81,7 @@ protected:
     static QLineEdit* nomDe(QWidget* dialogue) { return dialogue->findChild<QLineEdit*>(QStringLiteral("nomMarque")); }
 
     QTemporaryDir dossier;
-    std::shared_ptr<SelecteurFichiersMarque> fichiers = std::make_shared<SelecteurFichiersMarque>();
+    std::shared_ptr<SelecteurFichiersChemins> fichiers = std::make_shared<SelecteurFichiersChemins>();
     QPointer<DialogAjoutMarque> ouvert;
     QList<QVariantMap> resultats;
 };
@@ -302,19 +282,11 @@ TEST_F(PageEditeurMarqueTest, UneModificationNEnvoieQueLeChampChangeEtUnLogoReti
     logoDouble(4);
     ouvrirMarques();
 
-    const QModelIndex index = cellule(4, QStringLiteral("name"));
-    ASSERT_TRUE(index.isValid());
-    const QPoint centre = vue()->visualRect(index).center();
-    QContextMenuEvent clic(QContextMenuEvent::Mouse, centre, vue()->viewport()->mapToGlobal(centre));
-    QApplication::sendEvent(vue()->viewport(), &clic);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
-    QAction* modifier = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->data().toString() == QLatin1String("modifier_marque"))
-            modifier = a;
-    ASSERT_NE(modifier, nullptr);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(modifier).center());
+    ASSERT_NO_FATAL_FAILURE(avecMenuLigne(4, [](QMenu* menu) {
+        QAction* modifier = action(menu, QStringLiteral("modifier_marque"));
+        ASSERT_NE(modifier, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(modifier).center());
+    }));
     DialogAjoutMarque* dialogue = attendreDialogue();
     ASSERT_NE(dialogue, nullptr);
     ASSERT_TRUE(dialogue->estModification());

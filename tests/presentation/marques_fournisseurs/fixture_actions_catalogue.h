@@ -1,6 +1,6 @@
 #pragma once
 // The brand and supplier pages with their helpers to act as a user: three entities shown, the
-// row menu, the header menu, the confirmation dialog, the edit dialog of a row.
+// header menu, the confirmation dialog, the edit dialog of a row from its row menu.
 #include "fixture_pages_catalogue.h"
 
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_fournisseur.h"
@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <functional>
 
 namespace tests {
 
@@ -53,30 +52,6 @@ protected:
     QString valeurOuvrir(Sorte sorte) const
     {
         return sorte == Sorte::marques ? QStringLiteral("ouvrir_marque") : QStringLiteral("ouvrir_fournisseur");
-    }
-
-    // A right click on the row's name cell; the open menu's actions are read by `pendant`.
-    void avecMenuLigne(qint64 id, const std::function<void(QMenu*)>& pendant)
-    {
-        const QModelIndex index = cellule(id, QStringLiteral("name"));
-        ASSERT_TRUE(index.isValid());
-        const QPoint centre = vue()->visualRect(index).center();
-        QContextMenuEvent clic(QContextMenuEvent::Mouse, centre, vue()->viewport()->mapToGlobal(centre));
-        QApplication::sendEvent(vue()->viewport(), &clic);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
-        pendant(menu);
-        if (QApplication::activePopupWidget() == menu)
-            menu->close();
-        QApplication::processEvents();
-    }
-
-    static QAction* action(QMenu* menu, const QString& valeur)
-    {
-        for (QAction* a : menu->actions())
-            if (a->data().toString() == valeur)
-                return a;
-        return nullptr;
     }
 
     // A click on the entry of the page's header menu.

@@ -2,7 +2,7 @@
 // The brand and supplier pages on the real holders and services (local store in a temporary
 // folder, the change queue, the shop double with brands, suppliers, addresses and logos),
 // shown in a window and made the active page. The helpers act as a user: clicks and keys on
-// the grid's cells and the header's buttons.
+// the grid's cells, its row menu and the header's buttons.
 #include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "entites/langue.h"
 #include "plateforme/localisateur_services.h"
@@ -23,11 +23,14 @@
 #include "services/utils/service_navigation_web.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace tests {
 
@@ -176,6 +179,30 @@ protected:
         vue()->scrollTo(index);
         QTest::mouseClick(vue()->viewport(), Qt::LeftButton, modificateurs, vue()->visualRect(index).center());
         QApplication::processEvents();
+    }
+
+    // A right click on the row's name cell; the open menu's actions are read by `pendant`.
+    void avecMenuLigne(qint64 id, const std::function<void(QMenu*)>& pendant)
+    {
+        const QModelIndex index = cellule(id, QStringLiteral("name"));
+        ASSERT_TRUE(index.isValid());
+        const QPoint centre = vue()->visualRect(index).center();
+        QContextMenuEvent clic(QContextMenuEvent::Mouse, centre, vue()->viewport()->mapToGlobal(centre));
+        QApplication::sendEvent(vue()->viewport(), &clic);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 3000));
+        pendant(menu);
+        if (QApplication::activePopupWidget() == menu)
+            menu->close();
+        QApplication::processEvents();
+    }
+
+    static QAction* action(QMenu* menu, const QString& valeur)
+    {
+        for (QAction* a : menu->actions())
+            if (a->data().toString() == valeur)
+                return a;
+        return nullptr;
     }
 
     // Enter on the cell, the text typed over the old one, Enter.

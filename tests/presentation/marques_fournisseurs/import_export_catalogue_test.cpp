@@ -8,33 +8,19 @@
 #include "plateforme/selecteur_fichiers.h"
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
-#include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "presentation/widgets/grille/vue_grille.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_import.h"
+#include "support/options_export_clavier.h"
+#include "support/parcours_import.h"
+#include "support/selecteur_fichiers_chemins.h"
 
 #include <QFile>
-#include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
 
 namespace tests {
 namespace {
-
-// Answers the save panel with the path the test sets.
-class SelecteurFichiersCatalogue : public SelecteurFichiers {
-public:
-    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList) override
-    {
-        std::optional<QString> reponse = enregistrement;
-        co_return reponse;
-    }
-    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
-    {
-        co_return std::nullopt;
-    }
-    std::optional<QString> enregistrement;
-};
 
 class ImportExportCatalogueTest : public ActionsCatalogueTest, public ::testing::WithParamInterface<Sorte> {
 protected:
@@ -82,24 +68,7 @@ protected:
         fichier.close();
         auto* dialogue = dialogueOuvert<DialogImport>();
         ASSERT_NE(dialogue, nullptr);
-        auto* zone = dialogue->findChild<ZoneDepotImport*>();
-        ASSERT_NE(zone, nullptr);
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(chemin)});
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
-        auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
-        for (int etape = 0; etape < 3; ++etape) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return principal->isEnabled() && principal->isVisible(); }, 15000)) << etape;
-            QTest::mouseClick(principal, Qt::LeftButton);
-            patienter(std::chrono::milliseconds(200));
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->etape() == 2 && !dialogue->importEnCours(); }, 20000));
-        for (const LigneImport& l : dialogue->lignes())
-            EXPECT_NE(l.statut, StatutImportLigne::erreur) << l.erreur.value_or(QString()).toStdString();
-        QTest::mouseClick(principal, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(importerJusquAuBout(dialogue, chemin));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 5000));
     }
 
@@ -114,7 +83,7 @@ protected:
     }
 
     QTemporaryDir dossier;
-    std::shared_ptr<SelecteurFichiersCatalogue> fichiers = std::make_shared<SelecteurFichiersCatalogue>();
+    std::shared_ptr<SelecteurFichiersChemins> fichiers = std::make_shared<SelecteurFichiersChemins>();
 };
 
 TEST_P(ImportExportCatalogueTest, UnImportEnvoieSesLignesALaBoutiqueEtLaGrilleRevientTrieeParId)
@@ -163,12 +132,7 @@ TEST_P(ImportExportCatalogueTest, UneGrilleFiltreeExporteToutesLesEntitesChargee
     // The options by the keyboard: the current language, then CSV.
     auto* options = dialogueOuvert<DialogOptionsExport>();
     ASSERT_NE(options, nullptr);
-    QApplication::setActiveWindow(options);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(options));
-    for (const Qt::Key touche : {Qt::Key_Tab, Qt::Key_Tab})
-        QTest::keyClick(QApplication::focusWidget(), touche);
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("formatCsv"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(choisirCsvAuClavier(options));
 
     // The export's message ends it: the file is whole.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin) && !texteSnackBar().isEmpty(); }, 10000));

@@ -21,7 +21,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 
@@ -86,13 +85,7 @@ protected:
         const QModelIndex index = v->model()->index(r, c);
         v->scrollTo(index);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
-        QTest::keyClick(v, Qt::Key_Return);
-        auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editeur, nullptr) << champ.toStdString();
-        editeur->selectAll();
-        QTest::keyClicks(editeur, texte);
-        QTest::keyClick(editeur, Qt::Key_Return);
-        QApplication::processEvents();
+        remplacerTexteCellule(v, champ, texte);
     }
 
     // The column shown, as the header menu shows it.
@@ -156,26 +149,6 @@ protected:
         return trouvee;
     }
 
-    QList<JournalModification> journal()
-    {
-        return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications());
-    }
-    // The entry of that field once it left the pending states (8 s at most).
-    std::optional<JournalModification> entreeFinie(const QString& champ)
-    {
-        std::optional<JournalModification> trouvee;
-        QTest::qWaitFor(
-            [&] {
-                for (const JournalModification& e : journal()) {
-                    if (e.champModifie == champ && e.statut != StatutSynchronisation::enAttente
-                        && e.statut != StatutSynchronisation::enCours)
-                        trouvee = e;
-                }
-                return trouvee.has_value();
-            },
-            8000);
-        return trouvee;
-    }
     QList<RequeteRecue> puts(const QString& chemin) const
     {
         QList<RequeteRecue> r;

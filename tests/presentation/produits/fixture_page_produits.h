@@ -2,6 +2,7 @@
 // The products page on the real services (local store in a temporary folder, the shop double
 // with a category tree and products, the change queue), shown in a window with the page's own
 // product and category holders and the shared ones built on those services.
+#include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "donnees/workers/sqlite/worker_prix_speciaux_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -27,6 +28,7 @@
 #include "support/double_boutique_catalogue.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -171,6 +173,37 @@ protected:
     {
         return QTest::qWaitFor([&] { return chargements() > avant && std::holds_alternative<ProduitsCharges>(blocProduits->etat()); },
                                15000);
+    }
+
+    // Enter on the view's current cell opens its editor, the text replaces what it holds, Enter
+    // commits.
+    static void remplacerTexteCellule(QTableView* v, const QString& champ, const QString& texte)
+    {
+        QTest::keyClick(v, Qt::Key_Return);
+        auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editeur, nullptr) << champ.toStdString();
+        editeur->selectAll();
+        QTest::keyClicks(editeur, texte);
+        QTest::keyClick(editeur, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    QList<JournalModification> journal() { return attendre(obtenirInstance<WorkerJournalSqlite>()->lireModifications()); }
+    // The entry of that field once it left the pending states (8 s at most).
+    std::optional<JournalModification> entreeFinie(const QString& champ)
+    {
+        std::optional<JournalModification> trouvee;
+        QTest::qWaitFor(
+            [&] {
+                for (const JournalModification& e : journal()) {
+                    if (e.champModifie == champ && e.statut != StatutSynchronisation::enAttente
+                        && e.statut != StatutSynchronisation::enCours)
+                        trouvee = e;
+                }
+                return trouvee.has_value();
+            },
+            8000);
+        return trouvee;
     }
 
     Serveur serveur;

@@ -12,12 +12,11 @@
 #include "presentation/screens/produits/dialog_ajout_produit.h"
 #include "presentation/screens/produits/issues_editeur_produit.h"
 #include "presentation/widgets/images/zone_image_produit.h"
+#include "support/depot_fichiers.h"
 
 #include <QComboBox>
-#include <QDropEvent>
 #include <QImage>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QTemporaryDir>
 
 namespace tests {
@@ -57,13 +56,7 @@ protected:
         auto* champNom = dialogue->findChild<QLineEdit*>(QStringLiteral("nomProduit"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return champNom->hasFocus(); }, 2000));
         QTest::keyClicks(champNom, nom);
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(image)});
-        ZoneImageProduit* zone = dialogue->zoneImage();
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
+        deposerFichiers(dialogue->zoneImage(), {image});
         ASSERT_EQ(dialogue->cheminImage(), image);
         QTest::keyClick(champNom, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<DialogAjoutProduit*>() == nullptr; }, 2000));

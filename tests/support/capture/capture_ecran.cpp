@@ -116,6 +116,7 @@
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_configuration.h"
 #include "services/utils/service_debug.h"
+#include "support/depot_fichiers.h"
 #include "support/double_boutique_catalogue.h"
 #include "support/double_boutique_reference.h"
 #include "support/double_en_fil.h"
@@ -131,9 +132,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QImage>
-#include <QMimeData>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <functional>
 #include <vector>
 #include <QLabel>
@@ -154,8 +153,6 @@
 #include <QVBoxLayout>
 #include <QTest>
 #include <QDir>
-#include <QMimeData>
-#include <QDropEvent>
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <chrono>
@@ -1219,12 +1216,7 @@ QImage dessinerImport(ApplicationQuorbelin& racine, int etape)
     dialogue->open();
     laisserReposer();
     if (auto* zone = dialogue->findChild<ZoneDepotImport*>()) {
-        QMimeData donnees;
-        donnees.setUrls({QUrl::fromLocalFile(chemin)});
-        QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &entree);
-        QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zone, &depot);
+        tests::deposerFichiers(zone, {chemin});
     }
     if (!QTest::qWaitFor([&] { return dialogue->findChild<QComboBox*>(QLatin1String(DialogImport::nomChoixMapping)); }, 10000))
         echouer(QStringLiteral("fichier d'import non lu"));
@@ -1641,13 +1633,7 @@ QImage dessinerEditeurProduit(ApplicationQuorbelin& racine)
     saisir("quantite", QStringLiteral("40"));
     saisir("reference", QStringLiteral("TASSE-001"));
     saisir("metaTitre", QStringLiteral("Tasse en porcelaine fine"));
-    QMimeData donnees;
-    donnees.setUrls({QUrl::fromLocalFile(image)});
-    ZoneImageProduit* zone = dialogue->zoneImage();
-    QDragEnterEvent entree(zone->rect().center(), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(zone, &entree);
-    QDropEvent depot(QPointF(zone->rect().center()), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(zone, &depot);
+    tests::deposerFichiers(dialogue->zoneImage(), {image});
     saisir("poids", QStringLiteral("."));
     if (auto* valider = dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")))
         QTest::mouseClick(valider, Qt::LeftButton);

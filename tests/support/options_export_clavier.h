@@ -1,0 +1,23 @@
+#pragma once
+// The export options dialog answered by the keyboard alone: the window made active, the
+// current language kept, two Tabs to the CSV choice and Space on it. An assertion here ends
+// only this function: callers wrap it in ASSERT_NO_FATAL_FAILURE.
+#include "presentation/widgets/dialogs/dialog_options_export.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tests {
+
+inline void choisirCsvAuClavier(DialogOptionsExport* options)
+{
+    QApplication::setActiveWindow(options);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(options));
+    for (const Qt::Key touche : {Qt::Key_Tab, Qt::Key_Tab})
+        QTest::keyClick(QApplication::focusWidget(), touche);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("formatCsv"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+}
+
+} // namespace tests
