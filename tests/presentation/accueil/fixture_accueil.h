@@ -3,6 +3,7 @@
 // memory) with stand-in pages for the sections whose screens are not built here: each records
 // what the home screen asks of it in one shared journal.
 #include "application.h"
+#include "support/attente_condition.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/coffre_identifiants_memoire.h"
@@ -107,7 +108,7 @@ protected:
         accueil->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(accueil));
         accueil->activateWindow();
-        QTest::qWaitForWindowActive(accueil);
+        tests::attendreFenetreActive(accueil);
         ASSERT_TRUE(QTest::qWaitFor([this] { return chargementsListeServeurs() == 1; }, 10000));
     }
 

@@ -4,6 +4,7 @@
 // file chooser answers with the paths set here, and the browser records what it was asked to
 // open.
 #include "presentation/produits/fixture_page_produits.h"
+#include "support/attente_condition.h"
 
 #include "donnees/workers/sqlite/worker_boutique_sqlite.h"
 #include "donnees/workers/sqlite/worker_image_type_sqlite.h"
@@ -122,7 +123,7 @@ protected:
     T* dialogue(int ms = 10000)
     {
         T* trouve = nullptr;
-        QTest::qWaitFor(
+        tests::attendreAuPlus(
             [&] {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if (auto* d = qobject_cast<T*>(w); d && d->isVisible())

@@ -2,6 +2,7 @@
 // its picker, cell edits, the editors of the row menus, the column reset, the forced
 // synchronisation; through the shown pages, the real holders, the journal and the shop double.
 #include "fixture_pages.h"
+#include "support/attente_condition.h"
 
 #include "presentation/widgets/dialogs/dialog_ajout_attribut.h"
 #include "presentation/widgets/dialogs/dialog_ajout_caracteristique.h"
@@ -106,7 +107,7 @@ protected:
     static QDialog* attendreConfirmation()
     {
         QDialog* dialogue = nullptr;
-        QTest::qWaitFor([&] { return (dialogue = confirmationAffichee()) != nullptr; }, 5000);
+        tests::attendreAuPlus([&] { return (dialogue = confirmationAffichee()) != nullptr; }, 5000);
         return dialogue;
     }
 

@@ -4,6 +4,7 @@
 // editor, deleting a category with its descendants, the description editor, and opening the
 // shop's site.
 #include "fixture_page_categories.h"
+#include "support/attente_condition.h"
 
 #include "presentation/screens/categories/dialog_ajout_categorie.h"
 #include "presentation/screens/categories/dialog_edition_description_categorie.h"
@@ -65,7 +66,7 @@ protected:
     {
         if (DialogAjoutCategorie* d = editeur())
             d->reject();
-        QTest::qWaitFor([&] { return !editeur() && !page->dialogueOuvert(); }, 3000);
+        tests::attendreAuPlus([&] { return !editeur() && !page->dialogueOuvert(); }, 3000);
     }
     QLineEdit* champ(const char* nom) const { return editeur()->findChild<QLineEdit*>(QLatin1String(nom)); }
 
@@ -134,7 +135,7 @@ protected:
         vue()->scrollTo(noeud(id));
         const QRect description = VueArbreCategories::rectangleZone(vue()->visualRect(noeud(id)), ZoneNoeud::description);
         QTest::mouseClick(vue()->viewport(), Qt::LeftButton, {}, description.center());
-        QTest::qWaitFor(
+        tests::attendreAuPlus(
             [&] {
                 for (DialogEditionDescriptionCategorie* d : page->findChildren<DialogEditionDescriptionCategorie*>())
                     if (d->isVisible() && d->editeur())

@@ -4,6 +4,7 @@
 // through a rename, the menu by keyboard, the change marks, the rollback, the export and the
 // import.
 #include "fixture_page_categories.h"
+#include "support/attente_condition.h"
 
 #include "entites/langue.h"
 #include "presentation/widgets/dialogs/dialog_import.h"
@@ -56,7 +57,7 @@ protected:
         const int bas = static_cast<int>(std::distance(actions.cbegin(), trouvee)) + 1;
         bool choisi = false;
         QTimer::singleShot(50, menu, [menu, bas, &choisi] {
-            QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000);
+            tests::attendreAuPlus([menu] { return menu->isVisible(); }, 2000);
             for (int i = 0; i < bas; ++i)
                 QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);

@@ -3,6 +3,7 @@
 // or known state, a double-click on a sorted and filtered row, and Escape over the order detail
 // and over the customer editor.
 #include "fixture_ecrans_ventes.h"
+#include "support/attente_condition.h"
 
 #include "presentation/screens/commandes_clients/detail_commande_screen.h"
 #include "presentation/screens/commandes_clients/dialog_ajout_client.h"
@@ -150,7 +151,7 @@ TEST_F(CommandesClientsScreenTest, UnDoubleClicSurUneLigneTrieeEtFiltreeOuvreSaC
     QTest::keyClicks(champ, "XKB");
     ASSERT_TRUE(QTest::qWaitFor([&] { return g->nombreLignes() == 1; }, 2000));
     QTest::keyClick(champ, Qt::Key_Return);
-    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 1000);
+    tests::attendreAuPlus([] { return QApplication::activePopupWidget() == nullptr; }, 1000);
 
     doubleCliquer(g, 0);
     auto* detail = qobject_cast<DetailCommandeScreen*>(pageCourante());

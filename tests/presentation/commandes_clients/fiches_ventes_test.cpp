@@ -3,6 +3,7 @@
 // newsletter-only edit sends one change (also for an address the strict rule would refuse);
 // a cleared birthday; a deletion hands the id back and the list drops the customer.
 #include "fixture_ecrans_ventes.h"
+#include "support/attente_condition.h"
 
 #include "presentation/screens/commandes_clients/detail_client_screen.h"
 #include "presentation/screens/commandes_clients/detail_commande_screen.h"
@@ -41,7 +42,7 @@ protected:
         doubleCliquer(g, ligne);
         auto* fiche = qobject_cast<DetailClientScreen*>(pageCourante());
         if (fiche)
-            QTest::qWaitFor([&] { return fiche->findChild<QLabel*>(QStringLiteral("emailClient")) != nullptr; }, 8000);
+            tests::attendreAuPlus([&] { return fiche->findChild<QLabel*>(QStringLiteral("emailClient")) != nullptr; }, 8000);
         return fiche;
     }
 
@@ -52,7 +53,7 @@ protected:
         QTest::mouseClick(modifier, Qt::LeftButton);
         auto* dialogue = fiche->findChild<DialogAjoutClient*>();
         if (dialogue)
-            QTest::qWaitFor([&] { return dialogue->isVisible(); }, 2000);
+            tests::attendreAuPlus([&] { return dialogue->isVisible(); }, 2000);
         return dialogue;
     }
 

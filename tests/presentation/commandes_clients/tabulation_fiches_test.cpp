@@ -3,6 +3,7 @@
 // Shift+Tab run through every control of the page in reading order, Enter or Space runs each,
 // and Escape closes only what it opened.
 #include "fixture_ecrans_ventes.h"
+#include "support/attente_condition.h"
 
 #include "donnees/workers/sqlite/worker_boutique_sqlite.h"
 #include "donnees/workers/sqlite/worker_image_type_sqlite.h"
@@ -153,7 +154,7 @@ protected:
         taper(Qt::Key_Return);
         auto* fiche = qobject_cast<DetailClientScreen*>(pageCourante());
         if (fiche)
-            QTest::qWaitFor([&] { return visible<QPushButton>(fiche, "commandeClient4") && faceLangue(fiche); }, 8000);
+            tests::attendreAuPlus([&] { return visible<QPushButton>(fiche, "commandeClient4") && faceLangue(fiche); }, 8000);
         return fiche;
     }
 

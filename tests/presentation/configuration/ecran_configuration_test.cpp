@@ -1,6 +1,7 @@
 // The settings page inside the home screen, driven by mouse and keys, on the real settings
 // state holder, configuration manager and services, the shop double and a local store.
 #include "presentation/configuration/fixture_configuration.h"
+#include "support/attente_condition.h"
 
 #include "donnees/workers/sqlite/worker_attribut_sqlite.h"
 #include "donnees/workers/sqlite/worker_caracteristique_sqlite.h"
@@ -113,7 +114,7 @@ protected:
         accueil->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(accueil));
         accueil->activateWindow();
-        QTest::qWaitForWindowActive(accueil);
+        tests::attendreFenetreActive(accueil);
         ecran = accueil->findChild<EcranConfiguration*>();
         ASSERT_NE(ecran, nullptr);
         QObject::connect(&_minuterie, &QTimer::timeout, &_minuterie, [this] { _relever(); });

@@ -4,6 +4,7 @@
 // refresh from the shop; a rollback from Ctrl+Z; a combination added from two values, made the
 // default when it is the product's only one.
 #include "presentation/declinaisons/fixture_ecran_declinaisons.h"
+#include "support/attente_condition.h"
 
 #include "presentation/screens/declinaisons/dialog_selection_attributs.h"
 #include "presentation/screens/produits/dialog_prix_speciaux.h"
@@ -66,7 +67,7 @@ protected:
     T* dialogueVisible(int ms = 8000)
     {
         T* trouve = nullptr;
-        QTest::qWaitFor(
+        tests::attendreAuPlus(
             [&] {
                 for (T* d : ecran() ? ecran()->findChildren<T*>() : QList<T*>())
                     if (d->isVisible())

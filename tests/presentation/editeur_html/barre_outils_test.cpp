@@ -3,6 +3,7 @@
 // written "#rrggbb", the image and link dialogs, the image menu, clearing, and the order in
 // which Tab reaches the 19 controls.
 #include "outils_editeur_test.h"
+#include "support/attente_condition.h"
 
 #include "plateforme/traductions.h"
 #include "presentation/widgets/editeur_html/barre_outils_editeur.h"
@@ -65,7 +66,7 @@ protected:
     }
     static void attendreFermeture()
     {
-        QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
+        tests::attendreAuPlus([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
         QTest::qWait(20);
     }
 
@@ -149,7 +150,7 @@ TEST_F(BarreOutilsTest, LesCouleursDeLaPaletteSEcriventEnHexadecimalMinuscule)
             QTest::keyClick(menu, Qt::Key_Return);
         });
         cliquer("editeur.toolbar.font_color");
-        QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000);
+        tests::attendreAuPlus([] { return QApplication::activePopupWidget() == nullptr; }, 2000);
         EXPECT_EQ(affiche->editeur->obtenirHtml(),
                   QStringLiteral("<p><span style=\"color: %1;\">couleur</span></p>").arg(QLatin1String(c.attendu)))
             << c.attendu;

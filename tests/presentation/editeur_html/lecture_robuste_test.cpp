@@ -4,6 +4,7 @@
 // stated bound; so does misnested markup the page cannot hold as written; sloppy but real
 // markup still opens as a page; a big description loads in a time that follows Qt's own reader.
 #include "outils_editeur_test.h"
+#include "support/attente_condition.h"
 
 #include "plateforme/traductions.h"
 #include "presentation/widgets/editeur_html/document_editeur.h"
@@ -248,7 +249,7 @@ TEST_F(LectureRobusteTest, UneGrandeDescriptionSeChargeAuRythmeDuLecteurDeQt)
         fenetre.resize(900, 600);
         reference->setHtml(description);
         fenetre.show();
-        QTest::qWaitForWindowExposed(&fenetre);
+        tests::attendreFenetreExposee(&fenetre);
         QApplication::processEvents();
         static_cast<void>(reference->toHtml());
     }

@@ -3,6 +3,7 @@
 // dialog the editor opened, and a description of a document in its own vocabulary (kinds,
 // levels, texts, alignments, images, inline attributes) to compare two documents by.
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
+#include "support/attente_condition.h"
 #include "support/impression_qt.h"
 #include "presentation/widgets/editeur_html/vocabulaire_document.h"
 
@@ -44,7 +45,7 @@ inline std::unique_ptr<EditeurAffiche> afficherEditeur(const QString& html, bool
     affiche->fenetre->resize(900, 600);
     affiche->editeur->resize(900, 600);
     affiche->fenetre->show();
-    QTest::qWaitForWindowExposed(affiche->fenetre.get());
+    tests::attendreFenetreExposee(affiche->fenetre.get());
     if (attendreEcoute)
         QTest::qWait(EditeurHtmlRiche::delaiEcouteMs + 300);
     else
@@ -55,7 +56,7 @@ inline std::unique_ptr<EditeurAffiche> afficherEditeur(const QString& html, bool
 inline QDialog* dialogueOuvert()
 {
     QDialog* dialogue = nullptr;
-    QTest::qWaitFor([&] {
+    tests::attendreAuPlus([&] {
         dialogue = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         return dialogue && dialogue->isVisible();
     }, 3000);

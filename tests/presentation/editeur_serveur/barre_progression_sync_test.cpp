@@ -1,6 +1,7 @@
 // The synchronisation progress card as painted (grab()): the percentage colours, the step
 // markers' states and size limits, and its trace line on the console.
 #include "plateforme/journal_console.h"
+#include "support/attente_condition.h"
 #include "presentation/widgets/feedback/barre_progression_sync.h"
 #include "presentation/widgets/pictogrammes.h"
 
@@ -41,7 +42,7 @@ struct CarteMontree {
                                                        std::move(progression), nullptr, console);
         carte->resize(largeur, 520);
         carte->show();
-        QTest::qWaitForWindowExposed(carte.get());
+        tests::attendreFenetreExposee(carte.get());
         QTest::qWait(700); // the ring reaches its value
         image = carte->grab().toImage();
     }

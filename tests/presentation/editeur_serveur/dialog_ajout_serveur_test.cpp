@@ -2,6 +2,7 @@
 // normalised, the field rules, the clone, the unsaved-changes guard, the keyboard, and the two
 // connection tests against the suite's MariaDB database and the shop double.
 #include "plateforme/traductions.h"
+#include "support/attente_condition.h"
 #include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "services/core/fixture_connexion.h"
@@ -85,7 +86,7 @@ protected:
     }
     QDialog* attendreSousDialogue(const char* nom, int ms = 20000) const
     {
-        QTest::qWaitFor([&] { return sousDialogue(nom) != nullptr; }, ms);
+        tests::attendreAuPlus([&] { return sousDialogue(nom) != nullptr; }, ms);
         return sousDialogue(nom);
     }
     // Every text the editor and its dialogs show.
@@ -362,7 +363,7 @@ TEST_F(DialogAjoutServeurTest, TestSqlSurLaBaseDeLaSuite)
     taper("motDePasse", faux);
     taper("prefixeTable", "px_");
     cliquer("boutonTesterSql");
-    QTest::qWaitFor([this] { return sousDialogue("dialogResultatTest") != nullptr; }, 20000);
+    tests::attendreAuPlus([this] { return sousDialogue("dialogResultatTest") != nullptr; }, 20000);
     resultat = sousDialogue("dialogResultatTest");
     ASSERT_NE(resultat, nullptr);
     EXPECT_FALSE(resultat->findChild<QLabel*>("iconeResultatTest")->property("succes").toBool());
@@ -404,7 +405,7 @@ TEST_F(DialogAjoutServeurTest, TestApiSurLeDouble)
 
     taper("cleWebservice", "MAUVAISECLE");
     cliquer("boutonTesterApi");
-    QTest::qWaitFor([this] { return sousDialogue("dialogResultatTest") != nullptr; }, 20000);
+    tests::attendreAuPlus([this] { return sousDialogue("dialogResultatTest") != nullptr; }, 20000);
     resultat = sousDialogue("dialogResultatTest");
     ASSERT_NE(resultat, nullptr);
     EXPECT_FALSE(resultat->findChild<QLabel*>("iconeResultatTest")->property("succes").toBool());
@@ -466,7 +467,7 @@ TEST_F(DialogAjoutServeurTest, TestAdminApiSansJetonNiSecretAffiches)
 
     taper("clientSecret", "mauvais-secret");
     cliquer("boutonTesterApi");
-    QTest::qWaitFor([this] { return sousDialogue("dialogResultatTest") != nullptr; }, 20000);
+    tests::attendreAuPlus([this] { return sousDialogue("dialogResultatTest") != nullptr; }, 20000);
     resultat = sousDialogue("dialogResultatTest");
     ASSERT_NE(resultat, nullptr);
     EXPECT_FALSE(resultat->findChild<QLabel*>("iconeResultatTest")->property("succes").toBool());

@@ -2,6 +2,7 @@
 // fit, hide), the row menu by right click and by the menu key, the reorganisation dialog by
 // clicks on its eyes, and a saved sort across a rebuild of the grid.
 #include "presentation/grilles/fenetre_grille.h"
+#include "support/attente_condition.h"
 #include "presentation/widgets/grille/dialogue_reorganisation_colonnes.h"
 #include "presentation/widgets/grille/etat_data_grid.h"
 #include "presentation/widgets/grille/vue_grille.h"
@@ -24,7 +25,7 @@ void avecMenu(QCoro::Task<> tache, const std::function<void()>& pendant)
         co_await std::move(t);
         *f = true;
     }(std::move(tache), fini);
-    QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+    tests::attendreAuPlus([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
     pendant();
     EXPECT_TRUE(QTest::qWaitFor([&] { return *fini; }, 2000));
 }
@@ -141,7 +142,8 @@ TEST_F(MenusTest, MenuDeLigneSelonLaSelection)
 
     // Right click on a row: the grid reports it; the screen opens the row menu there.
     QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(vue->model()->index(1, 1)).center());
-    QContextMenuEvent clic(QContextMenuEvent::Mouse, vue->visualRect(vue->model()->index(1, 1)).center());
+    const QPoint point = vue->visualRect(vue->model()->index(1, 1)).center();
+    QContextMenuEvent clic(QContextMenuEvent::Mouse, point, vue->viewport()->mapToGlobal(point));
     QApplication::sendEvent(vue->viewport(), &clic);
     ASSERT_EQ(lignesMenu.size(), 1);
     EXPECT_EQ(lignesMenu.first().ligne, 1);

@@ -6,6 +6,7 @@
 // retry; clearing through the confirmation; keyboard reach of chips and rows; and a grid of
 // 50,000 entries scrolled without holding the UI thread.
 #include "services/core/environnement_serveurs.h"
+#include "support/attente_condition.h"
 
 #include "donnees/workers/sqlite/base_sqlite.h"
 #include "plateforme/traductions.h"
@@ -153,7 +154,7 @@ protected:
     QDialog* dialogue() const
     {
         QDialog* trouve = nullptr;
-        QTest::qWaitFor([&] {
+        tests::attendreAuPlus([&] {
             for (QDialog* d : journal->findChildren<QDialog*>())
                 if (d->isVisible())
                     trouve = d;

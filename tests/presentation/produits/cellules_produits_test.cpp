@@ -3,6 +3,7 @@
 // badge once the markers are loaded, the edit list of a select column, and the thumbnails:
 // loaded for painted rows only, once, again when the reload counter moves.
 #include "presentation/grilles/fenetre_grille.h"
+#include "support/attente_condition.h"
 #include "presentation/produits/produits_exemple.h"
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/colonnes_produits.h"
@@ -281,7 +282,7 @@ protected:
     }
     VignetteProduit attendre(WidgetImageProduitLazy& vignettes, const QString& cle, const Produit& p)
     {
-        QTest::qWaitFor([&] { return vignettes.vignette(cle, p).contenu != ChargeurImageLazy::Contenu::chargement; }, 2000);
+        tests::attendreAuPlus([&] { return vignettes.vignette(cle, p).contenu != ChargeurImageLazy::Contenu::chargement; }, 2000);
         return vignettes.vignette(cle, p);
     }
 

@@ -4,6 +4,7 @@
 // refused without a current server, the stock and catalogue fields reaching both shops, the
 // pending mark of columns sent under the shop's name, and the shops of a product.
 #include "fixture_page_produits.h"
+#include "support/attente_condition.h"
 
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "donnees/workers/sqlite/worker_taxe_sqlite.h"
@@ -131,7 +132,7 @@ protected:
     std::optional<JournalModification> derniereEntreeFinie(const QString& champ, int nombre)
     {
         std::optional<JournalModification> trouvee;
-        QTest::qWaitFor(
+        tests::attendreAuPlus(
             [&] {
                 QList<JournalModification> entrees;
                 for (const JournalModification& e : journal())

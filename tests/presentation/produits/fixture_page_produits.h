@@ -3,6 +3,7 @@
 // with a category tree and products, the change queue), shown in a window with the page's own
 // product and category holders and the shared ones built on those services.
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
+#include "support/attente_condition.h"
 #include "donnees/workers/sqlite/worker_prix_speciaux_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
@@ -193,7 +194,7 @@ protected:
     std::optional<JournalModification> entreeFinie(const QString& champ)
     {
         std::optional<JournalModification> trouvee;
-        QTest::qWaitFor(
+        tests::attendreAuPlus(
             [&] {
                 for (const JournalModification& e : journal()) {
                     if (e.champModifie == champ && e.statut != StatutSynchronisation::enAttente

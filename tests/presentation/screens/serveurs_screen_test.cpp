@@ -4,6 +4,7 @@
 // exporting profile files, the demonstration servers, deleting, no secret on screen, and the
 // keyboard.
 #include "config/exceptions.h"
+#include "support/attente_condition.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/selecteur_fichiers.h"
@@ -89,7 +90,7 @@ protected:
         fenetre->show();
         fenetre->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre));
-        QTest::qWaitForWindowActive(fenetre);
+        tests::attendreFenetreActive(fenetre);
         _notices = std::make_unique<QTimer>();
         QObject::connect(_notices.get(), &QTimer::timeout, [this] {
             const auto* hote = fenetre->findChild<HoteSnackBars*>();

@@ -2,6 +2,7 @@
 // state holder, the category service and the shop double (the fixture's tree, a second top
 // category of smaller position).
 #include "plateforme/taches.h"
+#include "support/attente_condition.h"
 #include "presentation/blocs/categorie_bloc.h"
 #include "presentation/widgets/selecteurs/dialog_selection_categorie_arbre.h"
 #include "presentation/widgets/selecteurs/selecteur_categorie.h"
@@ -69,9 +70,9 @@ protected:
     {
         QWidget* parent = dans ? dans : page.get();
         Dialogue* d = nullptr;
-        QTest::qWaitFor([&] { return (d = parent->findChild<Dialogue*>()) && d->isVisible(); }, 5000);
+        tests::attendreAuPlus([&] { return (d = parent->findChild<Dialogue*>()) && d->isVisible(); }, 5000);
         if (d)
-            QTest::qWaitFor([&] { return !d->enChargement() && d->modele()->rowCount() > 0; }, 10000);
+            tests::attendreAuPlus([&] { return !d->enChargement() && d->modele()->rowCount() > 0; }, 10000);
         QTest::qWait(200);
         return d;
     }

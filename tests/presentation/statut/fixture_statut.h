@@ -4,6 +4,7 @@
 // window in which a test puts the bar, the servers page or a single widget; the snackbars
 // shown meanwhile are recorded as they appear.
 #include "services/produits/fixture_produits_service.h"
+#include "support/attente_condition.h"
 
 #include "presentation/blocs/serveur_bloc.h"
 #include "presentation/widgets/hote_snackbars.h"
@@ -60,7 +61,7 @@ protected:
         fenetre->show();
         fenetre->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre));
-        QTest::qWaitForWindowActive(fenetre);
+        tests::attendreFenetreActive(fenetre);
         _notices = std::make_unique<QTimer>();
         QObject::connect(_notices.get(), &QTimer::timeout, [this] {
             for (const HoteSnackBars* hote : hotes()) {

@@ -2,6 +2,7 @@
 // one at a time in the order asked, none for a page destroyed meanwhile, and the persistent
 // one that waits for its "OK", by mouse or by keyboard.
 #include "presentation/widgets/helper_screen.h"
+#include "support/attente_condition.h"
 #include "presentation/widgets/hote_snackbars.h"
 
 #include <QApplication>
@@ -73,7 +74,7 @@ TEST_F(SnackBarsTest, LesSnackBarsPassentChacuneASonTourEtJamaisPourUnePageDetru
     delete autrePage;
 
     QStringList vues;
-    QTest::qWaitFor(
+    tests::attendreAuPlus(
         [&] {
             const QString texte = texteAffiche();
             if (!texte.isEmpty() && (vues.isEmpty() || vues.last() != texte))
@@ -116,7 +117,7 @@ TEST_F(SnackBarsTest, UneSnackBarAvecActionResteJusquASonOk)
 
     // Dismissed: its action does not run.
     HelperScreen::afficherSnackBarAvecAction(page, "ignoree", QColor(0xFFE53935), 50ms, [&] { ++appels; });
-    QTest::qWaitFor([&] { return texteAffiche() == "ignoree"; }, 2000);
+    tests::attendreAuPlus([&] { return texteAffiche() == "ignoree"; }, 2000);
     QTest::mouseClick(affichee()->findChild<QToolButton*>("fermerSnackBar"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return affichee() == nullptr; }, 2000));
     EXPECT_EQ(appels, 2);

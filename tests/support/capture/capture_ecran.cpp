@@ -9,6 +9,7 @@
 // the list of the known ones, before anything starts; any other failure ends it with 1 and
 // the reason on the standard error.
 #include "config/exceptions.h"
+#include "support/attente_condition.h"
 #include "config/injection_dependances.h"
 #include "donnees/workers/sqlite/worker_langue_sqlite.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
@@ -73,6 +74,7 @@
 #include "presentation/widgets/editeur_html/controles_tableau.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/editeur_html/vue_editeur_riche.h"
+#include "presentation/widgets/grille/dialogue_reorganisation_colonnes.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/grille/modele_grille.h"
@@ -325,7 +327,7 @@ QImage dessinerServeurs(ApplicationQuorbelin& racine, const Serveur& connecte)
     fenetre.setCentralWidget(page);
     fenetre.resize(1000, 560);
     fenetre.show();
-    QTest::qWaitFor([&] { return page->findChildren<CarteServeurWidget*>().size() >= 3; }, 10000);
+    tests::attendreAuPlus([&] { return page->findChildren<CarteServeurWidget*>().size() >= 3; }, 10000);
     laisserReposer();
     const QImage pageImage = fenetre.grab().toImage();
 
@@ -642,7 +644,7 @@ QImage dessinerEditeurGrand()
             images.append(fenetre.grab().toImage());
             continue;
         }
-        QTest::qWaitFor([editeur] { return !editeur->conversionEnCours(); }, 60000);
+        tests::attendreAuPlus([editeur] { return !editeur->conversionEnCours(); }, 60000);
         laisserReposer();
         if (!modeCode) {
             QScrollBar* barre = editeur->vue()->verticalScrollBar();
@@ -813,7 +815,7 @@ QImage dessinerRecherche(ApplicationQuorbelin& racine)
     champ->champTexte()->setFocus();
     QTest::keyClicks(champ->champTexte(), QStringLiteral("tasse"));
     QTest::keyClick(champ->champTexte(), Qt::Key_Return);
-    QTest::qWaitFor([&] { return champ->panneauResultats() != nullptr; }, 5000);
+    tests::attendreAuPlus([&] { return champ->panneauResultats() != nullptr; }, 5000);
     QTest::keyClick(champ->champTexte(), Qt::Key_Down);
     QTest::keyClick(champ->champTexte(), Qt::Key_Down);
     QTest::keyClick(champ->champTexte(), Qt::Key_Down);
@@ -845,7 +847,7 @@ QImage dessinerRechercheVide(ApplicationQuorbelin& racine)
         champ->champTexte()->clear();
         QTest::keyClicks(champ->champTexte(), QStringLiteral("introuvable"));
         QTest::keyClick(champ->champTexte(), Qt::Key_Return);
-        QTest::qWaitFor([&] { return champ->panneauResultats() != nullptr && !champ->rechercheEnCours(); }, 5000);
+        tests::attendreAuPlus([&] { return champ->panneauResultats() != nullptr && !champ->rechercheEnCours(); }, 5000);
         laisserReposer();
         const int haut = cadre.fenetre.height() - 300;
         return cadre.fenetre.grab(QRect(0, haut, cadre.fenetre.width(), 300)).toImage();
@@ -903,7 +905,7 @@ QImage dessinerListeAttente(const Serveur& profil)
     auto* page = new EcranListeAttente;
     fenetre.setCentralWidget(page);
     fenetre.show();
-    QTest::qWaitFor([&] { return page->findChildren<WidgetItemModification*>().size() == 2; }, 5000);
+    tests::attendreAuPlus([&] { return page->findChildren<WidgetItemModification*>().size() == 2; }, 5000);
     for (WidgetItemModification* item : page->findChildren<WidgetItemModification*>())
         if (item->styleSheet().contains(QStringLiteral("244,67,54")))
             item->basculer();
@@ -1067,6 +1069,35 @@ QImage dessinerGrille()
         menu->close();
         laisserReposer();
     }
+    return image;
+}
+
+// The column-reorganising dialog over a page: one column hidden, the keyboard on its Close button.
+QImage dessinerReorganisationColonnes()
+{
+    QMainWindow fenetre;
+    fenetre.resize(700, 720);
+    fenetre.setCentralWidget(new QWidget);
+    fenetre.show();
+    auto visibilite = std::make_shared<QHash<QString, bool>>(QHash<QString, bool>{
+        {QStringLiteral("reference"), true}, {QStringLiteral("price"), true}, {QStringLiteral("quantity"), false},
+        {QStringLiteral("active"), true}});
+    auto ordre = std::make_shared<QStringList>(
+        QStringList{QStringLiteral("reference"), QStringLiteral("price"), QStringLiteral("quantity"), QStringLiteral("active")});
+    const QHash<QString, QString> cles{{QStringLiteral("reference"), QStringLiteral("commun.colonnes.reference")},
+                                       {QStringLiteral("price"), QStringLiteral("commun.colonnes.prix")},
+                                       {QStringLiteral("quantity"), QStringLiteral("commun.colonnes.stock")},
+                                       {QStringLiteral("active"), QStringLiteral("commun.colonnes.statut")}};
+    auto* dialogue = new DialogueReorganisationColonnes(
+        visibilite, [cles](const QString& champ) { return traduire(cles.value(champ)); }, [] {}, [] {}, ordre,
+        fenetre.centralWidget());
+    dialogue->open();
+    laisserReposer();
+    if (auto* fermer = dialogue->findChild<QPushButton*>(QStringLiteral("boutonFermer")))
+        fermer->setFocus(Qt::TabFocusReason);
+    laisserReposer();
+    QImage image = dialogue->grab().toImage();
+    dialogue->close();
     return image;
 }
 
@@ -1592,7 +1623,7 @@ QImage dessinerVues(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
     });
     bouton->setFocus();
     QTest::keyClick(bouton, Qt::Key_Space);
-    QTest::qWaitFor([&] { return !image.isNull(); }, 3000);
+    tests::attendreAuPlus([&] { return !image.isNull(); }, 3000);
     return image;
 }
 
@@ -2067,7 +2098,7 @@ QImage dessinerPageGroupesValeurs(ApplicationQuorbelin& racine, tests::DoubleEnF
         QTableView* vue = groupes->vuePourColonne(0);
         QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(vue->model()->index(ligne, 0)).center());
     }
-    QTest::qWaitFor([&] { return page->grilleValeurs() && !page->feedbackValeurs().etatActuel().estEnCours; }, 10000);
+    tests::attendreAuPlus([&] { return page->grilleValeurs() && !page->feedbackValeurs().etatActuel().estEnCours; }, 10000);
     laisserReposer();
     return racine.grab().toImage();
 }
@@ -2655,6 +2686,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("selecteur_couleur"), [&] { return dessinerSelecteurCouleur(*racine); }},
         {QStringLiteral("groupe_attribut"), [&] { return dessinerGroupeAttribut(*racine); }},
         {QStringLiteral("valeur_attribut"), [&] { return dessinerValeurAttribut(*racine); }},
+        {QStringLiteral("reorganisation_colonnes"), [&] { return dessinerReorganisationColonnes(); }},
         {QStringLiteral("caracteristique"), [&] { return dessinerCaracteristique(*racine); }},
         {QStringLiteral("valeur_caracteristique"), [&] { return dessinerValeurCaracteristique(*racine); }},
         {QStringLiteral("attributs"),
