@@ -224,14 +224,18 @@ QList<Categorie> DialogSelectionCategorieArbre::_obtenirCategoriesRacines() cons
     return racines;
 }
 
-QList<Categorie> DialogSelectionCategorieArbre::_obtenirEnfantsDirectsTriees(qint64 idParent) const
+QHash<qint64, QList<const Categorie*>> DialogSelectionCategorieArbre::_grouperEnfantsParParent() const
 {
-    QList<Categorie> enfants;
+    // One pass over the list, then one sort per parent: at 20,000 categories a scan of the whole
+    // list for each node's children took seconds.
+    QHash<qint64, QList<const Categorie*>> enfants;
     for (const Categorie& c : _categories) {
-        if (c.idParent == idParent && c.idCategorie != idParent && !_parametres.idsExclus.contains(c.idCategorie))
-            enfants.append(c);
+        if (c.idParent != c.idCategorie && !_parametres.idsExclus.contains(c.idCategorie))
+            enfants[c.idParent].append(&c);
     }
-    trierParPosition(enfants);
+    for (QList<const Categorie*>& freres : enfants)
+        std::stable_sort(freres.begin(), freres.end(),
+                         [](const Categorie* a, const Categorie* b) { return a->position < b->position; });
     return enfants;
 }
 
@@ -256,14 +260,15 @@ void DialogSelectionCategorieArbre::_construireArbre()
     _modele->setColumnCount(3);
     // Each id placed once: damaged parent links cannot loop.
     QSet<qint64> places;
+    const QHash<qint64, QList<const Categorie*>> enfants = _grouperEnfantsParParent();
     for (const Categorie& racine : _obtenirCategoriesRacines()) {
         if (places.contains(racine.idCategorie))
             continue;
         places.insert(racine.idCategorie);
         const QList<QStandardItem*> ligne = _construireLigne(racine, true);
         _modele->appendRow(ligne);
-        for (const Categorie& enfant : _obtenirEnfantsDirectsTriees(racine.idCategorie))
-            _construireNoeudRecursif(ligne.first(), enfant, places);
+        for (const Categorie* enfant : enfants.value(racine.idCategorie))
+            _construireNoeudRecursif(ligne.first(), *enfant, enfants, places);
     }
     _arbre->header()->setStretchLastSection(false);
     _arbre->header()->setSectionResizeMode(colonneNom, QHeaderView::Stretch);
@@ -290,16 +295,17 @@ void DialogSelectionCategorieArbre::_construireArbre()
     });
 }
 
-void DialogSelectionCategorieArbre::_construireNoeudRecursif(QStandardItem* parent, const Categorie& categorie,
-                                                             QSet<qint64>& places)
+void DialogSelectionCategorieArbre::_construireNoeudRecursif(
+    QStandardItem* parent, const Categorie& categorie, const QHash<qint64, QList<const Categorie*>>& enfants,
+    QSet<qint64>& places)
 {
     if (places.contains(categorie.idCategorie))
         return;
     places.insert(categorie.idCategorie);
     const QList<QStandardItem*> ligne = _construireLigne(categorie, false);
     parent->appendRow(ligne);
-    for (const Categorie& enfant : _obtenirEnfantsDirectsTriees(categorie.idCategorie))
-        _construireNoeudRecursif(ligne.first(), enfant, places);
+    for (const Categorie* enfant : enfants.value(categorie.idCategorie))
+        _construireNoeudRecursif(ligne.first(), *enfant, enfants, places);
     // The pill counts the children as the tree shows them.
     if (const int enfants = ligne.first()->rowCount(); enfants > 0)
         ligne.at(colonneEnfants)->setText(QString::number(enfants));

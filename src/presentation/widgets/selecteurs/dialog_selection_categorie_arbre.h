@@ -14,6 +14,7 @@
 #include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QVariant>
@@ -78,9 +79,11 @@ private:
     void _chargerCategories(const QList<Categorie>& categories);
     void _preselectionnerAccueilSiVide();
     QList<Categorie> _obtenirCategoriesRacines() const;
-    QList<Categorie> _obtenirEnfantsDirectsTriees(qint64 idParent) const;
+    // The shown children of each parent, sorted by position.
+    QHash<qint64, QList<const Categorie*>> _grouperEnfantsParParent() const;
     void _construireArbre();
-    void _construireNoeudRecursif(QStandardItem* parent, const Categorie& categorie, QSet<qint64>& places);
+    void _construireNoeudRecursif(QStandardItem* parent, const Categorie& categorie,
+                                  const QHash<qint64, QList<const Categorie*>>& enfants, QSet<qint64>& places);
     QList<QStandardItem*> _construireLigne(const Categorie& categorie, bool racine);
     void _gererClicCategorie(qint64 id);
     void _definirCategorieDefaut(qint64 id);
