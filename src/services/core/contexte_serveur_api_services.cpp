@@ -19,6 +19,17 @@ std::optional<int> ContexteServeurApiServices::boutiqueSelectionnee() const
     }
 }
 
+qint64 ContexteServeurApiServices::langueSelectionnee() const
+{
+    if (!LocalisateurServices::instance().estEnregistre<GestionnaireConfiguration>())
+        return 1;
+    try {
+        return obtenirInstance<GestionnaireConfiguration>()->lireIdLangueSelectionnee();
+    } catch (...) {
+        return 1;
+    }
+}
+
 QCoro::Task<> ContexteServeurApiServices::corrigerUrlApi(std::shared_ptr<ServiceDebug> debug, QString urlRedirection)
 {
     try {

@@ -6,6 +6,7 @@
 class ContexteServeurApiServices : public ContexteServeurApi {
 public:
     std::optional<int> boutiqueSelectionnee() const override;
+    qint64 langueSelectionnee() const override;
     QCoro::Task<> corrigerUrlApi(std::shared_ptr<ServiceDebug> debug, QString urlRedirection) override;
 
     // Registers one in the locator (the wiring does, and test set-ups that build the managers

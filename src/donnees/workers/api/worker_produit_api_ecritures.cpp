@@ -3,6 +3,7 @@
 #include "donnees/workers/api/worker_produit_api.h"
 
 #include "config/exceptions.h"
+#include "donnees/workers/api/contexte_serveur_api.h"
 #include "donnees/workers/api/document_xml_api.h"
 #include "donnees/workers/api/element_xml_boutique.h"
 #include "donnees/workers/api/helper_api_catalogue.h"
@@ -10,6 +11,7 @@
 #include "donnees/workers/api/lecture_anticipee_api.h"
 #include "donnees/workers/api/worker_caracteristique_api.h"
 #include "entites/lecture_valeurs.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/utils/helper_texte.h"
 #include "services/utils/service_debug.h"
@@ -103,6 +105,16 @@ Produit produitDepuisNouveauProduitApi(const NouveauProduitApi& n)
     p.isbn = std::nullopt;
     p.supplierReference = std::nullopt;
     return p;
+}
+
+// The product as the user knows it in the grid: its name in the language the catalogue is read
+// in (a product read from the shop carries its names per language, not one of its own).
+QString nomProduitMessages(const Produit& produit)
+{
+    qint64 langue = 1;
+    if (LocalisateurServices::instance().estEnregistre<ContexteServeurApi>())
+        langue = obtenirInstance<ContexteServeurApi>()->langueSelectionnee();
+    return produit.lireNom(langue);
 }
 
 } // namespace
@@ -385,7 +397,7 @@ QCoro::Task<> WorkerProduitApi::modifierProduit(Produit produit, std::optional<Q
         std::optional<QList<ProduitLangue>> textes = langues;
         if (!textes && !produit.langues.isEmpty())
             textes = produit.langues;
-        const QString entite = QStringLiteral("Produit \"%1\"").arg(produit.nom);
+        const QString entite = QStringLiteral("Produit \"%1\"").arg(nomProduitMessages(produit));
         // Shop 0 is "every shop": a PUT writes the shop-specific values of one shop only.
         QList<std::optional<qint64>> boutiques{idShop && *idShop > 0 ? idShop : std::nullopt};
         if (idShop && *idShop == 0 && !produit.shopIds.isEmpty()) {
@@ -498,7 +510,7 @@ QCoro::Task<> WorkerProduitApi::modifierCaracteristiquesProduit(QList<Caracteris
         }
         const std::optional<QList<ProduitLangue>> textes =
             produit.langues.isEmpty() ? std::nullopt : std::optional<QList<ProduitLangue>>(produit.langues);
-        const QString entite = QStringLiteral("Produit \"%1\" (caractéristiques)").arg(produit.nom);
+        const QString entite = QStringLiteral("Produit \"%1\" (caractéristiques)").arg(nomProduitMessages(produit));
         co_await _envoyerProduit(produit, textes, aEnvoyer, _urlModificationProduit(produit), entite);
         _debug->succes(traduire(QStringLiteral("workers.caracteristiques_produit_synchronisees_api"),
                                 {{QStringLiteral("id_produit"), QString::number(produit.idProduit)},

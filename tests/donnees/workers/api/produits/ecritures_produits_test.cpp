@@ -135,6 +135,26 @@ TEST_F(EcrituresProduitsApiTest, UneMiseAJourGardeCeQueLeProduitLocalNeConnaitPa
     EXPECT_EQ(apres->textes.value("meta_title").value(1), "");
 }
 
+TEST_F(EcrituresProduitsApiTest, UneMiseAJourNommeLeProduitDansLaLangueLue)
+{
+    boutique.ajouterElement("products", produitDouble(7, "Mug", {}, {1}), {1});
+    // As read from the shop: names per language, none of its own.
+    Produit lu;
+    lu.idProduit = 7;
+    lu.shopIds = {1};
+    lu.langues = {ProduitLangue{.idProduit = 7, .idLangue = 1, .nom = "Mug blanc"},
+                  ProduitLangue{.idProduit = 7, .idLangue = 2, .nom = "White mug"}};
+    selectionnerBoutique(1);
+    Langue anglais;
+    anglais.idLangue = 2;
+    anglais.isoCode = "en";
+    obtenirInstance<GestionnaireConfiguration>()->sauvegarderLangueSelectionnee(anglais);
+    attendre(worker().modifierProduit(lu));
+    const QString journal = journalComplet();
+    EXPECT_TRUE(journal.contains(QStringLiteral("Produit \"White mug\""))) << qPrintable(journal);
+    EXPECT_FALSE(journal.contains(QStringLiteral("Produit \"\""))) << qPrintable(journal);
+}
+
 TEST_F(EcrituresProduitsApiTest, LesTextesSontNettoyesAvantEnvoi)
 {
     struct Cas {
