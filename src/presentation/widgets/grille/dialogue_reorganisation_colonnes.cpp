@@ -20,6 +20,19 @@ namespace {
 const QColor couleurOeilAffiche(0xFF4CAF50);
 const QColor couleurOeilMasque(0xFF9E9E9E);
 const QColor couleurAccentReorganisation(0xFF3282DC);
+
+// The theme fills buttons with the accent colour, which would hide a coloured label: these two
+// are text buttons, with a tint under the pointer and a frame on the keyboard's focus.
+QString styleBoutonTexteReorganisation(const QColor& couleur)
+{
+    QColor teinte = couleur;
+    teinte.setAlphaF(0.1);
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid transparent;"
+                          " border-radius: 8px; padding: 6px 12px; }"
+                          "QPushButton:hover, QPushButton:pressed { background: %2; }"
+                          "QPushButton:focus { border: 1px solid %1; }")
+        .arg(couleur.name(), teinte.name(QColor::HexArgb));
+}
 constexpr int tailleOeilReorganisation = 22;
 
 // Each row: the eye (the item's icon), the label in medium weight, the drag handle at the right.
@@ -102,7 +115,7 @@ DialogueReorganisationColonnes::DialogueReorganisationColonnes(std::shared_ptr<Q
     auto* reinitialiser = new QPushButton(Pictogrammes::icone(Pictogramme::rafraichir, ConstantesInterface::couleurOrangeFonce()),
                                           traduire(QStringLiteral("commun.colonnes.ordre_par_defaut")), this);
     reinitialiser->setObjectName(QStringLiteral("boutonOrdreParDefaut"));
-    reinitialiser->setStyleSheet(QStringLiteral("color: %1;").arg(ConstantesInterface::couleurOrangeFonce().name()));
+    reinitialiser->setStyleSheet(styleBoutonTexteReorganisation(ConstantesInterface::couleurOrangeFonce()));
     connect(reinitialiser, &QPushButton::clicked, this, [this] {
         if (_surReinitialisation)
             _surReinitialisation();
@@ -111,7 +124,7 @@ DialogueReorganisationColonnes::DialogueReorganisationColonnes(std::shared_ptr<Q
     auto* fermer = new QPushButton(Pictogrammes::icone(Pictogramme::fermer, couleurAccentReorganisation),
                                    traduire(QStringLiteral("commun.fermer")), this);
     fermer->setObjectName(QStringLiteral("boutonFermer"));
-    fermer->setStyleSheet(QStringLiteral("color: %1;").arg(couleurAccentReorganisation.name()));
+    fermer->setStyleSheet(styleBoutonTexteReorganisation(couleurAccentReorganisation));
     connect(fermer, &QPushButton::clicked, this, &QDialog::accept);
     boutons->addWidget(reinitialiser);
     boutons->addStretch(1);
