@@ -64,8 +64,7 @@ DialogAjoutValeurCaracteristique::DialogAjoutValeurCaracteristique(ParametresDia
     _construire({.accent = accent,
                  .fond = ConstantesInterface::couleurBleuTresClair(),
                  .icone = valeur ? Pictogramme::modifier : Pictogramme::liste,
-                 .titre = titre,
-                 .titreSurUneLigne = true},
+                 .titre = titre},
                 formulaire, {_valeurs});
 }
 
