@@ -282,9 +282,15 @@ QList<ColonneGrille> JournalModificationsScreen::construireColonnes()
     };
     OptionsColonne synchronise;
     synchronise.renderer = RenduCellule{.peindre = peindreSynchroniseJournal};
+    // Wide enough for the longest kind name of the interface language ("Valeurs de
+    // caractéristiques"), margins included.
+    const QFontMetrics metriques(QApplication::font());
+    int largeurType = 130;
+    for (const TypeEntite type : valeursEnum<TypeEntite>())
+        largeurType = std::max(largeurType, metriques.horizontalAdvance(libelle(type)) + 2 * 8 + 4);
     return {
         colonne("date", "commun.colonnes.date", 140, 100, std::move(date)),
-        colonne("type_entite", "commun.colonnes.type", 130, 100),
+        colonne("type_entite", "commun.colonnes.type", largeurType, 100),
         colonne("nom_entite", "commun.colonnes.entite", 220, 150),
         colonne("champ_modifie", "commun.colonnes.champ", 150, 120),
         colonne("ancienne_valeur", "commun.colonnes.ancienne_valeur", 240, 150,

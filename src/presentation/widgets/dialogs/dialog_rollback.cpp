@@ -102,6 +102,19 @@ private:
 
 // One candidate change: its check box, status, entity and field, the value written back, the
 // value undone and the date. Tapping the row toggles it, like its check box.
+// The entity column of every row: the longest kind name of the interface language in bold, with
+// an id, so that no kind is cut and the rows stay aligned.
+int largeurEntiteRollback(QFont police)
+{
+    police.setBold(true);
+    const QFontMetrics metriques(police);
+    int largeur = 170;
+    for (const TypeEntite type : valeursEnum<TypeEntite>())
+        largeur = std::max(largeur, metriques.horizontalAdvance(DialogRollback::_obtenirNomTypeEntite(type)) +
+                                        metriques.horizontalAdvance(QStringLiteral(" #000000")));
+    return largeur;
+}
+
 class LigneRollback : public QFrame {
 public:
     LigneRollback(const JournalModification& modification, std::function<void()> basculer, QWidget* parent = nullptr)
@@ -131,7 +144,7 @@ public:
         rangee->addWidget(statut, 0, Qt::AlignVCenter);
 
         auto* entite = new QWidget;
-        entite->setFixedWidth(170);
+        entite->setFixedWidth(largeurEntiteRollback(font()));
         auto* colonneEntite = new QVBoxLayout(entite);
         colonneEntite->setContentsMargins(0, 0, 0, 0);
         colonneEntite->setSpacing(3);
