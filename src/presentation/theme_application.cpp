@@ -42,6 +42,8 @@ QPushButton { background: %1; color: white; border: none; border-radius: 8px; pa
 QPushButton:hover { background: %4; }
 QPushButton:pressed { background: %5; }
 QPushButton:disabled { background: %2; color: %3; }
+QTextEdit[readOnly="false"], QPlainTextEdit[readOnly="false"] { border: 1px solid %3; border-radius: 4px; padding: 1px; }
+QTextEdit[readOnly="false"]:focus, QPlainTextEdit[readOnly="false"]:focus { border: 2px solid %6; padding: 0; }
 QScrollBar:vertical { width: 10px; background: %2; border-radius: 8px; margin: 0; }
 QScrollBar:horizontal { height: 10px; background: %2; border-radius: 8px; margin: 0; }
 QScrollBar::handle { background: %3; border-radius: 8px; }
@@ -51,7 +53,7 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
         .arg(barre, grisClair, couleurPouceDefilement.name(), couleurBarreTitre.lighter(115).name(),
-             couleurBarreTitre.darker(115).name());
+             couleurBarreTitre.darker(115).name(), couleurPrimaire.name());
 }
 
 } // namespace

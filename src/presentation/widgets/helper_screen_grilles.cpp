@@ -50,8 +50,7 @@ ConfigurationGrille HelperScreen::obtenirConfigurationGrille(std::optional<int> 
     configuration.hauteurLigne = hauteurLigne.value_or(48);
     configuration.couleurLigneCourante = couleurAccentOnglet;
     configuration.couleurLigneCourante.setAlphaF(0.05);
-    configuration.couleurBordureCelluleCourante = ConstantesInterface::couleurBleuClair();
-    configuration.couleurBordureCelluleCourante.setAlphaF(0.5);
+    configuration.couleurBordureCelluleCourante = couleurAccentOnglet;
     return configuration;
 }
 

@@ -113,7 +113,12 @@ void DelegueGrille::paint(QPainter* peintre, const QStyleOptionViewItem& option,
     peintre->setPen(couleurLigneSeparation);
     peintre->drawLine(r.bottomLeft(), r.bottomRight());
     if (vue && vue->currentIndex() == index) {
-        peintre->setPen(QPen(_grille->configuration().couleurBordureCelluleCourante, 2));
+        // Plain while the keyboard is in the grid, faint once it has left: the frame shows where
+        // typing goes.
+        QColor bordure = _grille->configuration().couleurBordureCelluleCourante;
+        if (!vue->hasFocus())
+            bordure.setAlphaF(bordure.alphaF() * 0.35);
+        peintre->setPen(QPen(bordure, 2));
         peintre->setBrush(Qt::NoBrush);
         peintre->drawRect(QRectF(r).adjusted(1, 1, -1, -1));
     }
