@@ -32,6 +32,11 @@ public:
     // A JSON object holding `elements` under `cleCollection`, as a collection read gives it.
     static QString reponseCollection(const QString& cleCollection, const QVariantList& elements);
 
+    // A collection the shop sends as a list of objects, or as an object whose singular member
+    // holds a list or one object ("associations" → "products"); anything else is empty.
+    // Elements that are not objects are skipped.
+    static QList<Ligne> elementsListe(const QVariant& valeur, const QString& singulier);
+
     // "[4|7|9]"
     static QString filtreIds(const QList<qint64>& ids);
     // Consecutive slices of at most `taille` ids, in the given order.

@@ -55,7 +55,7 @@ TEST_F(LecturesProduitsApiTest, UneCategorieDonneSesProduitsAvecDeclinaisonsStoc
                                                     QVariant::fromValue(Ligne{{"id", "2"}}), QVariant::fromValue(Ligne{{"id", "1"}})}}})}});
     boutique.ajouterElement("products", produitDouble(1, "Mug", {11, 12, 13}, {5}));
     boutique.ajouterElement("products", produitDouble(2, "Bol", {}, {5}));
-    boutique.ajouterElement("products", produitDouble(3, "Hors catégorie", {}, {5}));
+    boutique.ajouterElement("products", produitDouble(3, "Hors catégorie", {}, {2}));
     boutique.ajouterElement("combinations", declinaisonDouble(11, 1, {31}));
     Ligne defaut = declinaisonDouble(12, 1, {32, 33});
     defaut.inserer("default_on", "1");
@@ -168,7 +168,10 @@ TEST_F(LecturesProduitsApiTest, SansIdsConnusLaCategorieParDefautFiltre)
     enregistrerProduitsLocaux(); // empty local store
     boutique.ajouterElement("categories", Ligne{{"id", 5}, {"active", "1"}, {"name", "A"}, {"link_rewrite", "a"}});
     boutique.ajouterElement("categories", Ligne{{"id", 8}, {"active", "1"}, {"name", "B"}, {"link_rewrite", "b"}});
-    boutique.ajouterElement("products", produitDouble(4, "Défaut 8", {}, {8}));
+    // Its default category without a link to it: no category lists it.
+    Ligne defaut8 = produitDouble(4, "Défaut 8", {}, {2});
+    defaut8.inserer("id_category_default", 8);
+    boutique.ajouterElement("products", defaut8);
     boutique.ajouterElement("products", produitDouble(6, "Autre", {}, {2}));
 
     const QList<Produit> produits = attendre(worker().recupererProduitsPourBoutiqueAPI(std::nullopt, 1, QList<qint64>{5, 8}));
