@@ -582,16 +582,19 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<P
     QHash<qint64, qint64> quantites;
     QHash<qint64, QString> emplacements;
     try {
-        std::vector<QCoro::Task<QList<StockLuProduitApi>>> lectures;
+        // A few slices at a time: a slow shop's answers come in turn, each within its own limit.
+        std::vector<std::function<QCoro::Task<QList<StockLuProduitApi>>()>> lectures;
         for (const QList<qint64>& lot : HelperApiCatalogue::tranches(ids, HelperWorkerApi::tailleLot)) {
             ParametresApi filtres;
             filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds(lot));
-            lectures.push_back(extraireElementsProduitApi<StockLuProduitApi>(
-                lireElementsProduitApi(QStringLiteral("stock_availables"), filtres, false, false, _serveur, _debug),
-                &stockProduitProduitApi));
+            lectures.push_back([filtres, serveur = _serveur, debug = _debug] {
+                return extraireElementsProduitApi<StockLuProduitApi>(
+                    lireElementsProduitApi(QStringLiteral("stock_availables"), filtres, false, false, serveur, debug),
+                    &stockProduitProduitApi);
+            });
         }
         // Each answer's items as decoded once, not written back as text and read again.
-        const QList<QList<StockLuProduitApi>> reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+        const QList<QList<StockLuProduitApi>> reponses = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
         for (const QList<StockLuProduitApi>& lignes : reponses) {
             for (const StockLuProduitApi& ligne : lignes) {
                 quantites.insert(ligne.id, ligne.quantite);
