@@ -68,6 +68,9 @@ struct DescriptionRessource {
     std::function<void(DoubleBoutique&, const ElementDoubleBoutique&)> apresCreation;
     // What the shop does besides storing a modified item (a category's depth follows its parent).
     std::function<void(DoubleBoutique&, const ElementDoubleBoutique&)> apresModification;
+    // What a read shows of an item besides what it stores (a category's products are the
+    // products linked to it).
+    std::function<ElementDoubleBoutique(const DoubleBoutique&, const ElementDoubleBoutique&)> commeLu;
 
     const ChampRessource* champ(const QString& nom) const
     {

@@ -675,6 +675,12 @@ bool estAfficheDouble(const ChampRessource& champ, const AffichageDouble& affich
     return affichage.champs.isEmpty() || affichage.champs.contains(champ.nom);
 }
 
+ElementDoubleBoutique commeLuDouble(const DoubleBoutique& boutique, const DescriptionRessource& description,
+                                    const ElementDoubleBoutique& element)
+{
+    return description.commeLu ? description.commeLu(boutique, element) : element;
+}
+
 Ligne rendreJsonDouble(const DescriptionRessource& description, const ElementDoubleBoutique& element,
                  const AffichageDouble& affichage)
 {
@@ -905,7 +911,7 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
         }
         QVariantList liste;
         for (const ElementDoubleBoutique* element : std::as_const(retenus))
-            liste.append(QVariant::fromValue(rendreJsonDouble(description, *element, affichage)));
+            liste.append(QVariant::fromValue(rendreJsonDouble(description, commeLuDouble(*this, description, *element), affichage)));
         reponse.corps = ecrireJson(QVariant::fromValue(Ligne{{description.nom, liste}}));
         return reponse;
     }
@@ -913,7 +919,7 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
     ouvrirDocumentXmlDouble(xml);
     xml.writeStartElement(description.nom);
     for (const ElementDoubleBoutique* element : std::as_const(retenus))
-        rendreXmlDouble(xml, description, *element, affichage, urlApi());
+        rendreXmlDouble(xml, description, commeLuDouble(*this, description, *element), affichage, urlApi());
     xml.writeEndDocument();
     return reponse;
 }
@@ -946,7 +952,7 @@ ReponseDouble DoubleBoutique::lireElement(const RequeteRecue& requete, const Des
 
     ReponseDouble reponse{200, entetesWebserviceDouble(json), {}};
     if (json) {
-        const Ligne ligne = rendreJsonDouble(description, *element, affichage);
+        const Ligne ligne = rendreJsonDouble(description, commeLuDouble(*this, description, *element), affichage);
         reponse.corps = sansDisplay ? ecrireJson(QVariant::fromValue(Ligne{{description.singulier, QVariant::fromValue(ligne)}}))
                                     : ecrireJson(QVariant::fromValue(
                                           Ligne{{description.nom, QVariantList{QVariant::fromValue(ligne)}}}));
@@ -954,7 +960,7 @@ ReponseDouble DoubleBoutique::lireElement(const RequeteRecue& requete, const Des
     }
     QXmlStreamWriter xml(&reponse.corps);
     ouvrirDocumentXmlDouble(xml);
-    rendreXmlDouble(xml, description, *element, affichage, urlApi());
+    rendreXmlDouble(xml, description, commeLuDouble(*this, description, *element), affichage, urlApi());
     xml.writeEndDocument();
     return reponse;
 }

@@ -146,6 +146,8 @@ public:
     void definirLangues(const QList<qint64>& langues);
     // The stored item; nullptr when absent.
     const ElementDoubleBoutique* element(const QString& ressource, qint64 id) const;
+    // Every stored item of a resource, by id.
+    QList<ElementDoubleBoutique> elements(const QString& ressource) const { return _elements.value(ressource).values(); }
     // Sets one plain field of a stored item; nothing when the item is absent.
     void modifierChamp(const QString& ressource, qint64 id, const QString& champ, const QVariant& valeur);
     // Appends one entry to an association of a stored item; nothing when the item is absent.

@@ -1,6 +1,9 @@
 #include "double_boutique_catalogue.h"
 #include "double_boutique.h"
 
+#include <QSet>
+#include <algorithm>
+
 namespace tests {
 
 namespace {
@@ -38,6 +41,30 @@ void placerCategorieSousParent(DoubleBoutique& boutique, const ElementDoubleBout
     const ElementDoubleBoutique* parent = boutique.element(QStringLiteral("categories"), idParent);
     const qint64 profondeur = parent ? parent->champs.valeur(QStringLiteral("level_depth")).toLongLong() + 1 : 1;
     boutique.modifierChamp(QStringLiteral("categories"), categorie.id, QStringLiteral("level_depth"), profondeur);
+}
+
+// As the shop's category_product table: a category lists the products linked to it, from
+// its own links or from the products' (a product's categories are the same table).
+ElementDoubleBoutique produitsDeLaCategorie(const DoubleBoutique& boutique, const ElementDoubleBoutique& categorie)
+{
+    ElementDoubleBoutique lue = categorie;
+    QVariantList produits = categorie.associations.valeur(QStringLiteral("products"));
+    QSet<QString> vus;
+    for (const QVariant& produit : std::as_const(produits))
+        vus.insert(produit.value<Ligne>().valeur(QStringLiteral("id")).toString());
+    for (const ElementDoubleBoutique& produit : boutique.elements(QStringLiteral("products"))) {
+        const QVariantList liens = produit.associations.valeur(QStringLiteral("categories"));
+        const bool lie = std::any_of(liens.begin(), liens.end(), [&categorie](const QVariant& lien) {
+            return lien.value<Ligne>().valeur(QStringLiteral("id")).toLongLong() == categorie.id;
+        });
+        if (lie && !vus.contains(QString::number(produit.id))) {
+            vus.insert(QString::number(produit.id));
+            produits.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), QString::number(produit.id)}}));
+        }
+    }
+    if (!produits.isEmpty())
+        lue.associations.inserer(QStringLiteral("products"), produits);
+    return lue;
 }
 
 } // namespace
@@ -115,6 +142,7 @@ DescriptionRessource ressourceCategories()
         .images = ImagesRessource::une,
         .apresCreation = placerCategorieSousParent,
         .apresModification = placerCategorieSousParent,
+        .commeLu = produitsDeLaCategorie,
     };
 }
 

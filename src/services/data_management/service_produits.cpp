@@ -746,7 +746,7 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
             const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
             const std::optional<QStringList> champs =
                 champsModifiesBatch ? std::optional<QStringList>(listeChampsService(champsModifiesBatch)) : std::nullopt;
-            co_await bdd->modifierDeclinaisonComplete(declinaison, champs);
+            co_await bdd->modifierDeclinaisonComplete(declinaison, champs, idShop);
         }
         co_await reappliquerApresEnvoiProduit(*this, produit.idProduit);
         co_return;

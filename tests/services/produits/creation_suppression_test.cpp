@@ -134,10 +134,10 @@ TEST_F(CreationProduitsTest, ParLeServiceWebSansIdentifiantDansLaReponse)
     const Produit cree = attendre(service->ajouterProduit(nouveau(QStringLiteral("Carafe"))));
 
     EXPECT_EQ(cree.idProduit, 31);
-    // The default category was read again, forced.
+    // The default category was read again, forced (the shop lists its products).
     bool categorieRelue = false;
-    for (const RequeteRecue& r : requetesDe(QStringLiteral("GET"), QStringLiteral("/api/products")))
-        categorieRelue = categorieRelue || r.parametre(QStringLiteral("filter[id_category_default]")).contains(u'2');
+    for (const RequeteRecue& r : requetesDe(QStringLiteral("GET"), QStringLiteral("/api/categories")))
+        categorieRelue = categorieRelue || r.parametre(QStringLiteral("filter[id]")).contains(u'2');
     EXPECT_TRUE(categorieRelue);
     EXPECT_TRUE(env.journal(NiveauDebug::avertissement)
                     .contains(traduire(QStringLiteral("messages_debug.creation_api_succes_partiel"))));

@@ -26,3 +26,9 @@ ALTER TABLE `ps_supplier_lang`
   ADD COLUMN `meta_keywords` varchar(255) DEFAULT NULL AFTER `meta_description`;
 ALTER TABLE `ps_feature_value`
   DROP COLUMN `position`;
+ALTER TABLE `ps_stock_available`
+  DROP COLUMN `physical_quantity`,
+  DROP COLUMN `reserved_quantity`;
+ALTER TABLE `ps_product_attribute_shop`
+  DROP COLUMN `low_stock_threshold`,
+  DROP COLUMN `low_stock_alert`;

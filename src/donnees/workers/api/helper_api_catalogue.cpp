@@ -40,6 +40,27 @@ QString HelperApiCatalogue::reponseCollection(const QString& cleCollection, cons
     return QString::fromUtf8(ecrireJson(QVariant::fromValue(objet)));
 }
 
+QList<Ligne> HelperApiCatalogue::elementsListe(const QVariant& valeur, const QString& singulier)
+{
+    const auto estObjet = [](const QVariant& v) { return v.typeId() == qMetaTypeId<Ligne>(); };
+    QVariantList elements;
+    if (valeur.typeId() == QMetaType::QVariantList) {
+        elements = valeur.toList();
+    } else if (estObjet(valeur)) {
+        const QVariant membre = valeur.value<Ligne>().valeur(singulier);
+        if (membre.typeId() == QMetaType::QVariantList)
+            elements = membre.toList();
+        else if (estObjet(membre))
+            elements = {membre};
+    }
+    QList<Ligne> resultat;
+    for (const QVariant& element : std::as_const(elements)) {
+        if (estObjet(element))
+            resultat.append(element.value<Ligne>());
+    }
+    return resultat;
+}
+
 QString HelperApiCatalogue::filtreIds(const QList<qint64>& ids)
 {
     QStringList textes;

@@ -13,9 +13,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,11 @@ public:
                                         const QString& cleSingulier);
     // A JSON object holding `elements` under `cleCollection`, as a collection read gives it.
     static QString reponseCollection(const QString& cleCollection, const QVariantList& elements);
+
+    // A collection the shop sends as a list of objects, or as an object whose singular member
+    // holds a list or one object ("associations" → "products"); anything else is empty.
+    // Elements that are not objects are skipped.
+    static QList<Ligne> elementsListe(const QVariant& valeur, const QString& singulier);
 
     // "[4|7|9]"
     static QString filtreIds(const QList<qint64>& ids);
@@ -56,6 +63,33 @@ public:
         }
         if (echec)
             std::rethrow_exception(echec);
+        co_return reponses;
+    }
+
+    // At most this many reads of one series are under way at once: a slow shop answers them in
+    // turn rather than all of them waiting together.
+    static constexpr std::size_t lecturesEnVolMax = 4;
+
+    // Starts each read when one of the `enVolMax` under way ends. The answers in the reads'
+    // order; after a failure no further read starts and, once those under way have ended, the
+    // failure is passed on.
+    template <typename T>
+    static QCoro::Task<QList<T>> executerBornees(std::vector<std::function<QCoro::Task<T>()>> lectures,
+                                                 std::size_t enVolMax = lecturesEnVolMax)
+    {
+        auto file = std::make_shared<FileLectures<T>>();
+        file->reponses.resize(lectures.size());
+        file->lectures = std::move(lectures);
+        std::vector<QCoro::Task<>> files;
+        for (std::size_t k = 0; k < std::min(enVolMax, file->lectures.size()); ++k)
+            files.push_back(_viderFile(file));
+        for (QCoro::Task<>& f : files)
+            co_await f;
+        if (file->echec)
+            std::rethrow_exception(file->echec);
+        QList<T> reponses;
+        for (std::optional<T>& reponse : file->reponses)
+            reponses.append(std::move(*reponse));
         co_return reponses;
     }
 
@@ -98,4 +132,28 @@ public:
     // text, the error attached.
     static void journaliserEchecId(const std::shared_ptr<ServiceDebug>& debug, const QString& libelle,
                                    const QString& cle, qint64 id, std::exception_ptr erreur);
+
+private:
+    template <typename T>
+    struct FileLectures {
+        std::vector<std::function<QCoro::Task<T>()>> lectures;
+        std::vector<std::optional<T>> reponses;
+        std::size_t suivante = 0;
+        std::exception_ptr echec;
+    };
+
+    // Runs the next read not yet started, one after the other, until none is left.
+    template <typename T>
+    static QCoro::Task<> _viderFile(std::shared_ptr<FileLectures<T>> file)
+    {
+        while (!file->echec && file->suivante < file->lectures.size()) {
+            const std::size_t i = file->suivante++;
+            try {
+                file->reponses[i] = co_await file->lectures[i]();
+            } catch (...) {
+                if (!file->echec)
+                    file->echec = std::current_exception();
+            }
+        }
+    }
 };

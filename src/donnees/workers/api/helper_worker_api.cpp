@@ -14,7 +14,6 @@
 
 #include <QCryptographicHash>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHttpMultiPart>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -25,6 +24,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -390,9 +390,11 @@ std::chrono::milliseconds limiteTentativeApi(const RequeteHttp& requete)
                                      megaOctet);
 }
 
-// One request and its answer, without following anything, bounded by the deadline (the
-// attempt's `limite` from its start).
-QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer echeance, std::chrono::milliseconds limite)
+// How many limits a request may wait in the network layer's queue before it is sent.
+constexpr int attentesFileMax = 4;
+
+// One request and its answer, without following anything, bounded by `limite` from its sending.
+QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, std::chrono::milliseconds limite)
 {
     const QUrl url(requete.url);
     const QString schema = url.scheme().toLower();
@@ -434,7 +436,10 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer ech
         });
 
     // Owned by the reply: the abort can end this coroutine inside the timer's own signal. A
-    // peer that sends or takes a byte now and then never stalls: only this ends it.
+    // peer that sends or takes a byte now and then never stalls: only this ends it. The limit
+    // counts from the moment the request leaves the network layer's queue (its connection
+    // opening, or its sending on an open one): a request waiting behind others to the same
+    // shop is not late. Until then it may wait a few limits, for those ahead of it to end.
     bool delaiDepasse = false;
     auto* minuterie = new QTimer(brute);
     minuterie->setSingleShot(true);
@@ -442,7 +447,17 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, QDeadlineTimer ech
         delaiDepasse = true;
         brute->abort();
     });
-    minuterie->start(std::max<qint64>(0, echeance.remainingTime()));
+    const auto delai = static_cast<int>(limite.count());
+    auto partie = std::make_shared<bool>(false);
+    const auto demarrer = [minuterie, delai, partie] {
+        if (*partie)
+            return;
+        *partie = true;
+        minuterie->start(delai);
+    };
+    QObject::connect(brute, &QNetworkReply::socketStartedConnecting, minuterie, demarrer);
+    QObject::connect(brute, &QNetworkReply::requestSent, minuterie, demarrer);
+    minuterie->start(delai * attentesFileMax);
 
     co_await brute;
     minuterie->stop();
@@ -491,7 +506,6 @@ QCoro::Task<ReponseHttp> HelperWorkerApi::envoyer(RequeteHttp requete)
 {
     const QUrl origine(requete.url);
     const std::chrono::milliseconds limite = limiteTentativeApi(requete);
-    const QDeadlineTimer echeance(limite);
     for (int redirection = 0;; ++redirection) {
         const RequeteHttp essai = requete;
         const bool ecriture = essai.methode != "GET";
@@ -499,7 +513,7 @@ QCoro::Task<ReponseHttp> HelperWorkerApi::envoyer(RequeteHttp requete)
             LectureAnticipeeApi::avantEcriture(essai.url);
         ReponseHttp reponse;
         try {
-            reponse = co_await echangerUneFois(essai, echeance, limite);
+            reponse = co_await echangerUneFois(essai, limite);
         } catch (...) {
             if (ecriture)
                 LectureAnticipeeApi::ecritureTerminee(essai.url);

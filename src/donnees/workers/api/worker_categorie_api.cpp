@@ -10,10 +10,29 @@
 #include "services/utils/helper_texte.h"
 #include "services/utils/service_debug.h"
 
+#include <QSet>
+
 namespace {
 
 const QString sourceWorkerCategorieApi = QStringLiteral("WorkerCategorieApi");
 const QString ressourceCategoriesApi = QStringLiteral("categories");
+
+// The products the category holds directly, as its answer lists them (its product links, as
+// the database road counts them).
+qint64 nombreProduitsCategorieApi(const Ligne& item)
+{
+    const QVariant associations = item.valeur(QStringLiteral("associations"));
+    if (associations.typeId() != qMetaTypeId<Ligne>())
+        return 0;
+    QSet<QString> ids;
+    for (const Ligne& produit :
+         HelperApiCatalogue::elementsListe(associations.value<Ligne>().valeur(QStringLiteral("products")), QStringLiteral("product"))) {
+        const QString id = lecture::texte(produit.valeur(QStringLiteral("id")));
+        if (!id.isEmpty())
+            ids.insert(id);
+    }
+    return ids.size();
+}
 
 // The translations a body may carry: those with a non-blank name, in order.
 QList<CategorieLang> traductionsUtilisablesCategorie(const TraductionsCategorie& traductions)
@@ -114,6 +133,7 @@ QList<Categorie> WorkerCategorieApi::_parserCategoriesDepuisJson(const QString& 
         categorie.active = lecture::drapeauEntier(item.valeur(QStringLiteral("active")));
         categorie.estCategorieRacine = lecture::drapeauEntier(item.valeur(QStringLiteral("is_root_category")));
         categorie.idBoutiqueDefaut = 1;
+        categorie.nombreProduits = nombreProduitsCategorieApi(item);
         categorie.dateAjout = maintenant;
         categorie.dateMiseAJour = maintenant;
         const ChampsMultilingues textes = HelperWorkerApi::parserChampsMultilingues(champs, item);

@@ -22,28 +22,6 @@ bool estObjetProduitApi(const QVariant& valeur)
     return valeur.typeId() == qMetaTypeId<Ligne>();
 }
 
-// A collection the shop sends as a list of objects, or as an object whose singular member
-// holds a list or one object; anything else is empty. Elements that are not objects are skipped.
-QList<Ligne> listeFormeProduitApi(const QVariant& valeur, const QString& singulier)
-{
-    QVariantList elements;
-    if (valeur.typeId() == QMetaType::QVariantList) {
-        elements = valeur.toList();
-    } else if (estObjetProduitApi(valeur)) {
-        const QVariant membre = valeur.value<Ligne>().valeur(singulier);
-        if (membre.typeId() == QMetaType::QVariantList)
-            elements = membre.toList();
-        else if (estObjetProduitApi(membre))
-            elements = {membre};
-    }
-    QList<Ligne> resultat;
-    for (const QVariant& element : std::as_const(elements)) {
-        if (estObjetProduitApi(element))
-            resultat.append(element.value<Ligne>());
-    }
-    return resultat;
-}
-
 double decimalProduitApi(const Ligne& item, const QString& cle)
 {
     return lecture::reelOptionnel(item.valeur(cle)).value_or(0.0);
@@ -80,7 +58,7 @@ std::optional<DateHeure> dateProduitApi(const QVariant& valeur)
 QList<QString> idsImagesProduitApi(const QVariant& images)
 {
     QList<QString> ids;
-    for (const Ligne& image : listeFormeProduitApi(images, QStringLiteral("image"))) {
+    for (const Ligne& image : HelperApiCatalogue::elementsListe(images, QStringLiteral("image"))) {
         const QString id = lecture::texte(image.valeur(QStringLiteral("id")));
         if (!id.isEmpty())
             ids.append(id);
@@ -117,7 +95,7 @@ std::optional<DeclinaisonProduit> declinaisonDepuisJsonProduitApi(const Ligne& i
     if (estObjetProduitApi(associations)) {
         const Ligne liens = associations.value<Ligne>();
         for (const Ligne& valeur :
-             listeFormeProduitApi(liens.valeur(QStringLiteral("product_option_values")), QStringLiteral("product_option_value"))) {
+             HelperApiCatalogue::elementsListe(liens.valeur(QStringLiteral("product_option_values")), QStringLiteral("product_option_value"))) {
             const qint64 id = lecture::entier(valeur.valeur(QStringLiteral("id")));
             if (id >= 1)
                 d.attributs.append(AttributProduit{.idAttribut = id});
@@ -307,7 +285,7 @@ QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDe
                 const QVariant associations = categorie.value<Ligne>().valeur(QStringLiteral("associations"));
                 if (!estObjetProduitApi(associations))
                     continue;
-                for (const Ligne& produit : listeFormeProduitApi(
+                for (const Ligne& produit : HelperApiCatalogue::elementsListe(
                          associations.value<Ligne>().valeur(QStringLiteral("products")), QStringLiteral("product"))) {
                     const QString texte = lecture::texte(produit.valeur(QStringLiteral("id")));
                     if (texte.isEmpty())
@@ -447,7 +425,7 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(co
         // Languages in the order they were first met, fields in the order of the table.
         QList<qint64> ordreLangues;
         for (const auto& champ : champs) {
-            for (const Ligne& entree : listeFormeProduitApi(item.valeur(champ.first), QStringLiteral("language"))) {
+            for (const Ligne& entree : HelperApiCatalogue::elementsListe(item.valeur(champ.first), QStringLiteral("language"))) {
                 const qint64 langue = lecture::entier(entree.valeur(QStringLiteral("id")));
                 if (textes.contains(langue) && !ordreLangues.contains(langue))
                     ordreLangues.append(langue);
@@ -482,21 +460,21 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(co
             if (!p.idsImages.isEmpty())
                 p.idImagePrincipale = p.idsImages.first();
             QList<qint64> declinaisons;
-            for (const Ligne& d : listeFormeProduitApi(liens.valeur(QStringLiteral("combinations")), QStringLiteral("combination"))) {
+            for (const Ligne& d : HelperApiCatalogue::elementsListe(liens.valeur(QStringLiteral("combinations")), QStringLiteral("combination"))) {
                 const qint64 id = lecture::entier(d.valeur(QStringLiteral("id")));
                 if (id > 0)
                     declinaisons.append(id);
             }
             if (!declinaisons.isEmpty())
                 lus.idsDeclinaisons.insert(p.idProduit, declinaisons);
-            for (const Ligne& c : listeFormeProduitApi(liens.valeur(QStringLiteral("product_features")),
+            for (const Ligne& c : HelperApiCatalogue::elementsListe(liens.valeur(QStringLiteral("product_features")),
                                                        QStringLiteral("product_feature"))) {
                 const qint64 idFeature = lecture::entier(c.valeur(QStringLiteral("id")));
                 const qint64 idValeur = lecture::entier(c.valeur(QStringLiteral("id_feature_value")));
                 if (idFeature >= 1 && idValeur >= 1)
                     p.caracteristiques.append(CaracteristiqueProduit{.idFeature = idFeature, .idValeurFeature = idValeur});
             }
-            for (const Ligne& c : listeFormeProduitApi(liens.valeur(QStringLiteral("categories")), QStringLiteral("category"))) {
+            for (const Ligne& c : HelperApiCatalogue::elementsListe(liens.valeur(QStringLiteral("categories")), QStringLiteral("category"))) {
                 const qint64 id = lecture::entier(c.valeur(QStringLiteral("id")));
                 if (id > 0)
                     p.idCategories.append(id);
@@ -604,16 +582,19 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<P
     QHash<qint64, qint64> quantites;
     QHash<qint64, QString> emplacements;
     try {
-        std::vector<QCoro::Task<QList<StockLuProduitApi>>> lectures;
+        // A few slices at a time: a slow shop's answers come in turn, each within its own limit.
+        std::vector<std::function<QCoro::Task<QList<StockLuProduitApi>>()>> lectures;
         for (const QList<qint64>& lot : HelperApiCatalogue::tranches(ids, HelperWorkerApi::tailleLot)) {
             ParametresApi filtres;
             filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds(lot));
-            lectures.push_back(extraireElementsProduitApi<StockLuProduitApi>(
-                lireElementsProduitApi(QStringLiteral("stock_availables"), filtres, false, false, _serveur, _debug),
-                &stockProduitProduitApi));
+            lectures.push_back([filtres, serveur = _serveur, debug = _debug] {
+                return extraireElementsProduitApi<StockLuProduitApi>(
+                    lireElementsProduitApi(QStringLiteral("stock_availables"), filtres, false, false, serveur, debug),
+                    &stockProduitProduitApi);
+            });
         }
         // Each answer's items as decoded once, not written back as text and read again.
-        const QList<QList<StockLuProduitApi>> reponses = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+        const QList<QList<StockLuProduitApi>> reponses = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
         for (const QList<StockLuProduitApi>& lignes : reponses) {
             for (const StockLuProduitApi& ligne : lignes) {
                 quantites.insert(ligne.id, ligne.quantite);

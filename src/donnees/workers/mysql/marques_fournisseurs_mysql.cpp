@@ -90,6 +90,7 @@ const DefinitionMarqueFournisseurMysql& DefinitionMarqueFournisseurMysql::fourni
         .cleErreurAjout = QStringLiteral("erreurs.erreur_ajout_fournisseur"),
         .detailsAjoutAvecNom = true,
         .libelleSuppression = QStringLiteral("Fournisseur (ID: %1)"),
+        .suppressionDetacheProduits = true,
     };
     return definition;
 }
@@ -355,6 +356,47 @@ RequeteMysql requeteLangueCreation(const DefinitionMarqueFournisseurMysql& d, co
             valeurs};
 }
 
+// Inside a deletion's job: what points at the suppliers (their `id_supplier` values, one
+// marker each) no longer does; their own addresses (of no customer, brand or warehouse) are
+// marked deleted. Shops without a default supplier in `product_shop` skip that row.
+void detacherProduitsEtAdresses(TransactionMysql& t, const QString& prefixe, const QString& marqueurs,
+                                const QVariantList& ids)
+{
+    const auto table = [&prefixe](const char* nom) { return HelperWorkerMysql::table(prefixe, QString::fromLatin1(nom)); };
+    t.executerRequeteAvecLogs(QStringLiteral("DELETE FROM %1 WHERE `id_supplier` IN (%2)").arg(table("product_supplier"), marqueurs),
+                              ids);
+    t.executerRequeteAvecLogs(
+        QStringLiteral("UPDATE %1 SET `id_supplier` = 0 WHERE `id_supplier` IN (%2)").arg(table("product"), marqueurs), ids);
+    try {
+        t.executerRequeteAvecLogs(
+            QStringLiteral("UPDATE %1 SET `id_supplier` = 0 WHERE `id_supplier` IN (%2)").arg(table("product_shop"), marqueurs),
+            ids);
+    } catch (const MysqlException& erreur) {
+        if (HelperWorkerMysql::colonneInconnue(erreur) != QStringLiteral("id_supplier"))
+            throw;
+    }
+    t.executerRequeteAvecLogs(
+        QStringLiteral("UPDATE %1 SET `deleted` = 1 WHERE `id_supplier` IN (%2) AND `id_customer` = 0 "
+                       "AND `id_manufacturer` = 0 AND `id_warehouse` = 0")
+            .arg(table("address"), marqueurs),
+        ids);
+}
+
+// A created entity's translation in that language: the texts given, '' for the others, as the
+// shop writes them.
+TraductionMarqueFournisseurMysql traductionCreee(qint64 id, qint64 idLangue, const TraductionMarqueFournisseurMysql& donnee)
+{
+    TraductionMarqueFournisseurMysql t;
+    t.idEntite = id;
+    t.idLangue = idLangue;
+    t.description = donnee.description.value_or(QStringLiteral(""));
+    t.descriptionCourte = donnee.descriptionCourte.value_or(QStringLiteral(""));
+    t.metaTitre = donnee.metaTitre.value_or(QStringLiteral(""));
+    t.metaMotsCles = donnee.metaMotsCles.value_or(QStringLiteral(""));
+    t.metaDescription = donnee.metaDescription.value_or(QStringLiteral(""));
+    return t;
+}
+
 } // namespace marques_fournisseurs_mysql
 
 QCoro::Task<qint64> MarquesFournisseursMysql::ajouter(QString nom, std::optional<QString> description, bool active,
@@ -373,11 +415,13 @@ QCoro::Task<qint64> MarquesFournisseursMysql::ajouter(QString nom, std::optional
             const qint64 id = t.executerRequeteAvecLogs(insertion, valeurs).dernierIdInsere();
             if (!idCreeImpossible.isEmpty() && id == 0)
                 throw ErreurSimple(idCreeImpossible);
+            QSet<qint64> ecrites;
+            QList<TraductionMarqueFournisseurMysql> lignes;
             if (d->creationAvecTraductions && !traductions.isEmpty()) {
-                QList<TraductionMarqueFournisseurMysql> copies = traductions;
-                for (TraductionMarqueFournisseurMysql& copie : copies)
-                    copie.idEntite = id;
-                HelperWorkerMysql::insererTraductions(t, prefixe, traductionsMysql(*d, copies), *colonnesAbsentes);
+                for (const TraductionMarqueFournisseurMysql& donnee : traductions) {
+                    lignes.append(traductionCreee(id, donnee.idLangue, donnee));
+                    ecrites.insert(donnee.idLangue);
+                }
             } else if (description && !description->isEmpty()) {
                 const ConstructeurRequeteValeursMysql construire =
                     [&](const QSet<QString>& absentes) -> std::optional<RequeteMysql> {
@@ -385,7 +429,20 @@ QCoro::Task<qint64> MarquesFournisseursMysql::ajouter(QString nom, std::optional
                 };
                 t.executerRequeteEtValeursAvecColonnesOptionnelles(*colonnesAbsentes, construire,
                                                                    {QStringLiteral("meta_keywords")});
+                ecrites.insert(1);
             }
+            // The shop's pages read a text row in each language: those not given are empty.
+            const ResultatMysql langues = t.executerRequeteAvecLogs(
+                QStringLiteral("SELECT `id_lang` FROM %1 ORDER BY `id_lang`").arg(HelperWorkerMysql::table(prefixe, QStringLiteral("lang"))));
+            for (const LigneResultat langue : langues) {
+                const qint64 idLangue = HelperWorkerMysql::convertirVersInt(langue.valeur(QStringLiteral("id_lang"))).value_or(0);
+                if (idLangue > 0 && !ecrites.contains(idLangue)) {
+                    lignes.append(traductionCreee(id, idLangue, {}));
+                    ecrites.insert(idLangue);
+                }
+            }
+            if (!lignes.isEmpty())
+                HelperWorkerMysql::insererTraductions(t, prefixe, traductionsMysql(*d, lignes), *colonnesAbsentes);
             HelperWorkerMysql::insererAssociationShop(t, prefixe, d->table, id, idShop);
             return id;
         };
@@ -415,7 +472,11 @@ QCoro::Task<> MarquesFournisseursMysql::supprimer(QList<qint64> ids)
         QVariantList valeurs;
         for (const qint64 id : ids)
             valeurs.append(id);
-        std::function<void(TransactionMysql&)> travail = [requetes, valeurs](TransactionMysql& t) {
+        const QString marqueurs = HelperWorkerSqlite::marqueurs(ids.size());
+        std::function<void(TransactionMysql&)> travail = [requetes, valeurs, marqueurs, prefixe = _prefixe,
+                                                          detacher = _definition.suppressionDetacheProduits](TransactionMysql& t) {
+            if (detacher)
+                marques_fournisseurs_mysql::detacherProduitsEtAdresses(t, prefixe, marqueurs, valeurs);
             for (const QString& requete : requetes)
                 t.executerRequeteAvecLogs(requete, valeurs);
         };

@@ -39,6 +39,9 @@ struct DefinitionMarqueFournisseurMysql {
     QString cleErreurAjout;         // "erreurs.erreur_ajout_marque"
     bool detailsAjoutAvecNom = false;         // its details: name + ": " + error, else the error
     QString libelleSuppression;     // "Marque (ID: %1)"
+    // A deletion also removes the product links, takes the products' default off it and
+    // marks its addresses deleted, as the shop's back office does for a supplier.
+    bool suppressionDetacheProduits = false;
 
     static const DefinitionMarqueFournisseurMysql& marque();
     static const DefinitionMarqueFournisseurMysql& fournisseur();
@@ -86,10 +89,14 @@ public:
     QCoro::Task<QHash<qint64, QList<TraductionMarqueFournisseurMysql>>> recupererToutesTraductions();
 
     // One job: the base row, the translations (the given ones, else one language-1 row from
-    // the description when there is one), the link to the shop. Logs and passes on a failure.
+    // the description when there is one) and an empty one for each other language of the
+    // shop, as the shop's own creation writes them ('' for a text not given), the link to the
+    // shop. Logs and passes on a failure.
     QCoro::Task<qint64> ajouter(QString nom, std::optional<QString> description, bool active, qint64 idShop,
                                 QList<TraductionMarqueFournisseurMysql> traductions);
-    // One job: the translations, shop links and base rows of the ids; one success line per id.
+    // One job: for suppliers first their product links, the products' default (0) and their
+    // addresses (marked deleted); the translations, shop links and base rows of the ids; one
+    // success line per id.
     QCoro::Task<> supprimer(QList<qint64> ids);
     // One job: name, flag and date of the base row, then the translations when some are given,
     // then the address's phone, street, city, postcode and country when one is given.

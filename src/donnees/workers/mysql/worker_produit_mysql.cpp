@@ -305,6 +305,101 @@ ValeursColonnesProduit valeursDeclinaisonMysql(const DeclinaisonProduit& d)
     };
 }
 
+// The columns the shop also keeps per shop, in `product_attribute_shop`, where its pages and
+// its web service read them.
+const QSet<QString>& colonnesDeclinaisonBoutique()
+{
+    static const QSet<QString> colonnes{
+        QStringLiteral("price"),           QStringLiteral("wholesale_price"),     QStringLiteral("ecotax"),
+        QStringLiteral("weight"),          QStringLiteral("unit_price_impact"),   QStringLiteral("minimal_quantity"),
+        QStringLiteral("low_stock_threshold"), QStringLiteral("low_stock_alert"), QStringLiteral("available_date"),
+        QStringLiteral("default_on")};
+    return colonnes;
+}
+
+// Inside a job: UPDATE of the values on the rows the conditions select; a column this shop's
+// version lacks is reported and the others are written without it. The rows changed, none
+// when no column was left.
+std::optional<qint64> miseAJourSansColonnesAbsentes(TransactionMysql& t, const QString& prefixe, const QString& table,
+                                                    ValeursColonnesProduit valeurs, const QStringList& conditions,
+                                                    const QVariantList& valeursConditions)
+{
+    while (!valeurs.isEmpty()) {
+        std::optional<QString> absente;
+        try {
+            const RequeteMysql requete = miseAJourProduit(prefixe, table, valeurs, conditions, valeursConditions);
+            return t.executerRequeteAvecLogs(requete.sql, requete.parametres).nombreLignesAffectees();
+        } catch (const MysqlException& erreur) {
+            absente = HelperWorkerMysql::colonneInconnue(erreur);
+            if (!absente || !contientColonneProduit(valeurs, *absente))
+                throw;
+        }
+        t.journaliserTraduction(QStringLiteral("workers.colonne_absente_version_ancienne"),
+                                {{QStringLiteral("colonne"), *absente}}, NiveauDebug::avertissement);
+        valeurs = garderColonnesProduit(valeurs, std::nullopt, {*absente});
+    }
+    return std::nullopt;
+}
+
+// Inside a job: the combination row, then its rows of the shops the change targets (`idShop`
+// above 0: that shop; 0: every shop holding it; none: shop 1), as the shop's own update does.
+// A combination made the default first takes the mark off the product's others, in the same
+// rows, so the product keeps one default. The combination rows changed; none when this shop
+// has none of the columns.
+std::optional<qint64> ecrireDeclinaisonEtBoutiques(TransactionMysql& t, const QString& prefixe, const ValeursColonnesProduit& valeurs,
+                                  qint64 id, std::optional<qint64> idShop)
+{
+    const QString table = QStringLiteral("product_attribute");
+    const QString tableShop = QStringLiteral("product_attribute_shop");
+    const bool toutesBoutiques = idShop && *idShop == 0;
+    const qint64 boutique = idShop.value_or(1);
+    const QString filtreShop = toutesBoutiques ? QString() : QStringLiteral(" AND `id_shop` = ?");
+
+    bool defaut = false;
+    for (const auto& [colonne, valeur] : valeurs) {
+        if (colonne == QLatin1String("default_on"))
+            defaut = !valeur.isNull();
+    }
+    if (defaut) {
+        const ResultatMysql ligne = t.executerRequeteAvecLogs(
+            QStringLiteral("SELECT `id_product` FROM %1 WHERE `id_product_attribute` = ?").arg(HelperWorkerMysql::table(prefixe, table)),
+            {id});
+        if (!ligne.estVide()) {
+            const QVariant idProduit = ligne.ligne(0).valeur(QStringLiteral("id_product"));
+            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `default_on` = NULL WHERE `id_product` = ? "
+                                                     "AND `id_product_attribute` <> ?")
+                                          .arg(HelperWorkerMysql::table(prefixe, table)),
+                                      {idProduit, id});
+            QVariantList parametres{idProduit, id};
+            if (!toutesBoutiques)
+                parametres.append(boutique);
+            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `default_on` = NULL WHERE `id_product` = ? "
+                                                     "AND `id_product_attribute` <> ?%2")
+                                          .arg(HelperWorkerMysql::table(prefixe, tableShop), filtreShop),
+                                      parametres);
+        }
+    }
+
+    const std::optional<qint64> lignes =
+        miseAJourSansColonnesAbsentes(t, prefixe, table, valeurs, {QStringLiteral("id_product_attribute")}, {id});
+
+    ValeursColonnesProduit valeursShop;
+    for (const auto& valeur : valeurs) {
+        if (colonnesDeclinaisonBoutique().contains(valeur.first))
+            valeursShop.append(valeur);
+    }
+    if (!valeursShop.isEmpty()) {
+        QStringList conditions{QStringLiteral("id_product_attribute")};
+        QVariantList valeursConditions{id};
+        if (!toutesBoutiques) {
+            conditions.append(QStringLiteral("id_shop"));
+            valeursConditions.append(boutique);
+        }
+        miseAJourSansColonnesAbsentes(t, prefixe, tableShop, valeursShop, conditions, valeursConditions);
+    }
+    return lignes;
+}
+
 } // namespace produit_mysql
 
 WorkerProduitMysql::WorkerProduitMysql(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
@@ -573,6 +668,55 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QStr
                                        {{QStringLiteral("colonne"), *optionnelle}}),
                               sourceProduitMysql);
     }
+    if (champ == QLatin1String("quantity") || champ == QLatin1String("stock"))
+        co_await _accorderQuantitesPhysiques(idProduit);
+}
+
+QCoro::Task<> WorkerProduitMysql::_accorderQuantitesPhysiques(qint64 idProduit)
+{
+    using namespace produit_mysql;
+    const QString colonne = QStringLiteral("physical_quantity");
+    if (_colonnesAbsentes->contient(colonne))
+        co_return;
+    const QString sql = QStringLiteral("UPDATE %1 SET `physical_quantity` = `quantity` + `reserved_quantity` "
+                                       "WHERE `id_product` = ? AND `physical_quantity` <> `quantity` + `reserved_quantity`")
+                            .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available")));
+    const QVariantList parametres{idProduit};
+    try {
+        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, parametres);
+    } catch (const MysqlException& erreur) {
+        // Shops before the reserved quantities keep the quantity alone.
+        const std::optional<QString> absente = HelperWorkerMysql::colonneInconnue(erreur);
+        if (absente != colonne && absente != QStringLiteral("reserved_quantity"))
+            throw;
+        _colonnesAbsentes->ajouter(colonne);
+    }
+}
+
+QCoro::Task<> WorkerProduitMysql::_totaliserStockProduit(qint64 idProduit, qint64 idDeclinaison)
+{
+    using namespace produit_mysql;
+    const QString table = HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available"));
+    // The shop keeps the product's own row, in each shop or shop group, at the sum of its
+    // combinations' rows there: the quantity its lists and pages show.
+    std::function<void(TransactionMysql&)> travail = [table, idProduit, idDeclinaison](TransactionMysql& t) {
+        const ResultatMysql totaux = t.executerRequeteAvecLogs(
+            QStringLiteral("SELECT `id_shop`, `id_shop_group`, SUM(`quantity`) AS `total` FROM %1 "
+                           "WHERE `id_product` = ? AND `id_product_attribute` <> 0 AND (`id_shop`, `id_shop_group`) IN "
+                           "(SELECT `id_shop`, `id_shop_group` FROM %1 WHERE `id_product` = ? AND `id_product_attribute` = ?) "
+                           "GROUP BY `id_shop`, `id_shop_group`")
+                .arg(table),
+            {idProduit, idProduit, idDeclinaison});
+        for (const LigneResultat ligne : totaux)
+            t.executerRequeteAvecLogs(
+                QStringLiteral("INSERT INTO %1 (`id_product`, `id_product_attribute`, `id_shop`, `id_shop_group`, `quantity`, "
+                               "`depends_on_stock`, `out_of_stock`) VALUES (?, 0, ?, ?, ?, 0, 2) "
+                               "ON DUPLICATE KEY UPDATE `quantity` = VALUES(`quantity`)")
+                    .arg(table),
+                {idProduit, ligne.valeur(QStringLiteral("id_shop")), ligne.valeur(QStringLiteral("id_shop_group")),
+                 ligne.valeur(QStringLiteral("total"))});
+    };
+    co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
 }
 
 QCoro::Task<> WorkerProduitMysql::_modifierCategoriesProduit(qint64 idProduit, QString valeur)
@@ -755,6 +899,8 @@ QCoro::Task<> WorkerProduitMysql::associerProduitABoutiques(qint64 idProduit, QL
         const QVariantList parametres{idProduit, 0, shop, 0, stock, 0, 2};
         co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, stockSql, _debug, sourceProduitMysql, parametres);
     }
+    if (!shopIds.isEmpty())
+        co_await _accorderQuantitesPhysiques(idProduit);
 }
 
 QCoro::Task<> WorkerProduitMysql::dissocierProduitDeBoutiques(qint64 idProduit, QList<qint64> shopIds)
@@ -767,7 +913,8 @@ QCoro::Task<> WorkerProduitMysql::dissocierProduitDeBoutiques(qint64 idProduit, 
 // --- Combinations -------------------------------------------------------------------------------
 
 QCoro::Task<> WorkerProduitMysql::modifierDeclinaisonComplete(DeclinaisonProduit declinaison,
-                                                              std::optional<QStringList> champsModifies)
+                                                              std::optional<QStringList> champsModifies,
+                                                              std::optional<qint64> idShop)
 {
     using namespace produit_mysql;
     const qint64 id = declinaison.idDeclinaison;
@@ -795,38 +942,22 @@ QCoro::Task<> WorkerProduitMysql::modifierDeclinaisonComplete(DeclinaisonProduit
             ecrit = true;
         }
 
-        ValeursColonnesProduit gardees = garderColonnesProduit(valeursDeclinaisonMysql(declinaison), colonnes);
-        const QString table = QStringLiteral("product_attribute");
-        const QStringList condition{QStringLiteral("id_product_attribute")};
+        const ValeursColonnesProduit gardees = garderColonnesProduit(valeursDeclinaisonMysql(declinaison), colonnes);
         if (!gardees.isEmpty()) {
-            std::optional<QString> absente;
-            try {
-                const RequeteMysql requete = miseAJourProduit(_prefixe, table, gardees, condition, {id});
-                const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteAvecLogs(
-                    _connexion, requete.sql, _debug, sourceProduitMysql, requete.parametres);
-                present = present || resultat.nombreLignesAffectees() > 0;
+            const QString prefixe = _prefixe;
+            // The combination row and its shop rows (those the shop's pages read) as one job.
+            std::function<std::optional<qint64>(TransactionMysql&)> travail = [prefixe, gardees, id, idShop](TransactionMysql& t) {
+                return ecrireDeclinaisonEtBoutiques(t, prefixe, gardees, id, idShop);
+            };
+            const std::optional<qint64> lignes =
+                co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+            if (lignes) {
+                present = present || *lignes > 0;
                 ecrit = true;
-            } catch (const MysqlException& erreur) {
-                absente = HelperWorkerMysql::colonneInconnue(erreur);
-                if (!absente || !contientColonneProduit(gardees, *absente))
-                    throw;
-            }
-            if (absente) {
-                // A column this shop's version lacks: the others are still written.
-                _debug->avertissement(traduire(QStringLiteral("workers.colonne_absente_version_ancienne"),
-                                               {{QStringLiteral("colonne"), *absente}}),
-                                      sourceProduitMysql);
-                gardees = garderColonnesProduit(gardees, std::nullopt, {*absente});
-                if (!gardees.isEmpty()) {
-                    const RequeteMysql requete = miseAJourProduit(_prefixe, table, gardees, condition, {id});
-                    const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteAvecLogs(
-                        _connexion, requete.sql, _debug, sourceProduitMysql, requete.parametres);
-                    present = present || resultat.nombreLignesAffectees() > 0;
-                    ecrit = true;
-                }
             }
         }
         if (ecrit && !present) {
+            const QString table = QStringLiteral("product_attribute");
             const Ligne cle{{QStringLiteral("id_product_attribute"), id}};
             co_await _verifierLignePresente(table, cle, id);
         }
@@ -923,6 +1054,8 @@ QCoro::Task<> WorkerProduitMysql::modifierStockDeclinaison(qint64 idDeclinaison,
                 co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, insertion, _debug, sourceProduitMysql, ligne);
             }
         }
+        co_await _totaliserStockProduit(idProduit, idDeclinaison);
+        co_await _accorderQuantitesPhysiques(idProduit);
         _debug->succes(traduire(QStringLiteral("workers.stock_declinaison_modifie"),
                                 {{QStringLiteral("id_declinaison"), idDeclinaison},
                                  {QStringLiteral("nouveau_stock"), quantite}}),
@@ -1143,6 +1276,7 @@ QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produ
             return id;
         };
         const qint64 id = co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+        co_await _accorderQuantitesPhysiques(id);
         co_return id;
     } catch (const std::exception& erreur) {
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_ajout_produit"),

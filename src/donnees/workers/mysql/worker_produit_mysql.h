@@ -157,15 +157,21 @@ public:
     // --- Combinations -----------------------------------------------------------------------
 
     // Writes the columns the change set names ("declinaison_prixAjout", "reference", ...), or
-    // every column without one; the location goes through the location write. A column this
-    // shop lacks is reported and left out for this call. A combination the shop no longer has
-    // fails ("workers.erreur_declinaison_introuvable").
+    // every column without one; the location goes through the location write. The combination
+    // row and, for the columns the shop keeps per shop (prices, weight, ecotax, unit price
+    // impact, minimal quantity, low-stock threshold and alert, available date, default flag),
+    // its shop rows of `idShop` (above 0), of every shop (0) or of shop 1 (none), as one
+    // transaction; a new default takes the mark off the product's other combinations there. A
+    // column this shop lacks is reported and left out for this call. A combination the shop no
+    // longer has fails ("workers.erreur_declinaison_introuvable").
     QCoro::Task<> modifierDeclinaisonComplete(DeclinaisonProduit declinaison,
-                                              std::optional<QStringList> champsModifies = std::nullopt);
+                                              std::optional<QStringList> champsModifies = std::nullopt,
+                                              std::optional<qint64> idShop = std::nullopt);
     // The quantity of the combination's row (on shops that keep one there) and of its stock
     // rows; a combination without any stock row gets one for shop 1, unless the shop no
     // longer has that combination of that product: then nothing is inserted and it fails
-    // ("workers.erreur_declinaison_introuvable").
+    // ("workers.erreur_declinaison_introuvable"). Then the product's own stock row of each shop
+    // or shop group the combination has a row in takes the sum of its combinations' there.
     QCoro::Task<> modifierStockDeclinaison(qint64 idDeclinaison, qint64 idProduit, qint64 quantite);
     // Replaces the combination's attribute values as one transaction.
     QCoro::Task<> modifierAttributsDeclinaison(QList<AttributProduit> attributs, qint64 idDeclinaison);
@@ -219,8 +225,12 @@ private:
     QCoro::Task<QHash<qint64, QList<ImageProduitMysql>>> _prechargerToutesLesImages(std::optional<QList<qint64>> idsProduits);
     QCoro::Task<QHash<qint64, QList<CaracteristiqueProduit>>> _prechargerToutesLesCaracteristiques(
         std::optional<QList<qint64>> idsProduits);
+    // The combination rows, their per-shop values taken from their row of shop `idShop` (1
+    // when none) where they have one.
     QCoro::Task<QHash<qint64, QList<DetailsDeclinaisonMysql>>> _prechargerDetailsDeclinaisons(
-        std::optional<QList<qint64>> idsProduits);
+        std::optional<QList<qint64>> idsProduits, std::optional<qint64> idShop);
+    QCoro::Task<> _appliquerLignesBoutiqueDeclinaisons(QHash<qint64, QList<DetailsDeclinaisonMysql>>& declinaisons,
+                                                       std::optional<QList<qint64>> idsProduits, qint64 idShop);
     QCoro::Task<QHash<qint64, QList<QString>>> _prechargerImagesDeclinaisons(std::optional<QList<qint64>> idsProduits);
     QCoro::Task<StocksProduitsMysql> _prechargerTousLesStocks(std::optional<QList<qint64>> idsProduits,
                                                              std::optional<qint64> idShop);
@@ -240,6 +250,12 @@ private:
     QCoro::Task<qint64> _modifierLocationDeclinaison(qint64 idDeclinaison, qint64 idProduit, QString location);
     // The stock row's location: the rows changed, nothing when this shop has no such column.
     QCoro::Task<std::optional<qint64>> _modifierLocationStock(QString location, qint64 idProduit, qint64 idDeclinaison);
+    // Every stock row of the product gets `physical_quantity` = `quantity` + `reserved_quantity`,
+    // as the shop's back office keeps them (shops without those columns: nothing).
+    QCoro::Task<> _accorderQuantitesPhysiques(qint64 idProduit);
+    // The product's stock rows (combination 0) of the shops or shop groups where that
+    // combination has one: the sum of its combinations' quantities there (a missing row made).
+    QCoro::Task<> _totaliserStockProduit(qint64 idProduit, qint64 idDeclinaison);
     // Fails with HelperWorkerMysql::messageIntrouvable(table, id) when no row of the table
     // (without prefix) matches every column = value condition.
     QCoro::Task<> _verifierLignePresente(QString table, Ligne conditions, qint64 id);

@@ -172,7 +172,7 @@ QCoro::Task<QList<Produit>> WorkerProduitMysql::recupererProduitsBDD(OptionsLect
     if (avecCaracteristiques)
         tacheCaracteristiques.emplace(_prechargerToutesLesCaracteristiques(idsPrecharges));
     if (avecDeclinaisons) {
-        tacheDeclinaisons.emplace(_prechargerDetailsDeclinaisons(idsPrecharges));
+        tacheDeclinaisons.emplace(_prechargerDetailsDeclinaisons(idsPrecharges, idShop));
         tacheAttributs.emplace(_prechargerAttributsDeclinaisonsIds(idsPrecharges));
         tacheImagesDeclinaisons.emplace(_prechargerImagesDeclinaisons(idsPrecharges));
     }
@@ -552,7 +552,7 @@ QCoro::Task<QHash<qint64, QList<CaracteristiqueProduit>>> WorkerProduitMysql::_p
 }
 
 QCoro::Task<QHash<qint64, QList<WorkerProduitMysql::DetailsDeclinaisonMysql>>>
-WorkerProduitMysql::_prechargerDetailsDeclinaisons(std::optional<QList<qint64>> idsProduits)
+WorkerProduitMysql::_prechargerDetailsDeclinaisons(std::optional<QList<qint64>> idsProduits, std::optional<qint64> idShop)
 {
     using namespace produit_mysql_lecture;
     QHash<qint64, QList<DetailsDeclinaisonMysql>> declinaisons;
@@ -608,12 +608,69 @@ WorkerProduitMysql::_prechargerDetailsDeclinaisons(std::optional<QList<qint64>> 
             d.dateDisponibilite = l.date(i, disponibilite);
             declinaisons[d.idProduit].append(std::move(details));
         }
+        co_await _appliquerLignesBoutiqueDeclinaisons(declinaisons, idsProduits, idShop.value_or(1));
     } catch (const std::exception& erreur) {
         _debug->erreur(QStringLiteral("❌ Erreur precharge détails déclinaisons: ") + texteErreur(erreur),
                        sourceLectureProduit, std::nullopt, texteErreur(erreur));
         declinaisons.clear();
     }
     co_return declinaisons;
+}
+
+QCoro::Task<> WorkerProduitMysql::_appliquerLignesBoutiqueDeclinaisons(
+    QHash<qint64, QList<DetailsDeclinaisonMysql>>& declinaisons, std::optional<QList<qint64>> idsProduits, qint64 idShop)
+{
+    using namespace produit_mysql_lecture;
+    if (declinaisons.isEmpty())
+        co_return;
+    QString sql = QStringLiteral("SELECT pas.* FROM %1 pas WHERE pas.`id_shop` = %2")
+                      .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("product_attribute_shop")))
+                      .arg(idShop);
+    if (filtreIdsLecture(idsProduits))
+        sql += QStringLiteral(" AND pas.`id_product` IN (%1)").arg(listeIdsLecture(*idsProduits));
+    const LignesBrutesMysql l = co_await HelperWorkerMysql::lireLignesBrutesAvecLogs(_connexion, sql, _debug, sourceLectureProduit);
+    QHash<qint64, DeclinaisonProduit*> parId;
+    for (QList<DetailsDeclinaisonMysql>& liste : declinaisons) {
+        for (DetailsDeclinaisonMysql& details : liste)
+            parId.insert(details.declinaison.idDeclinaison, &details.declinaison);
+    }
+    // A column an older shop's table lacks keeps the combination row's value.
+    const int id = l.indice(QStringLiteral("id_product_attribute"));
+    const int prix = l.indice(QStringLiteral("price"));
+    const int prixAchat = l.indice(QStringLiteral("wholesale_price"));
+    const int poids = l.indice(QStringLiteral("weight"));
+    const int ecotax = l.indice(QStringLiteral("ecotax"));
+    const int impact = l.indice(QStringLiteral("unit_price_impact"));
+    const int defaut = l.indice(QStringLiteral("default_on"));
+    const int alerte = l.indice(QStringLiteral("low_stock_alert"));
+    const int minimale = l.indice(QStringLiteral("minimal_quantity"));
+    const int seuil = l.indice(QStringLiteral("low_stock_threshold"));
+    const int disponibilite = l.indice(QStringLiteral("available_date"));
+    for (qsizetype i = 0; i < l.taille(); ++i) {
+        DeclinaisonProduit* d = parId.value(l.entier(i, id, 0));
+        if (!d)
+            continue;
+        if (prix >= 0)
+            d->prixAjout = l.reel(i, prix).value_or(0.0);
+        if (prixAchat >= 0)
+            d->prixAchat = l.reel(i, prixAchat).value_or(0.0);
+        if (poids >= 0)
+            d->poids = l.reel(i, poids).value_or(0.0);
+        if (ecotax >= 0)
+            d->ecotax = l.reel(i, ecotax).value_or(0.0);
+        if (impact >= 0)
+            d->impactPrixUnitaire = l.reel(i, impact).value_or(0.0);
+        if (defaut >= 0)
+            d->estParDefaut = l.drapeau(i, defaut, false);
+        if (alerte >= 0)
+            d->alerteStockBas = l.drapeau(i, alerte, false);
+        if (minimale >= 0)
+            d->quantiteMinimale = l.entier(i, minimale, 1);
+        if (seuil >= 0)
+            d->seuilStockBas = l.entier(i, seuil, 0);
+        if (disponibilite >= 0)
+            d->dateDisponibilite = l.date(i, disponibilite);
+    }
 }
 
 QCoro::Task<QHash<qint64, QList<QString>>> WorkerProduitMysql::_prechargerImagesDeclinaisons(

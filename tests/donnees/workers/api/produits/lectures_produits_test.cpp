@@ -1,10 +1,12 @@
 #include "config/exceptions.h"
+#include "donnees/workers/api/helper_api_catalogue.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
 #include "fixture_produits.h"
 #include "plateforme/localisateur_services.h"
 #include "services/utils/service_shop_tables.h"
 
+#include <QElapsedTimer>
 #include <QPair>
 
 namespace tests {
@@ -55,7 +57,7 @@ TEST_F(LecturesProduitsApiTest, UneCategorieDonneSesProduitsAvecDeclinaisonsStoc
                                                     QVariant::fromValue(Ligne{{"id", "2"}}), QVariant::fromValue(Ligne{{"id", "1"}})}}})}});
     boutique.ajouterElement("products", produitDouble(1, "Mug", {11, 12, 13}, {5}));
     boutique.ajouterElement("products", produitDouble(2, "Bol", {}, {5}));
-    boutique.ajouterElement("products", produitDouble(3, "Hors catégorie", {}, {5}));
+    boutique.ajouterElement("products", produitDouble(3, "Hors catégorie", {}, {2}));
     boutique.ajouterElement("combinations", declinaisonDouble(11, 1, {31}));
     Ligne defaut = declinaisonDouble(12, 1, {32, 33});
     defaut.inserer("default_on", "1");
@@ -163,12 +165,47 @@ TEST_F(LecturesProduitsApiTest, DeuxCategoriesLisentLesIdsDeLaBoutiqueParRequete
     }
 }
 
+// Against a slow shop the stock reads of a large catalogue go four at a time, each within its
+// own limit, rather than all waiting together.
+TEST_F(LecturesProduitsApiTest, LesLecturesDeStockRestentPeuNombreusesEnCours)
+{
+    const int nombre = 4 * HelperWorkerApi::tailleLot + 1; // five slices of stock rows
+    for (int id = 1; id <= nombre; ++id)
+        boutique.ajouterElement("products", produitDouble(id, QStringLiteral("P%1").arg(id)));
+    // Each stock answer leaves the shop 300 ms after its request came: the fifth read may only
+    // come once one of the first four has had its answer.
+    QList<qint64> arrivees;
+    QElapsedTimer horloge;
+    horloge.start();
+    ReponseProgrammee lente;
+    lente.condition = [&](const RequeteRecue& requete) {
+        if (!requete.chemin.startsWith(QStringLiteral("/api/stock_availables")))
+            return false;
+        arrivees.append(horloge.elapsed());
+        return true;
+    };
+    lente.delai = std::chrono::milliseconds(300);
+    lente.fois = ReponseProgrammee::toujours;
+    boutique.programmer(lente);
+
+    const QList<Produit> produits =
+        attendre(worker().recupererProduitsPourBoutiqueAPI(std::nullopt, 1, std::nullopt, suivi()), std::chrono::seconds(120));
+    EXPECT_EQ(produits.size(), nombre);
+    EXPECT_EQ(requetesDe("GET", "/api/stock_availables").size(), 5);
+    ASSERT_EQ(arrivees.size(), 5);
+    static_assert(HelperApiCatalogue::lecturesEnVolMax == 4);
+    EXPECT_GE(arrivees[4] - arrivees[0], 250) << "the fifth read went with the first four";
+}
+
 TEST_F(LecturesProduitsApiTest, SansIdsConnusLaCategorieParDefautFiltre)
 {
     enregistrerProduitsLocaux(); // empty local store
     boutique.ajouterElement("categories", Ligne{{"id", 5}, {"active", "1"}, {"name", "A"}, {"link_rewrite", "a"}});
     boutique.ajouterElement("categories", Ligne{{"id", 8}, {"active", "1"}, {"name", "B"}, {"link_rewrite", "b"}});
-    boutique.ajouterElement("products", produitDouble(4, "Défaut 8", {}, {8}));
+    // Its default category without a link to it: no category lists it.
+    Ligne defaut8 = produitDouble(4, "Défaut 8", {}, {2});
+    defaut8.inserer("id_category_default", 8);
+    boutique.ajouterElement("products", defaut8);
     boutique.ajouterElement("products", produitDouble(6, "Autre", {}, {2}));
 
     const QList<Produit> produits = attendre(worker().recupererProduitsPourBoutiqueAPI(std::nullopt, 1, QList<qint64>{5, 8}));

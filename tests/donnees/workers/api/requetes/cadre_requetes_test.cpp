@@ -355,6 +355,35 @@ TEST_F(CadreRequetesTest, SeulsLesEchecsReseauSontRetentes)
     }
 }
 
+// The network layer sends six requests at a time to one shop: those behind them wait their
+// turn, and their time limit counts from their own sending, not from the queue.
+TEST_F(CadreRequetesTest, UneRequeteEnFileDerriereDesLentesNExpirePas)
+{
+    HelperWorkerApi::definirDelais({.attenteMax = std::chrono::milliseconds(1500) * tests::facteurInstrumentation,
+                                    .premierePause = std::chrono::milliseconds(10)});
+    DoubleBoutique locale;
+    ReponseProgrammee lente;
+    lente.statut = 200;
+    lente.corps = "{}";
+    lente.delai = std::chrono::milliseconds(600) * tests::facteurInstrumentation;
+    lente.fois = ReponseProgrammee::toujours;
+    locale.programmer(lente);
+    // Three rounds of six: the last ones end well after one limit from their start.
+    std::vector<QCoro::Task<ReponseHttp>> envois;
+    for (int i = 0; i < 18; ++i)
+        envois.push_back(HelperWorkerApi::envoyer(RequeteHttp{.url = locale.urlApi() + QStringLiteral("/orders")}));
+    int reussies = 0;
+    for (QCoro::Task<ReponseHttp>& envoi : envois) {
+        try {
+            if (attendre(std::move(envoi)).statut == 200)
+                ++reussies;
+        } catch (const std::exception& erreur) {
+            ADD_FAILURE() << erreur.what();
+        }
+    }
+    EXPECT_EQ(reussies, 18);
+}
+
 TEST_F(CadreRequetesTest, UnEchecNonReseauPasseAussitotEtSansCle)
 {
     int appels = 0;

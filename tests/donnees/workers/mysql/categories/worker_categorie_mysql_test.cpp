@@ -2,6 +2,7 @@
 // tree read, translations and shop links, the move with its renumbering and nested-set rebuild,
 // the full update, creation and deletion.
 #include "config/exceptions.h"
+#include "donnees/workers/api/worker_categorie_api.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/worker_categorie_mysql.h"
 #include "plateforme/date_heure.h"
@@ -9,6 +10,9 @@
 #include "services/utils/service_debug.h"
 #include "support/attente.h"
 #include "support/base_test_mysql.h"
+#include "support/double_boutique.h"
+#include "support/double_boutique_catalogue.h"
+#include "support/double_boutique_produits.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -235,6 +239,48 @@ TEST_F(WorkerCategorieMysqlTest, LArbreSeLitParNleftAvecProduitsBoutiquesEtTradu
     EXPECT_EQ(toutes.at(1).idCategorie, 4);
     EXPECT_EQ(toutes.at(1).idLangue, 1);
     EXPECT_EQ(requetesEnvoyees().size(), 1);
+}
+
+// The same catalogue in the shop's tables and behind its web service: both roads count the
+// products each category holds directly.
+TEST_F(WorkerCategorieMysqlTest, LesDeuxRoutesComptentLesMemesProduitsParCategorie)
+{
+    tests::DoubleBoutique boutique;
+    boutique.ajouterRessource(tests::ressourceCategories());
+    boutique.ajouterRessource(tests::ressourceProduits());
+    arbreSimple();
+    for (const qint64 id : {1, 2, 3, 4})
+        boutique.ajouterElement(QStringLiteral("categories"),
+                                Ligne{{QStringLiteral("id"), id}, {QStringLiteral("id_parent"), id == 1 ? 0 : id == 2 ? 1 : 2},
+                                      {QStringLiteral("active"), QStringLiteral("1")},
+                                      {QStringLiteral("name"), QStringLiteral("C%1").arg(id)},
+                                      {QStringLiteral("link_rewrite"), QStringLiteral("c%1").arg(id)}});
+    // Product → its categories.
+    const QList<std::pair<qint64, QList<qint64>>> liens{{7, {2, 3}}, {8, {3}}, {9, {3, 4}}};
+    for (const auto& [produit, categories] : liens) {
+        QVariantList associations;
+        for (const qint64 categorie : categories) {
+            base().inserer(QStringLiteral("category_product"), {{QStringLiteral("id_category"), categorie},
+                                                                {QStringLiteral("id_product"), produit},
+                                                                {QStringLiteral("position"), 0}});
+            associations.append(QVariant::fromValue(Ligne{{QStringLiteral("id"), categorie}}));
+        }
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{QStringLiteral("id"), produit}, {QStringLiteral("price"), QStringLiteral("1")},
+                                      {QStringLiteral("name"), QStringLiteral("P%1").arg(produit)},
+                                      {QStringLiteral("associations"),
+                                       QVariant::fromValue(Ligne{{QStringLiteral("categories"), associations}})}});
+    }
+    const auto comptes = [](const QList<Categorie>& categories) {
+        QMap<qint64, qint64> n;
+        for (const Categorie& c : categories)
+            n.insert(c.idCategorie, c.nombreProduits);
+        return n;
+    };
+    const QMap<qint64, qint64> attendus{{1, 0}, {2, 1}, {3, 3}, {4, 1}};
+    EXPECT_EQ(comptes(tests::attendre(worker().recupererCategoriesBDD())), attendus);
+    WorkerCategorieApi api(debug(), boutique.serveurWebservice());
+    EXPECT_EQ(comptes(tests::attendre(api.recupererCategoriesPourBoutiqueAPI(1))), attendus);
 }
 
 TEST_F(WorkerCategorieMysqlTest, UneCategorieDePlusieursBoutiquesLitLeTexteDeSaBoutiqueParDefaut)

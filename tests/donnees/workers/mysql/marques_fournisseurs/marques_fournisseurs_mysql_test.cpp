@@ -380,6 +380,41 @@ TEST_F(MarquesFournisseursMysql, LaCreationDUnFournisseurRendLeFournisseurCree)
               QList<Ligne>({{{QStringLiteral("id_supplier"), 1}, {QStringLiteral("id_shop"), 2}}}));
 }
 
+// The shop's own creation writes a text row in every language: the pages of the other
+// languages read one. Texts not given are empty, never NULL.
+TEST_F(MarquesFournisseursMysql, UneCreationEcritUneLigneDeTexteParLangue)
+{
+    for (const qint64 langue : {1, 2})
+        base().inserer(QStringLiteral("lang"),
+                       {{QStringLiteral("id_lang"), langue}, {QStringLiteral("name"), QStringLiteral("L%1").arg(langue)},
+                        {QStringLiteral("active"), 1}, {QStringLiteral("iso_code"), QStringLiteral("l%1").arg(langue)},
+                        {QStringLiteral("language_code"), QStringLiteral("l%1").arg(langue)},
+                        {QStringLiteral("locale"), QStringLiteral("l%1").arg(langue)},
+                        {QStringLiteral("date_format_lite"), QStringLiteral("Y-m-d")},
+                        {QStringLiteral("date_format_full"), QStringLiteral("Y-m-d H:i:s")}, {QStringLiteral("is_rtl"), 0}});
+    const auto lignes = [this](const char* table, const char* colonne, qint64 id) {
+        return valeur(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('/', id_lang, IFNULL(description, 'NULL'), "
+                                     "IFNULL(meta_title, 'NULL'), IFNULL(meta_description, 'NULL')) ORDER BY id_lang) "
+                                     "FROM ps_%1 WHERE %2 = ?")
+                          .arg(QString::fromLatin1(table), QString::fromLatin1(colonne)),
+                      {id})
+            .toString();
+    };
+    const qint64 decrite = tests::attendre(marques().ajouterMarque(QStringLiteral("Gamma"), QStringLiteral("Belle"), true, 1));
+    EXPECT_EQ(lignes("manufacturer_lang", "id_manufacturer", decrite), QStringLiteral("1/Belle/Gamma/Belle,2///"));
+    MarqueLangue anglais;
+    anglais.idLangue = 2;
+    anglais.description = QStringLiteral("Nice");
+    const qint64 traduite = tests::attendre(
+        marques().ajouterMarque(QStringLiteral("Delta"), std::nullopt, true, 1, QList<MarqueLangue>{anglais}));
+    EXPECT_EQ(lignes("manufacturer_lang", "id_manufacturer", traduite), QStringLiteral("1///,2/Nice//"));
+
+    const Fournisseur sans = tests::attendre(fournisseurs().ajouterFournisseur(QStringLiteral("Sud"), std::nullopt, true, 1));
+    EXPECT_EQ(lignes("supplier_lang", "id_supplier", sans.idFournisseur), QStringLiteral("1///,2///"));
+    const Fournisseur avec = tests::attendre(fournisseurs().ajouterFournisseur(QStringLiteral("Est"), QStringLiteral("Gros"), true, 1));
+    EXPECT_EQ(lignes("supplier_lang", "id_supplier", avec.idFournisseur), QStringLiteral("1/Gros/Est/Gros,2///"));
+}
+
 // Each creation and deletion is one transaction: a failure part-way leaves the tables as they
 // were, and the creation's failure is logged under its own key.
 TEST_F(MarquesFournisseursMysql, UnEchecEnCoursDeCreationOuDeSuppressionNeLaisseRien)
@@ -466,6 +501,34 @@ TEST_F(MarquesFournisseursMysql, LaSuppressionEnleveLesLignesDesMarquesEtLaissen
     EXPECT_EQ(base().compter(QStringLiteral("supplier")), 1);
     EXPECT_EQ(base().compter(QStringLiteral("address")), 5); // addresses stay
     EXPECT_EQ(journal().filter(QStringLiteral("Fournisseur (ID: 1)")).size(), 1);
+}
+
+// As the shop's back office: nothing points at a deleted supplier any more, and its own address
+// is marked deleted; the other supplier keeps its own.
+TEST_F(MarquesFournisseursMysql, UnFournisseurSupprimeNeResteNiLieNiParDefaut)
+{
+    insererFournisseurs();
+    for (const auto& [produit, fournisseur] : {std::pair{5, 1}, std::pair{6, 2}}) {
+        base().inserer(QStringLiteral("product"), {{QStringLiteral("id_product"), produit}, {QStringLiteral("id_supplier"), fournisseur},
+                                                   {QStringLiteral("id_tax_rules_group"), 1},
+                                                   {QStringLiteral("date_add"), QStringLiteral("2024-01-01 00:00:00")},
+                                                   {QStringLiteral("date_upd"), QStringLiteral("2024-01-01 00:00:00")}});
+        base().inserer(QStringLiteral("product_supplier"), {{QStringLiteral("id_product"), produit},
+                                                            {QStringLiteral("id_supplier"), fournisseur},
+                                                            {QStringLiteral("id_currency"), 1}});
+    }
+    base().inserer(QStringLiteral("product_supplier"), {{QStringLiteral("id_product"), 6},
+                                                        {QStringLiteral("id_supplier"), 1},
+                                                        {QStringLiteral("id_currency"), 1}});
+    tests::attendre(fournisseurs().supprimerFournisseurs({1}));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(id_product, ':', id_supplier) ORDER BY id_product) "
+                                    "FROM ps_product_supplier")),
+              QVariant(QStringLiteral("6:2")));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(id_product, ':', id_supplier) ORDER BY id_product) FROM ps_product")),
+              QVariant(QStringLiteral("5:0,6:2")));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(id_supplier, ':', deleted) ORDER BY id_address) FROM ps_address")),
+              QVariant(QStringLiteral("1:1,1:1,1:0,2:0,0:0"))); // a customer's stays
+    EXPECT_EQ(tests::attendre(fournisseurs().recupererFournisseursBDD()).value(0).adresses.size(), 1); // Est's own
 }
 
 // --- Whole-entity update and translations --------------------------------------------------------

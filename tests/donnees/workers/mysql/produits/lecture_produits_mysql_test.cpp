@@ -184,10 +184,10 @@ TEST_F(WorkerProduitMysqlTest, LaLectureCompleteAssembleChaqueProduitDeSesLignes
     EXPECT_FALSE(p2.dateModification.has_value());
     EXPECT_EQ(p2.declinaisons.size(), 2);
 
-    // One id lookup, seven preloads and the main statement, whose first attempt meets the
-    // missing meta_keywords of this shop.
+    // One id lookup, seven preloads (the combinations' followed by their shop rows) and the main
+    // statement, whose first attempt meets the missing meta_keywords of this shop.
     const QStringList lignes = requetes();
-    ASSERT_EQ(lignes.size(), 10) << lignes.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(lignes.size(), 11) << lignes.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lignes.first().startsWith(QStringLiteral("SELECT DISTINCT cp.`id_product` FROM `ps_category_product` cp")));
     EXPECT_EQ(journal().filter(QStringLiteral("Colonne meta_keywords absente")).size(), 1);
     EXPECT_EQ(journal().last(), QStringLiteral("debug|📊 Assemblage: 2 produits, 4 déclinaison(s), 8 attribut(s)"));
@@ -256,8 +256,9 @@ TEST_F(WorkerProduitMysqlTest, LeNombreDeRequetesNeDependPasDuNombreDeProduits)
         nombres.append(requetes().size());
         base().vider();
     }
-    // The id lookup, seven preloads and the main statement, whatever the number of products.
-    EXPECT_EQ(nombres, (QList<qsizetype>{9, 9}));
+    // The id lookup, seven preloads (one of two statements) and the main statement, whatever
+    // the number of products.
+    EXPECT_EQ(nombres, (QList<qsizetype>{10, 10}));
 }
 
 TEST_F(WorkerProduitMysqlTest, LireUnIdLitLaBoutique1OuRien)
@@ -336,7 +337,7 @@ TEST_F(WorkerProduitMysqlAncienTest, UneAncienneBoutiqueSeLitSansSesColonnesAbse
     EXPECT_EQ(tests::attendre(w.recupererProduitsBDD(toutesLesOptionsLecture, 1)).size(), 1);
     EXPECT_TRUE(journal().filter(QStringLiteral("absente")).isEmpty());
     // The stock preload without location, learned once by the worker, and the main statement.
-    EXPECT_EQ(requetes().size(), 8);
+    EXPECT_EQ(requetes().size(), 9);
 }
 
 } // namespace tests_produit_mysql

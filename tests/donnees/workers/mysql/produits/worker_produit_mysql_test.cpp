@@ -354,6 +354,7 @@ TEST_F(WorkerProduitMysqlTest, LierAuxBoutiquesCreeLesLignesUneFois)
         "AND s.id_product_attribute = 0");
     tests::attendre(worker().associerProduitABoutiques(7, {1, 2}, true, true, false, 9.5, 3, 4, QStringLiteral("search"), 5, 3));
     EXPECT_EQ(texte(etat), QStringLiteral("1:3:1:search:9.500000:4:5:2,2:3:1:search:9.500000:4:5:2"));
+    EXPECT_EQ(texte(QStringLiteral("SELECT GROUP_CONCAT(physical_quantity) FROM ps_stock_available")), QStringLiteral("5,5"));
 
     tests::attendre(worker().associerProduitABoutiques(7, {1, 2}, false, true, false, 1, 1, 8, QStringLiteral("both"), 9));
     EXPECT_EQ(texte(etat), QStringLiteral("1:3:1:search:9.500000:4:5:2,2:3:1:search:9.500000:4:5:2"));
@@ -467,12 +468,88 @@ TEST_F(WorkerProduitMysqlTest, LaDeclinaisonEcritSesColonnesChangeesOuToutes)
     tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QStringLiteral("declinaison_stock")}));
     EXPECT_EQ(requetes(), QStringList());
 
-    // A second default for the product breaks the shop's key: reported and passed on.
-    viderJournal();
+    // A second default takes the mark off the first: the product keeps one.
     d.estParDefaut = true;
-    EXPECT_THROW(tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QStringLiteral("estParDefaut")})),
+    tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QStringLiteral("estParDefaut")}));
+    EXPECT_EQ(valeur(etat, {premiere}).toString(), QStringLiteral("D2/3.500000/1.250000/M/1/NULL/NULL"));
+    EXPECT_EQ(valeur(etat, {seconde}).toString(), QStringLiteral("D2/3.500000/1.250000/M/1/1/2025-03-14"));
+
+    // A failure is reported and passed on.
+    viderJournal();
+    base().declencherEchec(QStringLiteral("product_attribute"), QStringLiteral("BEFORE UPDATE"));
+    EXPECT_THROW(tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QStringLiteral("reference")})),
                  MysqlException);
     EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|")));
+}
+
+// The shop's pages and web service read a combination's prices, weight and quantities from its
+// row of the shop: an edit of one shop reads back there, the other shop keeps its own values.
+TEST_F(WorkerProduitMysqlTest, LaDeclinaisonSEcritDansLesLignesDesBoutiquesVisees)
+{
+    insererProduit();
+    const qint64 premiere = insererDeclinaison(1, 1);
+    const qint64 seconde = insererDeclinaison(1);
+    for (const qint64 declinaison : {premiere, seconde}) {
+        for (const qint64 shop : {1, 2})
+            base().inserer(QStringLiteral("product_attribute_shop"),
+                           {{QStringLiteral("id_product"), 1}, {QStringLiteral("id_product_attribute"), declinaison},
+                            {QStringLiteral("id_shop"), shop}, {QStringLiteral("price"), QStringLiteral("1")},
+                            {QStringLiteral("weight"), QStringLiteral("0.5")}, {QStringLiteral("minimal_quantity"), 1},
+                            {QStringLiteral("default_on"), declinaison == premiere ? QVariant(1) : QVariant()}});
+    }
+    const QString lignes = QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('/', id_shop, price, weight, minimal_quantity, "
+                                          "IFNULL(default_on, '-')) ORDER BY id_shop) FROM ps_product_attribute_shop "
+                                          "WHERE id_product_attribute = ?");
+    DeclinaisonProduit d;
+    d.idDeclinaison = seconde;
+    d.idProduit = 1;
+    d.prixAjout = 25.5;
+    d.poids = 2.25;
+    d.quantiteMinimale = 3;
+    const QStringList champs{QStringLiteral("declinaison_prixAjout"), QStringLiteral("declinaison_poids"),
+                             QStringLiteral("declinaison_quantiteMinimale")};
+    tests::attendre(worker().modifierDeclinaisonComplete(d, champs, 2));
+    EXPECT_EQ(valeur(lignes, {seconde}).toString(),
+              QStringLiteral("1/1.000000/0.500000/1/-,2/25.500000/2.250000/3/-"));
+
+    // Both roads read the row of the shop they read.
+    const WorkerProduitMysql::OptionsLecture options{{QStringLiteral("declinaisons"), true}};
+    const auto lue = [&](std::optional<qint64> shop) {
+        const QList<Produit> produits = tests::attendre(worker().recupererProduitsBDD(options, shop));
+        for (const DeclinaisonProduit& c : produits.value(0).declinaisons) {
+            if (c.idDeclinaison == seconde)
+                return QStringLiteral("%1/%2/%3").arg(c.prixAjout).arg(c.poids).arg(c.quantiteMinimale);
+        }
+        return QStringLiteral("<absente>");
+    };
+    EXPECT_EQ(lue(2), QStringLiteral("25.5/2.25/3"));
+    EXPECT_EQ(lue(1), QStringLiteral("1/0.5/1"));
+
+    // Every shop: each of its rows; a new default leaves the product one, in each table.
+    d.prixAjout = 4;
+    d.estParDefaut = true;
+    tests::attendre(worker().modifierDeclinaisonComplete(
+        d, QStringList{QStringLiteral("declinaison_prixAjout"), QStringLiteral("declinaison_estParDefaut")}, 0));
+    EXPECT_EQ(valeur(lignes, {seconde}).toString(),
+              QStringLiteral("1/4.000000/0.500000/1/1,2/4.000000/2.250000/3/1"));
+    EXPECT_EQ(valeur(lignes, {premiere}).toString(),
+              QStringLiteral("1/1.000000/0.500000/1/-,2/1.000000/0.500000/1/-"));
+    EXPECT_EQ(texte(QStringLiteral("SELECT GROUP_CONCAT(id_product_attribute) FROM ps_product_attribute WHERE default_on = 1")),
+              QString::number(seconde));
+
+    // Without a shop: shop 1, as the web service writes the default shop.
+    d.prixAjout = 6;
+    tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QStringLiteral("prixAjout")}));
+    EXPECT_EQ(valeur(lignes, {seconde}).toString(),
+              QStringLiteral("1/6.000000/0.500000/1/1,2/4.000000/2.250000/3/1"));
+
+    // A failing shop row leaves the combination row as it was.
+    base().declencherEchec(QStringLiteral("product_attribute_shop"), QStringLiteral("BEFORE UPDATE"));
+    d.prixAjout = 9;
+    EXPECT_THROW(tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QStringLiteral("prixAjout")}, 2)),
+                 MysqlException);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT price FROM ps_product_attribute WHERE id_product_attribute = ?"), {seconde}).toString(),
+              QStringLiteral("6.000000"));
 }
 
 TEST_F(WorkerProduitMysqlTest, LeStockDUneDeclinaisonNAjouteUneLigneQueSiElleNEnAAucune)
@@ -511,6 +588,47 @@ TEST_F(WorkerProduitMysqlTest, LeStockDUneDeclinaisonNAjouteUneLigneQueSiElleNEn
     base().declencherEchec(QStringLiteral("stock_available"), QStringLiteral("BEFORE UPDATE"));
     EXPECT_THROW(tests::attendre(worker().modifierStockDeclinaison(avecLigne, 1, 1)), MysqlException);
     EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|")));
+}
+
+// The product's own stock row is what lists and the shop's product pages show: it follows its
+// combinations, shop by shop, and every quantity keeps the back office's physical quantity.
+TEST_F(WorkerProduitMysqlTest, LeStockDUneDeclinaisonTotaliseCeluiDuProduit)
+{
+    insererProduit(); // product rows of 3 in shops 1 and 2
+    const qint64 a = insererDeclinaison(1);
+    const qint64 b = insererDeclinaison(1);
+    insererStock(1, a, 1, 2);
+    insererStock(1, b, 1, 5);
+    insererStock(1, b, 2, 7);
+    base().executer(QStringLiteral("UPDATE ps_stock_available SET reserved_quantity = 1 WHERE id_product_attribute = ?"), {b});
+    const QString lignes = QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', id_product_attribute, id_shop, quantity, "
+                                          "physical_quantity) ORDER BY id_shop, id_product_attribute) "
+                                          "FROM ps_stock_available WHERE id_product = 1");
+
+    tests::attendre(worker().modifierStockDeclinaison(a, 1, 10));
+    // Shop 1: 10 + 5; shop 2, where the combination has no row, keeps its quantity.
+    EXPECT_EQ(texte(lignes), QStringLiteral("0:1:15:15,%1:1:10:10,%2:1:5:6,0:2:3:3,%2:2:7:8").arg(a).arg(b));
+
+    tests::attendre(worker().modifierStockDeclinaison(b, 1, 1));
+    EXPECT_EQ(texte(lignes), QStringLiteral("0:1:11:11,%1:1:10:10,%2:1:1:2,0:2:1:1,%2:2:1:2").arg(a).arg(b));
+
+    // The product's own quantity keeps its physical quantity too.
+    tests::attendre(worker().modifierProduitParChamp(1, QStringLiteral("quantity"), QStringLiteral("40"), std::nullopt, 2));
+    EXPECT_EQ(texte(QStringLiteral("SELECT CONCAT_WS(':', quantity, physical_quantity) FROM ps_stock_available "
+                                   "WHERE id_product = 1 AND id_product_attribute = 0 AND id_shop = 2")),
+              QStringLiteral("40:40"));
+}
+
+TEST_F(WorkerProduitMysqlAncienTest, LeStockDUneDeclinaisonTotaliseSansQuantitePhysique)
+{
+    insererProduit();
+    const qint64 a = insererDeclinaison(1);
+    insererStock(1, a, 2, 2);
+    tests::attendre(worker().modifierStockDeclinaison(a, 1, 9));
+    EXPECT_EQ(texte(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', id_product_attribute, id_shop, quantity) "
+                                   "ORDER BY id_shop, id_product_attribute) FROM ps_stock_available")),
+              QStringLiteral("0:1:3,0:2:9,%1:2:9").arg(a));
+    EXPECT_TRUE(journal().last().startsWith(QStringLiteral("succes|")));
 }
 
 TEST_F(WorkerProduitMysqlTest, LesAttributsDUneDeclinaisonSontRemplacesEnUneFois)
