@@ -1,4 +1,5 @@
-// libFuzzer target: strict UTF-8 decoding, delimiter detection and splitting of a CSV file.
+// libFuzzer target: strict UTF-8 decoding, delimiter detection and splitting of a CSV file, the
+// input given in two pieces cut where the fuzzer says (a sequence or a quote may straddle them).
 #include "config/exceptions.h"
 #include "services/utils/lecture_csv.h"
 
@@ -7,11 +8,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
-    const QByteArray octets(reinterpret_cast<const char*>(donnees), static_cast<qsizetype>(taille));
+    if (taille == 0)
+        return 0;
+    const QByteArrayView octets(reinterpret_cast<const char*>(donnees) + 1, static_cast<qsizetype>(taille - 1));
+    const qsizetype coupe = std::min<qsizetype>(donnees[0], octets.size());
+    qsizetype lignes = 0;
     try {
-        const QString texte = LectureCsv::decoderUtf8(octets);
-        const QList<QStringList> lignes = LectureCsv::decouper(texte, LectureCsv::detecterDelimiteur(texte));
-        static_cast<void>(lignes);
+        LectureCsv::DecoupeurCsv decoupeur([&lignes](QStringList&&) { ++lignes; });
+        decoupeur.ajouter(octets.first(coupe));
+        decoupeur.ajouter(octets.sliced(coupe));
+        decoupeur.terminer();
     } catch (const ErreurSimple&) {
         // A text that is not UTF-8 is refused: the expected outcome for most inputs.
     }

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +63,81 @@ QByteArray lireOctets(const QString& chemin)
     return octets;
 }
 
+// The line logged and shown to the user as the reason the file was not read.
+void refuser(AnalyseImport& analyse, LigneJournal ligne)
+{
+    analyse.motifRefus = ligne.message;
+    analyse.journal.append(std::move(ligne));
+}
+
+// A file above the size bound is refused before it is read.
+bool refuserSiTropGros(AnalyseImport& analyse, const QString& chemin, const QString& nomFichier)
+{
+    const qint64 taille = QFileInfo(chemin).size();
+    if (taille <= AnalyseFichierImport::tailleFichierMax)
+        return false;
+    const auto megaOctets = [](qint64 octets) { return (octets + 999'999) / 1'000'000; };
+    refuser(analyse, ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_trop_volumineux"),
+                              {{QStringLiteral("fichier"), nomFichier},
+                               {QStringLiteral("taille"), megaOctets(taille)},
+                               {QStringLiteral("limite"), megaOctets(AnalyseFichierImport::tailleFichierMax)}}));
+    return true;
+}
+
+LigneJournal ligneFeuilleTropGrande(const QString& nomFichier, const QString& details)
+{
+    return ligneCle(NiveauDebug::avertissement, QStringLiteral("import.feuille_trop_grande"),
+                    {{QStringLiteral("fichier"), nomFichier},
+                     {QStringLiteral("limite"), QLocale().toString(LimitesClasseur::cellulesResultatMax)}},
+                    details);
+}
+
+// The CSV rows as the splitter hands them over: the first is the header row; every other one,
+// trimmed, becomes a map sharing the key index of the headers (one index for the whole file,
+// not one a row).
+class LignesCsv {
+public:
+    void ajouter(QStringList&& champs)
+    {
+        for (QString& champ : champs)
+            champ = AnalyseFichierImport::rogner(champ);
+        if (!_entetes) {
+            _entetes = AnalyseFichierImport::deduquerColonnes(champs);
+            return;
+        }
+        if (std::all_of(champs.cbegin(), champs.cend(), [](const QString& c) { return c.isEmpty(); }))
+            return;
+        const qsizetype n = std::min(_entetes->size(), champs.size());
+        QList<LigneFichierImport::Entree> entrees;
+        entrees.reserve(n);
+        for (qsizetype j = 0; j < n; ++j)
+            entrees.append({_entetes->at(j), std::move(champs[j])});
+        _lignes.append(LigneFichierImport::surLesClesDe(modele(n), std::move(entrees)));
+    }
+
+    const std::optional<QStringList>& entetes() const { return _entetes; }
+    QList<LigneFichierImport>& lignes() { return _lignes; }
+
+private:
+    // The map of the first n headers (a short row holds only its own fields' keys).
+    const LigneFichierImport& modele(qsizetype n)
+    {
+        if (_modeles.size() <= n)
+            _modeles.resize(n + 1);
+        if (!_modeles[n]) {
+            LigneFichierImport m;
+            for (qsizetype j = 0; j < n; ++j)
+                m.inserer(_entetes->at(j), QString());
+            _modeles[n] = std::move(m);
+        }
+        return *_modeles[n];
+    }
+
+    std::optional<QStringList> _entetes;
+    QList<std::optional<LigneFichierImport>> _modeles;
+    QList<LigneFichierImport> _lignes;
+};
+
 // Headers and rows of the first sheet, as both spreadsheet readers build them. Nothing when
 // the sheet has no row or no non-empty header (logged); `fallback` says which reader's lines.
 std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& feuille, const QString& chemin,
@@ -102,32 +179,40 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
         return std::nullopt;
     }
 
+    // Rows kept: those with a value in a kept column (the cells of a column without header are
+    // never read). Counted before any is built, so that the bound refuses the sheet first.
+    const auto aUneValeur = [&positions](const std::map<int, CelluleClasseur>& cellules) {
+        return std::any_of(positions.cbegin(), positions.cend(), [&cellules](int position) {
+            const auto cellule = cellules.find(position);
+            return cellule != cellules.end() && !cellule->second.versTexte().isEmpty();
+        });
+    };
+    qint64 lignesGardees = 0;
+    for (auto it = feuille.lignes.begin(); it != feuille.lignes.end(); ++it)
+        lignesGardees += it->first != 0 && aUneValeur(it->second) ? 1 : 0;
+    if (lignesGardees * entetes.size() > LimitesClasseur::cellulesResultatMax)
+        throw FeuilleTropGrande(QStringLiteral("feuille trop grande (%1 lignes × %2 colonnes)")
+                                    .arg(lignesGardees)
+                                    .arg(entetes.size()));
+
     ResultatParsingImport resultat;
     resultat.colonnes = entetes;
+    resultat.lignes.reserve(lignesGardees);
+    LigneFichierImport modele;
+    for (const QString& entete : entetes)
+        modele.inserer(entete, QString());
     for (auto it = feuille.lignes.begin(); it != feuille.lignes.end(); ++it) {
-        if (it->first == 0)
+        if (it->first == 0 || !aUneValeur(it->second))
             continue;
         const auto& cellules = it->second;
-        // Only the kept columns count: the cells of a column without header are never read.
-        bool vide = true;
-        for (const int position : positions) {
-            const auto cellule = cellules.find(position);
-            if (cellule != cellules.end() && !cellule->second.versTexte().isEmpty()) {
-                vide = false;
-                break;
-            }
-        }
-        if (vide)
-            continue;
-        if ((resultat.lignes.size() + 1) * static_cast<qint64>(entetes.size()) > LimitesClasseur::cellulesResultatMax)
-            throw ErreurSimple(QStringLiteral("feuille trop grande"));
-        LigneFichierImport ligne;
+        QList<LigneFichierImport::Entree> entrees;
+        entrees.reserve(positions.size());
         for (qsizetype i = 0; i < positions.size(); ++i) {
             const auto cellule = cellules.find(positions.at(i));
-            ligne.inserer(entetes.at(i), AnalyseFichierImport::texteCellule(cellule == cellules.end() ? nullptr : &cellule->second));
+            entrees.append({entetes.at(i),
+                            AnalyseFichierImport::texteCellule(cellule == cellules.end() ? nullptr : &cellule->second)});
         }
-        if (!ligne.estVide())
-            resultat.lignes.append(ligne);
+        resultat.lignes.append(LigneFichierImport::surLesClesDe(modele, std::move(entrees)));
     }
     resultat.nomFichier = nomFichier;
     resultat.format = QStringLiteral("xlsx");
@@ -138,27 +223,29 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
     return resultat;
 }
 
-AnalyseImport analyserExcelFallback(const QString& chemin, const QString& nomFichier, QList<LigneJournal> journal)
+AnalyseImport analyserExcelFallback(const QString& chemin, const QString& nomFichier, AnalyseImport analyse)
 {
-    AnalyseImport analyse;
-    journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Lecture avec le lecteur de classeurs XLS: ") + chemin));
+    analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Lecture avec le lecteur de classeurs XLS: ") + chemin));
     try {
         const Classeur classeur = LectureXls::lire(chemin);
         if (classeur.nomsFeuilles.isEmpty() || !classeur.premiereFeuille) {
-            journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
+            analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
             analyse.lectureExcelEchouee = true;
         } else {
-            analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, true, journal);
+            analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, true, analyse.journal);
             analyse.lectureExcelEchouee = !analyse.resultat.has_value();
         }
+    } catch (const FeuilleTropGrande& erreur) {
+        refuser(analyse, ligneFeuilleTropGrande(nomFichier, erreur.texte()));
+        analyse.resultat.reset();
+        analyse.lectureExcelEchouee = true;
     } catch (...) {
         const QString erreur = texteErreur(std::current_exception());
-        journal.append(ligneCle(NiveauDebug::erreur, QStringLiteral("import.erreur_parsing_excel"),
-                                {{QStringLiteral("details"), erreur}}, erreur));
+        analyse.journal.append(ligneCle(NiveauDebug::erreur, QStringLiteral("import.erreur_parsing_excel"),
+                                        {{QStringLiteral("details"), erreur}}, erreur));
         analyse.resultat.reset();
         analyse.lectureExcelEchouee = true;
     }
-    analyse.journal = std::move(journal);
     return analyse;
 }
 
@@ -215,47 +302,49 @@ QString texteCellule(const CelluleClasseur* cellule)
 AnalyseImport analyserCSV(const QString& chemin, const QString& nomFichier)
 {
     AnalyseImport analyse;
+    if (refuserSiTropGros(analyse, chemin, nomFichier))
+        return analyse;
     try {
-        const QString contenu = LectureCsv::decoderUtf8(lireOctets(chemin));
-        const QChar delimiteur = LectureCsv::detecterDelimiteur(contenu);
-        const QList<QStringList> lignes = LectureCsv::decouper(contenu, delimiteur);
-        if (lignes.isEmpty()) {
+        QFile fichier(chemin);
+        if (!fichier.open(QIODevice::ReadOnly))
+            throw ErreurSimple(fichier.errorString());
+        LignesCsv lignes;
+        LectureCsv::DecoupeurCsv decoupeur([&lignes](QStringList&& champs) { lignes.ajouter(std::move(champs)); });
+        QByteArray morceau(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 lus = fichier.read(morceau.data(), morceau.size());
+            if (lus < 0)
+                throw ErreurSimple(fichier.errorString());
+            if (lus == 0)
+                break;
+            decoupeur.ajouter(QByteArrayView(morceau.constData(), lus));
+        }
+        decoupeur.terminer();
+        if (!lignes.entetes()) {
             analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
             return analyse;
         }
-        QStringList entetes;
-        for (const QString& entete : lignes.constFirst())
-            entetes.append(rogner(entete));
-        entetes = deduquerColonnes(entetes);
-
         ResultatParsingImport resultat;
-        resultat.colonnes = entetes;
-        for (qsizetype i = 1; i < lignes.size(); ++i) {
-            const QStringList& champs = lignes.at(i);
-            QStringList rognes;
-            bool vide = true;
-            for (const QString& champ : champs) {
-                rognes.append(rogner(champ));
-                vide = vide && rognes.constLast().isEmpty();
-            }
-            if (vide)
-                continue;
-            LigneFichierImport ligne;
-            const qsizetype n = std::min(entetes.size(), rognes.size());
-            for (qsizetype j = 0; j < n; ++j)
-                ligne.inserer(entetes.at(j), rognes.at(j));
-            resultat.lignes.append(ligne);
-        }
+        resultat.colonnes = *lignes.entetes();
+        resultat.lignes = std::move(lignes.lignes());
         resultat.nomFichier = nomFichier;
         resultat.format = QStringLiteral("csv");
         resultat.nombreLignes = resultat.lignes.size();
         resultat.dossier = dossierDe(chemin);
         analyse.journal.append(ligneSucces(QStringLiteral("CSV"), resultat.nombreLignes, resultat.colonnes.size()));
         analyse.resultat = std::move(resultat);
+    } catch (const LectureCsv::TexteNonUtf8& erreur) {
+        analyse.journal.append(ligneCle(NiveauDebug::erreur, QStringLiteral("import.erreur_parsing_csv"),
+                                        {{QStringLiteral("details"), erreur.texte()}}, erreur.texte()));
+        // The user is told what to do: save the file as UTF-8.
+        analyse.motifRefus = [nomFichier] {
+            return traduire(QStringLiteral("import.csv_non_utf8"), {{QStringLiteral("fichier"), nomFichier}});
+        };
+        analyse.resultat.reset();
     } catch (...) {
         const QString erreur = texteErreur(std::current_exception());
-        analyse.journal.append(ligneCle(NiveauDebug::erreur, QStringLiteral("import.erreur_parsing_csv"),
-                                        {{QStringLiteral("details"), erreur}}, erreur));
+        refuser(analyse, ligneCle(NiveauDebug::erreur, QStringLiteral("import.erreur_parsing_csv"),
+                                  {{QStringLiteral("details"), erreur}}, erreur));
         analyse.resultat.reset();
     }
     return analyse;
@@ -263,33 +352,37 @@ AnalyseImport analyserCSV(const QString& chemin, const QString& nomFichier)
 
 AnalyseImport analyserExcel(const QString& chemin, const QString& nomFichier)
 {
-    QList<LigneJournal> journal;
-    journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Lecture fichier Excel: ") + chemin));
+    AnalyseImport analyse;
+    analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Lecture fichier Excel: ") + chemin));
+    if (refuserSiTropGros(analyse, chemin, nomFichier))
+        return analyse;
     try {
         const QByteArray octets = lireOctets(chemin);
-        journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Fichier lu: %1 bytes").arg(octets.size())));
+        analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Fichier lu: %1 bytes").arg(octets.size())));
         const Classeur classeur = LectureXlsx::lire(octets);
-        journal.append(ligneTexte(NiveauDebug::debug,
-                                  QStringLiteral("📂 Feuilles trouvées: ") + classeur.nomsFeuilles.join(QStringLiteral(", "))));
-        AnalyseImport analyse;
+        analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Feuilles trouvées: ") +
+                                                                  classeur.nomsFeuilles.join(QStringLiteral(", "))));
         if (classeur.nomsFeuilles.isEmpty()) {
-            journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
+            analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
         } else {
-            journal.append(ligneTexte(NiveauDebug::debug,
-                                      QStringLiteral("📂 Feuille sélectionnée: ") + classeur.nomsFeuilles.constFirst()));
+            analyse.journal.append(ligneTexte(NiveauDebug::debug,
+                                              QStringLiteral("📂 Feuille sélectionnée: ") + classeur.nomsFeuilles.constFirst()));
             if (!classeur.premiereFeuille)
-                journal.append(ligneTexte(NiveauDebug::avertissement, QStringLiteral("📂 Feuille null")));
+                analyse.journal.append(ligneTexte(NiveauDebug::avertissement, QStringLiteral("📂 Feuille null")));
             else
-                analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, false, journal);
+                analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, false, analyse.journal);
         }
-        analyse.journal = std::move(journal);
+        return analyse;
+    } catch (const FeuilleTropGrande& erreur) {
+        // Too big is no damage: the legacy reader would not do better, nor would another format.
+        refuser(analyse, ligneFeuilleTropGrande(nomFichier, erreur.texte()));
         return analyse;
     } catch (...) {
         const QString erreur = texteErreur(std::current_exception());
-        journal.append(ligneTexte(NiveauDebug::avertissement,
-                                  QStringLiteral("📂 Parsing Excel échoué, tentative avec parser alternatif...")));
-        journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Erreur initiale: ") + erreur));
-        return analyserExcelFallback(chemin, nomFichier, std::move(journal));
+        analyse.journal.append(ligneTexte(NiveauDebug::avertissement,
+                                          QStringLiteral("📂 Parsing Excel échoué, tentative avec parser alternatif...")));
+        analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Erreur initiale: ") + erreur));
+        return analyserExcelFallback(chemin, nomFichier, std::move(analyse));
     }
 }
 

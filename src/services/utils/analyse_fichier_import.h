@@ -19,9 +19,17 @@ struct AnalyseImport {
     std::optional<ResultatParsingImport> resultat;
     QList<LigneJournal> journal;
     bool lectureExcelEchouee = false;
+    // What the user is told when the file was not read (too big, not UTF-8, unreadable); empty
+    // when the log alone says it.
+    std::function<QString()> motifRefus;
 };
 
 namespace AnalyseFichierImport {
+
+// Files above this size are refused before a byte is read. A 100,000-product export with its
+// descriptions (about 1 KB of description, 0.3 KB of summary and 0.4 KB for the other columns a
+// row) weighs some 170 MB; reading takes a few times the file's size in memory.
+constexpr qint64 tailleFichierMax = 180LL * 1000 * 1000;
 
 AnalyseImport analyserCSV(const QString& chemin, const QString& nomFichier);
 // The first reader (XLSX), then, when it throws, the second (legacy XLS).

@@ -1,6 +1,8 @@
 #pragma once
 // A spreadsheet as both import readers give it: the sheets' names in workbook order and the
 // cells of the first sheet, kept sparse (a far cell reference allocates nothing).
+#include "config/exceptions.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,15 @@ namespace LimitesClasseur {
 constexpr int colonnesMax = 16384;
 constexpr int lignesMax = 1048576;
 // The cells the import builds at most (rows kept × headers): a sparse sheet with a far last
-// row and a wide header must not turn into billions of empty texts.
+// row and a wide header must not turn into billions of empty texts. The same bound holds for
+// the cells a sheet declares, counted while it is read (empty ones too, though they are never
+// kept), and for its shared strings: a 100,000-product export with 55 columns fits well within.
 constexpr qint64 cellulesResultatMax = 10'000'000;
 } // namespace LimitesClasseur
+
+// A sheet beyond the bounds above: refused as too big, never taken for a damaged file (saving it
+// in another format would not help).
+class FeuilleTropGrande : public ErreurSimple {
+public:
+    using ErreurSimple::ErreurSimple;
+};

@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -78,6 +79,54 @@ int erreurFluxMemoire(voidpf, voidpf)
     return 0;
 }
 
+// The entry open in the archive, inflated as the XML reader pulls from it: its bytes are never
+// held whole. Both caps are counted while inflating; a breach or damage ends the stream, and
+// `verifier` then says which.
+class FluxEntree : public QIODevice {
+public:
+    FluxEntree(unzFile zip, QString nom, qint64& total) : _zip(zip), _nom(std::move(nom)), _total(total)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+    void verifier() const
+    {
+        if (_depasse)
+            throw FeuilleTropGrande(QStringLiteral("entrée trop grande une fois décompressée : ") + _nom);
+        if (_endommage)
+            throw ErreurSimple(QStringLiteral("entrée endommagée : ") + _nom);
+    }
+
+protected:
+    qint64 readData(char* donnees, qint64 taille) override
+    {
+        if (_depasse || _endommage)
+            return -1;
+        const int lus = unzReadCurrentFile(_zip, donnees, static_cast<unsigned>(std::min<qint64>(taille, 1 << 20)));
+        if (lus < 0) {
+            _endommage = true;
+            return -1;
+        }
+        _lus += lus;
+        _total += lus;
+        if (_lus > LectureXlsx::tailleEntreeMax || _total > LectureXlsx::tailleTotaleMax) {
+            _depasse = true;
+            return -1;
+        }
+        return lus;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    unzFile _zip;
+    QString _nom;
+    qint64& _total;
+    qint64 _lus = 0;
+    bool _depasse = false;
+    bool _endommage = false;
+};
+
 class ArchiveZip {
 public:
     explicit ArchiveZip(const QByteArray& octets)
@@ -126,13 +175,33 @@ public:
             _total += lus;
             if (contenu.size() + lus > LectureXlsx::tailleEntreeMax || _total > LectureXlsx::tailleTotaleMax) {
                 unzCloseCurrentFile(_zip);
-                throw ErreurSimple(QStringLiteral("entrée trop grande une fois décompressée : ") + nom);
+                throw FeuilleTropGrande(QStringLiteral("entrée trop grande une fois décompressée : ") + nom);
             }
             contenu.append(tampon, lus);
         }
         if (unzCloseCurrentFile(_zip) != UNZ_OK)
             throw ErreurSimple(QStringLiteral("entrée endommagée (CRC) : ") + nom);
         return contenu;
+    }
+
+    // What `lecture` makes of the entry read as a stream (a large sheet is never held whole).
+    template <typename Lecture>
+    auto lireEnFlux(const QString& nom, Lecture&& lecture)
+    {
+        if (unzLocateFile(_zip, nom.toUtf8().constData(), 1) != UNZ_OK)
+            throw ErreurSimple(QStringLiteral("entrée absente : ") + nom);
+        if (unzOpenCurrentFile(_zip) != UNZ_OK)
+            throw ErreurSimple(QStringLiteral("entrée illisible : ") + nom);
+        try {
+            FluxEntree flux(_zip, nom, _total);
+            auto resultat = lecture(flux);
+            flux.verifier();
+            unzCloseCurrentFile(_zip);
+            return resultat;
+        } catch (...) {
+            unzCloseCurrentFile(_zip);
+            throw;
+        }
     }
 
 private:
@@ -145,8 +214,12 @@ private:
 
 void verifierXml(const QXmlStreamReader& xml, const QString& entree)
 {
-    if (xml.hasError())
-        throw ErreurSimple(QStringLiteral("XML invalide dans %1 : %2").arg(entree, xml.errorString()));
+    if (!xml.hasError())
+        return;
+    // A stream cut by a breached cap or damage reads as truncated XML: the stream's reason first.
+    if (const auto* flux = dynamic_cast<const FluxEntree*>(xml.device()))
+        flux->verifier();
+    throw ErreurSimple(QStringLiteral("XML invalide dans %1 : %2").arg(entree, xml.errorString()));
 }
 
 QString attribut(const QXmlStreamReader& xml, QStringView nom)
@@ -251,13 +324,17 @@ Relations lireRelations(const QByteArray& contenu)
     return r;
 }
 
-QStringList lireChainesPartagees(const QByteArray& contenu)
+// More strings than the cells a sheet may hold could serve no cell.
+QStringList lireChainesPartagees(QIODevice& contenu, qint64 cellulesMax)
 {
     QStringList chaines;
-    QXmlStreamReader xml(contenu);
+    QXmlStreamReader xml(&contenu);
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
+            if (chaines.size() >= cellulesMax)
+                throw FeuilleTropGrande(QStringLiteral("plus de %1 chaînes partagées").arg(cellulesMax));
             chaines.append(lireTexteRiche(xml));
+        }
     }
     verifierXml(xml, QStringLiteral("sharedStrings.xml"));
     return chaines;
@@ -525,13 +602,16 @@ std::optional<CelluleClasseur> lireCellule(QXmlStreamReader& xml, const Contexte
     return celluleNombre(*valeur, format, contexte.date1904);
 }
 
-FeuilleClasseur lireFeuille(const QByteArray& contenu, const QString& nom, const Contexte& contexte)
+// Every cell element is counted as it is read, and the bound refuses the sheet before more are
+// kept; a cell whose text is empty reads as a missing one and is not kept.
+FeuilleClasseur lireFeuille(QIODevice& contenu, const QString& nom, const Contexte& contexte, qint64 cellulesMax)
 {
     FeuilleClasseur feuille;
     feuille.nom = nom;
-    QXmlStreamReader xml(contenu);
+    QXmlStreamReader xml(&contenu);
     int ligne = -1;
     int colonne = -1;
+    qint64 cellules = 0;
     while (!xml.atEnd()) {
         const auto jeton = xml.readNext();
         if (jeton != QXmlStreamReader::StartElement)
@@ -551,6 +631,8 @@ FeuilleClasseur lireFeuille(const QByteArray& contenu, const QString& nom, const
                 throw ErreurSimple(QStringLiteral("ligne hors des limites de la feuille"));
             colonne = -1;
         } else if (xml.name() == u"c") {
+            if (++cellules > cellulesMax)
+                throw FeuilleTropGrande(QStringLiteral("plus de %1 cellules dans la feuille").arg(cellulesMax));
             const QString r = attribut(xml, u"r");
             int ligneCellule = std::max(ligne, 0);
             if (r.isEmpty()) {
@@ -565,7 +647,8 @@ FeuilleClasseur lireFeuille(const QByteArray& contenu, const QString& nom, const
             const std::optional<CelluleClasseur> cellule = lireCellule(xml, contexte);
             if (!cellule)
                 continue;
-            feuille.lignes[ligneCellule][colonne] = *cellule;
+            if (!cellule->versTexte().isEmpty())
+                feuille.lignes[ligneCellule][colonne] = *cellule;
             feuille.nombreLignes = std::max(feuille.nombreLignes, ligneCellule + 1);
             feuille.nombreColonnes = std::max(feuille.nombreColonnes, colonne + 1);
         }
@@ -578,7 +661,7 @@ FeuilleClasseur lireFeuille(const QByteArray& contenu, const QString& nom, const
 
 namespace LectureXlsx {
 
-Classeur lire(const QByteArray& octets)
+Classeur lire(const QByteArray& octets, qint64 cellulesMax)
 {
     ArchiveZip archive(octets);
     const Classement classement = lireWorkbook(archive.lire(QStringLiteral("xl/workbook.xml")));
@@ -593,7 +676,8 @@ Classeur lire(const QByteArray& octets)
     contexte.date1904 = classement.date1904;
     const QString chemins = relations.chaines.isEmpty() ? QStringLiteral("xl/sharedStrings.xml") : relations.chaines;
     if (archive.contient(chemins))
-        contexte.chaines = lireChainesPartagees(archive.lire(chemins));
+        contexte.chaines =
+            archive.lireEnFlux(chemins, [cellulesMax](QIODevice& flux) { return lireChainesPartagees(flux, cellulesMax); });
     const QString cheminStyles = relations.styles.isEmpty() ? QStringLiteral("xl/styles.xml") : relations.styles;
     if (archive.contient(cheminStyles))
         contexte.styles = lireStyles(archive.lire(cheminStyles));
@@ -601,7 +685,9 @@ Classeur lire(const QByteArray& octets)
     const QString cible = relations.cibles.value(classement.idsRelations.constFirst());
     if (cible.isEmpty() || !archive.contient(cible))
         return classeur;
-    classeur.premiereFeuille = lireFeuille(archive.lire(cible), classement.noms.constFirst(), contexte);
+    classeur.premiereFeuille = archive.lireEnFlux(cible, [&](QIODevice& flux) {
+        return lireFeuille(flux, classement.noms.constFirst(), contexte, cellulesMax);
+    });
     return classeur;
 }
 

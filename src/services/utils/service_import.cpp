@@ -84,6 +84,7 @@ QCoro::Task<std::optional<ResultatParsingImport>> ServiceImport::_lire(QString c
     }
     if (analyse.lectureExcelEchouee)
         _lectureExcelEchouee = true;
+    _motifRefus = analyse.motifRefus && !analyse.resultat ? std::optional<QString>(analyse.motifRefus()) : std::nullopt;
     co_return std::move(analyse.resultat);
 }
 

@@ -6,7 +6,8 @@
 //
 //     ServiceImport lecture(debug, selecteur, preferences);
 //     const std::optional<ResultatParsingImport> fichier = co_await lecture.selectionnerEtParserFichier();
-//     if (!fichier && lecture.lectureExcelEchouee()) …   // suggest saving as CSV
+//     if (!fichier && lecture.motifRefus()) …             // tell the user why
+//     else if (!fichier && lecture.lectureExcelEchouee()) …   // suggest saving as CSV
 #include "services/utils/resultat_parsing_import.h"
 
 #include <QCoro/QCoroTask>
@@ -36,6 +37,9 @@ public:
 
     // True once both spreadsheet readers failed on the file (or the second found nothing).
     bool lectureExcelEchouee() const { return _lectureExcelEchouee; }
+    // Why the last file was not read, in the user's language, when the user can act on it (too
+    // big, not UTF-8, unreadable); none otherwise.
+    const std::optional<QString>& motifRefus() const { return _motifRefus; }
 
     // The cell text as a value of the column type ("int", "double", "bool", "datetime"), or a
     // null QVariant when it does not convert; other types give the text itself. The empty text
@@ -56,4 +60,5 @@ private:
     std::shared_ptr<SelecteurFichiers> _selecteur;
     std::shared_ptr<QSettings> _preferences;
     bool _lectureExcelEchouee = false;
+    std::optional<QString> _motifRefus;
 };

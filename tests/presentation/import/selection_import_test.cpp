@@ -4,6 +4,7 @@
 #include "presentation/import/fixture_import.h"
 
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
+#include "services/utils/analyse_fichier_import.h"
 
 #include <QFileInfo>
 #include <QScrollArea>
@@ -67,6 +68,48 @@ TEST_F(SelectionImportTest, UnFichierRefuseLaisseLeDialogueCommeIlEtait)
     EXPECT_TRUE(attendreQue([&] { return snackBar() == traduire("import.suggestion_csv"); }, 8000));
     EXPECT_NE(dialogue->findChild<ZoneDepotImport*>(), nullptr);
     EXPECT_FALSE(principal()->isEnabled());
+}
+
+// Files the reader refuses tell why in the dialog, in the user's language, and the dialog takes
+// the next file. A file over the size bound (sparse here, so nothing big is written) is refused
+// before it is read: reading it whole would take far longer than the wait.
+TEST_F(SelectionImportTest, UnFichierIlliblePourLeLecteurDitPourquoi)
+{
+    // Each reason stays a few default durations: shortened, so that the next one shows soon.
+    HoteSnackBars::definirDureeParDefaut(std::chrono::milliseconds(200));
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    const auto creux = [this](const QString& nom, const QByteArray& debut) {
+        const QString chemin = ecrire(nom, debut);
+        QFile f(chemin);
+        EXPECT_TRUE(f.resize(AnalyseFichierImport::tailleFichierMax + 1));
+        return chemin;
+    };
+    const auto trop = [](const char* fichier) {
+        return traduire("import.fichier_trop_volumineux", {{"fichier", fichier}, {"taille", 181}, {"limite", 180}});
+    };
+    struct Cas {
+        QString chemin;
+        QString message;
+    };
+    const QList<Cas> cas{
+        {ecrire(QStringLiteral("latin1.csv"), "Nom,Prix\nCaf\xe9,3\n"),
+         traduire("import.csv_non_utf8", {{"fichier", "latin1.csv"}})},
+        {ecrire(QStringLiteral("unicode.csv"), QByteArray("\xFF\xFE", 2) + QByteArray("N\0o\0m\0\n\0A\0\n\0", 12)),
+         traduire("import.csv_non_utf8", {{"fichier", "unicode.csv"}})},
+        {creux(QStringLiteral("enorme.csv"), "Nom\nA\n"), trop("enorme.csv")},
+        // Not the advice to save it as CSV: that would only make it bigger.
+        {creux(QStringLiteral("enorme.xlsx"), "PK\x03\x04"), trop("enorme.xlsx")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.chemin.toStdString());
+        deposerFichiers(dialogue->findChild<ZoneDepotImport*>(), {c.chemin});
+        EXPECT_TRUE(attendreQue([&] { return snackBar() == c.message; }, 8000)) << snackBar().toStdString();
+        EXPECT_NE(dialogue->findChild<ZoneDepotImport*>(), nullptr);
+        EXPECT_FALSE(principal()->isEnabled());
+    }
+    EXPECT_TRUE(trop("x").contains("180 Mo"));
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("marques.csv"), csv({"Name *", "Verrerie Caron"}))));
+    EXPECT_TRUE(principal()->isEnabled());
 }
 
 TEST_F(SelectionImportTest, LesColonnesParLangueEtLesChoixDuMapping)

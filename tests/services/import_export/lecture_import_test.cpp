@@ -6,10 +6,12 @@
 #include "support/attente.h"
 
 #include "plateforme/traductions.h"
+#include "services/utils/lecture_xlsx.h"
 #include "services/utils/service_import.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -94,12 +96,48 @@ TEST_F(LectureImportTest, FichiersCsv)
     }
 }
 
+// The file is read by pieces of 1 MiB: a letter or a doubled quote cut by the end of a piece
+// reads as it would whole.
+TEST_F(LectureImportTest, LesMorceauxDuFichierNeCoupentNiLettreNiGuillemets)
+{
+    constexpr qsizetype morceau = 1 << 20;
+    QByteArray contenu = "a,b\n";
+    contenu += QByteArray(morceau - 1 - contenu.size(), 'x') + "\xC3\xA9,\"y\"\"z\"\n";
+    ASSERT_EQ(contenu.indexOf("\xC3"), morceau - 1);
+    const QByteArray premier = contenu.sliced(4, morceau - 5);
+    contenu += "\"" + QByteArray(2 * morceau - 1 - contenu.size() - 1, 'q') + "\"\"r\",s\n";
+    ASSERT_EQ(contenu.indexOf("\"\"r"), 2 * morceau - 1);
+    const std::optional<ResultatParsingImport> r = lire(QStringLiteral("grand.csv"), contenu);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->lignes.size(), 2);
+    EXPECT_EQ(r->lignes.at(0).valeur("a"), QString::fromLatin1(premier) + QStringLiteral("é"));
+    EXPECT_EQ(r->lignes.at(0).valeur("b"), "y\"z");
+    EXPECT_EQ(r->lignes.at(1).valeur("a").size(), morceau - 9);
+    EXPECT_TRUE(r->lignes.at(1).valeur("a").endsWith("q\"r"));
+    EXPECT_EQ(r->lignes.at(1).valeur("b"), "s");
+}
+
 TEST_F(LectureImportTest, CsvRefusesOuVides)
 {
-    // A single-byte code page with accented letters is refused, never read as mangled text.
-    EXPECT_FALSE(lire(QStringLiteral("cp1252.csv"), "Nom,Prix\nCaf\xe9,3\n").has_value());
+    // A single-byte code page with accented letters, or UTF-16, is refused, never read as mangled
+    // text; the user is told to save the file as UTF-8.
     const QString prefixe = traduire("import.erreur_parsing_csv", {{"details", ""}});
-    EXPECT_EQ(messagesDe(*debug, NiveauDebug::erreur, prefixe).size(), 1);
+    struct Cas {
+        const char* nom;
+        QByteArray contenu;
+    };
+    const QList<Cas> cas{
+        {"cp1252.csv", "Nom,Prix\nCaf\xe9,3\n"},
+        {"utf16.csv", QByteArray("\xFF\xFEN\0o\0m\0\n\0A\0\n\0", 14)},
+        {"coupe.csv", "Nom\nCaf\xC3"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        debug->viderMessages();
+        EXPECT_FALSE(lire(QString::fromLatin1(c.nom), c.contenu).has_value());
+        EXPECT_EQ(messagesDe(*debug, NiveauDebug::erreur, prefixe).size(), 1);
+        EXPECT_EQ(service->motifRefus(), traduire("import.csv_non_utf8", {{"fichier", c.nom}}));
+    }
 
     debug->viderMessages();
     EXPECT_FALSE(lire(QStringLiteral("vide.csv"), "").has_value());
@@ -277,18 +315,54 @@ TEST_F(LectureImportTest, UneBombeXmlEstRefusee)
 
 TEST_F(LectureImportTest, UneBombeZipEstRefuseeSansToutDecompresser)
 {
-    // 300 MB of zeros, deflated to well under a megabyte, declared as a sheet.
+    // 300 MB of zeros, deflated to well under a megabyte, as the workbook's first entry.
     const QByteArray zeros(300 * 1024 * 1024, '0');
-    const QByteArray bombe = zipper({{QStringLiteral("xl/workbook.xml"),
-                                      "<workbook xmlns:r=\"urn:r\"><sheets><sheet name=\"a\" r:id=\"rId1\"/></sheets></workbook>"},
-                                     {QStringLiteral("xl/_rels/workbook.xml.rels"),
-                                      "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
-                                      "</Relationships>"},
-                                     {QStringLiteral("xl/worksheets/sheet1.xml"), zeros}});
+    const QByteArray bombe = zipper({{QStringLiteral("xl/workbook.xml"), zeros},
+                                     {QStringLiteral("xl/_rels/workbook.xml.rels"), "<Relationships/>"}});
     ASSERT_LT(bombe.size(), 2 * 1024 * 1024);
     EXPECT_FALSE(lire(QStringLiteral("bombe.xlsx"), bombe).has_value());
+    // Too big is no damage: the user is told so, not advised to save it as CSV.
+    EXPECT_FALSE(service->lectureExcelEchouee());
+    EXPECT_EQ(service->motifRefus(), traduire("import.feuille_trop_grande",
+                                              {{"fichier", "bombe.xlsx"}, {"limite", QLocale().toString(10'000'000)}}));
+    EXPECT_TRUE(messagesDe(*debug, NiveauDebug::debug, "Erreur initiale").isEmpty());
+}
+
+// The sheet's cells are counted as they are read, empty ones too, and the bound refuses the
+// sheet before more are kept; a cell whose text is empty is never kept.
+TEST(LectureXlsxTest, LesCellulesSontCompteesEtLesVidesNeSontPasGardees)
+{
+    QByteArray donnees = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row><row r=\"2\">";
+    for (int i = 0; i < 50; ++i)
+        donnees += "<c><v/></c><c t=\"inlineStr\"><is><t> </t></is></c>";
+    donnees += "</row><row r=\"3\"><c r=\"A3\"><v>7</v></c></row>";
+    const QByteArray classeur = classeurALaMain(donnees);
+    EXPECT_THROW(LectureXlsx::lire(classeur, 101), FeuilleTropGrande);
+    const Classeur lu = LectureXlsx::lire(classeur, 102);
+    ASSERT_TRUE(lu.premiereFeuille.has_value());
+    const FeuilleClasseur& feuille = *lu.premiereFeuille;
+    EXPECT_EQ(feuille.lignes.size(), 2);
+    EXPECT_FALSE(feuille.lignes.contains(1));
+    EXPECT_EQ(feuille.nombreLignes, 3);
+    EXPECT_EQ(feuille.nombreColonnes, 100);
+    // Shared strings are bounded alike.
+    EXPECT_THROW(LectureXlsx::lire(classeurALaMain("", "<si><t>a</t></si><si><t>b</t></si>"), 1), FeuilleTropGrande);
+}
+
+// A FORMAT record whose string is longer than the record (two bytes of the sample workbook
+// changed) made the legacy library read past its buffer: the workbook is refused before the
+// library sees it, while the sample itself still reads.
+TEST_F(LectureImportTest, UnClasseurXlsAuxLongueursTrompeusesEstRefuse)
+{
+    const QString exemples = QStringLiteral(QUORBELIN_SOURCE_DIR "/tests/support/fixtures/import/");
+    const std::optional<ResultatParsingImport> sain = lire(QStringLiteral("sain.xls"), lireFichier(exemples + "cellules.xls"));
+    ASSERT_TRUE(sain.has_value());
+    EXPECT_GT(sain->nombreLignes, 0);
+
+    debug->viderMessages();
+    EXPECT_FALSE(lire(QStringLiteral("format.xls"), lireFichier(exemples + "cellules_format_trompeur.xls")).has_value());
     EXPECT_TRUE(service->lectureExcelEchouee());
-    EXPECT_EQ(messagesDe(*debug, NiveauDebug::debug, "trop grande").size(), 1);
+    EXPECT_EQ(messagesDe(*debug, NiveauDebug::erreur, "texte plus long que son enregistrement").size(), 1);
 }
 
 TEST_F(LectureImportTest, LeChoixDuFichierRetientSonDossier)

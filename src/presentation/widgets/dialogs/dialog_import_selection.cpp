@@ -9,6 +9,7 @@
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/dialogs/couleurs_import.h"
 #include "services/utils/service_import.h"
@@ -106,6 +107,17 @@ private:
     std::optional<QString> _format;
 };
 
+// A file not read: why, when the reader says it (too big, not UTF-8, unreadable), long enough
+// for its two sentences to be read; else, after both spreadsheet readers failed, the advice to
+// save it as CSV.
+void afficherEchecLecture(QWidget* dialogue, const ServiceImport& service)
+{
+    if (service.motifRefus())
+        HelperScreen::afficherSnackBarWarning(dialogue, *service.motifRefus(), HoteSnackBars::dureeParDefaut() * 5);
+    else if (service.lectureExcelEchouee())
+        HelperScreen::afficherSnackBarWarning(dialogue, traduire(QStringLiteral("import.suggestion_csv")));
+}
+
 } // namespace
 
 QCoro::Task<> DialogImport::_selectionnerFichier()
@@ -117,8 +129,8 @@ QCoro::Task<> DialogImport::_selectionnerFichier()
         co_return;
     if (resultat)
         _appliquerResultatParsing(*resultat);
-    else if (service->lectureExcelEchouee())
-        HelperScreen::afficherSnackBarWarning(this, traduire(QStringLiteral("import.suggestion_csv")));
+    else
+        afficherEchecLecture(this, *service);
 }
 
 QCoro::Task<> DialogImport::_traiterFichierGlisse(QString chemin)
@@ -138,8 +150,8 @@ QCoro::Task<> DialogImport::_traiterFichierGlisse(QString chemin)
         co_return;
     if (resultat)
         _appliquerResultatParsing(*resultat);
-    else if (service->lectureExcelEchouee())
-        HelperScreen::afficherSnackBarWarning(this, traduire(QStringLiteral("import.suggestion_csv")));
+    else
+        afficherEchecLecture(this, *service);
 }
 
 void DialogImport::_appliquerResultatParsing(ResultatParsingImport resultat)
