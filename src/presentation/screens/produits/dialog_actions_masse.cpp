@@ -54,7 +54,10 @@ QButtonGroup* choix(QWidget* parent, QVBoxLayout* colonne, const QList<std::tupl
 
 double CalculsActionMasse::arrondirCentimes(double valeur)
 {
-    const double arrondi = std::round(valeur * 100.0) / 100.0;
+    // The binary result lies just beside its decimal value (17.15 × 1.1 is 18.864999…): it is
+    // brought back to that value at the micro-unit first, then its half cent goes away from zero.
+    const double micro = std::round(valeur * 1e6);
+    const double arrondi = std::round(micro / 1e4) / 100.0;
     return arrondi == 0.0 ? 0.0 : arrondi;
 }
 
