@@ -4,10 +4,13 @@
 #include "fixture_actions_produits.h"
 
 #include "presentation/screens/produits/dialog_actions_masse.h"
+#include "presentation/widgets/saisie_decimale.h"
+#include "support/langue_interface.h"
 #include "services/utils/service_debug.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolTip>
 
 namespace tests {
 namespace {
@@ -101,6 +104,33 @@ TEST_F(ActionsMasseTest, UnMontantRetireNeDescendPasSousZeroEtUnProduitPerduEstU
     const QStringList erreurs = env.journal(NiveauDebug::erreur).filter(QStringLiteral("❌ Erreur modification produit 4: "));
     EXPECT_EQ(erreurs.size(), 1);
 }
+
+// "+1,50" typed in French or Spanish: the sign is refused where the user sees it (the
+// direction is chosen beside the field) and the decimal comma kept, so 1.50 is added.
+class ActionsMasseLangueTest : public ActionsMasseTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ActionsMasseLangueTest, UnMontantAvecLaVirguleDeLaLangue)
+{
+    const LangueInterface langue(QString::fromLatin1(GetParam()));
+    ouvrirMaison();
+    DialogActionsMasse* d = ouvrirPrix({1, 4});
+    ASSERT_NE(d, nullptr);
+    cocher(d, "produits.valeur_fixe");
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    saisir(d, "+1,50");
+    EXPECT_EQ(d->findChild<QLineEdit*>(DialogActionsMasse::nomValeur)->text(), QStringLiteral("1,50"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), traduire("erreurs.caractere_refuse_nombre", {{"caracteres", SaisieDecimale::caracteresAcceptes()}}));
+    auto* appliquer = d->findChild<QPushButton*>(DialogActionsMasse::nomAppliquer);
+    ASSERT_TRUE(appliquer->isEnabled());
+    QTest::mouseClick(appliquer, Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prixJournalises().size() == 2; }, 10000));
+    EXPECT_EQ(prixJournalises(), (QStringList{"11.5", "21.5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Langues, ActionsMasseLangueTest, ::testing::Values("fr", "es"));
 
 TEST(CalculsActionMasseTest, LesPrixAuCentime)
 {
