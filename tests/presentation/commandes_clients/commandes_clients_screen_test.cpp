@@ -75,7 +75,7 @@ TEST_F(CommandesClientsScreenTest, UneCommandeSansReferenceNiNomNiEtatConnu)
     EXPECT_EQ(ligne.value(QStringLiteral("reference")).toString(), QStringLiteral("#42"));
     EXPECT_EQ(ligne.value(QStringLiteral("client")).toString(), QStringLiteral("Client #7"));
     const ModeleGrille* modele = grille("grilleCommandes")->modele();
-    EXPECT_EQ(modele->index(0, modele->indiceColonne(QStringLiteral("total_paid"))).data().toString(), QStringLiteral("12,50 €"));
+    EXPECT_EQ(modele->texteCellule(0, modele->indiceColonne(QStringLiteral("total_paid"))), QStringLiteral("12,50 €"));
     EXPECT_EQ(ligne.value(QStringLiteral("date_add")).toString(), QStringLiteral("04/03/2025 17:05"));
     // No state name: the chip reads "Inconnu" on grey.
     EXPECT_FALSE(ligne.contains(QStringLiteral("statut")));
@@ -126,7 +126,7 @@ TEST_F(CommandesClientsScreenTest, LeChiffreDAffairesDansLaDeviseDeLaBoutique)
     const int colonne = modele->indiceColonne(QStringLiteral("total_paid"));
     QStringList montants;
     for (int l = 0; l < modele->rowCount(); ++l)
-        montants.append(modele->index(l, colonne).data().toString());
+        montants.append(modele->texteCellule(l, colonne));
     montants.sort();
     EXPECT_EQ(montants, (QStringList{"25.00 €", "61.80 €"}));
 }

@@ -116,7 +116,9 @@ QVariant ModeleGrille::data(const QModelIndex& index, int role) const
     const ColonneGrille& colonne = _colonnes.at(indice);
     switch (role) {
     case Qt::DisplayRole:
-        return texteCellule(rangee, indice);
+        if (colonne.marquage && colonne.marquage->afficherValeurEnAttente)
+            return texteCellule(rangee, indice);
+        return _valeur(rangee, indice);
     case Qt::EditRole:
         return _valeur(rangee, indice);
     case RoleTri:
