@@ -18,6 +18,7 @@
 #include "presentation/widgets/helper_screen.h"
 
 #include <QDate>
+#include <QLocale>
 
 namespace {
 
@@ -80,9 +81,10 @@ QList<JournalModification> entreesBench(int nombre)
     return entrees;
 }
 
+// A decimal as the grid shows it, in the interface language.
 long long sommeTexteNombre(double v)
 {
-    return QString::number(v, 'g', 15).size();
+    return QLocale().toString(v, 'f', QLocale::FloatingPointShortest).size();
 }
 
 long long sommeTexteNombre(qint64 v)

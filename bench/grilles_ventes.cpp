@@ -152,12 +152,11 @@ int main(int argc, char** argv)
                 }
                 const QString reference = FormatsVentes::reference(c);
                 const QString client = FormatsVentes::nomClient(c);
-                const QString montant = FormatsVentes::montant(c.totalPaidTaxIncl);
                 const QString date = FormatsVentes::dateHeure(c.dateCreation);
                 const qint64 couleur = FormatsVentes::couleurStatut(etat).rgba();
                 // Each column's text and sort value, as the model gives them.
-                somme += 2 * reference.size() + 2 * client.size() + montant.size()
-                         + static_cast<long long>(c.totalPaidTaxIncl * 100) + (etat ? 2 * etat->nom.size() : 0)
+                // The amount is a number written when drawn: the model gives it, not its text.
+                somme += 2 * reference.size() + 2 * client.size() + 2 * static_cast<long long>(c.totalPaidTaxIncl * 100) + (etat ? 2 * etat->nom.size() : 0)
                          + 2 * (couleur % 1000003) + date.size()
                          + c.dateCreation.microsecondesDepuisEpoque() % 1000003 + 2 * c.payment.size();
             }

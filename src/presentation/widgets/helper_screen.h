@@ -149,7 +149,7 @@ public:
     static QCoro::Task<> gererSoumissionCellule(
         ChangementCellule changement,
         std::function<QCoro::Task<>(qint64 id, QString champ, QVariant ancienne, QVariant nouvelle)> surChangement);
-    // A number typed in a cell, "," read as "."; none when it is no finite number.
+    // A number typed in a cell, by the shared input rule (SaisieDecimale::lire).
     static std::optional<double> lireDecimal(const QString& texte);
 
     // Cell keys and change marks. A key is the entity kind's name, the id, the combination id

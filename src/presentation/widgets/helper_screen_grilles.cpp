@@ -96,6 +96,7 @@ ColonneGrille HelperScreen::construireColonne(const QString& champ, const QStrin
     colonne.selecteurBoutiques = options.selecteurBoutiques;
     colonne.infobulle = std::move(options.tooltip);
     colonne.cleTri = std::move(options.sortKey);
+    colonne.format = std::move(options.format);
     colonne.choix = std::move(options.choix);
     colonne.rechercheChoix = options.rechercheChoix;
     colonne.indiceRecherche = std::move(options.indiceRecherche);

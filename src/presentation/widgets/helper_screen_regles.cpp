@@ -6,10 +6,10 @@
 #include "plateforme/traductions.h"
 #include "presentation/widgets/changement_cellule.h"
 #include "presentation/widgets/filtres_saisie.h"
+#include "presentation/widgets/saisie_decimale.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 
 #include <QSet>
-#include <cmath>
 
 namespace {
 
@@ -142,14 +142,11 @@ std::optional<QString> HelperScreen::validerValeurNumerique(const QString& champ
         return std::nullopt;
     }
     if (champsDecimaux().contains(champ)) {
-        QString texte = valeur;
-        texte.replace(u',', u'.');
-        bool ok = false;
-        const double nombre = texte.toDouble(&ok);
-        // "nan" and "inf" read as numbers but are none a shop can store.
-        if (!ok || !std::isfinite(nombre))
+        // "nan" and "inf" are no numbers a shop can store: the shared rule refuses them.
+        const std::optional<double> nombre = SaisieDecimale::lire(valeur);
+        if (!nombre)
             return traduire(QStringLiteral("erreurs.valeur_numerique_invalide"));
-        if (nombre > decimalMaximal)
+        if (*nombre > decimalMaximal)
             return texteTropGrand(QStringLiteral("999999999.99"));
         return std::nullopt;
     }
@@ -205,11 +202,5 @@ QCoro::Task<> HelperScreen::gererSoumissionCellule(
 
 std::optional<double> HelperScreen::lireDecimal(const QString& texte)
 {
-    QString t = texte.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double valeur = t.toDouble(&ok);
-    if (!ok || !std::isfinite(valeur))
-        return std::nullopt;
-    return valeur;
+    return SaisieDecimale::lire(texte);
 }

@@ -4,10 +4,13 @@
 #include "fixture_actions_produits.h"
 
 #include "presentation/screens/produits/dialog_actions_masse.h"
+#include "presentation/widgets/saisie_decimale.h"
+#include "support/langue_interface.h"
 #include "services/utils/service_debug.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolTip>
 
 namespace tests {
 namespace {
@@ -102,6 +105,33 @@ TEST_F(ActionsMasseTest, UnMontantRetireNeDescendPasSousZeroEtUnProduitPerduEstU
     EXPECT_EQ(erreurs.size(), 1);
 }
 
+// "+1,50" typed in French or Spanish: the sign is refused where the user sees it (the
+// direction is chosen beside the field) and the decimal comma kept, so 1.50 is added.
+class ActionsMasseLangueTest : public ActionsMasseTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ActionsMasseLangueTest, UnMontantAvecLaVirguleDeLaLangue)
+{
+    const LangueInterface langue(QString::fromLatin1(GetParam()));
+    ouvrirMaison();
+    DialogActionsMasse* d = ouvrirPrix({1, 4});
+    ASSERT_NE(d, nullptr);
+    cocher(d, "produits.valeur_fixe");
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    saisir(d, "+1,50");
+    EXPECT_EQ(d->findChild<QLineEdit*>(DialogActionsMasse::nomValeur)->text(), QStringLiteral("1,50"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), traduire("erreurs.caractere_refuse_nombre", {{"caracteres", SaisieDecimale::caracteresAcceptes()}}));
+    auto* appliquer = d->findChild<QPushButton*>(DialogActionsMasse::nomAppliquer);
+    ASSERT_TRUE(appliquer->isEnabled());
+    QTest::mouseClick(appliquer, Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prixJournalises().size() == 2; }, 10000));
+    EXPECT_EQ(prixJournalises(), (QStringList{"11.5", "21.5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Langues, ActionsMasseLangueTest, ::testing::Values("fr", "es"));
+
 TEST(CalculsActionMasseTest, LesPrixAuCentime)
 {
     struct Cas {
@@ -122,6 +152,10 @@ TEST(CalculsActionMasseTest, LesPrixAuCentime)
         {"- 100 %", 37.5, {}, 100, true, false, false, false, "0.0"},
         {"set to 12.5", 3, {}, 12.5, false, false, true, false, "12.5"},
         {"19.99 + 7 %, halves away from zero", 19.99, {}, 7, true, true, false, false, "21.39"},
+        {"17.15 + 10 %, a decimal half", 17.15, {}, 10, true, true, false, false, "18.87"},
+        {"set to 1.005, a decimal half", 3, {}, 1.005, false, false, true, false, "1.01"},
+        {"4.35 - 50 %, a decimal half", 4.35, {}, 50, true, false, false, false, "2.18"},
+        {"impact 0 on 10, - 1.005, a negative half", 10, 0, 1.005, false, false, false, false, "-1.01"},
         {"impact 10 on 100, + 10 %", 100, 10, 10, true, true, false, false, "21.0"},
         {"impact 10 on 100, - 15", 100, 10, 15, false, false, false, false, "-5.0"},
         {"total 120 on 100", 100, 10, 120, false, false, true, true, "20.0"},

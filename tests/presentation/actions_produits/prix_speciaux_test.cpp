@@ -4,6 +4,8 @@
 #include "fixture_actions_produits.h"
 
 #include "presentation/screens/produits/dialog_prix_speciaux.h"
+#include "presentation/widgets/saisie_decimale.h"
+#include "support/langue_interface.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace tests {
 namespace {
@@ -43,6 +46,38 @@ protected:
         QTest::keyClicks(champ, texte);
     }
 };
+
+// In Spanish "12,5" is 12.5 %: the shop receives 0.125; a letter typed after it is refused
+// where the user sees it, never dropped silently.
+TEST_F(PrixSpeciauxPageTest, UneReductionSaisieAvecLaVirguleDeLaLangue)
+{
+    const LangueInterface espagnol(QStringLiteral("es"));
+    ouvrirMaison();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cellules()->prixSpeciauxCharges(); }, 5000));
+    cliquerLigne(1);
+    QMenu* menu = clicDroit(1);
+    ASSERT_NE(menu, nullptr);
+    choisirDansMenu(menu, "gerer_prix_speciaux");
+    auto* liste = dialogue<DialogPrixSpeciaux>();
+    ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !liste->enChargement(); }, 5000));
+    QTest::mouseClick(liste->findChild<QPushButton*>(DialogPrixSpeciaux::nomBoutonAjouter), Qt::LeftButton);
+    auto* form = dialogue<DialogFormulairePrixSpecial>();
+    ASSERT_NE(form, nullptr);
+    auto* reduction = form->findChild<QLineEdit*>(DialogFormulairePrixSpecial::nomReduction);
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    saisir(reduction, "12,5x");
+    EXPECT_EQ(reduction->text(), QStringLiteral("12,5"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), traduire("erreurs.caractere_refuse_nombre", {{"caracteres", SaisieDecimale::caracteresAcceptes()}}));
+    QTest::mouseClick(form->findChild<QPushButton*>(DialogFormulairePrixSpecial::nomBoutonAjouter), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liste->prix().size() == 1; }, 10000));
+    const ElementDoubleBoutique* cree = boutique.element(QStringLiteral("specific_prices"), liste->prix().constFirst().idSpecificPrice);
+    ASSERT_NE(cree, nullptr);
+    EXPECT_DOUBLE_EQ(cree->champs.valeur(QStringLiteral("reduction")).toDouble(), 0.125);
+}
 
 TEST_F(PrixSpeciauxPageTest, UnPrixDeDixPourcentArriveEnFractionPuisLeBadgeSeMontreEtLaSuppressionConfirmeeAtteintLaBoutique)
 {
@@ -187,7 +222,7 @@ TEST_F(PrixSpeciauxPageTest, LeFormulaireRefuseCeQuiNePeutPasEtreUnPrix)
     }
 }
 
-TEST_F(PrixSpeciauxPageTest, LaReductionNeGardeQueLeDebutNumeriqueDeCeQuiEstTape)
+TEST_F(PrixSpeciauxPageTest, LaReductionRefuseAVueCeQuiNEstPasUnNombre)
 {
     QWidget hote;
     hote.show();
@@ -195,13 +230,17 @@ TEST_F(PrixSpeciauxPageTest, LaReductionNeGardeQueLeDebutNumeriqueDeCeQuiEstTape
         QString texte;
         bool colle;
         QString garde;
+        bool refus;
     };
-    // Typed key by key, each key is filtered on its own; a paste is filtered whole.
-    const QList<Cas> cas{{"1.2.3", true, "1.2"}, {"12,5x", true, "12,5"}, {"a", false, ""}, {"-4", false, "4"}};
+    // Typed key by key, each key is checked on its own; a paste is taken or refused whole.
+    const QList<Cas> cas{{"1.2.3", true, "", true},  {"12,5x", true, "", true}, {"12,5", true, "12,5", false},
+                         {"a", false, "", true},      {"-4", false, "4", true}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.texte.toStdString());
         QPointer<DialogFormulairePrixSpecial> f = formulaire(&hote);
         auto* champ = f->findChild<QLineEdit*>(DialogFormulairePrixSpecial::nomReduction);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
         if (c.colle) {
             QGuiApplication::clipboard()->setText(c.texte);
             saisir(champ, {});
@@ -210,6 +249,7 @@ TEST_F(PrixSpeciauxPageTest, LaReductionNeGardeQueLeDebutNumeriqueDeCeQuiEstTape
             saisir(champ, c.texte);
         }
         EXPECT_EQ(champ->text(), c.garde);
+        EXPECT_EQ(QToolTip::isVisible(), c.refus);
         delete f;
     }
 }

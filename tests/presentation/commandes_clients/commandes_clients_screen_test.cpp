@@ -9,6 +9,7 @@
 #include "presentation/screens/commandes_clients/dialog_ajout_client.h"
 #include "presentation/blocs/enregistreur_etats.h"
 #include "presentation/widgets/grille/vue_grille.h"
+#include "support/langue_interface.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -43,9 +44,9 @@ TEST_F(CommandesClientsScreenTest, LesCommandesSuiventLaBoutiqueChoisie)
         QStringList references;
         const char* chiffre;
     };
-    for (const Cas& cas : {Cas{"toutes les boutiques", 0, {"QWERTYUIO", "XKBKNABJK"}, "81.70 €"},
-                           Cas{"boutique 2", 2, {"QWERTYUIO"}, "19.90 €"},
-                           Cas{"boutique 3", 3, {}, "0.00 €"}}) {
+    for (const Cas& cas : {Cas{"toutes les boutiques", 0, {"QWERTYUIO", "XKBKNABJK"}, "81,70 €"},
+                           Cas{"boutique 2", 2, {"QWERTYUIO"}, "19,90 €"},
+                           Cas{"boutique 3", 3, {}, "0,00 €"}}) {
         SCOPED_TRACE(cas.nom);
         env.configuration->idBoutiqueSelectionnee = cas.selectionnee;
         ouvrirEcran();
@@ -74,12 +75,13 @@ TEST_F(CommandesClientsScreenTest, UneCommandeSansReferenceNiNomNiEtatConnu)
     const LigneGrille ligne = grille("grilleCommandes")->modele()->ligne(0);
     EXPECT_EQ(ligne.value(QStringLiteral("reference")).toString(), QStringLiteral("#42"));
     EXPECT_EQ(ligne.value(QStringLiteral("client")).toString(), QStringLiteral("Client #7"));
-    EXPECT_EQ(ligne.value(QStringLiteral("total_paid")).toString(), QStringLiteral("12.50 €"));
+    const ModeleGrille* modele = grille("grilleCommandes")->modele();
+    EXPECT_EQ(modele->texteCellule(0, modele->indiceColonne(QStringLiteral("total_paid"))), QStringLiteral("12,50 €"));
     EXPECT_EQ(ligne.value(QStringLiteral("date_add")).toString(), QStringLiteral("04/03/2025 17:05"));
     // No state name: the chip reads "Inconnu" on grey.
     EXPECT_FALSE(ligne.contains(QStringLiteral("statut")));
     EXPECT_EQ(static_cast<QRgb>(ligne.value(QStringLiteral("statut_couleur")).toLongLong()), 0xFF9E9E9E);
-    EXPECT_EQ(stat(2), QStringLiteral("12.50 €"));
+    EXPECT_EQ(stat(2), QStringLiteral("12,50 €"));
 }
 
 // A shop that has taken no order and has no customer yet answers empty lists: both tabs show
@@ -95,7 +97,7 @@ TEST_F(CommandesClientsScreenTest, UneBoutiqueSansCommandeNiClientMontreDesListe
     EXPECT_EQ(grille("grilleCommandes")->nombreLignes(), 0);
     EXPECT_TRUE(grille("grilleCommandes")->isVisible());
     EXPECT_EQ(stat(1), QStringLiteral("0"));
-    EXPECT_EQ(stat(2), QStringLiteral("0.00 €"));
+    EXPECT_EQ(stat(2), QStringLiteral("0,00 €"));
 
     choisirOnglet(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ClientsCharges>(clientsBloc->etat()); }, 8000));
@@ -105,6 +107,51 @@ TEST_F(CommandesClientsScreenTest, UneBoutiqueSansCommandeNiClientMontreDesListe
     EXPECT_EQ(stat(1), QStringLiteral("0"));
     EXPECT_EQ(stat(2), QStringLiteral("0"));
     EXPECT_EQ(texteSnackBar(ecran), QString());
+}
+
+// Order 5 paid 25.00 in a currency worth 1.25 of the shop's default one: 20.00 in the
+// revenue, beside order 4's 61.80; the amounts follow a change of language.
+TEST_F(CommandesClientsScreenTest, LeChiffreDAffairesDansLaDeviseDeLaBoutique)
+{
+    boutique.modifierChamp(QStringLiteral("orders"), 5, QStringLiteral("id_currency"), 2);
+    boutique.modifierChamp(QStringLiteral("orders"), 5, QStringLiteral("conversion_rate"), QStringLiteral("1.250000"));
+    boutique.modifierChamp(QStringLiteral("orders"), 5, QStringLiteral("total_paid_tax_incl"), QStringLiteral("25.000000"));
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(stat(2), QStringLiteral("81,80 €"));
+
+    const LangueInterface anglais(QStringLiteral("en"));
+    // Widgets hear of the change through an event posted to each window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stat(2) == QStringLiteral("81.80 €"); }, 2000)) << stat(2).toStdString();
+    const ModeleGrille* modele = grille("grilleCommandes")->modele();
+    const int colonne = modele->indiceColonne(QStringLiteral("total_paid"));
+    QStringList montants;
+    for (int l = 0; l < modele->rowCount(); ++l)
+        montants.append(modele->texteCellule(l, colonne));
+    montants.sort();
+    EXPECT_EQ(montants, (QStringList{"25.00 €", "61.80 €"}));
+}
+
+// The shop's zero date ("0000-00-00 00:00:00") of an order and of a customer shows as "-".
+TEST_F(CommandesClientsScreenTest, UneDateNulleSAfficheCommeUnTiret)
+{
+    boutique.modifierChamp(QStringLiteral("orders"), 4, QStringLiteral("date_add"), QStringLiteral("0000-00-00 00:00:00"));
+    boutique.modifierChamp(QStringLiteral("customers"), 3, QStringLiteral("date_add"), QStringLiteral("0000-00-00 00:00:00"));
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList dates = colonneAffichee(grille("grilleCommandes"), QStringLiteral("date_add"));
+    dates.sort();
+    EXPECT_EQ(dates, (QStringList{"-", "31/01/2025 09:58"}));
+
+    choisirOnglet(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ClientsCharges>(clientsBloc->etat()); }, 8000));
+    QApplication::processEvents();
+    GrilleDonnees* clients = grille("grilleClients");
+    const QStringList noms = colonneAffichee(clients, QStringLiteral("lastname"));
+    const QStringList inscriptions = colonneAffichee(clients, QStringLiteral("date_add"));
+    ASSERT_TRUE(noms.contains(QStringLiteral("Dupont")));
+    EXPECT_EQ(inscriptions.at(noms.indexOf(QStringLiteral("Dupont"))), QStringLiteral("-"));
+    EXPECT_EQ(inscriptions.at(noms.indexOf(QStringLiteral("Martin"))), QStringLiteral("10/01/2025"));
 }
 
 TEST_F(CommandesClientsScreenTest, LesClientsSeChargentUneSeuleFoisEtLeBoutonDAjoutSuitLOnglet)

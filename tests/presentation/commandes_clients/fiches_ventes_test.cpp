@@ -121,11 +121,11 @@ TEST_F(FichesVentesTest, LaLigneDesRemisesNApparaitQuAuDessusDeZero)
         auto* ligneRemise = detail->findChild<QLabel*>(QStringLiteral("totalRemises"));
         if (remise > 0) {
             ASSERT_NE(ligneRemise, nullptr);
-            EXPECT_EQ(ligneRemise->text(), QStringLiteral("-5.00 €"));
+            EXPECT_EQ(ligneRemise->text(), QStringLiteral("-5,00 €"));
         } else {
             EXPECT_EQ(ligneRemise, nullptr);
         }
-        EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("totalTtc"))->text(), remise > 0 ? QStringLiteral("49.90 €") : QStringLiteral("54.90 €"));
+        EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("totalTtc"))->text(), remise > 0 ? QStringLiteral("49,90 €") : QStringLiteral("54,90 €"));
         NavigateurPages::de(pile->widget(0))->depiler(detail);
         QApplication::processEvents();
     }

@@ -9,6 +9,8 @@
 #include "presentation/screens/produits/dialog_ajout_produit.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
 #include "presentation/widgets/images/zone_image_produit.h"
+#include "presentation/widgets/saisie_decimale.h"
+#include "support/langue_interface.h"
 #include "presentation/selecteurs/fixture_selecteurs.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace tests {
 namespace {
@@ -178,7 +181,7 @@ TEST_F(DialogAjoutProduitTest, EnAjoutLaCarteRenduePourUnProduitSaisiAuClavier)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), champ("nomProduit"));
     saisir("prixAchat", QStringLiteral("4.5"));
-    saisir("prixHt", QStringLiteral("-1a0,"));
+    saisir("prixHt", QStringLiteral("-1a0"));
     EXPECT_EQ(champ("prixHt")->text(), QStringLiteral("10"));
     saisir("quantite", QStringLiteral("007"));
     saisir("reference", QStringLiteral(" REF-1 "));
@@ -266,6 +269,7 @@ TEST_F(DialogAjoutProduitTest, LesVerificationsDeLEnregistrement)
         {"only spaces as name", "nomProduit", "   ", "dialogs.produit.nom_obligatoire"},
         {"an empty price", "prixHt", "", nullptr},
         {"a price with a trailing point", "prixHt", "3.", nullptr},
+        {"a price with a trailing comma", "prixHt", "3,", nullptr},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -451,6 +455,71 @@ TEST_F(DialogAjoutProduitTest, EnModificationLesValeursDuProduit)
     EXPECT_EQ(r["nom"].toString(), QStringLiteral("Notebook"));
     EXPECT_EQ(r["traductions"].toList()[0].toMap()["meta_titre"].toString(), QStringLiteral("Meta"));
     EXPECT_EQ(r["traductions"].toList()[1].toMap()["nom"].toString(), QStringLiteral("Carnet"));
+}
+
+TEST_F(DialogAjoutProduitTest, LesNombresSaisisDansLaLangueDeLInterface)
+{
+    struct Cas {
+        const char* langue;
+        const char* prix;
+        const char* achat;
+        const char* poids;
+        double attenduPrix;
+        double attenduAchat;
+        double attenduPoids;
+        const char* affiche;   // the price field once the product is open again
+    };
+    const QList<Cas> cas{
+        {"fr", "14,20", "3.5", "0,75", 14.20, 3.5, 0.75, "14,2"},
+        {"es", "14,20", "3,5", "0.75", 14.20, 3.5, 0.75, "14,2"},
+        {"en", "14.20", "3.5", "0.75", 14.20, 3.5, 0.75, "14.2"},
+    };
+    std::optional<LangueInterface> langue;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.langue);
+        langue.reset();
+        langue.emplace(QString::fromLatin1(c.langue));
+        resultats.clear();
+        ouvrirDialogue();
+        saisir("nomProduit", QStringLiteral("Carnet"));
+        saisir("prixHt", QString::fromLatin1(c.prix));
+        saisir("prixAchat", QString::fromLatin1(c.achat));
+        saisir("poids", QString::fromLatin1(c.poids));
+        EXPECT_EQ(champ("prixHt")->text(), QString::fromLatin1(c.prix));
+        // A character that is no part of a number is refused where the user sees it.
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        QTest::keyClick(champ("poids"), Qt::Key_X);
+        EXPECT_EQ(champ("poids")->text(), QString::fromLatin1(c.poids));
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(),
+                  traduire("erreurs.caractere_refuse_nombre", {{"caracteres", SaisieDecimale::caracteresAcceptes()}}));
+        enregistrer();
+        ASSERT_EQ(resultats.size(), 1);
+        EXPECT_DOUBLE_EQ(resultats.first()["prix"].toDouble(), c.attenduPrix);
+        EXPECT_DOUBLE_EQ(resultats.first()["prix_achat"].toDouble(), c.attenduAchat);
+        EXPECT_DOUBLE_EQ(resultats.first()["poids"].toDouble(), c.attenduPoids);
+        delete dialogue;
+        racine.reset();
+
+        Produit produit;
+        produit.idProduit = 7;
+        produit.prix = c.attenduPrix;
+        produit.idCategories = {2};
+        produit.idCategorieDefaut = 2;
+        produit.shopIds = {1};
+        ouvrirDialogue(produit, std::nullopt);
+        EXPECT_EQ(champ("prixHt")->text(), QString::fromLatin1(c.affiche));
+        delete dialogue;
+        racine.reset();
+    }
+    // In English a comma is no decimal separator: refused, never read as a thousands one.
+    ouvrirDialogue();
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    saisir("prixHt", QStringLiteral("1,5"));
+    EXPECT_EQ(champ("prixHt")->text(), QStringLiteral("15"));
+    EXPECT_TRUE(QToolTip::isVisible());
 }
 
 } // namespace

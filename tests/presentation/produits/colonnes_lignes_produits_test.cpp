@@ -164,7 +164,7 @@ QString affiche(const LigneGrille& ligne, const QString& cle)
 {
     const QVariant v = ligne.value(cle);
     if (cle == "prix" || cle == "prixTtc" || cle == "prixAchat")
-        return CellulesProduits::texteMontant(v, false);
+        return CellulesProduits::texteMontant(v);
     if (cle == "poids")
         return CellulesProduits::textePoids(v);
     if (cle == "categorie") {
@@ -190,11 +190,11 @@ TEST(LignesProduits, ValeursDesColonnesParDefaut)
         {0, "reference", "MUG-S"},
         {1, "reference", "MUG-1"},      // the combination's own is empty: the product's
         {2, "reference", "-"},          // neither
-        {0, "prix", "11.00€"},          // 9.5 + 1.5
-        {1, "prix", "9.50€"},
-        {0, "prixTtc", "13.20€"},       // 11 × 1.2
-        {2, "prixTtc", "10.00€"},       // a group without rate: the price without tax
-        {3, "prixTtc", "12.25€"},       // a group not cached
+        {0, "prix", "11.00 €"},          // 9.5 + 1.5
+        {1, "prix", "9.50 €"},
+        {0, "prixTtc", "13.20 €"},       // 11 × 1.2
+        {2, "prixTtc", "10.00 €"},       // a group without rate: the price without tax
+        {3, "prixTtc", "12.25 €"},       // a group not cached
         {0, "quantity", "4"},
         {0, "poids", "0.250 kg"},
         {3, "poids", "0.000 kg"},
@@ -227,9 +227,9 @@ TEST(LignesProduits, DatesEtFormats)
     EXPECT_EQ(LignesProduits::formaterDateAffichage(DateHeure::local(2024, 3, 7, 9, 5)), "2024-03-07");
     EXPECT_EQ(LignesProduits::formaterDateAffichage(DateHeure::local(1899, 12, 31)), "-");
     EXPECT_EQ(LignesProduits::formaterDateAffichage(std::nullopt, true), "-");
-    EXPECT_EQ(CellulesProduits::texteMontant(QVariant(), false), "0.00€");
-    EXPECT_EQ(CellulesProduits::texteMontant(QVariant("12,5"), false), "12,5€");
-    EXPECT_EQ(CellulesProduits::texteMontant(QVariant(3.0), true), "3.00 €");
+    EXPECT_EQ(CellulesProduits::texteMontant(QVariant()), "0.00 €");
+    EXPECT_EQ(CellulesProduits::texteMontant(QVariant("12,5")), "12,5 €");
+    EXPECT_EQ(CellulesProduits::texteMontant(QVariant(3.0)), "3.00 €");
     EXPECT_EQ(CellulesProduits::quantite(QVariant("abc")), 0);
     EXPECT_EQ(CellulesProduits::texteCondition("autre"), traduire("commun.condition_new"));
     EXPECT_EQ(CellulesProduits::texteVisibilite("search"), traduire("commun.visibility.search"));
@@ -241,20 +241,20 @@ TEST(LignesProduits, MontantsPoidsEtDecimalesDansLaLangueDeLInterface)
     struct Cas {
         const char* langue;
         QString montant;
-        QString montantEspace;
+        QString montantVide;
         QString poids;
         QString decimal;
     };
-    for (const Cas& cas : {Cas{"fr", "11,00€", "0,00 €", "0,250 kg", "2,5"}, Cas{"es", "11,00€", "0,00 €", "0,250 kg", "2,5"},
-                           Cas{"en", "11.00€", "0.00 €", "0.250 kg", "2.5"}}) {
+    for (const Cas& cas : {Cas{"fr", "11,00 €", "0,00 €", "0,250 kg", "2,5"}, Cas{"es", "11,00 €", "0,00 €", "0,250 kg", "2,5"},
+                           Cas{"en", "11.00 €", "0.00 €", "0.250 kg", "2.5"}}) {
         SCOPED_TRACE(cas.langue);
         const LangueNombres langue(cas.langue);
-        EXPECT_EQ(CellulesProduits::texteMontant(11.0, false), cas.montant);
-        EXPECT_EQ(CellulesProduits::texteMontant(QVariant(), true), cas.montantEspace);
+        EXPECT_EQ(CellulesProduits::texteMontant(11.0), cas.montant);
+        EXPECT_EQ(CellulesProduits::texteMontantFacultatif(QVariant("abc")), cas.montantVide);
         EXPECT_EQ(CellulesProduits::textePoids(0.25), cas.poids);
         EXPECT_EQ(CellulesProduits::texteCellule(2.5), cas.decimal);
         // Texts and whole numbers as they stand.
-        EXPECT_EQ(CellulesProduits::texteMontant(QVariant("12.5"), false), "12.5€");
+        EXPECT_EQ(CellulesProduits::texteMontant(QVariant("12.5")), "12.5 €");
         EXPECT_EQ(CellulesProduits::texteCellule(QVariant("1.5 L")), "1.5 L");
         EXPECT_EQ(CellulesProduits::texteCellule(1500), "1500");
     }

@@ -8,10 +8,12 @@
 #include "presentation/screens/produits/grille_produits.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/grille/vue_grille.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/widget_etat_vide.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
@@ -152,6 +154,59 @@ TEST_F(GrilleProduitsPageTest, CtrlFRecreeLaGrilleSansFiltre)
     EXPECT_EQ(vue()->model()->rowCount(), 3);
     EXPECT_FALSE(grille()->modeleFiltre()->aDesFiltres());
     EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("commun.filtres_vides")); }, 2000));
+}
+
+// What the grid shows is what its filters find, typed in the header's filter field: "10,00"
+// the price shown "10,00 €" (so does "10.00"), "12.5" the one shown "12,50 €", "Neuf" the new
+// products and "Non" the switched-off ones; the stored words ("new", "true") find nothing.
+TEST_F(GrilleProduitsPageTest, LesFiltresCherchentCeQueLaGrilleMontre)
+{
+    produitBoutique(4, QStringLiteral("Lampe de bureau"), 5, {}, QStringLiteral("20.000000"));
+    produitBoutique(5, QStringLiteral("Casserole cuivre"), 5, {}, QStringLiteral("12.500000"));
+    boutique.modifierChamp(QStringLiteral("products"), 5, QStringLiteral("condition"), QStringLiteral("used"));
+    boutique.modifierChamp(QStringLiteral("products"), 4, QStringLiteral("active"), QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(ouvrirSurCategorie(5, 3));
+    zone()->modeleColonnes().colonnesVisibles[QStringLiteral("condition")] = true;
+    zone()->reconstruire();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille() && grille()->colonne(QStringLiteral("condition")); }, 2000));
+    page->activateWindow();
+
+    struct Cas {
+        const char* champ;
+        const char* filtre;
+        QList<qint64> ids;
+    };
+    const QList<Cas> cas{
+        {"prix", "10,00", {1}},      {"prix", "10.00", {1}},          {"prix", "12.5", {5}},
+        {"prix", "2,50", {5}},       {"prix", "20", {4}},             {"prix", "", {1, 4, 5}},
+        {"condition", "Neuf", {1, 4}}, {"condition", "UTILIS", {5}},  {"condition", "new", {}},
+        {"condition", "", {1, 4, 5}}, {"active", "Non", {4}},          {"active", "true", {}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.champ) + " « " + c.filtre + " »");
+        const int colonne = grille()->modele()->indiceColonne(QLatin1String(c.champ));
+        QTableView* v = grille()->vuePourColonne(colonne);
+        v->scrollTo(v->model()->index(0, colonne));
+        auto* entete = static_cast<EnteteGrille*>(v->horizontalHeader());
+        QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, entete->zoneFiltre(colonne).center());
+        auto* champ = qobject_cast<QLineEdit*>(QApplication::activePopupWidget());
+        ASSERT_NE(champ, nullptr);
+        int appliques = 0;
+        const auto connexion = QObject::connect(grille()->modeleFiltre(), &ModeleFiltreGrille::filtresAppliques,
+                                                [&] { ++appliques; });
+        QTest::keyClick(champ, Qt::Key_A, Qt::ControlModifier);
+        if (QString::fromUtf8(c.filtre).isEmpty())
+            QTest::keyClick(champ, Qt::Key_Delete);
+        else
+            QTest::keyClicks(champ, QString::fromUtf8(c.filtre));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return appliques > 0; }, 2000));
+        QObject::disconnect(connexion);
+        QTest::keyClick(champ, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 1000));
+        QList<qint64> ids = idsAffiches();
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.ids);
+    }
 }
 
 TEST_F(GrilleProduitsPageTest, UnProduitAjouteEstTrieParIdRenduCourantEtAmeneALaVue)

@@ -72,6 +72,10 @@ std::optional<Commande> commandeDepuisJson(const Ligne& item)
     c.totalShipping = decimalCommande(item, "total_shipping");
     c.totalShippingTaxIncl = decimalCommande(item, "total_shipping_tax_incl");
     c.totalShippingTaxExcl = decimalCommande(item, "total_shipping_tax_excl");
+    // The rate of the order's currency against the shop's default one: what its totals are
+    // divided by to be added to other orders'. A missing or zero rate is the default currency's.
+    if (const double taux = decimalCommande(item, "conversion_rate"); taux > 0.0)
+        c.conversionRate = taux;
     c.invoiceDate = lecture_api::dateOptionnelle(item.valeur(cleCommande("invoice_date")));
     c.deliveryDate = lecture_api::dateOptionnelle(item.valeur(cleCommande("delivery_date")));
     c.valid = drapeauCommande(item, "valid");

@@ -205,13 +205,16 @@ Commande WorkerCommandeMysql::_mapperVersCommande(const Ligne& ligne) const
         c.totalShipping = commande_mysql::parseDouble(v("total_shipping"));
         c.totalShippingTaxIncl = commande_mysql::parseDouble(v("total_shipping_tax_incl"));
         c.totalShippingTaxExcl = commande_mysql::parseDouble(v("total_shipping_tax_excl"));
+        // The rate of the order's currency against the shop's default one (none or zero: 1).
+        if (const double taux = commande_mysql::parseDouble(v("conversion_rate")); taux > 0.0)
+            c.conversionRate = taux;
         c.valid = commande_mysql::parseInt(v("valid")) == 1;
         c.gift = commande_mysql::parseInt(v("gift")) == 1;
         // Zero dates read as none: an order without a creation date is dated now.
         c.dateCreation = HelperWorkerMysql::parserDateSafe(v("date_add")).value_or(DateHeure::maintenant());
         c.dateModification = HelperWorkerMysql::parserDateSafe(v("date_upd"));
-        // Conversion rate, recycling, wrapping, carrier tax and rounding keep the entity's
-        // defaults; the secure key, invoice and delivery data and the note are not read.
+        // Recycling, wrapping, carrier tax and rounding keep the entity's defaults; the secure
+        // key, invoice and delivery data and the note are not read.
         return c;
     } catch (const std::exception& e) {
         const QString message =

@@ -86,10 +86,13 @@ QList<ColonneGrille> colonnesCommandes()
     statut.renderer = RenduCellule{.peindre = peindreChipStatutVentes};
     OptionsColonne couleur;
     couleur.hide = true;
+    // The amount written when shown, so it follows a change of language.
+    OptionsColonne montant = trieePar(champTotalValeur);
+    montant.format = [](const QVariant& valeur) { return FormatsVentes::montant(valeur.toDouble()); };
     return {
         colonneVentes("reference", "commun.colonnes.reference", 140),
         colonneVentes("client", "commun.journal.entite_client", 200),
-        colonneVentes("total_paid", "commandes_clients.colonnes.montant", 120, trieePar(champTotalValeur)),
+        colonneVentes("total_paid", "commandes_clients.colonnes.montant", 120, montant),
         colonneVentes("statut", "commun.colonnes.statut", 180, std::move(statut)),
         colonneVentes("statut_couleur", nullptr, 0, std::move(couleur)),
         colonneVentes("date_add", "commun.colonnes.date", 160, trieePar(champDateValeur)),
@@ -111,7 +114,7 @@ QList<LigneGrille> lignesCommandes(const QList<Commande>& commandes, const QHash
         ligne.definirA(id, c.idCommande);
         ligne.definirA(reference, FormatsVentes::reference(c));
         ligne.definirA(client, FormatsVentes::nomClient(c));
-        ligne.definirA(total, FormatsVentes::montant(c.totalPaidTaxIncl));
+        ligne.definirA(total, c.totalPaidTaxIncl);
         ligne.definirA(totalValeur, c.totalPaidTaxIncl);
         std::optional<StatutCommande> etat = c.statut;
         if (!etat) {

@@ -23,6 +23,7 @@
 #include "services/core/gestionnaire_configuration.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -304,13 +305,27 @@ void CommandesClientsScreen::_afficherErreur(Onglet& onglet, const QString& mess
     onglet.corps->setCurrentWidget(onglet.erreur);
 }
 
-void CommandesClientsScreen::_montrerCommandes()
+void CommandesClientsScreen::changeEvent(QEvent* evenement)
 {
+    QWidget::changeEvent(evenement);
+    if (evenement->type() == QEvent::LanguageChange && _ongletCommandes.valeur2)
+        _afficherChiffreAffaires();
+}
+
+void CommandesClientsScreen::_afficherChiffreAffaires()
+{
+    // In the shop's default currency: each order's total divided by the rate its currency had
+    // against the default one when it was placed.
     double chiffre = 0.0;
     for (const Commande& c : _commandes)
-        chiffre += c.totalPaidTaxIncl;
-    _ongletCommandes.valeur1->setText(QString::number(_commandes.size()));
+        chiffre += c.conversionRate > 0.0 ? c.totalPaidTaxIncl / c.conversionRate : c.totalPaidTaxIncl;
     _ongletCommandes.valeur2->setText(FormatsVentes::montant(chiffre));
+}
+
+void CommandesClientsScreen::_montrerCommandes()
+{
+    _ongletCommandes.valeur1->setText(QString::number(_commandes.size()));
+    _afficherChiffreAffaires();
     remplacerLignes(_ongletCommandes.grille, ColonnesVentes::lignesCommandes(_commandes, _statutsParId),
                     ColonnesVentes::champIdCommande);
 }

@@ -32,6 +32,10 @@ public:
     // One shop when the configuration holds a selected shop other than 0, else none: every shop.
     static std::optional<QList<qint64>> idsBoutiques();
 
+protected:
+    // Amounts are written again in the new language.
+    void changeEvent(QEvent* evenement) override;
+
 private:
     // The parts of one tab's body.
     struct Onglet {
@@ -52,6 +56,7 @@ private:
     void _appliquerEtatClients();
     void _afficherErreur(Onglet& onglet, const QString& message, std::function<void()> reessayer);
     void _montrerCommandes();
+    void _afficherChiffreAffaires();
     void _montrerClients();
     void _onTabChanged(int index);
     void _rechargerOngletActif(bool forcerSync = false);

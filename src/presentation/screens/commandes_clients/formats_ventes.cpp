@@ -2,30 +2,51 @@
 
 #include "entites/commande.h"
 #include "plateforme/date_heure.h"
+#include "presentation/widgets/saisie_decimale.h"
 
 #include <QDateTime>
 #include <QLocale>
+
+namespace {
+
+// The shop's zero date ("0000-00-00") reads as a moment before year 1: it shows as "-", as
+// a date nobody set.
+bool estDateConnue(const DateHeure& d)
+{
+    return d.annee() >= 1 && d.versQDateTime().isValid();
+}
+
+QString dateSelonMotif(const DateHeure& d, const QString& motif)
+{
+    if (!estDateConnue(d))
+        return QStringLiteral("-");
+    return d.versQDateTime().toString(motif);
+}
+
+} // namespace
 
 namespace FormatsVentes {
 
 QString montant(double valeur)
 {
-    return QString::number(valeur, 'f', 2) + QStringLiteral(" €");
+    return SaisieDecimale::montant(valeur);
 }
 
 QString dateHeure(const DateHeure& d)
 {
-    return d.versQDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return dateSelonMotif(d, QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 QString date(const DateHeure& d)
 {
-    return d.versQDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+    return dateSelonMotif(d, QStringLiteral("dd/MM/yyyy"));
 }
 
 QString dateLongue(const DateHeure& d, const QString& motif)
 {
     static const QLocale francais(QLocale::French, QLocale::France);
+    if (!estDateConnue(d))
+        return QStringLiteral("-");
     return francais.toString(d.versQDateTime(), motif);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // How the customer and order screens write amounts, dates and order states: amounts with two
-// decimals, a point and " €" whatever the currency; dates by fixed patterns, the long ones with
-// French month names whatever the interface language.
+// decimals in the interface language and " €"; dates by fixed patterns ("-" for the shop's zero
+// date), the long ones with French month names whatever the interface language.
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -12,9 +12,9 @@ struct StatutCommande;
 
 namespace FormatsVentes {
 
-// "12.50 €"
+// "12,50 €" in fr
 QString montant(double valeur);
-// "30/01/2025 09:12"
+// "30/01/2025 09:12"; "-" for a zero or invalid date
 QString dateHeure(const DateHeure& date);
 // "30/01/2025"
 QString date(const DateHeure& date);

@@ -266,7 +266,7 @@ void CellulesProduits::gererClicImage(const Produit& produit)
     _actions.gererClicImage(produit);
 }
 
-QString CellulesProduits::texteMontant(const QVariant& valeur, bool espace)
+QString CellulesProduits::texteMontant(const QVariant& valeur)
 {
     QString texte;
     if (!valeur.isValid() || valeur.isNull())
@@ -275,7 +275,17 @@ QString CellulesProduits::texteMontant(const QVariant& valeur, bool espace)
         texte = QLocale().toString(valeur.toDouble(), 'f', 2);
     else
         texte = valeur.toString();
-    return texte + (espace ? QStringLiteral(" €") : QStringLiteral("€"));
+    return texte + QStringLiteral(" €");
+}
+
+QString CellulesProduits::texteMontantFacultatif(const QVariant& valeur)
+{
+    return texteMontant(estNombre(valeur) ? valeur : QVariant());
+}
+
+QString CellulesProduits::texteQuantite(const QVariant& valeur)
+{
+    return QString::number(quantite(valeur));
 }
 
 QString CellulesProduits::textePoids(const QVariant& valeur)
@@ -549,7 +559,7 @@ OptionsColonne CellulesProduits::habiller(const QString& cle, OptionsColonne opt
                 peintre.restore();
                 zone.setLeft(zone.left() + largeurBadgePrix + 4);
             }
-            peindreTexte(peintre, zone, texteMontant(contexte.valeur, false),
+            peindreTexte(peintre, zone, texteMontant(contexte.valeur),
                          policeCellule(peintre, taillePoliceCelluleProduit, QFont::Medium), couleur, Qt::AlignRight);
         };
         if (prix) {
@@ -570,7 +580,7 @@ OptionsColonne CellulesProduits::habiller(const QString& cle, OptionsColonne opt
         rendu.peindre = [moi](QPainter& peintre, const ContexteCellule& contexte) {
             if (!moi || !moi->produitDeLigne(contexte.ligne))
                 return;
-            peindreTexte(peintre, zoneTexte(contexte), texteMontant(contexte.valeur, false),
+            peindreTexte(peintre, zoneTexte(contexte), texteMontant(contexte.valeur),
                          policeCellule(peintre, taillePoliceCelluleProduit, QFont::DemiBold), vert800, Qt::AlignRight);
         };
     } else if (cle == QLatin1String("ecotax") || cle == QLatin1String("additionalShippingCost")
@@ -578,8 +588,7 @@ OptionsColonne CellulesProduits::habiller(const QString& cle, OptionsColonne opt
         rendu.peindre = [moi](QPainter& peintre, const ContexteCellule& contexte) {
             if (!moi || !moi->produitDeLigne(contexte.ligne))
                 return;
-            const QVariant valeur = estNombre(contexte.valeur) ? contexte.valeur : QVariant();
-            peindreTexte(peintre, zoneTexte(contexte), texteMontant(valeur, true),
+            peindreTexte(peintre, zoneTexte(contexte), texteMontantFacultatif(contexte.valeur),
                          policeCellule(peintre, taillePoliceCelluleProduit, QFont::Normal), Qt::black, Qt::AlignRight);
         };
     } else if (cle == QLatin1String("quantity")) {
@@ -589,7 +598,7 @@ OptionsColonne CellulesProduits::habiller(const QString& cle, OptionsColonne opt
             const qint64 n = quantite(contexte.valeur);
             const CouleursStock couleurs = couleursStock(n);
             const QFont police = policeCellule(peintre, 12, QFont::Medium);
-            const QString texte = QString::number(n);
+            const QString texte = texteQuantite(contexte.valeur);
             const int largeur = qMin(contexte.zone.width() - 8, QFontMetrics(police).horizontalAdvance(texte) + 20);
             const QRectF badge(contexte.zone.center().x() - largeur / 2.0 + 1, contexte.zone.center().y() - 11.0 + 1,
                                largeur, 22);
@@ -630,5 +639,25 @@ OptionsColonne CellulesProduits::habiller(const QString& cle, OptionsColonne opt
         };
     }
     options.renderer = std::move(rendu);
+    options.format = formatTexte(cle);
     return avecMarques(std::move(options));
+}
+
+std::function<QString(const QVariant&)> CellulesProduits::formatTexte(const QString& cle)
+{
+    if (cle == QLatin1String("prix") || cle == QLatin1String("prixAchat") || cle == QLatin1String("prixTtc"))
+        return &CellulesProduits::texteMontant;
+    if (cle == QLatin1String("ecotax") || cle == QLatin1String("additionalShippingCost") || cle == QLatin1String("unitPriceRatio"))
+        return &CellulesProduits::texteMontantFacultatif;
+    if (cle == QLatin1String("quantity"))
+        return &CellulesProduits::texteQuantite;
+    if (cle == QLatin1String("poids"))
+        return &CellulesProduits::textePoids;
+    if (cle == QLatin1String("condition"))
+        return &CellulesProduits::texteCondition;
+    if (cle == QLatin1String("visibility"))
+        return &CellulesProduits::texteVisibilite;
+    if (cle == QLatin1String("outOfStock"))
+        return &CellulesProduits::texteRupture;
+    return &CellulesProduits::texteCellule;
 }

@@ -109,7 +109,10 @@ public:
 
     // The shown texts, the same for the drawings and the tests; numbers in the interface's
     // language (its decimal separator), while the grid sorts them by their value.
-    static QString texteMontant(const QVariant& valeur, bool espace);
+    static QString texteMontant(const QVariant& valeur);
+    // An amount the product may lack: 0 when it is no number.
+    static QString texteMontantFacultatif(const QVariant& valeur);
+    static QString texteQuantite(const QVariant& valeur);
     static QString textePoids(const QVariant& valeur);
     // A plain cell's text: a decimal value written as above.
     static QString texteCellule(const QVariant& valeur);
@@ -118,6 +121,8 @@ public:
     static QString texteCondition(const QVariant& valeur);
     static QString texteVisibilite(const QVariant& valeur);
     static QString texteRupture(const QVariant& valeur);
+    // A column's shown text, by its key: what its filter compares.
+    static std::function<QString(const QVariant&)> formatTexte(const QString& cle);
     // The product drawn in the image cell: on a combination row with an image of its own,
     // a display copy whose images are the combination's.
     static Produit produitImage(const Produit& produit, const std::optional<DeclinaisonProduit>& declinaison);

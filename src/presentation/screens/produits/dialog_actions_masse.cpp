@@ -5,6 +5,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/blocs/categorie_bloc.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/saisie_decimale.h"
 #include "presentation/widgets/selecteurs/selecteur_categorie.h"
 
 #include <QButtonGroup>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -54,7 +54,10 @@ QButtonGroup* choix(QWidget* parent, QVBoxLayout* colonne, const QList<std::tupl
 
 double CalculsActionMasse::arrondirCentimes(double valeur)
 {
-    const double arrondi = std::round(valeur * 100.0) / 100.0;
+    // The binary result lies just beside its decimal value (17.15 × 1.1 is 18.864999…): it is
+    // brought back to that value at the micro-unit first, then its half cent goes away from zero.
+    const double micro = std::round(valeur * 1e6);
+    const double arrondi = std::round(micro / 1e4) / 100.0;
     return arrondi == 0.0 ? 0.0 : arrondi;
 }
 
@@ -303,16 +306,10 @@ QWidget* DialogActionsMasse::_construirePrix()
     auto* rangee = new QHBoxLayout;
     _valeur = new QLineEdit(zone);
     _valeur->setObjectName(QString::fromLatin1(nomValeur));
-    _valeur->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _libelleValeur->setBuddy(_valeur);
-    // Digits with at most one point: only the start of what is typed that reads so is kept.
-    const QRegularExpression debutNombre(QStringLiteral("^\\d*\\.?\\d*"));
-    connect(_valeur, &QLineEdit::textEdited, this, [this, debutNombre](const QString& texte) {
-        const QString garde = debutNombre.match(texte).captured(0);
-        if (garde != texte)
-            _valeur->setText(garde);
-        _actualiser();
-    });
+    // Unsigned: the direction is chosen beside it.
+    SaisieDecimale::appliquer(_valeur);
+    connect(_valeur, &QLineEdit::textEdited, this, [this] { _actualiser(); });
     rangee->addWidget(_valeur, 1);
     _suffixe = new QLabel(zone);
     rangee->addWidget(_suffixe);
@@ -367,9 +364,8 @@ bool DialogActionsMasse::peutValider() const
     case TypeActionMasse::activerDesactiver:
         return true;
     case TypeActionMasse::modifierPrix: {
-        bool ok = false;
-        const double valeur = _valeur ? _valeur->text().toDouble(&ok) : 0.0;
-        return ok && valeur > 0.0;
+        const std::optional<double> valeur = _valeur ? SaisieDecimale::lire(_valeur->text()) : std::nullopt;
+        return valeur && *valeur > 0.0;
     }
     }
     return false;
@@ -406,7 +402,7 @@ QVariantMap DialogActionsMasse::_valider() const
     case TypeActionMasse::modifierPrix:
         return {{QStringLiteral("type"), QStringLiteral("prix")},
                 {QStringLiteral("modePourcentage"), _typeModification == TypeModificationPrix::pourcentage},
-                {QStringLiteral("valeur"), _valeur->text().toDouble()},
+                {QStringLiteral("valeur"), SaisieDecimale::lire(_valeur->text()).value_or(0.0)},
                 {QStringLiteral("augmenter"), _sensModification == SensModificationPrix::augmenter},
                 {QStringLiteral("fixerA"), _sensModification == SensModificationPrix::fixerA},
                 {QStringLiteral("modeSaisieTotal"), _modeSaisie == ModeSaisiePrixDeclinaison::total}};

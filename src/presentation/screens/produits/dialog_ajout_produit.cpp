@@ -13,6 +13,7 @@
 #include "presentation/widgets/helper_dialog.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/saisie_decimale.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 #include "presentation/widgets/selecteurs/selecteur_categorie.h"
 #include "presentation/widgets/selecteurs/selecteur_langues_popup.h"
@@ -34,13 +35,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <cmath>
 #include <exception>
 
@@ -50,36 +49,15 @@ const QString sourceDialog = QStringLiteral("DialogAjoutProduit");
 const QStringList extensionsImage{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                   QStringLiteral("gif"), QStringLiteral("webp")};
 
-// A price or a weight while typed: its leading digits with at most one point, nothing else
-// (no sign, no comma); a paste keeps what fits.
-class ValidateurDecimal : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& texte, int& position) const override
-    {
-        static const QRegularExpression debut(QStringLiteral("^\\d*\\.?\\d*"));
-        texte = debut.match(texte).captured(0);
-        position = std::min(position, static_cast<int>(texte.size()));
-        return Acceptable;
-    }
-};
-
-// 12.5 → "12.5", 0 → "0.0", 10 → "10.0".
+// 12.5 → "12,5" in fr, 0 → "0,0", 10 → "10,0".
 QString texteDecimal(double valeur)
 {
-    QString texte = QString::number(valeur, 'g', QLocale::FloatingPointShortest);
-    if (!texte.contains(u'.') && !texte.contains(u'e'))
-        texte += QStringLiteral(".0");
-    return texte;
+    return SaisieDecimale::texte(valeur);
 }
 
 std::optional<double> lireNombre(const QString& texte)
 {
-    bool ok = false;
-    const double valeur = texte.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(valeur))
-        return std::nullopt;
-    return valeur;
+    return SaisieDecimale::lire(texte);
 }
 
 } // namespace
@@ -329,19 +307,18 @@ QWidget* DialogAjoutProduit::_construireRangeePrix()
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->setSpacing(12);
     const QString euro = QStringLiteral("€");
-    _prixAchat = _creerChamp(QStringLiteral("prixAchat"), QStringLiteral("0.00"), std::nullopt, euro);
-    _prix = _creerChamp(QStringLiteral("prixHt"), QStringLiteral("0.00"), std::nullopt, euro);
-    _prixTtc = _creerChamp(QStringLiteral("prixTtc"), QStringLiteral("0.00"), std::nullopt, euro);
-    _poids = _creerChamp(QStringLiteral("poids"), QStringLiteral("0.00"), std::nullopt, QStringLiteral("kg"));
+    const QString zero = SaisieDecimale::texte(0.0, 2);
+    _prixAchat = _creerChamp(QStringLiteral("prixAchat"), zero, std::nullopt, euro);
+    _prix = _creerChamp(QStringLiteral("prixHt"), zero, std::nullopt, euro);
+    _prixTtc = _creerChamp(QStringLiteral("prixTtc"), zero, std::nullopt, euro);
+    _poids = _creerChamp(QStringLiteral("poids"), zero, std::nullopt, QStringLiteral("kg"));
     _quantite = _creerChamp(QStringLiteral("quantite"), QStringLiteral("0"), std::nullopt);
     _prixAchat.libelle->setText(traduire(QStringLiteral("commun.colonnes.prix_achat")));
     _prixTtc.libelle->setText(traduire(QStringLiteral("commun.colonnes.prix_ttc")));
     _poids.libelle->setText(traduire(QStringLiteral("commun.colonnes.poids")));
     _quantite.libelle->setText(traduire(QStringLiteral("commun.colonnes.stock")));
-    for (const Champ* champ : {&_prixAchat, &_prix, &_prixTtc, &_poids}) {
-        champ->edition->setValidator(new ValidateurDecimal(champ->edition));
-        champ->edition->setInputMethodHints(HelperScreen::indicesClavier(TypeClavier::decimal));
-    }
+    for (const Champ* champ : {&_prixAchat, &_prix, &_prixTtc, &_poids})
+        SaisieDecimale::appliquer(champ->edition);
     FiltresSaisie{.chiffresSeulement = true}.appliquer(_quantite.edition);
     _quantite.edition->setInputMethodHints(HelperScreen::indicesClavier(TypeClavier::nombre));
     connect(_prix.edition, &QLineEdit::textEdited, this, [this] { _onPrixHTChange(); });
@@ -607,7 +584,7 @@ QCoro::Task<> DialogAjoutProduit::_recalculerPrixTTC()
     const qint64 groupe = *_idGroupeTaxes;
     const double ttc = co_await obtenirInstance<GestionnaireConfiguration>()->calculerPrixTTC(groupe, *prix);
     if (moi && !ferme())
-        _prixTtc.edition->setText(QString::number(ttc, 'f', 2));
+        _prixTtc.edition->setText(SaisieDecimale::texte(ttc, 2));
 }
 
 void DialogAjoutProduit::_onPrixHTChange()
@@ -653,7 +630,7 @@ QCoro::Task<> DialogAjoutProduit::_convertirPrix(bool versTtc)
                 co_return;
             // The other field is written only when no newer edit waits.
             if (!_conversionRelancee)
-                cible->setText(QString::number(converti, 'f', 2));
+                cible->setText(SaisieDecimale::texte(converti, 2));
         }
         sens = _conversionRelancee;
     }

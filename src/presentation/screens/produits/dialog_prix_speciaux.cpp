@@ -11,6 +11,7 @@
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/saisie_decimale.h"
 #include "presentation/widgets/selecteur_date.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_prix_speciaux.h"
@@ -28,6 +29,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -40,12 +42,22 @@ QString dateCourte(const DateHeure& date)
     return date.versQDateTime().toString(formatDate);
 }
 
-// The reduction as typed: "," read as ".", 0 when it does not read.
+// The reduction as typed, 0 when it does not read.
 double lireReduction(const QString& texte)
 {
-    bool ok = false;
-    const double valeur = QString(texte).replace(u',', u'.').toDouble(&ok);
-    return ok ? valeur : 0.0;
+    return SaisieDecimale::lire(texte).value_or(0.0);
+}
+
+// What a specific price does, its amounts in the interface language.
+QString descriptionPrix(const PrixSpecial& prix)
+{
+    if (prix.price >= 0)
+        return traduire(QStringLiteral("produits.prix_speciaux.description_prix_fixe"),
+                        {{QStringLiteral("montant"), SaisieDecimale::montant(prix.price)}});
+    const QString valeur = prix.reductionType == QLatin1String("percentage")
+                               ? QString::number(std::llround(prix.reduction)) + QStringLiteral(" %")
+                               : SaisieDecimale::montant(prix.reduction);
+    return traduire(QStringLiteral("produits.prix_speciaux.description_reduction"), {{QStringLiteral("valeur"), valeur}});
 }
 
 QLabel* libelleErreur(const char* nom, QWidget* parent)
@@ -204,7 +216,7 @@ QWidget* DialogPrixSpeciaux::_construireCartePrixSpecial(const PrixSpecial& prix
                          .pixmap(24, 24));
     rangee->addWidget(icone);
     auto* textes = new QVBoxLayout;
-    auto* description = new QLabel(prix.toString(), carte);
+    auto* description = new QLabel(descriptionPrix(prix), carte);
     description->setObjectName(QStringLiteral("descriptionPrix"));
     description->setTextFormat(Qt::PlainText);
     QFont gras = description->font();
@@ -271,7 +283,7 @@ QCoro::Task<> DialogPrixSpeciaux::_supprimerPrixSpecial(QPointer<DialogPrixSpeci
         co_return;
     const DemandeConfirmation demande{
         .titre = traduire(QStringLiteral("commun.confirmer_suppression")),
-        .texte = traduire(QStringLiteral("produits.prix_speciaux.message_suppression")) + QStringLiteral("\n\n") + prix.toString(),
+        .texte = traduire(QStringLiteral("produits.prix_speciaux.message_suppression")) + QStringLiteral("\n\n") + descriptionPrix(prix),
         .libelleRefus = traduire(QStringLiteral("commun.annuler")),
         .libelleConfirmation = traduire(QStringLiteral("commun.supprimer")),
         .couleurConfirmation = ConstantesInterface::couleurRougeClair()};
@@ -329,16 +341,9 @@ DialogFormulairePrixSpecial::DialogFormulairePrixSpecial(qint64 idProduit, qint6
     colonne->addWidget(_libelleReduction);
     _reduction = new QLineEdit(QStringLiteral("0"), this);
     _reduction->setObjectName(QString::fromLatin1(nomReduction));
-    _reduction->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    SaisieDecimale::appliquer(_reduction);
     colonne->addWidget(_reduction);
     _libelleReduction->setBuddy(_reduction);
-    // Only the leading digits with one separator are kept of what is typed.
-    const QRegularExpression debutNombre(QStringLiteral("^\\d*[.,]?\\d*"));
-    connect(_reduction, &QLineEdit::textEdited, this, [this, debutNombre](const QString& texte) {
-        const QString garde = debutNombre.match(texte).captured(0);
-        if (garde != texte)
-            _reduction->setText(garde);
-    });
     _erreurReduction = libelleErreur(nomErreurReduction, this);
     colonne->addWidget(_erreurReduction);
 
@@ -415,11 +420,10 @@ QString DialogFormulairePrixSpecial::validerReduction(const QString& texte, bool
 {
     if (texte.isEmpty())
         return traduire(QStringLiteral("commun.requis"));
-    bool ok = false;
-    const double valeur = QString(texte).replace(u',', u'.').toDouble(&ok);
-    if (!ok || valeur < 0)
+    const std::optional<double> valeur = SaisieDecimale::lire(texte);
+    if (!valeur || *valeur < 0)
         return traduire(QStringLiteral("produits.prix_speciaux.valeur_invalide"));
-    if (pourcentage && valeur > 100)
+    if (pourcentage && *valeur > 100)
         return traduire(QStringLiteral("produits.prix_speciaux.max_pourcentage"));
     return {};
 }

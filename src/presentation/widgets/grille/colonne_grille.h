@@ -97,6 +97,9 @@ struct OptionsColonne {
     QList<ChoixColonne> choix;
     bool rechercheChoix = false;
     QString indiceRecherche;
+    // The text a cell shows for its value (an amount with its currency, a state's label), read
+    // in the interface language when shown: what the column's filter compares too.
+    std::function<QString(const QVariant&)> format;
 };
 
 struct ColonneGrille {
@@ -129,4 +132,5 @@ struct ColonneGrille {
     // the grid's rows, in place of a field of the rows: for values too many to copy into every
     // row, that do not change while the grid shows them. Such a column is read-only.
     std::function<QVariant(int rangee)> lecture;
+    std::function<QString(const QVariant&)> format;
 };

@@ -1,6 +1,11 @@
 #include "presentation/widgets/grille/modele_grille.h"
 
+#include "plateforme/traductions.h"
+#include "presentation/widgets/saisie_decimale.h"
+
+#include <QLocale>
 #include <QTimer>
+#include <cmath>
 
 ModeleGrille::ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent)
     : QAbstractTableModel(parent), _colonnes(std::move(colonnes))
@@ -65,7 +70,17 @@ QString ModeleGrille::texteCellule(int rangee, int indice) const
             }
         }
     }
-    return texteValeur(_valeur(rangee, indice));
+    const QVariant valeur = _valeur(rangee, indice);
+    if (colonne.format)
+        return colonne.format(valeur);
+    return texteAffiche(valeur);
+}
+
+QString ModeleGrille::texteAffiche(const QVariant& valeur)
+{
+    if (valeur.typeId() == QMetaType::Double || valeur.typeId() == QMetaType::Float)
+        return QLocale().toString(valeur.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return valeur.toString();
 }
 
 QVariant ModeleGrille::_valeur(int rangee, int indice) const
@@ -253,7 +268,9 @@ ModeleFiltreGrille::ModeleFiltreGrille(ModeleGrille* source, std::chrono::millis
     _minuterie->setSingleShot(true);
     _minuterie->setInterval(delai);
     connect(_minuterie, &QTimer::timeout, this, [this] {
-        _filtresAppliques = _filtresSaisis;
+        _filtresAppliques.clear();
+        for (auto it = _filtresSaisis.constBegin(); it != _filtresSaisis.constEnd(); ++it)
+            _filtresAppliques.insert(it.key(), _lireFiltre(it.value()));
         invalidateRowsFilter();
         Q_EMIT filtresAppliques();
     });
@@ -277,10 +294,49 @@ void ModeleFiltreGrille::effacerFiltres()
     Q_EMIT filtresAppliques();
 }
 
+ModeleFiltreGrille::Filtre ModeleFiltreGrille::_lireFiltre(const QString& texte)
+{
+    Filtre filtre;
+    filtre.texte = texte;
+    filtre.nombre = SaisieDecimale::lire(texte);
+    // "10.5" typed in French finds "10,5": the number as the interface writes it.
+    if (filtre.nombre)
+        filtre.texteLangue = QString(texte.trimmed()).replace(u'.', QLocale().decimalPoint());
+    return filtre;
+}
+
+QString ModeleFiltreGrille::_texteFiltre(int rangee, int indice) const
+{
+    const ColonneGrille& colonne = _source->colonne(indice);
+    const QModelIndex cellule = _source->index(rangee, indice);
+    if (!colonne.format) {
+        const QVariant valeur = cellule.data(Qt::EditRole);
+        // A switch shows on or off: "Oui" finds the rows switched on.
+        if (valeur.typeId() == QMetaType::Bool)
+            return traduire(valeur.toBool() ? QStringLiteral("commun.oui") : QStringLiteral("commun.non"));
+        for (const ChoixColonne& choix : colonne.choix) {
+            if (choix.valeur == valeur)
+                return choix.libelle;
+        }
+    }
+    return _source->texteCellule(rangee, indice);
+}
+
 bool ModeleFiltreGrille::filterAcceptsRow(int rangee, const QModelIndex&) const
 {
     for (auto it = _filtresAppliques.constBegin(); it != _filtresAppliques.constEnd(); ++it) {
-        if (!_source->texteCellule(rangee, it.key()).contains(it.value(), Qt::CaseInsensitive))
+        const Filtre& filtre = it.value();
+        const QString texte = _texteFiltre(rangee, it.key());
+        if (texte.contains(filtre.texte, Qt::CaseInsensitive))
+            continue;
+        if (!filtre.nombre)
+            return false;
+        if (!filtre.texteLangue.isEmpty() && texte.contains(filtre.texteLangue, Qt::CaseInsensitive))
+            continue;
+        // By value: "1872" finds "1 872,00 €".
+        bool nombre = false;
+        const double valeur = _source->index(rangee, it.key()).data(Qt::EditRole).toDouble(&nombre);
+        if (!nombre || std::abs(valeur - *filtre.nombre) > 1e-9)
             return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <optional>
 
 class QTimer;
 
@@ -61,9 +62,12 @@ public:
     void definirCouleurs(CouleurLigne ligne, CouleurCellule cellule);
 
     // The text a cell shows: the pending value of a marked cell when its column shows it, else
-    // the value's own text.
+    // the value in its column's format, else the value's text in the interface language.
     QString texteCellule(int rangee, int colonne) const;
+    // The value's own text, the same in every language (what edits compare).
     static QString texteValeur(const QVariant& valeur);
+    // The value's text as shown: a number in the interface language.
+    static QString texteAffiche(const QVariant& valeur);
 
 Q_SIGNALS:
     void celluleModifiee(const ChangementCellule& changement);
@@ -91,8 +95,9 @@ private:
     QHash<MarquesCellules*, QHash<QString, QList<QPair<int, int>>>> _cellulesParCle;
 };
 
-// Column filters (text contained, case ignored) applied 300 ms after the last keystroke, and
-// the sort of the grid.
+// Column filters applied 300 ms after the last keystroke, and the sort of the grid. A filter
+// finds the rows whose cell shows its text (case ignored); a number typed with either decimal
+// separator also finds the cells holding that number.
 class ModeleFiltreGrille : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -111,8 +116,17 @@ protected:
     bool filterAcceptsRow(int rangee, const QModelIndex& parent) const override;
 
 private:
+    struct Filtre {
+        QString texte;
+        std::optional<double> nombre;
+        QString texteLangue;   // the number with the interface language's separator
+    };
+    static Filtre _lireFiltre(const QString& texte);
+    // What the filter compares: the cell's text, a choice's label, "Oui" or "Non" for a switch.
+    QString _texteFiltre(int rangee, int colonne) const;
+
     ModeleGrille* _source;
     QHash<int, QString> _filtresSaisis;
-    QHash<int, QString> _filtresAppliques;
+    QHash<int, Filtre> _filtresAppliques;
     QTimer* _minuterie;
 };

@@ -125,7 +125,7 @@ TEST_F(WorkerCommandeMysqlTest, LesCommandesViennentDeLaPlusRecenteAvecLeNomDuCl
     EXPECT_TRUE(c.valid);
     EXPECT_TRUE(c.gift);
     EXPECT_EQ(c.giftMessage, QStringLiteral("Bon anniversaire"));
-    EXPECT_DOUBLE_EQ(c.conversionRate, 1.0); // whatever the row holds
+    EXPECT_DOUBLE_EQ(c.conversionRate, 1.5); // what the revenue divides the total by
     EXPECT_EQ(c.secureKey, std::nullopt);    // the order's secret is not read
     EXPECT_EQ(c.dateCreation, DateHeure::local(2024, 3, 1, 10));
     EXPECT_TRUE(c.lignes.isEmpty());
