@@ -79,7 +79,7 @@ protected:
     std::optional<JournalModification> entreeEnvoyee(const QString& champ, double nouvelle)
     {
         std::optional<JournalModification> trouvee;
-        QTest::qWaitFor(
+        const bool envoyee = QTest::qWaitFor(
             [&] {
                 for (const JournalModification& e : entrees(champ))
                     if (e.nouvelleValeur.value_or("").toDouble() == nouvelle && e.statut == StatutSynchronisation::synchronise)
@@ -87,7 +87,7 @@ protected:
                 return trouvee.has_value();
             },
             10000);
-        return trouvee;
+        return envoyee ? trouvee : std::nullopt;
     }
     double prixBoutique(qint64 id) const { return boutique.element("products", id)->champs.valeur("price").toDouble(); }
 
