@@ -36,24 +36,6 @@ std::optional<qint64> premiereCategorie(const QVariant& categories)
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-// A copy of the list, which later changes of the working list leave as it is.
-ListeProduits copie(const Liste& liste)
-{
-    return std::make_shared<const Liste>(liste);
-}
-
-ProduitsState chargeSimple(const Liste& liste)
-{
-    const ListeProduits produits = copie(liste);
-    return ProduitsCharges{produits, produits, std::nullopt, std::nullopt};
-}
-
-ProduitsState chargeHorodate(const Liste& liste)
-{
-    const ListeProduits produits = copie(liste);
-    return ProduitsCharges{produits, produits, std::nullopt, horodatageMs()};
-}
-
 ProduitsState erreur(const QString& message, const QString& details)
 {
     return ProduitsErreur{message, details};
@@ -111,6 +93,17 @@ QCoro::Task<std::optional<Produit>> relire(std::shared_ptr<ServiceProduits> serv
 
 } // namespace
 
+ProduitsState ProduitsBloc::_etatListe() const
+{
+    return ProduitsCharges{_produits, _produits, std::nullopt, horodatageMs()};
+}
+
+std::optional<Produit> ProduitsBloc::produitActuel(qint64 idProduit) const
+{
+    const int index = indexDe(*_produits, idProduit);
+    return index < 0 ? std::nullopt : std::optional<Produit>(_produits->at(index));
+}
+
 ProduitsBloc::ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* parent)
     : Bloc(ProduitsInitial{}, parent), _service(std::move(service)), _produits(std::make_shared<Liste>())
 {
@@ -163,19 +156,23 @@ QCoro::Task<> ProduitsBloc::_onModifierProduitParChamp(ModifierProduitParChamp e
     auto liste = _produits;
     const qint64 id = evenement.idProduit;
     std::optional<QString> avertissement;
+    // A product's shops are shown from the list: it is published again once they changed.
+    Aide::ConstructeurListe etatApres;
+    if (evenement.champ == QLatin1String("shopIds"))
+        etatApres = [this](const Liste&) { return _etatListe(); };
     try {
         auto tache = Aide::executerModificationParChamp(
             emettre, *liste, [service, evenement] { return modifierChamp(service, evenement); },
             [service, id] { return relire(service, id, false); }, [id](const Liste& l) { return indexDe(l, id); },
-            traduire(QStringLiteral("blocs.erreur_modification_produit")), &erreur);
+            traduire(QStringLiteral("blocs.erreur_modification_produit")), &erreur, etatApres);
         co_await std::move(tache);
     } catch (const LimitationApiException& e) {
         // Nothing was changed: the list stays on screen, with the reason.
         avertissement = e.texte();
     }
-    if (avertissement) {
-        emettre(ProduitsAvertissement{*avertissement, copie(*liste)});
-        emettre(chargeHorodate(*liste));
+    if (avertissement && emettre.estActif()) {
+        emettre(ProduitsAvertissement{*avertissement, _produits});
+        emettre(_etatListe());
     }
 }
 
@@ -191,8 +188,8 @@ QCoro::Task<> ProduitsBloc::_modifierPuisRelire(Emetteur emettre, qint64 idProdu
         const std::optional<Produit> relu = co_await service->lireProduitParId(idProduit);
         if (relu)
             remplacerOuAjouter(*liste, *relu);
-        if (etatApres)
-            emettre(chargeSimple(*liste));
+        if (etatApres && emettre.estActif())
+            emettre(_etatListe());
     } catch (...) {
         details = texteErreur(std::current_exception());
     }
@@ -282,11 +279,11 @@ QCoro::Task<> ProduitsBloc::_onSupprimerProduits(SupprimerProduits evenement, Em
             return service->supprimerProduits(evenement.idsProduits, evenement.annulation, parId);
         },
         [](Liste& l, qint64 id) { l.removeIf([id](const Produit& p) { return p.idProduit == id; }); },
-        [](const Liste& l, qint64 id) -> ProduitsState {
-            const ListeProduits produits = copie(l);
-            return SuppressionProduitProgressive{produits, produits, id};
+        [this](const Liste&, qint64 id) -> ProduitsState {
+            return SuppressionProduitProgressive{_produits, _produits, id};
         },
-        [](const QString& message) -> ProduitsState { return ProduitSupprime{message}; }, &chargeSimple,
+        [](const QString& message) -> ProduitsState { return ProduitSupprime{message}; },
+        [this](const Liste&) { return _etatListe(); },
         traduire(QStringLiteral("blocs.erreur_suppression_produits")), &erreur, evenement.onProgression);
     co_await std::move(tache);
 }
@@ -307,7 +304,7 @@ QCoro::Task<> ProduitsBloc::_onAjouterProduit(AjouterProduit evenement, Emetteur
         [cree, cheminImage](const QString& message) -> ProduitsState {
             return ProduitAjouteAvecSucces{message, cree->value_or(Produit{}), cheminImage};
         },
-        &chargeSimple, &erreur);
+        [this](const Liste&) { return _etatListe(); }, &erreur);
     co_await std::move(tache);
 }
 
@@ -320,7 +317,7 @@ QCoro::Task<> ProduitsBloc::_onRafraichirProduit(RafraichirProduit evenement, Em
     auto tache = Aide::executerRafraichissement(
         emettre, *liste, [service, id, synchroniser] { return relire(service, id, synchroniser); },
         [id](const Liste& l) { return indexDe(l, id); }, traduire(QStringLiteral("blocs.erreur_rafraichissement_produit")),
-        &chargeHorodate, &erreur);
+        [this](const Liste&) { return _etatListe(); }, &erreur);
     co_await std::move(tache);
 }
 
@@ -359,7 +356,8 @@ QCoro::Task<> ProduitsBloc::_onModifierProduitDepuisDialog(ModifierProduitDepuis
         const int index = relu ? indexDe(*liste, relu->idProduit) : -1;
         if (index >= 0)
             (*liste)[index] = *relu;
-        emettre(chargeHorodate(*liste));
+        if (emettre.estActif())
+            emettre(_etatListe());
     } catch (...) {
         // The changes already made stay made.
         details = texteErreur(std::current_exception());

@@ -18,6 +18,10 @@ class ProduitsBloc : public Bloc<ProduitsEvent, ProduitsState> {
 public:
     explicit ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* parent = nullptr);
 
+    // The product as the working list holds it now (every change read back from the local
+    // store), none when the list does not show it.
+    std::optional<Produit> produitActuel(qint64 idProduit) const;
+
 private:
     using Liste = QList<Produit>;
 
@@ -39,6 +43,10 @@ private:
     // state with `cleErreur` on failure; with `etatApres`, the plain loaded state on success.
     QCoro::Task<> _modifierPuisRelire(Emetteur emettre, qint64 idProduit, std::function<QCoro::Task<>()> modification,
                                       QString cleErreur, bool etatApres);
+
+    // The loaded state of the working list itself, dated now: the page keeps the list that
+    // later changes replace products in, never a copy that would go stale.
+    ProduitsState _etatListe() const;
 
     std::shared_ptr<ServiceProduits> _service;
     // Replaced only by a load; the handlers change it in place.

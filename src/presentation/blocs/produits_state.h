@@ -1,8 +1,8 @@
 #pragma once
 // The states of the product state holder. The lists travel by handle: a catalogue may hold
-// 50,000 products, so states compare their lists by handle, never product by product. The loaded state of a load or a re-filter carries the holder's working list itself,
-// so the page sees the products that later changes replace in it; every other state carries
-// its own copy.
+// 50,000 products, so states compare their lists by handle, never product by product. Every
+// state carries the holder's working list itself, so the page sees the products that later
+// changes replace in it (a loaded state is dated, so that each one is published).
 #include "entites/produit.h"
 
 #include <QList>

@@ -621,6 +621,18 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
                 });
                 co_await std::move(echec);
                 issue = connexion ? IssueTentative::connexionPerdue : IssueTentative::echouee;
+                // A change the shop refused (not one that never reached it): the local copy
+                // takes the shop's value back, the entry stays failed for the user to see.
+                if (texteLeve && !connexion) {
+                    bool restaure = false;
+                    try {
+                        restaure = co_await _serviceJournal->restaurerApresRefus(entree);
+                    } catch (...) {
+                        // Logged by the journal service; the entry already holds the refusal.
+                    }
+                    if (restaure)
+                        Q_EMIT valeurLocaleRestauree(entree.typeEntite, entree.idEntite);
+                }
                 if (publier)
                     co_await _notifierChangements();
                 _serviceDebug->avertissement(traduire(QStringLiteral("messages_synchronisation.echec_synchronisation_details"),

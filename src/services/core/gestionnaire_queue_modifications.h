@@ -102,6 +102,8 @@ Q_SIGNALS:
     // The whole pending list of the current server, newest first, after every change made here
     // (at most once a second while a loop of attempts runs, and at its end).
     void streamModificationsEnAttente(const QList<JournalModification>& modifications);
+    // The shop refused a change of that entity: its local copy holds the old value again.
+    void valeurLocaleRestauree(TypeEntite typeEntite, qint64 idEntite);
 
 private:
     // What one attempt came to; a lost connection ends the loop over that server's entries.

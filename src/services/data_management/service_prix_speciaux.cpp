@@ -46,34 +46,8 @@ ServicePrixSpeciaux::~ServicePrixSpeciaux() = default;
 
 QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::obtenirTousPrixSpeciauxProduit(qint64 idProduit)
 {
-    if (serviceConfiguration->prixSpeciaux) {
-        const auto enMemoire = serviceConfiguration->prixSpeciaux->constFind(idProduit);
-        if (enMemoire != serviceConfiguration->prixSpeciaux->constEnd())
-            co_return PrixSpeciauxParDeclinaison(*enMemoire);
-    }
     try {
-        const std::optional<int> filtre = idShopPourFiltre();
-        const std::optional<qint64> idShop = filtre ? std::optional<qint64>(*filtre) : std::nullopt;
-        const bool charge = co_await workerLocal->estProduitSynchronise(idProduit);
-        QList<PrixSpecial> prix = co_await workerLocal->lirePrixSpeciauxProduit(idProduit, idShop);
-        if (!charge) {
-            bool recupere = true;
-            if (prix.isEmpty()) {
-                const std::optional<PrixRecuperes> recus = co_await _recupererEtSauvegarder(idProduit);
-                recupere = recus && recus->complet;
-                if (recus)
-                    prix = co_await workerLocal->lirePrixSpeciauxProduit(idProduit, idShop);
-            }
-            // A failed or incomplete fetch leaves the product unloaded and its groups out of
-            // memory: the next call fetches again.
-            if (!recupere)
-                co_return grouperPrixSpeciaux(prix);
-            co_await workerLocal->marquerProduitSynchronise(idProduit);
-        }
-        const PrixSpeciauxParDeclinaison groupes = grouperPrixSpeciaux(prix);
-        if (!serviceConfiguration->prixSpeciaux)
-            serviceConfiguration->prixSpeciaux = PrixSpeciauxParProduit();
-        serviceConfiguration->prixSpeciaux->insert(idProduit, groupes);
+        const PrixSpeciauxParDeclinaison groupes = co_await _lireTous(idProduit, nullptr);
         co_return groupes;
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
@@ -84,13 +58,64 @@ QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::obtenirTousPrixSpec
     co_return PrixSpeciauxParDeclinaison();
 }
 
+QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::lireTousPrixSpeciauxProduit(qint64 idProduit)
+{
+    const auto echec = std::make_shared<QString>();
+    PrixSpeciauxParDeclinaison groupes;
+    try {
+        groupes = co_await _lireTous(idProduit, echec);
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_obtention_prix_speciaux_produit_batch"),
+                                {{QStringLiteral("erreur"), texte}}),
+                       nomService(), std::nullopt, texte);
+        throw;
+    }
+    if (!echec->isEmpty())
+        throw ErreurSimple(*echec);
+    co_return groupes;
+}
+
+QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::_lireTous(qint64 idProduit, std::shared_ptr<QString> echec)
+{
+    if (serviceConfiguration->prixSpeciaux) {
+        const auto enMemoire = serviceConfiguration->prixSpeciaux->constFind(idProduit);
+        if (enMemoire != serviceConfiguration->prixSpeciaux->constEnd())
+            co_return PrixSpeciauxParDeclinaison(*enMemoire);
+    }
+    const std::optional<int> filtre = idShopPourFiltre();
+    const std::optional<qint64> idShop = filtre ? std::optional<qint64>(*filtre) : std::nullopt;
+    const bool charge = co_await workerLocal->estProduitSynchronise(idProduit);
+    QList<PrixSpecial> prix = co_await workerLocal->lirePrixSpeciauxProduit(idProduit, idShop);
+    if (!charge) {
+        bool recupere = true;
+        if (prix.isEmpty()) {
+            const std::optional<PrixRecuperes> recus = co_await _recupererEtSauvegarder(idProduit, echec);
+            recupere = recus && recus->complet;
+            if (recus)
+                prix = co_await workerLocal->lirePrixSpeciauxProduit(idProduit, idShop);
+        }
+        // A failed or incomplete fetch leaves the product unloaded and its groups out of
+        // memory: the next call fetches again.
+        if (!recupere)
+            co_return grouperPrixSpeciaux(prix);
+        co_await workerLocal->marquerProduitSynchronise(idProduit);
+    }
+    const PrixSpeciauxParDeclinaison groupes = grouperPrixSpeciaux(prix);
+    if (!serviceConfiguration->prixSpeciaux)
+        serviceConfiguration->prixSpeciaux = PrixSpeciauxParProduit();
+    serviceConfiguration->prixSpeciaux->insert(idProduit, groupes);
+    co_return groupes;
+}
+
 QCoro::Task<QList<PrixSpecial>> ServicePrixSpeciaux::recupererPrixSpeciauxProduit(qint64 idProduit)
 {
     const std::optional<PrixRecuperes> recus = co_await _recupererEtSauvegarder(idProduit);
     co_return recus ? recus->prix : QList<PrixSpecial>();
 }
 
-QCoro::Task<std::optional<ServicePrixSpeciaux::PrixRecuperes>> ServicePrixSpeciaux::_recupererEtSauvegarder(qint64 idProduit)
+QCoro::Task<std::optional<ServicePrixSpeciaux::PrixRecuperes>>
+ServicePrixSpeciaux::_recupererEtSauvegarder(qint64 idProduit, std::shared_ptr<QString> erreur)
 {
     try {
         PrixRecuperes recus;
@@ -114,6 +139,8 @@ QCoro::Task<std::optional<ServicePrixSpeciaux::PrixRecuperes>> ServicePrixSpecia
         _debug->erreur(traduire(QStringLiteral("workers.erreur_recuperation_prix_speciaux_produit"),
                                 {{QStringLiteral("id"), idProduit}, {QStringLiteral("erreur"), texte}}),
                        nomService(), std::nullopt, texte);
+        if (erreur)
+            *erreur = texte;
     }
     co_return std::nullopt;
 }

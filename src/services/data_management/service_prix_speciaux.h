@@ -36,6 +36,9 @@ public:
     // only once a fetch succeeded. Never fails: an error is logged and gives an empty map,
     // which is not kept.
     QCoro::Task<PrixSpeciauxParDeclinaison> obtenirTousPrixSpeciauxProduit(qint64 idProduit);
+    // The same for a screen that shows the list: a failed read or fetch is passed on (logged),
+    // never answered as an empty list.
+    QCoro::Task<PrixSpeciauxParDeclinaison> lireTousPrixSpeciauxProduit(qint64 idProduit);
     // The product's prices from the shop (the method of the product fetch), saved locally when
     // there are any. Never fails: an error is logged and gives an empty list.
     QCoro::Task<QList<PrixSpecial>> recupererPrixSpeciauxProduit(qint64 idProduit);
@@ -70,8 +73,13 @@ private:
         QList<PrixSpecial> prix;
         bool complet = true;
     };
-    // The fetch and its save; none (logged) when the fetch failed.
-    QCoro::Task<std::optional<PrixRecuperes>> _recupererEtSauvegarder(qint64 idProduit);
+    // The fetch and its save; none (logged) when the fetch failed, its error text then in
+    // `erreur` when given.
+    QCoro::Task<std::optional<PrixRecuperes>> _recupererEtSauvegarder(qint64 idProduit,
+                                                                      std::shared_ptr<QString> erreur = {});
+    // The body of both list reads: a failed fetch gives what the local store holds, its error
+    // text in `echec` when given; a local read's failure is passed on.
+    QCoro::Task<PrixSpeciauxParDeclinaison> _lireTous(qint64 idProduit, std::shared_ptr<QString> echec);
     // The id of the price the shop created without naming it: the product's prices read again
     // from the shop through the road of the creation (and saved), the newest one of the same
     // rule. An error when there is none.

@@ -19,6 +19,7 @@
 #include "services/utils/service_debug.h"
 
 #include <QCoro/QCoroTimer>
+#include <algorithm>
 #include <QHash>
 #include <QStringList>
 #include <chrono>
@@ -354,6 +355,114 @@ QCoro::Task<ServiceJournal::Envoi> ServiceJournal::synchroniserModificationEntit
                        sourceServiceJournal, std::nullopt, texte);
         throw;
     }
+}
+
+QCoro::Task<bool> ServiceJournal::restaurerApresRefus(JournalModification modification)
+{
+    if (!modification.ancienneValeur || !modification.id)
+        co_return false;
+    const bool categorieRestaurable = modification.champModifie == QLatin1String("nom")
+                                      || modification.champModifie == QLatin1String("shopIds");
+    if (modification.typeEntite == TypeEntite::categorie && !categorieRestaurable)
+        co_return false;
+    // The entry still stands for its field (no later change replaced it): the read of the
+    // unsettled changes leaves out those a later one of the same field replaced.
+    const std::optional<QList<qint64>> ids = QList<qint64>{modification.idEntite};
+    const QList<JournalModification> enAttente =
+        co_await ReapplicationModifications::lireEnAttente(modification.typeEntite, ids, std::nullopt);
+    const bool enVigueur = std::any_of(enAttente.cbegin(), enAttente.cend(), [&modification](const JournalModification& e) {
+        return e.id == modification.id;
+    });
+    if (!enVigueur)
+        co_return false;
+    const QString valeur = *modification.ancienneValeur;
+    const QString& champ = modification.champModifie;
+    const std::optional<qint64> langue = modification.idLangue;
+    bool ecrit = false;
+    try {
+        switch (modification.typeEntite) {
+        case TypeEntite::produit: {
+            const auto service = obtenirInstance<ServiceProduits>();
+            if (const std::optional<Produit> p = co_await service->lireProduitParId(modification.idEntite)) {
+                co_await service->modifierEntiteLocalement(*p, champ, valeur, langue, modification.idDeclinaison,
+                                                           modification.idShop.value_or(1));
+                ecrit = true;
+            }
+            break;
+        }
+        case TypeEntite::categorie: {
+            const auto service = obtenirInstance<ServiceCategories>();
+            if (const std::optional<Categorie> c = co_await service->lireCategorieParId(modification.idEntite)) {
+                // A name recorded without a language is the one of language 1.
+                const std::optional<qint64> langueNom = champ == QLatin1String("nom") ? langue.value_or(1) : langue;
+                co_await service->modifierEntiteLocalement(*c, champ, valeur, langueNom);
+                ecrit = true;
+            }
+            break;
+        }
+        case TypeEntite::marque: {
+            const auto service = obtenirInstance<ServiceMarques>();
+            if (const std::optional<Marque> m = co_await service->lireMarqueParId(modification.idEntite)) {
+                co_await service->modifierEntiteLocalement(*m, champ, valeur, langue);
+                ecrit = true;
+            }
+            break;
+        }
+        case TypeEntite::fournisseur: {
+            const auto service = obtenirInstance<ServiceFournisseurs>();
+            if (const std::optional<Fournisseur> f = co_await service->lireFournisseurParId(modification.idEntite)) {
+                co_await service->modifierEntiteLocalement(*f, champ, valeur, langue);
+                ecrit = true;
+            }
+            break;
+        }
+        case TypeEntite::attributGroupe: {
+            const auto service = obtenirInstance<ServiceAttributs>();
+            if (const std::optional<GroupeAttribut> g = co_await service->lireGroupeAttributParId(modification.idEntite)) {
+                co_await service->modifierEntiteLocalement(*g, champ, langue, valeur);
+                ecrit = true;
+            }
+            break;
+        }
+        case TypeEntite::caracteristiqueGroupe: {
+            const auto service = obtenirInstance<ServiceCaracteristiques>();
+            if (const std::optional<GroupeCaracteristique> c =
+                    co_await service->lireCaracteristiqueParId(modification.idEntite)) {
+                co_await service->modifierEntiteLocalement(*c, champ, langue, valeur);
+                ecrit = true;
+            }
+            break;
+        }
+        case TypeEntite::attributValeur: {
+            const auto service = obtenirInstance<ServiceAttributs>();
+            const GroupeAttribut groupe = co_await porteurValeurJournal<TraitsAttributs>(
+                service, &ServiceAttributs::obtenirGroupes, QStringLiteral("erreurs.valeur_attribut_introuvable"),
+                modification);
+            co_await service->modifierEntiteLocalement(groupe, champ, langue, valeur, modification.idEntite);
+            ecrit = true;
+            break;
+        }
+        case TypeEntite::caracteristiqueValeur: {
+            const auto service = obtenirInstance<ServiceCaracteristiques>();
+            const GroupeCaracteristique caracteristique = co_await porteurValeurJournal<TraitsCaracteristiques>(
+                service, &ServiceCaracteristiques::obtenirCaracteristiques,
+                QStringLiteral("erreurs.valeur_caracteristique_introuvable"), modification);
+            co_await service->modifierEntiteLocalement(caracteristique, champ, langue, valeur, modification.idEntite);
+            ecrit = true;
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (...) {
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("service_journal.erreur_restauration_refus"),
+                                {{QStringLiteral("details"), modification.descriptionCourte()},
+                                 {QStringLiteral("erreur"), texte}}),
+                       sourceServiceJournal, std::nullopt, texte);
+        throw;
+    }
+    co_return ecrit;
 }
 
 QCoro::Task<ServiceJournal::Envoi> ServiceJournal::_synchroniserModificationParType(

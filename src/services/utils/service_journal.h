@@ -62,6 +62,13 @@ public:
     };
     QCoro::Task<Envoi> synchroniserModificationEntite(JournalModification modification, QSet<QString> champsModifies,
                                                       std::optional<LectureAvantEnvoi> lecture = std::nullopt);
+    // After the shop refused the change: its old value written back into the local store
+    // through its entity's service, so that the local copy holds the shop's value again (the
+    // entry stays failed). Nothing is written without an old value, when a later change of the
+    // same field waits, for the entity no longer stored, or for a category field other than
+    // its name or shops (a whole-category change records a summary as old value). True when
+    // written; a failed write is logged and passed on.
+    QCoro::Task<bool> restaurerApresRefus(JournalModification modification);
     // The states of a change not yet settled: waiting, being sent, or failed.
     static const QList<StatutSynchronisation>& statutsNonRegles();
     // Whether a send of `envoyee` writes the field of `autre` too: another unsettled change of

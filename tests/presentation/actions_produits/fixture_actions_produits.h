@@ -109,6 +109,25 @@ protected:
         QApplication::processEvents();
     }
 
+    // Clicks the product's cell of that column, then types the text over it (Enter, the text,
+    // Enter).
+    void saisirCellule(qint64 idProduit, const QString& champ, const QString& texte)
+    {
+        const int c = grille()->modele()->indiceColonne(champ);
+        ASSERT_GE(c, 0) << champ.toStdString();
+        QTableView* v = grille()->vuePourColonne(c);
+        const QModelIndex index = v->model()->index(ligne(idProduit), c);
+        v->scrollTo(index);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
+        remplacerTexteCellule(v, champ, texte);
+    }
+    // The product's value in that column of the grid.
+    QVariant valeurCellule(qint64 idProduit, const QString& champ) const
+    {
+        const int r = ligne(idProduit);
+        return r < 0 ? QVariant() : grille()->modele()->ligne(grille()->ligneModele(r)).value(champ);
+    }
+
     // A right click on the product's (or combination's) row; the row menu it opened.
     QMenu* clicDroit(qint64 idProduit, qint64 idDeclinaison = 0)
     {

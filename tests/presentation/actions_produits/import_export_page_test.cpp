@@ -5,6 +5,7 @@
 #include "fixture_actions_produits.h"
 
 #include "presentation/widgets/dialogs/dialog_import.h"
+#include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
 #include "services/utils/service_import.h"
 #include "support/options_export_clavier.h"
@@ -161,6 +162,47 @@ TEST_F(ImportExportPageTest, LExportDesProduitsEcritLesProduitsCharges)
     noms.sort();
     EXPECT_EQ(ids, (QStringList{"1", "4"}));
     EXPECT_EQ(noms, (QStringList{"Fauteuil", "Lampe de bureau"}));
+}
+
+TEST_F(ImportExportPageTest, UnStockRefuseParLaBoutiqueRetrouveSaValeurEtLExportEcritCelleDeLaBoutique)
+{
+    boutique.ajouterElement(QStringLiteral("stock_availables"),
+                            Ligne{{"id", 31}, {"id_product", 1}, {"id_product_attribute", 0}, {"id_shop", 1},
+                                  {"id_shop_group", 0}, {"quantity", 5}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
+    // The shop refuses every stock written.
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& q) { return q.methode == "PUT" && q.chemin.startsWith("/api/stock_availables"); },
+        .statut = 400,
+        .corps = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><prestashop><errors><error><code><![CDATA[46]]></code>"
+                 "<message><![CDATA[Property StockAvailable->quantity is not valid]]></message></error></errors></prestashop>",
+        .fois = ReponseProgrammee::toujours});
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
+    ASSERT_EQ(valeurCellule(1, "quantity").toLongLong(), 5);
+
+    saisirCellule(1, "quantity", "7");
+    const QString cle = CellulesProduits::cleCellule(1, QStringLiteral("quantity"));
+    // The refusal: the entry failed, its cell red, the local copy back on the shop's 5.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->marquesCellules()->estEnErreur(cle); }, 10000));
+    const std::optional<JournalModification> entree = entreeFinie(QStringLiteral("quantity"));
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->statut, StatutSynchronisation::echec);
+    EXPECT_EQ(boutique.element("stock_availables", 31)->champs.valeur("quantity").toInt(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return attendre(service->lireProduitParId(1))->stock == 5; }, 5000));
+
+    const QString chemin = home.filePath(QStringLiteral("produits.csv"));
+    selecteur->enregistrement = chemin;
+    choisirAction(QStringLiteral("exporter"));
+    auto* options = dialogue<DialogOptionsExport>();
+    ASSERT_NE(options, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choisirCsvAuClavier(options));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
+    patienter(std::chrono::milliseconds(200));
+    const std::optional<ResultatParsingImport> lu = attendre(obtenirInstance<ServiceImport>()->parserFichierDepuisChemin(chemin));
+    ASSERT_TRUE(lu.has_value());
+    ASSERT_EQ(lu->lignes.size(), 1);
+    EXPECT_EQ(lu->lignes.constFirst().valeur(QStringLiteral("Quantity")), QStringLiteral("5"));
+    // The failed entry still shows.
+    EXPECT_TRUE(page->marquesCellules()->estEnErreur(cle));
 }
 
 } // namespace

@@ -137,6 +137,48 @@ TEST_F(PrixSpeciauxPageTest, UnPrixDeDixPourcentArriveEnFractionPuisLeBadgeSeMon
     EXPECT_TRUE(QTest::qWaitFor([&] { return badge(1).isEmpty(); }, 5000));
 }
 
+TEST_F(PrixSpeciauxPageTest, UneLectureEchoueeMontreLErreurEtSonNouvelEssaiJamaisLaListeVide)
+{
+    boutique.ajouterElement(QStringLiteral("specific_prices"),
+                            Ligne{{"id", 7}, {"id_shop_group", 0}, {"id_shop", 0}, {"id_cart", 0}, {"id_product", 1},
+                                  {"id_product_attribute", 0}, {"id_currency", 0}, {"id_country", 0}, {"id_group", 0},
+                                  {"id_customer", 0}, {"id_specific_price_rule", 0}, {"price", "-1.000000"},
+                                  {"from_quantity", 1}, {"reduction", "0.100000"}, {"reduction_tax", "1"},
+                                  {"reduction_type", "percentage"}, {"from", "2025-01-01 00:00:00"},
+                                  {"to", "0000-00-00 00:00:00"}});
+    ouvrirMaison();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cellules()->prixSpeciauxCharges(); }, 5000));
+    // The shop fails the product's prices once, then answers.
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& q) { return q.methode == "GET" && q.chemin.startsWith("/api/specific_prices"); },
+        .statut = 500,
+        .corps = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><prestashop><errors><error><code><![CDATA[0]]></code>"
+                 "<message><![CDATA[Internal error]]></message></error></errors></prestashop>"});
+
+    cliquerLigne(1);
+    QMenu* menu = clicDroit(1);
+    ASSERT_NE(menu, nullptr);
+    choisirDansMenu(menu, "gerer_prix_speciaux");
+    auto* liste = dialogue<DialogPrixSpeciaux>();
+    ASSERT_NE(liste, nullptr);
+    QWidget* erreur = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        erreur = liste->findChild<QWidget*>(DialogPrixSpeciaux::nomErreur);
+        return !liste->enChargement() && erreur && erreur->isVisible();
+    }, 10000));
+    EXPECT_FALSE(liste->findChild<QLabel*>(DialogPrixSpeciaux::nomAucun)->isVisible());
+
+    // The retry, by the keyboard: the list the shop holds.
+    auto* reessayer = erreur->findChild<QPushButton*>(QStringLiteral("actionEtatVide"));
+    ASSERT_NE(reessayer, nullptr);
+    reessayer->setFocus();
+    QTest::keyClick(reessayer, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !liste->enChargement() && liste->prix().size() == 1; }, 10000));
+    EXPECT_EQ(liste->prix().constFirst().idSpecificPrice, 7);
+    EXPECT_EQ(liste->findChildren<QFrame*>(DialogPrixSpeciaux::nomCarte).size(), 1);
+    QTest::keyClick(liste, Qt::Key_Escape);
+}
+
 TEST_F(PrixSpeciauxPageTest, ParLaBaseUnPrixDeDixPourcentEstStockeEnFractionEtSeRelitEnPourcent)
 {
     ouvrirMaison();

@@ -661,19 +661,30 @@ QCoro::Task<> DialogAjoutProduit::_onGroupeTaxesChange(int idGroupe)
 
 // ---- Languages
 
+DialogAjoutProduit::TextesLangue DialogAjoutProduit::_lireTextesAffiches() const
+{
+    return TextesLangue{_nom.edition->text(),          _descriptionCourte->toPlainText(),
+                        _description->toPlainText(),   _url.edition->text(),
+                        _metaTitre.edition->text(),    _metaMotsCles.edition->text(),
+                        _metaDescription->toPlainText(), _texteDisponible.edition->text()};
+}
+
 void DialogAjoutProduit::_memoriserLangueActive()
 {
     if (!_idLangueActive)
         return;
+    static constexpr QString TextesLangue::*membres[] = {
+        &TextesLangue::nom,       &TextesLangue::descriptionCourte, &TextesLangue::description,
+        &TextesLangue::urlReecrite, &TextesLangue::metaTitre,       &TextesLangue::metaMotsCles,
+        &TextesLangue::metaDescription, &TextesLangue::texteDisponible};
     TextesLangue& t = _textes[*_idLangueActive];
-    t.nom = _nom.edition->text();
-    t.urlReecrite = _url.edition->text();
-    t.metaTitre = _metaTitre.edition->text();
-    t.metaMotsCles = _metaMotsCles.edition->text();
-    t.metaDescription = _metaDescription->toPlainText();
-    t.descriptionCourte = _descriptionCourte->toPlainText();
-    t.description = _description->toPlainText();
-    t.texteDisponible = _texteDisponible.edition->text();
+    const TextesLangue lus = _lireTextesAffiches();
+    // A field left as shown keeps its text exactly as it came (a text box turns CR LF into
+    // LF, a trim drops the stored spaces): only what the user typed differs from the product.
+    for (QString TextesLangue::*membre : membres) {
+        if (lus.*membre != _textesAffiches.*membre)
+            t.*membre = (lus.*membre).trimmed();
+    }
 }
 
 void DialogAjoutProduit::_afficherLangueActive()
@@ -687,6 +698,7 @@ void DialogAjoutProduit::_afficherLangueActive()
     _descriptionCourte->setPlainText(t.descriptionCourte);
     _description->setPlainText(t.description);
     _texteDisponible.edition->setText(t.texteDisponible);
+    _textesAffiches = _lireTextesAffiches();
     for (const Champ* champ : {&_nom, &_url, &_metaTitre, &_metaMotsCles, &_texteDisponible})
         champ->erreur->hide();
 }
@@ -858,14 +870,14 @@ QVariantMap DialogAjoutProduit::_construireResultat() const
     for (const qint64 id : _ordreLangues) {
         const TextesLangue t = _textes.value(id);
         traductions.append(QVariantMap{{QStringLiteral("id_langue"), id},
-                                       {QStringLiteral("nom"), t.nom.trimmed()},
-                                       {QStringLiteral("description_courte"), t.descriptionCourte.trimmed()},
-                                       {QStringLiteral("description"), t.description.trimmed()},
-                                       {QStringLiteral("url_reecrite"), t.urlReecrite.trimmed()},
-                                       {QStringLiteral("meta_titre"), t.metaTitre.trimmed()},
-                                       {QStringLiteral("meta_mots_cles"), t.metaMotsCles.trimmed()},
-                                       {QStringLiteral("meta_description"), t.metaDescription.trimmed()},
-                                       {QStringLiteral("texte_disponible"), t.texteDisponible.trimmed()}});
+                                       {QStringLiteral("nom"), t.nom},
+                                       {QStringLiteral("description_courte"), t.descriptionCourte},
+                                       {QStringLiteral("description"), t.description},
+                                       {QStringLiteral("url_reecrite"), t.urlReecrite},
+                                       {QStringLiteral("meta_titre"), t.metaTitre},
+                                       {QStringLiteral("meta_mots_cles"), t.metaMotsCles},
+                                       {QStringLiteral("meta_description"), t.metaDescription},
+                                       {QStringLiteral("texte_disponible"), t.texteDisponible}});
     }
     QVariantList categories;
     for (const qint64 id : _categoriesIds)

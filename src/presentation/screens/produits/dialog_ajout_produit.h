@@ -119,7 +119,9 @@ private:
     void _validerFormulaire();
     QVariantMap _construireResultat() const;
 
-    // The shown fields written back to the active language's texts, and the other way.
+    // The shown fields written back to the active language's texts (those the user changed),
+    // and the other way.
+    TextesLangue _lireTextesAffiches() const;
     void _memoriserLangueActive();
     void _afficherLangueActive();
     void _actualiserLibellesLangue();
@@ -138,6 +140,8 @@ private:
 
     QList<qint64> _ordreLangues;
     QHash<qint64, TextesLangue> _textes;
+    // The active language's texts as its fields showed them once filled.
+    TextesLangue _textesAffiches;
     std::optional<qint64> _idLangueActive;
     std::optional<Langue> _langueActive;
     QList<qint64> _categoriesIds;

@@ -13,6 +13,7 @@
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/saisie_decimale.h"
 #include "presentation/widgets/selecteur_date.h"
+#include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_prix_speciaux.h"
 #include "services/utils/service_debug.h"
@@ -169,20 +170,35 @@ QCoro::Task<> DialogPrixSpeciaux::_chargerPrixSpeciaux(QPointer<DialogPrixSpecia
     std::optional<QString> echec;
     PrixSpeciauxParDeclinaison groupes;
     try {
-        groupes = co_await service->obtenirTousPrixSpeciauxProduit(idProduit);
+        groupes = co_await service->lireTousPrixSpeciauxProduit(idProduit);
     } catch (...) {
         echec = texteErreur(std::current_exception());
     }
     if (!dialogue || dialogue->ferme())
         co_return;
-    if (echec)
-        dialogue->_debug->erreur(
-            traduire(QStringLiteral("produits.prix_speciaux.erreur_chargement"), {{QStringLiteral("erreur"), *echec}}),
-            sourcePrixSpeciaux);
-    else
-        dialogue->_prix = groupes.valeur(dialogue->_parametres.idDeclinaison);
     dialogue->_chargement = false;
+    if (echec) {
+        const QString message =
+            traduire(QStringLiteral("produits.prix_speciaux.erreur_chargement"), {{QStringLiteral("erreur"), *echec}});
+        dialogue->_debug->erreur(message, sourcePrixSpeciaux);
+        dialogue->_afficherErreur(message);
+        co_return;
+    }
+    dialogue->_prix = groupes.valeur(dialogue->_parametres.idDeclinaison);
     dialogue->_afficherListe();
+}
+
+void DialogPrixSpeciaux::_afficherErreur(const QString& message)
+{
+    // A list that could not be read is never shown as empty: the reason, and a retry.
+    delete _erreur;
+    QPointer<DialogPrixSpeciaux> moi(this);
+    _erreur = WidgetEtatVide::erreur(message, [moi] { demarrerDetache(_chargerPrixSpeciaux(moi)); }, _contenu);
+    _erreur->setObjectName(QString::fromLatin1(nomErreur));
+    _contenu->addWidget(_erreur);
+    _contenu->setCurrentWidget(_erreur);
+    if (QPushButton* reessayer = _erreur->boutonAction())
+        reessayer->setFocus();
 }
 
 void DialogPrixSpeciaux::_afficherListe()

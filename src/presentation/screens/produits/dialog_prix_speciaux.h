@@ -23,6 +23,7 @@ class QStackedWidget;
 class QVBoxLayout;
 class ServiceDebug;
 class ServicePrixSpeciaux;
+class WidgetEtatVide;
 
 struct ParametresPrixSpeciaux {
     qint64 idProduit = 0;
@@ -47,12 +48,14 @@ public:
     static constexpr const char* nomCarte = "cartePrixSpecial";
     static constexpr const char* nomBoutonSupprimer = "boutonSupprimerPrixSpecial";
     static constexpr const char* nomAucun = "aucunPrixSpecial";
+    static constexpr const char* nomErreur = "erreurPrixSpeciaux";
 
 private:
     static QCoro::Task<> _chargerPrixSpeciaux(QPointer<DialogPrixSpeciaux> dialogue);
     static QCoro::Task<> _ajouterPrixSpecial(QPointer<DialogPrixSpeciaux> dialogue);
     static QCoro::Task<> _supprimerPrixSpecial(QPointer<DialogPrixSpeciaux> dialogue, PrixSpecial prix);
     void _afficherListe();
+    void _afficherErreur(const QString& message);
     QWidget* _construireCartePrixSpecial(const PrixSpecial& prix);
 
     ParametresPrixSpeciaux _parametres;
@@ -61,6 +64,7 @@ private:
     QList<PrixSpecial> _prix;
     bool _chargement = true;
     QStackedWidget* _contenu;
+    QPointer<WidgetEtatVide> _erreur;
     QWidget* _pageListe;
     QVBoxLayout* _colonneCartes;
 };

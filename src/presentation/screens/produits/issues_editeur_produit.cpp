@@ -168,6 +168,27 @@ QList<QVariantMap> IssuesEditeurProduit::construireModifications(const Produit& 
     return changements;
 }
 
+QList<QVariantMap> IssuesEditeurProduit::anciennesValeursDe(const QList<QVariantMap>& changements,
+                                                            const QList<QVariantMap>& depuisStocke)
+{
+    const auto meme = [](const QVariantMap& a, const QVariantMap& b) {
+        return a.value(QStringLiteral("champ")) == b.value(QStringLiteral("champ"))
+               && a.value(QStringLiteral("idLangue")) == b.value(QStringLiteral("idLangue"));
+    };
+    QList<QVariantMap> resultat;
+    for (const QVariantMap& c : changements) {
+        for (const QVariantMap& s : depuisStocke) {
+            if (!meme(c, s))
+                continue;
+            QVariantMap retenu = c;
+            retenu.insert(QStringLiteral("ancienne"), s.value(QStringLiteral("ancienne")));
+            resultat.append(retenu);
+            break;
+        }
+    }
+    return resultat;
+}
+
 std::optional<IssuesEditeurProduit::ChangementCategories> IssuesEditeurProduit::changementCategories(const Produit& p,
                                                                                                       const QVariantMap& r)
 {

@@ -29,6 +29,11 @@ public:
     // product's own fields first, then the texts language by language. A language the product
     // has no texts in sends only the texts typed, so that empty fields blank nothing.
     static QList<QVariantMap> construireModifications(const Produit& produit, const QVariantMap& resultat);
+    // The changes of `changements` (told against what the editor showed) with the old values
+    // of `depuisStocke` (the same result told against the stored product): a change the store
+    // already holds is dropped.
+    static QList<QVariantMap> anciennesValeursDe(const QList<QVariantMap>& changements,
+                                                 const QList<QVariantMap>& depuisStocke);
     // None when the categories or the default are missing or unchanged (order aside).
     static std::optional<ChangementCategories> changementCategories(const Produit& produit, const QVariantMap& resultat);
     // The shops to set; none when the result has none or they are the product's (order aside).

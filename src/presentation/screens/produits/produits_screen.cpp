@@ -899,6 +899,13 @@ void ProduitsScreen::_choisirModeFiltre(const QString& mode)
 
 void ProduitsScreen::_ecouterFlux()
 {
+    // A value the shop refused left the local copy: the product shown is read from it again.
+    if (const auto queue = obtenirInstance<GestionnaireQueueModifications>())
+        connect(queue.get(), &GestionnaireQueueModifications::valeurLocaleRestauree, this,
+                [this](TypeEntite type, qint64 idEntite) {
+                    if (type == TypeEntite::produit && _blocs.produits->produitActuel(idEntite))
+                        _blocs.produits->add(RafraichirProduit{.idProduit = idEntite, .synchroniser = false});
+                });
     connect(_configuration.get(), &GestionnaireConfiguration::changementLangueStream, this, [this](const Langue& langue) {
         if (!_pageActive)
             return;

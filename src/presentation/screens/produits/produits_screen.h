@@ -145,7 +145,7 @@ private:
     void _modifierBoutiquesProduit(qint64 idProduit, const QList<qint64>& idsBoutiques);
     void _ouvrirDialogueProduit(const std::optional<Produit>& produit);
     static QCoro::Task<> _uploaderImageApresCreationReussie(QPointer<ProduitsScreen> page, Produit produit, QString chemin);
-    static QCoro::Task<> _gererModificationProduit(QPointer<ProduitsScreen> page, qint64 idProduit, QVariantMap resultat);
+    static QCoro::Task<> _gererModificationProduit(QPointer<ProduitsScreen> page, Produit ouvert, QVariantMap resultat);
     static QCoro::Task<> _prechargerCachePrixSpeciaux(QPointer<ProduitsScreen> page);
     // The progress callback handed with every product load.
     std::function<void(int, const QString&)> _rappelProgression();

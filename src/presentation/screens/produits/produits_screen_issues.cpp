@@ -1,5 +1,6 @@
 // The products page's product editor: opening it in both modes, and what the page makes of
 // its result (the creation, the upload of the image chosen, an edit's changes).
+#include "config/exceptions.h"
 #include "presentation/blocs/produits_bloc.h"
 #include "presentation/screens/produits/dialog_ajout_produit.h"
 #include "presentation/screens/produits/grille_produits.h"
@@ -31,7 +32,8 @@ void ProduitsScreen::ouvrirDialogueModificationProduit(const Produit& produit)
 {
     if (_dialogueOuvert)
         return;
-    _ouvrirDialogueProduit(produit);
+    // The row that asked may come from a list older than the last change: the holder's product.
+    _ouvrirDialogueProduit(_blocs.produits->produitActuel(produit.idProduit).value_or(produit));
 }
 
 void ProduitsScreen::_ouvrirDialogueProduit(const std::optional<Produit>& produit)
@@ -39,17 +41,16 @@ void ProduitsScreen::_ouvrirDialogueProduit(const std::optional<Produit>& produi
     _dialogueOuvert = true;
     const QPointer<ProduitsScreen> page(this);
     const std::optional<Langue> langue = _configuration->lireLangueSelectionnee();
-    const std::optional<qint64> idProduit = produit ? std::optional<qint64>(produit->idProduit) : std::nullopt;
     ParametresDialogAjoutProduit parametres{
         .categories = _blocs.categories,
         .produit = produit,
         .idCategoriePreselectionnee = produit ? std::nullopt : _idCategorieSelectionnee,
         .onSauvegarder =
-            [page, idProduit](QVariantMap resultat) {
+            [page, produit](QVariantMap resultat) {
                 if (!page)
                     return;
-                if (idProduit)
-                    demarrerDetache(_gererModificationProduit(page, *idProduit, std::move(resultat)));
+                if (produit)
+                    demarrerDetache(_gererModificationProduit(page, *produit, std::move(resultat)));
                 else
                     page->_gererAjoutProduit(resultat);
             },
@@ -110,8 +111,8 @@ void ProduitsScreen::_modifierBoutiquesProduit(qint64 idProduit, const QList<qin
     const bool retrait = std::any_of(trouve->shopIds.cbegin(), trouve->shopIds.cend(),
                                      [&idsBoutiques](qint64 id) { return !idsBoutiques.contains(id); });
     // Through the web service a shop cannot be taken away: the holder warns and shows its list
-    // again. Otherwise the page's product has its new shops at once: the holder publishes no
-    // list after a change it accepted.
+    // again. Otherwise the page's product has its new shops at once, on a copy of the list
+    // until the holder publishes its own list with them.
     if (!retrait || !HelperScreen::estModeApiPourProduits()) {
         auto liste = std::make_shared<QList<Produit>>(*_produits);
         (*liste)[std::distance(_produits->cbegin(), trouve)] = trouve->copyWith({.shopIds = idsBoutiques});
@@ -126,23 +127,36 @@ void ProduitsScreen::_modifierBoutiquesProduit(qint64 idProduit, const QList<qin
                                                  .nouvelleValeur = ids.join(QLatin1Char(','))});
 }
 
-QCoro::Task<> ProduitsScreen::_gererModificationProduit(QPointer<ProduitsScreen> page, qint64 idProduit, QVariantMap resultat)
+QCoro::Task<> ProduitsScreen::_gererModificationProduit(QPointer<ProduitsScreen> page, Produit ouvert, QVariantMap resultat)
 {
-    if (!page || !page->_produits)
-        co_return;
-    std::optional<Produit> trouve;
-    for (const Produit& p : *page->_produits)
-        if (p.idProduit == idProduit) {
-            trouve = p;
-            break;
-        }
+    const qint64 idProduit = ouvert.idProduit;
     // A product no longer listed is dropped without a word.
-    if (!trouve)
+    if (!page || !page->_blocs.produits->produitActuel(idProduit))
         co_return;
-    const Produit produit = *trouve;
-    const QList<QVariantMap> changements = IssuesEditeurProduit::construireModifications(produit, resultat);
-    const auto categories = IssuesEditeurProduit::changementCategories(produit, resultat);
-    if (const std::optional<QList<qint64>> boutiques = IssuesEditeurProduit::changementBoutiques(produit, resultat))
+    const std::shared_ptr<ServiceProduits> service = obtenirInstance<ServiceProduits>();
+    std::optional<Produit> stocke;
+    std::optional<QString> echecLecture;
+    try {
+        stocke = co_await service->lireProduitParId(idProduit);
+    } catch (...) {
+        echecLecture = texteErreur(std::current_exception());
+    }
+    if (!page)
+        co_return;
+    if (echecLecture || !stocke) {
+        HelperScreen::afficherSnackBarErreur(
+            page, echecLecture ? traduire(QStringLiteral("commun.erreur_generique"), {{QStringLiteral("erreur"), *echecLecture}})
+                               : traduire(QStringLiteral("produits.erreur_chargement_produit")));
+        co_return;
+    }
+    // What the user changed is told against what the editor showed; each change's old value is
+    // the one the local store holds now.
+    const QList<QVariantMap> changements = IssuesEditeurProduit::anciennesValeursDe(
+        IssuesEditeurProduit::construireModifications(ouvert, resultat),
+        IssuesEditeurProduit::construireModifications(*stocke, resultat));
+    const Produit& produit = *stocke;
+    const auto categories = IssuesEditeurProduit::changementCategories(ouvert, resultat);
+    if (const std::optional<QList<qint64>> boutiques = IssuesEditeurProduit::changementBoutiques(ouvert, resultat))
         page->_modifierBoutiquesProduit(idProduit, *boutiques);
     if (!changements.isEmpty() || categories) {
         page->_blocs.produits->add(ModifierProduitDepuisDialog{
