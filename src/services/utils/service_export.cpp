@@ -239,12 +239,12 @@ ServiceExport ServiceExport::pourCategories(qint64 idLangue, std::optional<QStri
         {QStringLiteral("Meta title"), [](const Categorie& c, qint64 l) { return c.lireMetaTitre(l); }},
         {QStringLiteral("Meta keywords"), [](const Categorie& c, qint64 l) { return c.lireMetaMotsCles(l); }},
         {QStringLiteral("Meta description"), [](const Categorie& c, qint64 l) { return c.lireMetaDescription(l); }},
-        {QStringLiteral("Rewritten URL"), [](const Categorie& c, qint64 l) { return c.lireUrlReecrite(l); }},
+        {QStringLiteral("URL rewritten"), [](const Categorie& c, qint64 l) { return c.lireUrlReecrite(l); }},
     };
     const QStringList entetes{QStringLiteral("Category ID"), QStringLiteral("Active (0/1)"), QStringLiteral("Name *"),
                               QStringLiteral("Parent category"), QStringLiteral("Root category (0/1)"),
                               QStringLiteral("Description"), QStringLiteral("Meta title"), QStringLiteral("Meta keywords"),
-                              QStringLiteral("Meta description"), QStringLiteral("Rewritten URL"), QStringLiteral("Image URL"),
+                              QStringLiteral("Meta description"), QStringLiteral("URL rewritten"), QStringLiteral("Image URL"),
                               QStringLiteral("Position")};
     return definir<Categorie>(
         QStringLiteral("categories"), QStringLiteral("categories_export_"), entetes, labelsDe(lecteurs),
