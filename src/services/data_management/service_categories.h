@@ -104,7 +104,8 @@ public:
     // the shop the change is recorded for, when not the selected one.
     QCoro::Task<> modifierCategorieParChamp(QString champ, qint64 idCategorie, std::optional<qint64> idLangue,
                                             QString nouvelleValeur, std::optional<BoutiqueJournal> boutique = std::nullopt);
-    // Written locally, then to the shop at once; not journalled.
+    // Written to the shop at once, then locally (a refusal leaves the local copy as the shop holds
+    // it); not journalled.
     QCoro::Task<> modifierCategorieImport(Categorie categorie, std::optional<bool> active,
                                           std::optional<TraductionsCategorie> traductions);
     // Deleted in the shop, then locally. A web-service deletion holding a root category is

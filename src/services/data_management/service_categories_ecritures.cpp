@@ -257,8 +257,6 @@ QCoro::Task<> ServiceCategories::modifierCategorieImport(Categorie categorie, st
         importee.active = *active;
     if (traductions)
         importee.traductions = *traductions;
-    const QList<Categorie> categories{importee};
-    co_await workerLocal->sauvegarderCategories(categories);
     if (_parApi(TypeOperation::modifierCategorie)) {
         const std::shared_ptr<WorkerCategorieApi> worker = co_await _obtenirWorkerApi();
         co_await worker->modifierCategorie(importee);
@@ -266,6 +264,9 @@ QCoro::Task<> ServiceCategories::modifierCategorieImport(Categorie categorie, st
         const std::shared_ptr<WorkerCategorieMysql> worker = co_await _obtenirWorkerMysql();
         co_await worker->modifierCategorieComplet(importee);
     }
+    // Saved once the shop took it: a refusal leaves the local copy as the shop holds it.
+    const QList<Categorie> categories{importee};
+    co_await workerLocal->sauvegarderCategories(categories);
 }
 
 // --- Deletion ---

@@ -641,7 +641,7 @@ QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournis
                                                              std::optional<QString> adresse, std::optional<QString> ville,
                                                              std::optional<QList<FournisseurLangue>> traductions)
 {
-    const Fournisseur copie = co_await enregistrerImport(fournisseur, nom, active, traductions);
+    const Fournisseur copie = appliquerImport(fournisseur, nom, active, traductions);
     // An address only the local store holds is none for the shop.
     std::optional<Adresse> principale = fournisseur.lireAdressePrincipale();
     const std::optional<Adresse> locale =
@@ -652,6 +652,7 @@ QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournis
     if (parApi(TypeOperation::modifierFournisseur)) {
         const std::shared_ptr<WorkerFournisseurApi> api = co_await _obtenirWorkerApi();
         co_await api->modifierFournisseur(copie, traductions);
+        co_await enregistrerImport(copie, traductions);
         if (valeurAdresse)
             co_await ecrireAdresseImportApi(copie, principale, locale, codePostal, telephone, idPays, adresse, ville);
         co_return;
@@ -662,6 +663,7 @@ QCoro::Task<> ServiceFournisseurs::modifierFournisseurImport(Fournisseur fournis
         adresseModifiee = adresseImporteeFournisseur(*principale, codePostal, telephone, idPays, adresse, ville);
     const std::shared_ptr<WorkerFournisseurMysql> bdd = co_await _obtenirWorkerMysql();
     co_await bdd->modifierFournisseurComplet(copie, adresseModifiee, traductions);
+    co_await enregistrerImport(copie, traductions);
 }
 
 QCoro::Task<> ServiceFournisseurs::ecrireAdresseImportApi(Fournisseur fournisseur, std::optional<Adresse> principale,

@@ -140,7 +140,8 @@ public:
     // The five address fields go to the supplier's local address.
     QCoro::Task<> modifierEntiteLocalement(Fournisseur fournisseur, QString champ, QString nouvelleValeur,
                                            std::optional<qint64> idLangue = std::nullopt);
-    // Local first, then the shop, its main address updated or created; nothing journalled.
+    // The shop, then the local copy (a refusal leaves it as the shop holds it), its main address
+    // updated or created; nothing journalled.
     QCoro::Task<> modifierFournisseurImport(Fournisseur fournisseur, std::optional<QString> codePostal,
                                             std::optional<QString> nom, std::optional<QString> telephone,
                                             std::optional<bool> active, std::optional<qint64> idPays,

@@ -269,7 +269,7 @@ QCoro::Task<> ServiceMarques::modifierEntiteLocalement(Marque marque, QString ch
 QCoro::Task<> ServiceMarques::modifierMarqueImport(Marque marque, std::optional<QString> nom, std::optional<bool> active,
                                                    std::optional<QList<MarqueLangue>> traductions)
 {
-    const Marque copie = co_await enregistrerImport(marque, nom, active, traductions);
+    const Marque copie = appliquerImport(marque, nom, active, traductions);
     if (parApi(TypeOperation::modifierMarque)) {
         const std::shared_ptr<WorkerMarqueApi> api = co_await _obtenirWorkerApi();
         co_await api->modifierMarque(copie, traductions);
@@ -277,6 +277,7 @@ QCoro::Task<> ServiceMarques::modifierMarqueImport(Marque marque, std::optional<
         const std::shared_ptr<WorkerMarqueMysql> bdd = co_await _obtenirWorkerMysql();
         co_await bdd->modifierMarqueComplet(copie, traductions);
     }
+    co_await enregistrerImport(copie, traductions);
 }
 
 QCoro::Task<> ServiceMarques::supprimerMarques(QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,

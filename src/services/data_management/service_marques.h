@@ -126,7 +126,7 @@ public:
                                              std::optional<BoutiqueJournal> boutique = std::nullopt);
     QCoro::Task<> modifierEntiteLocalement(Marque marque, QString champ, QString nouvelleValeur,
                                            std::optional<qint64> idLangue = std::nullopt);
-    // Local first, then the shop; nothing journalled.
+    // The shop, then the local copy (a refusal leaves it as the shop holds it); nothing journalled.
     QCoro::Task<> modifierMarqueImport(Marque marque, std::optional<QString> nom, std::optional<bool> active,
                                        std::optional<QList<MarqueLangue>> traductions);
     // A delete the shop refuses keeps its local rows and fails.

@@ -653,23 +653,26 @@ void ServiceMarquesFournisseurs<D>::exigerAssociations(const Entite& entite, con
 // --- Import ---
 
 template <typename D>
-QCoro::Task<typename D::Entite> ServiceMarquesFournisseurs<D>::enregistrerImport(Entite entite,
-                                                                                 std::optional<QString> nom,
-                                                                                 std::optional<bool> active,
-                                                                                 std::optional<QList<Langue>> traductions)
+typename D::Entite ServiceMarquesFournisseurs<D>::appliquerImport(Entite entite, std::optional<QString> nom,
+                                                                  std::optional<bool> active,
+                                                                  std::optional<QList<Langue>> traductions)
 {
-    Entite copie = entite;
     if (nom)
-        copie.nom = *nom;
+        entite.nom = *nom;
     if (active)
-        copie.active = *active;
+        entite.active = *active;
     if (traductions)
-        copie.langues = *traductions;
-    const QList<Entite> entites{copie};
+        entite.langues = *traductions;
+    return entite;
+}
+
+template <typename D>
+QCoro::Task<> ServiceMarquesFournisseurs<D>::enregistrerImport(Entite entite, std::optional<QList<Langue>> traductions)
+{
+    const QList<Entite> entites{entite};
     co_await D::sauvegarder(*workerLocal, entites);
     if (traductions)
         co_await D::sauvegarderTraductions(*workerLocal, *traductions);
-    co_return copie;
 }
 
 template class ServiceMarquesFournisseurs<DescriptionMarques>;

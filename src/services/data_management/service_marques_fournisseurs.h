@@ -109,9 +109,12 @@ protected:
     void exigerAssociations(const Entite& entite, const QList<qint64>& refusees) const;
 
     // --- Import ---
-    // The stored entity with the given name, flag and texts, saved locally.
-    QCoro::Task<Entite> enregistrerImport(Entite entite, std::optional<QString> nom, std::optional<bool> active,
-                                          std::optional<QList<Langue>> traductions);
+    // The stored entity with the given name, flag and texts.
+    static Entite appliquerImport(Entite entite, std::optional<QString> nom, std::optional<bool> active,
+                                  std::optional<QList<Langue>> traductions);
+    // An imported entity saved locally with its texts, once the shop took it: a refusal leaves
+    // the local copy as the shop holds it.
+    QCoro::Task<> enregistrerImport(Entite entite, std::optional<QList<Langue>> traductions);
 
     // --- Workers ---
     QCoro::Task<std::shared_ptr<Api>> _obtenirWorkerApi();

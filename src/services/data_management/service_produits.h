@@ -197,7 +197,8 @@ public:
     QCoro::Task<> definirDeclinaisonParDefaut(std::optional<qint64> idAncienne, qint64 idNouvelle, qint64 idProduit);
 
     // The import values (import key → value, in order) and translations applied to the stored
-    // product, saved locally, then written to the shop.
+    // product and written to the shop, its quantity on the stock row; the local copy then takes
+    // what the shop accepted, so that a refusal leaves it as the shop holds it.
     QCoro::Task<> modifierProduitImport(std::optional<Ligne> valeurs, std::optional<QList<ProduitLangue>> traductions,
                                         Produit produit);
 

@@ -616,7 +616,12 @@ QCoro::Task<> ServiceProduits::modifierProduitImport(std::optional<Ligne> valeur
 
     // The database road writes one field at a time under the names its update knows; a name it
     // does not know fails here, before anything is written.
-    QList<std::pair<QString, QString>> champs;
+    struct ChampBdd {
+        QString cle;
+        QString champ;
+        QString texte;
+    };
+    QList<ChampBdd> champs;
     if (!parApi && valeurs) {
         for (const auto& [cle, valeur] : *valeurs) {
             if (!presenteImport(valeur))
@@ -629,37 +634,76 @@ QCoro::Task<> ServiceProduits::modifierProduitImport(std::optional<Ligne> valeur
                 throw ValidationException(traduire(QStringLiteral("erreurs.champ_import_inconnu"),
                                                    {{QStringLiteral("champ"), cle}}),
                                           cle);
-            champs.append({champ, texte});
+            champs.append({cle, champ, texte});
         }
     }
 
-    const QList<Produit> aSauver{maj};
-    co_await workerLocal->sauvegarderProduits(aSauver, 1);
-
-    if (parApi) {
-        const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
-        co_await api->modifierProduit(maj, traductions);
-        co_return;
-    }
-    const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
-    for (const auto& [champ, texte] : std::as_const(champs))
-        co_await bdd->modifierProduitParChamp(maj.idProduit, champ, texte);
-    if (!traductions)
-        co_return;
-    for (const ProduitLangue& t : *traductions) {
-        const QList<std::pair<QString, QString>> textes{{QStringLiteral("name"), t.nom},
-                                                       {QStringLiteral("description"), t.description},
-                                                       {QStringLiteral("description_short"), t.descriptionCourte},
-                                                       {QStringLiteral("meta_title"), t.metaTitre},
-                                                       {QStringLiteral("meta_description"), t.metaDescription},
-                                                       {QStringLiteral("meta_keywords"), t.metaMotsCles},
-                                                       {QStringLiteral("link_rewrite"), t.urlReecrite}};
-        for (const auto& [champ, texte] : textes) {
-            // Every language's texts go, changed or not: a language the shop has no row for
-            // only warns.
-            if (!texte.isEmpty())
-                co_await bdd->modifierProduitParChamp(maj.idProduit, champ, texte, t.idLangue, std::nullopt,
-                                                      LigneLangueMysql::facultative);
+    // The local copy takes only what the shop accepted: after a refusal it is still what the
+    // shop holds, and the page reloads from it.
+    Produit accepte = produit;
+    bool accepteModifie = false;
+    std::exception_ptr echec;
+    try {
+        if (parApi) {
+            const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
+            co_await api->modifierProduit(maj, traductions);
+            accepte = maj;
+            accepte.stock = produit.stock;
+            accepteModifie = true;
+            // The product's document holds no quantity: the shop keeps it on the stock row.
+            const std::optional<QVariant> quantite = valeurs ? valeurs->chercher(QStringLiteral("stock")) : std::nullopt;
+            if (quantite && presenteImport(*quantite)) {
+                co_await api->modifierStockProduit(maj.idProduit, maj.stock);
+                accepte.stock = maj.stock;
+            }
+        } else {
+            const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
+            for (const ChampBdd& c : std::as_const(champs)) {
+                co_await bdd->modifierProduitParChamp(maj.idProduit, c.champ, c.texte);
+                Ligne ecrite;
+                ecrite.inserer(c.cle, valeurs->valeur(c.cle));
+                accepte = appliquerValeursImport(accepte, ecrite);
+                accepteModifie = true;
+            }
+            if (traductions) {
+                using Texte = QString ProduitLangue::*;
+                const QList<std::pair<QString, Texte>> textes{{QStringLiteral("name"), &ProduitLangue::nom},
+                                                              {QStringLiteral("description"), &ProduitLangue::description},
+                                                              {QStringLiteral("description_short"), &ProduitLangue::descriptionCourte},
+                                                              {QStringLiteral("meta_title"), &ProduitLangue::metaTitre},
+                                                              {QStringLiteral("meta_description"), &ProduitLangue::metaDescription},
+                                                              {QStringLiteral("meta_keywords"), &ProduitLangue::metaMotsCles},
+                                                              {QStringLiteral("link_rewrite"), &ProduitLangue::urlReecrite}};
+                for (const ProduitLangue& t : std::as_const(*traductions)) {
+                    for (const auto& [champ, membre] : textes) {
+                        // Every language's texts go, changed or not: a language the shop has no
+                        // row for only warns.
+                        if ((t.*membre).isEmpty())
+                            continue;
+                        co_await bdd->modifierProduitParChamp(maj.idProduit, champ, t.*membre, t.idLangue, std::nullopt,
+                                                              LigneLangueMysql::facultative);
+                        auto langue = std::find_if(accepte.langues.begin(), accepte.langues.end(),
+                                                   [&t](const ProduitLangue& l) { return l.idLangue == t.idLangue; });
+                        if (langue == accepte.langues.end()) {
+                            ProduitLangue nouvelle;
+                            nouvelle.idProduit = maj.idProduit;
+                            nouvelle.idLangue = t.idLangue;
+                            accepte.langues.append(nouvelle);
+                            langue = std::prev(accepte.langues.end());
+                        }
+                        (*langue).*membre = t.*membre;
+                        accepteModifie = true;
+                    }
+                }
+            }
         }
+    } catch (...) {
+        echec = std::current_exception();
     }
+    if (accepteModifie) {
+        const QList<Produit> aSauver{accepte};
+        co_await workerLocal->sauvegarderProduits(aSauver, 1);
+    }
+    if (echec)
+        std::rethrow_exception(echec);
 }

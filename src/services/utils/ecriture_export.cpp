@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <xlsxwriter.h>
 
 namespace EcritureExport {
@@ -35,6 +36,33 @@ QByteArray texteCSV(const QStringList& entetes, const QList<QStringList>& lignes
         ajouterLigne(ligne);
     return texte.toUtf8();
 }
+
+namespace {
+
+// The text with the underscore of each literal "_xHHHH_" written "_x005F_": the format writes
+// control characters that way, and a reader would otherwise turn the text itself into one.
+// Overlapping ones ("_x0041_x0042_") each get theirs.
+QString echapperMotifsXlsx(const QString& texte)
+{
+    if (!texte.contains(QLatin1String("_x")))
+        return texte;
+    const auto hexadecimal = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    QString echappe;
+    echappe.reserve(texte.size() + 14);
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        echappe.append(texte.at(i));
+        if (texte.at(i) != u'_' || i + 6 >= texte.size() || texte.at(i + 1) != u'x' || texte.at(i + 6) != u'_')
+            continue;
+        const QStringView chiffres = QStringView(texte).mid(i + 2, 4);
+        if (std::all_of(chiffres.begin(), chiffres.end(), hexadecimal))
+            echappe.append(QLatin1String("x005F_"));
+    }
+    return echappe;
+}
+
+} // namespace
 
 QByteArray classeurExcel(const QStringList& entetes, const QList<QStringList>& lignes)
 {
@@ -69,7 +97,7 @@ QByteArray classeurExcel(const QStringList& entetes, const QList<QStringList>& l
 
     const auto ecrire = [&](lxw_row_t ligne, lxw_col_t colonne, const QString& texte, lxw_format* format,
                             const QString& identifiant) {
-        const QByteArray utf8 = texte.toUtf8();
+        const QByteArray utf8 = echapperMotifsXlsx(texte).toUtf8();
         const lxw_error erreur = worksheet_write_string(feuille, ligne, colonne, utf8.constData(), format);
         if (erreur == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
             throw ErreurSimple(traduire(QStringLiteral("erreurs.texte_trop_long_excel"),

@@ -8,6 +8,7 @@
 //     HelperImportEntites importeur(obtenirInstance<ServiceDebug>());
 //     const ResultatImportLigne r = co_await importeur.importerMarque(ligne, false);
 #include "plateforme/date_heure.h"
+#include "services/utils/colonne_caracteristiques.h"
 #include "services/utils/helper_import_mapping.h"
 #include "services/utils/resultat_import_ligne.h"
 
@@ -100,7 +101,7 @@ private:
     QCoro::Task<> _gererDiscountsProduit(qint64 id, DonneesImportLigne ligne);
     QCoro::Task<std::optional<QString>> _gererImagesImport(qint64 id, DonneesImportLigne ligne,
                                                            std::shared_ptr<ServiceProduits> service);
-    QCoro::Task<> _gererCaracteristiquesImport(qint64 id, DonneesImportLigne ligne);
+    QCoro::Task<> _gererCaracteristiquesImport(qint64 id, QList<ColonneCaracteristiques::Element> elements);
     // The brand or supplier a product row names (an id, or a name found or created), and the
     // warning it gives.
     struct LienImport {

@@ -95,6 +95,8 @@ const QList<ColonneImport>& colonnesCategories()
         {QStringLiteral("Meta keywords"), QStringLiteral("metaMotsCles"), "string"},
         {QStringLiteral("URL rewritten"), QStringLiteral("urlReecrite"), "string"},
         {QStringLiteral("Image URL"), QStringLiteral("imageUrl"), "string"},
+        // Written by the export; the import leaves the order of categories as the shop has it.
+        {QStringLiteral("Position"), QStringLiteral("position"), "int"},
     };
     return colonnes;
 }
@@ -171,7 +173,8 @@ const QList<std::pair<QString, QStringList>>& aliasesColonnes()
         {QStringLiteral("Meta title"), {QStringLiteral("Titre méta"), QStringLiteral("Meta titre"), QStringLiteral("Título meta"), QStringLiteral("Meta título")}},
         {QStringLiteral("Meta description"), {QStringLiteral("Description méta"), QStringLiteral("Meta descripción"), QStringLiteral("Descripción meta")}},
         {QStringLiteral("Meta keywords"), {QStringLiteral("Mots-clés méta"), QStringLiteral("Meta mots-clés"), QStringLiteral("Palabras clave meta"), QStringLiteral("Meta palabras clave")}},
-        {QStringLiteral("URL rewritten"), {QStringLiteral("URL réécrite"), QStringLiteral("URL reescrita")}},
+        // "Rewritten URL": the category exports' own header once.
+        {QStringLiteral("URL rewritten"), {QStringLiteral("URL réécrite"), QStringLiteral("URL reescrita"), QStringLiteral("Rewritten URL")}},
         {QStringLiteral("Product ID"), {QStringLiteral("ID Produit"), QStringLiteral("ID Producto")}},
         {QStringLiteral("Categories (x,y,z...)"), {QStringLiteral("Catégories"), QStringLiteral("Categorías")}},
         {QStringLiteral("Price tax excluded"), {QStringLiteral("Prix"), QStringLiteral("Precio"), QStringLiteral("Price"), QStringLiteral("Prix HT"), QStringLiteral("Precio sin IVA")}},

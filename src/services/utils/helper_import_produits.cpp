@@ -305,6 +305,17 @@ QCoro::Task<ResultatImportLigne> HelperImportEntites::importerProduit(DonneesImp
             co_return ResultatImportLigne::echec(message);
         }
 
+        // A features item that reads as pieces of several is refused before anything is written:
+        // created from its pieces, it would add features nobody wrote.
+        const ColonneCaracteristiques::Lecture caracteristiques =
+            ColonneCaracteristiques::lire(_texte(ligne[QStringLiteral("caracteristiques")]).value_or(QString()));
+        if (caracteristiques.illisible) {
+            const QString message = traduire(QStringLiteral("import.caracteristique_illisible"),
+                                             {{QStringLiteral("element"), *caracteristiques.illisible}});
+            _debug->erreur(message, source);
+            co_return ResultatImportLigne::echec(message);
+        }
+
         // 8–9. Translations, then the product created or updated.
         const QList<ProduitLangue> traductions = construireTraductionsProduit(ligne);
         const std::shared_ptr<ServiceProduits> service = obtenirInstance<ServiceProduits>();
@@ -361,7 +372,7 @@ QCoro::Task<ResultatImportLigne> HelperImportEntites::importerProduit(DonneesImp
         // 10. Specific price, images and features.
         co_await _gererDiscountsProduit(idProduit, ligne);
         const std::optional<QString> images = co_await _gererImagesImport(idProduit, ligne, service);
-        co_await _gererCaracteristiquesImport(idProduit, ligne);
+        co_await _gererCaracteristiquesImport(idProduit, caracteristiques.elements);
 
         // 11. Result.
         if (images)
@@ -524,26 +535,21 @@ QCoro::Task<std::optional<QString>> HelperImportEntites::_gererImagesImport(qint
     co_return avertissements.join(QStringLiteral(" | "));
 }
 
-QCoro::Task<> HelperImportEntites::_gererCaracteristiquesImport(qint64 id, DonneesImportLigne ligne)
+QCoro::Task<> HelperImportEntites::_gererCaracteristiquesImport(qint64 id,
+                                                                QList<ColonneCaracteristiques::Element> elements)
 {
-    const QString texte = _texte(ligne[QStringLiteral("caracteristiques")]).value_or(QString());
-    if (texte.isEmpty())
+    if (elements.isEmpty())
         co_return;
     try {
         const std::shared_ptr<ServiceCaracteristiques> service = obtenirInstance<ServiceCaracteristiques>();
         const ServiceCaracteristiques::OptionsLecture lecture;
         QList<GroupeCaracteristique> caracteristiques = co_await service->obtenirCaracteristiques(lecture);
         QList<CaracteristiqueProduit> liens;
-        for (const QString& element : entreesListe(texte)) {
-            const QStringList parties = element.split(u':');
-            if (parties.size() < 2)
-                continue;
-            const QString nom = parties[0].trimmed();
-            const QString valeur = parties[1].trimmed();
-            const qint64 position = parties.size() > 2 ? entierImport(parties[2].trimmed()).value_or(0) : 0;
-            const bool personnalisee = parties.size() > 3 && parties[3].trimmed() == QLatin1String("1");
-            if (nom.isEmpty() || valeur.isEmpty())
-                continue;
+        for (const ColonneCaracteristiques::Element& element : std::as_const(elements)) {
+            const QString& nom = element.nom;
+            const QString& valeur = element.valeur;
+            const qint64 position = element.position;
+            const bool personnalisee = element.personnalisee;
 
             const auto memeNom = [&nom](const GroupeCaracteristique& c) {
                 if (c.nomCaracteristique.toLower() == nom.toLower())

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <minizip/unzip.h>
@@ -231,6 +232,34 @@ QString attribut(const QXmlStreamReader& xml, QStringView nom)
     return QString();
 }
 
+// A spreadsheet text with the format's "_xHHHH_" escapes undone: each stands for the UTF-16 unit
+// HHHH (control characters such as a line's CR, and "_x005F_" for an underscore that would
+// otherwise start one).
+QString decoderEchappementsXlsx(const QString& texte)
+{
+    if (!texte.contains(QLatin1String("_x")))
+        return texte;
+    QString decode;
+    decode.reserve(texte.size());
+    qsizetype i = 0;
+    while (i < texte.size()) {
+        if (texte.at(i) == u'_' && i + 6 < texte.size() && texte.at(i + 1) == u'x' && texte.at(i + 6) == u'_') {
+            const QStringView chiffres = QStringView(texte).mid(i + 2, 4);
+            const bool hexadecimal = std::all_of(chiffres.begin(), chiffres.end(), [](QChar c) {
+                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+            });
+            if (hexadecimal) {
+                decode.append(QChar(chiffres.toUShort(nullptr, 16)));
+                i += 7;
+                continue;
+            }
+        }
+        decode.append(texte.at(i));
+        ++i;
+    }
+    return decode;
+}
+
 // The text of the current element's <t> descendants, phonetic runs left out; the reader ends
 // on the element's end.
 QString lireTexteRiche(QXmlStreamReader& xml)
@@ -252,7 +281,7 @@ QString lireTexteRiche(QXmlStreamReader& xml)
                 break;
         }
     }
-    return texte;
+    return decoderEchappementsXlsx(texte);
 }
 
 // "xl/worksheets/sheet1.xml" from a relationship target, relative to "xl/" or absolute.
@@ -577,7 +606,7 @@ std::optional<CelluleClasseur> lireCellule(QXmlStreamReader& xml, const Contexte
         return c;
     }
     if (type == QLatin1String("str")) {
-        c.texte = *valeur;
+        c.texte = decoderEchappementsXlsx(*valeur);
         return c;
     }
     if (type == QLatin1String("b")) {

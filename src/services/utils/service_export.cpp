@@ -12,6 +12,7 @@
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/helper_images.h"
+#include "services/utils/colonne_caracteristiques.h"
 #include "services/utils/ecriture_export.h"
 #include "services/utils/options_export.h"
 
@@ -92,16 +93,6 @@ QString urlsImages(const QList<QString>& ids, const QString& base)
 QString urlImageSimple(qint64 id, const QString& code, const QString& base)
 {
     return base.isEmpty() ? QString() : HelperImages::construireUrlImageSimple(id, code, base);
-}
-
-QString caracteristiquesProduit(const Produit& p)
-{
-    QStringList elements;
-    for (qsizetype i = 0; i < p.caracteristiques.size(); ++i) {
-        const CaracteristiqueProduit& c = p.caracteristiques.at(i);
-        elements.append(c.nomFeature + u':' + c.valeurFeature + u':' + QString::number(i + 1));
-    }
-    return elements.join(u',');
 }
 
 // The reader of each multilingual label, for one language.
@@ -191,7 +182,7 @@ ServiceExport ServiceExport::pourProduits(qint64 idLangue, std::optional<QString
                                p.lireMetaDescription(idLangue), p.lireUrlReecrite(idLangue), p.lireTexteDisponible(idLangue),
                                p.lireTexteIndisponible(idLangue), p.lireDelaiLivraisonStock(idLangue),
                                p.lireDelaiLivraisonRupture(idLangue), p.condition, p.visibility,
-                               caracteristiquesProduit(p), urlsImages(p.idsImages, base)};
+                               ColonneCaracteristiques::ecrire(p.caracteristiques), urlsImages(p.idsImages, base)};
         },
         traduitePar(lecteurs));
 }
@@ -248,12 +239,12 @@ ServiceExport ServiceExport::pourCategories(qint64 idLangue, std::optional<QStri
         {QStringLiteral("Meta title"), [](const Categorie& c, qint64 l) { return c.lireMetaTitre(l); }},
         {QStringLiteral("Meta keywords"), [](const Categorie& c, qint64 l) { return c.lireMetaMotsCles(l); }},
         {QStringLiteral("Meta description"), [](const Categorie& c, qint64 l) { return c.lireMetaDescription(l); }},
-        {QStringLiteral("Rewritten URL"), [](const Categorie& c, qint64 l) { return c.lireUrlReecrite(l); }},
+        {QStringLiteral("URL rewritten"), [](const Categorie& c, qint64 l) { return c.lireUrlReecrite(l); }},
     };
     const QStringList entetes{QStringLiteral("Category ID"), QStringLiteral("Active (0/1)"), QStringLiteral("Name *"),
                               QStringLiteral("Parent category"), QStringLiteral("Root category (0/1)"),
                               QStringLiteral("Description"), QStringLiteral("Meta title"), QStringLiteral("Meta keywords"),
-                              QStringLiteral("Meta description"), QStringLiteral("Rewritten URL"), QStringLiteral("Image URL"),
+                              QStringLiteral("Meta description"), QStringLiteral("URL rewritten"), QStringLiteral("Image URL"),
                               QStringLiteral("Position")};
     return definir<Categorie>(
         QStringLiteral("categories"), QStringLiteral("categories_export_"), entetes, labelsDe(lecteurs),

@@ -1,12 +1,15 @@
 // The products page's imports and exports through its actions menu: products and combinations
 // imported by the import dialog reach the shop double and reload the grid (products sorted by
 // id; after combinations, the list read again from the shop), and the products export writes
-// the loaded products through the real options dialog driven by the keyboard.
+// the loaded products through the real options dialog driven by the keyboard. An updated
+// quantity reaches the shop's stock row; a refused update leaves the local copy as the shop
+// holds it; an export dropped back on the import dialog (CSV and XLSX) changes nothing.
 #include "fixture_actions_produits.h"
 
 #include "presentation/widgets/dialogs/dialog_import.h"
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/utils/service_import.h"
 #include "support/options_export_clavier.h"
 #include "support/parcours_import.h"
@@ -83,6 +86,81 @@ protected:
         ASSERT_NO_FATAL_FAILURE(importerJusquAuBout(dialogue, chemin));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 5000));
     }
+
+    // Product 4 in "Maison" (5) with what a round trip must keep: two features whose name or
+    // value holds "," or ":", descriptions with CR LF in both languages, a quantity of 5 on its
+    // stock row. The features are synchronised as a visit of their page leaves them.
+    void produitAllerRetour()
+    {
+        // Every product of a shop has its stock row; an exported quantity goes back to it.
+        boutique.ajouterElement(QStringLiteral("stock_availables"),
+                                Ligne{{"id", 10}, {"id_product", 1}, {"id_product_attribute", 0}, {"id_shop", 1},
+                                      {"id_shop_group", 0}, {"quantity", 0}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
+        boutique.ajouterElement(QStringLiteral("product_features"),
+                                Ligne{{"id", 1}, {"position", 0}, {"name", languesDouble({{1, "Couleur"}, {2, "Colour"}})}});
+        boutique.ajouterElement(QStringLiteral("product_features"),
+                                Ligne{{"id", 2}, {"position", 1}, {"name", languesDouble({{1, "Format l:h"}, {2, "Ratio w:h"}})}});
+        boutique.ajouterElement(QStringLiteral("product_feature_values"),
+                                Ligne{{"id", 10}, {"id_feature", 1}, {"custom", "0"},
+                                      {"value", languesDouble({{1, "Bleu, nuit"}, {2, "Navy, blue"}})}});
+        boutique.ajouterElement(QStringLiteral("product_feature_values"),
+                                Ligne{{"id", 11}, {"id_feature", 2}, {"custom", "0"}, {"value", languesDouble({{1, "16:9"}, {2, "16:9"}})}});
+        Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 5}})}},
+                           {"product_features", QVariantList{QVariant::fromValue(Ligne{{"id", 1}, {"id_feature_value", 10}}),
+                                                             QVariant::fromValue(Ligne{{"id", 2}, {"id_feature_value", 11}})}}};
+        boutique.ajouterElement(
+            QStringLiteral("products"),
+            Ligne{{"id", 4}, {"id_category_default", 5}, {"price", "20.000000"}, {"active", "1"}, {"state", 1},
+                  {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
+                  {"reference", "REF-4"}, {"name", languesDouble({{1, "Lampe"}, {2, "Lamp"}})},
+                  {"description", languesDouble({{1, "Ligne 1\r\nLigne 2"}, {2, "Line 1\r\nLine 2"}})},
+                  {"link_rewrite", languesDouble({{1, "lampe"}, {2, "lamp"}})},
+                  {"associations", QVariant::fromValue(associations)}});
+        boutique.ajouterElement(QStringLiteral("stock_availables"),
+                                Ligne{{"id", 40}, {"id_product", 4}, {"id_product_attribute", 0}, {"id_shop", 1},
+                                      {"id_shop_group", 0}, {"quantity", 5}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
+        const ServiceCaracteristiques::OptionsLecture synchronisation{.forcerSynchronisation = true};
+        ASSERT_EQ(attendre(obtenirInstance<ServiceCaracteristiques>()->obtenirCaracteristiques(synchronisation)).size(), 2);
+    }
+
+    // What the shop holds of product 4 that a round trip could change.
+    QStringList produitQuatreBoutique() const
+    {
+        const ElementDoubleBoutique* p = boutique.element(QStringLiteral("products"), 4);
+        if (!p)
+            return {QStringLiteral("<absent>")};
+        QStringList etat{p->champs.valeur("price").toString(), p->champs.valeur("reference").toString(),
+                         boutique.element(QStringLiteral("stock_availables"), 40)->champs.valeur("quantity").toString()};
+        for (const QString& champ : {"name", "description", "link_rewrite"}) {
+            const QMap<qint64, QString> textes = p->textes.value(champ);
+            for (auto it = textes.cbegin(); it != textes.cend(); ++it)
+                etat.append(champ + QString::number(it.key()) + u'=' + it.value());
+        }
+        for (const QVariant& c : p->associations.valeur(QStringLiteral("product_features"))) {
+            const Ligne lien = c.value<Ligne>();
+            etat.append(QStringLiteral("feature %1=%2").arg(lien.valeur("id").toString(), lien.valeur("id_feature_value").toString()));
+        }
+        return etat;
+    }
+
+    // The import run to its end, whatever its rows' results, then closed by its button.
+    void importerSansVerifier(const QString& nom, const QByteArray& contenu)
+    {
+        const QString chemin = home.filePath(nom);
+        QFile fichier(chemin);
+        ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+        fichier.write(contenu);
+        fichier.close();
+        auto* dialogue = this->dialogue<DialogImport>();
+        ASSERT_NE(dialogue, nullptr);
+        ASSERT_NO_FATAL_FAILURE(lancerImport(dialogue, chemin));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->etape() == 2 && !dialogue->importEnCours(); }, 20000));
+        lignesImportees = dialogue->lignes();
+        QTest::mouseClick(boutonPrincipalImport(dialogue), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 5000));
+    }
+
+    QList<LigneImport> lignesImportees;
 
     QList<qint64> idsAffiches() const
     {
@@ -163,6 +241,96 @@ TEST_F(ImportExportPageTest, LExportDesProduitsEcritLesProduitsCharges)
     EXPECT_EQ(ids, (QStringList{"1", "4"}));
     EXPECT_EQ(noms, (QStringList{"Fauteuil", "Lampe de bureau"}));
 }
+
+// A row that updates a product's quantity reaches the shop's stock row, not only the local copy.
+TEST_F(ImportExportPageTest, UneQuantiteImporteeAtteintLeStockDeLaBoutique)
+{
+    ASSERT_NO_FATAL_FAILURE(produitAllerRetour());
+    ouvrir();
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && ligne(4) >= 0; }, 10000));
+    choisirAction(QStringLiteral("importer"));
+    importer(QStringLiteral("stock.csv"), "Product ID,Name *,Quantity\n4,Lampe,42\n");
+
+    EXPECT_EQ(boutique.element(QStringLiteral("stock_availables"), 40)->champs.valeur("quantity").toString(), "42");
+    EXPECT_EQ(attendre(service->lireProduitParId(4))->stock, 42);
+}
+
+// A row the shop refuses fails, and the local copy stays what the shop holds: neither the
+// refused price nor the refused reference, nor a quantity never sent.
+TEST_F(ImportExportPageTest, UneMiseAJourRefuseeLaisseLaCopieLocaleEgaleALaBoutique)
+{
+    ASSERT_NO_FATAL_FAILURE(produitAllerRetour());
+    ouvrir();
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && ligne(4) >= 0; }, 10000));
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT") && r.chemin == "/api/products/4"; };
+    refus.statut = 400;
+    refus.corps = QByteArrayLiteral("<?xml version=\"1.0\"?><prestashop><errors><error><message>Bad price</message>"
+                                    "</error></errors></prestashop>");
+    refus.fois = ReponseProgrammee::toujours;
+    boutique.programmer(refus);
+    choisirAction(QStringLiteral("importer"));
+    importerSansVerifier(QStringLiteral("refus.csv"),
+                         "Product ID,Name *,Price tax excluded,Reference #,Quantity\n4,Lampe,99,NEW-REF,42\n");
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_EQ(lignesImportees.size(), 1);
+    EXPECT_EQ(lignesImportees.constFirst().statut, StatutImportLigne::erreur);
+    const std::optional<Produit> local = attendre(service->lireProduitParId(4));
+    ASSERT_TRUE(local.has_value());
+    EXPECT_DOUBLE_EQ(local->prix, 20);
+    EXPECT_EQ(local->reference, std::optional<QString>("REF-4"));
+    EXPECT_EQ(local->stock, 5);
+    EXPECT_EQ(boutique.element(QStringLiteral("stock_availables"), 40)->champs.valeur("quantity").toString(), "5");
+}
+
+// A product exported in the current language by the page, then its file dropped back on the
+// import dialog in the mode it opens in: the shop ends as it was. Its features (names and
+// values holding "," and ":") are found again rather than created from pieces, its CR LF
+// descriptions come back byte for byte, and the other language keeps its own texts.
+class AllerRetourPageTest : public ImportExportPageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AllerRetourPageTest, UnExportReimporteNeChangeRienALaBoutique)
+{
+    const bool xlsx = GetParam();
+    ASSERT_NO_FATAL_FAILURE(produitAllerRetour());
+    ouvrir();
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 2; }, 10000));
+    const QStringList avant = produitQuatreBoutique();
+
+    const QString chemin = home.filePath(xlsx ? QStringLiteral("produits.xlsx") : QStringLiteral("produits.csv"));
+    selecteur->enregistrement = chemin;
+    choisirAction(QStringLiteral("exporter"));
+    auto* options = dialogue<DialogOptionsExport>();
+    ASSERT_NE(options, nullptr);
+    ASSERT_NO_FATAL_FAILURE(xlsx ? choisirXlsxAuClavier(options) : choisirCsvAuClavier(options));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
+    patienter(std::chrono::milliseconds(200));
+
+    boutique.viderRequetes();
+    choisirAction(QStringLiteral("importer"));
+    auto* dialogueImport = dialogue<DialogImport>();
+    ASSERT_NE(dialogueImport, nullptr);
+    ASSERT_NO_FATAL_FAILURE(importerJusquAuBout(dialogueImport, chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogueImport->isVisible(); }, 5000));
+
+    EXPECT_TRUE(requetesDe("POST", "/api/product_features").isEmpty());
+    EXPECT_TRUE(requetesDe("POST", "/api/product_feature_values").isEmpty());
+    EXPECT_EQ(produitQuatreBoutique(), avant);
+    // The features' change, journalled for the queue, names the same two values.
+    const std::optional<Produit> local = attendre(service->lireProduitParId(4));
+    ASSERT_TRUE(local.has_value());
+    QList<std::pair<qint64, qint64>> liens;
+    for (const CaracteristiqueProduit& c : local->caracteristiques)
+        liens.append({c.idFeature, c.idValeurFeature});
+    EXPECT_EQ(liens, (QList<std::pair<qint64, qint64>>{{1, 10}, {2, 11}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AllerRetourPageTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Xlsx" : "Csv"; });
 
 TEST_F(ImportExportPageTest, UnStockRefuseParLaBoutiqueRetrouveSaValeurEtLExportEcritCelleDeLaBoutique)
 {

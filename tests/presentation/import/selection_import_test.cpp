@@ -5,6 +5,8 @@
 
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 #include "services/utils/analyse_fichier_import.h"
+#include "services/utils/ecriture_export.h"
+#include "services/utils/service_export.h"
 
 #include <QFileInfo>
 #include <QScrollArea>
@@ -220,6 +222,26 @@ TEST_F(SelectionImportTest, UnClicHorsDuDialogueLeFermeAvantLeFichierSeulement)
     QTest::mouseClick(racine->centralWidget(), Qt::LeftButton, {}, QPoint(5, 5));
     patienter(std::chrono::milliseconds(100));
     EXPECT_TRUE(dialogue->isVisible());
+}
+
+// The category export dropped back: a file whose texts name no language opens in the dialog's
+// language (copying one text over every language is the user's choice), and each of its
+// columns takes its own label.
+TEST_F(SelectionImportTest, LExportDesCategoriesSeMappeColonneParColonneDansLaLangueDuDialogue)
+{
+    contrat.typeEntite = TypeEntiteImport::categories;
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    ASSERT_TRUE(attendreQue([&] { return dialogue->langues().size() == 3; }));
+    const QStringList entetes = ServiceExport::pourCategories(1, std::nullopt).entetes();
+    const QStringList valeurs{"7", "1", "Cuisine", "2", "0", "Tout pour cuisiner", "Cuisine", "cuisine, pots",
+                              "La cuisine", "cuisine", "", "3"};
+    ASSERT_EQ(valeurs.size(), entetes.size());
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("categories.csv"), EcritureExport::texteCSV(entetes, {valeurs}))));
+    EXPECT_EQ(dialogue->modeLangue(), ModeImportLangue::uneSeuleLangue);
+    for (const QString& entete : entetes) {
+        ASSERT_NE(choixDe(entete), nullptr) << entete.toStdString();
+        EXPECT_NE(choixDe(entete)->currentText(), traduire("import.ignorer")) << entete.toStdString();
+    }
 }
 
 TEST_F(SelectionImportTest, LExempleDesMarquesEnregistreSeRelitEtSeMappeEnEntier)

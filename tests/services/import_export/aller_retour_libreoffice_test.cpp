@@ -1,8 +1,9 @@
 // Round trips through LibreOffice (package libreoffice-calc-nogui), one conversion per target
 // format: every export, in the current language and in all languages, as CSV and as XLSX,
-// re-saved by LibreOffice, reads back with the same cells; a flat ODS written here, converted to
-// XLSX and to the legacy XLS, reads as the import expects of each cell kind (the XLS through
-// the second reader). Skipped, naming the package, where soffice is not installed.
+// re-saved by LibreOffice, reads back with the same cells (a literal "_x0041_" and escaped
+// features byte for byte); a flat ODS written here, converted to XLSX and to the legacy XLS,
+// reads as the import expects of each cell kind (the XLS through the second reader). Skipped,
+// naming the package, where soffice is not installed.
 #include "fixture_export.h"
 
 #include <QDir>
@@ -69,12 +70,17 @@ TEST_F(AllerRetourLibreOfficeTest, ChaqueExportReluApresLibreOffice)
 {
     languesBoutique();
     const QString base = QStringLiteral("https://shop.test");
+    // The spreadsheet escape written literally, separators inside features. (LibreOffice itself
+    // keeps a cell's line breaks as LF alone: a CR LF comes back as LF.)
+    Produit octets = produitExemple();
+    octets.langues[0].description = QStringLiteral("Ligne 1\nLigne 2 _x0041_");
+    octets.caracteristiques = {{1, QStringLiteral("Format l:h"), 5, QStringLiteral("Bleu, nuit")}};
     struct Definition {
         QString nom;
         std::function<bool(const QString&, OptionsExport)> exporter;
     };
     const QList<Definition> definitions{
-        {"produits", [&](const QString& f, OptionsExport o) { return exporter(ServiceExport::pourProduits(1, base), QList<Produit>{produitExemple(), produitExemple()}, f, o); }},
+        {"produits", [&](const QString& f, OptionsExport o) { return exporter(ServiceExport::pourProduits(1, base), QList<Produit>{produitExemple(), produitExemple(), octets}, f, o); }},
         {"declinaisons", [&](const QString& f, OptionsExport o) { return exporter(ServiceExport::pourDeclinaisons(groupesExemple(), base), QList<DeclinaisonProduit>{declinaisonExemple()}, f, o); }},
         {"categories", [&](const QString& f, OptionsExport o) { return exporter(ServiceExport::pourCategories(1, base), QList<Categorie>{categorieExemple()}, f, o); }},
         {"marques", [&](const QString& f, OptionsExport o) { return exporter(ServiceExport::pourMarques(1, base), QList<Marque>{marqueExemple()}, f, o); }},
@@ -114,6 +120,11 @@ TEST_F(AllerRetourLibreOfficeTest, ChaqueExportReluApresLibreOffice)
         EXPECT_GT(original->nombreLignes, 0);
         EXPECT_EQ(resauve->colonnes, original->colonnes);
         EXPECT_EQ(cellules(*resauve), cellules(*original));
+        if (QFileInfo(chemin).fileName().startsWith(QLatin1String("produits"))) {
+            ASSERT_EQ(resauve->lignes.size(), 3);
+            EXPECT_EQ(resauve->lignes.at(2).valeur("Description"), octets.langues[0].description);
+            EXPECT_EQ(resauve->lignes.at(2).valeur("Feature(Name:Value:Position)"), "Format l\\:h:Bleu\\, nuit:1");
+        }
     }
 }
 

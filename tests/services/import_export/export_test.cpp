@@ -5,6 +5,7 @@
 #include "fixture_export.h"
 
 #include "plateforme/traductions.h"
+#include "services/utils/colonne_caracteristiques.h"
 #include "services/utils/ecriture_export.h"
 #include "services/utils/service_export.h"
 #include "services/utils/service_import.h"
@@ -104,7 +105,8 @@ TEST_F(ExportTest, ValeursDesProduitsEtDesDeclinaisons)
     EXPECT_EQ(ligne.at(4), "12.500000");
     EXPECT_EQ(ligne.at(16), "");
     EXPECT_EQ(ligne.at(22), "Une tasse, en grès\nsolide");
-    EXPECT_EQ(ligne.at(33), "Matière:Grès:1,Couleur:Bleu, nuit:2");
+    // A "," of a value is escaped: the import reads the column back to the same two features.
+    EXPECT_EQ(ligne.at(33), "Matière:Grès:1,Couleur:Bleu\\, nuit:2");
     EXPECT_EQ(ligne.at(34), "https://shop.test/img/p/7/7.jpg,https://shop.test/img/p/4/2/42.jpg");
     EXPECT_EQ(ServiceExport::pourProduits(1, std::nullopt).ligne(produitExemple()).at(34), "");
     EXPECT_EQ(ServiceExport::pourProduits(1, QString()).ligne(produitExemple()).at(34), "");
@@ -216,6 +218,34 @@ TEST_F(ExportTest, ClasseurXlsx)
         EXPECT_EQ(e.message(), attendu);
     }
     EXPECT_FALSE(QFile::exists(dossier.filePath("long.xlsx")));
+}
+
+// The program's own files give back every text as it was: line ends (CR LF, a lone CR),
+// a tab, the spreadsheet format's escape written literally (alone, overlapping, the escaped
+// underscore itself), and a features column whose names and values hold "," ":" and "\".
+TEST_F(ExportTest, LesTextesRelusSontCeuxEcrits)
+{
+    Produit p = produitExemple();
+    p.langues[0].description = QStringLiteral("Ligne 1\r\nLigne 2\rLigne 3\tfin");
+    p.langues[0].descriptionCourte = QStringLiteral("_x0041_ puis _x0041_x0042_, _x005F_ et _x000d_ _xZZZZ_ _x12_");
+    p.caracteristiques = {{1, QStringLiteral("Couleur"), 5, QStringLiteral("Bleu, nuit")},
+                          {2, QStringLiteral("Format l:h"), 6, QStringLiteral("16:9")},
+                          {3, QStringLiteral("Chemin"), 7, QStringLiteral("C:\\dossier\\")}};
+    for (const auto& [nom, format] : {std::pair{"p.csv", FormatExport::csv}, std::pair{"p.xlsx", FormatExport::excel}}) {
+        SCOPED_TRACE(nom);
+        ASSERT_TRUE(exporter(ServiceExport::pourProduits(1, std::nullopt), QList<Produit>{p}, nom,
+                             {ChoixLangueExport::langueActuelle, format}));
+        const LigneFichierImport ligne = relire(nom).lignes.constFirst();
+        EXPECT_EQ(ligne.valeur("Description"), p.langues[0].description);
+        EXPECT_EQ(ligne.valeur("Summary"), p.langues[0].descriptionCourte);
+        const ColonneCaracteristiques::Lecture lues =
+            ColonneCaracteristiques::lire(ligne.valeur("Feature(Name:Value:Position)"));
+        ASSERT_FALSE(lues.illisible.has_value()) << lues.illisible->toStdString();
+        QStringList textes;
+        for (const ColonneCaracteristiques::Element& e : lues.elements)
+            textes.append(e.nom + u'|' + e.valeur + u'|' + QString::number(e.position));
+        EXPECT_EQ(textes, (QStringList{"Couleur|Bleu, nuit|1", "Format l:h|16:9|2", "Chemin|C:\\dossier\\|3"}));
+    }
 }
 
 } // namespace

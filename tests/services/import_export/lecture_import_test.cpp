@@ -1,7 +1,7 @@
 // The import file reader on real files in a temporary folder: the CSV rules (delimiter, quotes,
 // byte-order mark, Windows line ends, strict UTF-8, repeated and empty headers), spreadsheets
-// written by libxlsxwriter and zipped by hand (cell kinds, dates, cached formulas, sparse and far
-// cells), the second reader's flag, the file dialog's folder and the value conversion.
+// written by libxlsxwriter and zipped by hand (cell kinds, dates, cached formulas, the format's
+// escapes, sparse and far cells), the second reader's flag, the file dialog's folder and the value conversion.
 #include "classeurs_essai.h"
 #include "support/attente.h"
 
@@ -239,6 +239,14 @@ TEST_F(LectureImportTest, ClasseursZippesALaMain)
          "<row><c t=\"inlineStr\"><is><t>a</t></is></c><c/><c t=\"inlineStr\"><is><t>c</t></is></c></row>"
          "<row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>",
          {}, {}, {"a", "c"}, {{{"a", "1"}, {"c", "3"}}}},
+        // As Excel and LibreOffice write a CR; "_x005F_" is the underscore of a literal one.
+        {"the format's _xHHHH_ escapes undone in shared, inline and formula texts",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c>"
+         "<c r=\"C1\" t=\"inlineStr\"><is><t>c</t></is></c></row>"
+         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>_x005F_x0041_ _x00e9_</t></is></c>"
+         "<c r=\"C2\" t=\"str\"><f>A2</f><v>_x0041__xZZZZ__x41_</v></c></row>",
+         "<si><t>Ligne 1_x000D_\nLigne 2</t></si>", {}, {"a", "b", "c"},
+         {{{"a", "Ligne 1\r\nLigne 2"}, {"b", "_x0041_ é"}, {"c", "A_xZZZZ__x41_"}}}},
         // A row whose only value lies in a column without header is blank.
         {"the farthest cell of a sheet allocates nothing",
          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"

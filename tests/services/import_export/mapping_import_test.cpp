@@ -1,9 +1,11 @@
 // The column mapping of imports: the proposed labels (French headers, aliases equal before
 // prefixes, case), the per-language columns and their codes, a row's values and texts by
 // language mode, validation and update detection.
+#include "entites/groupe_attribut.h"
 #include "entites/langue.h"
 #include "plateforme/traductions.h"
 #include "services/utils/helper_import_mapping.h"
+#include "services/utils/service_export.h"
 #include "support/impression_qt.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ LigneFichierImport ligneDe(std::initializer_list<std::pair<QString, QString>> ce
 TEST(MappingImportTest, LesTablesDeColonnes)
 {
     EXPECT_EQ(HelperImportMapping::obtenirConfig(TypeEntiteImport::produits).champs.taille(), 59);
-    EXPECT_EQ(HelperImportMapping::obtenirConfig(TypeEntiteImport::categories).champs.taille(), 11);
+    EXPECT_EQ(HelperImportMapping::obtenirConfig(TypeEntiteImport::categories).champs.taille(), 12);
     EXPECT_EQ(HelperImportMapping::obtenirConfig(TypeEntiteImport::fournisseurs).champs.taille(), 12);
     EXPECT_EQ(HelperImportMapping::obtenirConfig(TypeEntiteImport::marques).champs.taille(), 9);
     const ConfigMappingEntite declinaisons = HelperImportMapping::obtenirConfig(TypeEntiteImport::declinaisons);
@@ -101,6 +103,37 @@ TEST(MappingImportTest, ColonnesParLangue)
                                    {"Name *", std::nullopt},
                                    {"Description", std::nullopt}})
         EXPECT_EQ(HelperImportMapping::extraireCodeLangueDeChamp(c.label), c.code) << c.label.toStdString();
+}
+
+// Every column an export writes maps back by itself to a label of its own, in the current
+// language's file and in the all-languages one (French selected, English columns added).
+TEST(MappingImportTest, ChaqueColonneExporteeRevientASonLabel)
+{
+    const QList<std::pair<TypeEntiteImport, ServiceExport>> exports{
+        {TypeEntiteImport::produits, ServiceExport::pourProduits(1, std::nullopt)},
+        {TypeEntiteImport::declinaisons, ServiceExport::pourDeclinaisons({}, std::nullopt)},
+        {TypeEntiteImport::categories, ServiceExport::pourCategories(1, std::nullopt)},
+        {TypeEntiteImport::marques, ServiceExport::pourMarques(1, std::nullopt)},
+        {TypeEntiteImport::fournisseurs, ServiceExport::pourFournisseurs(1)},
+    };
+    for (const auto& [type, definition] : exports) {
+        SCOPED_TRACE(definition.entetes().value(0).toStdString());
+        const ConfigMappingEntite config = HelperImportMapping::obtenirConfig(type);
+        QStringList toutesLangues = definition.entetes();
+        for (const QString& label : definition.colonnesMultilingues())
+            toutesLangues.append(label + QStringLiteral(" (EN)"));
+        for (const auto& [entetes, parLangue] : {std::pair{definition.entetes(), false}, std::pair{toutesLangues, true}}) {
+            const MappingColonnes mapping = HelperImportMapping::autoDetecterMapping(entetes, config, frEn, parLangue);
+            QStringList labels;
+            for (const auto& [colonne, label] : mapping) {
+                EXPECT_TRUE(label.has_value()) << colonne.toStdString() << (parLangue ? " (par langue)" : "");
+                if (label) {
+                    EXPECT_FALSE(labels.contains(*label)) << colonne.toStdString();
+                    labels.append(*label);
+                }
+            }
+        }
+    }
 }
 
 TEST(MappingImportTest, ValeursEtTraductionsDUneLigne)

@@ -1,6 +1,7 @@
 // Category rows against the shop double: the parent by id or, given by name, the home
 // category; the records per language with their generated link rewrite; an update that keeps
-// the link rewrite a language already has; the category image from the import's folder.
+// the link rewrite a language already has; the category image from the import's folder; a refused
+// update that leaves the local copy as the shop holds it.
 #include "fixture_import_lignes.h"
 
 #include <gmock/gmock.h>
@@ -70,6 +71,32 @@ TEST_F(ImportCategoriesTest, MiseAJourGardeLaReecritureDUneLangueExistante)
     EXPECT_EQ(importer(ligne({{"idCategorie", 7}, {"active", false}}), true),
               ResultatImportLigne::echec(traduire(QStringLiteral("import.categorie_nom_vide"))));
     EXPECT_TRUE(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/categories")).isEmpty());
+}
+
+// An update the shop refuses fails the row and leaves the local copy as the shop holds it.
+TEST_F(ImportCategoriesTest, MiseAJourRefuseeLaisseLaCopieLocaleEgaleALaBoutique)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    const std::shared_ptr<ServiceCategories> service = obtenirInstance<ServiceCategories>();
+    attendre(service->obtenirCategories(true));
+    const std::optional<Categorie> avant = attendre(service->lireCategorieParId(7));
+    ASSERT_TRUE(avant.has_value());
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); };
+    refus.statut = 400;
+    refus.corps = "<?xml version=\"1.0\"?><prestashop><errors><error><code>85</code>"
+                  "<message>Nom invalide</message></error></errors></prestashop>";
+    refus.fois = ReponseProgrammee::toujours;
+    boutique.programmer(refus);
+
+    EXPECT_EQ(importer(ligne({{"idCategorie", 7}, {"active", false}}, {{"nom", "Cuisines<>"}}), true),
+              ResultatImportLigne::echec(QStringLiteral("Nom invalide")));
+    const std::optional<Categorie> apres = attendre(service->lireCategorieParId(7));
+    ASSERT_TRUE(apres.has_value());
+    EXPECT_EQ(apres->lireNom(1), avant->lireNom(1));
+    EXPECT_EQ(apres->lireNom(2), avant->lireNom(2));
+    EXPECT_EQ(apres->active, avant->active);
 }
 
 TEST_F(ImportCategoriesTest, MessageSimpleDeLaBoutiqueSurUneCreationRefusee)

@@ -1,7 +1,8 @@
 // Brand and supplier rows against the shop double: creation with the logo beside the import
 // file, an identical update that writes nothing, an update of a missing id that creates, a
 // brand the shop created without giving its id (no logo), merged texts, the supplier's phone
-// clean-up and main address, and the shop's own message on a refused creation.
+// clean-up and main address, the shop's own message on a refused creation, and a refused
+// update that leaves the local copy as the shop holds it.
 #include "fixture_import_lignes.h"
 
 #include <gmock/gmock.h>
@@ -126,6 +127,40 @@ TEST_F(ImportMarquesFournisseursTest, NomVideEtRefusDeLaBoutique)
                 Contains(traduire(QStringLiteral("import.fournisseur_echec_details"),
                                   {{QStringLiteral("nom"), QStringLiteral("Forge<>")},
                                    {QStringLiteral("erreur"), QStringLiteral("Le nom est invalide")}})));
+}
+
+// An update the shop refuses fails the row and leaves the local copy as the shop holds it.
+TEST_F(ImportMarquesFournisseursTest, MiseAJourRefuseeLaisseLaCopieLocaleEgaleALaBoutique)
+{
+    connecter(MethodeOperation::api);
+    ASSERT_TRUE(importerMarque(ligne({{"nom", "Acme"}}), false).succes);
+    ASSERT_TRUE(importerFournisseur(ligne({{"nom", "Forge"}}), false).succes);
+    const qint64 idMarque = idMarqueDouble(QStringLiteral("Acme"));
+    qint64 idFournisseur = 0;
+    for (const Fournisseur& f : attendre(obtenirInstance<ServiceFournisseurs>()->obtenirFournisseurs(false)))
+        idFournisseur = f.nom == QLatin1String("Forge") ? f.idFournisseur : idFournisseur;
+    ASSERT_GT(idMarque, 0);
+    ASSERT_GT(idFournisseur, 0);
+
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); };
+    refus.statut = 400;
+    refus.corps = "<?xml version=\"1.0\"?><prestashop><errors><error><code><![CDATA[85]]></code>"
+                  "<message><![CDATA[Le nom est invalide]]></message></error></errors></prestashop>";
+    refus.fois = ReponseProgrammee::toujours;
+    boutique.programmer(refus);
+    EXPECT_FALSE(importerMarque(ligne({{"idMarque", idMarque}, {"nom", "Acme<>"}, {"active", false}}), true).succes);
+    EXPECT_FALSE(importerFournisseur(ligne({{"idFournisseur", idFournisseur}, {"nom", "Forge<>"}, {"active", false}}), true).succes);
+
+    const std::optional<Marque> marque = attendre(obtenirInstance<ServiceMarques>()->lireMarqueParId(idMarque));
+    ASSERT_TRUE(marque.has_value());
+    EXPECT_EQ(marque->nom, QStringLiteral("Acme"));
+    EXPECT_TRUE(marque->active);
+    const std::optional<Fournisseur> fournisseur =
+        attendre(obtenirInstance<ServiceFournisseurs>()->lireFournisseurParId(idFournisseur));
+    ASSERT_TRUE(fournisseur.has_value());
+    EXPECT_EQ(fournisseur->nom, QStringLiteral("Forge"));
+    EXPECT_TRUE(fournisseur->active);
 }
 
 TEST_F(ImportMarquesFournisseursTest, TelephoneNettoyeEtAdressePrincipaleInchangee)

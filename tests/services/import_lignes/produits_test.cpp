@@ -1,7 +1,8 @@
 // Product rows against the shop double and MariaDB: a new product with a new brand, a 20 %
 // specific price for 365 days, a journalled feature list replayed to the shop, an image beside
 // the file and one from an image site; codes that are not digits; the database road (images
-// refused, the percentage stored as a fraction); updates of a missing and an existing product.
+// refused, the percentage stored as a fraction); updates of a missing and an existing product;
+// a features item that cannot be read whole.
 #include "fixture_import_lignes.h"
 
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
@@ -144,6 +145,21 @@ TEST_F(ImportProduitsTest, NomRequisMaisLaMarqueEstDejaCreee)
     EXPECT_EQ(r.avertissement, traduire(QStringLiteral("import.marque_id_introuvable"), {{QStringLiteral("id"), QStringLiteral("77")}}));
     EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/manufacturers")).size(), 1);
     EXPECT_EQ(produitDouble(QStringLiteral("BOL"))->champs.valeur("id_manufacturer").toLongLong(), 0);
+}
+
+// A features item that reads only as pieces of several (a bare ":" of a value) fails the row
+// before anything is written: no product, no feature made of its pieces.
+TEST_F(ImportProduitsTest, UneCaracteristiqueIllisibleRefuseLaLigneAvantToutEcrit)
+{
+    connecter(MethodeOperation::api);
+    const QString illisible = traduire(QStringLiteral("import.caracteristique_illisible"),
+                                       {{QStringLiteral("element"), QStringLiteral("Format:16:9 large:2")}});
+    EXPECT_EQ(importer(ligne({{"reference", "BOL"}, {"caracteristiques", "Matière:Grès:1,Format:16:9 large:2"}},
+                             {{"nom", "Bol"}})),
+              ResultatImportLigne::echec(illisible));
+    EXPECT_THAT(messages(NiveauDebug::erreur), Contains(illisible));
+    EXPECT_TRUE(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/products")).isEmpty());
+    EXPECT_TRUE(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/product_features")).isEmpty());
 }
 
 class ImportProduitsBaseTest : public ImportProduitsTest {

@@ -216,6 +216,23 @@ TEST_F(ProduitsBaseDeDonneesTest, ImportDUnSeulPrix)
     EXPECT_EQ(apres.nom, QStringLiteral("Tasse"));
 }
 
+// The database takes the price, then refuses a reference longer than its column: the local
+// copy holds what the database holds, the price and not the reference.
+TEST_F(ProduitsBaseDeDonneesTest, UnImportRefuseEnChemin)
+{
+    produitEnBase(1, QStringLiteral("Tasse"), {1});
+    const Produit local = produitLocal1();
+
+    EXPECT_ANY_THROW(attendre(service->modifierProduitImport(
+        Ligne{{"prix", 19.9}, {"reference", QString(200, u'R')}}, std::nullopt, local)));
+
+    EXPECT_DOUBLE_EQ(colonne(QStringLiteral("product_shop"), QStringLiteral("price")).toDouble(), 19.9);
+    EXPECT_EQ(colonne(QStringLiteral("product"), QStringLiteral("reference")).toString(), QStringLiteral("R1"));
+    const Produit apres = attendre(workerProduits->lireProduitParId(1)).value();
+    EXPECT_DOUBLE_EQ(apres.prix, 19.9);
+    EXPECT_EQ(apres.reference, local.reference);
+}
+
 TEST_F(ProduitsBaseDeDonneesTest, ChaqueCleDImportArriveDansSaColonne)
 {
     produitEnBase(1, QStringLiteral("Tasse"), {1});

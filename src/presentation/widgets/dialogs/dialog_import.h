@@ -181,7 +181,9 @@ private:
     int _defilementSelection = 0;
     int _defilementApercu = 0;
     int _defilementImport = 0;
-    ModeImportLangue _modeLangue = ModeImportLangue::toutesLangues;
+    // A file's texts go to the dialog's language unless the file names theirs: copying one text
+    // over every language is the user's choice.
+    ModeImportLangue _modeLangue = ModeImportLangue::uneSeuleLangue;
     QList<Langue> _langues;
     std::optional<Langue> _langueChoisie;
     QList<int> _boutiquesIds;

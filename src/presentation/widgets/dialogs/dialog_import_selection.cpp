@@ -158,8 +158,8 @@ void DialogImport::_appliquerResultatParsing(ResultatParsingImport resultat)
 {
     _dossier = resultat.dossier;
     _indexApercu = 0;
-    if (_detecterColonnesMultilingues(resultat.colonnes))
-        _modeLangue = ModeImportLangue::uneColonneParLangue;
+    _modeLangue = _detecterColonnesMultilingues(resultat.colonnes) ? ModeImportLangue::uneColonneParLangue
+                                                                     : ModeImportLangue::uneSeuleLangue;
     _mapping = HelperImportMapping::autoDetecterMapping(resultat.colonnes, _config, _langues,
                                                         _modeLangue == ModeImportLangue::uneColonneParLangue);
     _resultatParsing = std::move(resultat);
