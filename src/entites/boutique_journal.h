@@ -7,4 +7,5 @@
 
 struct BoutiqueJournal {
     std::optional<qint64> idShop;
+    friend bool operator==(const BoutiqueJournal&, const BoutiqueJournal&) = default;
 };

@@ -1,9 +1,11 @@
 #include "presentation/blocs/produits_bloc.h"
 
 #include "config/exceptions.h"
+#include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/helper_operations_bloc.h"
 #include "presentation/blocs/outils_blocs.h"
+#include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_produits.h"
 
 #include <QDateTime>
@@ -62,7 +64,7 @@ void remplacerOuAjouter(Liste& liste, const Produit& produit)
 QCoro::Task<> modifierChamp(std::shared_ptr<ServiceProduits> service, ModifierProduitParChamp e)
 {
     co_await service->modifierProduitParChamp(e.champ, e.idProduit, texteValeurChamp(e.nouvelleValeur),
-                                              texteValeurChamp(e.ancienneValeur), e.idDeclinaison, e.idLangue);
+                                              texteValeurChamp(e.ancienneValeur), e.idDeclinaison, e.idLangue, e.boutique);
 }
 
 // The creation, the created product kept for the success state.
@@ -104,6 +106,16 @@ std::optional<Produit> ProduitsBloc::produitActuel(qint64 idProduit) const
     return index < 0 ? std::nullopt : std::optional<Produit>(_produits->at(index));
 }
 
+std::optional<BoutiqueJournal> boutiqueSelectionneeMaintenant()
+{
+    if (!LocalisateurServices::instance().estEnregistre<GestionnaireConfiguration>())
+        return std::nullopt;
+    const std::optional<int> selection = obtenirInstance<GestionnaireConfiguration>()->idBoutiqueSelectionnee;
+    if (!selection)
+        return std::nullopt;
+    return BoutiqueJournal{*selection};
+}
+
 ProduitsBloc::ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* parent)
     : Bloc(ProduitsInitial{}, parent), _service(std::move(service)), _produits(std::make_shared<Liste>())
 {
@@ -119,6 +131,7 @@ ProduitsBloc::ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* pa
     on<SupprimerProduits>(&ProduitsBloc::_onSupprimerProduits);
     on<AjouterProduit>(&ProduitsBloc::_onAjouterProduit);
     on<RafraichirProduit>(&ProduitsBloc::_onRafraichirProduit, Traitement::sequentiel);
+    on<RafraichirProduits>(&ProduitsBloc::_onRafraichirProduits, Traitement::sequentiel);
     on<ModifierProduitDepuisDialog>(&ProduitsBloc::_onModifierProduitDepuisDialog, Traitement::sequentiel);
 }
 
@@ -319,6 +332,38 @@ QCoro::Task<> ProduitsBloc::_onRafraichirProduit(RafraichirProduit evenement, Em
         [id](const Liste& l) { return indexDe(l, id); }, traduire(QStringLiteral("blocs.erreur_rafraichissement_produit")),
         [this](const Liste&) { return _etatListe(); }, &erreur);
     co_await std::move(tache);
+}
+
+QCoro::Task<> ProduitsBloc::_onRafraichirProduits(RafraichirProduits evenement, Emetteur emettre)
+{
+    auto service = _service;
+    std::optional<QString> details;
+    try {
+        QHash<qint64, Produit> relus;
+        for (const qint64 id : std::as_const(evenement.idsProduits)) {
+            if (const std::optional<Produit> relu = co_await service->lireProduitParId(id))
+                relus.insert(id, *relu);
+        }
+        if (!emettre.estActif())
+            co_return;
+        // Laid on the list as it is now (a load may have replaced it meanwhile); only the
+        // products it shows: a run changes rows, it adds none.
+        Liste& liste = *_produits;
+        bool change = false;
+        for (Produit& p : liste) {
+            const auto relu = relus.constFind(p.idProduit);
+            if (relu != relus.constEnd()) {
+                p = *relu;
+                change = true;
+            }
+        }
+        if (change)
+            emettre(chargeHorodate(liste));
+    } catch (...) {
+        details = texteErreur(std::current_exception());
+    }
+    if (details)
+        emettre(erreur(traduire(QStringLiteral("blocs.erreur_rafraichissement_produit")), *details));
 }
 
 QCoro::Task<> ProduitsBloc::_onModifierProduitDepuisDialog(ModifierProduitDepuisDialog evenement, Emetteur emettre)

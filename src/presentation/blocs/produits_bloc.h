@@ -37,6 +37,7 @@ private:
     QCoro::Task<> _onSupprimerProduits(SupprimerProduits evenement, Emetteur emettre);
     QCoro::Task<> _onAjouterProduit(AjouterProduit evenement, Emetteur emettre);
     QCoro::Task<> _onRafraichirProduit(RafraichirProduit evenement, Emetteur emettre);
+    QCoro::Task<> _onRafraichirProduits(RafraichirProduits evenement, Emetteur emettre);
     QCoro::Task<> _onModifierProduitDepuisDialog(ModifierProduitDepuisDialog evenement, Emetteur emettre);
 
     // A change of one kind: the service call, the product read back into the list, an error

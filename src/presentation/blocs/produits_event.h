@@ -29,6 +29,10 @@ struct ChargerProduits {
 // Publishes the working list again, when a list is loaded.
 struct FiltrerProduits {};
 
+// The shop selected at this moment, for a change the holder records later; none while no
+// selection is known (the journal then reads it as it records).
+std::optional<BoutiqueJournal> boutiqueSelectionneeMaintenant();
+
 // One field of one product (or of one of its combinations); the values go as text.
 struct ModifierProduitParChamp {
     qint64 idProduit = 0;
@@ -37,6 +41,8 @@ struct ModifierProduitParChamp {
     QVariant nouvelleValeur;
     std::optional<qint64> idLangue{};
     std::optional<qint64> idDeclinaison{};
+    // Taken when the change is made: a shop chosen before the holder handles it changes nothing.
+    std::optional<BoutiqueJournal> boutique = boutiqueSelectionneeMaintenant();
     friend bool operator==(const ModifierProduitParChamp&, const ModifierProduitParChamp&) = default;
 };
 
@@ -104,6 +110,12 @@ struct RafraichirProduit {
     friend bool operator==(const RafraichirProduit&, const RafraichirProduit&) = default;
 };
 
+// The products a run changed (a mass action), read again into the list: one state for all.
+struct RafraichirProduits {
+    QList<qint64> idsProduits;
+    friend bool operator==(const RafraichirProduits&, const RafraichirProduits&) = default;
+};
+
 // The outcome of the edit dialog: the categories when both are given, then each change in
 // order, as maps with the keys "champ", "nouvelle", "ancienne" (optional) and "idLangue".
 struct ModifierProduitDepuisDialog {
@@ -118,4 +130,4 @@ using ProduitsEvent =
     std::variant<ChargerProduits, FiltrerProduits, ModifierProduitParChamp, ModifierCategoriesProduit,
                  ModifierAttributsProduit, ModifierCaracteristiquesProduit, AjouterDeclinaison, SupprimerDeclinaison,
                  DefinirDeclinaisonParDefaut, SupprimerProduits, AjouterProduit, RafraichirProduit,
-                 ModifierProduitDepuisDialog>;
+                 RafraichirProduits, ModifierProduitDepuisDialog>;

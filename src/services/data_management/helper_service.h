@@ -417,6 +417,10 @@ public:
                                                          std::optional<qint64> parametresSupplementaires = std::nullopt,
                                                          std::optional<BoutiqueJournal> boutique = std::nullopt);
 
+    // Makes sure the current server is connected and, when it is, asks the change queue for a
+    // pass (the pass's failures are left to the periodic one). Answers whether it is connected.
+    static QCoro::Task<bool> demanderPasseQueue();
+
     // Sends a journalled change through the backend the operation's method names: the
     // web-service write with the entity and the extra parameter, else the database write
     // (ValidationException "erreurs.callback_mysql_requis" when there is none). The entity.

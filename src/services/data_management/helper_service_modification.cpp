@@ -58,14 +58,19 @@ QCoro::Task<bool> HelperService::modifierAvecSynchronisation(QString champ, qint
                                                                         methode, nomServeur, utilisateur, ecritureLocale,
                                                                         boutique);
 
-    const bool connecte = co_await serveurs->assurerConnexion();
+    co_return co_await demanderPasseQueue();
+}
+
+QCoro::Task<bool> HelperService::demanderPasseQueue()
+{
+    const bool connecte = co_await obtenirInstance<GestionnaireServeurs>()->assurerConnexion();
     if (connecte) {
         try {
             const auto queue = obtenirInstance<GestionnaireQueueModifications>();
             co_await queue->actualiser();
             queue->traiterModificationsEnAttenteMaintenant();
         } catch (...) {
-            // The change is journalled: the periodic pass sends it.
+            // The changes are journalled: the periodic pass sends them.
         }
     }
     co_return connecte;

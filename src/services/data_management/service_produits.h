@@ -11,6 +11,7 @@
 //     const bool connecte = co_await service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("19.9"));
 #include "entites/boutique_journal.h"
 #include "entites/journal_modification.h"
+#include "entites/lot_produits.h"
 #include "entites/produit.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/map_ordonnee.h"
@@ -24,6 +25,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -154,6 +156,23 @@ public:
     // in the shop, then the links are journalled with those ids.
     QCoro::Task<> modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques, qint64 idProduit,
                                                   std::optional<qint64> idDeclinaison = std::nullopt);
+
+    // --- Runs over many products (mass actions) ---
+
+    // An item's changes from its stored values. It runs on the database thread, so it reads
+    // nothing but its arguments; it fails the item by throwing an std::exception whose text
+    // says why.
+    using CalculLotProduits =
+        std::function<QList<ChangementLotProduits>(const ElementLotProduits&, const ValeursStockeesProduit&)>;
+    // One block of a run: each item's stored values read, its changes computed and written
+    // locally with their journal entries, for `boutique`'s shop and with the product names of
+    // language `idLangue`, whatever is selected meanwhile; the whole block in one transaction.
+    // The fields a run writes: "price", "active", "declinaison_prixAjout", "categories",
+    // "categorie". The items that failed (a product not stored: "erreurs.produit_introuvable");
+    // then a pass of the queue when connected. Without a current server nothing is written
+    // ("erreurs.modification_sans_serveur_actuel").
+    QCoro::Task<QList<EchecLotProduits>> modifierBlocProduits(QList<ElementLotProduits> elements, CalculLotProduits calcul,
+                                                              BoutiqueJournal boutique, qint64 idLangue);
 
     // Sends one journalled change to the shop. A combination's field or attributes, or the
     // features, then have the product's pending values laid again locally (the one sent, or a

@@ -183,24 +183,9 @@ QCoro::Task<> ServiceJournal::enregistrerModification(TypeEntite typeEntite, qin
             if (selection)
                 idShop = *selection;
         }
-        JournalModification entree;
-        entree.typeEntite = typeEntite;
-        entree.idEntite = idEntite;
-        entree.nomEntite = nomEntite;
-        entree.typeModification = TypeModification::modification;
-        entree.champModifie = champ;
-        entree.ancienneValeur = ancienneValeur;
-        entree.nouvelleValeur = nouvelleValeur;
-        entree.dateModification = DateHeure::maintenant();
-        entree.utilisateur = utilisateur;
-        entree.serveur = serveur;
-        entree.idLangue = idLangue;
-        entree.idDeclinaison = idDeclinaison;
-        entree.idShop = idShop;
-        entree.synchronise = false;
-        entree.statut = StatutSynchronisation::enAttente;
-        entree.nombreTentatives = 0;
-        entree.methodeSynchronisation = methode;
+        const JournalModification entree =
+            nouvelleEntree(typeEntite, idEntite, nomEntite, champ, ancienneValeur, nouvelleValeur, idLangue, idDeclinaison,
+                           methode, serveur, utilisateur, idShop);
         if (ecritureLocale) {
             std::function<QCoro::Task<>()> ecriture = [ecritureLocale, echecLocal]() -> QCoro::Task<> {
                 try {
@@ -217,6 +202,47 @@ QCoro::Task<> ServiceJournal::enregistrerModification(TypeEntite typeEntite, qin
     } catch (...) {
         if (*echecLocal)
             throw;
+        const QString texte = texteErreur(std::current_exception());
+        _debug->erreur(traduire(QStringLiteral("erreurs.erreur_enregistrement_journal"), {{QStringLiteral("details"), texte}}),
+                       sourceServiceJournal, std::nullopt, texte);
+        throw;
+    }
+}
+
+JournalModification ServiceJournal::nouvelleEntree(TypeEntite typeEntite, qint64 idEntite, QString nomEntite, QString champ,
+                                                  std::optional<QString> ancienneValeur,
+                                                  std::optional<QString> nouvelleValeur, std::optional<qint64> idLangue,
+                                                  std::optional<qint64> idDeclinaison,
+                                                  std::optional<MethodeOperation> methode, std::optional<QString> serveur,
+                                                  std::optional<QString> utilisateur, std::optional<qint64> idShop)
+{
+    JournalModification entree;
+    entree.typeEntite = typeEntite;
+    entree.idEntite = idEntite;
+    entree.nomEntite = nomEntite;
+    entree.typeModification = TypeModification::modification;
+    entree.champModifie = champ;
+    entree.ancienneValeur = ancienneValeur;
+    entree.nouvelleValeur = nouvelleValeur;
+    entree.dateModification = DateHeure::maintenant();
+    entree.utilisateur = utilisateur;
+    entree.serveur = serveur;
+    entree.idLangue = idLangue;
+    entree.idDeclinaison = idDeclinaison;
+    entree.idShop = idShop;
+    entree.synchronise = false;
+    entree.statut = StatutSynchronisation::enAttente;
+    entree.nombreTentatives = 0;
+    entree.methodeSynchronisation = methode;
+    return entree;
+}
+
+QCoro::Task<QVariant> ServiceJournal::enregistrerModificationsAvecTravail(
+    std::function<QVariant(ConnexionSqlite&, const Journaliser&)> travail)
+{
+    try {
+        co_return co_await _worker->sauvegarderModificationsAvecTravail(std::move(travail));
+    } catch (...) {
         const QString texte = texteErreur(std::current_exception());
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_enregistrement_journal"), {{QStringLiteral("details"), texte}}),
                        sourceServiceJournal, std::nullopt, texte);

@@ -12,10 +12,12 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class ConnexionSqlite;
 class GestionnaireConfiguration;
 class ServiceDebug;
 class WorkerJournalSqlite;
@@ -38,6 +40,19 @@ public:
                                           std::optional<QString> utilisateur = std::nullopt,
                                           std::function<QCoro::Task<>()> ecritureLocale = {},
                                           std::optional<BoutiqueJournal> boutique = std::nullopt);
+    // Many entries with the local writes they record, in one transaction of their own
+    // (WorkerJournalSqlite::sauvegarderModificationsAvecTravail): `travail` runs on the
+    // database thread. Answers what it returns; a failure is logged here and passed on.
+    using Journaliser = std::function<void(ConnexionSqlite&, const JournalModification&)>;
+    QCoro::Task<QVariant> enregistrerModificationsAvecTravail(
+        std::function<QVariant(ConnexionSqlite&, const Journaliser&)> travail);
+    // A pending change dated now, not yet tried, for shop `idShop`.
+    static JournalModification nouvelleEntree(TypeEntite typeEntite, qint64 idEntite, QString nomEntite, QString champ,
+                                              std::optional<QString> ancienneValeur,
+                                              std::optional<QString> nouvelleValeur, std::optional<qint64> idLangue,
+                                              std::optional<qint64> idDeclinaison,
+                                              std::optional<MethodeOperation> methode, std::optional<QString> serveur,
+                                              std::optional<QString> utilisateur, std::optional<qint64> idShop);
     // Every entry, newest first.
     QCoro::Task<QList<JournalModification>> lireModifications();
     // Deletes every entry of every server, pending ones included (the journal screen asks

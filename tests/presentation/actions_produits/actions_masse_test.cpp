@@ -1,8 +1,10 @@
 // Mass actions from the products page's row menu with several rows selected: the price dialog's
 // value rules, the new prices journalled to the cent, a product the local store lost counted as
-// an error; and the price arithmetic of products and combinations.
+// an error, a run kept on the shop it started in, a thousand items journalled at once and a
+// stop that says how many were changed; and the price arithmetic of products and combinations.
 #include "fixture_actions_produits.h"
 
+#include "donnees/workers/sqlite/base_sqlite.h"
 #include "presentation/screens/produits/dialog_actions_masse.h"
 #include "presentation/widgets/saisie_decimale.h"
 #include "support/langue_interface.h"
@@ -131,6 +133,114 @@ TEST_P(ActionsMasseLangueTest, UnMontantAvecLaVirguleDeLaLangue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Langues, ActionsMasseLangueTest, ::testing::Values("fr", "es"));
+
+TEST_F(ActionsMasseTest, UneActionGardeLaBoutiqueDeSonDepartQuandLaSelectionChangeApresLePremierElement)
+{
+    boutiquesConnues({1, 2});
+    const auto choisirBoutique = [&](qint64 id) {
+        attendre(env.configuration->definirBoutiqueSelectionnee(
+            Boutique{.idShop = id, .nom = QStringLiteral("Boutique %1").arg(id), .active = true}));
+    };
+    choisirBoutique(2);
+    ouvrirMaison();
+    DialogActionsMasse* d = ouvrirPrix({1, 4, 5});
+    ASSERT_NE(d, nullptr);
+    saisir(d, "10");
+    QTest::mouseClick(d->findChild<QPushButton*>(DialogActionsMasse::nomAppliquer), Qt::LeftButton);
+    // The shop changes once the first item is journalled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prixJournalises().isEmpty(); }, 10000));
+    choisirBoutique(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prixJournalises().size() == 3; }, 15000));
+
+    const QList<Ligne> boutiques = attendre(env.worker->database()->requete(
+        QStringLiteral("SELECT id_entite, id_shop FROM journal_modifications WHERE champ_modifie = 'price' ORDER BY id_entite")));
+    ASSERT_EQ(boutiques.size(), 3);
+    for (const Ligne& l : boutiques) {
+        SCOPED_TRACE(l.valeur("id_entite").toLongLong());
+        EXPECT_EQ(l.valeur("id_shop").toLongLong(), 2);
+    }
+    // Each is sent to the shop it was recorded for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe("PUT", "/api/products").size() >= 3; }, 15000));
+    for (const RequeteRecue& r : requetesDe("PUT", "/api/products"))
+        EXPECT_EQ(r.parametre("id_shop"), QStringLiteral("2")) << r.chemin.toStdString();
+}
+
+// A thousand products of "Maison" (5), from 101, all selected, and the deactivation asked.
+class ActionsMasseMilleTest : public ActionsMasseTest {
+protected:
+    static constexpr int nombre = 1000;
+
+    void SetUp() override
+    {
+        ActionsMasseTest::SetUp();
+        for (qint64 id = 101; id < 101 + nombre; ++id)
+            produitBoutique(id, QStringLiteral("Article %1").arg(id), 5);
+    }
+    void desactiverTout()
+    {
+        ouvrir();
+        cliquer(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == nombre + 1; }, 60000));
+        suivreSnackBars();
+        grille()->trier("id_produit", Qt::AscendingOrder);
+        cliquerLigne(1);
+        QTest::keyClick(vue(), Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(grille()->lignesSelectionnees().size(), nombre + 1);
+        QMenu* menu = clicDroit(1);
+        ASSERT_NE(menu, nullptr);
+        choisirDansMenu(menu, "activer_desactiver_masse");
+        auto* d = dialogue<DialogActionsMasse>();
+        ASSERT_NE(d, nullptr);
+        cocher(d, "produits.desactiver");
+        QTest::mouseClick(d->findChild<QPushButton*>(DialogActionsMasse::nomAppliquer), Qt::LeftButton);
+    }
+    // The deactivations in the journal, read through a connection of its own, as the next
+    // start of the program reads the file.
+    int desactivationsRelues()
+    {
+        const std::shared_ptr<BaseSqlite> relue = attendre(BaseSqlite::ouvrir(env.base.chemin()));
+        const QList<Ligne> lignes = attendre(relue->requete(
+            QStringLiteral("SELECT COUNT(*) AS n FROM journal_modifications WHERE champ_modifie = 'active' AND nouvelle_valeur = '0'")));
+        relue->fermer();
+        return lignes.first().valeur("n").toInt();
+    }
+};
+
+TEST_F(ActionsMasseMilleTest, MilleDesactivationsSontAuJournalQuandLaFenetreSeFermePeuApres)
+{
+    ASSERT_NO_FATAL_FAILURE(desactiverTout());
+    // A few seconds, then the window closes: nothing of the run goes on after it.
+    static_cast<void>(QTest::qWaitFor([&] { return snackBarVue(traduire("produits.action_masse_succes", {{"count", nombre + 1}}), 0); }, 5000));
+    delete fenetre;
+    fenetre = nullptr;
+    BaseSqlite::attendreTravauxDeposes();
+    EXPECT_EQ(desactivationsRelues(), nombre + 1);
+}
+
+TEST_F(ActionsMasseMilleTest, UnArretDitCombienOntEteModifiesEtLeJournalLesATous)
+{
+    ASSERT_NO_FATAL_FAILURE(desactiverTout());
+    // The progress stays with its stop button; pressed at once.
+    QPushButton* arreter = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* snack = HoteSnackBars::pour(page)->snackBarAffichee();
+            arreter = snack ? snack->findChild<QPushButton*>(QStringLiteral("actionSnackBar")) : nullptr;
+            return arreter != nullptr;
+        },
+        5000));
+    EXPECT_EQ(arreter->text(), traduire("produits.action_masse_arreter"));
+    QTest::mouseClick(arreter, Qt::LeftButton);
+
+    const QString debut = traduire("produits.action_masse_arretee", {{"fait", 999999}, {"total", nombre + 1}}).section("999999", 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !textesSnackBars.filter(debut).isEmpty(); }, 15000)) << textesSnackBars.join(" | ").toStdString();
+    const QString arret = textesSnackBars.filter(debut).constFirst();
+    const int faits = arret.mid(debut.size()).section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_GT(faits, 0);
+    EXPECT_LT(faits, nombre + 1);
+    EXPECT_EQ(arret, traduire("produits.action_masse_arretee", {{"fait", faits}, {"total", nombre + 1}}));
+    EXPECT_EQ(desactivationsRelues(), faits);
+}
 
 TEST(CalculsActionMasseTest, LesPrixAuCentime)
 {

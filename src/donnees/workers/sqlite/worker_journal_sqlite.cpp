@@ -146,6 +146,19 @@ QCoro::Task<> WorkerJournalSqlite::sauvegarderModificationAvecEcriture(JournalMo
     co_await _base->transactionEnglobante(std::move(ecritureLocale), travail);
 }
 
+QCoro::Task<QVariant> WorkerJournalSqlite::sauvegarderModificationsAvecTravail(
+    std::function<QVariant(ConnexionSqlite&, const Journaliser&)> travail)
+{
+    compterEcritureJournal();
+    const Journaliser journaliser = [](ConnexionSqlite& cx, const JournalModification& modification) {
+        travailSauvegarde(modification)(cx);
+    };
+    std::function<QVariant(ConnexionSqlite&)> job = [travail = std::move(travail), journaliser](ConnexionSqlite& cx) {
+        return travail(cx, journaliser);
+    };
+    co_return co_await _base->transactionEntreEnglobantes(std::move(job));
+}
+
 QCoro::Task<QList<JournalModification>> WorkerJournalSqlite::lireModifications()
 {
     co_return co_await entreesLuesJournal(

@@ -34,6 +34,14 @@ public:
     // without its entry would never be sent).
     QCoro::Task<> sauvegarderModificationAvecEcriture(JournalModification modification,
                                                       std::function<QCoro::Task<>()> ecritureLocale);
+    // Many entries with the local writes they record: `travail` runs on the database thread,
+    // makes the writes and hands each entry to `journaliser`, which stores it as
+    // sauvegarderModification does. All in one transaction of its own, never inside another
+    // change's, so that the writes and their entries are kept together or not at all.
+    // Answers what `travail` returns.
+    using Journaliser = std::function<void(ConnexionSqlite&, const JournalModification&)>;
+    QCoro::Task<QVariant> sauvegarderModificationsAvecTravail(
+        std::function<QVariant(ConnexionSqlite&, const Journaliser&)> travail);
     // Runs `etapes` (local reads and writes only) between two changes saved with their local
     // write: none of those begins before the steps end, and none still open when they begin
     // lets them start before it is committed. A change's value and its entry are thus either

@@ -3,6 +3,7 @@
 // stock, images and legends, combinations with attribute values, images and stock, category
 // and feature links, and one load marker per category. Keeps no memory cache.
 #include "donnees/workers/sqlite/base_sqlite.h"
+#include "entites/lot_produits.h"
 #include "entites/produit.h"
 #include "plateforme/map_ordonnee.h"
 
@@ -108,10 +109,19 @@ public:
     // The same inside a job already running on the database thread.
     static void modifierChampProduitSur(ConnexionSqlite& cx, qint64 idProduit, const QString& colonne, QVariant valeur);
     QCoro::Task<> modifierChampDeclinaison(qint64 idDeclinaison, QString colonne, QVariant valeur);
+    static void modifierChampDeclinaisonSur(ConnexionSqlite& cx, qint64 idDeclinaison, const QString& colonne,
+                                            QVariant valeur);
     QCoro::Task<> modifierChampTraductionProduit(qint64 idProduit, qint64 idLangue, qint64 idShop, QString colonne,
                                                  QString valeur);
     QCoro::Task<> modifierShopIdsProduit(qint64 idProduit, QList<qint64> idsShops);
     QCoro::Task<> modifierCategoriesProduit(qint64 idProduit, QList<qint64> idsCategories);
+    static void modifierCategoriesProduitSur(ConnexionSqlite& cx, qint64 idProduit, const QList<qint64>& idsCategories);
+
+    // What a run of changes reads of one item before changing it, inside its job (see
+    // ValeursStockeesProduit); none when the product is not stored.
+    static std::optional<ValeursStockeesProduit> lireValeursSur(ConnexionSqlite& cx, qint64 idProduit,
+                                                                std::optional<qint64> idDeclinaison, qint64 idLangue,
+                                                                qint64 idShop);
     // False (logged) on failure.
     QCoro::Task<bool> modifierLegendeImage(qint64 idImage, QString legende);
 

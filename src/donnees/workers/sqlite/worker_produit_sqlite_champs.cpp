@@ -107,7 +107,8 @@ QCoro::Task<> WorkerProduitSqlite::modifierChampProduit(qint64 idProduit, QStrin
     co_await _base->transaction(std::move(travail));
 }
 
-QCoro::Task<> WorkerProduitSqlite::modifierChampDeclinaison(qint64 idDeclinaison, QString colonne, QVariant valeur)
+void WorkerProduitSqlite::modifierChampDeclinaisonSur(ConnexionSqlite& cx, qint64 idDeclinaison, const QString& colonne,
+                                                      QVariant valeur)
 {
     const QString nom = R::colonneAutorisee(QStringLiteral("ps_product_attribute"), colonnesDeclinaison,
                                             {QStringLiteral("id_product_attribute")}, colonne);
@@ -118,23 +119,29 @@ QCoro::Task<> WorkerProduitSqlite::modifierChampDeclinaison(qint64 idDeclinaison
                               && (valeur.toString() == QLatin1String("0") || valeur.toString() == QLatin1String("NULL")));
         valeur = zero ? 0 : 1;
     }
+    std::optional<qint64> idProduit;
+    if (colonne == QLatin1String("quantity")) {
+        const QList<Ligne> lignes = cx.requete(
+            QStringLiteral("SELECT id_product FROM ps_product_attribute WHERE id_product_attribute = ?"), {idDeclinaison});
+        if (!lignes.isEmpty())
+            idProduit = lecture::entierStrict(lignes.first().valeur(QStringLiteral("id_product")));
+    }
+    cx.executer(QStringLiteral("UPDATE ps_product_attribute SET %1 = ? WHERE id_product_attribute = ?").arg(nom),
+                {valeur, idDeclinaison});
+    if (idProduit)
+        cx.executer(QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? "
+                                   "AND id_product_attribute = ?"),
+                    {valeur, *idProduit, idDeclinaison});
+}
 
+QCoro::Task<> WorkerProduitSqlite::modifierChampDeclinaison(qint64 idDeclinaison, QString colonne, QVariant valeur)
+{
+    // Checked before the job: an unknown column fails here, not on the database thread.
+    R::colonneAutorisee(QStringLiteral("ps_product_attribute"), colonnesDeclinaison,
+                        {QStringLiteral("id_product_attribute")}, colonne);
     // One transaction: the combination row and its stock rows never disagree.
-    const bool stock = colonne == QLatin1String("quantity");
-    std::function<QVariant(ConnexionSqlite&)> travail = [nom, valeur, idDeclinaison, stock](ConnexionSqlite& cx) -> QVariant {
-        std::optional<qint64> idProduit;
-        if (stock) {
-            const QList<Ligne> lignes = cx.requete(
-                QStringLiteral("SELECT id_product FROM ps_product_attribute WHERE id_product_attribute = ?"), {idDeclinaison});
-            if (!lignes.isEmpty())
-                idProduit = lecture::entierStrict(lignes.first().valeur(QStringLiteral("id_product")));
-        }
-        cx.executer(QStringLiteral("UPDATE ps_product_attribute SET %1 = ? WHERE id_product_attribute = ?").arg(nom),
-                    {valeur, idDeclinaison});
-        if (idProduit)
-            cx.executer(QStringLiteral("UPDATE ps_stock_available SET quantity = ? WHERE id_product = ? "
-                                       "AND id_product_attribute = ?"),
-                        {valeur, *idProduit, idDeclinaison});
+    std::function<QVariant(ConnexionSqlite&)> travail = [colonne, valeur, idDeclinaison](ConnexionSqlite& cx) -> QVariant {
+        modifierChampDeclinaisonSur(cx, idDeclinaison, colonne, valeur);
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
@@ -197,19 +204,53 @@ QCoro::Task<> WorkerProduitSqlite::modifierShopIdsProduit(qint64 idProduit, QLis
     co_await _base->transaction(std::move(travail));
 }
 
+void WorkerProduitSqlite::modifierCategoriesProduitSur(ConnexionSqlite& cx, qint64 idProduit,
+                                                       const QList<qint64>& idsCategories)
+{
+    cx.executer(QStringLiteral("DELETE FROM ps_category_product WHERE id_product = ?"), {idProduit});
+    for (qsizetype i = 0; i < idsCategories.size(); ++i)
+        cx.executer(QStringLiteral("INSERT INTO ps_category_product (id_category, id_product, position) VALUES (?, ?, ?)"),
+                    {idsCategories.at(i), idProduit, i});
+}
+
 QCoro::Task<> WorkerProduitSqlite::modifierCategoriesProduit(qint64 idProduit, QList<qint64> idsCategories)
 {
     // One transaction: a failing insert (a category given twice) keeps the former links.
     std::function<QVariant(ConnexionSqlite&)> travail = [idProduit, idsCategories](ConnexionSqlite& connexion) -> QVariant {
-        connexion.executer(QStringLiteral("DELETE FROM ps_category_product WHERE id_product = ?"), {idProduit});
-        for (qsizetype i = 0; i < idsCategories.size(); ++i)
-            connexion.executer(
-                QStringLiteral("INSERT INTO ps_category_product (id_category, id_product, position) VALUES (?, ?, ?)"),
-                {idsCategories.at(i), idProduit, i});
+        modifierCategoriesProduitSur(connexion, idProduit, idsCategories);
         return {};
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
     co_await _base->transaction(std::move(travail));
+}
+
+std::optional<ValeursStockeesProduit> WorkerProduitSqlite::lireValeursSur(ConnexionSqlite& cx, qint64 idProduit,
+                                                                          std::optional<qint64> idDeclinaison,
+                                                                          qint64 idLangue, qint64 idShop)
+{
+    // The shop row's values first, as the product list shows them.
+    const QList<Ligne> lignes = cx.requete(
+        QStringLiteral("SELECT pl.name AS nom, COALESCE(ps.price, p.price) AS prix, COALESCE(ps.active, p.active) AS actif "
+                       "FROM ps_product p "
+                       "LEFT JOIN ps_product_shop ps ON ps.id_product = p.id_product AND ps.id_shop = ? "
+                       "LEFT JOIN ps_product_lang pl ON pl.id_product = p.id_product AND pl.id_lang = ? AND pl.id_shop = ? "
+                       "WHERE p.id_product = ?"),
+        {idShop, idLangue, idShop, idProduit});
+    if (lignes.isEmpty())
+        return std::nullopt;
+    const Ligne& ligne = lignes.first();
+    ValeursStockeesProduit valeurs;
+    valeurs.nom = ligne.valeur(QStringLiteral("nom")).toString();
+    valeurs.prix = lecture::reelOptionnel(ligne.valeur(QStringLiteral("prix"))).value_or(0.0);
+    valeurs.actif = lecture::booleenShop(ligne.valeur(QStringLiteral("actif")), false);
+    if (idDeclinaison) {
+        const QList<Ligne> declinaisons = cx.requete(
+            QStringLiteral("SELECT price FROM ps_product_attribute WHERE id_product_attribute = ? AND id_product = ?"),
+            {*idDeclinaison, idProduit});
+        if (!declinaisons.isEmpty())
+            valeurs.impact = lecture::reelOptionnel(declinaisons.first().valeur(QStringLiteral("price"))).value_or(0.0);
+    }
+    return valeurs;
 }
 
 QCoro::Task<bool> WorkerProduitSqlite::modifierLegendeImage(qint64 idImage, QString legende)

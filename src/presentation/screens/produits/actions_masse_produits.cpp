@@ -1,6 +1,7 @@
 // The products page's mass actions: the selected rows sorted into products and combinations,
-// the target and the parameters asked, then each product or combination changed in turn as a
-// journalled field change, with a notice while the run goes on.
+// the target and the parameters asked, then every item journalled block by block for the shop
+// and language of the moment "Appliquer" was pressed, with its progress and a stop until the
+// run ends, and one refresh of the changed products at the end.
 #include "presentation/blocs/categorie_bloc.h"
 #include "presentation/blocs/produits_bloc.h"
 #include "presentation/screens/produits/dialog_actions_masse.h"
@@ -16,30 +17,55 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
+#include "services/core/gestionnaire_configuration.h"
+#include "services/data_management/helper_service.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/service_debug.h"
 
-#include <QSet>
+#include <QLabel>
+#include <algorithm>
 
 namespace {
 
 const QString sourceActionsMasse = QStringLiteral("ProduitsScreen");
+// Items journalled per transaction: the progress moves and a stop acts between two blocks.
+constexpr qsizetype tailleBlocActionMasse = 100;
 
-// A product the local store does not hold cannot be changed: an error of the run, not a success.
-class ProduitAbsent : public std::runtime_error {
-public:
-    explicit ProduitAbsent(qint64 id)
-        : std::runtime_error(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), id}}).toStdString())
-    {
-    }
-};
-
-QCoro::Task<Produit> lireProduit(std::shared_ptr<ServiceProduits> service, qint64 idProduit)
+// The new values of an item as the dialog's result says, from its stored values. Runs on the
+// database thread: it uses only its captures and arguments.
+ServiceProduits::CalculLotProduits calculActionMasse(const QVariantMap& resultat)
 {
-    const std::optional<Produit> produit = co_await service->lireProduitParId(idProduit);
-    if (!produit)
-        throw ProduitAbsent(idProduit);
-    co_return *produit;
+    const QString type = resultat.value(QStringLiteral("type")).toString();
+    const bool pourcentage = resultat.value(QStringLiteral("modePourcentage")).toBool();
+    const bool augmenter = resultat.value(QStringLiteral("augmenter")).toBool();
+    const bool fixerA = resultat.value(QStringLiteral("fixerA")).toBool();
+    const bool total = resultat.value(QStringLiteral("modeSaisieTotal")).toBool();
+    const double valeur = resultat.value(QStringLiteral("valeur")).toDouble();
+    const bool activer = resultat.value(QStringLiteral("activer")).toBool();
+    QStringList categories;
+    for (const qint64 id : resultat.value(QStringLiteral("idsCategories")).value<QList<qint64>>())
+        categories.append(QString::number(id));
+    const QString listeCategories = QLatin1Char('[') + categories.join(QStringLiteral(", ")) + QLatin1Char(']');
+    const QString categorieDefaut = QString::number(resultat.value(QStringLiteral("idCategorieDefaut")).toLongLong());
+    const std::string declinaisonAbsente = traduire(QStringLiteral("erreurs.declinaison_non_trouvee")).toStdString();
+    return [=](const ElementLotProduits& element, const ValeursStockeesProduit& stockees) -> QList<ChangementLotProduits> {
+        if (type == QLatin1String("categorie"))
+            return {{QStringLiteral("categories"), listeCategories, std::nullopt},
+                    {QStringLiteral("categorie"), categorieDefaut, std::nullopt}};
+        if (type == QLatin1String("actif"))
+            return {{QStringLiteral("active"), activer ? QStringLiteral("1") : QStringLiteral("0"),
+                     stockees.actif ? QStringLiteral("1") : QStringLiteral("0")}};
+        if (!element.idDeclinaison) {
+            const double prix = CalculsActionMasse::nouveauPrixProduit(stockees.prix, valeur, pourcentage, augmenter, fixerA);
+            return {{QStringLiteral("price"), CalculsActionMasse::texte(prix), CalculsActionMasse::texte(stockees.prix)}};
+        }
+        if (!stockees.impact)
+            throw std::runtime_error(declinaisonAbsente);
+        const double impact =
+            CalculsActionMasse::nouvelImpact(stockees.prix, *stockees.impact, valeur, pourcentage, augmenter, fixerA, total);
+        return {{QStringLiteral("declinaison_prixAjout"), CalculsActionMasse::texte(impact),
+                 CalculsActionMasse::texte(*stockees.impact)}};
+    };
 }
 
 } // namespace
@@ -132,96 +158,95 @@ QCoro::Task<> ProduitsScreen::_appliquerActionMasse(QPointer<ProduitsScreen> pag
                                                     QList<QPair<qint64, qint64>> declinaisons, QVariantMap resultat,
                                                     CibleActionMasse cible)
 {
+    if (!page)
+        co_return;
+    // The run's shop, language and items, taken once now: a shop or language chosen while it
+    // runs changes none of them.
+    const std::shared_ptr<GestionnaireConfiguration> configuration = page->_configuration;
+    const std::optional<int> shop = co_await configuration->lireIdBoutiqueSelectionnee();
+    const BoutiqueJournal boutique{shop ? std::optional<qint64>(*shop) : std::nullopt};
+    const qint64 idLangue = configuration->lireIdLangueSelectionnee();
+    QList<ElementLotProduits> elements;
+    if (cible == CibleActionMasse::produits) {
+        for (const qint64 id : std::as_const(ids))
+            elements.append({id, std::nullopt});
+    } else {
+        for (const auto& [idProduit, idDeclinaison] : std::as_const(declinaisons))
+            elements.append({idProduit, idDeclinaison});
+    }
+    const ServiceProduits::CalculLotProduits calcul = calculActionMasse(resultat);
     const std::shared_ptr<ServiceProduits> service = obtenirInstance<ServiceProduits>();
     const std::shared_ptr<ServiceDebug> debug = obtenirInstance<ServiceDebug>();
-    const int nombre = static_cast<int>(cible == CibleActionMasse::produits ? ids.size() : declinaisons.size());
-    std::optional<quint64> avis;
-    if (page)
-        avis = HoteSnackBars::pour(page)->afficher(
-            DemandeSnackBar{.page = page.data(),
-                            .texte = traduire(QStringLiteral("produits.action_masse_info"), {{QStringLiteral("count"), nombre}}),
-                            .fond = ConstantesInterface::couleurOrangeFonce(),
-                            .duree = std::chrono::seconds(60)});
-    const QString type = resultat.value(QStringLiteral("type")).toString();
-    const bool pourcentage = resultat.value(QStringLiteral("modePourcentage")).toBool();
-    const bool augmenter = resultat.value(QStringLiteral("augmenter")).toBool();
-    const bool fixerA = resultat.value(QStringLiteral("fixerA")).toBool();
-    const bool total = resultat.value(QStringLiteral("modeSaisieTotal")).toBool();
-    const double valeur = resultat.value(QStringLiteral("valeur")).toDouble();
-    const bool activer = resultat.value(QStringLiteral("activer")).toBool();
-    const QList<qint64> categories = resultat.value(QStringLiteral("idsCategories")).value<QList<qint64>>();
-    const qint64 categorieDefaut = resultat.value(QStringLiteral("idCategorieDefaut")).toLongLong();
+    const int total = static_cast<int>(elements.size());
 
-    int succes = 0;
+    // The progress stays on screen until the run ends; its button stops the run after the
+    // block being journalled.
+    auto arret = std::make_shared<bool>(false);
+    auto texteProgression = std::make_shared<QPointer<QLabel>>();
+    const auto progression = [total](int fait) {
+        return traduire(QStringLiteral("produits.action_masse_progression"),
+                        {{QStringLiteral("fait"), fait}, {QStringLiteral("total"), total}});
+    };
+    DemandeSnackBar demande{.page = page.data(), .texte = progression(0), .fond = ConstantesInterface::couleurOrangeFonce()};
+    demande.action = [arret] { *arret = true; };
+    demande.libelleAction = traduire(QStringLiteral("produits.action_masse_arreter"));
+    demande.onAffichee = [texteProgression](QWidget* snackBar) {
+        *texteProgression = snackBar->findChild<QLabel*>(QStringLiteral("texteSnackBar"));
+    };
+    const quint64 avis = HoteSnackBars::pour(page)->afficher(std::move(demande));
+
+    int traites = 0;
     int erreurs = 0;
-    QSet<qint64> rafraichis;
-    // One item: the product (and the combination when given) changed as the result says.
-    const auto appliquer = [&](qint64 idProduit, std::optional<qint64> idDeclinaison) -> QCoro::Task<> {
-        if (type == QLatin1String("categorie")) {
-            co_await service->modifierCategoriesProduit(categorieDefaut, idProduit, categories);
-            co_return;
+    QList<qint64> modifies;
+    while (traites < total && !*arret) {
+        const QList<ElementLotProduits> bloc = elements.mid(traites, tailleBlocActionMasse);
+        QList<EchecLotProduits> echecs;
+        std::optional<QString> echecBloc;
+        try {
+            echecs = co_await service->modifierBlocProduits(bloc, calcul, boutique, idLangue);
+        } catch (...) {
+            echecBloc = texteErreur(std::current_exception());
         }
-        const Produit produit = co_await lireProduit(service, idProduit);
-        if (type == QLatin1String("actif")) {
-            const QString ancienne = produit.active ? QStringLiteral("1") : QStringLiteral("0");
-            co_await service->modifierProduitParChamp(QStringLiteral("active"), idProduit,
-                                                      activer ? QStringLiteral("1") : QStringLiteral("0"), ancienne);
-            co_return;
-        }
-        if (!idDeclinaison) {
-            const double prix = CalculsActionMasse::nouveauPrixProduit(produit.prix, valeur, pourcentage, augmenter, fixerA);
-            co_await service->modifierProduitParChamp(QStringLiteral("price"), idProduit, CalculsActionMasse::texte(prix),
-                                                      CalculsActionMasse::texte(produit.prix));
-            co_return;
-        }
-        const auto trouvee = std::find_if(produit.declinaisons.cbegin(), produit.declinaisons.cend(),
-                                          [&](const DeclinaisonProduit& d) { return d.idDeclinaison == *idDeclinaison; });
-        if (trouvee == produit.declinaisons.cend())
-            throw std::runtime_error(traduire(QStringLiteral("erreurs.declinaison_non_trouvee")).toStdString());
-        const double impact =
-            CalculsActionMasse::nouvelImpact(produit.prix, trouvee->prixAjout, valeur, pourcentage, augmenter, fixerA, total);
-        co_await service->modifierProduitParChamp(QStringLiteral("declinaison_prixAjout"), idProduit,
-                                                  CalculsActionMasse::texte(impact), CalculsActionMasse::texte(trouvee->prixAjout),
-                                                  *idDeclinaison);
-    };
-    const auto rafraichir = [&](qint64 idProduit) {
-        if (page && !rafraichis.contains(idProduit)) {
-            rafraichis.insert(idProduit);
-            page->_blocs.produits->add(RafraichirProduit{.idProduit = idProduit, .synchroniser = false});
-        }
-    };
-    if (cible == CibleActionMasse::produits) {
-        for (const qint64 id : std::as_const(ids)) {
-            try {
-                co_await appliquer(id, std::nullopt);
-                ++succes;
-                rafraichir(id);
-            } catch (...) {
-                ++erreurs;
-                debug->erreur(QStringLiteral("❌ Erreur modification produit ") + QString::number(id) + QStringLiteral(": ")
-                                  + texteErreur(std::current_exception()),
-                              sourceActionsMasse);
+        traites += static_cast<int>(bloc.size());
+        for (const ElementLotProduits& e : bloc) {
+            const auto echec = std::find_if(echecs.cbegin(), echecs.cend(),
+                                            [&e](const EchecLotProduits& x) { return x.element == e; });
+            const std::optional<QString> raison = echecBloc ? echecBloc : echec != echecs.cend() ? std::optional(echec->raison)
+                                                                                                 : std::nullopt;
+            if (!raison) {
+                if (!modifies.contains(e.idProduit))
+                    modifies.append(e.idProduit);
+                continue;
             }
+            ++erreurs;
+            debug->erreur((e.idDeclinaison ? QStringLiteral("❌ Erreur modification déclinaison ") + QString::number(*e.idDeclinaison)
+                                           : QStringLiteral("❌ Erreur modification produit ") + QString::number(e.idProduit))
+                              + QStringLiteral(": ") + *raison,
+                          sourceActionsMasse);
         }
-    } else {
-        for (const auto& [idProduit, idDeclinaison] : std::as_const(declinaisons)) {
-            try {
-                co_await appliquer(idProduit, idDeclinaison);
-                ++succes;
-                rafraichir(idProduit);
-            } catch (...) {
-                ++erreurs;
-                debug->erreur(QStringLiteral("❌ Erreur modification déclinaison ") + QString::number(idDeclinaison)
-                                  + QStringLiteral(": ") + texteErreur(std::current_exception()),
-                              sourceActionsMasse);
-            }
+        if (*texteProgression)
+            (*texteProgression)->setText(progression(traites));
+    }
+    // What was journalled goes to the shop now; the periodic pass would send it too.
+    if (traites > erreurs) {
+        try {
+            co_await HelperService::demanderPasseQueue();
+        } catch (...) {
+            debug->erreur(texteErreur(std::current_exception()), sourceActionsMasse);
         }
     }
     if (!page)
         co_return;
-    if (avis)
-        HoteSnackBars::pour(page)->masquer(*avis);
-    if (erreurs > 0)
+    HoteSnackBars::pour(page)->masquer(avis);
+    // One refresh of the changed products at the end, never one per item.
+    if (!modifies.isEmpty())
+        page->_blocs.produits->add(RafraichirProduits{.idsProduits = modifies});
+    const int succes = traites - erreurs;
+    if (traites < total)
+        HelperScreen::afficherSnackBarWarning(
+            page, traduire(QStringLiteral("produits.action_masse_arretee"),
+                           {{QStringLiteral("fait"), succes}, {QStringLiteral("total"), total}}));
+    else if (erreurs > 0)
         HelperScreen::afficherSnackBarErreur(page, traduire(QStringLiteral("produits.action_masse_erreur")));
     else
         HelperScreen::afficherSnackBarSucces(

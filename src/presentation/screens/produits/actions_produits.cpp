@@ -374,30 +374,49 @@ QCoro::Task<> ProduitsScreen::_ouvrirSite(QPointer<ProduitsScreen> page, std::op
 
 // --- Deletion ---
 
+namespace {
+
+// Sends the deletion to the holder and waits for its end: true when it ended with a deletion
+// (all deleted, or a cancellation with those deleted so far), false on an error.
+QCoro::Task<bool> supprimerEtAttendre(std::shared_ptr<ProduitsBloc> bloc, QObject* contexte, QList<qint64> ids,
+                                      std::shared_ptr<DrapeauObservable> annulation)
+{
+    auto fin = std::make_shared<QPromise<bool>>();
+    fin->start();
+    auto connexion = std::make_shared<QMetaObject::Connection>();
+    *connexion = bloc->ecouter(contexte, [fin, connexion](const ProduitsState& etat) {
+        const bool supprime = std::holds_alternative<ProduitSupprime>(etat);
+        if (supprime || std::holds_alternative<ProduitsErreur>(etat)) {
+            QObject::disconnect(*connexion);
+            fin->addResult(supprime);
+            fin->finish();
+        }
+    });
+    bloc->add(SupprimerProduits{.idsProduits = ids, .annulation = std::move(annulation)});
+    QFuture<bool> attente = fin->future();
+    co_await attente;
+    co_return attente.resultCount() > 0 && attente.result();
+}
+
+} // namespace
+
 void ProduitsScreen::_supprimerProduitsSelectionnes()
 {
     const QPointer<ProduitsScreen> page(this);
     OptionsSuppressionLot options;
     options.nomColonneId = QStringLiteral("id_produit");
     options.onConfirmationLot = [page](QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,
-                                       std::function<QCoro::Task<>(qint64)>) -> QCoro::Task<bool> {
+                                       std::function<QCoro::Task<>(qint64)> parElement) -> QCoro::Task<bool> {
         if (!page)
             co_return false;
-        // The batch ends with the holder's first answer, a deletion or an error.
+        // Each product the holder reports deleted runs the shared step: progress, its journal
+        // entries cleared.
+        page->_parElementLot = std::move(parElement);
         const std::shared_ptr<ProduitsBloc> bloc = page->_blocs.produits;
-        auto fin = std::make_shared<QPromise<void>>();
-        fin->start();
-        auto connexion = std::make_shared<QMetaObject::Connection>();
-        *connexion = bloc->ecouter(page, [fin, connexion](const ProduitsState& etat) {
-            if (std::holds_alternative<ProduitSupprime>(etat) || std::holds_alternative<ProduitsErreur>(etat)) {
-                QObject::disconnect(*connexion);
-                fin->finish();
-            }
-        });
-        bloc->add(SupprimerProduits{.idsProduits = ids, .annulation = std::move(annulation)});
-        QFuture<void> attente = fin->future();
-        co_await attente;
-        co_return true;
+        const bool reussi = co_await supprimerEtAttendre(bloc, page, ids, annulation);
+        if (page)
+            page->_parElementLot = {};
+        co_return reussi;
     };
     options.onMarquerSelection = [page](QList<qint64> ids) {
         if (page)
@@ -414,9 +433,12 @@ void ProduitsScreen::_supprimerProduitsSelectionnes()
     demarrerDetache(HelperScreen::supprimerElementsAvecLot(
         QStringLiteral("produits.aucun_produit"), this, QStringLiteral("commun.entites.produit"), QStringLiteral("name"),
         [page](qint64 id) -> QCoro::Task<bool> {
-            if (page)
-                page->_blocs.produits->add(SupprimerProduits{.idsProduits = {id}});
-            co_return true;
+            if (!page)
+                co_return false;
+            // The product's journal entries go only once it is gone.
+            const QList<qint64> ids{id};
+            const std::shared_ptr<DrapeauObservable> sansAnnulation;
+            co_return co_await supprimerEtAttendre(page->_blocs.produits, page, ids, sansAnnulation);
         },
         [page] {
             if (!page)
@@ -429,9 +451,9 @@ void ProduitsScreen::_supprimerProduitsSelectionnes()
 
 void ProduitsScreen::_marquerSuppression(const QList<qint64>& ids, EtatSuppressionLigne etat)
 {
-    _etatsSuppression.clear();
-    for (const qint64 id : ids)
-        _etatsSuppression.insert(id, etat);
+    _grilleProduits->viderEtatsSuppression();
+    if (!ids.isEmpty())
+        _grilleProduits->marquerSuppression(ids, etat);
 }
 
 // --- Exports ---

@@ -25,6 +25,7 @@
 #include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "presentation/widgets/feedback/barre_progression_sync.h"
 #include "presentation/widgets/feedback/feedback_synchronisation.h"
+#include "presentation/widgets/gestionnaire_suppression_globale.h"
 #include "presentation/widgets/gestionnaire_touches_application.h"
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/helper_screen.h"
@@ -535,8 +536,15 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
             HelperScreen::afficherSnackBarSucces(this, ajoute->message);
         return;
     }
-    if (std::holds_alternative<ProduitSupprime>(etat)) {
+    if (const auto* progressive = std::get_if<SuppressionProduitProgressive>(&etat)) {
+        if (_parElementLot)
+            demarrerDetache(_parElementLot(progressive->idSupprime));
+        return;
+    }
+    if (const auto* supprime = std::get_if<ProduitSupprime>(&etat)) {
         _grilleProduits->produitSupprime();
+        // Held back while a batch runs, shown when the last one ends.
+        GestionnaireSuppressionGlobale::ajouterMessageSucces(this, supprime->message);
         return;
     }
     if (const auto* avertissement = std::get_if<ProduitsAvertissement>(&etat)) {

@@ -182,7 +182,9 @@ private:
     static QCoro::Task<> _appliquerActionMasse(QPointer<ProduitsScreen> page, QList<qint64> ids,
                                                QList<QPair<qint64, qint64>> declinaisons, QVariantMap resultat,
                                                CibleActionMasse cible);
-    QHash<qint64, EtatSuppressionLigne> _etatsSuppression;
+    // While a batch deletion runs: the step the shared deletion runs for each product gone
+    // (progress and the product's journal entries cleared).
+    std::function<QCoro::Task<>(qint64)> _parElementLot;
     bool _trierParIdApresImport = false;
     bool _recreerGrilleApresImport = false;
 
