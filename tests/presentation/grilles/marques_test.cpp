@@ -148,6 +148,70 @@ TEST(MarquesCellules, ListesDeLaQueueSurLaGrille)
     EXPECT_TRUE(marques->valeursEnAttente().valeur().isEmpty());
 }
 
+// A cell changed in a long grid keeps the marks' index of its cells: the next change of marks
+// reads no row again, and finds the cells by their keys as they are now (a row whose id
+// changed is found under its new keys, never under its old ones).
+TEST(MarquesCellules, UneCelluleChangeeGardeLIndexDesMarques)
+{
+    FenetreGrille ecran;
+    auto* marques = new MarquesCellules(ecran.page);
+    int clesLues = 0;
+    const auto cle = [&clesLues](const QString& champ) {
+        return [&clesLues, champ](const LigneGrille& l) {
+            ++clesLues;
+            return HelperScreen::genererCleCellule(TypeEntite::produit, l.value("id").toLongLong(), champ);
+        };
+    };
+    constexpr int nombre = 3000;
+    QList<LigneGrille> lignes;
+    for (int id = 1; id <= nombre; ++id)
+        lignes.append({{"id", id}, {"name", QStringLiteral("Produit %1").arg(id)}, {"price", 10}});
+    GrilleDonnees* grille = ecran.montrer(HelperScreen::construireDataGridComplet(
+        true,
+        {HelperScreen::construireColonne("id", "Id"),
+         HelperScreen::construireColonne("name", "Nom", HelperScreen::wrapperCelluleAvecValeur({}, marques, cle("name"))),
+         HelperScreen::construireColonne("price", "Prix", HelperScreen::wrapperCelluleCombinee({}, marques, cle("price")))},
+        1, std::move(lignes), {}));
+    ModeleGrille* modele = grille->modele();
+    QList<QPair<int, int>> annoncees;
+    QObject::connect(modele, &QAbstractItemModel::dataChanged, [&](const QModelIndex& debut, const QModelIndex& fin) {
+        for (int r = debut.row(); r <= fin.row(); ++r)
+            annoncees.append({r, debut.column()});
+    });
+    const auto marquer = [&](const QList<JournalModification>& liste) {
+        annoncees.clear();
+        clesLues = 0;
+        marques->appliquerListe(liste);
+    };
+    const auto marque = [&](int ligne, int colonne) {
+        return static_cast<MarqueCellule>(modele->data(modele->index(ligne, colonne), ModeleGrille::RoleMarque).toInt());
+    };
+
+    marquer({entree(5, "price", StatutSynchronisation::enAttente)});
+    EXPECT_EQ(annoncees, (QList<QPair<int, int>>{{4, 2}}));
+
+    // A typed price, a value read back, a row whose id changes: each reads its own row's keys.
+    clesLues = 0;
+    ASSERT_TRUE(modele->setData(modele->index(6, 2), 12.5));
+    modele->remplacerValeur(8, "name", "Lampe");
+    modele->remplacerValeur(9, "id", 9000);
+    EXPECT_LE(clesLues, 12);
+
+    marquer({entree(5, "price", StatutSynchronisation::enAttente), entree(7, "price", StatutSynchronisation::echec),
+             entree(9, "name", StatutSynchronisation::enAttente), entree(9000, "price", StatutSynchronisation::enAttente),
+             entree(10, "price", StatutSynchronisation::enAttente)});
+    // The announced cells' marks are read again; no row beyond them.
+    EXPECT_LT(clesLues, 50);
+    std::sort(annoncees.begin(), annoncees.end());
+    // Row 10 (index 9) is now product 9000: the entry of its old id marks nothing.
+    EXPECT_EQ(annoncees, (QList<QPair<int, int>>{{6, 2}, {8, 1}, {9, 2}}));
+    EXPECT_EQ(marque(6, 2), MarqueCellule::erreur);
+    EXPECT_EQ(marque(8, 1), MarqueCellule::enValidation);
+    EXPECT_EQ(marque(9, 2), MarqueCellule::enValidation);
+    EXPECT_EQ(marque(4, 2), MarqueCellule::enValidation);
+    EXPECT_EQ(marque(9, 1), MarqueCellule::aucune);
+}
+
 class MarquesQueueTest : public QueueProduitsTest {
 protected:
     void SetUp() override

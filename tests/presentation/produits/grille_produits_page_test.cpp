@@ -7,7 +7,9 @@
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/grille_produits.h"
 #include "presentation/widgets/grille/grille_donnees.h"
+#include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/grille/modele_grille.h"
+#include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/grille/vue_grille.h"
 #include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/widget_etat_vide.h"
@@ -122,6 +124,69 @@ TEST_F(GrilleProduitsPageTest, UnChangementDeChampGardeLaCelluleCouranteEtLeFocu
     ASSERT_TRUE(grille()->celluleCourante().has_value());
     EXPECT_EQ(*grille()->celluleCourante(), (PositionCellule{1, colonne}));
     EXPECT_TRUE(vue()->hasFocus());
+}
+
+// A few thousand products: the refresh of one product (as after its description is saved)
+// announces that product's cells only, without a reset of the rows; the cells marked before
+// keep their marks, and a mark given after is drawn on the right cell.
+TEST_F(GrilleProduitsPageTest, UnProduitRafraichiNAnnonceQueSesCellulesEtGardeLesMarques)
+{
+    constexpr qint64 premier = 101;
+    constexpr qint64 nombre = 2500;
+    for (qint64 id = premier; id < premier + nombre; ++id)
+        produitBoutique(id, QStringLiteral("Produit %1").arg(id), 5);
+    ASSERT_NO_FATAL_FAILURE(ouvrir(false));
+    ASSERT_TRUE(attendreChargementFini(90000));
+    ASSERT_NO_FATAL_FAILURE(cliquer(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && grille()->modele()->rowCount() >= nombre; }, 90000));
+    ModeleGrille* modele = grille()->modele();
+    const auto rangeeDe = [&](qint64 id) {
+        for (int r = 0; r < modele->rowCount(); ++r)
+            if (modele->ligne(r).value("id_produit").toLongLong() == id)
+                return r;
+        return -1;
+    };
+    const int colonnePrix = modele->indiceColonne("prix");
+    const auto marque = [&](qint64 id) {
+        return static_cast<MarqueCellule>(
+            modele->data(modele->index(rangeeDe(id), colonnePrix), ModeleGrille::RoleMarque).toInt());
+    };
+    const auto clePrix = [](qint64 id) { return HelperScreen::genererCleCellule(TypeEntite::produit, id, "prix"); };
+    page->marquerCleOptimiste(clePrix(premier + 10));
+    ASSERT_EQ(marque(premier + 10), MarqueCellule::enValidation);
+
+    QSet<int> rangeesAnnoncees;
+    int remises = 0;
+    QObject::connect(modele, &QAbstractItemModel::dataChanged, page, [&](const QModelIndex& debut, const QModelIndex& fin) {
+        for (int r = debut.row(); r <= fin.row(); ++r)
+            rangeesAnnoncees.insert(r);
+    });
+    QObject::connect(modele, &QAbstractItemModel::modelAboutToBeReset, page, [&] { ++remises; });
+    QObject::connect(modele, &QAbstractItemModel::layoutAboutToBeChanged, page, [&] { ++remises; });
+    const qint64 change = premier + nombre / 2;
+    Produit modifie = *attendre(service->lireProduitParId(change));
+    modifie.prix = 77.5;
+    attendre(workerProduits->sauvegarderProduits({modifie}, 1));
+    RafraichirProduit rafraichir;
+    rafraichir.idProduit = change;
+    blocProduits->add(rafraichir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele->ligne(rangeeDe(change)).value("prix").toDouble() == 77.5; }, 10000));
+    patienter(std::chrono::milliseconds(200));
+
+    EXPECT_EQ(remises, 0);
+    EXPECT_EQ(rangeesAnnoncees, QSet<int>{rangeeDe(change)});
+    EXPECT_EQ(grille()->modele(), modele);
+    EXPECT_EQ(marque(premier + 10), MarqueCellule::enValidation);
+    EXPECT_EQ(marque(change), MarqueCellule::aucune);
+
+    rangeesAnnoncees.clear();
+    page->marquerCleOptimiste(clePrix(change));
+    page->marquerCleOptimiste(clePrix(premier + nombre - 1));
+    EXPECT_EQ(rangeesAnnoncees, (QSet<int>{rangeeDe(change), rangeeDe(premier + nombre - 1)}));
+    EXPECT_EQ(marque(change), MarqueCellule::enValidation);
+    EXPECT_EQ(marque(premier + nombre - 1), MarqueCellule::enValidation);
+    EXPECT_EQ(marque(premier + 10), MarqueCellule::enValidation);
+    EXPECT_EQ(marque(premier + 11), MarqueCellule::aucune);
 }
 
 TEST_F(GrilleProduitsPageTest, LeNombreDeLignesSelectionneesSuitLaGrilleEtEchapLesRelache)

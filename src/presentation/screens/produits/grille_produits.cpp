@@ -2,6 +2,7 @@
 
 #include "config/enumerations.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/lignes_produits.h"
@@ -13,6 +14,7 @@
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/gestionnaire_configuration.h"
 
+#include <QCoro/QCoroFuture>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -20,11 +22,14 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
 const QString champIdProduit = QStringLiteral("id_produit");
 const QString champIdDeclinaison = QStringLiteral("idDeclinaison");
+// From this many products the rows are built off the UI thread (some 100 ms at 50,000).
+constexpr qsizetype seuilLignesHorsFil = 2000;
 
 bool memesLignes(const QList<LigneGrille>& a, const QList<LigneGrille>& b)
 {
@@ -115,8 +120,49 @@ void GrilleProduits::afficherProduits(std::shared_ptr<const QList<Produit>> prod
     }
     const ContexteLignesProduits contexte = _contexte();
     _cellules->definirContexte(contexte);
-    _mettreAJourLignes(LignesProduits::convertirProduitsEnRows(*_produits, contexte));
-    _montrerProduitAjoute(true);
+    // Rows still being built are those of an older list: this one is built anew.
+    if (!_lignesEnConstruction && _mettreAJourProduitsChanges(contexte)) {
+        _retenirSourceLignes(*_produits, contexte);
+        _montrerProduitAjoute(true);
+        return;
+    }
+    _construireLignes(contexte, [this, contexte, produits = _produits](QList<LigneGrille> lignes) {
+        _mettreAJourLignes(std::move(lignes));
+        _retenirSourceLignes(*produits, contexte);
+        _montrerProduitAjoute(true);
+        _selectionnerProduitAttendu();
+    });
+}
+
+void GrilleProduits::_construireLignes(ContexteLignesProduits contexte, std::function<void(QList<LigneGrille>)> suite)
+{
+    const int generation = ++_generationLignes;
+    if (_produits->size() < seuilLignesHorsFil) {
+        _lignesEnConstruction = false;
+        suite(LignesProduits::convertirProduitsEnRows(*_produits, contexte));
+        return;
+    }
+    _lignesEnConstruction = true;
+    demarrerDetache(_construireLignesHorsFil(QPointer<GrilleProduits>(this), generation, _produits, std::move(contexte),
+                                             std::move(suite)));
+}
+
+QCoro::Task<> GrilleProduits::_construireLignesHorsFil(QPointer<GrilleProduits> moi, int generation,
+                                                       std::shared_ptr<const QList<Produit>> produits,
+                                                       ContexteLignesProduits contexte,
+                                                       std::function<void(QList<LigneGrille>)> suite)
+{
+    // The other thread reads a copy of its own: the holder may change its list in place meanwhile.
+    const auto construire = [liste = QList<Produit>(*produits), contexte] {
+        return LignesProduits::convertirProduitsEnRows(liste, contexte);
+    };
+    QFuture<QList<LigneGrille>> travail = QtConcurrent::run(construire);
+    QList<LigneGrille> lignes = co_await travail;
+    // A newer list, or a new grid, asked for other rows meanwhile.
+    if (!moi || generation != moi->_generationLignes)
+        co_return;
+    moi->_lignesEnConstruction = false;
+    suite(std::move(lignes));
 }
 
 void GrilleProduits::remplacerProduits(std::shared_ptr<const QList<Produit>> produits)
@@ -125,22 +171,73 @@ void GrilleProduits::remplacerProduits(std::shared_ptr<const QList<Produit>> pro
     _cellules->definirProduits(_produits);
 }
 
+void GrilleProduits::_retenirSourceLignes(const QList<Produit>& produits, const ContexteLignesProduits& contexte)
+{
+    _sourceLignes = produits;
+    _contexteLignes = contexte;
+    _produitsRetouches.clear();
+}
+
+bool GrilleProduits::_mettreAJourProduitsChanges(const ContexteLignesProduits& contexte)
+{
+    const QList<Produit>& avant = _sourceLignes;
+    const QList<Produit>& apres = *_produits;
+    if (!_contexteLignes || !_contexteLignes->memesLignes(contexte) || avant.size() != apres.size())
+        return false;
+    // The products whose rows may differ, each with its first row: one pass that compares the
+    // products (their unchanged texts are shared, so compared in no time), never their rows.
+    QList<std::pair<qsizetype, int>> changes;
+    int rangee = 0;
+    for (qsizetype i = 0; i < apres.size(); ++i) {
+        const Produit& ancien = avant.at(i);
+        const Produit& nouveau = apres.at(i);
+        if (ancien.idProduit != nouveau.idProduit)
+            return false;
+        const int lignes = LignesProduits::nombreLignes(ancien, contexte);
+        if (_produitsRetouches.contains(nouveau.idProduit) || !(ancien == nouveau)) {
+            if (LignesProduits::nombreLignes(nouveau, contexte) != lignes)
+                return false;
+            changes.append({i, rangee});
+        }
+        rangee += lignes;
+    }
+    ModeleGrille* modele = _grille->modele();
+    if (rangee != modele->rowCount())
+        return false;
+    for (const auto& [indice, debut] : std::as_const(changes)) {
+        const QList<LigneGrille> lignes = LignesProduits::lignesDuProduit(apres.at(indice), contexte);
+        for (int l = 0; l < lignes.size(); ++l) {
+            const LigneGrille& ancienne = modele->ligne(debut + l);
+            const LigneGrille& nouvelle = lignes.at(l);
+            if (ancienne.value(champIdProduit) != nouvelle.value(champIdProduit)
+                || ancienne.value(champIdDeclinaison) != nouvelle.value(champIdDeclinaison))
+                return false;
+            _mettreAJourCellules(debut + l, nouvelle);
+        }
+    }
+    return true;
+}
+
+void GrilleProduits::_mettreAJourCellules(int rangee, const LigneGrille& nouvelle)
+{
+    ModeleGrille* modele = _grille->modele();
+    const LigneGrille& ancienne = modele->ligne(rangee);
+    if (!nouvelle.champs())
+        return;
+    const QStringList& champs = nouvelle.champs()->noms();
+    for (int i = 0; i < champs.size(); ++i) {
+        if (ancienne.value(champs.at(i)) != nouvelle.valeurA(i))
+            modele->remplacerValeur(rangee, champs.at(i), nouvelle.valeurA(i));
+    }
+}
+
 void GrilleProduits::_mettreAJourLignes(QList<LigneGrille> lignes)
 {
     ModeleGrille* modele = _grille->modele();
     if (memesLignes(modele->lignes(), lignes)) {
-        // The same rows: only the cells that changed are announced.
-        for (int r = 0; r < lignes.size(); ++r) {
-            const LigneGrille& ancienne = modele->ligne(r);
-            const LigneGrille& nouvelle = lignes.at(r);
-            if (!nouvelle.champs())
-                continue;
-            const QStringList& champs = nouvelle.champs()->noms();
-            for (int i = 0; i < champs.size(); ++i) {
-                if (ancienne.value(champs.at(i)) != nouvelle.valeurA(i))
-                    modele->remplacerValeur(r, champs.at(i), nouvelle.valeurA(i));
-            }
-        }
+        // The same rows with other values (another language, other tax rates): one change
+        // over every cell, the current cell and the selection kept.
+        modele->actualiserLignes(std::move(lignes));
         return;
     }
     // Other rows: the current product stays current when it is still there.
@@ -162,6 +259,21 @@ void GrilleProduits::_construireGrille()
 {
     const ContexteLignesProduits contexte = _contexte();
     _cellules->definirContexte(contexte);
+    _construireLignes(contexte, [this, contexte, produits = _produits](QList<LigneGrille> lignes) {
+        _creerGrille(contexte, std::move(lignes));
+        _retenirSourceLignes(*produits, contexte);
+        _selectionnerProduitAttendu();
+    });
+}
+
+void GrilleProduits::_selectionnerProduitAttendu()
+{
+    if (const std::optional<qint64> id = std::exchange(_produitASelectionner, std::nullopt))
+        selectionnerProduit(*id);
+}
+
+void GrilleProduits::_creerGrille(const ContexteLignesProduits& contexte, QList<LigneGrille> lignes)
+{
     QList<ColonneGrille> colonnes = ColonnesProduits::construireColonnes(
         _modele, contexte.multiBoutique, HelperScreen::estModeApiPourProduits(),
         [this](const QString& cle, OptionsColonne options) { return _cellules->habiller(cle, std::move(options)); });
@@ -193,8 +305,7 @@ void GrilleProduits::_construireGrille()
     };
     delete _grille;
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(
-        true, std::move(colonnes), _versionGrille, LignesProduits::convertirProduitsEnRows(*_produits, contexte),
-        std::move(options), _hoteGrille);
+        true, std::move(colonnes), _versionGrille, std::move(lignes), std::move(options), _hoteGrille);
     _disposition->addWidget(grille);
 }
 
@@ -202,6 +313,16 @@ void GrilleProduits::_surGrilleChargee(GrilleDonnees* grille)
 {
     _grille = grille;
     _cellules->definirGrille(grille);
+    // A value written in a row outside a list (an edit, a value shown until the next list): its
+    // product's rows are compared again at the next list, whatever its product.
+    connect(grille->modele(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& debut, const QModelIndex& fin, const QList<int>& roles) {
+                if (!roles.contains(Qt::EditRole))
+                    return;
+                const ModeleGrille* modele = _grille->modele();
+                for (int r = debut.row(); r <= fin.row(); ++r)
+                    _produitsRetouches.insert(modele->ligne(r).value(champIdProduit).toLongLong());
+            });
     if (_rappels.menuColonne) {
         connect(grille, &GrilleDonnees::menuColonneDemande, this,
                 [this](const QString& champ, const QPoint& position) { _rappels.menuColonne(champ, position); });
@@ -393,6 +514,11 @@ void GrilleProduits::changeEvent(QEvent* evenement)
 
 bool GrilleProduits::selectionnerProduit(qint64 idProduit)
 {
+    // The rows being built: the product is made current once they are shown.
+    if (_lignesEnConstruction) {
+        _produitASelectionner = idProduit;
+        return true;
+    }
     const std::optional<int> ligne = _ligneDuProduit(idProduit);
     if (!ligne)
         return false;

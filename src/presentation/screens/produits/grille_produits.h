@@ -3,19 +3,23 @@
 // from the page's column model and its product list, or the empty panel when the list is
 // empty. It keeps the grid's number ("datagrid_" + version: a new number builds a new grid,
 // without its sort, filters or selection), the count of selected rows, the product to show
-// after an add, the sort kept across a deletion's rebuild. A new list with the same rows
-// (an edit the holder applied) changes only the cells that differ: current cell, selection
-// and keyboard focus stay.
+// after an add, the sort kept across a deletion's rebuild. A new list of the same products
+// (an edit or a refresh the holder applied) changes only the cells of the products that
+// differ: current cell, selection and keyboard focus stay. The rows of another long list are
+// built on another thread, the grid showing the former rows meanwhile.
 //
 //     auto* zone = new GrilleProduits(marques, rappels, page);
 //     zone->afficherProduits(etat.produits);
 #include "entites/produit.h"
 #include "presentation/screens/produits/colonnes_produits.h"
+#include "presentation/screens/produits/lignes_produits.h"
 #include "presentation/widgets/changement_cellule.h"
 #include "presentation/widgets/grille/etat_data_grid.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPoint>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -30,7 +34,6 @@ class QStackedWidget;
 class QVBoxLayout;
 class WidgetEtatVide;
 struct ActionsCellulesProduits;
-struct ContexteLignesProduits;
 
 // The dialogs behind the cells, one per kind. Each gets `fin`, to call once its dialog is
 // closed: until then no other one opens. A kind left unset opens nothing.
@@ -129,11 +132,26 @@ private:
     void _decrireClavier();
     ContexteLignesProduits _contexte() const;
     void _construireGrille();
+    void _creerGrille(const ContexteLignesProduits& contexte, QList<LigneGrille> lignes);
+    void _selectionnerProduitAttendu();
+    // The rows of the whole list, handed to `suite` on the UI thread: at once for a short list,
+    // else built on another thread meanwhile; dropped when another list or grid came since.
+    void _construireLignes(ContexteLignesProduits contexte, std::function<void(QList<LigneGrille>)> suite);
+    static QCoro::Task<> _construireLignesHorsFil(QPointer<GrilleProduits> moi, int generation,
+                                                  std::shared_ptr<const QList<Produit>> produits,
+                                                  ContexteLignesProduits contexte,
+                                                  std::function<void(QList<LigneGrille>)> suite);
     void _surGrilleChargee(GrilleDonnees* grille);
     // Sorts by id and makes the added product current; `dernierEssai`: dropped when absent.
     void _montrerProduitAjoute(bool dernierEssai);
     void _mettreAJourNombreSelections();
     void _mettreAJourLignes(QList<LigneGrille> lignes);
+    // The rows of the products that differ from those the rows were built from, each compared
+    // cell by cell; false when the list or the rows' context changed otherwise (other products,
+    // another order, another count of rows): then every row is built again.
+    bool _mettreAJourProduitsChanges(const ContexteLignesProduits& contexte);
+    void _mettreAJourCellules(int rangee, const LigneGrille& nouvelle);
+    void _retenirSourceLignes(const QList<Produit>& produits, const ContexteLignesProduits& contexte);
     std::optional<int> _ligneDuProduit(qint64 idProduit) const;
 
     Rappels _rappels;
@@ -141,6 +159,15 @@ private:
     ModeleColonnesProduits _modele;
     CellulesProduits* _cellules;
     std::shared_ptr<const QList<Produit>> _produits;
+    // The products and the context the rows were built from (a copy: the holder changes its
+    // list in place), and the products whose rows were written since.
+    QList<Produit> _sourceLignes;
+    std::optional<ContexteLignesProduits> _contexteLignes;
+    QSet<qint64> _produitsRetouches;
+    // The product to make current once the rows being built are shown.
+    std::optional<qint64> _produitASelectionner;
+    int _generationLignes = 0;
+    bool _lignesEnConstruction = false;
     QStackedWidget* _pile;
     QWidget* _hoteGrille;
     QVBoxLayout* _disposition;

@@ -83,6 +83,17 @@ LigneGrille ligneDeclinaison(const Produit& produit, const DeclinaisonProduit& d
     return ligne;
 }
 
+void ajouterLignes(QList<LigneGrille>& lignes, const Produit& produit, const ClesLignes& cles,
+                   const ContexteLignesProduits& contexte)
+{
+    if (contexte.colonnes.modeDeclinaisons() && !produit.declinaisons.isEmpty()) {
+        for (const DeclinaisonProduit& declinaison : produit.declinaisons)
+            lignes.append(ligneDeclinaison(produit, declinaison, cles, contexte));
+    } else {
+        lignes.append(ligneProduit(produit, cles, contexte));
+    }
+}
+
 } // namespace
 
 ContexteLignesProduits ContexteLignesProduits::depuis(ModeleColonnesProduits colonnes, std::optional<qint64> idLangue,
@@ -107,23 +118,37 @@ double ContexteLignesProduits::prixTtc(std::optional<qint64> idGroupe, double pr
     return std::round(prixHt * (1 + *groupe->taux / 100) * 1e6) / 1e6;
 }
 
+bool ContexteLignesProduits::memesLignes(const ContexteLignesProduits& autre) const
+{
+    return idLangue == autre.idLangue && multiBoutique == autre.multiBoutique && groupesTaxes == autre.groupesTaxes
+           && colonnes.modeDeclinaisons() == autre.colonnes.modeDeclinaisons()
+           && clesConstruites(*this) == clesConstruites(autre);
+}
+
 namespace LignesProduits {
 
 QList<LigneGrille> convertirProduitsEnRows(const QList<Produit>& produits, const ContexteLignesProduits& contexte)
 {
     const ClesLignes cles(contexte);
-    const bool parDeclinaison = contexte.colonnes.modeDeclinaisons();
     QList<LigneGrille> lignes;
     lignes.reserve(produits.size());
-    for (const Produit& produit : produits) {
-        if (parDeclinaison && !produit.declinaisons.isEmpty()) {
-            for (const DeclinaisonProduit& declinaison : produit.declinaisons)
-                lignes.append(ligneDeclinaison(produit, declinaison, cles, contexte));
-        } else {
-            lignes.append(ligneProduit(produit, cles, contexte));
-        }
-    }
+    for (const Produit& produit : produits)
+        ajouterLignes(lignes, produit, cles, contexte);
     return lignes;
+}
+
+QList<LigneGrille> lignesDuProduit(const Produit& produit, const ContexteLignesProduits& contexte)
+{
+    QList<LigneGrille> lignes;
+    ajouterLignes(lignes, produit, ClesLignes(contexte), contexte);
+    return lignes;
+}
+
+int nombreLignes(const Produit& produit, const ContexteLignesProduits& contexte)
+{
+    return contexte.colonnes.modeDeclinaisons() && !produit.declinaisons.isEmpty()
+               ? static_cast<int>(produit.declinaisons.size())
+               : 1;
 }
 
 LigneGrille creerLigneProduit(const Produit& produit, const ContexteLignesProduits& contexte)

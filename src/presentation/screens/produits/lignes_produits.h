@@ -30,11 +30,17 @@ struct ContexteLignesProduits {
     // The price with the rate of the group, rounded to 6 decimals; the price itself when the
     // group is unknown, not cached or has no rate.
     double prixTtc(std::optional<qint64> idGroupe, double prixHt) const;
+    // Whether the same products give the same rows in both contexts (the built columns, the
+    // layout, the language, the tax groups and the shop count alike).
+    bool memesLignes(const ContexteLignesProduits& autre) const;
 };
 
 namespace LignesProduits {
 
 QList<LigneGrille> convertirProduitsEnRows(const QList<Produit>& produits, const ContexteLignesProduits& contexte);
+// The rows of one product: its one row, or one per combination in that layout.
+QList<LigneGrille> lignesDuProduit(const Produit& produit, const ContexteLignesProduits& contexte);
+int nombreLignes(const Produit& produit, const ContexteLignesProduits& contexte);
 LigneGrille creerLigneProduit(const Produit& produit, const ContexteLignesProduits& contexte);
 LigneGrille creerLigneDeclinaison(const Produit& produit, const DeclinaisonProduit& declinaison,
                                   const ContexteLignesProduits& contexte);

@@ -167,8 +167,9 @@ bool ModeleGrille::setData(const QModelIndex& index, const QVariant& valeur, int
     const QVariant ancienne = ligne.value(colonne.champ);
     if (texteValeur(ancienne) == texteValeur(valeur) && ancienne.isNull() == valeur.isNull())
         return true;
+    _indexerLigne(index.row(), false);
     ligne.insert(colonne.champ, valeur);
-    _cellulesParCle.clear();
+    _indexerLigne(index.row(), true);
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     Q_EMIT celluleModifiee(ChangementCellule{ligne, colonne.champ, ancienne, valeur});
     return true;
@@ -207,6 +208,16 @@ void ModeleGrille::definirLignes(QList<LigneGrille> lignes)
     endResetModel();
 }
 
+void ModeleGrille::actualiserLignes(QList<LigneGrille> lignes)
+{
+    Q_ASSERT(lignes.size() == _lignes.size());
+    _lignes = std::move(lignes);
+    _indexerChamps();
+    _cellulesParCle.clear();
+    if (!_lignes.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void ModeleGrille::ajouterLigne(LigneGrille ligne)
 {
     const int rangee = static_cast<int>(_lignes.size());
@@ -214,7 +225,7 @@ void ModeleGrille::ajouterLigne(LigneGrille ligne)
     _lignes.append(std::move(ligne));
     if (!_champsCommuns)
         _indexerChamps();
-    _cellulesParCle.clear();
+    _indexerLigne(rangee, true);
     endInsertRows();
 }
 
@@ -222,8 +233,9 @@ void ModeleGrille::remplacerValeur(int rangee, const QString& champ, const QVari
 {
     if (rangee < 0 || rangee >= _lignes.size())
         return;
+    _indexerLigne(rangee, false);
     _lignes[rangee].insert(champ, valeur);
-    _cellulesParCle.clear();
+    _indexerLigne(rangee, true);
     const int indice = indiceColonne(champ);
     if (indice >= 0)
         Q_EMIT dataChanged(index(rangee, indice), index(rangee, indice), {Qt::DisplayRole, Qt::EditRole});
@@ -233,6 +245,28 @@ void ModeleGrille::definirCouleurs(CouleurLigne ligne, CouleurCellule cellule)
 {
     _couleurLigne = std::move(ligne);
     _couleurCellule = std::move(cellule);
+}
+
+void ModeleGrille::_indexerLigne(int rangee, bool ajouter)
+{
+    for (auto index = _cellulesParCle.begin(); index != _cellulesParCle.end(); ++index) {
+        for (int c = 0; c < _colonnes.size(); ++c) {
+            const auto& marquage = _colonnes.at(c).marquage;
+            if (!marquage || marquage->marques.data() != index.key() || !marquage->cle)
+                continue;
+            const QString cle = marquage->cle(_lignes.at(rangee));
+            if (ajouter) {
+                (*index)[cle].append({rangee, c});
+                continue;
+            }
+            const auto cellules = index->find(cle);
+            if (cellules == index->end())
+                continue;
+            cellules->removeOne(QPair<int, int>(rangee, c));
+            if (cellules->isEmpty())
+                index->erase(cellules);
+        }
+    }
 }
 
 void ModeleGrille::_surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles)

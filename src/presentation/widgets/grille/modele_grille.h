@@ -46,6 +46,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     void definirLignes(QList<LigneGrille> lignes);
+    // The same rows with new values (as many, in the same order): one change over every cell,
+    // no reset, so the current cell and the selection stay.
+    void actualiserLignes(QList<LigneGrille> lignes);
     void ajouterLigne(LigneGrille ligne);
     const QList<LigneGrille>& lignes() const { return _lignes; }
     const LigneGrille& ligne(int rangee) const { return _lignes.at(rangee); }
@@ -75,6 +78,9 @@ Q_SIGNALS:
 private:
     void _surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles);
     MarqueCellule _marque(int rangee, const ColonneGrille& colonne) const;
+    // The marks index of one row: its cells taken out of it (`ajouter` false) or put in again, so
+    // that a change of the row's values leaves the index right without a new pass over every row.
+    void _indexerLigne(int rangee, bool ajouter);
     // The value of a cell: read by its column's own reading when it has one, else by the place
     // of its column's field in the names the rows share, else (a row with names of its own) by
     // the field.
@@ -90,8 +96,8 @@ private:
     bool _editable = true;
     CouleurLigne _couleurLigne;
     CouleurCellule _couleurCellule;
-    // Per marks object: cell key → the cells keyed so; built at the first change of marks
-    // after the rows changed.
+    // Per marks object: cell key → the cells keyed so; built at the first change of marks after
+    // the rows were replaced, patched by a change of one row's values.
     QHash<MarquesCellules*, QHash<QString, QList<QPair<int, int>>>> _cellulesParCle;
 };
 

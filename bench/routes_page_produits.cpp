@@ -1,0 +1,309 @@
+// The everyday roads of the products page at 50,000 products (1,000 with "--petit"), through the
+// real products grid (GrilleProduits, shown offscreen, one product cell in a hundred marked),
+// each against the plain loop of the same work:
+// - one product refreshed: the holder's list again, one product's price changed; the loop finds
+//   the changed product among the others and reads its new price;
+// - a price typed: the committed cell, its pending mark, then the queue's list that names it;
+//   the loop writes the value in a plain row, adds the key and reads the queue's list into the
+//   pending keys;
+// - another category: a list of other products, whose rows are built again; the loop formats
+//   every cell of the default columns.
+// Each prints "ratio:" (our time to the road's end, what it queued on the UI thread included,
+// over the loop's) and the longest gap of the UI thread's processor time between two ticks of a
+// 5 ms heartbeat while it runs: at most 50 ms in the full run, checked.
+#include "catalogue_produits.h"
+#include "support_grilles.h"
+
+#include "presentation/screens/produits/cellules_produits.h"
+#include "presentation/screens/produits/grille_produits.h"
+#include "presentation/screens/produits/lignes_produits.h"
+#include "presentation/theme_application.h"
+#include "presentation/widgets/grille/marques_cellules.h"
+#include "presentation/widgets/helper_screen.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+using Liste = std::shared_ptr<const QList<Produit>>;
+
+const QString champPrix = QStringLiteral("prix");
+constexpr double prixSaisi = 1234.5;
+
+QString clePrix(qint64 idProduit)
+{
+    return HelperScreen::genererCleCellule(TypeEntite::produit, idProduit, champPrix);
+}
+
+JournalModification entreePrix(qint64 idProduit, StatutSynchronisation statut)
+{
+    JournalModification e;
+    e.typeEntite = TypeEntite::produit;
+    e.idEntite = idProduit;
+    e.champModifie = champPrix;
+    e.statut = statut;
+    return e;
+}
+
+// One product in a hundred has its price change pending or failed.
+QList<JournalModification> entreesInitiales(int nombre)
+{
+    QList<JournalModification> entrees;
+    for (int i = 1; i <= nombre; i += 100)
+        entrees.append(entreePrix(i, (i / 100) % 2 ? StatutSynchronisation::echec : StatutSynchronisation::enAttente));
+    return entrees;
+}
+
+// The UI thread's processor time of `road` and of what it queued, and its longest gap between two
+// ticks of a 5 ms heartbeat; the road runs from the event loop, which turns until `fini` holds,
+// then 100 ms more.
+struct Ecart {
+    qint64 fil = 0;
+};
+
+Ecart ecartPendant(const std::function<void()>& route, const std::function<bool()>& fini)
+{
+    Ecart ecart;
+    qint64 precedent = tests::tempsFilMs();
+    QTimer battement;
+    battement.setTimerType(Qt::PreciseTimer);
+    battement.setInterval(5);
+    QEventLoop boucle;
+    QElapsedTimer apresFin;
+    QElapsedTimer depuis;
+    depuis.start();
+    QObject::connect(&battement, &QTimer::timeout, [&] {
+        const qint64 fil = tests::tempsFilMs();
+        ecart.fil = std::max(ecart.fil, fil - precedent);
+        precedent = fil;
+        if (!apresFin.isValid() && fini())
+            apresFin.start();
+        if ((apresFin.isValid() && apresFin.elapsed() >= 100) || depuis.elapsed() > 60000)
+            boucle.quit();
+    });
+    QTimer::singleShot(0, route);
+    battement.start();
+    boucle.exec();
+    return ecart;
+}
+
+// Runs the event loop until `fini` holds (our side of a road that ends off the UI thread).
+void attendreQue(const std::function<bool()>& fini)
+{
+    QElapsedTimer depuis;
+    depuis.start();
+    while (!fini() && depuis.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents();
+}
+
+bool dansLesTemps(const char* route, const Ecart& ecart, bool petit)
+{
+    std::printf("%s: plus long ecart du fil d'interface: %lld ms de processeur\n", route,
+                static_cast<long long>(ecart.fil));
+    if (petit || ecart.fil <= 50)
+        return true;
+    std::fprintf(stderr, "%s: %lld ms of UI thread processor time between two ticks (50 at most)\n", route,
+                 static_cast<long long>(ecart.fil));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::ProgrammeGrille programme(argc, argv);
+    if (programme.argumentsInconnus)
+        return 1;
+    const bench::Options& options = programme.options;
+    const int nombre = programme.nombre;
+    bool concluant = true;
+    {
+        bench::ApplicationBench application;
+        appliquerThemeApplication(programme.application);
+        MarquesCellules marques;
+        const QList<JournalModification> entrees = entreesInitiales(nombre);
+        marques.appliquerListe(entrees);
+        GrilleProduits page(&marques, {});
+        page.resize(1600, 900);
+        page.show();
+        auto actuelle = std::make_shared<QList<Produit>>(bench::catalogueProduits(nombre));
+        page.afficherProduits(actuelle);
+        attendreQue([&] { return page.grille() && page.grille()->modele()->rowCount() == nombre; });
+        const auto prixDeLigne = [&page](int rangee) {
+            const ModeleGrille* modele = page.grille()->modele();
+            return std::llround(modele->ligne(rangee).value(champPrix).toDouble() * 1000);
+        };
+
+        // One product refreshed: product k of a copy of the list gets the typed price, each run
+        // another one, from the first.
+        int prochainRafraichi = 0;
+        Liste precedente = actuelle;
+        Liste nouvelle = actuelle;
+        const auto changer = [&] {
+            auto liste = std::make_shared<QList<Produit>>(*nouvelle);
+            Produit modifie = liste->at(prochainRafraichi);
+            modifie.prix = prixSaisi;
+            (*liste)[prochainRafraichi] = modifie;
+            precedente = nouvelle;
+            nouvelle = liste;
+            ++prochainRafraichi;
+        };
+        bench::Comparaison rafraichissement = bench::comparaisonBoucle();
+        bench::comparer(
+            "rafraichissementProduit", options.repetitions, &rafraichissement,
+            [&] {
+                page.afficherProduits(nouvelle);
+                QApplication::processEvents();
+                return prixDeLigne(prochainRafraichi - 1);
+            },
+            [&] {
+                long long somme = 0;
+                for (qsizetype i = 0; i < nouvelle->size(); ++i) {
+                    if (!(precedente->at(i) == nouvelle->at(i)))
+                        somme += std::llround(nouvelle->at(i).prix * 1000);
+                }
+                return somme;
+            },
+            changer);
+
+        // A price typed in the cell of product k, each run another one, from the last: the
+        // committed value, its key pending at once, then the queue's list naming it.
+        int prochainSaisi = nombre - 1;
+        QList<JournalModification> entreesNotre = entrees;
+        QList<JournalModification> entreesBrut = entrees;
+        QHash<qint64, double> prixBruts;
+        for (const Produit& p : *actuelle)
+            prixBruts.insert(p.idProduit, p.prix);
+        const int colonnePrix = page.grille()->modele()->indiceColonne(champPrix);
+        bench::Comparaison saisie = bench::comparaisonBoucle();
+        const auto saisir = [&] {
+            ModeleGrille* modele = page.grille()->modele();
+            const int rangee = prochainSaisi--;
+            const qint64 id = modele->ligne(rangee).value(QStringLiteral("id_produit")).toLongLong();
+            const QModelIndex cellule = modele->index(rangee, colonnePrix);
+            modele->setData(cellule, prixSaisi);
+            marques.ajouterCleOptimiste(clePrix(id));
+            entreesNotre.append(entreePrix(id, StatutSynchronisation::enAttente));
+            marques.appliquerListe(entreesNotre);
+            return rangee;
+        };
+        bench::comparer(
+            "prixSaisi", options.repetitions, &saisie,
+            [&] {
+                const int rangee = saisir();
+                QApplication::processEvents();
+                const ModeleGrille* modele = page.grille()->modele();
+                return prixDeLigne(rangee) + modele->data(modele->index(rangee, colonnePrix), ModeleGrille::RoleMarque).toInt();
+            },
+            [&] {
+                const qint64 id = prochainSaisi + 2;
+                prixBruts[id] = prixSaisi;
+                QSet<QString> optimistes{clePrix(id)};
+                entreesBrut.append(entreePrix(id, StatutSynchronisation::enAttente));
+                QSet<QString> enAttente;
+                QSet<QString> erreurs;
+                for (const JournalModification& e : std::as_const(entreesBrut)) {
+                    const QString cle = HelperScreen::genererCleCellule(e.typeEntite, e.idEntite, e.champModifie);
+                    (e.statut == StatutSynchronisation::echec ? erreurs : enAttente).insert(cle);
+                }
+                enAttente.unite(optimistes);
+                const bool marquee = enAttente.contains(clePrix(id)) && !erreurs.contains(clePrix(id));
+                return std::llround(prixBruts.value(id) * 1000) + (marquee ? 1 : 0);
+            });
+
+        // Another category: a list of other products, then the first one again; the rows are
+        // built again, off the UI thread.
+        const Liste autre = std::make_shared<QList<Produit>>(bench::catalogueProduits(nombre, 1000001));
+        bool versAutre = true;
+        const ContexteLignesProduits contexteBrut =
+            ContexteLignesProduits::depuis(ModeleColonnesProduits::initial(), 1, *application.configuration);
+        bench::Comparaison categorie = bench::comparaisonBoucle();
+        const auto changerCategorie = [&] {
+            const Liste liste = versAutre ? autre : nouvelle;
+            versAutre = !versAutre;
+            const qint64 premier = liste->first().idProduit;
+            page.afficherProduits(liste);
+            return premier;
+        };
+        const auto premierAffiche = [&page] {
+            return page.grille()->modele()->ligne(0).value(QStringLiteral("id_produit")).toLongLong();
+        };
+        bench::comparer(
+            "autreCategorie", options.repetitions, &categorie,
+            [&] {
+                const qint64 premier = changerCategorie();
+                attendreQue([&] { return premierAffiche() == premier; });
+                return static_cast<long long>(page.grille()->modele()->rowCount());
+            },
+            [&] {
+                // Every cell of the default columns, formatted by hand.
+                long long lignes = 0;
+                long long texte = 0;
+                for (const Produit& p : *autre) {
+                    const double ttc = contexteBrut.prixTtc(p.idTaxRulesGroup, p.prix);
+                    qint64 quantite = p.stock;
+                    if (!p.declinaisons.isEmpty()) {
+                        quantite = 0;
+                        for (const DeclinaisonProduit& d : p.declinaisons)
+                            quantite += d.stock;
+                    }
+                    QStringList caracteristiques;
+                    for (const CaracteristiqueProduit& c : p.caracteristiques)
+                        caracteristiques.append(c.toString());
+                    const QVariantList cellules{p.idProduit,
+                                                p.lireNom(1),
+                                                p.reference.value_or(QStringLiteral("-")),
+                                                p.ean13.value_or(QStringLiteral("-")),
+                                                p.prix,
+                                                ttc,
+                                                p.prixAchat,
+                                                quantite,
+                                                p.active,
+                                                p.nomMarque.value_or(QStringLiteral("-")),
+                                                p.nomFournisseur.value_or(QStringLiteral("-")),
+                                                p.nomCategorieDefaut.value_or(QStringLiteral("-")) + QStringLiteral("|||+")
+                                                    + QString::number(p.idCategories.size() - 1),
+                                                caracteristiques.join(QLatin1String(", ")),
+                                                LignesProduits::formaterDateAffichage(p.dateCreation, true),
+                                                p.poids,
+                                                p.condition,
+                                                p.visibility};
+                    texte += cellules.size();
+                    ++lignes;
+                }
+                benchmark::DoNotOptimize(texte);
+                return lignes;
+            });
+
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        concluant = bench::conclure("rafraichissementProduit", rafraichissement) && concluant;
+        concluant = bench::conclure("prixSaisi", saisie) && concluant;
+        concluant = bench::conclure("autreCategorie", categorie) && concluant;
+
+        // The gaps, each road once more: first the refresh, on the list shown before the categories.
+        page.afficherProduits(nouvelle);
+        attendreQue([&] { return premierAffiche() == nouvelle->first().idProduit; });
+        changer();
+        concluant = dansLesTemps("rafraichissementProduit",
+                                 ecartPendant([&] { page.afficherProduits(nouvelle); },
+                                              [&] { return prixDeLigne(prochainRafraichi - 1) == std::llround(prixSaisi * 1000); }),
+                                 options.petit)
+                    && concluant;
+        qint64 premierAttendu = 0;
+        concluant = dansLesTemps("autreCategorie",
+                                 ecartPendant([&] { premierAttendu = changerCategorie(); },
+                                              [&] { return premierAttendu && premierAffiche() == premierAttendu; }),
+                                 options.petit)
+                    && concluant;
+        // The first price typed in the rows just built.
+        int rangeeSaisie = -1;
+        concluant = dansLesTemps("prixSaisi", ecartPendant([&] { rangeeSaisie = saisir(); }, [&] { return rangeeSaisie >= 0; }),
+                                 options.petit)
+                    && concluant;
+        return concluant ? 0 : 1;
+    }
+}
