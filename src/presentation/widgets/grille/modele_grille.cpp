@@ -6,10 +6,22 @@
 #include <QLocale>
 #include <QTimer>
 #include <cmath>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Rows indexed per turn of the event loop.
+constexpr int trancheIndex = 200;
+
+} // namespace
 
 ModeleGrille::ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent)
-    : QAbstractTableModel(parent), _colonnes(std::move(colonnes))
+    : QAbstractTableModel(parent), _colonnes(std::move(colonnes)), _minuterieIndex(new QTimer(this))
 {
+    _minuterieIndex->setSingleShot(true);
+    _minuterieIndex->setInterval(0);
+    connect(_minuterieIndex, &QTimer::timeout, this, &ModeleGrille::_indexerTranche);
     QSet<MarquesCellules*> suivies;
     for (int i = 0; i < _colonnes.size(); ++i) {
         _indicesColonnes.insert(_colonnes.at(i).champ, i);
@@ -20,7 +32,10 @@ ModeleGrille::ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent)
         suivies.insert(marques);
         connect(marques, &MarquesCellules::cellulesChangees, this,
                 [this, marques](const QSet<QString>& cles) { _surMarquesChangees(marques, cles); });
-        connect(marques, &QObject::destroyed, this, [this, marques] { _cellulesParCle.remove(marques); });
+        connect(marques, &QObject::destroyed, this, [this, marques] {
+            _cellulesParCle.remove(marques);
+            _indexPartiel.remove(marques);
+        });
     }
 }
 
@@ -204,7 +219,7 @@ void ModeleGrille::definirLignes(QList<LigneGrille> lignes)
     beginResetModel();
     _lignes = std::move(lignes);
     _indexerChamps();
-    _cellulesParCle.clear();
+    _commencerIndex();
     endResetModel();
 }
 
@@ -213,7 +228,7 @@ void ModeleGrille::actualiserLignes(QList<LigneGrille> lignes)
     Q_ASSERT(lignes.size() == _lignes.size());
     _lignes = std::move(lignes);
     _indexerChamps();
-    _cellulesParCle.clear();
+    _commencerIndex();
     if (!_lignes.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -249,42 +264,84 @@ void ModeleGrille::definirCouleurs(CouleurLigne ligne, CouleurCellule cellule)
 
 void ModeleGrille::_indexerLigne(int rangee, bool ajouter)
 {
-    for (auto index = _cellulesParCle.begin(); index != _cellulesParCle.end(); ++index) {
-        for (int c = 0; c < _colonnes.size(); ++c) {
-            const auto& marquage = _colonnes.at(c).marquage;
-            if (!marquage || marquage->marques.data() != index.key() || !marquage->cle)
-                continue;
-            const QString cle = marquage->cle(_lignes.at(rangee));
-            if (ajouter) {
-                (*index)[cle].append({rangee, c});
-                continue;
+    const auto patcher = [this, rangee, ajouter](IndexMarques& parMarques) {
+        for (auto index = parMarques.begin(); index != parMarques.end(); ++index) {
+            for (int c = 0; c < _colonnes.size(); ++c) {
+                const auto& marquage = _colonnes.at(c).marquage;
+                if (!marquage || marquage->marques.data() != index.key() || !marquage->cle)
+                    continue;
+                const QString cle = marquage->cle(_lignes.at(rangee));
+                if (ajouter) {
+                    (*index)[cle].append({rangee, c});
+                    continue;
+                }
+                const auto cellules = index->find(cle);
+                if (cellules == index->end())
+                    continue;
+                cellules->removeOne(QPair<int, int>(rangee, c));
+                if (cellules->isEmpty())
+                    index->erase(cellules);
             }
-            const auto cellules = index->find(cle);
-            if (cellules == index->end())
-                continue;
-            cellules->removeOne(QPair<int, int>(rangee, c));
-            if (cellules->isEmpty())
-                index->erase(cellules);
         }
+    };
+    patcher(_cellulesParCle);
+    if (rangee < _lignesIndexees)
+        patcher(_indexPartiel);
+}
+
+void ModeleGrille::_indexerLignes(IndexMarques& index, int debut, int fin) const
+{
+    for (int c = 0; c < _colonnes.size(); ++c) {
+        const auto& marquage = _colonnes.at(c).marquage;
+        if (!marquage || !marquage->marques || !marquage->cle)
+            continue;
+        auto& parCle = index[marquage->marques.data()];
+        for (int r = debut; r < fin; ++r)
+            parCle[marquage->cle(_lignes.at(r))].append({r, c});
     }
+}
+
+void ModeleGrille::_commencerIndex()
+{
+    _cellulesParCle.clear();
+    _indexPartiel.clear();
+    _lignesIndexees = 0;
+    _minuterieIndex->start();
+}
+
+void ModeleGrille::_indexerTranche()
+{
+    if (_lignesIndexees < 0)
+        return;
+    const int fin = std::min(_lignesIndexees + trancheIndex, static_cast<int>(_lignes.size()));
+    _indexerLignes(_indexPartiel, _lignesIndexees, fin);
+    _lignesIndexees = fin;
+    if (fin < _lignes.size()) {
+        _minuterieIndex->start();
+        return;
+    }
+    _cellulesParCle = std::exchange(_indexPartiel, {});
+    _lignesIndexees = -1;
+}
+
+void ModeleGrille::_terminerIndex()
+{
+    if (_lignesIndexees < 0)
+        return;
+    _minuterieIndex->stop();
+    _indexerLignes(_indexPartiel, _lignesIndexees, static_cast<int>(_lignes.size()));
+    _cellulesParCle = std::exchange(_indexPartiel, {});
+    _lignesIndexees = -1;
 }
 
 void ModeleGrille::_surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles)
 {
     if (_lignes.isEmpty() || cles.isEmpty())
         return;
-    auto trouve = _cellulesParCle.find(marques);
-    if (trouve == _cellulesParCle.end()) {
-        QHash<QString, QList<QPair<int, int>>> index;
-        for (int c = 0; c < _colonnes.size(); ++c) {
-            const auto& marquage = _colonnes.at(c).marquage;
-            if (!marquage || marquage->marques.data() != marques || !marquage->cle)
-                continue;
-            for (int r = 0; r < _lignes.size(); ++r)
-                index[marquage->cle(_lignes.at(r))].append({r, c});
-        }
-        trouve = _cellulesParCle.insert(marques, std::move(index));
-    }
+    _terminerIndex();
+    const auto trouve = _cellulesParCle.constFind(marques);
+    if (trouve == _cellulesParCle.constEnd())
+        return;
     for (const QString& cle : cles) {
         const auto cellules = trouve->constFind(cle);
         if (cellules == trouve->constEnd())

@@ -78,9 +78,19 @@ Q_SIGNALS:
 private:
     void _surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles);
     MarqueCellule _marque(int rangee, const ColonneGrille& colonne) const;
+    // Per marks object: cell key → the cells keyed so.
+    using IndexMarques = QHash<MarquesCellules*, QHash<QString, QList<QPair<int, int>>>>;
     // The marks index of one row: its cells taken out of it (`ajouter` false) or put in again, so
     // that a change of the row's values leaves the index right without a new pass over every row.
     void _indexerLigne(int rangee, bool ajouter);
+    // The cells of the rows [debut, fin) of every marked column, added to `index`.
+    void _indexerLignes(IndexMarques& index, int debut, int fin) const;
+    // New rows: their index is built a slice of rows per turn of the event loop, so that neither
+    // the rows' arrival nor the first change of marks after it holds the UI thread long.
+    void _commencerIndex();
+    void _indexerTranche();
+    // The index now: its remaining rows at once (a change of marks needs it).
+    void _terminerIndex();
     // The value of a cell: read by its column's own reading when it has one, else by the place
     // of its column's field in the names the rows share, else (a row with names of its own) by
     // the field.
@@ -96,9 +106,13 @@ private:
     bool _editable = true;
     CouleurLigne _couleurLigne;
     CouleurCellule _couleurCellule;
-    // Per marks object: cell key → the cells keyed so; built at the first change of marks after
-    // the rows were replaced, patched by a change of one row's values.
-    QHash<MarquesCellules*, QHash<QString, QList<QPair<int, int>>>> _cellulesParCle;
+    // The index of every row, patched by a change of one row's values; empty while the index of
+    // new rows is being built in `_indexPartiel`, whose rows before `_lignesIndexees` are done
+    // (-1: none being built).
+    IndexMarques _cellulesParCle;
+    IndexMarques _indexPartiel;
+    int _lignesIndexees = 0;
+    QTimer* _minuterieIndex;
 };
 
 // Column filters applied 300 ms after the last keystroke, and the sort of the grid. A filter
