@@ -358,7 +358,7 @@ QCoro::Task<> ProduitsBloc::_onRafraichirProduits(RafraichirProduits evenement, 
             }
         }
         if (change)
-            emettre(chargeHorodate(liste));
+            emettre(_etatListe());
     } catch (...) {
         details = texteErreur(std::current_exception());
     }
