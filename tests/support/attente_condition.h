@@ -9,7 +9,7 @@
 namespace tests {
 
 template <typename Condition>
-void attendreAuPlus(Condition condition, int ms)
+void attendreAuPlus(Condition condition, int ms = 5000)
 {
     static_cast<void>(QTest::qWaitFor(std::move(condition), ms));
 }
