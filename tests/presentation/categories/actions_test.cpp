@@ -323,6 +323,21 @@ TEST_F(ActionsCategoriesTest, SupprimerUneCategorieASeptDescendantsEnNommeCinqPu
     QTest::mouseClick(dialogue->findChild<QPushButton*>(QLatin1String(DialogSuppressionCategorie::nomBoutonSupprimer)), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/categories")).isEmpty(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return modele() && !noeud(7).isValid() && !noeud(21).isValid(); }, 10000));
+    // The local copy lost the whole subtree: the page opened again on it shows none of it.
+    for (qint64 id = 20; id <= 26; ++id)
+        EXPECT_FALSE(attendre(service->lireCategorieParId(id)).has_value()) << id;
+    espion.reset();
+    delete fenetre;
+    fenetre = nullptr;
+    patienter(std::chrono::milliseconds(50));
+    ouvrir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele() && noeud(2).isValid(); }, 10000));
+    for (const qint64 id : {7, 20, 21, 26})
+        EXPECT_FALSE(noeud(id).isValid()) << id;
+    bool descendant = false;
+    for (const Categorie& c : etatCategoriesCharge(bloc->etat())->categories)
+        descendant = descendant || (c.idCategorie >= 20 && c.idCategorie <= 26);
+    EXPECT_FALSE(descendant);
 
     // The shop's root category while deleting goes through the API: refused, nothing asked.
     espion->textes.clear();
