@@ -960,9 +960,6 @@ bool PageMarquesFournisseurs::_gererTouches(QKeyEvent* evenement)
 {
     if (!_pageActive || !isVisible())
         return false;
-    // A dialog over the page takes its own keys (Escape closes only it).
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
-        return false;
     QPointer<PageMarquesFournisseurs> moi(this);
     const bool enEdition = _grille && _grille->estEnEdition();
     if (HelperScreen::gererRaccourcisGlobaux(
