@@ -18,6 +18,13 @@ Etat<D> chargees(const Liste<D>& liste)
     return typename D::Chargees{liste, horodatageEtat()};
 }
 
+// After a field change: the listeners show the entity as the store now holds it.
+template <typename D>
+Etat<D> modifiees(const Liste<D>& liste)
+{
+    return typename D::Chargees{liste, horodatageEtat(), true};
+}
+
 template <typename D>
 Etat<D> erreur(const QString& message, const QString& details)
 {
@@ -100,7 +107,7 @@ QCoro::Task<> BlocMarquesFournisseurs<D>::_onModifierParChamp(typename D::Modifi
         auto tache = Aide::executerModificationParChamp(
             emettre, *liste, [service, evenement] { return D::modifierParChamp(service, evenement); },
             [service, id] { return D::lireParId(service, id); },
-            [id](const QList<Entite>& l) { return indexDe<D>(l, id); }, messageErreur, &erreur<D>);
+            [id](const QList<Entite>& l) { return indexDe<D>(l, id); }, messageErreur, &erreur<D>, &modifiees<D>);
         co_await std::move(tache);
     } catch (const LimitationApiException& e) {
         // Nothing was changed: the list stays on screen, with the reason.
@@ -148,7 +155,13 @@ QCoro::Task<> BlocMarquesFournisseurs<D>::_onAjouter(typename D::Ajouter eveneme
         emettre, *liste, [service, evenement, creee] { return ajouterEtRetenir<D>(service, evenement, creee); },
         [service, creee](Entite entite) { return relireEtRetenir<D>(service, D::id(entite), creee); },
         [](const Entite& e) { return D::id(e); }, messageSucces, messageErreur,
-        [creee](const QString& message) -> Etat<D> { return typename D::Ajoute{message, creee->value_or(Entite{})}; },
+        [creee, evenement](const QString& message) -> Etat<D> {
+            typename D::Ajoute ajoute{message, creee->value_or(Entite{})};
+            // What the request carries for its own success (a brand's logo), never another's.
+            if constexpr (requires { ajoute.cheminLogo; })
+                ajoute.cheminLogo = evenement.cheminLogo;
+            return ajoute;
+        },
         &chargees<D>, &erreur<D>);
     co_await std::move(tache);
 }

@@ -18,6 +18,8 @@ struct FournisseursChargement {
 struct FournisseursCharges {
     QList<Fournisseur> fournisseurs;
     DateHeure dateChargement;
+    // The kept list after one field change: the same entities, one of them read back.
+    bool apresModification = false;
     friend bool operator==(const FournisseursCharges&, const FournisseursCharges&) = default;
 };
 

@@ -44,6 +44,8 @@ struct AjouterMarque {
     bool active = true;
     std::optional<QList<MarqueLangue>> traductions{};
     std::optional<QList<qint64>> boutiquesIds{};
+    // The logo to send once this brand is created; its success state carries it back.
+    std::optional<QString> cheminLogo{};
     friend bool operator==(const AjouterMarque&, const AjouterMarque&) = default;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 #include <variant>
 
 struct MarquesInitial {
@@ -19,6 +20,8 @@ struct MarquesChargement {
 struct MarquesChargees {
     QList<Marque> marques;
     DateHeure dateChargement;
+    // The kept list after one field change: the same entities, one of them read back.
+    bool apresModification = false;
     friend bool operator==(const MarquesChargees&, const MarquesChargees&) = default;
 };
 
@@ -39,6 +42,8 @@ struct MarqueAjouteeAvecSucces {
     QString message;
     // The created brand as read back, else as the service returned it.
     Marque marque;
+    // The logo of the request that created this brand, to send now.
+    std::optional<QString> cheminLogo{};
     friend bool operator==(const MarqueAjouteeAvecSucces&, const MarqueAjouteeAvecSucces&) = default;
 };
 

@@ -490,9 +490,6 @@ bool JournalModificationsScreen::_gererTouches(QKeyEvent* evenement)
 {
     if (evenement->key() != Qt::Key_Escape || evenement->type() != QEvent::KeyPress)
         return false;
-    // A dialog or menu opened over the page takes its own Escape.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
-        return false;
     if (!_fermeture) {
         _fermeture = true;
         if (!NavigateurPages::fermer(this))

@@ -1,6 +1,6 @@
 #include "presentation/widgets/gestionnaire_touches_application.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -30,6 +30,10 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override
     {
         if (evenement->type() != QEvent::KeyPress)
+            return QObject::eventFilter(objet, evenement);
+        // A dialog or menu open over the pages takes its own keys: no page shortcut acts inside it
+        // (Ctrl+Z is the text's undo in an editor, Escape closes only the dialog).
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return QObject::eventFilter(objet, evenement);
         auto* touche = static_cast<QKeyEvent*>(evenement);
         // A copy: a handler may add or remove handlers.

@@ -3,6 +3,8 @@
 // the application calls the handlers, the latest installed first; a handler that answers
 // true consumes the key. A key that no handler takes goes on as usual and may be offered again
 // on its way to the focused widget's parents, so handlers act only on the keys they take.
+// While a modal dialog or a popup menu is open, no handler is offered a key: the dialog or menu
+// takes its own keys (this is the one place that rule lives).
 //
 //     const int id = GestionnaireTouchesApplication::ajouter([](QKeyEvent* e) { return e->key() == Qt::Key_Escape; });
 //     GestionnaireTouchesApplication::retirer(id);

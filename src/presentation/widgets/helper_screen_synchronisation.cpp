@@ -133,8 +133,12 @@ QCoro::Task<std::optional<QString>> HelperScreen::verifierBesoinRechargement(Val
 {
     auto configuration = obtenirInstance<GestionnaireConfiguration>();
     auto serveurs = obtenirInstance<GestionnaireServeurs>();
+    // A profile seen again: its name (the journal's tag) and the shop it reaches, both unchanged.
+    const auto cleServeur = [](const Serveur& serveur) {
+        return serveur.nom + QChar(0x1f) + GestionnaireServeurs::empreinteBoutique(serveur);
+    };
     auto memoriserServeurEtLangue = [&](const std::optional<Serveur>& serveur, qint64 langue) {
-        vues.serveurVu->definir(serveur ? std::optional<QString>(serveur->nom) : std::nullopt);
+        vues.serveurVu->definir(serveur ? std::optional<QString>(cleServeur(*serveur)) : std::nullopt);
         vues.langueVue->definir(langue);
     };
 
@@ -157,7 +161,7 @@ QCoro::Task<std::optional<QString>> HelperScreen::verifierBesoinRechargement(Val
     const std::optional<QString>& serveurVu = vues.serveurVu->valeur();
     const std::optional<qint64>& langueVue = vues.langueVue->valeur();
     if (serveurVu && langueVue) {
-        if (serveur && serveur->nom == *serveurVu) {
+        if (serveur && cleServeur(*serveur) == *serveurVu) {
             if (langue == *langueVue)
                 co_return std::nullopt;
             vues.langueVue->definir(langue);

@@ -6,6 +6,7 @@
 #include "config/limites_longueur_champs.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "donnees/workers/sqlite/worker_config_sqlite.h"
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "donnees/workers/sqlite/worker_sqlite.h"
 #include "plateforme/localisateur_services.h"
@@ -17,6 +18,7 @@
 #include "services/utils/service_test_connexion.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QUrl>
@@ -27,6 +29,21 @@
 namespace {
 
 const QString sourceGestionnaireServeurs = QStringLiteral("GestionnaireServeurs");
+// The identity of the shop whose data the local store holds (GestionnaireServeurs::empreinteBoutique).
+const QString cleEmpreinteDonneesLocales = QStringLiteral("empreinte_boutique_donnees_locales");
+
+// An API address as it identifies the shop: the scheme left out (a redirection to https keeps
+// the shop), the host in lower case, the path without its trailing slashes.
+QString adresseApiIdentifiante(const QString& urlApi)
+{
+    const QUrl url(urlApi.trimmed());
+    if (!url.isValid() || url.host().isEmpty())
+        return urlApi.trimmed();
+    QString chemin = url.path();
+    while (chemin.endsWith(u'/'))
+        chemin.chop(1);
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port()) + chemin;
+}
 
 // The latest last connection among the servers the filter keeps; of equal dates the first.
 std::optional<Serveur> serveurConnecteLePlusRecemment(const QList<Serveur>& serveurs,
@@ -224,6 +241,10 @@ QCoro::Task<> GestionnaireServeurs::modifierServeur(Serveur serveur)
         const std::optional<Serveur> actuel = co_await lireServeurActuel();
         if (actuel && actuel->identifiant == serveur.identifiant) {
             _invaliderCache();
+            // Connected to a shop the profile no longer names: disconnected, so that its next
+            // use connects to the new one, whose connection wipes the former shop's data.
+            if (actuel->etatConnexion == EtatConnexion::connecte && empreinteBoutique(*enregistre) != empreinteBoutique(serveur))
+                co_await deconnecterServeur(serveur.identifiant);
             // A rename or a new password keeps the routing the user set; only a new connection
             // mode brings its preset, and a new products mode only that mode.
             if (enregistre->modeConnexion != serveur.modeConnexion) {
@@ -417,7 +438,7 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
     const EtatConnexion etatInitial = serveur.etatConnexion;
     const QList<Serveur> serveurs = co_await lireServeurs();
     const std::optional<Serveur> donneesLocales = serveurDonneesLocales(serveurs);
-    const bool change = !donneesLocales || donneesLocales->identifiant != identifiant;
+    const bool autreProfil = !donneesLocales || donneesLocales->identifiant != identifiant;
 
     co_await _deconnecterTousLesServeurs();
     _pointDeControle(ticket);
@@ -460,11 +481,22 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
         LimitesLongueurChamps::reinitialiserLimitesLongueurChamps();
     _pointDeControle(ticket);
 
+    // The same profile edited to reach another shop (address, key, database…) is a new server:
+    // its cache is another shop's. A store without a recorded identity keeps its data.
+    WorkerConfigSqlite reglages(_workerSqlite->database());
+    const QString empreinte = empreinteBoutique(serveur);
+    const std::optional<QString> empreinteLocale = co_await reglages.lireConfig(cleEmpreinteDonneesLocales);
+    const bool change = autreProfil || (empreinteLocale && !empreinteLocale->isEmpty() && *empreinteLocale != empreinte);
+    _pointDeControle(ticket);
+
     suivi->effacementAttendu = change;
     co_await _definirServeurActuel(identifiant);
     co_await _appliquerModeRecuperationServeur(serveur, change);
     _pointDeControle(ticket);
     co_await _reinitialiserTousLesServices(change);
+    // Recorded once the cache is this shop's: a connection stopped before leaves the former
+    // identity, so the next one wipes.
+    co_await reglages.sauvegarderConfig(cleEmpreinteDonneesLocales, empreinte, QStringLiteral("string"));
     suivi->effacementAttendu = false;
     _pointDeControle(ticket);
 
@@ -579,6 +611,13 @@ QCoro::Task<> GestionnaireServeurs::_detecterLimitesColonnesIdentifiants(std::sh
 QCoro::Task<bool> GestionnaireServeurs::assurerConnexion()
 {
     if (_connexionAutoEnCours) {
+        // The connection's own reads (the shop's configuration once the server is current and
+        // connected) go on; waiting for the connection that awaits them would never end.
+        const std::optional<Serveur> actuel = co_await lireServeurActuel();
+        if (actuel && actuel->etatConnexion == EtatConnexion::connecte)
+            co_return true;
+        if (!_connexionAutoEnCours)
+            co_return co_await assurerConnexion();
         const QFuture<bool> enCours = *_connexionAutoEnCours;
         co_return co_await enCours;
     }
@@ -746,4 +785,21 @@ bool GestionnaireServeurs::_estErreurConnexion(const QString& texte)
 std::optional<Serveur> GestionnaireServeurs::serveurDonneesLocales(const QList<Serveur>& serveurs)
 {
     return serveurConnecteLePlusRecemment(serveurs, [](const Serveur&) { return true; });
+}
+
+QString GestionnaireServeurs::empreinteBoutique(const Serveur& serveur)
+{
+    QStringList parties{nomValeur(serveur.modeConnexion)};
+    if (serveur.modeConnexion != ModeConnexion::bddSeul) {
+        parties << nomValeur(serveur.typeApi) << adresseApiIdentifiante(serveur.urlApi);
+        if (serveur.typeApi == TypeApi::webservice)
+            parties << serveur.cleApi.trimmed();
+        else
+            parties << serveur.adresse.trimmed().toLower() << serveur.clientId.value_or(QString()).trimmed();
+    }
+    if (serveur.modeConnexion != ModeConnexion::apiSeul)
+        parties << serveur.adresse.trimmed().toLower() << QString::number(serveur.portMysql)
+                << serveur.nomBaseDonnees.trimmed() << serveur.prefixeTable;
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parties.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex());
 }

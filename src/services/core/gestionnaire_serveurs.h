@@ -125,6 +125,10 @@ public:
     // The saved server whose data the local cache holds: the latest last connection (a strictly
     // later one wins, so of equal dates the first of the list); none when none ever connected.
     static std::optional<Serveur> serveurDonneesLocales(const QList<Serveur>& serveurs);
+    // What identifies the shop a profile reaches (connection mode, API kind and address, key or
+    // client, database host, port, name and table prefix), as a SHA-256 in hex: no secret in it.
+    // Another value for the same profile means another shop, whose data the cache does not hold.
+    static QString empreinteBoutique(const Serveur& serveur);
 
 Q_SIGNALS:
     // A connection change: after a connection, and after a lost one is detected.

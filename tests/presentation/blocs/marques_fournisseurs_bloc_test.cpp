@@ -1,5 +1,5 @@
 // The brand and supplier state holders over the real services, the local store and the shop
-// double: a field change read back in place, a refused shop removal, a cancelled progressive
+// double: a field change read back in place and shown, a refused shop removal, a cancelled progressive
 // deletion, and adds whose success names the created entity.
 #include "plateforme/drapeau_observable.h"
 #include "presentation/blocs/enregistreur_etats.h"
@@ -67,26 +67,29 @@ protected:
     std::unique_ptr<EnregistreurEtats<MarquesBloc>> etats;
 };
 
-TEST_F(MarquesBlocTest, UnChampModifieNEmetRienEtLaMarqueRelueGardeSaPlace)
+TEST_F(MarquesBlocTest, UnChampModifieEmetLaListeOuLaMarqueRelueGardeSaPlace)
 {
     charger(3);
-    bloc->add(ModifierMarqueParChamp{.idMarque = 2, .champ = "name", .ancienneValeur = QVariant("Marque 2"),
-                                     .valeur = QVariant("Acme")});
-    for (int i = 0; i < 300 && bloc->listeConservee().value(1).nom != QLatin1String("Acme"); ++i)
-        patienter(std::chrono::milliseconds(10));
+    envoyer(ModifierMarqueParChamp{.idMarque = 2, .champ = "name", .ancienneValeur = QVariant("Marque 2"),
+                                   .valeur = QVariant("Acme")},
+            1);
     EXPECT_EQ(ids(bloc->listeConservee()), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(bloc->listeConservee().value(1).nom, "Acme");
-    patienter(std::chrono::milliseconds(100));
-    EXPECT_EQ(genres(etats->etats), (QStringList{"Chargement", "Chargees"}));
+    ASSERT_EQ(genres(etats->etats), (QStringList{"Chargement", "Chargees", "Chargees"}));
+    // The listeners get the list as kept, marked as following a change, not as a new load.
+    const auto& apres = std::get<MarquesChargees>(etats->etats.at(2));
+    EXPECT_TRUE(apres.apresModification);
+    EXPECT_FALSE(std::get<MarquesChargees>(etats->etats.at(1)).apresModification);
+    EXPECT_EQ(apres.marques, bloc->listeConservee());
     EXPECT_EQ(toutLeJournal().value(0).ancienneValeur, QStringLiteral("Marque 2"));
 
     // A shop list that drops a shop through the web service: the reason, then the list again.
     envoyer(ModifierMarqueParChamp{.idMarque = 1, .champ = "shopIds", .valeur = QVariant(QVariantList{1})}, 2);
-    ASSERT_EQ(genres(etats->etats.mid(2)), (QStringList{"Avertissement", "Chargees"}));
-    const auto& avertissement = std::get<MarquesAvertissement>(etats->etats.at(2));
+    ASSERT_EQ(genres(etats->etats.mid(3)), (QStringList{"Avertissement", "Chargees"}));
+    const auto& avertissement = std::get<MarquesAvertissement>(etats->etats.at(3));
     EXPECT_EQ(avertissement.message, traduire("erreurs.limitation_api_retrait_boutique"));
     EXPECT_EQ(avertissement.marques, bloc->listeConservee());
-    EXPECT_EQ(std::get<MarquesChargees>(etats->etats.at(3)).marques, bloc->listeConservee());
+    EXPECT_EQ(std::get<MarquesChargees>(etats->etats.at(4)).marques, bloc->listeConservee());
 }
 
 TEST_F(MarquesBlocTest, AnnulationApresDeuxSurCinqAuRythmeDeLaSuppression)

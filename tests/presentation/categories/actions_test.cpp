@@ -12,6 +12,7 @@
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/dialogs/dialog_rollback.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/selecteurs/dialog_selection_categorie_arbre.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace tests {
@@ -324,6 +326,21 @@ TEST_F(ActionsCategoriesTest, SupprimerUneCategorieASeptDescendantsEnNommeCinqPu
     QTest::mouseClick(dialogue->findChild<QPushButton*>(QLatin1String(DialogSuppressionCategorie::nomBoutonSupprimer)), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/categories")).isEmpty(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return modele() && !noeud(7).isValid() && !noeud(21).isValid(); }, 10000));
+    // The local copy lost the whole subtree: the page opened again on it shows none of it.
+    for (qint64 id = 20; id <= 26; ++id)
+        EXPECT_FALSE(attendre(service->lireCategorieParId(id)).has_value()) << id;
+    espion.reset();
+    delete fenetre;
+    fenetre = nullptr;
+    patienter(std::chrono::milliseconds(50));
+    ouvrir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modele() && noeud(2).isValid(); }, 10000));
+    for (const qint64 id : {7, 20, 21, 26})
+        EXPECT_FALSE(noeud(id).isValid()) << id;
+    bool descendant = false;
+    for (const Categorie& c : etatCategoriesCharge(bloc->etat())->categories)
+        descendant = descendant || (c.idCategorie >= 20 && c.idCategorie <= 26);
+    EXPECT_FALSE(descendant);
 
     // The shop's root category while deleting goes through the API: refused, nothing asked.
     espion->textes.clear();
@@ -393,6 +410,53 @@ TEST_F(ActionsCategoriesTest, LaDescriptionGardeCeQuiEstTapeEtRendLesAutresLangu
         [&] { return boutique.element(QStringLiteral("categories"), 5)->textes.value(QStringLiteral("description")).value(1)
                      == QStringLiteral("<p>Maison neuve</p>"); },
         8000));
+}
+
+TEST_F(ActionsCategoriesTest, CtrlZEtCtrlNDansLaDescriptionOuUneConfirmationRestentAuDialogue)
+{
+    connecter(MethodeOperation::api);
+    arbreDouble();
+    ouvrir();
+    const auto rollbackOuvert = [&] {
+        for (DialogRollback* d : page->findChildren<DialogRollback*>())
+            if (d->isVisible())
+                return true;
+        return false;
+    };
+
+    // In the description editor Ctrl+Z undoes the typing and Ctrl+N opens nothing.
+    DialogEditionDescriptionCategorie* dialogue = ouvrirDescription(5);
+    ASSERT_NE(dialogue, nullptr);
+    auto* texte = dialogue->editeur()->findChild<QTextEdit*>();
+    ASSERT_NE(texte, nullptr);
+    texte->setFocus();
+    QTest::keyClicks(texte, QStringLiteral("abc"));
+    const QString tape = texte->toPlainText();
+    ASSERT_TRUE(tape.contains(QStringLiteral("abc")));
+    QTest::keyClick(texte, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(texte, Qt::Key_N, Qt::ControlModifier);
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_FALSE(rollbackOuvert());
+    EXPECT_EQ(editeur(), nullptr);
+    EXPECT_NE(texte->toPlainText(), tape);
+    QTest::mouseClick(dialogue->findChild<QAbstractButton*>(QStringLiteral("annulerDialog")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->isVisible(); }, 3000));
+
+    // During a deletion's confirmation Ctrl+Z opens nothing; Escape closes only the confirmation.
+    choisirDansMenuNoeud(7, QStringLiteral("supprimer"));
+    QWidget* confirmation = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (confirmation = page->findChild<QDialog*>(QStringLiteral("dialogSuppressionCategorie"))) && confirmation->isVisible();
+    }, 3000));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : confirmation, Qt::Key_Z, Qt::ControlModifier);
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_FALSE(rollbackOuvert());
+    EXPECT_TRUE(confirmation->isVisible());
+    QTest::keyClick(confirmation, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !confirmation->isVisible(); }, 3000));
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/categories")).isEmpty());
+    EXPECT_TRUE(page->isVisible());
 }
 
 TEST_F(ActionsCategoriesTest, UnParentChangeDansLEditeurDeplaceLaCategorieParLeServiceWeb)

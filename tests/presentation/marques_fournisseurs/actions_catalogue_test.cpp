@@ -435,6 +435,78 @@ TEST_P(ActionsCatalogueParSorteTest, UneLangueSansTexteEnvoieTousSesChampsEtLaLa
     }
 }
 
+TEST_P(ActionsCatalogueParSorteTest, UneSecondeEditionPartDuDernierEnregistrementQueLaGrilleMontreAussitot)
+{
+    const Sorte sorte = GetParam();
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    languesEnCache();
+    // Texts in both languages: a language without any would be sent whole.
+    if (sorte == Sorte::marques) {
+        marquePartout(4, QStringLiteral("Dupont"));
+        ouvrirMarques();
+    } else {
+        Adresse a = adresseFournisseur(40, 4, QStringLiteral("Lyon"));
+        a.idCountry = attendre(obtenirInstance<ServicePays>()->obtenirPays()).value(0).idPays;
+        a.phone = QStringLiteral("0400");
+        fournisseurLocal(4, QStringLiteral("Dupont"), {a});
+        attendre(fournisseursLocaux->sauvegarderTraductionsFournisseurs(
+            {FournisseurLangue{.idFournisseur = 4, .idLangue = 2, .description = QStringLiteral("d2")}}));
+        attendre(fournisseursLocaux->sauvegarderAssociationsShop({Ligne{{"id_supplier", 4}, {"id_shop", 1}}}));
+        ouvrirFournisseurs();
+    }
+    const QString suffixe = sorte == Sorte::marques ? QStringLiteral("Marque") : QStringLiteral("Fournisseur");
+    const auto champ = [&](QDialog* dialogue, const char* nom) {
+        return dialogue->findChild<QLineEdit*>(QString::fromLatin1(nom) + suffixe);
+    };
+    const auto saisir = [](QLineEdit* ligne, const QString& texte) {
+        ASSERT_NE(ligne, nullptr);
+        ligne->setFocus();
+        ligne->selectAll();
+        QTest::keyClicks(ligne, texte);
+    };
+    const auto champsJournal = [&] {
+        QStringList champs;
+        for (const JournalModification& j : toutLeJournal())
+            champs.append(QStringLiteral("%1@%2:%3>%4")
+                              .arg(j.champModifie)
+                              .arg(j.idLangue.value_or(0))
+                              .arg(j.ancienneValeur.value_or(QString()), j.nouvelleValeur.value_or(QString())));
+        champs.sort();
+        return champs;
+    };
+
+    // The meta title of the shown language, typed and saved: the grid shows it.
+    QDialog* dialogue = ouvrirEdition(sorte, 4);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return champ(dialogue, "metaTitre") && champ(dialogue, "metaTitre")->isVisible(); }, 5000));
+    saisir(champ(dialogue, "metaTitre"), QStringLiteral("Titre neuf"));
+    QTest::keyClick(champ(dialogue, "nom"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cellule(4, QStringLiteral("metaTitre")).data(Qt::EditRole).toString() == "Titre neuf"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return champsJournal().size() == 1; }, 5000));
+
+    // The second edit opens on that title and sends only what is typed now.
+    dialogue = ouvrirEdition(sorte, 4);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return champ(dialogue, "metaTitre") && champ(dialogue, "metaTitre")->isVisible(); }, 5000));
+    EXPECT_EQ(champ(dialogue, "metaTitre")->text(), QStringLiteral("Titre neuf"));
+    const QString seconde = sorte == Sorte::marques ? QStringLiteral("name") : QStringLiteral("telephone");
+    saisir(sorte == Sorte::marques ? champ(dialogue, "nom") : champ(dialogue, "telephone"),
+           sorte == Sorte::marques ? QStringLiteral("Durand") : QStringLiteral("0499"));
+    QTest::keyClick(champ(dialogue, "nom"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->dialogueOuvert(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return champsJournal().size() >= 2; }, 5000));
+    patienter(std::chrono::milliseconds(400));
+    const QString titre = sorte == Sorte::marques ? QStringLiteral("metaTitre@1:t1>Titre neuf") : QStringLiteral("metaTitre@1:>Titre neuf");
+    const QString autre = sorte == Sorte::marques ? QStringLiteral("name@0:Dupont>Durand") : QStringLiteral("telephone@0:0400>0499");
+    EXPECT_EQ(champsJournal(), (QStringList{titre, autre})) << champsJournal().join(' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return cellule(4, seconde).data(Qt::EditRole).toString() == (sorte == Sorte::marques ? "Durand" : "0499");
+    }, 5000));
+    EXPECT_EQ(cellule(4, QStringLiteral("metaTitre")).data(Qt::EditRole).toString(), QStringLiteral("Titre neuf"));
+}
+
 INSTANTIATE_TEST_SUITE_P(DeuxPages, ActionsCatalogueParSorteTest, ::testing::Values(Sorte::marques, Sorte::fournisseurs),
                          nomSorte);
 

@@ -1,5 +1,6 @@
-// The brand logo dialog on the real brand service and the shop double: what a drop sends
-// (the size limit on both sides of 5 MiB, the extensions), a drop over a logo that asks first,
+// The brand logo dialog on the real brand service and the shop double: what a drop or the
+// picker sends (the size limit on both sides of 5 MiB, the extensions, a content that is no
+// image), a drop over a logo that asks first,
 // and a server in database-only mode that greys the buttons.
 #include "fixture_pages_catalogue.h"
 
@@ -7,6 +8,7 @@
 #include "presentation/widgets/dialog_confirmation.h"
 #include "services/utils/rechargement_images.h"
 #include "support/depot_fichiers.h"
+#include "support/selecteur_fichiers_chemins.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -133,6 +135,43 @@ TEST_F(DialogImageMarqueTest, UnDepotDeCinqMioPileEstEnvoyeEtRechargeLesLogosUnO
     patienter(std::chrono::milliseconds(300));
     EXPECT_EQ(envois().size(), 1);
     EXPECT_EQ(dialogue->version(), 1);
+}
+
+TEST_F(DialogImageMarqueTest, LeSelecteurRefuseSixMoEtUnTexteNommePngCommeLeDepotAvecLeurRaison)
+{
+    connecter(MethodeOperation::api);
+    auto fichiers = std::make_shared<SelecteurFichiersChemins>();
+    LocalisateurServices::instance().enregistrerSingleton<SelecteurFichiers>(fichiers);
+    const Marque marque = marquePartout(3, QStringLiteral("Acme"));
+    ouvrir(marque);
+    ASSERT_EQ(dialogue->statut(), DialogImageWidget::StatutLogo::absent);
+
+    const QString texte = dossier.filePath(QStringLiteral("notes.png"));
+    {
+        QFile f(texte);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ceci n'est pas une image\n");
+    }
+    struct Cas {
+        QString chemin;
+        const char* cleRefus;
+    };
+    for (const Cas& cas : {Cas{fichier(QStringLiteral("grand.png"), 6'000'000), "erreurs.image_trop_grande"},
+                           Cas{texte, "commun.drag_drop.erreur_format_image"}}) {
+        SCOPED_TRACE(cas.chemin.toStdString());
+        fichiers->ouverture = cas.chemin;
+        QTest::mouseClick(dialogue->boutonAjouter(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBarDialogue().contains(traduire(QString::fromLatin1(cas.cleRefus))); }, 5000))
+            << texteSnackBarDialogue().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->occupe(); }, 5000));
+        // The same file dropped: the same refusal.
+        deposer(cas.chemin);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogue->occupe(); }, 5000));
+    }
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_TRUE(envois().isEmpty());
+    EXPECT_EQ(modifiees, 0);
+    EXPECT_EQ(dialogue->statut(), DialogImageWidget::StatutLogo::absent);
 }
 
 TEST_F(DialogImageMarqueTest, EnBaseSeuleLesBoutonsSontGrisAvecLeurInfobulleEtRienNEstPris)

@@ -274,6 +274,47 @@ TEST_F(PageEditeurMarqueTest, UnLogoDontLaCreationAEchoueNEstJamaisEnvoyeAUneCre
     EXPECT_TRUE(requetesDe("POST", "/api/images/manufacturers").isEmpty());
 }
 
+TEST_F(PageEditeurMarqueTest, DeuxMarquesDuMemeNomLeLogoVaACelleQueSaDemandeACreeeMemeLente)
+{
+    connecter(MethodeOperation::api);
+    boutiquesEnCache({1});
+    marquePartout(1, QStringLiteral("Existante"));
+    ouvrirMarques();
+    // The first creation is made at once by the shop, its answer comes late.
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("POST") && r.chemin == QLatin1String("/api/manufacturers"); },
+        .delai = std::chrono::milliseconds(1500),
+        .fois = 1});
+
+    DialogAjoutMarque* dialogue = ajouterParClavier();
+    ASSERT_NE(dialogue, nullptr);
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Pareil"));
+    deposer(dialogue->zoneImage(), fichier(QStringLiteral("logo.png"), 2000));
+    enregistrer(dialogue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe("POST", "/api/manufacturers").size() == 1; }, 5000));
+
+    // The same name again, without a logo: its creation ends first.
+    dialogue = ajouterParClavier();
+    ASSERT_NE(dialogue, nullptr);
+    QTest::keyClicks(nomDe(dialogue), QStringLiteral("Pareil"));
+    enregistrer(dialogue);
+    const auto crees = [&] {
+        QList<qint64> ids;
+        for (const Marque& m : blocMarques->listeConservee())
+            if (m.nom == QLatin1String("Pareil"))
+                ids.append(m.idMarque);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crees().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requetesDe("POST", "/api/images/manufacturers").isEmpty(); }, 8000));
+    patienter(std::chrono::milliseconds(400));
+    const QList<RequeteRecue> logos = requetesDe("POST", "/api/images/manufacturers");
+    ASSERT_EQ(logos.size(), 1);
+    // The double numbers its creations in the order they came: the first request made the lower id.
+    EXPECT_EQ(logos.first().chemin, QStringLiteral("/api/images/manufacturers/%1").arg(crees().first()));
+}
+
 TEST_F(PageEditeurMarqueTest, UneModificationNEnvoieQueLeChampChangeEtUnLogoRetireEstSupprime)
 {
     connecter(MethodeOperation::api);

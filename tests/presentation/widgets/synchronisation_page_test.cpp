@@ -126,7 +126,9 @@ protected:
 TEST_F(SynchronisationPageTest, RaisonDeChaqueVisite)
 {
     connecter(MethodeOperation::api);
-    const QString serveurActuel = attendre(env.serveurs->lireServeurActuel())->nom;
+    // A profile is remembered by its name and by the shop it reaches.
+    const Serveur actuel = *attendre(env.serveurs->lireServeurActuel());
+    const QString serveurActuel = actuel.nom + QChar(0x1f) + GestionnaireServeurs::empreinteBoutique(actuel);
     PageVue produits;
     PageVue reglages;
     produits.cache.definir(env.configuration->compteurCache());
@@ -166,6 +168,15 @@ TEST_F(SynchronisationPageTest, RaisonDeChaqueVisite)
     EXPECT_EQ(raison(reglages, false), "aucune");
     EXPECT_EQ(raison(produits, true), "changement_boutique");
     EXPECT_EQ(raison(reglages, false), "aucune");
+
+    // The connected profile edited to reach another shop: disconnected, its memory dropped, and
+    // every page reloads once.
+    Serveur deplace = actuel;
+    deplace.urlApi = QStringLiteral("http://127.0.0.1:9/api");
+    attendre(env.serveurs->modifierServeur(deplace));
+    EXPECT_EQ(raison(produits, true), "cache_vide");
+    EXPECT_EQ(raison(reglages, false), "cache_vide");
+    EXPECT_EQ(raison(produits, true), "aucune");
 }
 
 TEST_F(SynchronisationPageTest, RechargementApresLaProchaineImageEtDrapeauEfface)

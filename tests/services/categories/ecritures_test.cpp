@@ -206,10 +206,11 @@ TEST_F(CategoriesEcrituresTest, SuppressionParLaBaseDeDonnees)
     arbreLocal();
     arbreMysql();
     attendre(service->supprimerCategories({6}));
-    // The shop removes the subtree; the local store only the given id.
+    // The shop removes the subtree, and so does the local store.
     EXPECT_EQ(base().compter(QStringLiteral("category")), 4);
     EXPECT_FALSE(attendre(service->lireCategorieParId(6)).has_value());
-    EXPECT_TRUE(attendre(service->lireCategorieParId(8)).has_value());
+    EXPECT_FALSE(attendre(service->lireCategorieParId(8)).has_value());
+    EXPECT_TRUE(attendre(service->lireCategorieParId(5)).has_value());
 }
 
 TEST_F(CategoriesEcrituresTest, ImportEtSuppressionDImage)

@@ -1,8 +1,9 @@
 // What connecting a server does to the rest of the application: another server's cached data
 // wiped (a failing service wipe leaving the others done), the same server's only reset in
 // memory, the shop's configuration read again, the change queue refreshed and run, the
-// connection-failed changes retried, a cancelled connection that does not pass for a wipe, and
-// the reconnection the change queue reports.
+// connection-failed changes retried, a cancelled connection that does not pass for a wipe, a
+// profile edited to reach another shop wiped as a new server, and the reconnection the change
+// queue reports.
 #include "fixture_synchronisation.h"
 
 #include "config/exceptions.h"
@@ -178,6 +179,85 @@ TEST_F(TravailApresConnexionTest, UneConnexionAnnuleeAvantLEffacementLaisseLePro
     attendre(env.serveurs->connecterServeur(QStringLiteral("b")));
     EXPECT_EQ(cachesVides(), cachesTousVides());
     EXPECT_EQ(compterLocal(QStringLiteral("ps_product")), 0);
+}
+
+// A profile edited to reach another shop: its next use connects to that shop as to a new server,
+// the former shop's categories gone, and a rename sends the new shop's own category.
+TEST_F(TravailApresConnexionTest, UnProfilQuiChangeDAdresseRepartDeLaNouvelleBoutique)
+{
+    const auto categorie = [](DoubleBoutique& cible, qint64 id, const QString& nom) {
+        cible.ajouterElement(QStringLiteral("categories"),
+                             Ligne{{"id", id}, {"id_parent", 2}, {"level_depth", 2}, {"active", "1"}, {"position", 0},
+                                   {"is_root_category", "0"}, {"id_shop_default", 1},
+                                   {"name", languesDouble({{1, nom}, {2, nom + " EN"}})},
+                                   {"link_rewrite", languesDouble({{1, nom.toLower()}, {2, nom.toLower() + "-en"}})}});
+    };
+    categorie(boutique, 5, QStringLiteral("Maison"));
+    categorie(boutique, 6, QStringLiteral("Cuisine"));
+    DoubleBoutique autre;
+    for (const DescriptionRessource& ressource : ressourcesReference())
+        autre.ajouterRessource(ressource);
+    autre.ajouterRessource(ressourceMarques());
+    autre.chargerFixture(QStringLiteral("reference.json"));
+    autre.ajouterRessource(ressourceCategories());
+    for (qint64 id = 1; id <= 4; ++id)
+        autre.ajouterElement(QStringLiteral("categories"), Ligne{{QStringLiteral("id"), id}});
+    categorie(autre, 5, QStringLiteral("Jardin"));
+    categorie(autre, 7, QStringLiteral("Serre"));
+
+    const auto service = obtenirInstance<ServiceCategories>();
+    const auto idsEtNoms = [&] {
+        QMap<qint64, QString> lus;
+        for (const Categorie& c : attendre(service->obtenirCategories()))
+            lus.insert(c.idCategorie, c.lireNom(2));
+        return lus;
+    };
+    const QString categoriesLues = traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_categories_terminee"));
+    attendre(env.serveurs->connecterServeur(QStringLiteral("a")));
+    ASSERT_TRUE(attendreQue([&] { return env.journal(NiveauDebug::succes).contains(categoriesLues); }));
+    ASSERT_EQ(idsEtNoms().value(6), QStringLiteral("Cuisine EN"));
+
+    Serveur profilA = env.lu(QStringLiteral("a"));
+    profilA.urlApi = autre.urlApi();
+    attendre(env.serveurs->modifierServeur(profilA));
+    EXPECT_EQ(env.lu(QStringLiteral("a")).etatConnexion, EtatConnexion::deconnecte);
+    env.debug->viderMessages();
+
+    // The next use connects again, to the other shop, and reads its categories afresh.
+    ASSERT_TRUE(attendre(env.serveurs->assurerConnexion()));
+    EXPECT_EQ(env.lu(QStringLiteral("a")).etatConnexion, EtatConnexion::connecte);
+    EXPECT_EQ(cachesVides(), cachesTousVides());
+    attendreQue([&] { return env.journal(NiveauDebug::succes).contains(categoriesLues); });
+    const QMap<qint64, QString> lus = idsEtNoms();
+    EXPECT_EQ(lus.keys(), (QList<qint64>{5, 7}));
+    EXPECT_EQ(lus.value(5), QStringLiteral("Jardin EN"));
+
+    Categorie jardin = attendre(service->lireCategorieParId(5)).value();
+    CategorieLang texte = jardin.traductions.valeur(1);
+    texte.nom = QStringLiteral("Potager");
+    jardin.traductions.inserer(1, texte);
+    boutique.viderRequetes();
+    attendre(service->modifierCategorie(jardin));
+    const auto envois = [&autre] {
+        QList<RequeteRecue> puts;
+        for (const RequeteRecue& q : autre.requetes(QStringLiteral("/api/categories/5")))
+            if (q.methode == QLatin1String("PUT"))
+                puts.append(q);
+        return puts;
+    };
+    ASSERT_TRUE(attendreQue([&] { return !envois().isEmpty(); }));
+    for (const RequeteRecue& q : envois()) {
+        EXPECT_FALSE(q.corps.contains("Maison")) << q.corps.toStdString();
+        EXPECT_FALSE(q.corps.contains("maison")) << q.corps.toStdString();
+    }
+    const ElementDoubleBoutique* envoye = autre.element(QStringLiteral("categories"), 5);
+    EXPECT_EQ(envoye->textes.value(QStringLiteral("name")).value(1), QStringLiteral("Potager"));
+    EXPECT_EQ(envoye->textes.value(QStringLiteral("name")).value(2), QStringLiteral("Jardin EN"));
+    EXPECT_EQ(envoye->textes.value(QStringLiteral("link_rewrite")).value(1), QStringLiteral("jardin"));
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api")).isEmpty());
+    EXPECT_EQ(boutique.element(QStringLiteral("categories"), 5)->textes.value(QStringLiteral("name")).value(1),
+              QStringLiteral("Maison"));
+    EXPECT_EQ(idsEtNoms().keys(), (QList<qint64>{5, 7}));
 }
 
 TEST_F(TravailApresConnexionTest, LaConnexionReprendLesEchecsDeConnexionSelonLEtatPrecedent)

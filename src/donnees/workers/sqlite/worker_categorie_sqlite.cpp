@@ -9,6 +9,8 @@
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
 
+#include <QSet>
+
 #include <functional>
 
 namespace {
@@ -341,16 +343,34 @@ QCoro::Task<> WorkerCategorieSqlite::supprimerCategories(QList<qint64> idsCatego
 {
     if (idsCategories.isEmpty())
         co_return;
+    // The shop deletes a category with everything under it: the local copy does the same, or
+    // the next load would bring the descendants back.
     const std::function<QVariant(ConnexionSqlite&)> travail = [idsCategories](ConnexionSqlite& cx) -> QVariant {
-        for (qint64 id : idsCategories) {
-            cx.executer(QStringLiteral("DELETE FROM ps_category_lang WHERE id_category = ?"), {id});
-            cx.executer(QStringLiteral("DELETE FROM ps_category WHERE id_category = ?"), {id});
+        QVariantList supprimees;
+        QSet<qint64> vues;
+        for (const qint64 racine : idsCategories) {
+            const QList<Ligne> sousArbre = cx.requete(
+                QStringLiteral("WITH RECURSIVE sous(id) AS (SELECT ? UNION SELECT c.id_category FROM ps_category c "
+                               "JOIN sous ON c.id_parent = sous.id) SELECT id FROM sous"),
+                {racine});
+            for (const Ligne& ligne : sousArbre) {
+                const qint64 id = ligne.valeur(QStringLiteral("id")).toLongLong();
+                if (vues.contains(id))
+                    continue;
+                vues.insert(id);
+                supprimees.append(id);
+                cx.executer(QStringLiteral("DELETE FROM ps_category_lang WHERE id_category = ?"), {id});
+                cx.executer(QStringLiteral("DELETE FROM ps_category WHERE id_category = ?"), {id});
+            }
         }
-        return {};
+        return supprimees;
     };
     // Named: a closure temporary inside co_await is destroyed twice by GCC 12.
-    co_await _base->transaction(travail);
-    co_await _serviceShopTables->supprimerAssociationsShop(_base, QStringLiteral("category"), idsCategories);
+    const QVariant supprimees = co_await _base->transaction(travail);
+    QList<qint64> ids;
+    for (const QVariant& id : supprimees.toList())
+        ids.append(id.toLongLong());
+    co_await _serviceShopTables->supprimerAssociationsShop(_base, QStringLiteral("category"), ids);
 }
 
 QCoro::Task<> WorkerCategorieSqlite::viderTout()

@@ -53,7 +53,8 @@ public:
                                                    QString valeur);
     QCoro::Task<> modifierShopIdsCategorie(qint64 idCategorie, QList<qint64> shopIds);
 
-    // Only the listed categories (children stay), with their translations and shop links.
+    // The listed categories and all their descendants, as the shop deletes them, with their
+    // translations and shop links.
     QCoro::Task<> supprimerCategories(QList<qint64> idsCategories);
     QCoro::Task<> viderTout();
 

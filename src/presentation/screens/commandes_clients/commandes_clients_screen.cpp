@@ -434,8 +434,8 @@ bool CommandesClientsScreen::_gererTouches(QKeyEvent* evenement)
 {
     if (evenement->key() != Qt::Key_Escape || evenement->type() != QEvent::KeyPress || evenement->isAutoRepeat())
         return false;
-    // A dialog or menu opened over the page, or a page pushed over it, takes its own Escape.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || _pageEnfantOuverte)
+    // A page pushed over it takes its own Escape.
+    if (_pageEnfantOuverte)
         return false;
     NavigateurPages* navigateur = NavigateurPages::de(this);
     if (navigateur && navigateur->pageCourante() != this)

@@ -468,7 +468,7 @@ bool DetailClientScreen::_gererTouches(QKeyEvent* evenement)
 {
     if (evenement->key() != Qt::Key_Escape || evenement->type() != QEvent::KeyPress || evenement->isAutoRepeat())
         return false;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || _detailCommandeOuvert)
+    if (_detailCommandeOuvert)
         return false;
     NavigateurPages* navigateur = NavigateurPages::de(this);
     if (navigateur && navigateur->pageCourante() != this)

@@ -308,7 +308,7 @@ bool DetailCommandeScreen::_gererTouches(QKeyEvent* evenement)
 {
     if (evenement->key() != Qt::Key_Escape || evenement->type() != QEvent::KeyPress || evenement->isAutoRepeat())
         return false;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || _pageEnfantOuverte)
+    if (_pageEnfantOuverte)
         return false;
     NavigateurPages* navigateur = NavigateurPages::de(this);
     if (navigateur && navigateur->pageCourante() != this)

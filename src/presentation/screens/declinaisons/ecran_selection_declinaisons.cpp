@@ -464,9 +464,6 @@ bool EcranSelectionDeclinaisons::_gererTouches(QKeyEvent* evenement)
         return echap;
     if (!isVisible() || _dialogueOuvert || _dialogueRollbackOuvert)
         return false;
-    // A dialog or menu opened over the page takes its own keys.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
-        return false;
     QPointer<EcranSelectionDeclinaisons> moi(this);
     if (HelperScreen::gererRaccourcisGlobaux(
             false, false, evenement,

@@ -10,6 +10,7 @@
 #include "presentation/screens/marques_fournisseurs/images_marques.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/images/controle_image_editeur.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_serveurs.h"
@@ -18,7 +19,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,16 +33,6 @@ namespace {
 const QColor bleuLogo(0x19, 0x76, 0xD2);
 const QColor rougeLogo(0xD3, 0x2F, 0x2F);
 const QColor grisLogo(0x75, 0x75, 0x75);
-
-bool extensionAcceptee(const QString& chemin)
-{
-    const QString bas = chemin.toLower();
-    for (const char* extension : {".jpg", ".jpeg", ".png", ".gif", ".webp"}) {
-        if (bas.endsWith(QLatin1String(extension)))
-            return true;
-    }
-    return false;
-}
 
 QLabel* texteZone(const QString& texte, int pixels, const QColor& couleur, bool gras, QWidget* parent)
 {
@@ -292,7 +282,7 @@ bool DialogImageWidget::eventFilter(QObject* objet, QEvent* evenement)
         if (_statut == StatutLogo::present)
             demarrerDetache(_traiterFichierGlisseRemplacement(moi, chemin));
         else
-            demarrerDetache(_traiterFichierGlisse(moi, chemin));
+            demarrerDetache(_traiterFichier(moi, chemin));
         return true;
     }
     case QEvent::MouseButtonRelease:
@@ -362,38 +352,42 @@ QCoro::Task<> DialogImageWidget::_ajouterOuModifierImage(QPointer<DialogImageWid
     if (!dialogue || dialogue->_occupe || dialogue->_bddSeul)
         co_return;
     dialogue->_definirOccupe(true);
+    std::optional<QString> chemin;
     std::optional<QString> echec;
     try {
         const auto selecteur = obtenirInstance<SelecteurFichiers>();
         const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                      QStringLiteral("gif"), QStringLiteral("webp")};
-        const std::optional<QString> chemin = co_await selecteur->choisirFichierOuverture(extensions, std::nullopt);
-        if (chemin && dialogue)
-            co_await _envoyer(dialogue, *chemin);
+        chemin = co_await selecteur->choisirFichierOuverture(extensions, std::nullopt);
     } catch (...) {
         echec = texteErreur(std::current_exception());
     }
     if (!dialogue)
         co_return;
-    if (echec)
+    dialogue->_definirOccupe(false);
+    if (echec) {
         HelperScreen::afficherSnackBarErreur(dialogue, traduire(QStringLiteral("commun.erreur_selection_image")) +
                                                            QStringLiteral(": ") + *echec);
-    dialogue->_definirOccupe(false);
+        co_return;
+    }
+    // A picked file goes through the same check as a dropped one.
+    if (chemin)
+        co_await _traiterFichier(dialogue, *chemin);
 }
 
-QCoro::Task<> DialogImageWidget::_traiterFichierGlisse(QPointer<DialogImageWidget> dialogue, QString chemin)
+QCoro::Task<> DialogImageWidget::_traiterFichier(QPointer<DialogImageWidget> dialogue, QString chemin)
 {
+    if (!dialogue || dialogue->_occupe)
+        co_return;
+    dialogue->_definirOccupe(true);
+    const std::optional<QString> refus = co_await ControleImageEditeur::refus(chemin);
     if (!dialogue)
         co_return;
-    if (!extensionAcceptee(chemin)) {
-        HelperScreen::afficherSnackBarErreur(dialogue, traduire(QStringLiteral("commun.drag_drop.erreur_format_image")));
+    if (refus) {
+        HelperScreen::afficherSnackBarErreur(dialogue, *refus);
+        dialogue->_definirOccupe(false);
         co_return;
     }
-    if (QFileInfo(chemin).size() > tailleMaximale) {
-        HelperScreen::afficherSnackBarErreur(dialogue, traduire(QStringLiteral("erreurs.image_trop_grande")));
-        co_return;
-    }
-    dialogue->_definirOccupe(true);
     std::optional<QString> echec;
     try {
         co_await _envoyer(dialogue, chemin);
@@ -417,7 +411,7 @@ QCoro::Task<> DialogImageWidget::_traiterFichierGlisseRemplacement(QPointer<Dial
                                 .couleurConfirmation = bleuLogo};
     const bool oui = co_await DialogConfirmation::demander(dialogue, std::move(demande));
     if (oui && dialogue)
-        co_await _traiterFichierGlisse(dialogue, chemin);
+        co_await _traiterFichier(dialogue, chemin);
 }
 
 QCoro::Task<> DialogImageWidget::_supprimerImage(QPointer<DialogImageWidget> dialogue)

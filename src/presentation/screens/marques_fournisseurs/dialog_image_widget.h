@@ -2,7 +2,8 @@
 // The logo of one brand: shown, added or replaced from the file picker or by a drop (a drop on
 // a logo asks first), deleted after confirmation; always through the brand service, which
 // sends it through the web service and makes every brand logo reload. With a server in
-// database-only mode the buttons are grey and nothing is taken. It stays open after each
+// database-only mode the buttons are grey and nothing is taken. A picked or dropped file is sent
+// only when it passes the editors' image check (ControleImageEditeur). It stays open after each
 // action; the page learns the outcome through its two callbacks.
 //
 //     auto* dialogue = new DialogImageWidget(marque, onModifiee, onSupprimee, page);
@@ -26,7 +27,6 @@ class DialogImageWidget : public QDialog {
     Q_OBJECT
 public:
     enum class StatutLogo { nonVerifie, present, absent };
-    static constexpr qint64 tailleMaximale = 5242880;
 
     DialogImageWidget(Marque marque, std::function<void(std::optional<QString>)> onImageModifiee,
                       std::function<void()> onImageSupprimee, QWidget* parent = nullptr);
@@ -59,7 +59,8 @@ private:
     static QCoro::Task<> _chargerStatutImage(QPointer<DialogImageWidget> dialogue);
     static QCoro::Task<bool> _verifierSiMarqueAImage(Marque marque);
     static QCoro::Task<> _ajouterOuModifierImage(QPointer<DialogImageWidget> dialogue);
-    static QCoro::Task<> _traiterFichierGlisse(QPointer<DialogImageWidget> dialogue, QString chemin);
+    // A picked or dropped file: checked (off the interface's thread), then sent or refused with its reason.
+    static QCoro::Task<> _traiterFichier(QPointer<DialogImageWidget> dialogue, QString chemin);
     static QCoro::Task<> _traiterFichierGlisseRemplacement(QPointer<DialogImageWidget> dialogue, QString chemin);
     static QCoro::Task<> _supprimerImage(QPointer<DialogImageWidget> dialogue);
     // The upload shared by the picker and the drop; false when the service answered false.

@@ -15,6 +15,8 @@ struct EtatCatalogue {
     qint64 idAjoute = 0;
     qint64 idSupprime = 0;
     int nombre = 0;   // entities of a loaded list
+    // A loaded list that only follows a field change: the shown rows take its values in place.
+    bool apresModification = false;
 };
 
 namespace detail_etat_catalogue {
@@ -52,7 +54,8 @@ EtatCatalogue lireEtatCatalogue(const typename D::Etat& etat, Liste* liste)
             else if constexpr (std::is_same_v<T, typename D::Chargees>) {
                 if (liste)
                     *liste = detail_etat_catalogue::listeDe(e);
-                return {.genre = G::chargees, .nombre = static_cast<int>(detail_etat_catalogue::listeDe(e).size())};
+                return {.genre = G::chargees, .nombre = static_cast<int>(detail_etat_catalogue::listeDe(e).size()),
+                        .apresModification = e.apresModification};
             } else if constexpr (std::is_same_v<T, typename D::Erreur>)
                 return {.genre = G::erreur, .message = e.message};
             else if constexpr (std::is_same_v<T, typename D::Avertissement>) {

@@ -187,7 +187,8 @@ void FournisseursScreen::_ouvrirDialogueAjout()
 
 void FournisseursScreen::_ouvrirDialogueModification(qint64 id)
 {
-    const Fournisseur* fournisseur = _trouverParId(id);
+    // The holder's list: the page's copy may not hold the last save yet.
+    const std::optional<Fournisseur> fournisseur = _entiteCourante(id);
     if (_dialogueOuvert || !fournisseur)
         return;
     QPointer<FournisseursScreen> moi(this);

@@ -199,7 +199,8 @@ void MarquesScreen::_ouvrirDialogueAjout()
 
 void MarquesScreen::_ouvrirDialogueModification(qint64 id)
 {
-    const Marque* marque = _trouverParId(id);
+    // The holder's list: the page's copy may not hold the last save yet.
+    const std::optional<Marque> marque = _entiteCourante(id);
     if (_dialogueOuvert || !marque)
         return;
     QPointer<MarquesScreen> moi(this);
@@ -241,38 +242,18 @@ void MarquesScreen::_gererAjoutMarque(const QVariantMap& resultat)
     const QVariant boutiques = resultat.value(QStringLiteral("boutiques_ids"));
     if (boutiques.isValid())
         ajout.boutiquesIds = HelperDialog::lireIds(boutiques);
-    // Kept before the request goes: its outcome may come back at once.
     const QString chemin = resultat.value(QStringLiteral("chemin_image")).toString();
     if (!chemin.isEmpty())
-        _logosEnAttente.append({ajout.nom, chemin});
+        ajout.cheminLogo = chemin;
     _bloc->add(std::move(ajout));
 }
 
 void MarquesScreen::_suivreLogosEnAttente(const MarquesState& etat)
 {
-    if (_logosEnAttente.isEmpty())
-        return;
-    if (const auto* ajoutee = std::get_if<MarqueAjouteeAvecSucces>(&etat)) {
-        const QString nom = ajoutee->marque.nom;
-        const auto trouve = std::find_if(_logosEnAttente.begin(), _logosEnAttente.end(),
-                                         [&nom](const auto& logo) { return logo.first == nom; });
-        if (trouve != _logosEnAttente.end()) {
-            _logoAUploader = std::pair{ajoutee->marque, trouve->second};
-            _logosEnAttente.erase(trouve);
-        }
-        return;
-    }
-    // A failed creation names its brand in its message: its logo is forgotten.
-    QString message;
-    if (const auto* erreur = std::get_if<MarquesErreur>(&etat))
-        message = erreur->message;
-    else if (const auto* avertissement = std::get_if<MarquesAvertissement>(&etat))
-        message = avertissement->message;
-    else
-        return;
-    _logosEnAttente.removeIf([&message](const auto& logo) {
-        return traduire(DescriptionBlocMarques::cleErreurAjout, {{QStringLiteral("details"), logo.first}}) == message;
-    });
+    // A creation's own logo, carried by its request: a failed one never reaches a later brand.
+    const auto* ajoutee = std::get_if<MarqueAjouteeAvecSucces>(&etat);
+    if (ajoutee && ajoutee->cheminLogo && ajoutee->marque.idMarque > 0)
+        _logoAUploader = std::pair{ajoutee->marque, *ajoutee->cheminLogo};
 }
 
 void MarquesScreen::_apresAjout(const EtatCatalogue& etat)

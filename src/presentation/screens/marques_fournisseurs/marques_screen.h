@@ -39,7 +39,7 @@ private:
     // The editor's result of an edit, compared with the holder's current brand: one field change
     // per changed value, then the logo sent or deleted.
     void _gererModificationMarque(qint64 id, const QVariantMap& resultat);
-    // A creation or its failure ends the logo waiting for it.
+    // A creation whose request carried a logo: that logo, for that brand, goes next.
     void _suivreLogosEnAttente(const MarquesState& etat);
     static QCoro::Task<> _uploaderImageApresCreationReussie(QPointer<MarquesScreen> page, Marque marque, QString chemin);
     static QCoro::Task<> _appliquerLogoModifie(QPointer<MarquesScreen> page, Marque marque, std::optional<QString> chemin);
@@ -49,8 +49,6 @@ private:
     static QCoro::Task<> _lancerExport(QPointer<MarquesScreen> page);
 
     VignettesMarques* _vignettes;
-    // Logos chosen in the add dialog, by the name of the brand whose creation they wait for.
-    // Creations run side by side: a logo goes only to the brand its own request created.
-    QList<std::pair<QString, QString>> _logosEnAttente;
+    // The created brand and its logo, between its success state and the page's end-of-add step.
     std::optional<std::pair<Marque, QString>> _logoAUploader;
 };

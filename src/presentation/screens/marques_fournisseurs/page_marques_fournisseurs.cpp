@@ -450,6 +450,10 @@ void PageMarquesFournisseurs::_appliquerEtat(const EtatCatalogue& etat)
         _apresAjout(etat);
         break;
     case G::chargees:
+        if (etat.apresModification && _grille) {
+            _actualiserLignes();
+            break;
+        }
         if (_feedback->etatActuel().estEnCours)
             _feedback->terminerAvecSucces(traduire(QStringLiteral("messages_synchronisation.elements_charges_avec_succes"),
                                                    {{QStringLiteral("count"), QString::number(etat.nombre)},
@@ -468,6 +472,41 @@ void PageMarquesFournisseurs::_appliquerEtat(const EtatCatalogue& etat)
     }
     _afficherCorps();
     _actualiserCompteur();
+}
+
+void PageMarquesFournisseurs::_actualiserLignes()
+{
+    ModeleGrille* modele = _grille->modele();
+    const QList<LigneGrille> lignes = _lignes(_idLangueAffichee());
+    QHash<qint64, int> rangees;
+    for (int r = 0; r < modele->rowCount(); ++r)
+        rangees.insert(idDeLigne(modele->ligne(r)), r);
+    bool memesEntites = lignes.size() == rangees.size();
+    for (int i = 0; memesEntites && i < lignes.size(); ++i)
+        memesEntites = rangees.contains(idDeLigne(lignes.at(i)));
+    if (!memesEntites) {
+        _mettreAJourColonnes();
+        return;
+    }
+    // Only the cells whose value changed: the grid keeps its sort, filters, selection and an
+    // edit under way elsewhere.
+    for (const LigneGrille& ligne : lignes) {
+        const qint64 id = idDeLigne(ligne);
+        const int rangee = rangees.value(id);
+        const LigneGrille actuelle = modele->ligne(rangee);
+        for (const QString& champ : ligne.keys()) {
+            if (actuelle.value(champ) != ligne.value(champ))
+                modele->remplacerValeur(rangee, champ, ligne.value(champ));
+        }
+        // A name or switch shown as pending shows the value read back once they agree.
+        const QString cleNom = _cleCellule(id, QStringLiteral("name"));
+        if (_nomsEnAttente.value(cleNom, ligne.value(QStringLiteral("name")).toString()) == ligne.value(QStringLiteral("name")).toString())
+            _nomsEnAttente.remove(cleNom);
+        const QString cleActif = _cleCellule(id, QStringLiteral("active"));
+        if (_actifsModifies.value(cleActif, ligne.value(QStringLiteral("active")).toBool()) == ligne.value(QStringLiteral("active")).toBool())
+            _actifsModifies.remove(cleActif);
+    }
+    _redessinerGrille();
 }
 
 void PageMarquesFournisseurs::_apresAjout(const EtatCatalogue& etat)
@@ -920,9 +959,6 @@ void PageMarquesFournisseurs::_modifierBoutiques(qint64 id, QList<qint64> ids)
 bool PageMarquesFournisseurs::_gererTouches(QKeyEvent* evenement)
 {
     if (!_pageActive || !isVisible())
-        return false;
-    // A dialog over the page takes its own keys (Escape closes only it).
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     QPointer<PageMarquesFournisseurs> moi(this);
     const bool enEdition = _grille && _grille->estEnEdition();

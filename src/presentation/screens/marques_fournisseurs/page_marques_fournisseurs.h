@@ -209,6 +209,9 @@ private:
     void _actualiserBoutonSupprimer();
     void _actualiserCompteur();
     void _afficherCorps();
+    // The shown rows take the values of the page's list, cell by cell; a list of other entities
+    // rebuilds the grid.
+    void _actualiserLignes();
     void _construireDataGrid();
     QList<ColonneGrille> _construireColonnes();
     OptionsColonne _optionsColonne(const DefinitionColonneCatalogue& d);

@@ -255,18 +255,24 @@ TEST_F(CacheCategoriesTest, EditsChangeOneCheckedColumnAndShopListsAtomically)
     EXPECT_EQ(compter("ps_category_shop"), 0);
 }
 
-TEST_F(CacheCategoriesTest, DeletionTakesOnlyTheListedCategoriesAndEmptyingKeepsTheMarkers)
+TEST_F(CacheCategoriesTest, DeletionTakesTheListedCategoriesWithTheirDescendantsAndEmptyingKeepsTheMarkers)
 {
     remplir();
+    attendre(worker->sauvegarderCategories({categorie(5, 2, 3, {texte(5, 1, 1, "Salon")}), categorie(6, 5, 4)}));
     attendre(worker->sauvegarderAssociationsShop({Ligne{{"id_category", 1}, {"id_shop", 1}},
-                                                  Ligne{{"id_category", 2}, {"id_shop", 1}}}));
+                                                  Ligne{{"id_category", 2}, {"id_shop", 1}},
+                                                  Ligne{{"id_category", 6}, {"id_shop", 1}}}));
     executer("INSERT INTO ps_category_sync_status (id_category, last_sync_timestamp) VALUES (1, 1)");
 
     attendre(worker->supprimerCategories({}));
+    // 2 goes with its child 5 and grandchild 6, as the shop deletes them; its siblings stay.
+    attendre(worker->supprimerCategories({2}));
+    EXPECT_EQ(colonne("SELECT id_category FROM ps_category ORDER BY 1"), (QVariantList{1, 3, 4}));
+    EXPECT_EQ(compter("ps_category_lang", "id_category IN (2, 5, 6)"), 0);
+    EXPECT_EQ(colonne("SELECT id_category FROM ps_category_shop"), (QVariantList{1}));
     attendre(worker->supprimerCategories({1}));
-    EXPECT_EQ(colonne("SELECT id_category FROM ps_category ORDER BY 1"), (QVariantList{2, 3, 4}));
-    EXPECT_EQ(compter("ps_category_lang", "id_category = 1"), 0);
-    EXPECT_EQ(colonne("SELECT id_category FROM ps_category_shop"), (QVariantList{2}));
+    EXPECT_EQ(compter("ps_category"), 0);
+    EXPECT_EQ(compter("ps_category_shop"), 0);
 
     attendre(worker->viderTout());
     for (const char* table : {"ps_category", "ps_category_lang", "ps_category_shop"})
