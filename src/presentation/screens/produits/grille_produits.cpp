@@ -384,10 +384,20 @@ void GrilleProduits::_decrireClavier()
         vue->setAccessibleDescription(aide);
 }
 
+void GrilleProduits::actualiserColonnes()
+{
+    if (!_grille)
+        return;
+    _grille->retraduireColonnes(ColonnesProduits::construireColonnes(
+        _modele, _contexte().multiBoutique, HelperScreen::estModeApiPourProduits(), nullptr));
+}
+
 void GrilleProduits::changeEvent(QEvent* evenement)
 {
-    if (evenement->type() == QEvent::LanguageChange)
+    if (evenement->type() == QEvent::LanguageChange) {
         _decrireClavier();
+        actualiserColonnes();
+    }
     QWidget::changeEvent(evenement);
 }
 
