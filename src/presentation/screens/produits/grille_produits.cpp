@@ -9,6 +9,7 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/ordre_tabulation.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -196,6 +197,7 @@ void GrilleProduits::_construireGrille()
         true, std::move(colonnes), _versionGrille, LignesProduits::convertirProduitsEnRows(*_produits, contexte),
         std::move(options), _hoteGrille);
     _disposition->addWidget(grille);
+    OrdreTabulation::suivreLecture(_hoteGrille);
 }
 
 void GrilleProduits::_surGrilleChargee(GrilleDonnees* grille)
