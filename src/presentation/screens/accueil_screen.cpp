@@ -134,7 +134,7 @@ QWidget* AccueilScreen::_construirePage(SectionMenu section)
     return page;
 }
 
-QWidget* AccueilScreen::_construireBarreStatut()
+BarreStatut* AccueilScreen::_construireBarreStatut()
 {
     // Built anew at each language change: the new bar runs its own first check.
     auto* barre = new BarreStatut(_serveurBloc);
@@ -163,7 +163,9 @@ void AccueilScreen::_reconstruireApresChangementLangue()
     _langueConstruction = langue;
     _remplacerPage(SectionMenu::serveurs);
     _remplacerPage(SectionMenu::listeAttente);
-    QWidget* barre = _construireBarreStatut();
+    BarreStatut* barre = _construireBarreStatut();
+    // The focus stays with the user (on the language selector when the arrows chose it).
+    barre->laisserLeFocus();
     delete _colonne->replaceWidget(_bandeInferieure, barre);
     delete _bandeInferieure;
     _bandeInferieure = barre;

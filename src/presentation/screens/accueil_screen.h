@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class BarreStatut;
 class ContratPage;
 class MenuHorizontal;
 class QStackedWidget;
@@ -53,7 +54,7 @@ private:
     void _construirePages();
     QWidget* _construirePage(SectionMenu section);
     // The status bar of the bottom band, placed under the key "barre_statut_" + language code.
-    QWidget* _construireBarreStatut();
+    BarreStatut* _construireBarreStatut();
     void _reconstruireApresChangementLangue();
     void _remplacerPage(SectionMenu section);
 

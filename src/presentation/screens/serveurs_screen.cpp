@@ -9,6 +9,7 @@
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/dialog_ajout_serveur.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/ordre_tabulation.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/recherche/champ_recherche_globale.h"
@@ -169,6 +170,7 @@ void ServeursScreen::_construireCorps()
     }
     _corps = nouveau;
     _zoneCorps->addWidget(_corps);
+    OrdreTabulation::suivreLecture(this);
     // At once, not at the layout's next pass: the focus can only go to a shown card.
     if (isVisible())
         _corps->show();

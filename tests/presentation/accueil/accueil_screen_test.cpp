@@ -240,4 +240,32 @@ TEST_F(AccueilTest, LeChangementDeLangueReconstruitServeursEtBandeEtGardeLesAutr
     EXPECT_EQ(produits->changementsLangue, 2);
 }
 
+TEST_F(AccueilTest, LesFlechesSurLeSelecteurDeLangueChangentLaLangueEtGardentLeFocus)
+{
+    HoteSnackBars::definirDureeParDefaut(300ms);
+    // A current server: the status bar's first check gives the search field the focus.
+    Serveur actuel;
+    actuel.identifiant = QStringLiteral("b");
+    actuel.nom = QStringLiteral("Bravo");
+    actuel.urlApi = QStringLiteral("http://127.0.0.1:1/api");
+    tests::attendre(obtenirInstance<WorkerSqlite>()->insererServeur(actuel));
+    tests::attendre(obtenirInstance<WorkerSqlite>()->definirServeurActuel(actuel.identifiant));
+    ouvrir();
+    auto* selecteur = accueil->findChild<SelecteurLangueWidget*>();
+    ASSERT_TRUE(selecteur->isVisible());
+    // The first check over: the field had the focus, the user goes to the selector.
+    tests::patienter(800ms);
+    selecteur->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(selecteur->hasFocus());
+    for (const QString& langue : {QStringLiteral("en"), QStringLiteral("es")}) {
+        QTest::keyClick(selecteur, Qt::Key_Down);
+        ASSERT_EQ(Traductions::instance().langueActuelle(), langue);
+        // The servers page and the bottom band rebuilt, the focus stays where the user is.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chargementsListeServeurs() >= 2; }, 10000));
+        tests::patienter(300ms);
+        EXPECT_EQ(QApplication::focusWidget(), selecteur) << langue.toStdString() << " "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+}
+
 } // namespace

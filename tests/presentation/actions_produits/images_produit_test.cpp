@@ -1,6 +1,7 @@
 // The images dialog opened from the products page's row menu, against the shop double's image
 // web service: dropped files (only pictures kept, a format the shop refuses), the reload of
-// every product picture, a deletion, and a caption kept locally without any request.
+// every product picture, a deletion, a caption kept locally without any request, and the
+// product read again into the page's list once the dialog is closed.
 #include "fixture_actions_produits.h"
 
 #include "presentation/screens/produits/dialog_images_produit.h"
@@ -145,6 +146,18 @@ TEST_F(ImagesProduitPageTest, UneLegendeResteLocaleEtUneSuppressionConfirmeeEnle
     EXPECT_EQ(requetesDe("DELETE", "/api/images/products").size(), 1);
     EXPECT_FALSE(d->idsImages().contains(supprimee));
     EXPECT_EQ(d->ligneCompteur()->text(), QStringLiteral("1 image disponible"));
+
+    // Closed, the page's list reads the product again: one image left.
+    const auto imagesListe = [&] {
+        for (const Produit& p : *charge().produits) {
+            if (p.idProduit == 1)
+                return p.idsImages.size();
+        }
+        return qsizetype(-1);
+    };
+    EXPECT_EQ(imagesListe(), 2);
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return imagesListe() == 1; }, 5000));
 }
 
 } // namespace

@@ -39,21 +39,22 @@ protected:
     std::chrono::milliseconds dureeSnackBars{};
 };
 
-TEST_F(EditionDeclinaisonsTest, UnPrixTapeVaAuJournalEnAttenteJusquAuPutEtLePrixFinalGardeSonMontant)
+TEST_F(EditionDeclinaisonsTest, UnPrixTapeVaAuJournalEnAttenteJusquAuPutEtLePrixFinalLeSuit)
 {
     ASSERT_NO_FATAL_FAILURE(ouvrirEcran());
     // The shop takes its time with the combination: the pending state lasts.
     boutique.programmer(ReponseProgrammee{
         .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT") && r.chemin.startsWith("/api/combinations"); },
         .delai = std::chrono::milliseconds(1500)});
-    const QVariant finalAvant = valeur(101, "final_price");
     ASSERT_NO_FATAL_FAILURE(saisir(101, "price", "12,5"));
+    // The final price follows the impact at once (100 + 12.5), with its own amount.
+    EXPECT_DOUBLE_EQ(valeur(101, "final_price").toDouble(), 112.5);
 
     EXPECT_EQ(marque(101, "price"), MarqueCellule::enValidation);
     EXPECT_EQ(marque(101, "final_price"), MarqueCellule::enValidation);
     EXPECT_EQ(ecran()->marques()->valeurEnAttente(EditionCelluleDeclinaison::cleCellule(6, 101, "prixAjout")).value_or(""),
               "12.5");
-    // Orange while the shop has not got it; the final price keeps its own amount.
+    // Orange while the shop has not got it.
     bool orangeSansPut = false;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -64,7 +65,7 @@ TEST_F(EditionDeclinaisonsTest, UnPrixTapeVaAuJournalEnAttenteJusquAuPutEtLePrix
         10000));
     EXPECT_TRUE(orangeSansPut);
     EXPECT_DOUBLE_EQ(champDouble(101, "price").toDouble(), 12.5);
-    EXPECT_EQ(valeur(101, "final_price"), finalAvant);
+    EXPECT_DOUBLE_EQ(valeur(101, "final_price").toDouble(), 112.5);
 
     const std::optional<JournalModification> entree = entreeFinie(QStringLiteral("declinaison_prixAjout"));
     ASSERT_TRUE(entree);
@@ -73,6 +74,20 @@ TEST_F(EditionDeclinaisonsTest, UnPrixTapeVaAuJournalEnAttenteJusquAuPutEtLePrix
     EXPECT_EQ(entree->nouvelleValeur.value_or(""), "12.5");
     EXPECT_EQ(entree->ancienneValeur.value_or(""), "1");
     EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+}
+
+TEST_F(EditionDeclinaisonsTest, LePoidsTotalSuitLImpactDePoidsTape)
+{
+    ASSERT_NO_FATAL_FAILURE(ouvrirEcran());
+    ASSERT_NO_FATAL_FAILURE(montrer("weight"));
+    ASSERT_NO_FATAL_FAILURE(montrer("final_weight"));
+    EXPECT_DOUBLE_EQ(valeur(102, "final_weight").toDouble(), 0.75);
+    ASSERT_NO_FATAL_FAILURE(saisir(102, "weight", "1,5"));
+    // The product's 0.5 kg plus the new impact; the other rows keep theirs.
+    EXPECT_DOUBLE_EQ(valeur(102, "final_weight").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(valeur(103, "final_weight").toDouble(), 0.75);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return champDouble(102, "weight").toDouble() == 1.5; }, 10000));
+    EXPECT_DOUBLE_EQ(valeur(102, "final_weight").toDouble(), 2.0);
 }
 
 TEST_F(EditionDeclinaisonsTest, ValeursRefuseesEtIsbnSelonLaMethode)

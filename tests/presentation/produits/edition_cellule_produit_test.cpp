@@ -258,6 +258,28 @@ TEST_F(EditionCelluleTest, UnPrixTtcDevientLePrixHtJournaliseEnvoyeAuDoubleEtALa
     EXPECT_DOUBLE_EQ(valeur(1, "prix").toDouble(), 15.0);
 }
 
+TEST_F(EditionCelluleTest, SansGroupeDeTaxesLePrixTtcSuitLePrixHtTape)
+{
+    // "Lampe de bureau" (4, Maison) has no tax group, and no group is set for new products.
+    produitBoutique(4, QStringLiteral("Lampe de bureau"), 5);
+    ASSERT_NO_FATAL_FAILURE(ouvrirSurCategorie(5, 2));
+    EXPECT_DOUBLE_EQ(valeur(4, "prixTtc").toDouble(), 10.0);
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("PUT"); },
+        .delai = std::chrono::milliseconds(1500)});
+    const QString cle = HelperScreen::genererCleCellule(TypeEntite::produit, 4, QStringLiteral("prix"));
+
+    saisir(4, "prix", "30,5");
+    // While the shop has not answered, the price with taxes already reads the typed price.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return valeur(4, "prixTtc").toDouble() == 30.5; }, 1000));
+    EXPECT_TRUE(page->marquesCellules()->estEnValidation(cle));
+    EXPECT_DOUBLE_EQ(valeur(1, "prixTtc").toDouble(), 24.0);
+    const std::optional<JournalModification> entree = entreeFinie(QStringLiteral("prix"));
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+    EXPECT_DOUBLE_EQ(valeur(4, "prixTtc").toDouble(), 30.5);
+}
+
 TEST_F(EditionCelluleTest, UneValeurRefuseeAvertitNeJournaliseRienEtGardeLAncienne)
 {
     ASSERT_NO_FATAL_FAILURE(ouvrirMaison());

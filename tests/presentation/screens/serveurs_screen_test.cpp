@@ -493,6 +493,32 @@ TEST_F(ServeursScreenTest, AucunSecretEtLeClavierAtteintChaqueCarte)
     carte("b")->menu()->hide();
 }
 
+TEST_F(ServeursScreenTest, LesCartesRebatiesViennentJusteApresLEnTeteAuTab)
+{
+    env.enregistrer(profil("a", "Alpha", ModeConnexion::apiSeul));
+    env.enregistrer(profil("b", "Bravo", ModeConnexion::bddSeul));
+    ouvrirPage();
+    ASSERT_TRUE(attendreQue([this] { return cartes().size() == 2; }));
+    // A control of the window built after the page, as the home screen's search is.
+    auto* apres = new QLineEdit(fenetre);
+    apres->show();
+    // Space selects a card: the cards are built again for the holder's new state.
+    carte("a")->setFocus();
+    QTest::keyClick(carte("a"), Qt::Key_Space);
+    ASSERT_TRUE(attendreQue([this] { return carte("a") && carte("a")->selectionne(); }));
+    auto* ajouter = page->findChild<QPushButton*>("boutonAjouter");
+    ajouter->setFocus();
+    ASSERT_TRUE(attendreQue([&] { return QApplication::focusWidget() == ajouter; }, 2000));
+    QTest::keyClick(ajouter, Qt::Key_Tab);
+    ASSERT_TRUE(attendreQue([] { return QApplication::focusWidget() != nullptr; }, 2000));
+    // The cards' scrolling area first, then the first card.
+    if (QApplication::focusWidget()->objectName() == QLatin1String("grilleServeurs"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(qobject_cast<CarteServeurWidget*>(focus), nullptr)
+        << (focus ? focus->metaObject()->className() : "none");
+}
+
 TEST_F(ServeursScreenTest, AjouterModifierEtClonerPassentParLEditeur)
 {
     env.enregistrer(profil("a", "Alpha"));

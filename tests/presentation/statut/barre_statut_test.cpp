@@ -175,12 +175,16 @@ TEST_F(BarreStatutTest, ApresUnChangementDeLangueLaNouvelleBarreFaitSaPropreVeri
     QLayout* colonne = fenetre->centralWidget()->layout();
     delete barre;
     barre = new BarreStatut(bloc, nullptr, 50ms);
+    barre->laisserLeFocus();
     EXPECT_EQ(dernierMessage(), QStringLiteral("Application started successfully"));
     colonne->addWidget(barre);
     bloc->add(ChargerListeServeurs{.silencieux = true});
     ASSERT_TRUE(attendreQue([&] { return nom() == "Bravo"; }));
     EXPECT_EQ(etat(), QStringLiteral("Disconnected"));
-    EXPECT_TRUE(attendreQue([&] { return champAuFocus(); }, 2000));
+    // The user works elsewhere: the new bar's check leaves the focus there.
+    patienter(std::chrono::milliseconds(400));
+    EXPECT_FALSE(champAuFocus());
+    EXPECT_TRUE(autre->hasFocus());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/ordre_tabulation.h"
 #include "presentation/widgets/navigation/navigateur_pages.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_queue_modifications.h"
@@ -367,6 +368,7 @@ void EcranSelectionDeclinaisons::_construireGrille()
         true, std::move(colonnes), _versionGrille, LignesDeclinaisons::convertirDeclinaisonsEnRows(_produitActuel),
         std::move(options), _hoteGrille);
     _dispositionGrille->addWidget(grille);
+    OrdreTabulation::suivreLecture(_hoteGrille);
     if (QWidget* calque = _hoteGrille->findChild<QWidget*>(QStringLiteral("feedbackDeclinaisons")))
         calque->raise();
     if (idCourant) {

@@ -218,8 +218,14 @@ void EditionCelluleDeclinaison::modifierDeclinaison(qint64 idDeclinaison, const 
     }
     Produit copie = _page.produit();
     for (DeclinaisonProduit& d : copie.declinaisons) {
-        if (d.idDeclinaison == idDeclinaison)
-            d = ChampsDeclinaison::appliquer(d, champ, texte);
+        if (d.idDeclinaison != idDeclinaison)
+            continue;
+        d = ChampsDeclinaison::appliquer(d, champ, texte);
+        // The final price and the total weight derive from the impacts: they follow at once.
+        if (_page.ecrireCellule && (champ == QLatin1String("prixAjout") || champ == QLatin1String("poids"))) {
+            _page.ecrireCellule(idDeclinaison, QStringLiteral("final_price"), copie.prix + d.prixAjout);
+            _page.ecrireCellule(idDeclinaison, QStringLiteral("final_weight"), copie.poids + d.poids);
+        }
     }
     const qint64 idProduit = copie.idProduit;
     _page.remplacerProduit(std::move(copie));

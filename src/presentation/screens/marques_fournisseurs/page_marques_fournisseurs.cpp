@@ -20,6 +20,7 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/ordre_tabulation.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
 #include "presentation/widgets/selecteurs/selecteur_langue_prestashop.h"
@@ -636,6 +637,7 @@ void PageMarquesFournisseurs::_construireDataGrid()
                                                                    _lignes(_idLangueAffichee()), std::move(options),
                                                                    _hoteGrille);
     _dispositionGrille->addWidget(grille);
+    OrdreTabulation::suivreLecture(_hoteGrille);
     if (_focusARestaurer) {
         _focusARestaurer = false;
         grille->vuePrincipale()->setFocus();

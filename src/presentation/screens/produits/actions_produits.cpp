@@ -254,7 +254,9 @@ void ProduitsScreen::_ouvrirDialogImages(const Produit& produit)
     _dialogueOuvert = true;
     auto* dialogue = new DialogImagesProduitWidget(produit, {}, this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialogue, &QDialog::finished, this, [this] {
+    // Images added or deleted changed the product in the local store: its rows read it again.
+    connect(dialogue, &QDialog::finished, this, [this, idProduit = produit.idProduit] {
+        _blocs.produits->add(RafraichirProduit{.idProduit = idProduit, .synchroniser = false});
         _dialogueOuvert = false;
         _grilleProduits->cellules()->terminerDialogue();
     });

@@ -159,11 +159,15 @@ QCoro::Task<> EditionCelluleProduit::_gererModification(QPointer<EditionCelluleP
             moi->_ecrireCellule(idProduit, idDeclinaison, QStringLiteral("prix"), prixHt);
             champEnvoye = QStringLiteral("prix");
             ancienne = ancienHt;
-        } else if (groupe >= 1) {
-            const double ht = prixHt;
-            const double ttc = co_await configuration->calculerPrixTTC(groupe, ht);
-            if (!moi)
-                co_return;
+        } else {
+            // Without any tax group the price with taxes is the price itself, as the rows show it.
+            double ttc = prixHt;
+            if (groupe >= 1) {
+                const double ht = prixHt;
+                ttc = co_await configuration->calculerPrixTTC(groupe, ht);
+                if (!moi)
+                    co_return;
+            }
             restauration.valeurs.append({QStringLiteral("prixTtc"), changement.ligne.value(QStringLiteral("prixTtc"))});
             moi->_ecrireCellule(idProduit, idDeclinaison, QStringLiteral("prixTtc"), ttc);
         }

@@ -10,6 +10,7 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/ordre_tabulation.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/gestionnaire_configuration.h"
@@ -307,6 +308,7 @@ void GrilleProduits::_creerGrille(const ContexteLignesProduits& contexte, QList<
     GrilleDonnees* grille = HelperScreen::construireDataGridComplet(
         true, std::move(colonnes), _versionGrille, std::move(lignes), std::move(options), _hoteGrille);
     _disposition->addWidget(grille);
+    OrdreTabulation::suivreLecture(_hoteGrille);
 }
 
 void GrilleProduits::_surGrilleChargee(GrilleDonnees* grille)
@@ -505,10 +507,20 @@ void GrilleProduits::_decrireClavier()
         vue->setAccessibleDescription(aide);
 }
 
+void GrilleProduits::actualiserColonnes()
+{
+    if (!_grille)
+        return;
+    _grille->retraduireColonnes(ColonnesProduits::construireColonnes(
+        _modele, _contexte().multiBoutique, HelperScreen::estModeApiPourProduits(), nullptr));
+}
+
 void GrilleProduits::changeEvent(QEvent* evenement)
 {
-    if (evenement->type() == QEvent::LanguageChange)
+    if (evenement->type() == QEvent::LanguageChange) {
         _decrireClavier();
+        actualiserColonnes();
+    }
     QWidget::changeEvent(evenement);
 }
 

@@ -95,6 +95,10 @@ public:
     void remplacerProduits(std::shared_ptr<const QList<Produit>> produits);
     // A new grid from the column model (a change of columns, of mode, an import).
     void reconstruire();
+    // The shown grid's titles and choices read again from the column model and the interface
+    // language (new brands, suppliers or tax groups, another language): rows, sort, filters
+    // and focus stay.
+    void actualiserColonnes();
     // A new grid without filters; the success notice in every case.
     void viderFiltres();
     // After an add: the next grid is sorted by id, the product's row made current and, 150 ms

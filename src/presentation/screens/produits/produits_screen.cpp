@@ -382,6 +382,8 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                     for (auto it = visibles.constBegin(); it != visibles.constEnd(); ++it)
                         if (it.value())
                             _colonnesVisibles.insert(it.key(), true);
+                    // The brands, suppliers or tax groups a newly shown column offers.
+                    _chargerDonneesReferenceSiNecessaire();
                 },
             .definirDialogueOuvert = [this](bool ouvert) { _dialogueOuvert = ouvert; }},
         this);
@@ -465,17 +467,24 @@ void ProduitsScreen::_ecouterBlocs()
         const auto* charge = std::get_if<MarquesChargees>(&etat);
         if (!charge)
             return;
+        const qsizetype avant = _marques.size();
         _marques.clear();
         for (const Marque& m : charge->marques)
             _marques.append({{QStringLiteral("id"), m.idMarque}, {QStringLiteral("nom"), m.nom}});
+        // A brand added or removed elsewhere: the brand column offers the new list.
+        if (_marques.size() != avant)
+            _actualiserChoixColonnes();
     });
     _blocs.fournisseurs->ecouter(this, [this](const FournisseursState& etat) {
         const auto* charge = std::get_if<FournisseursCharges>(&etat);
         if (!charge)
             return;
+        const qsizetype avant = _fournisseurs.size();
         _fournisseurs.clear();
         for (const Fournisseur& f : charge->fournisseurs)
             _fournisseurs.append({{QStringLiteral("id"), f.idFournisseur}, {QStringLiteral("nom"), f.nom}});
+        if (_fournisseurs.size() != avant)
+            _actualiserChoixColonnes();
     });
 }
 
@@ -491,11 +500,17 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
             _feedback->terminerAvecSucces();
         // The rows, then the "%" markers once their one shared read is over.
         _afficherProduits(_produits);
-        _appliquerApresImport();
+        // After a rollback the rows show the values written back; an import's rebuild or a
+        // product to select wait for a load of their own.
+        const bool apresRollback = std::exchange(_rechargementApresRollback, false);
+        if (!apresRollback)
+            _appliquerApresImport();
         if (_rechargementCompletEnAttente && _pageActive) {
             _rechargementCompletEnAttente = false;
             _forcerRechargementComplet();
         }
+        if (apresRollback)
+            return;
         if (_idProduitASelectionner) {
             const qint64 id = *_idProduitASelectionner;
             QPointer<ProduitsScreen> moi(this);
@@ -507,6 +522,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
         return;
     }
     if (const auto* erreur = std::get_if<ProduitsErreur>(&etat)) {
+        _rechargementApresRollback = false;
         _grilleProduits->viderEtatsSuppression();
         // A change refused before the journal took it: its cell is no longer pending.
         _edition->annulerModificationsNonJournalisees();
@@ -556,7 +572,7 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
     }
 }
 
-void ProduitsScreen::_afficherProduits(const ListeProduits& produits)
+void ProduitsScreen::_poserChoixColonnes()
 {
     ModeleColonnesProduits& modele = _grilleProduits->modeleColonnes();
     const auto references = [](const QList<QVariantMap>& liste) {
@@ -568,6 +584,17 @@ void ProduitsScreen::_afficherProduits(const ListeProduits& produits)
     modele.marques = references(_marques);
     modele.fournisseurs = references(_fournisseurs);
     modele.groupesTaxes = references(_groupesTaxes);
+}
+
+void ProduitsScreen::_actualiserChoixColonnes()
+{
+    _poserChoixColonnes();
+    _grilleProduits->actualiserColonnes();
+}
+
+void ProduitsScreen::_afficherProduits(const ListeProduits& produits)
+{
+    _poserChoixColonnes();
     _grilleProduits->afficherProduits(produits);
     _pileProduits->setCurrentWidget(_grilleProduits);
     _boutonVues->setEnabled(true);
@@ -851,6 +878,7 @@ QCoro::Task<> ProduitsScreen::_lireGroupesTaxes(QPointer<ProduitsScreen> page)
         const QString nom = g.taux ? QStringLiteral("%1 (%2%)").arg(g.nom, QLocale().toString(*g.taux)) : g.nom;
         page->_groupesTaxes.append({{QStringLiteral("id"), g.id}, {QStringLiteral("nom"), nom}});
     }
+    page->_actualiserChoixColonnes();
 }
 
 // --- Tree ---
@@ -984,6 +1012,8 @@ QCoro::Task<> ProduitsScreen::_rollback(QPointer<ProduitsScreen> page)
         co_return;
     page->_dialogueOuvert = false;
     // Values written back in the shop: the products shown read them again.
-    if (modifie)
+    if (modifie) {
+        page->_rechargementApresRollback = true;
         page->_chargerProduitsSelonMode();
+    }
 }

@@ -108,6 +108,10 @@ private:
     void _appliquerEtatProduits(const ProduitsState& etat);
     // The loaded list into the grid, with the reference lists of its select columns, then
     // the specific-price markers once read.
+    // The brand, supplier and tax group choices of the column model, from the page's lists.
+    void _poserChoixColonnes();
+    // The same, then shown by the grid's columns.
+    void _actualiserChoixColonnes();
     void _afficherProduits(const ListeProduits& produits);
     void _actualiserZoneProduits();
     void _actualiserBoutonSupprimer();
@@ -200,6 +204,8 @@ private:
 
     bool _pageActive = false;
     bool _rechargementCompletEnAttente = false;
+    // The load after a rollback wrote values back: its list is only drawn.
+    bool _rechargementApresRollback = false;
     bool _dialogueOuvert = false;
     bool _verificationEnCours = false;
     // The last state of the product holder was a load running.

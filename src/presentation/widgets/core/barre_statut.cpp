@@ -238,7 +238,7 @@ QCoro::Task<> BarreStatut::_premiereVerification()
     try {
         const auto serveurs = obtenirInstance<GestionnaireServeurs>();
         const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
-        if (garde && actuel)
+        if (garde && actuel && garde->_prendreFocus)
             ChampRechercheGlobale::demanderFocus();
     } catch (...) {
         // Only a convenience: without it the user clicks the field.

@@ -41,6 +41,10 @@ public:
     };
     static ZoneConnexion zoneConnexion(const EtatServeur& etat);
 
+    // The first check leaves the keyboard focus where it is: a bar built anew while the user
+    // works elsewhere (a language chosen with the arrow keys) does not take it away.
+    void laisserLeFocus() { _prendreFocus = false; }
+
     ChampRechercheGlobale* champRecherche() const { return _champRecherche; }
     BoutonDebugWidget* boutonDebug() const { return _boutonDebug; }
     // The connection state shown now.
@@ -53,6 +57,7 @@ private:
     QCoro::Task<> _premiereVerification();
 
     std::shared_ptr<ServeurBloc> _bloc;
+    bool _prendreFocus = true;
     std::shared_ptr<ServiceDebug> _serviceDebug;
     QHBoxLayout* _zoneIndicateur;
     IndicateurConnexionWidget* _indicateur = nullptr;

@@ -344,6 +344,23 @@ void GrilleDonnees::definirPositionFigee(const QString& champ, PositionFigee pos
     _repartirColonnes();
 }
 
+void GrilleDonnees::retraduireColonnes(const QList<ColonneGrille>& colonnes)
+{
+    for (const ColonneGrille& nouvelle : colonnes) {
+        const int indice = _modele->indiceColonne(nouvelle.champ);
+        if (indice < 0)
+            continue;
+        ColonneGrille& colonne = _modele->colonneModifiable(indice);
+        colonne.titre = nouvelle.titre;
+        colonne.choix = nouvelle.choix;
+        colonne.indiceRecherche = nouvelle.indiceRecherche;
+    }
+    for (QTableView* vue : {vueDebut(), vuePrincipale(), vueFin()}) {
+        vue->horizontalHeader()->viewport()->update();
+        vue->viewport()->update();
+    }
+}
+
 void GrilleDonnees::definirColonneVisible(const QString& champ, bool visible)
 {
     const int indice = _modele->indiceColonne(champ);

@@ -83,6 +83,9 @@ public:
     QList<ColonneGrille> colonnes() const;
     void definirPositionFigee(const QString& champ, PositionFigee position);
     void definirColonneVisible(const QString& champ, bool visible);
+    // The titles and choices of the given columns (by field) replace the grid's own, after a
+    // change of the interface language: rows, sort, filters, widths and focus stay.
+    void retraduireColonnes(const QList<ColonneGrille>& colonnes);
     // The column as wide as its title and the cells shown, not below its minimum.
     void ajusterLargeur(const QString& champ);
     int largeurColonne(const QString& champ) const;
