@@ -54,6 +54,7 @@ DialogAjoutAttribut::DialogAjoutAttribut(ParametresDialogAttribut parametres, QW
                  .icone = valeur ? Pictogramme::modifier : Pictogramme::ajouter,
                  .titre = titre,
                  .methodeSeule = true,
+                 .titreSurUneLigne = true,
                  .largeur = 450,
                  .hauteurContenu = true,
                  .chargementParIndicateur = true},

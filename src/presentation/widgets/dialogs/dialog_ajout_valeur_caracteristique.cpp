@@ -64,7 +64,8 @@ DialogAjoutValeurCaracteristique::DialogAjoutValeurCaracteristique(ParametresDia
     _construire({.accent = accent,
                  .fond = ConstantesInterface::couleurBleuTresClair(),
                  .icone = valeur ? Pictogramme::modifier : Pictogramme::liste,
-                 .titre = titre},
+                 .titre = titre,
+                 .titreSurUneLigne = true},
                 formulaire, {_valeurs});
 }
 

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -49,6 +50,37 @@ bool estMethodeApiDialogEntite(MethodeOperation methode)
 {
     return methode == MethodeOperation::api || methode == MethodeOperation::apiSeul;
 }
+
+// Keeps a title on one line, drawn cut with an ellipsis at the label's width; the label's
+// text stays whole (read aloud, and shown as its tooltip).
+class TitreElideDialogEntite : public QObject {
+public:
+    explicit TitreElideDialogEntite(QLabel* titre) : QObject(titre), _titre(titre)
+    {
+        titre->setWordWrap(false);
+        titre->setMinimumWidth(20);
+        titre->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        titre->setToolTip(titre->text());
+        titre->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (objet != _titre || evenement->type() != QEvent::Paint)
+            return false;
+        QPainter peintre(_titre);
+        peintre.setFont(_titre->font());
+        peintre.setPen(_titre->palette().color(QPalette::WindowText));
+        const QRect zone = _titre->contentsRect();
+        peintre.drawText(zone, Qt::AlignLeft | Qt::AlignVCenter,
+                         _titre->fontMetrics().elidedText(_titre->text(), Qt::ElideRight, zone.width()));
+        return true;
+    }
+
+private:
+    QLabel* _titre;
+};
 
 } // namespace
 
@@ -99,6 +131,9 @@ void DialogEntiteLangues::_construire(const CadreDialogEntite& cadre, QWidget* f
     const QString sousTitre =
         cadre.methodeSeule ? methode : traduire(QStringLiteral("commun.colonnes.methode")) + QStringLiteral(": ") + methode;
     QWidget* blocTitre = HelperDialog::construireEnTeteDialog(enTete, cadre.accent, cadre.icone, cadre.titre, sousTitre);
+    if (cadre.titreSurUneLigne)
+        if (auto* titre = blocTitre->findChild<QLabel*>(QStringLiteral("titreDialog")))
+            new TitreElideDialogEntite(titre);
     rangee->addWidget(blocTitre, 1);
     QPointer<DialogEntiteLangues> moi(this);
     _selecteurLangues = new SelecteurLanguesPopup(

@@ -42,6 +42,8 @@ struct CadreDialogEntite {
     QString titre;
     // The method's label alone under the title, without "Méthode: ".
     bool methodeSeule = false;
+    // A title too long for its line is cut with an ellipsis instead of wrapping.
+    bool titreSurUneLigne = false;
     bool avecBoutiques = false;
     int largeur = 600;
     // As high as the content up to 70 % of the window; else 80 % of the window.
