@@ -5,6 +5,7 @@
 #include "fixture_actions_produits.h"
 
 #include "presentation/screens/produits/dialog_ajout_produit.h"
+#include "presentation/widgets/saisie_decimale.h"
 #include "presentation/widgets/selecteurs/selecteur_taxe.h"
 
 #include <QLineEdit>
@@ -151,7 +152,7 @@ TEST_F(ValeursActuellesTest, LEditeurOuvertApresUneEditionDeGrilleMontreLaValeur
         ASSERT_NE(editeur, nullptr);
         auto* prix = editeur->findChild<QLineEdit*>(QStringLiteral("prixHt"));
         ASSERT_NE(prix, nullptr);
-        EXPECT_DOUBLE_EQ(prix->text().toDouble(), t.grille);
+        EXPECT_DOUBLE_EQ(SaisieDecimale::lire(prix->text()).value_or(-1), t.grille);
         prix->setFocus();
         prix->selectAll();
         QTest::keyClicks(prix, QString::number(t.editeur));
@@ -215,7 +216,7 @@ TEST_F(ValeursActuellesTest, AuClavierSeulUneEditionUneSecondeEtUneSuppressionNe
     QApplication::setActiveWindow(editeur);
     ASSERT_TRUE(QTest::qWaitForWindowActive(editeur));
     ASSERT_NO_FATAL_FAILURE(tabulerJusqua(QStringLiteral("prixHt")));
-    EXPECT_DOUBLE_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text().toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(SaisieDecimale::lire(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text()).value_or(-1), 20.0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("25"));
     ASSERT_NO_FATAL_FAILURE(tabulerJusqua(QStringLiteral("validerDialog")));

@@ -158,7 +158,14 @@ TEST_F(DeclinaisonsPageBaseDonneesTest, AjoutPrixQuantiteEtSuppressionArriventDa
         "ORDER BY id_product_attribute",
         {});
     ASSERT_EQ(quantites.size(), 3);
-    EXPECT_EQ(quantites.at(0).valeur("quantity").toInt(), 120);
+    // The product's own row holds the sum of its combinations', as the shop keeps it.
+    const int somme = lire("SELECT CAST(SUM(quantity) AS SIGNED) AS somme FROM ps_stock_available "
+                           "WHERE id_product = 6 AND id_product_attribute <> 0",
+                           {})
+                          .first()
+                          .valeur("somme")
+                          .toInt();
+    EXPECT_EQ(quantites.at(0).valeur("quantity").toInt(), somme);
     EXPECT_EQ(quantites.at(1).valeur("quantity").toInt(), 7);
     EXPECT_EQ(quantites.at(2).valeur("quantity").toInt(), 3);
 
