@@ -49,7 +49,7 @@ QCoro::Task<> ContexteServeurApiServices::corrigerUrlApi(std::shared_ptr<Service
         Serveur::Changements changements;
         changements.urlApi = nouvelle;
         const Serveur corrige = actuel->copyWith(changements);
-        co_await gestionnaire->modifierServeur(corrige);
+        co_await gestionnaire->corrigerAdresseApi(corrige);
         debug->info(QStringLiteral("🔄 URL API corrigée automatiquement : ") + nouvelle, QStringLiteral("HelperWorkerApi"));
     } catch (...) {
         // The write that led here has succeeded: a failed correction only means the next

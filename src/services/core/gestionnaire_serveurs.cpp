@@ -219,6 +219,22 @@ QCoro::Task<> GestionnaireServeurs::ajouterServeur(Serveur serveur)
     }
 }
 
+QCoro::Task<> GestionnaireServeurs::corrigerAdresseApi(Serveur serveur)
+{
+    const std::optional<Serveur> enregistre = co_await _workerSqlite->lireServeurParId(serveur.identifiant);
+    if (!enregistre)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.serveur_inexistant_modifier"),
+                                    {{QStringLiteral("identifiant"), serveur.identifiant}}));
+    co_await _workerSqlite->insererServeur(serveur);
+    // The recorded identity follows the shop to its new address, so that the next connection
+    // keeps its data.
+    WorkerConfigSqlite reglages(_workerSqlite->database());
+    const std::optional<QString> empreinteLocale = co_await reglages.lireConfig(cleEmpreinteDonneesLocales);
+    if (empreinteLocale && *empreinteLocale == empreinteBoutique(*enregistre))
+        co_await reglages.sauvegarderConfig(cleEmpreinteDonneesLocales, empreinteBoutique(serveur), QStringLiteral("string"));
+    _invaliderCache();
+}
+
 QCoro::Task<> GestionnaireServeurs::modifierServeur(Serveur serveur)
 {
     try {

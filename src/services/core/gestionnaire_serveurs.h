@@ -77,6 +77,9 @@ public:
     // mode applies its method preset, a new products mode only that mode (the per-operation
     // methods the user set stay). A failure is logged and passed on.
     QCoro::Task<> modifierServeur(Serveur serveur);
+    // Saves the API address the shop itself redirected the current profile to: the same shop
+    // at a new address, so the local data stays its own and the connection goes on.
+    QCoro::Task<> corrigerAdresseApi(Serveur serveur);
     // Deletes a profile, disconnecting it first when it is connected. Failures logged, passed on.
     QCoro::Task<> supprimerServeur(QString identifiant);
     // The name a clone of a profile so named starts with: the first free "Copie de …".
