@@ -21,8 +21,8 @@ const QColor couleurOeilAffiche(0xFF4CAF50);
 const QColor couleurOeilMasque(0xFF9E9E9E);
 const QColor couleurAccentReorganisation(0xFF3282DC);
 
-// The theme fills buttons with the accent colour, which would hide a coloured label: these two
-// are text buttons, with a tint under the pointer and a frame on the keyboard's focus.
+// The theme fills buttons with the accent colour, which would hide a coloured label or arrow:
+// the dialog's buttons are text buttons, with a tint under the pointer and a frame on the keyboard's focus.
 QString styleBoutonTexteReorganisation(const QColor& couleur)
 {
     QColor teinte = couleur;
@@ -30,7 +30,8 @@ QString styleBoutonTexteReorganisation(const QColor& couleur)
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid transparent;"
                           " border-radius: 8px; padding: 6px 12px; }"
                           "QPushButton:hover, QPushButton:pressed { background: %2; }"
-                          "QPushButton:focus { border: 1px solid %1; }")
+                          "QPushButton:focus { border: 1px solid %1; }"
+                          "QPushButton:disabled { background: transparent; color: #BDBDBD; }")
         .arg(couleur.name(), teinte.name(QColor::HexArgb));
 }
 constexpr int tailleOeilReorganisation = 22;
@@ -105,6 +106,9 @@ DialogueReorganisationColonnes::DialogueReorganisationColonnes(std::shared_ptr<Q
     _descendre->setObjectName(QStringLiteral("boutonDescendreColonne"));
     _descendre->setToolTip(QStringLiteral("Alt+↓"));
     connect(_descendre, &QPushButton::clicked, this, [this] { _deplacerCourante(1); });
+    // Their arrows are drawn in the accent colour: text buttons too, or the fill hides them.
+    _monter->setStyleSheet(styleBoutonTexteReorganisation(couleurAccentReorganisation));
+    _descendre->setStyleSheet(styleBoutonTexteReorganisation(couleurAccentReorganisation));
     deplacements->addWidget(_monter);
     deplacements->addWidget(_descendre);
     deplacements->addStretch(1);
