@@ -165,7 +165,9 @@ TEST_F(ValeursActuellesTest, LEditeurOuvertApresUneEditionDeGrilleMontreLaValeur
         EXPECT_DOUBLE_EQ(prixBoutique(1), t.editeur);
         // The save shows in the grid.
         EXPECT_TRUE(QTest::qWaitFor([&] { return valeurCellule(1, "prix").toDouble() == t.editeur; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editeur->isVisible(); }, 5000));
+        // The editor deletes itself once closed.
+        const QPointer<DialogAjoutProduit> garde(editeur);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !garde || !garde->isVisible(); }, 5000));
     }
 }
 
