@@ -401,6 +401,17 @@ public:
     using EcritureBdd = std::function<QCoro::Task<>(QString champ, QString nouvelleValeur,
                                                     std::optional<qint64> idLangue, std::optional<qint64> idShop)>;
 
+    // Who a journalled change goes to and how: the current server's name, the method the
+    // operation is configured with (none when the method table cannot be read) and the local user.
+    // Without a current server no queue would ever take an entry: a plain error
+    // "erreurs.modification_sans_serveur_actuel", before anything is written.
+    struct DestinationJournal {
+        QString serveur;
+        std::optional<MethodeOperation> methode;
+        QString utilisateur;
+    };
+    static QCoro::Task<DestinationJournal> destinationJournal(TypeOperation operation);
+
     // Writes the change locally and records it as a pending journal entry of the current
     // server (the combination id of a product in `parametresSupplementaires`) in one
     // transaction, makes sure the current server is connected and, when it is, asks the change

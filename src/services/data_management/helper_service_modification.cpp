@@ -25,6 +25,21 @@ bool HelperService::methodeParApi(const std::shared_ptr<GestionnaireConfiguratio
     return methode == MethodeOperation::api || methode == MethodeOperation::apiSeul;
 }
 
+QCoro::Task<HelperService::DestinationJournal> HelperService::destinationJournal(TypeOperation operation)
+{
+    const std::optional<Serveur> actuel = co_await obtenirInstance<GestionnaireServeurs>()->lireServeurActuel();
+    if (!actuel)
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_sans_serveur_actuel")));
+    DestinationJournal destination{actuel->nom, std::nullopt,
+                                   traduire(QStringLiteral("messages_debug.utilisateur_local_defaut"))};
+    try {
+        destination.methode = obtenirInstance<GestionnaireConfigurationMethodes>()->lireMethode(operation);
+    } catch (...) {
+        // Without the method table the entry simply records none.
+    }
+    co_return destination;
+}
+
 QCoro::Task<bool> HelperService::modifierAvecSynchronisation(QString champ, qint64 idEntite, EcritureLocale ecritureLocale,
                                                              QString nomEntite, QString nouvelleValeur,
                                                              TypeEntite typeEntite, TypeOperation operation,
@@ -33,30 +48,14 @@ QCoro::Task<bool> HelperService::modifierAvecSynchronisation(QString champ, qint
                                                              std::optional<qint64> parametresSupplementaires,
                                                              std::optional<BoutiqueJournal> boutique)
 {
-    // The entry is sent to the server it names: without a current server no queue would
-    // ever take it, so the change is refused before anything is written.
-    const auto serveurs = obtenirInstance<GestionnaireServeurs>();
-    const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
-    if (!actuel)
-        throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_sans_serveur_actuel")));
-
-    std::optional<MethodeOperation> methode;
-    try {
-        methode = obtenirInstance<GestionnaireConfigurationMethodes>()->lireMethode(operation);
-    } catch (...) {
-        // Without the method table the entry simply records none.
-    }
+    const DestinationJournal destination = co_await destinationJournal(operation);
     const std::optional<qint64> idDeclinaison =
         typeEntite == TypeEntite::produit ? parametresSupplementaires : std::nullopt;
-    const std::optional<QString> nouvelle = nouvelleValeur;
-    const std::optional<QString> nomServeur = actuel->nom;
-    const std::optional<QString> utilisateur = traduire(QStringLiteral("messages_debug.utilisateur_local_defaut"));
     // The local write and its entry in one transaction: a change written here is never left
     // without the entry that sends it.
-    co_await obtenirInstance<ServiceJournal>()->enregistrerModification(typeEntite, idEntite, nomEntite, champ,
-                                                                        ancienneValeur, nouvelle, idLangue, idDeclinaison,
-                                                                        methode, nomServeur, utilisateur, ecritureLocale,
-                                                                        boutique);
+    co_await obtenirInstance<ServiceJournal>()->enregistrerModification(
+        typeEntite, idEntite, nomEntite, champ, ancienneValeur, nouvelleValeur, idLangue, idDeclinaison,
+        destination.methode, destination.serveur, destination.utilisateur, ecritureLocale, boutique);
 
     co_return co_await demanderPasseQueue();
 }

@@ -5,11 +5,9 @@
 #include "config/exceptions.h"
 #include "donnees/workers/sqlite/worker_produit_sqlite.h"
 #include "entites/lecture_valeurs.h"
-#include "entites/serveur.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
-#include "services/core/gestionnaire_configuration_methodes.h"
-#include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/helper_service.h"
 #include "services/utils/service_journal.h"
 
 #include <QStringList>
@@ -61,18 +59,11 @@ QCoro::Task<QList<EchecLotProduits>> ServiceProduits::modifierBlocProduits(QList
                                                                           CalculLotProduits calcul, BoutiqueJournal boutique,
                                                                           qint64 idLangue)
 {
-    const auto serveurs = obtenirInstance<GestionnaireServeurs>();
-    const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
-    if (!actuel)
-        throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_sans_serveur_actuel")));
-    std::optional<MethodeOperation> methode;
-    try {
-        methode = obtenirInstance<GestionnaireConfigurationMethodes>()->lireMethode(TypeOperation::modifierProduit);
-    } catch (...) {
-        // Without the method table the entries simply record none.
-    }
-    const std::optional<QString> serveur = actuel->nom;
-    const std::optional<QString> utilisateur = traduire(QStringLiteral("messages_debug.utilisateur_local_defaut"));
+    const HelperService::DestinationJournal destination =
+        co_await HelperService::destinationJournal(TypeOperation::modifierProduit);
+    const std::optional<MethodeOperation> methode = destination.methode;
+    const std::optional<QString> serveur = destination.serveur;
+    const std::optional<QString> utilisateur = destination.utilisateur;
     // The shop whose row values are read: the run's, else the first (every shop holds the
     // same local values of the fields a run writes).
     const qint64 shopLu = boutique.idShop && *boutique.idShop > 0 ? *boutique.idShop : 1;

@@ -126,6 +126,56 @@ struct IndicesProduitLecture {
     }
 };
 
+// The fields a combination holds in its own row and again per shop. A column an older shop's table
+// lacks (-1) leaves the value as it was: the default on the combination row, that row's value on
+// the per-shop row.
+struct ColonnesBoutiqueDeclinaison {
+    int prix;
+    int prixAchat;
+    int poids;
+    int ecotax;
+    int impact;
+    int defaut;
+    int alerte;
+    int minimale;
+    int seuil;
+    int disponibilite;
+
+    explicit ColonnesBoutiqueDeclinaison(const LignesBrutesMysql& l)
+        : prix(l.indice(QStringLiteral("price"))), prixAchat(l.indice(QStringLiteral("wholesale_price"))),
+          poids(l.indice(QStringLiteral("weight"))), ecotax(l.indice(QStringLiteral("ecotax"))),
+          impact(l.indice(QStringLiteral("unit_price_impact"))), defaut(l.indice(QStringLiteral("default_on"))),
+          alerte(l.indice(QStringLiteral("low_stock_alert"))), minimale(l.indice(QStringLiteral("minimal_quantity"))),
+          seuil(l.indice(QStringLiteral("low_stock_threshold"))),
+          disponibilite(l.indice(QStringLiteral("available_date")))
+    {
+    }
+
+    void lire(const LignesBrutesMysql& l, qsizetype i, DeclinaisonProduit& d) const
+    {
+        if (prix >= 0)
+            d.prixAjout = l.reel(i, prix).value_or(0.0);
+        if (prixAchat >= 0)
+            d.prixAchat = l.reel(i, prixAchat).value_or(0.0);
+        if (poids >= 0)
+            d.poids = l.reel(i, poids).value_or(0.0);
+        if (ecotax >= 0)
+            d.ecotax = l.reel(i, ecotax).value_or(0.0);
+        if (impact >= 0)
+            d.impactPrixUnitaire = l.reel(i, impact).value_or(0.0);
+        if (defaut >= 0)
+            d.estParDefaut = l.drapeau(i, defaut, false);
+        if (alerte >= 0)
+            d.alerteStockBas = l.drapeau(i, alerte, false);
+        if (minimale >= 0)
+            d.quantiteMinimale = l.entier(i, minimale, 1);
+        if (seuil >= 0)
+            d.seuilStockBas = l.entier(i, seuil, 0);
+        if (disponibilite >= 0)
+            d.dateDisponibilite = l.date(i, disponibilite);
+    }
+};
+
 } // namespace produit_mysql_lecture
 
 // --- The read -----------------------------------------------------------------------------------
@@ -574,16 +624,7 @@ WorkerProduitMysql::_prechargerDetailsDeclinaisons(std::optional<QList<qint64>> 
         const int mpn = l.indice(QStringLiteral("mpn"));
         const int referenceFournisseur = l.indice(QStringLiteral("supplier_reference"));
         const int location = l.indice(QStringLiteral("location"));
-        const int prix = l.indice(QStringLiteral("price"));
-        const int prixAchat = l.indice(QStringLiteral("wholesale_price"));
-        const int poids = l.indice(QStringLiteral("weight"));
-        const int ecotax = l.indice(QStringLiteral("ecotax"));
-        const int impact = l.indice(QStringLiteral("unit_price_impact"));
-        const int defaut = l.indice(QStringLiteral("default_on"));
-        const int alerte = l.indice(QStringLiteral("low_stock_alert"));
-        const int minimale = l.indice(QStringLiteral("minimal_quantity"));
-        const int seuil = l.indice(QStringLiteral("low_stock_threshold"));
-        const int disponibilite = l.indice(QStringLiteral("available_date"));
+        const ColonnesBoutiqueDeclinaison colonnesBoutique(l);
         for (qsizetype i = 0; i < l.taille(); ++i) {
             DetailsDeclinaisonMysql details;
             DeclinaisonProduit& d = details.declinaison;
@@ -596,16 +637,7 @@ WorkerProduitMysql::_prechargerDetailsDeclinaisons(std::optional<QList<qint64>> 
             d.mpn = l.texteVide(i, mpn);
             d.referenceFournisseur = l.texteVide(i, referenceFournisseur);
             details.location = l.texteVide(i, location);
-            d.prixAjout = l.reel(i, prix).value_or(0.0);
-            d.prixAchat = l.reel(i, prixAchat).value_or(0.0);
-            d.poids = l.reel(i, poids).value_or(0.0);
-            d.ecotax = l.reel(i, ecotax).value_or(0.0);
-            d.impactPrixUnitaire = l.reel(i, impact).value_or(0.0);
-            d.estParDefaut = l.drapeau(i, defaut, false);
-            d.alerteStockBas = l.drapeau(i, alerte, false);
-            d.quantiteMinimale = l.entier(i, minimale, 1);
-            d.seuilStockBas = l.entier(i, seuil, 0);
-            d.dateDisponibilite = l.date(i, disponibilite);
+            colonnesBoutique.lire(l, i, d);
             declinaisons[d.idProduit].append(std::move(details));
         }
         co_await _appliquerLignesBoutiqueDeclinaisons(declinaisons, idsProduits, idShop.value_or(1));
@@ -634,42 +666,11 @@ QCoro::Task<> WorkerProduitMysql::_appliquerLignesBoutiqueDeclinaisons(
         for (DetailsDeclinaisonMysql& details : liste)
             parId.insert(details.declinaison.idDeclinaison, &details.declinaison);
     }
-    // A column an older shop's table lacks keeps the combination row's value.
     const int id = l.indice(QStringLiteral("id_product_attribute"));
-    const int prix = l.indice(QStringLiteral("price"));
-    const int prixAchat = l.indice(QStringLiteral("wholesale_price"));
-    const int poids = l.indice(QStringLiteral("weight"));
-    const int ecotax = l.indice(QStringLiteral("ecotax"));
-    const int impact = l.indice(QStringLiteral("unit_price_impact"));
-    const int defaut = l.indice(QStringLiteral("default_on"));
-    const int alerte = l.indice(QStringLiteral("low_stock_alert"));
-    const int minimale = l.indice(QStringLiteral("minimal_quantity"));
-    const int seuil = l.indice(QStringLiteral("low_stock_threshold"));
-    const int disponibilite = l.indice(QStringLiteral("available_date"));
+    const ColonnesBoutiqueDeclinaison colonnesBoutique(l);
     for (qsizetype i = 0; i < l.taille(); ++i) {
-        DeclinaisonProduit* d = parId.value(l.entier(i, id, 0));
-        if (!d)
-            continue;
-        if (prix >= 0)
-            d->prixAjout = l.reel(i, prix).value_or(0.0);
-        if (prixAchat >= 0)
-            d->prixAchat = l.reel(i, prixAchat).value_or(0.0);
-        if (poids >= 0)
-            d->poids = l.reel(i, poids).value_or(0.0);
-        if (ecotax >= 0)
-            d->ecotax = l.reel(i, ecotax).value_or(0.0);
-        if (impact >= 0)
-            d->impactPrixUnitaire = l.reel(i, impact).value_or(0.0);
-        if (defaut >= 0)
-            d->estParDefaut = l.drapeau(i, defaut, false);
-        if (alerte >= 0)
-            d->alerteStockBas = l.drapeau(i, alerte, false);
-        if (minimale >= 0)
-            d->quantiteMinimale = l.entier(i, minimale, 1);
-        if (seuil >= 0)
-            d->seuilStockBas = l.entier(i, seuil, 0);
-        if (disponibilite >= 0)
-            d->dateDisponibilite = l.date(i, disponibilite);
+        if (DeclinaisonProduit* d = parId.value(l.entier(i, id, 0)))
+            colonnesBoutique.lire(l, i, *d);
     }
 }
 
