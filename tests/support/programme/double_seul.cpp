@@ -1,10 +1,10 @@
 // The shop double as a program of its own, for trying the real program by hand against a shop:
 //
-//     quorbelin_double_seul
+//     quorbelin_double_seul [--produits N]
 //
 // It fills a small catalogue (two shops, three languages' worth of reference data, categories,
 // brands, suppliers, attribute groups with their values, a feature with two values and a few
-// products, one of whose descriptions holds CR LF line ends) and serves the sales resources as a
+// products (five, or N for a shop at a real size), whose short descriptions hold CR LF line ends) and serves the sales resources as a
 // new shop does: order states, no customers and no orders. It prints its web-service address and
 // key, and serves until its standard input ends or it is interrupted. Every request it receives is
 // written to its standard error.
@@ -30,7 +30,7 @@ QVariant langues(const QString& fr, const QString& en)
                                             QVariant::fromValue(Ligne{{"id", 2}, {"value", en}})});
 }
 
-void remplir(tests::DoubleBoutique& boutique)
+void remplir(tests::DoubleBoutique& boutique, qint64 nombreProduits)
 {
     for (const tests::DescriptionRessource& ressource : tests::ressourcesReference())
         boutique.ajouterRessource(ressource);
@@ -72,13 +72,13 @@ void remplir(tests::DoubleBoutique& boutique)
                                 Ligne{{"id", e.id}, {"color", e.couleur}, {"unremovable", "1"}, {"name", langues(e.fr, e.en)}});
     boutique.ajouterElement(QStringLiteral("manufacturers"), Ligne{{"id", 1}, {"name", "Atelier Lune"}, {"active", "1"}});
     boutique.ajouterElement(QStringLiteral("suppliers"), Ligne{{"id", 1}, {"name", "Grossiste Sud"}, {"active", "1"}});
-    for (qint64 id = 1; id <= 5; ++id) {
+    for (qint64 id = 1; id <= nombreProduits; ++id) {
         const QString nom = QStringLiteral("Produit %1").arg(id);
         const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 3}})}}};
         boutique.ajouterElement(
             QStringLiteral("products"),
             Ligne{{"id", id}, {"id_category_default", 3}, {"id_manufacturer", 1}, {"id_supplier", 1},
-                  {"price", QStringLiteral("%1.500000").arg(10 + id)}, {"wholesale_price", "4.000000"}, {"active", "1"},
+                  {"price", QStringLiteral("%1.500000").arg(10 + id % 90)}, {"wholesale_price", "4.000000"}, {"active", "1"},
                   {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
                   {"minimal_quantity", 1}, {"reference", QStringLiteral("REF-%1").arg(id)},
                   {"name", langues(nom, nom + " (en)")},
@@ -97,8 +97,15 @@ void arreter(int) { QCoreApplication::quit(); }
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype option = arguments.indexOf(QStringLiteral("--produits"));
+    const qint64 nombreProduits = option > 0 && option + 1 < arguments.size() ? arguments.at(option + 1).toLongLong() : 5;
+    if (nombreProduits < 1) {
+        std::fprintf(stderr, "--produits takes a number of products, 1 or more\n");
+        return 2;
+    }
     tests::DoubleBoutique boutique;
-    remplir(boutique);
+    remplir(boutique, nombreProduits);
     // The requests received since the last look, written out as they come.
     qsizetype ecrites = 0;
     QTimer journal;
