@@ -127,67 +127,117 @@ bool egauxFiltreDouble(const QString& a, const QString& b)
 }
 
 // The shop's filter syntax on one value: [a|b], [x,y] (between), [v] or v, %[t]%, [t]%,
-// %[t] (like), >[n], <[n], ![a|b].
-bool correspondFiltreDouble(const QString& valeur, const QString& filtre)
-{
-    static const QRegularExpression entreCrochets(QStringLiteral(R"(^(%?)\[(.*)\](%?)$)"));
-    static const QRegularExpression intervalle(QStringLiteral(R"(^[0-9.:\- ]+,[0-9.:\- ]+$)"));
-    if (filtre.startsWith(QLatin1String("![")) && filtre.endsWith(u']')) {
-        const QStringList exclus = filtre.mid(2, filtre.size() - 3).split(u'|');
-        return std::none_of(exclus.begin(), exclus.end(), [&](const QString& e) { return egauxFiltreDouble(valeur, e); });
+// %[t] (like), >[n], <[n], ![a|b]. Read once per request: a list of thousands of ids is then
+// checked against every item by a set look-up.
+class FiltreDouble {
+public:
+    explicit FiltreDouble(const QString& filtre)
+    {
+        static const QRegularExpression entreCrochets(QStringLiteral(R"(^(%?)\[(.*)\](%?)$)"));
+        static const QRegularExpression intervalle(QStringLiteral(R"(^[0-9.:\- ]+,[0-9.:\- ]+$)"));
+        if (filtre.startsWith(QLatin1String("![")) && filtre.endsWith(u']')) {
+            _sorte = Sorte::exclus;
+            lireListe(filtre.mid(2, filtre.size() - 3));
+            return;
+        }
+        if ((filtre.startsWith(QLatin1String(">[")) || filtre.startsWith(QLatin1String("<["))) && filtre.endsWith(u']')) {
+            _sorte = filtre.startsWith(u'>') ? Sorte::superieur : Sorte::inferieur;
+            _borne = nombreFiltreDouble(filtre.mid(2, filtre.size() - 3));
+            return;
+        }
+        const QRegularExpressionMatch m = entreCrochets.match(filtre);
+        if (!m.hasMatch()) {
+            _sorte = Sorte::egal;
+            _texte = filtre;
+            return;
+        }
+        _texte = m.captured(2);
+        const bool debutLibre = !m.captured(1).isEmpty();
+        const bool finLibre = !m.captured(3).isEmpty();
+        if (debutLibre || finLibre) {
+            _sorte = debutLibre && finLibre ? Sorte::contient : finLibre ? Sorte::commencePar : Sorte::finitPar;
+            return;
+        }
+        if (intervalle.match(_texte).hasMatch()) {
+            _sorte = Sorte::entre;
+            const QStringList bornes = _texte.split(u',');
+            _bas = bornes[0].trimmed();
+            _haut = bornes[1].trimmed();
+            return;
+        }
+        _sorte = Sorte::parmi;
+        lireListe(_texte);
     }
-    if ((filtre.startsWith(QLatin1String(">[")) || filtre.startsWith(QLatin1String("<["))) && filtre.endsWith(u']')) {
-        const auto borne = nombreFiltreDouble(filtre.mid(2, filtre.size() - 3));
-        const auto v = nombreFiltreDouble(valeur);
-        if (!borne || !v)
-            return false;
-        return filtre.startsWith(u'>') ? *v > *borne : *v < *borne;
+
+    bool correspond(const QString& valeur) const
+    {
+        switch (_sorte) {
+        case Sorte::exclus:
+            return !dansListe(valeur);
+        case Sorte::superieur:
+        case Sorte::inferieur: {
+            const auto v = nombreFiltreDouble(valeur);
+            if (!_borne || !v)
+                return false;
+            return _sorte == Sorte::superieur ? *v > *_borne : *v < *_borne;
+        }
+        case Sorte::egal:
+            return egauxFiltreDouble(valeur, _texte);
+        case Sorte::contient:
+            return valeur.contains(_texte, Qt::CaseInsensitive);
+        case Sorte::commencePar:
+            return valeur.startsWith(_texte, Qt::CaseInsensitive);
+        case Sorte::finitPar:
+            return valeur.endsWith(_texte, Qt::CaseInsensitive);
+        case Sorte::entre: {
+            const auto v = nombreFiltreDouble(valeur);
+            const auto bas = nombreFiltreDouble(_bas);
+            const auto haut = nombreFiltreDouble(_haut);
+            if (v && bas && haut)
+                return *v >= *bas && *v <= *haut;
+            return valeur >= _bas && valeur <= _haut;
+        }
+        case Sorte::parmi:
+            return dansListe(valeur);
+        }
+        return false;
     }
-    const QRegularExpressionMatch m = entreCrochets.match(filtre);
-    if (!m.hasMatch())
-        return egauxFiltreDouble(valeur, filtre);
-    const QString contenu = m.captured(2);
-    const bool debutLibre = !m.captured(1).isEmpty();
-    const bool finLibre = !m.captured(3).isEmpty();
-    if (debutLibre && finLibre)
-        return valeur.contains(contenu, Qt::CaseInsensitive);
-    if (finLibre)
-        return valeur.startsWith(contenu, Qt::CaseInsensitive);
-    if (debutLibre)
-        return valeur.endsWith(contenu, Qt::CaseInsensitive);
-    if (intervalle.match(contenu).hasMatch()) {
-        const QStringList bornes = contenu.split(u',');
-        const auto v = nombreFiltreDouble(valeur);
-        const auto bas = nombreFiltreDouble(bornes[0]);
-        const auto haut = nombreFiltreDouble(bornes[1]);
-        if (v && bas && haut)
-            return *v >= *bas && *v <= *haut;
-        return valeur >= bornes[0].trimmed() && valeur <= bornes[1].trimmed();
-    }
-    // A long list of ids is checked against every item: its numbers are read once.
-    struct ListeNumeriqueDouble {
-        QString contenu;
-        std::optional<QSet<double>> nombres;
-    };
-    thread_local ListeNumeriqueDouble liste;
-    if (liste.contenu != contenu || contenu.isEmpty()) {
-        liste = {contenu, QSet<double>()};
-        for (const QString& v : contenu.split(u'|')) {
+
+private:
+    enum class Sorte { exclus, superieur, inferieur, egal, contient, commencePar, finitPar, entre, parmi };
+
+    void lireListe(const QString& contenu)
+    {
+        _valeurs = contenu.split(u'|');
+        _nombres.emplace();
+        for (const QString& v : std::as_const(_valeurs)) {
             const auto n = nombreFiltreDouble(v);
             if (!n) {
-                liste.nombres.reset();
-                break;
+                _nombres.reset();
+                return;
             }
-            liste.nombres->insert(*n);
+            _nombres->insert(*n);
         }
     }
-    if (liste.nombres) {
-        if (const auto n = nombreFiltreDouble(valeur))
-            return liste.nombres->contains(*n);
+
+    bool dansListe(const QString& valeur) const
+    {
+        if (_nombres) {
+            if (const auto n = nombreFiltreDouble(valeur))
+                return _nombres->contains(*n);
+        }
+        return std::any_of(_valeurs.begin(), _valeurs.end(), [&](const QString& v) { return egauxFiltreDouble(valeur, v); });
     }
-    const QStringList valeurs = contenu.split(u'|');
-    return std::any_of(valeurs.begin(), valeurs.end(), [&](const QString& v) { return egauxFiltreDouble(valeur, v); });
-}
+
+    Sorte _sorte = Sorte::egal;
+    QString _texte;
+    QString _bas;
+    QString _haut;
+    std::optional<double> _borne;
+    QStringList _valeurs;
+    // Set when every value of the list is a number.
+    std::optional<QSet<double>> _nombres;
+};
 
 QByteArray typeMimeJsonDouble() { return QByteArrayLiteral("application/json"); }
 QByteArray typeMimeXmlDouble() { return QByteArrayLiteral("text/xml;charset=utf-8"); }
@@ -847,7 +897,7 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
         return erreurWebserviceDouble(400, {*erreur}, json);
 
     // Filters, each on a field of the resource; the dates only with "date=1".
-    QList<QPair<QString, QString>> filtres;
+    QList<QPair<QString, FiltreDouble>> filtres;
     static const QRegularExpression nomFiltre(QStringLiteral(R"(^filter\[(.+)\]$)"));
     for (const auto& [nom, valeur] : requete.parametres) {
         const QRegularExpressionMatch m = nomFiltre.match(nom);
@@ -860,7 +910,7 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
             return erreurWebserviceDouble(400, {{32, QStringLiteral("This filter does not exist: %1").arg(champ)}}, json);
         if (valeur.isEmpty())
             return erreurWebserviceDouble(400, {{33, QStringLiteral("The filter \"%1\" is malformed.").arg(champ)}}, json);
-        filtres.append({champ, valeur});
+        filtres.append({champ, FiltreDouble(valeur)});
     }
 
     // "limit" = n or offset,n.
@@ -888,15 +938,15 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
     for (const ElementDoubleBoutique& element : std::as_const(_elements[description.nom])) {
         if (boutiqueLue && !element.boutiques.isEmpty() && !element.boutiques.contains(boutique))
             continue;
-        const bool garde = std::all_of(filtres.begin(), filtres.end(), [&](const QPair<QString, QString>& filtre) {
+        const bool garde = std::all_of(filtres.begin(), filtres.end(), [&](const QPair<QString, FiltreDouble>& filtre) {
             if (filtre.first == QLatin1String("id"))
-                return correspondFiltreDouble(QString::number(element.id), filtre.second);
+                return filtre.second.correspond(QString::number(element.id));
             const ChampRessource* champ = description.champ(filtre.first);
             if (!champ->langue)
-                return correspondFiltreDouble(texteValeurDouble(*champ, element.champs.valeur(champ->nom)), filtre.second);
+                return filtre.second.correspond(texteValeurDouble(*champ, element.champs.valeur(champ->nom)));
             const QMap<qint64, QString> textes = element.textes.value(champ->nom);
             return std::any_of(affichage.langues.ids.begin(), affichage.langues.ids.end(),
-                               [&](qint64 langue) { return correspondFiltreDouble(textes.value(langue), filtre.second); });
+                               [&](qint64 langue) { return filtre.second.correspond(textes.value(langue)); });
         });
         if (garde)
             retenus.append(&element);
