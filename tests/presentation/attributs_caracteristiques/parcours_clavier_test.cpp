@@ -1,6 +1,6 @@
-// The attribute page's values used by the keyboard alone: a value edited through its editor
-// from the row menu, edited again, and another value deleted, the question answered by the
-// keyboard; the keyboard stays in the values grid, on its row, after each dialog.
+// The attribute and feature pages' values used by the keyboard alone: a value edited through
+// its editor from the row menu, edited again, and another value deleted, the question answered
+// by the keyboard; the keyboard stays in the values grid after each dialog.
 #include "fixture_pages.h"
 #include "support/attente_condition.h"
 
@@ -167,6 +167,36 @@ TEST_F(ParcoursClavierValeursTest, ValeursDAttributEditeesDeuxFoisPuisSupprimees
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && !ids(page->grilleValeurs(), id).contains(10); }, 10000));
     ASSERT_NO_FATAL_FAILURE(clavierDansLesValeurs(page, id, 0));
     EXPECT_EQ(texteDouble("product_option_values", 11, "name", 1), QStringLiteral("Medium"));
+}
+
+TEST_F(ParcoursClavierValeursTest, ValeursDeCaracteristiqueEditeesDeuxFoisPuisSupprimeesAuClavier)
+{
+    auto* page = montrer<CaracteristiquesScreen>(blocCaracteristiques);
+    ASSERT_TRUE(attendreChargees(page, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && page->grilleValeurs()->nombreLignes() == 2; }, 10000));
+    const QString id = QStringLiteral("id_feature_value");
+    ASSERT_NO_FATAL_FAILURE(allerA(page->grilleValeurs(), id, QStringLiteral("value"), 31));
+
+    ASSERT_NO_FATAL_FAILURE(editerAuClavier(page, &DialogAjoutValeurCaracteristique::valeurs, QStringLiteral("Laine"),
+                                            QStringLiteral("Laine vierge")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texteDouble("product_feature_values", 31, "value", 1) == QStringLiteral("Laine vierge"); },
+                                10000));
+    ASSERT_NO_FATAL_FAILURE(clavierDansLesValeurs(page, id, 31));
+
+    ASSERT_NO_FATAL_FAILURE(allerA(page->grilleValeurs(), id, QStringLiteral("value"), 31));
+    ASSERT_NO_FATAL_FAILURE(editerAuClavier(page, &DialogAjoutValeurCaracteristique::valeurs, QStringLiteral("Laine vierge"),
+                                            QStringLiteral("Laine fine")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texteDouble("product_feature_values", 31, "value", 1) == QStringLiteral("Laine fine"); },
+                                10000));
+    ASSERT_NO_FATAL_FAILURE(clavierDansLesValeurs(page, id, 31));
+    EXPECT_EQ(texteDouble("product_feature_values", 31, "value", 2), QStringLiteral("Wool"));
+
+    ASSERT_NO_FATAL_FAILURE(allerA(page->grilleValeurs(), id, QStringLiteral("value"), 30));
+    ASSERT_NO_FATAL_FAILURE(menuClavier(QStringLiteral("supprimer")));
+    ASSERT_NO_FATAL_FAILURE(confirmerAuClavier());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boutique.element(QStringLiteral("product_feature_values"), 30) == nullptr; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && !ids(page->grilleValeurs(), id).contains(30); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(clavierDansLesValeurs(page, id, 0));
 }
 
 } // namespace
