@@ -523,7 +523,8 @@ void PageGroupesValeurs::_reconstruireGrilles(bool groupes, bool valeurs)
 
 std::optional<PageGroupesValeurs::PlaceClavier> PageGroupesValeurs::_placeClavier(GrilleDonnees* grille, const QString& champId)
 {
-    if (!grille)
+    // A page out of sight gives the keyboard to nobody.
+    if (!grille || !grille->isVisible())
         return std::nullopt;
     // The window's own focus child: a dialog open over the page holds the application's focus.
     QWidget* clavier = grille->window()->focusWidget();
