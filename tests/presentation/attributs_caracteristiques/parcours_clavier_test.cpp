@@ -2,7 +2,6 @@
 // its editor from the row menu, edited again, and another value deleted, the question answered
 // by the keyboard; the keyboard stays in the values grid after each dialog.
 #include "fixture_pages.h"
-#include "support/attente_condition.h"
 
 #include "presentation/widgets/dialogs/dialog_ajout_attribut.h"
 #include "presentation/widgets/dialogs/dialog_ajout_valeur_caracteristique.h"

@@ -9,7 +9,6 @@
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
 
