@@ -406,6 +406,9 @@ QCoro::Task<> ServiceGroupesValeurs<Traits>::modifierValeurParChamp(QString cham
     const HelperService::EcritureLocale ecriture = [this, groupe, champ, idLangue, nouvelleValeur,
                                                     idValeur]() -> QCoro::Task<> {
         co_await modifierEntiteLocalement(groupe, champ, idLangue, nouvelleValeur, idValeur);
+        // The queue reads the group it sends through the list kept in memory: left as it was,
+        // it would send the value's old texts and close this change with that write.
+        _invaliderCacheMemoire();
     };
     co_await HelperService::modifierAvecSynchronisation(champ, idValeur, ecriture, *nom, nouvelleValeur,
                                                         Traits::entiteValeur, Traits::operationModifier, std::nullopt,

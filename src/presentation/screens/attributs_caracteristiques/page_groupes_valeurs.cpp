@@ -15,6 +15,7 @@
 #include "presentation/widgets/grille/etat_data_grid.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/marques_cellules.h"
+#include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_prestashop.h"
@@ -43,6 +44,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // The 3-pixel bar between the panels, with its centred handle; a vertical drag moves the split.
 class SeparateurPanneaux : public QWidget {
@@ -454,6 +456,9 @@ void PageGroupesValeurs::_reconstruireGrilles(bool groupes, bool valeurs)
 {
     const auto construire = [this](bool deGroupes) {
         QVBoxLayout* hote = deGroupes ? _hoteGrilleGroupes : _hoteGrilleValeurs;
+        const QString champId = deGroupes ? _champIdGroupe() : _champIdValeur();
+        // A save or a deletion rebuilds the grid under the keyboard: it goes to the new one.
+        const std::optional<PlaceClavier> place = _placeClavier(deGroupes ? _grilleGroupes : _grilleValeurs, champId);
         // The old grid goes with its controller; the new one is keyed by the next generation.
         if (deGroupes)
             _reinitialiserGrilleGroupes();
@@ -465,7 +470,6 @@ void PageGroupesValeurs::_reconstruireGrilles(bool groupes, bool valeurs)
         }
         const int generation = deGroupes ? ++_generationGroupes : ++_generationValeurs;
         QPointer<PageGroupesValeurs> moi(this);
-        const QString champId = deGroupes ? _champIdGroupe() : _champIdValeur();
         EvenementsGrille evenements;
         evenements.onLoaded = [moi, deGroupes](GrilleDonnees* grille) {
             if (moi)
@@ -497,6 +501,11 @@ void PageGroupesValeurs::_reconstruireGrilles(bool groupes, bool valeurs)
                     _afficherMenuColonne(deGroupes, champ, position);
                 });
         hote->addWidget(grille);
+        if (place) {
+            // Shown now rather than by the layout's next pass: a hidden widget takes no focus.
+            grille->show();
+            _rendrePlaceClavier(grille, champId, *place);
+        }
         const QList<QWidget*> enfants = grille->findChildren<QWidget*>();
         for (QWidget* enfant : enfants)
             enfant->removeEventFilter(this);
@@ -510,6 +519,45 @@ void PageGroupesValeurs::_reconstruireGrilles(bool groupes, bool valeurs)
     if (valeurs)
         construire(false);
     _actualiserBandeaux();
+}
+
+std::optional<PageGroupesValeurs::PlaceClavier> PageGroupesValeurs::_placeClavier(GrilleDonnees* grille, const QString& champId)
+{
+    // A page out of sight gives the keyboard to nobody.
+    if (!grille || !grille->isVisible())
+        return std::nullopt;
+    // The window's own focus child: a dialog open over the page holds the application's focus.
+    QWidget* clavier = grille->window()->focusWidget();
+    if (!clavier || !grille->isAncestorOf(clavier))
+        return std::nullopt;
+    PlaceClavier place;
+    if (const std::optional<PositionCellule> courante = grille->celluleCourante()) {
+        place.id = grille->modele()->ligne(grille->ligneModele(courante->ligne)).value(champId).toLongLong();
+        place.ligne = courante->ligne;
+        place.champ = grille->colonnes().value(courante->colonne).champ;
+    }
+    return place;
+}
+
+void PageGroupesValeurs::_rendrePlaceClavier(GrilleDonnees* grille, const QString& champId, const PlaceClavier& place)
+{
+    const QList<ColonneGrille> colonnes = grille->colonnes();
+    int colonne = 0;
+    for (int i = 0; i < colonnes.size(); ++i) {
+        if (colonnes.at(i).champ == place.champ)
+            colonne = i;
+    }
+    int ligne = -1;
+    const int nombre = grille->nombreLignes();
+    for (int i = 0; i < nombre && place.ligne >= 0 && ligne < 0; ++i) {
+        if (grille->modele()->ligne(grille->ligneModele(i)).value(champId).toLongLong() == place.id)
+            ligne = i;
+    }
+    if (ligne < 0 && place.ligne >= 0 && nombre > 0)
+        ligne = std::min(place.ligne, nombre - 1);
+    if (ligne >= 0)
+        grille->definirCelluleCourante(ligne, colonne);
+    grille->vuePourColonne(colonne)->setFocus(Qt::OtherFocusReason);
 }
 
 void PageGroupesValeurs::_suivreSelection(bool groupes, GrilleDonnees* grille)

@@ -202,6 +202,17 @@ private:
     void _reorganiser(bool groupes);
     void _appliquerRatio();
     void _suivreSelection(bool groupes, GrilleDonnees* grille);
+    // Where the keyboard is in a grid about to be rebuilt: the current row's id, its shown row
+    // and its column's field. None when the keyboard is elsewhere.
+    struct PlaceClavier {
+        qint64 id = 0;
+        int ligne = -1;
+        QString champ;
+    };
+    static std::optional<PlaceClavier> _placeClavier(GrilleDonnees* grille, const QString& champId);
+    // The keyboard back in the rebuilt grid: on the same row, else on the row that took its
+    // place (the row was deleted).
+    static void _rendrePlaceClavier(GrilleDonnees* grille, const QString& champId, const PlaceClavier& place);
     void _afficherMenuLigne(bool groupes, qint64 id, const QPoint& position);
     void _synchroniser();
     static QCoro::Task<> _supprimer(QPointer<PageGroupesValeurs> page, bool groupes);

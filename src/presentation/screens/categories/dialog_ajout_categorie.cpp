@@ -120,8 +120,7 @@ DialogAjoutCategorie::DialogAjoutCategorie(ParametresDialogAjoutCategorie parame
 
 DialogAjoutCategorie::~DialogAjoutCategorie()
 {
-    for (HelperDialog::ControleursLangue* controleurs :
-         {&_noms, &_descriptions, &_urls, &_metaTitres, &_metaDescriptions, &_metaMotsCles})
+    for (HelperDialog::ControleursLangue* controleurs : _controleursTextes())
         HelperDialog::disposerControllers(*controleurs);
 }
 
@@ -324,8 +323,7 @@ void DialogAjoutCategorie::_creerControllersPourLangue(qint64 idLangue)
     if (_noms.contains(idLangue))
         return;
     _ordreLangues.append(idLangue);
-    for (HelperDialog::ControleursLangue* controleurs :
-         {&_noms, &_descriptions, &_urls, &_metaTitres, &_metaDescriptions, &_metaMotsCles}) {
+    for (HelperDialog::ControleursLangue* controleurs : _controleursTextes()) {
         HelperDialog::creerControllerSiNecessaire(*controleurs, idLangue);
         // The fields hold the texts of the languages not shown: no limit of their own.
         if (QLineEdit* champ = controleurs->value(idLangue))
@@ -373,15 +371,28 @@ void DialogAjoutCategorie::_verifierImageExistante()
 
 // ---- Languages
 
+std::array<QString, 6> DialogAjoutCategorie::_lireTextesAffiches() const
+{
+    return {_nom.edition->text(),      _description->toPlainText(),     _url.edition->text(),
+            _metaTitre.edition->text(), _metaDescription->toPlainText(), _metaMotsClesChamp.edition->text()};
+}
+
+std::array<HelperDialog::ControleursLangue*, 6> DialogAjoutCategorie::_controleursTextes()
+{
+    return {&_noms, &_descriptions, &_urls, &_metaTitres, &_metaDescriptions, &_metaMotsCles};
+}
+
 void DialogAjoutCategorie::_memoriserLangueActive()
 {
     const qint64 id = _idLangueActive.value_or(1);
-    ecrire(_noms, id, _nom.edition->text());
-    ecrire(_descriptions, id, _description->toPlainText());
-    ecrire(_urls, id, _url.edition->text());
-    ecrire(_metaTitres, id, _metaTitre.edition->text());
-    ecrire(_metaDescriptions, id, _metaDescription->toPlainText());
-    ecrire(_metaMotsCles, id, _metaMotsClesChamp.edition->text());
+    const std::array<QString, 6> lus = _lireTextesAffiches();
+    const std::array<HelperDialog::ControleursLangue*, 6> controleurs = _controleursTextes();
+    // A field left as shown keeps its text exactly as it came (a text box turns CR LF into LF,
+    // a trim drops the stored spaces): only what the user typed differs from the category.
+    for (std::size_t i = 0; i < lus.size(); ++i) {
+        if (lus.at(i) != _textesAffiches.at(i))
+            ecrire(*controleurs.at(i), id, lus.at(i).trimmed());
+    }
 }
 
 void DialogAjoutCategorie::_afficherLangueActive()
@@ -393,6 +404,7 @@ void DialogAjoutCategorie::_afficherLangueActive()
     _metaTitre.edition->setText(texteDe(_metaTitres, id));
     _metaDescription->setPlainText(texteDe(_metaDescriptions, id));
     _metaMotsClesChamp.edition->setText(texteDe(_metaMotsCles, id));
+    _textesAffiches = _lireTextesAffiches();
     for (const Champ* champ : {&_nom, &_url, &_metaTitre, &_metaMotsClesChamp})
         champ->erreur->hide();
 }
@@ -607,12 +619,12 @@ QCoro::Task<> DialogAjoutCategorie::_validerFormulaire()
                 co_return;
             traductions.append(QVariantMap{
                 {QStringLiteral("id_langue"), id},
-                {QStringLiteral("nom"), texteDe(_noms, id).trimmed()},
-                {QStringLiteral("description"), texteDe(_descriptions, id).trimmed()},
-                {QStringLiteral("url_reecrite"), texteDe(_urls, id).trimmed()},
-                {QStringLiteral("meta_titre"), texteDe(_metaTitres, id).trimmed()},
-                {QStringLiteral("meta_description"), texteDe(_metaDescriptions, id).trimmed()},
-                {QStringLiteral("meta_mots_cles"), texteDe(_metaMotsCles, id).trimmed()},
+                {QStringLiteral("nom"), texteDe(_noms, id)},
+                {QStringLiteral("description"), texteDe(_descriptions, id)},
+                {QStringLiteral("url_reecrite"), texteDe(_urls, id)},
+                {QStringLiteral("meta_titre"), texteDe(_metaTitres, id)},
+                {QStringLiteral("meta_description"), texteDe(_metaDescriptions, id)},
+                {QStringLiteral("meta_mots_cles"), texteDe(_metaMotsCles, id)},
                 {QStringLiteral("code_langue"), langue ? langue->languageCode : QStringLiteral("fr-FR")}});
         }
         QVariantList boutiques;

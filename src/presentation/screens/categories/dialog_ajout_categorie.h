@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QVariantMap>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,9 @@ private:
     void _initialiserCategorieParenteParDefaut(const QList<Categorie>& categories, std::optional<qint64> preselection);
     void _verifierImageExistante();
     void _onLangueActiveChanged(const Langue& langue);
+    // The six texts of the language shown, in the order of `_controleursTextes`.
+    std::array<QString, 6> _lireTextesAffiches() const;
+    std::array<HelperDialog::ControleursLangue*, 6> _controleursTextes();
     void _memoriserLangueActive();
     void _afficherLangueActive();
     void _actualiserLibelles();
@@ -115,6 +119,8 @@ private:
 
     // One field per language for each text; the fields on screen show the active language's.
     HelperDialog::ControleursLangue _noms, _descriptions, _urls, _metaTitres, _metaDescriptions, _metaMotsCles;
+    // The texts the fields showed once filled: a field still showing its text was not touched.
+    std::array<QString, 6> _textesAffiches;
     QList<qint64> _ordreLangues;
     std::optional<qint64> _idLangueActive;
     std::optional<Langue> _langueActive;
