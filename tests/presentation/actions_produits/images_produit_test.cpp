@@ -1,12 +1,14 @@
 // The images dialog opened from the products page's row menu, against the shop double's image
-// web service: dropped files (only pictures kept, a format the shop refuses), the reload of
-// every product picture, a deletion, a caption kept locally without any request, and the
-// product read again into the page's list once the dialog is closed.
+// web service: dropped or picked files (only pictures kept, a format the shop refuses, a file
+// too large or that is no picture never sent), the reload of every product picture, a
+// deletion, a caption kept locally without any request, and the product read again into the
+// page's list once the dialog is closed.
 #include "fixture_actions_produits.h"
 
 #include "presentation/screens/produits/dialog_images_produit.h"
 #include "services/data_management/service_produits.h"
 #include "services/utils/rechargement_images.h"
+#include "support/fichiers_images.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -105,6 +107,49 @@ TEST_F(ImagesProduitPageTest, TroisFichiersDeposesDontUnBmpEnEnvoientDeuxEtToute
     deposer(d->zoneDepotActive(), {fichier("e.bmp")});
     EXPECT_TRUE(snackBarVue(traduire("commun.drag_drop.erreur_format_image")));
     EXPECT_EQ(envois().size(), 2);
+}
+
+TEST_F(ImagesProduitPageTest, SixMoEtUnTexteNommePngNePartentNiParLeSelecteurNiParUnDepot)
+{
+    DialogImagesProduitWidget* d = ouvrirImages();
+    ASSERT_NE(d, nullptr);
+    suivreSnackBars();
+    const QString grande = dossier.filePath(QStringLiteral("grande.png"));
+    ASSERT_TRUE(ecrireImage(grande, 6'000'000));
+    const QString notes = dossier.filePath(QStringLiteral("notes.png"));
+    ASSERT_TRUE(ecrireTexte(notes));
+    const QString photo = fichier(QStringLiteral("photo.jpg"));
+    const QString tropGrande = traduire("erreurs.image_trop_grande") + QStringLiteral(": grande.png");
+    const QString pasUneImage = traduire("commun.drag_drop.erreur_format_image") + QStringLiteral(": notes.png");
+    struct Cas {
+        QStringList chemins;
+        bool parSelecteur;
+        QString refus;
+        int envoyes;
+    };
+    const QList<Cas> cas{{{grande}, true, tropGrande, 0},
+                         {{notes}, true, pasUneImage, 0},
+                         {{grande}, false, tropGrande, 0},
+                         {{notes}, false, pasUneImage, 0},
+                         // Several at once: the pictures go, the others are named after their reason.
+                         {{grande, photo, notes}, false, tropGrande + u' ' + pasUneImage, 1},
+                         {{notes, photo}, true, pasUneImage, 1}};
+    int envoyes = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.chemins.join(u',').toStdString() + (c.parSelecteur ? " par le selecteur" : " par depot"));
+        textesSnackBars.clear();
+        if (c.parSelecteur) {
+            selecteur->ouvertures = c.chemins;
+            QTest::mouseClick(d->findChild<QPushButton*>(QLatin1String(DialogImagesProduitWidget::nomBoutonAjouter)), Qt::LeftButton);
+        } else {
+            deposer(d->zoneDepotActive(), c.chemins);
+        }
+        EXPECT_TRUE(snackBarVue(c.refus)) << textesSnackBars.join(" | ").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->occupe(); }, 15000));
+        envoyes += c.envoyes;
+        EXPECT_EQ(envois().size(), envoyes);
+        EXPECT_EQ(d->idsImages().size(), envoyes);
+    }
 }
 
 TEST_F(ImagesProduitPageTest, UneLegendeResteLocaleEtUneSuppressionConfirmeeEnleveLImage)

@@ -9,6 +9,7 @@
 #include "presentation/screens/categories/dialog_ajout_categorie.h"
 #include "presentation/screens/categories/dialog_edition_description_categorie.h"
 #include "presentation/screens/categories/dialog_suppression_categorie.h"
+#include "presentation/widgets/images/controle_image_editeur.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/editeur_html/editeur_html_riche.h"
 #include "presentation/widgets/dialog_confirmation.h"
@@ -22,6 +23,7 @@
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/utils/service_navigation_web.h"
 #include "support/depot_fichiers.h"
+#include "support/fichiers_images.h"
 #include "support/double_boutique.h"
 
 #include <QDesktopServices>
@@ -244,27 +246,50 @@ TEST_F(ActionsCategoriesTest, LEditeurVerifieLaLangueAfficheeEtLesFichiersImage)
     EXPECT_EQ(editeur()->findChild<QLabel*>(QStringLiteral("urlReecriteCategorieErreur"))->text(), DialogAjoutCategorie::messageUrlInvalide);
     EXPECT_TRUE(editeur()->findChild<QLabel*>(QStringLiteral("nomCategorieErreur"))->isVisibleTo(editeur()));
 
-    // Image files: the size limit to the byte, the extensions whatever their case.
-    struct Cas {
-        const char* nom;
-        qint64 taille;
-        bool pris;
+    // Image files, picked or dropped: the size limit to the byte, the extensions whatever their
+    // case, a content that decodes as a picture.
+    const auto image = [&](const char* nom, qint64 taille) {
+        const QString chemin = dossier.filePath(QString::fromLatin1(nom));
+        EXPECT_TRUE(ecrireImage(chemin, taille));
+        return chemin;
     };
-    for (const Cas& c : {Cas{"limite.jpg", DialogAjoutCategorie::tailleMaxImage, true},
-                         Cas{"trop.jpg", DialogAjoutCategorie::tailleMaxImage + 1, false}, Cas{"image.PNG", 100, true},
-                         Cas{"image.bmp", 100, false}}) {
-        SCOPED_TRACE(c.nom);
-        const QString chemin = dossier.filePath(QString::fromLatin1(c.nom));
-        QFile f(chemin);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.resize(c.taille);
-        f.close();
-        deposerFichiers(editeur()->zoneImage(), {chemin});
-        EXPECT_EQ(editeur()->cheminImage() == chemin, c.pris);
-        // A file taken is forgotten by the zone's button, for the next case.
-        if (editeur()->cheminImage())
+    const QString notes = dossier.filePath(QStringLiteral("notes.png"));
+    ASSERT_TRUE(ecrireTexte(notes));
+    const char* tropGrande = "erreurs.image_trop_grande";
+    const char* pasUneImage = "commun.drag_drop.erreur_format_image";
+    struct Cas {
+        QString chemin;
+        const char* refus; // none: taken
+    };
+    const QList<Cas> cas{{image("limite.jpg", ControleImageEditeur::tailleMax), nullptr},
+                         {image("trop.jpg", ControleImageEditeur::tailleMax + 1), tropGrande},
+                         {image("six.png", 6'000'000), tropGrande},
+                         {image("image.PNG", 200), nullptr},
+                         {image("image.bmp", 200), pasUneImage},
+                         {notes, pasUneImage}};
+    // The editor's snackbars show over its own window.
+    EspionSnackBars espionEditeur(editeur());
+    for (const bool parSelecteur : {true, false}) {
+        for (const Cas& c : cas) {
+            SCOPED_TRACE(c.chemin.toStdString() + (parSelecteur ? " par le selecteur" : " par depot"));
+            espionEditeur.textes.clear();
+            if (parSelecteur) {
+                fichiers->ouverture = c.chemin;
+                QTest::mouseClick(editeur()->zoneImage(), Qt::LeftButton);
+            } else {
+                deposerFichiers(editeur()->zoneImage(), {c.chemin});
+            }
+            if (c.refus) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return espionEditeur.textes.contains(traduire(QString::fromLatin1(c.refus))); }, 5000))
+                    << espionEditeur.textes.join(" | ").toStdString();
+                EXPECT_FALSE(editeur()->cheminImage());
+                continue;
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editeur()->cheminImage() == c.chemin; }, 5000));
+            // A file taken is forgotten by the zone's button, for the next case.
             QTest::mouseClick(editeur()->zoneImage()->boutonRetirer(), Qt::LeftButton);
-        EXPECT_FALSE(editeur()->cheminImage());
+            EXPECT_FALSE(editeur()->cheminImage());
+        }
     }
 
     // The other language's name stays empty: only the language shown is checked.
@@ -275,6 +300,8 @@ TEST_F(ActionsCategoriesTest, LEditeurVerifieLaLangueAfficheeEtLesFichiersImage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe(QStringLiteral("POST"), QStringLiteral("/api/categories")).size() == 1; }, 10000));
     // The creation ends (its shop links, its outcome shown) before the services go with the test.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !espion->textes.isEmpty(); }, 10000));
+    // No refused file reached the shop.
+    EXPECT_TRUE(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/images/categories")).isEmpty());
 }
 
 TEST_F(ActionsCategoriesTest, UnRenommageResteOrangeJusquAuPut)

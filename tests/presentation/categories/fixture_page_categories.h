@@ -16,6 +16,7 @@
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 #include "services/utils/options_export.h"
 #include "services/utils/service_import.h"
+#include "support/espion_snackbars.h"
 #include "support/selecteur_fichiers_chemins.h"
 
 #include <QApplication>
@@ -27,29 +28,6 @@
 #include <QVBoxLayout>
 
 namespace tests {
-
-// The texts of the snackbars shown over a window, each once, in order.
-class EspionSnackBars : public QObject {
-public:
-    explicit EspionSnackBars(QWidget* fenetre) : _fenetre(fenetre)
-    {
-        auto* minuterie = new QTimer(this);
-        connect(minuterie, &QTimer::timeout, this, [this] {
-            QWidget* snack = HoteSnackBars::pour(_fenetre)->snackBarAffichee();
-            if (!snack || snack == _derniere)
-                return;
-            _derniere = snack;
-            auto* texte = snack->findChild<QLabel*>(QStringLiteral("texteSnackBar"));
-            textes.append(texte ? texte->text() : QString());
-        });
-        minuterie->start(5);
-    }
-    QStringList textes;
-
-private:
-    QWidget* _fenetre;
-    QPointer<QWidget> _derniere;
-};
 
 // The export options dialog answering CSV in the current language.
 class OptionsExportEssai : public DemandeOptionsExport {

@@ -8,8 +8,11 @@
 #include "presentation/blocs/categorie_bloc.h"
 #include "presentation/screens/produits/dialog_ajout_produit.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
+#include "presentation/widgets/images/controle_image_editeur.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/saisie_decimale.h"
+#include "support/espion_snackbars.h"
+#include "support/fichiers_images.h"
 #include "support/langue_interface.h"
 #include "presentation/selecteurs/fixture_selecteurs.h"
 #include "presentation/widgets/hote_snackbars.h"
@@ -122,13 +125,17 @@ protected:
         QWidget* snack = HoteSnackBars::pour(dialogue)->snackBarAffichee();
         return snack ? snack->findChild<QLabel*>("texteSnackBar")->text().replace(u'\n', u' ') : QString();
     }
-    // A file of that many bytes in the temporary folder.
+    // A picture of that many bytes in the temporary folder.
     QString fichier(const QString& nom, qint64 taille)
     {
         const QString chemin = dossier.filePath(nom);
-        QFile f(chemin);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.resize(taille);
+        EXPECT_TRUE(ecrireImage(chemin, taille));
+        return chemin;
+    }
+    QString texte(const QString& nom)
+    {
+        const QString chemin = dossier.filePath(nom);
+        EXPECT_TRUE(ecrireTexte(chemin));
         return chemin;
     }
     // The files dropped on the image zone as a file manager drops them.
@@ -346,10 +353,10 @@ TEST_F(DialogAjoutProduitTest, LesTextesDeChaqueLangueRestentLeurs)
 
 TEST_F(DialogAjoutProduitTest, LImageParLeSelecteurEtParDepot)
 {
-    const QString limite = fichier(QStringLiteral("limite.png"), DialogAjoutProduit::tailleMaxImage);
-    const QString tropGrand = fichier(QStringLiteral("grand.png"), DialogAjoutProduit::tailleMaxImage + 1);
-    const QString majuscules = fichier(QStringLiteral("IMG.JPG"), 100);
-    const QString texte = fichier(QStringLiteral("notes.txt"), 100);
+    const QString limite = fichier(QStringLiteral("limite.png"), ControleImageEditeur::tailleMax);
+    const QString tropGrand = fichier(QStringLiteral("grand.png"), ControleImageEditeur::tailleMax + 1);
+    const QString majuscules = fichier(QStringLiteral("IMG.JPG"), 200);
+    const QString notes = texte(QStringLiteral("notes.txt"));
     ouvrirDialogue();
     ZoneImageProduit* zone = dialogue->zoneImage();
 
@@ -370,23 +377,62 @@ TEST_F(DialogAjoutProduitTest, LImageParLeSelecteurEtParDepot)
     // Removed, then dropped: only the first file counts.
     QTest::mouseClick(zone->boutonRetirer(), Qt::LeftButton);
     EXPECT_FALSE(dialogue->cheminImage());
-    deposer({texte, majuscules});
+    deposer({notes, majuscules});
     EXPECT_TRUE(attendreQue([&] { return snackBar() == traduire("commun.drag_drop.erreur_format_image"); }));
     EXPECT_FALSE(dialogue->cheminImage());
     deposer({tropGrand});
     EXPECT_TRUE(attendreQue([&] { return snackBar() == traduire("erreurs.image_trop_grande"); }));
     EXPECT_FALSE(dialogue->cheminImage());
-    deposer({majuscules, texte});
-    EXPECT_EQ(dialogue->cheminImage(), majuscules);
+    deposer({majuscules, notes});
+    EXPECT_TRUE(attendreQue([&] { return dialogue->cheminImage() == majuscules; }));
     zone->boutonRetirer()->click();
     deposer({limite});
-    EXPECT_EQ(dialogue->cheminImage(), limite);
+    EXPECT_TRUE(attendreQue([&] { return dialogue->cheminImage() == limite; }));
 
     saisir("nomProduit", QStringLiteral("Carnet"));
     enregistrer();
     ASSERT_EQ(resultats.size(), 1);
     EXPECT_EQ(resultats.first()["chemin_image"].toString(), limite);
     EXPECT_TRUE(resultats.first()["image_modifiee"].toBool());
+}
+
+TEST_F(DialogAjoutProduitTest, SixMoEtUnTexteNommePngSontRefusesParLeSelecteurCommeParDepot)
+{
+    struct Cas {
+        QString chemin;
+        const char* refus; // none: taken
+    };
+    const QList<Cas> cas{{fichier(QStringLiteral("photo.png"), 6'000'000), "erreurs.image_trop_grande"},
+                         {texte(QStringLiteral("notes.png")), "commun.drag_drop.erreur_format_image"},
+                         {fichier(QStringLiteral("photo.jpg"), 40'000), nullptr}};
+    ouvrirDialogue();
+    EspionSnackBars espion(dialogue);
+    ZoneImageProduit* zone = dialogue->zoneImage();
+    for (const bool parSelecteur : {true, false}) {
+        for (const Cas& c : cas) {
+            SCOPED_TRACE(c.chemin.toStdString() + (parSelecteur ? " par le selecteur" : " par depot"));
+            espion.textes.clear();
+            if (parSelecteur) {
+                selecteur->ouverture = c.chemin;
+                QTest::mouseClick(zone, Qt::LeftButton);
+            } else {
+                deposer({c.chemin});
+            }
+            if (!c.refus) {
+                ASSERT_TRUE(attendreQue([&] { return dialogue->cheminImage() == c.chemin; }));
+                zone->boutonRetirer()->click();
+                continue;
+            }
+            EXPECT_TRUE(attendreQue([&] { return espion.textes.contains(traduire(c.refus)); })) << espion.textes.join(" | ").toStdString();
+            EXPECT_FALSE(dialogue->cheminImage());
+        }
+    }
+    // Nothing refused reaches the page, which would send it to the shop.
+    saisir("nomProduit", QStringLiteral("Gourde"));
+    enregistrer();
+    ASSERT_EQ(resultats.size(), 1);
+    EXPECT_FALSE(resultats.first()["image_modifiee"].toBool());
+    EXPECT_TRUE(resultats.first()["chemin_image"].toString().isEmpty());
 }
 
 TEST_F(DialogAjoutProduitTest, ParLApiUneBoutiqueChoisieReste)

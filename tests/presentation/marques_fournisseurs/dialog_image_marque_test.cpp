@@ -8,12 +8,10 @@
 #include "presentation/widgets/dialog_confirmation.h"
 #include "services/utils/rechargement_images.h"
 #include "support/depot_fichiers.h"
+#include "support/fichiers_images.h"
 #include "support/selecteur_fichiers_chemins.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -34,20 +32,11 @@ protected:
         PagesCatalogueTest::TearDown();
     }
 
-    // A PNG that decodes, padded to `taille` bytes.
+    // A PNG that decodes, of `taille` bytes.
     QString fichier(const QString& nom, qint64 taille)
     {
-        QImage image(64, 64, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray octets;
-        QBuffer tampon(&octets);
-        tampon.open(QIODevice::WriteOnly);
-        image.save(&tampon, "PNG");
-        octets.append(QByteArray(taille - octets.size(), '\0'));
         const QString chemin = dossier.filePath(nom);
-        QFile f(chemin);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(octets);
+        EXPECT_TRUE(ecrireImage(chemin, taille));
         return chemin;
     }
 
@@ -147,11 +136,7 @@ TEST_F(DialogImageMarqueTest, LeSelecteurRefuseSixMoEtUnTexteNommePngCommeLeDepo
     ASSERT_EQ(dialogue->statut(), DialogImageWidget::StatutLogo::absent);
 
     const QString texte = dossier.filePath(QStringLiteral("notes.png"));
-    {
-        QFile f(texte);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("ceci n'est pas une image\n");
-    }
+    ASSERT_TRUE(ecrireTexte(texte));
     struct Cas {
         QString chemin;
         const char* cleRefus;

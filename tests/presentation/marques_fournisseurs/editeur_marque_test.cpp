@@ -6,11 +6,11 @@
 #include "presentation/screens/marques_fournisseurs/dialog_ajout_marque.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "support/depot_fichiers.h"
+#include "support/espion_snackbars.h"
+#include "support/fichiers_images.h"
 #include "support/selecteur_fichiers_chemins.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -34,20 +34,11 @@ protected:
         PagesCatalogueTest::TearDown();
     }
 
-    // A PNG that decodes, padded to `taille` bytes.
+    // A PNG that decodes, of `taille` bytes.
     QString fichier(const QString& nom, qint64 taille)
     {
-        QImage image(32, 32, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray octets;
-        QBuffer tampon(&octets);
-        tampon.open(QIODevice::WriteOnly);
-        image.save(&tampon, "PNG");
-        octets.append(QByteArray(taille - octets.size(), '\0'));
         const QString chemin = dossier.filePath(nom);
-        QFile f(chemin);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(octets);
+        EXPECT_TRUE(ecrireImage(chemin, taille));
         return chemin;
     }
 
@@ -114,38 +105,51 @@ TEST_F(EditeurMarqueTest, UnNomBlancEstRefuseUnNomEntoureDEspacesRevientNet)
 
 TEST_F(EditeurMarqueTest, LeLogoDeposeOuChoisiEstPrisSelonSonFormatEtSaTailleEtLeModeDeConnexion)
 {
+    const QString texte = dossier.filePath(QStringLiteral("notes.png"));
+    ASSERT_TRUE(ecrireTexte(texte));
+    const char* tropGrande = "erreurs.image_trop_grande";
+    const char* pasUneImage = "commun.drag_drop.erreur_format_image";
     struct Cas {
-        const char* nom;
-        qint64 taille;
+        QString chemin;
         MethodeOperation methode;
         bool parClic;
-        bool pris;
+        const char* refus; // none: taken in API mode, ignored without image management
     };
-    for (const Cas& cas : {Cas{"pile.PNG", 5242880, MethodeOperation::api, false, true},
-                           Cas{"trop.png", 5242881, MethodeOperation::api, false, false},
-                           Cas{"logo.bmp", 2000, MethodeOperation::api, false, false},
-                           Cas{"choisi.png", 5242880, MethodeOperation::api, true, true},
-                           Cas{"choisi_trop.png", 5242881, MethodeOperation::api, true, false},
-                           Cas{"base.png", 2000, MethodeOperation::baseDonnees, false, false},
-                           Cas{"base_clic.png", 2000, MethodeOperation::baseDonnees, true, false}}) {
-        SCOPED_TRACE(cas.nom);
+    for (const Cas& cas : {Cas{fichier(QStringLiteral("pile.PNG"), 5242880), MethodeOperation::api, false, nullptr},
+                           Cas{fichier(QStringLiteral("trop.png"), 5242881), MethodeOperation::api, false, tropGrande},
+                           Cas{fichier(QStringLiteral("six.png"), 6'000'000), MethodeOperation::api, false, tropGrande},
+                           Cas{fichier(QStringLiteral("logo.bmp"), 2000), MethodeOperation::api, false, pasUneImage},
+                           Cas{texte, MethodeOperation::api, false, pasUneImage},
+                           Cas{fichier(QStringLiteral("choisi.png"), 5242880), MethodeOperation::api, true, nullptr},
+                           Cas{fichier(QStringLiteral("choisi_trop.png"), 5242881), MethodeOperation::api, true, tropGrande},
+                           Cas{fichier(QStringLiteral("choisi_six.png"), 6'000'000), MethodeOperation::api, true, tropGrande},
+                           Cas{texte, MethodeOperation::api, true, pasUneImage},
+                           Cas{fichier(QStringLiteral("base.png"), 2000), MethodeOperation::baseDonnees, false, nullptr},
+                           Cas{fichier(QStringLiteral("base_clic.png"), 2000), MethodeOperation::baseDonnees, true, nullptr}}) {
+        SCOPED_TRACE(cas.chemin.toStdString() + (cas.parClic ? " par le selecteur" : " par depot"));
         connecter(cas.methode);
-        const QString chemin = fichier(QString::fromLatin1(cas.nom), cas.taille);
         ouvrirEditeur();
         ASSERT_TRUE(ouvert);
+        EspionSnackBars espion(ouvert);
+        const bool pris = cas.methode == MethodeOperation::api && !cas.refus;
         ZoneImageProduit* zone = ouvert->zoneImage();
         if (cas.parClic) {
-            fichiers->ouverture = chemin;
+            fichiers->ouverture = cas.chemin;
             QTest::mouseClick(zone, Qt::LeftButton, {}, zone->rect().center());
-            patienter(std::chrono::milliseconds(50));
         } else
-            deposer(zone, chemin);
-        EXPECT_EQ(ouvert->cheminImage().has_value(), cas.pris);
+            deposer(zone, cas.chemin);
+        if (pris)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ouvert->cheminImage() == cas.chemin; }, 5000));
+        else if (cas.refus)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return espion.textes.contains(traduire(cas.refus)); }, 5000)) << espion.textes.join(" | ").toStdString();
+        else
+            patienter(std::chrono::milliseconds(100));
+        EXPECT_EQ(ouvert->cheminImage().has_value(), pris);
         QTest::keyClicks(nomDe(ouvert), QStringLiteral("Acme"));
         QTest::keyClick(nomDe(ouvert), Qt::Key_Return);
         ASSERT_EQ(resultats.size(), 1);
-        EXPECT_EQ(resultats.first().value("image_modifiee").toBool(), cas.pris);
-        EXPECT_EQ(resultats.first().value("chemin_image").toString(), cas.pris ? chemin : QString());
+        EXPECT_EQ(resultats.first().value("image_modifiee").toBool(), pris);
+        EXPECT_EQ(resultats.first().value("chemin_image").toString(), pris ? cas.chemin : QString());
         resultats.clear();
         delete ouvert;
     }
@@ -201,6 +205,14 @@ protected:
         return attendreDialogue();
     }
 
+    // A logo dropped on the editor, taken once its check is over.
+    void deposerLogo(DialogAjoutMarque* dialogue)
+    {
+        const QString chemin = fichier(QStringLiteral("logo.png"), 2000);
+        deposer(dialogue->zoneImage(), chemin);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogue->cheminImage() == chemin; }, 5000));
+    }
+
     void enregistrer(DialogAjoutMarque* dialogue)
     {
         QTest::keyClick(nomDe(dialogue), Qt::Key_Return);
@@ -219,7 +231,7 @@ TEST_F(PageEditeurMarqueTest, UneMarqueAjouteeAvecLogoEnvoieLeLogoAElleSeuleSans
     ASSERT_NE(dialogue, nullptr);
     EXPECT_FALSE(dialogue->estModification());
     QTest::keyClicks(nomDe(dialogue), QStringLiteral("Avec logo"));
-    deposer(dialogue->zoneImage(), fichier(QStringLiteral("logo.png"), 2000));
+    deposerLogo(dialogue);
     enregistrer(dialogue);
     ASSERT_TRUE(attendreSnackBar(traduire("marques.messages.marque_creee_image_uploadee"), 8000)) << texteSnackBar().toStdString();
     const QList<RequeteRecue> creations = requetesDe("POST", "/api/manufacturers");
@@ -259,7 +271,7 @@ TEST_F(PageEditeurMarqueTest, UnLogoDontLaCreationAEchoueNEstJamaisEnvoyeAUneCre
     DialogAjoutMarque* dialogue = ajouterParClavier();
     ASSERT_NE(dialogue, nullptr);
     QTest::keyClicks(nomDe(dialogue), QStringLiteral("Rate"));
-    deposer(dialogue->zoneImage(), fichier(QStringLiteral("logo.png"), 2000));
+    deposerLogo(dialogue);
     enregistrer(dialogue);
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<MarquesErreur>(blocMarques->etat())
                                              || std::holds_alternative<MarquesAvertissement>(blocMarques->etat()); }, 8000));
@@ -289,7 +301,7 @@ TEST_F(PageEditeurMarqueTest, DeuxMarquesDuMemeNomLeLogoVaACelleQueSaDemandeACre
     DialogAjoutMarque* dialogue = ajouterParClavier();
     ASSERT_NE(dialogue, nullptr);
     QTest::keyClicks(nomDe(dialogue), QStringLiteral("Pareil"));
-    deposer(dialogue->zoneImage(), fichier(QStringLiteral("logo.png"), 2000));
+    deposerLogo(dialogue);
     enregistrer(dialogue);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requetesDe("POST", "/api/manufacturers").size() == 1; }, 5000));
 

@@ -57,7 +57,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return champNom->hasFocus(); }, 2000));
         QTest::keyClicks(champNom, nom);
         deposerFichiers(dialogue->zoneImage(), {image});
-        ASSERT_EQ(dialogue->cheminImage(), image);
+        // The file is checked off the interface's thread before it is taken.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->cheminImage() == image; }, 5000));
         QTest::keyClick(champNom, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<DialogAjoutProduit*>() == nullptr; }, 2000));
     }

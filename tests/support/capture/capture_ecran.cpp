@@ -1665,6 +1665,8 @@ QImage dessinerEditeurProduit(ApplicationQuorbelin& racine)
     saisir("reference", QStringLiteral("TASSE-001"));
     saisir("metaTitre", QStringLiteral("Tasse en porcelaine fine"));
     tests::deposerFichiers(dialogue->zoneImage(), {image});
+    // The file is checked off the interface's thread before it is taken.
+    static_cast<void>(QTest::qWaitFor([&] { return dialogue->cheminImage().has_value(); }, 5000));
     saisir("poids", QStringLiteral("."));
     if (auto* valider = dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")))
         QTest::mouseClick(valider, Qt::LeftButton);

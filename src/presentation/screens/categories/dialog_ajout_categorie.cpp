@@ -8,6 +8,7 @@
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
+#include "presentation/widgets/images/controle_image_editeur.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/en_tete_editeur.h"
@@ -23,7 +24,6 @@
 #include "services/utils/helper_texte.h"
 #include "services/utils/service_debug.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -470,15 +470,6 @@ void DialogAjoutCategorie::_actualiserImage()
     _zoneImage->definirImage(std::nullopt);
 }
 
-bool DialogAjoutCategorie::_accepterTaille(const QString& chemin)
-{
-    if (QFileInfo(chemin).size() > tailleMaxImage) {
-        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("erreurs.image_trop_grande")));
-        return false;
-    }
-    return true;
-}
-
 void DialogAjoutCategorie::_prendreImage(const QString& chemin)
 {
     _cheminImage = chemin;
@@ -509,26 +500,30 @@ QCoro::Task<> DialogAjoutCategorie::_selectionnerImage()
                 moi, traduire(QStringLiteral("commun.erreur_selection_image"), {{QStringLiteral("erreur"), *echec}}));
         co_return;
     }
-    if (!moi || ferme() || !chemin || !_accepterTaille(*chemin))
+    if (!moi || ferme() || !chemin)
         co_return;
-    _prendreImage(*chemin);
+    co_await _verifierPuisPrendre(moi, *chemin);
 }
 
 void DialogAjoutCategorie::_traiterFichierDragDrop(QStringList chemins)
 {
     if (chemins.isEmpty() || ferme() || _estBaseDonnees)
         return;
-    const QString chemin = chemins.first();
-    const QString minuscules = chemin.toLower();
-    const bool image = std::any_of(extensionsImageCategorie.cbegin(), extensionsImageCategorie.cend(),
-                                   [&](const QString& extension) { return minuscules.endsWith(QLatin1Char('.') + extension); });
-    if (!image) {
-        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("commun.drag_drop.erreur_format_image")));
-        return;
+    demarrerDetache(_verifierPuisPrendre(QPointer<DialogAjoutCategorie>(this), chemins.first()));
+}
+
+QCoro::Task<> DialogAjoutCategorie::_verifierPuisPrendre(QPointer<DialogAjoutCategorie> dialogue, QString chemin)
+{
+    // The file offered last is the one kept, whichever check ends first.
+    const int demande = ++dialogue->_derniereDemandeImage;
+    const std::optional<QString> refus = co_await ControleImageEditeur::refus(chemin);
+    if (!dialogue || dialogue->ferme() || demande != dialogue->_derniereDemandeImage)
+        co_return;
+    if (refus) {
+        HelperScreen::afficherSnackBarErreur(dialogue, *refus);
+        co_return;
     }
-    if (!_accepterTaille(chemin))
-        return;
-    _prendreImage(chemin);
+    dialogue->_prendreImage(chemin);
 }
 
 QCoro::Task<> DialogAjoutCategorie::_supprimerImage()

@@ -16,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <array>
 #include <functional>
@@ -54,7 +55,6 @@ public:
     explicit DialogAjoutCategorie(ParametresDialogAjoutCategorie parametres, QWidget* parent = nullptr);
     ~DialogAjoutCategorie() override;
 
-    static constexpr qint64 tailleMaxImage = 5'242'880;
     // The rewritten URL's rule message, as the shop's back office words it.
     static inline const QString messageUrlInvalide =
         QStringLiteral("L'URL doit contenir uniquement des lettres minuscules, chiffres et tirets");
@@ -100,7 +100,7 @@ private:
     void _focuserChamp(std::optional<ChampCategorie> champ);
     QCoro::Task<> _selectionnerImage();
     void _traiterFichierDragDrop(QStringList chemins);
-    bool _accepterTaille(const QString& chemin);
+    static QCoro::Task<> _verifierPuisPrendre(QPointer<DialogAjoutCategorie> dialogue, QString chemin);
     void _prendreImage(const QString& chemin);
     QCoro::Task<> _supprimerImage();
     void _actualiserImage();
@@ -127,6 +127,7 @@ private:
     qint64 _idParent = 0;
     std::optional<QString> _cheminImage;
     bool _imageModifiee = false;
+    int _derniereDemandeImage = 0;
     std::optional<bool> _imageExistante;
 
     Champ _nom, _url, _metaTitre, _metaMotsClesChamp;

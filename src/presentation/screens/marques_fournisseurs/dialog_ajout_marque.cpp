@@ -12,6 +12,7 @@
 #include "presentation/widgets/dialogs/textes_editeur_par_langue.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/images/controle_image_editeur.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -20,7 +21,6 @@
 #include "services/data_management/service_marques.h"
 #include "services/utils/service_debug.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +29,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
@@ -276,15 +275,6 @@ QCoro::Task<> DialogAjoutMarque::_chargerLogoExistant(QPointer<DialogAjoutMarque
 
 // ---- Logo
 
-bool DialogAjoutMarque::_accepterTaille(const QString& chemin)
-{
-    if (QFileInfo(chemin).size() > tailleMaxImage) {
-        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("erreurs.image_trop_grande")));
-        return false;
-    }
-    return true;
-}
-
 void DialogAjoutMarque::_prendreImage(std::optional<QString> chemin)
 {
     _cheminImage = std::move(chemin);
@@ -314,9 +304,9 @@ QCoro::Task<> DialogAjoutMarque::_selectionnerImage()
                 moi, traduire(QStringLiteral("commun.erreur_selection_image"), {{QStringLiteral("erreur"), *echec}}));
         co_return;
     }
-    if (!moi || ferme() || !chemin || !_accepterTaille(*chemin))
+    if (!moi || ferme() || !chemin)
         co_return;
-    _prendreImage(*chemin);
+    co_await _verifierPuisPrendre(moi, *chemin);
 }
 
 void DialogAjoutMarque::_traiterFichiersDeposes(const QStringList& chemins)
@@ -324,17 +314,21 @@ void DialogAjoutMarque::_traiterFichiersDeposes(const QStringList& chemins)
     if (chemins.isEmpty() || ferme() || _gestionImageDesactivee)
         return;
     // Only the first file counts.
-    const QString chemin = chemins.first();
-    const QString minuscules = chemin.toLower();
-    const bool image = std::any_of(extensionsImageMarque.cbegin(), extensionsImageMarque.cend(), [&](const QString& extension) {
-        return minuscules.endsWith(QLatin1Char('.') + extension);
-    });
-    if (!image) {
-        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("commun.drag_drop.erreur_format_image")));
-        return;
+    demarrerDetache(_verifierPuisPrendre(QPointer<DialogAjoutMarque>(this), chemins.first()));
+}
+
+QCoro::Task<> DialogAjoutMarque::_verifierPuisPrendre(QPointer<DialogAjoutMarque> dialogue, QString chemin)
+{
+    // The file offered last is the one kept, whichever check ends first.
+    const int demande = ++dialogue->_derniereDemandeImage;
+    const std::optional<QString> refus = co_await ControleImageEditeur::refus(chemin);
+    if (!dialogue || dialogue->ferme() || demande != dialogue->_derniereDemandeImage)
+        co_return;
+    if (refus) {
+        HelperScreen::afficherSnackBarErreur(dialogue, *refus);
+        co_return;
     }
-    if (_accepterTaille(chemin))
-        _prendreImage(chemin);
+    dialogue->_prendreImage(chemin);
 }
 
 // ---- Languages

@@ -40,8 +40,6 @@ public:
     explicit DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWidget* parent = nullptr);
     ~DialogAjoutMarque() override;
 
-    static constexpr qint64 tailleMaxImage = 5'242'880;
-
     bool estModification() const { return _marque.has_value(); }
     MethodeOperation methode() const { return _methode; }
     const std::optional<QString>& cheminImage() const { return _cheminImage; }
@@ -56,7 +54,7 @@ private:
     static QCoro::Task<> _chargerLogoExistant(QPointer<DialogAjoutMarque> dialogue, Marque marque);
     QCoro::Task<> _selectionnerImage();
     void _traiterFichiersDeposes(const QStringList& chemins);
-    bool _accepterTaille(const QString& chemin);
+    static QCoro::Task<> _verifierPuisPrendre(QPointer<DialogAjoutMarque> dialogue, QString chemin);
     void _prendreImage(std::optional<QString> chemin);
     void _onLangueActiveChanged(const Langue& langue);
     void _valider();
@@ -70,6 +68,7 @@ private:
     TextesEditeurParLangue* _textes;
     std::optional<QString> _cheminImage;
     bool _imageModifiee = false;
+    int _derniereDemandeImage = 0;
 
     QLineEdit* _nom = nullptr;
     QLabel* _compteurNom = nullptr;

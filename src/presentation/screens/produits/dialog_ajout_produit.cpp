@@ -8,6 +8,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/blocs/configuration_bloc.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
+#include "presentation/widgets/images/controle_image_editeur.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_dialog.h"
@@ -26,7 +27,6 @@
 #include "services/utils/helper_texte.h"
 #include "services/utils/service_debug.h"
 
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -753,15 +753,6 @@ void DialogAjoutProduit::_onBoutiquesChangees(QList<int> ids)
 
 // ---- Image
 
-bool DialogAjoutProduit::_accepterTaille(const QString& chemin)
-{
-    if (QFileInfo(chemin).size() > tailleMaxImage) {
-        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("erreurs.image_trop_grande")));
-        return false;
-    }
-    return true;
-}
-
 QCoro::Task<> DialogAjoutProduit::_selectionnerImage()
 {
     QPointer<DialogAjoutProduit> moi(this);
@@ -777,31 +768,32 @@ QCoro::Task<> DialogAjoutProduit::_selectionnerImage()
             HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("commun.erreur_selection_image")));
         co_return;
     }
-    if (!moi || ferme() || !chemin || !_accepterTaille(*chemin))
+    if (!moi || ferme() || !chemin)
         co_return;
-    _cheminImage = chemin;
-    _imageModifiee = true;
-    _zoneImage->definirImage(chemin);
+    co_await _verifierPuisPrendre(moi, *chemin);
 }
 
 void DialogAjoutProduit::_traiterFichierDragDrop(QStringList chemins)
 {
     if (chemins.isEmpty() || ferme())
         return;
-    const QString chemin = chemins.first();
-    const QString minuscules = chemin.toLower();
-    const bool image = std::any_of(extensionsImage.cbegin(), extensionsImage.cend(), [&](const QString& extension) {
-        return minuscules.endsWith(QLatin1Char('.') + extension);
-    });
-    if (!image) {
-        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("commun.drag_drop.erreur_format_image")));
-        return;
+    demarrerDetache(_verifierPuisPrendre(QPointer<DialogAjoutProduit>(this), chemins.first()));
+}
+
+QCoro::Task<> DialogAjoutProduit::_verifierPuisPrendre(QPointer<DialogAjoutProduit> dialogue, QString chemin)
+{
+    // The file offered last is the one kept, whichever check ends first.
+    const int demande = ++dialogue->_derniereDemandeImage;
+    const std::optional<QString> refus = co_await ControleImageEditeur::refus(chemin);
+    if (!dialogue || dialogue->ferme() || demande != dialogue->_derniereDemandeImage)
+        co_return;
+    if (refus) {
+        HelperScreen::afficherSnackBarErreur(dialogue, *refus);
+        co_return;
     }
-    if (!_accepterTaille(chemin))
-        return;
-    _cheminImage = chemin;
-    _imageModifiee = true;
-    _zoneImage->definirImage(chemin);
+    dialogue->_cheminImage = chemin;
+    dialogue->_imageModifiee = true;
+    dialogue->_zoneImage->definirImage(chemin);
 }
 
 // ---- Saving

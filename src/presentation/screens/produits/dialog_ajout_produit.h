@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -53,9 +54,6 @@ class DialogAjoutProduit : public DialogFermetureUnique {
 public:
     explicit DialogAjoutProduit(ParametresDialogAjoutProduit parametres, QWidget* parent = nullptr);
     ~DialogAjoutProduit() override;
-
-    // The largest image accepted, in bytes.
-    static constexpr qint64 tailleMaxImage = 5'242'880;
 
     bool estModification() const { return _produit.has_value(); }
     MethodeOperation methode() const { return _methode; }
@@ -114,8 +112,8 @@ private:
     void _onBoutiquesChangees(QList<int> ids);
     QCoro::Task<> _selectionnerImage();
     void _traiterFichierDragDrop(QStringList chemins);
-    // True when the file fits under the size limit; else the refusal is shown.
-    bool _accepterTaille(const QString& chemin);
+    // The file taken as the image once the editors' image check passes; else its refusal is shown.
+    static QCoro::Task<> _verifierPuisPrendre(QPointer<DialogAjoutProduit> dialogue, QString chemin);
     void _validerFormulaire();
     QVariantMap _construireResultat() const;
 
@@ -150,6 +148,7 @@ private:
     QList<int> _boutiquesIds;
     std::optional<QString> _cheminImage;
     bool _imageModifiee = false;
+    int _derniereDemandeImage = 0;
 
     Champ _nom, _prixAchat, _prix, _prixTtc, _poids, _quantite, _reference, _ean13, _upc;
     Champ _url, _metaTitre, _metaMotsCles, _texteDisponible;

@@ -9,6 +9,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/images/controle_image_editeur.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_serveurs.h"
@@ -32,6 +33,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -603,12 +605,39 @@ void DialogImagesProduitWidget::_traiterFichiersGlisses(const QStringList& chemi
 
 QCoro::Task<> DialogImagesProduitWidget::_envoyerFichiers(QPointer<DialogImagesProduitWidget> dialogue, QStringList chemins)
 {
+    // Only the files that pass the editors' image check are sent. The others are named in one
+    // message, after each reason (too large, not an image), so that it stays short.
+    QStringList gardes;
+    QList<std::pair<QString, QStringList>> refus;
+    for (const QString& chemin : std::as_const(chemins)) {
+        const std::optional<QString> raison = co_await ControleImageEditeur::refus(chemin);
+        if (!dialogue || dialogue->ferme())
+            co_return;
+        if (!raison) {
+            gardes.append(chemin);
+            continue;
+        }
+        auto groupe = std::find_if(refus.begin(), refus.end(), [&](const auto& r) { return r.first == *raison; });
+        if (groupe == refus.end())
+            groupe = refus.insert(refus.end(), {*raison, {}});
+        groupe->second.append(QFileInfo(chemin).fileName());
+    }
+    if (!refus.isEmpty()) {
+        QStringList lignes;
+        for (const auto& [raison, noms] : std::as_const(refus))
+            lignes.append(raison + QStringLiteral(": ") + noms.join(QStringLiteral(", ")));
+        HelperScreen::afficherSnackBarErreur(dialogue, lignes.join(u'\n'));
+    }
+    if (gardes.isEmpty()) {
+        dialogue->_definirOccupe(false);
+        co_return;
+    }
     const std::shared_ptr<ServiceProduits> produits = dialogue->_serviceProduits;
     const Produit produit = dialogue->_produit;
     std::optional<QString> echec;
     int reussis = 0;
     try {
-        for (const QString& chemin : std::as_const(chemins)) {
+        for (const QString& chemin : std::as_const(gardes)) {
             const bool envoye = co_await produits->uploaderImageProduit(produit, chemin);
             reussis += envoye ? 1 : 0;
         }

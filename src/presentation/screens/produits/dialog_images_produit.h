@@ -1,9 +1,9 @@
 #pragma once
 // The images of one product: a three-column grid of tiles with their captions, several files
-// added at once (picked or dropped), one or all deleted. Adding and deleting go straight to the
-// shop's web service, which then refreshes the product locally and makes every product picture
-// read its file again; captions stay in the local store. The opener is told each new list of
-// image ids.
+// added at once (picked or dropped; only those that pass the editors' image check are sent),
+// one or all deleted. Adding and deleting go straight to the shop's web service, which then
+// refreshes the product locally and makes every product picture read its file again; captions
+// stay in the local store. The opener is told each new list of image ids.
 //
 //     auto* dialogue = new DialogImagesProduitWidget(produit, [](QStringList ids) { … }, page);
 //     dialogue->open();
