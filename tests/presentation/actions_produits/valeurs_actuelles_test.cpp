@@ -150,6 +150,8 @@ TEST_F(ValeursActuellesTest, LEditeurOuvertApresUneEditionDeGrilleMontreLaValeur
 
         DialogAjoutProduit* editeur = ouvrirEditeur(1);
         ASSERT_NE(editeur, nullptr);
+        // The editor deletes itself once closed: watched from its opening.
+        const QPointer<DialogAjoutProduit> garde(editeur);
         auto* prix = editeur->findChild<QLineEdit*>(QStringLiteral("prixHt"));
         ASSERT_NE(prix, nullptr);
         EXPECT_DOUBLE_EQ(SaisieDecimale::lire(prix->text()).value_or(-1), t.grille);
@@ -165,8 +167,6 @@ TEST_F(ValeursActuellesTest, LEditeurOuvertApresUneEditionDeGrilleMontreLaValeur
         EXPECT_DOUBLE_EQ(prixBoutique(1), t.editeur);
         // The save shows in the grid.
         EXPECT_TRUE(QTest::qWaitFor([&] { return valeurCellule(1, "prix").toDouble() == t.editeur; }, 5000));
-        // The editor deletes itself once closed.
-        const QPointer<DialogAjoutProduit> garde(editeur);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !garde || !garde->isVisible(); }, 5000));
     }
 }
@@ -215,6 +215,7 @@ TEST_F(ValeursActuellesTest, AuClavierSeulUneEditionUneSecondeEtUneSuppressionNe
     ASSERT_NO_FATAL_FAILURE(menuClavier(1, "modifier_produit"));
     DialogAjoutProduit* editeur = editeurPret();
     ASSERT_NE(editeur, nullptr);
+    const QPointer<DialogAjoutProduit> garde(editeur);
     QApplication::setActiveWindow(editeur);
     ASSERT_TRUE(QTest::qWaitForWindowActive(editeur));
     ASSERT_NO_FATAL_FAILURE(tabulerJusqua(QStringLiteral("prixHt")));
@@ -224,7 +225,7 @@ TEST_F(ValeursActuellesTest, AuClavierSeulUneEditionUneSecondeEtUneSuppressionNe
     ASSERT_NO_FATAL_FAILURE(tabulerJusqua(QStringLiteral("validerDialog")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(entreeEnvoyee(QStringLiteral("prix"), 25));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editeur->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !garde || !garde->isVisible(); }, 5000));
 
     // The other product deleted by the menu key, the question answered by the keyboard.
     ASSERT_NO_FATAL_FAILURE(menuClavier(4, "supprimer"));
