@@ -4,6 +4,7 @@
 // a cleared birthday; a deletion hands the id back and the list drops the customer.
 #include "fixture_ecrans_ventes.h"
 #include "support/attente_condition.h"
+#include "support/langue_interface.h"
 
 #include "presentation/screens/commandes_clients/detail_client_screen.h"
 #include "presentation/screens/commandes_clients/detail_commande_screen.h"
@@ -127,6 +128,32 @@ TEST_F(FichesVentesTest, LaLigneDesRemisesNApparaitQuAuDessusDeZero)
         }
         EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("totalTtc"))->text(), remise > 0 ? QStringLiteral("49,90 €") : QStringLiteral("54,90 €"));
         NavigateurPages::de(pile->widget(0))->depiler(detail);
+        QApplication::processEvents();
+    }
+}
+
+// The order's date in the words of the interface language, never French month names in English.
+TEST_F(FichesVentesTest, LaDateDeLaCommandeSuitLaLangueDeLInterface)
+{
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* langue;
+        QString attendu;
+    } cas[] = {{"fr", QStringLiteral("30 janvier 2025 à 09:12")},
+               {"en", QStringLiteral("30 January 2025 at 09:12")},
+               {"es", QStringLiteral("30 de enero de 2025, 09:12")}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.langue);
+        const LangueInterface langue(QString::fromLatin1(c.langue));
+        GrilleDonnees* g = grille("grilleCommandes");
+        doubleCliquer(g, static_cast<int>(colonneAffichee(g, QStringLiteral("reference")).indexOf(QStringLiteral("XKBKNABJK"))));
+        auto* detail = qobject_cast<DetailCommandeScreen*>(pageCourante());
+        ASSERT_NE(detail, nullptr);
+        QLabel* date = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (date = detail->findChild<QLabel*>(QStringLiteral("dateCommande"))); }, 8000));
+        EXPECT_EQ(date->text(), c.attendu);
+        NavigateurPages::de(detail)->depiler(detail);
         QApplication::processEvents();
     }
 }

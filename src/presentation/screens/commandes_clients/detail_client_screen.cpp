@@ -286,7 +286,8 @@ QWidget* DetailClientScreen::_construireEnTete()
     statut->addWidget(etat);
     auto* inscrit = new QLabel(traduire(QStringLiteral("detail_client.inscrit_le"),
                                         {{QStringLiteral("date"),
-                                          FormatsVentes::dateLongue(_client->dateCreation, QStringLiteral("dd MMMM yyyy"))}}));
+                                          FormatsVentes::dateLongue(_client->dateCreation,
+                                                                   traduire(QStringLiteral("detail_client.motif_date")))}}));
     inscrit->setObjectName(QStringLiteral("inscriptionClient"));
     inscrit->setStyleSheet(QStringLiteral("color: #757575; margin-left: 12px;"));
     statut->addWidget(inscrit);

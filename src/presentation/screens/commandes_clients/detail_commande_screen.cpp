@@ -138,7 +138,7 @@ QWidget* DetailCommandeScreen::_construireEnTete()
     reference->setObjectName(QStringLiteral("referenceCommande"));
     reference->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     textes->addWidget(reference);
-    auto* date = new QLabel(FormatsVentes::dateLongue(_commande.dateCreation, QStringLiteral("dd MMMM yyyy à HH:mm")));
+    auto* date = new QLabel(FormatsVentes::dateLongue(_commande.dateCreation, traduire(QStringLiteral("detail_commande.motif_date"))));
     date->setObjectName(QStringLiteral("dateCommande"));
     date->setStyleSheet(QStringLiteral("color: #757575;"));
     textes->addWidget(date);

@@ -44,10 +44,9 @@ QString date(const DateHeure& d)
 
 QString dateLongue(const DateHeure& d, const QString& motif)
 {
-    static const QLocale francais(QLocale::French, QLocale::France);
     if (!estDateConnue(d))
         return QStringLiteral("-");
-    return francais.toString(d.versQDateTime(), motif);
+    return QLocale().toString(d.versQDateTime(), motif);
 }
 
 QString reference(const Commande& commande)

@@ -1,7 +1,7 @@
 #pragma once
 // How the customer and order screens write amounts, dates and order states: amounts with two
 // decimals in the interface language and " €"; dates by fixed patterns ("-" for the shop's zero
-// date), the long ones with French month names whatever the interface language.
+// date), the long ones by the interface language's own pattern and month names.
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -18,7 +18,7 @@ QString montant(double valeur);
 QString dateHeure(const DateHeure& date);
 // "30/01/2025"
 QString date(const DateHeure& date);
-// The date in the French locale with this pattern ("dd MMMM yyyy à HH:mm").
+// The date by this pattern with the interface language's month names ("dd MMMM yyyy 'à' HH:mm").
 QString dateLongue(const DateHeure& date, const QString& motif);
 // The reference, or "#" and the id when it has none.
 QString reference(const Commande& commande);
