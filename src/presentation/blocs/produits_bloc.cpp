@@ -94,9 +94,9 @@ QCoro::Task<std::optional<Produit>> relire(std::shared_ptr<ServiceProduits> serv
     co_return co_await service->lireProduitParId(idProduit);
 }
 
-// The product read again, or nothing when a field change of it ran during the read: the read
-// may predate the change's local write, and the screens already show the change. The change
-// publishes the list once it is done.
+// The product read again. A field change of it that ran during the read may have been written
+// after it, while the screens already show the change: read once more when the change is done,
+// nothing when it still runs (the change publishes the list once it is done).
 QCoro::Task<std::optional<Produit>> relireHorsChangement(std::shared_ptr<ServiceProduits> service, qint64 idProduit,
                                                          bool synchroniser,
                                                          std::shared_ptr<QHash<qint64, ChangementsProduit>> changements)
@@ -104,10 +104,13 @@ QCoro::Task<std::optional<Produit>> relireHorsChangement(std::shared_ptr<Service
     const quint64 avant = changements->value(idProduit).generation;
     std::optional<Produit> relu = co_await relire(service, idProduit, synchroniser);
     ChangementsProduit& apres = (*changements)[idProduit];
-    if (apres.generation != avant || apres.enCours > 0) {
+    if (apres.enCours > 0) {
         apres.rafraichissementRetenu = true;
         co_return std::nullopt;
     }
+    // A change started and finished meanwhile: its write is done, the store now has it.
+    if (apres.generation != avant)
+        relu = co_await service->lireProduitParId(idProduit);
     co_return relu;
 }
 
