@@ -5,6 +5,7 @@
 // the same values straight from the list. Then the real tree view, every node expanded, shown
 // offscreen and paged through while a 5 ms timer records the longest gaps on the UI thread:
 // its processor time at most 50 ms (checked in the full run), the wall clock printed.
+#include "categories_bench.h"
 #include "support_bench.h"
 #include "support/ecart_defilement.h"
 
@@ -17,51 +18,6 @@
 #include <QApplication>
 
 namespace {
-
-// Root 1 (depth 0), 20 categories of depth 1 under it, then each new category under one of the
-// first fifth made before it, so that several levels below the first fill.
-QList<Categorie> categoriesBench(int nombre)
-{
-    QList<Categorie> categories;
-    categories.reserve(nombre);
-    QHash<qint64, qint64> profondeurs{{1, 0}};
-    QHash<qint64, qint64> enfants;
-    for (qint64 id = 1; id <= nombre; ++id) {
-        Categorie c;
-        c.idCategorie = id;
-        if (id == 1) {
-            c.idParent = 0;
-        } else if (id <= 21) {
-            c.idParent = 1;
-        } else {
-            c.idParent = 2 + (id * 7919) % std::max<qint64>(20, std::min<qint64>(id - 2, nombre / 5));
-        }
-        c.niveauProfondeur = profondeurs.value(c.idParent, 0) + (id == 1 ? 0 : 1);
-        profondeurs.insert(id, c.niveauProfondeur);
-        c.position = enfants[c.idParent]++;
-        c.active = id % 9 != 0;
-        c.nombreProduits = id % 130;
-        c.estCategorieRacine = id == 2;
-        c.shopIds = {1};
-        for (qint64 langue : {1, 2}) {
-            CategorieLang t;
-            t.idCategorie = id;
-            t.idLangue = langue;
-            t.nom = QStringLiteral("Catégorie %1 (%2)").arg(id).arg(langue);
-            t.description = QStringLiteral("<p>Description de la catégorie <b>%1</b></p>").arg(id);
-            t.urlReecrite = QStringLiteral("categorie-%1").arg(id);
-            if (id % 3)
-                t.metaTitre = QStringLiteral("Titre %1").arg(id);
-            if (id % 4)
-                t.metaDescription = QStringLiteral("Meta description de la catégorie %1").arg(id);
-            if (id % 5)
-                t.metaMotsCles = QStringLiteral("mot%1, autre").arg(id);
-            c.traductions.inserer(langue, t);
-        }
-        categories.append(std::move(c));
-    }
-    return categories;
-}
 
 long long sommeTextes(const QString& nom, const QString& description, const QString& url, const QString& titre,
                       const QString& metaDescription, const QString& motsCles)
@@ -102,7 +58,7 @@ int main(int argc, char** argv)
         return 1;
 
     const int nombre = options.petit ? 500 : 20'000;
-    const QList<Categorie> categories = categoriesBench(nombre);
+    const QList<Categorie> categories = bench::categoriesBench(nombre);
     bench::Comparaison comparaison;
     comparaison.nomBrut = "boucle";
     const bool concluant = bench::comparerEtConclure(

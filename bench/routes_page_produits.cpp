@@ -12,6 +12,7 @@
 // over the loop's) and the longest gap of the UI thread's processor time between two ticks of a
 // 5 ms heartbeat while it runs: at most 50 ms in the full run, checked.
 #include "catalogue_produits.h"
+#include "ecart_route.h"
 #include "support_grilles.h"
 
 #include "presentation/screens/produits/cellules_produits.h"
@@ -20,10 +21,6 @@
 #include "presentation/theme_application.h"
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/helper_screen.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -56,60 +53,6 @@ QList<JournalModification> entreesInitiales(int nombre)
     return entrees;
 }
 
-// The UI thread's processor time of `road` and of what it queued, and its longest gap between two
-// ticks of a 5 ms heartbeat; the road runs from the event loop, which turns until `fini` holds,
-// then 100 ms more.
-struct Ecart {
-    qint64 fil = 0;
-};
-
-Ecart ecartPendant(const std::function<void()>& route, const std::function<bool()>& fini)
-{
-    Ecart ecart;
-    qint64 precedent = tests::tempsFilMs();
-    QTimer battement;
-    battement.setTimerType(Qt::PreciseTimer);
-    battement.setInterval(5);
-    QEventLoop boucle;
-    QElapsedTimer apresFin;
-    QElapsedTimer depuis;
-    depuis.start();
-    QObject::connect(&battement, &QTimer::timeout, [&] {
-        const qint64 fil = tests::tempsFilMs();
-        ecart.fil = std::max(ecart.fil, fil - precedent);
-        precedent = fil;
-        if (!apresFin.isValid() && fini())
-            apresFin.start();
-        if ((apresFin.isValid() && apresFin.elapsed() >= 100) || depuis.elapsed() > 60000)
-            boucle.quit();
-    });
-    QTimer::singleShot(0, route);
-    battement.start();
-    boucle.exec();
-    return ecart;
-}
-
-// Runs the event loop until `fini` holds (our side of a road that ends off the UI thread).
-void attendreQue(const std::function<bool()>& fini)
-{
-    QElapsedTimer depuis;
-    depuis.start();
-    while (!fini() && depuis.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    QApplication::processEvents();
-}
-
-bool dansLesTemps(const char* route, const Ecart& ecart, bool petit)
-{
-    std::printf("%s: plus long ecart du fil d'interface: %lld ms de processeur\n", route,
-                static_cast<long long>(ecart.fil));
-    if (petit || ecart.fil <= 50)
-        return true;
-    std::fprintf(stderr, "%s: %lld ms of UI thread processor time between two ticks (50 at most)\n", route,
-                 static_cast<long long>(ecart.fil));
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,7 +74,7 @@ int main(int argc, char** argv)
         page.show();
         auto actuelle = std::make_shared<QList<Produit>>(bench::catalogueProduits(nombre));
         page.afficherProduits(actuelle);
-        attendreQue([&] { return page.grille() && page.grille()->modele()->rowCount() == nombre; });
+        bench::attendreQue([&] { return page.grille() && page.grille()->modele()->rowCount() == nombre; });
         const auto prixDeLigne = [&page](int rangee) {
             const ModeleGrille* modele = page.grille()->modele();
             return std::llround(modele->ligne(rangee).value(champPrix).toDouble() * 1000);
@@ -235,7 +178,7 @@ int main(int argc, char** argv)
             "autreCategorie", options.repetitions, &categorie,
             [&] {
                 const qint64 premier = changerCategorie();
-                attendreQue([&] { return premierAffiche() == premier; });
+                bench::attendreQue([&] { return premierAffiche() == premier; });
                 return static_cast<long long>(page.grille()->modele()->rowCount());
             },
             [&] {
@@ -286,23 +229,27 @@ int main(int argc, char** argv)
 
         // The gaps, each road once more: first the refresh, on the list shown before the categories.
         page.afficherProduits(nouvelle);
-        attendreQue([&] { return premierAffiche() == nouvelle->first().idProduit; });
+        bench::attendreQue([&] { return premierAffiche() == nouvelle->first().idProduit; });
         changer();
-        concluant = dansLesTemps("rafraichissementProduit",
-                                 ecartPendant([&] { page.afficherProduits(nouvelle); },
-                                              [&] { return prixDeLigne(prochainRafraichi - 1) == std::llround(prixSaisi * 1000); }),
-                                 options.petit)
+        concluant = bench::dansLesTemps(
+                        "rafraichissementProduit",
+                        bench::ecartPendant(
+                            [&] { page.afficherProduits(nouvelle); },
+                            [&] { return prixDeLigne(prochainRafraichi - 1) == std::llround(prixSaisi * 1000); }),
+                        options.petit)
                     && concluant;
         qint64 premierAttendu = 0;
-        concluant = dansLesTemps("autreCategorie",
-                                 ecartPendant([&] { premierAttendu = changerCategorie(); },
-                                              [&] { return premierAttendu && premierAffiche() == premierAttendu; }),
-                                 options.petit)
+        concluant = bench::dansLesTemps("autreCategorie",
+                                        bench::ecartPendant([&] { premierAttendu = changerCategorie(); },
+                                                            [&] { return premierAttendu && premierAffiche() == premierAttendu; }),
+                                        options.petit)
                     && concluant;
         // The first price typed in the rows just built.
         int rangeeSaisie = -1;
-        concluant = dansLesTemps("prixSaisi", ecartPendant([&] { rangeeSaisie = saisir(); }, [&] { return rangeeSaisie >= 0; }),
-                                 options.petit)
+        concluant = bench::dansLesTemps(
+                        "prixSaisi",
+                        bench::ecartPendant([&] { rangeeSaisie = saisir(); }, [&] { return rangeeSaisie >= 0; }),
+                        options.petit)
                     && concluant;
         return concluant ? 0 : 1;
     }

@@ -9,6 +9,7 @@
 #include "services/data_management/service_produits.h"
 
 #include <QDateTime>
+#include <utility>
 
 namespace {
 
@@ -93,6 +94,26 @@ QCoro::Task<std::optional<Produit>> relire(std::shared_ptr<ServiceProduits> serv
     co_return co_await service->lireProduitParId(idProduit);
 }
 
+// The product read again. A field change of it that ran during the read may have been written
+// after it, while the screens already show the change: read once more when the change is done,
+// nothing when it still runs (the change publishes the list once it is done).
+QCoro::Task<std::optional<Produit>> relireHorsChangement(std::shared_ptr<ServiceProduits> service, qint64 idProduit,
+                                                         bool synchroniser,
+                                                         std::shared_ptr<QHash<qint64, ChangementsProduit>> changements)
+{
+    const quint64 avant = changements->value(idProduit).generation;
+    std::optional<Produit> relu = co_await relire(service, idProduit, synchroniser);
+    ChangementsProduit& apres = (*changements)[idProduit];
+    if (apres.enCours > 0) {
+        apres.rafraichissementRetenu = true;
+        co_return std::nullopt;
+    }
+    // A change started and finished meanwhile: its write is done, the store now has it.
+    if (apres.generation != avant)
+        relu = co_await service->lireProduitParId(idProduit);
+    co_return relu;
+}
+
 } // namespace
 
 ProduitsState ProduitsBloc::_etatListe() const
@@ -117,7 +138,10 @@ std::optional<BoutiqueJournal> boutiqueSelectionneeMaintenant()
 }
 
 ProduitsBloc::ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* parent)
-    : Bloc(ProduitsInitial{}, parent), _service(std::move(service)), _produits(std::make_shared<Liste>())
+    : Bloc(ProduitsInitial{}, parent),
+      _service(std::move(service)),
+      _produits(std::make_shared<Liste>()),
+      _changements(std::make_shared<QHash<qint64, ChangementsProduit>>())
 {
     on<ChargerProduits>(&ProduitsBloc::_onChargerProduits, Traitement::sequentiel);
     on<FiltrerProduits>(&ProduitsBloc::_onFiltrerProduits);
@@ -138,15 +162,37 @@ ProduitsBloc::ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* pa
 QCoro::Task<> ProduitsBloc::_onChargerProduits(ChargerProduits evenement, Emetteur emettre)
 {
     auto service = _service;
+    const auto changements = _changements;
     std::optional<QString> details;
     try {
         emettre(ProduitsChargement{});
-        const Liste liste =
-            co_await service->obtenirProduits(evenement.colonnesVisibles, evenement.forcerSynchronisation,
-                                              evenement.categories, evenement.idLangue, evenement.onProgression);
+        const QHash<qint64, ChangementsProduit> avant = *changements;
+        Liste liste = co_await service->obtenirProduits(evenement.colonnesVisibles, evenement.forcerSynchronisation,
+                                                        evenement.categories, evenement.idLangue, evenement.onProgression);
         if (!emettre.estActif())
             co_return;
-        _produits = std::make_shared<Liste>(liste);
+        // A product whose field change ran during the read may be read as it was before: read
+        // again once the change is written; a change still running puts its own read-back in
+        // the new list and publishes it.
+        QList<qint64> arelire;
+        for (auto c = changements->begin(); c != changements->end(); ++c) {
+            if (c->generation == avant.value(c.key()).generation && c->enCours == 0)
+                continue;
+            if (c->enCours > 0)
+                c->rafraichissementRetenu = true;
+            else
+                arelire.append(c.key());
+        }
+        for (const qint64 id : std::as_const(arelire)) {
+            const int index = indexDe(liste, id);
+            if (index < 0)
+                continue;
+            if (const std::optional<Produit> relu = co_await service->lireProduitParId(id))
+                liste[index] = *relu;
+        }
+        if (!emettre.estActif())
+            co_return;
+        _produits = std::make_shared<Liste>(std::move(liste));
         emettre(ProduitsCharges{_produits, _produits, premiereCategorie(evenement.categories), horodatageMs()});
     } catch (...) {
         details = texteErreur(std::current_exception());
@@ -173,6 +219,9 @@ QCoro::Task<> ProduitsBloc::_onModifierProduitParChamp(ModifierProduitParChamp e
     Aide::ConstructeurListe etatApres;
     if (evenement.champ == QLatin1String("shopIds"))
         etatApres = [this](const Liste&) { return _etatListe(); };
+    const auto changements = _changements;
+    ++(*changements)[id].enCours;
+    ++(*changements)[id].generation;
     try {
         auto tache = Aide::executerModificationParChamp(
             emettre, *liste, [service, evenement] { return modifierChamp(service, evenement); },
@@ -183,8 +232,25 @@ QCoro::Task<> ProduitsBloc::_onModifierProduitParChamp(ModifierProduitParChamp e
         // Nothing was changed: the list stays on screen, with the reason.
         avertissement = e.texte();
     }
-    if (avertissement && emettre.estActif()) {
+    // A load replaced the working list meanwhile: the product read back goes into it too.
+    if (_produits != liste) {
+        const int source = indexDe(*liste, id);
+        const int cible = indexDe(*_produits, id);
+        if (source >= 0 && cible >= 0)
+            (*_produits)[cible] = liste->at(source);
+    }
+    ChangementsProduit& fin = (*changements)[id];
+    --fin.enCours;
+    ++fin.generation;
+    // A refresh held back while the change ran: the list, which now holds the product read
+    // back after it, in its place.
+    const bool publier = fin.enCours == 0 && std::exchange(fin.rafraichissementRetenu, false);
+    if (!emettre.estActif())
+        co_return;
+    if (avertissement) {
         emettre(ProduitsAvertissement{*avertissement, _produits});
+        emettre(_etatListe());
+    } else if (publier) {
         emettre(_etatListe());
     }
 }
@@ -327,8 +393,10 @@ QCoro::Task<> ProduitsBloc::_onRafraichirProduit(RafraichirProduit evenement, Em
     auto liste = _produits;
     const qint64 id = evenement.idProduit;
     const bool synchroniser = evenement.synchroniser;
+    const auto changements = _changements;
     auto tache = Aide::executerRafraichissement(
-        emettre, *liste, [service, id, synchroniser] { return relire(service, id, synchroniser); },
+        emettre, *liste,
+        [service, id, synchroniser, changements] { return relireHorsChangement(service, id, synchroniser, changements); },
         [id](const Liste& l) { return indexDe(l, id); }, traduire(QStringLiteral("blocs.erreur_rafraichissement_produit")),
         [this](const Liste&) { return _etatListe(); }, &erreur);
     co_await std::move(tache);

@@ -10,9 +10,18 @@
 #include "presentation/blocs/produits_event.h"
 #include "presentation/blocs/produits_state.h"
 
+#include <QHash>
 #include <memory>
 
 class ServiceProduits;
+
+// The field changes of one product as its refreshes see them: a read that one of them ran
+// during may predate its local write.
+struct ChangementsProduit {
+    int enCours = 0;
+    quint64 generation = 0;  // changes started or finished
+    bool rafraichissementRetenu = false;
+};
 
 class ProduitsBloc : public Bloc<ProduitsEvent, ProduitsState> {
 public:
@@ -52,4 +61,6 @@ private:
     std::shared_ptr<ServiceProduits> _service;
     // Replaced only by a load; the handlers change it in place.
     std::shared_ptr<Liste> _produits;
+    // By product id; shared with the handlers, which may outlive the holder.
+    std::shared_ptr<QHash<qint64, ChangementsProduit>> _changements;
 };

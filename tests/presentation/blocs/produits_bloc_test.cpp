@@ -1,6 +1,7 @@
 // The product state holder over the real product service, the local store and the shop
-// double: what each load publishes and which list it carries, the re-filter, the progressive
-// deletion (done, cancelled) and a creation whose read-back finds nothing.
+// double: what each load publishes and which list it carries, the re-filter, a refresh or a load
+// that a field change overtakes, the progressive deletion (done, cancelled) and a creation whose
+// read-back finds nothing.
 #include "plateforme/drapeau_observable.h"
 #include "presentation/blocs/enregistreur_etats.h"
 #include "presentation/blocs/produits_bloc.h"
@@ -106,6 +107,49 @@ TEST_F(ProduitsBlocTest, LesChargementsPortentLaListeDeTravailEtSonHorodatage)
     EXPECT_EQ(filtre.produits, second.produits);
     EXPECT_EQ(filtre.idCategorie, 2);
     EXPECT_GT(filtre.timestamp.value_or(0), second.timestamp.value_or(0));
+}
+
+TEST_F(ProduitsBlocTest, UnRafraichissementDepasseParUnChangementNePubliePasLAncienneValeur)
+{
+    chargerProduits(2);
+    // Each loaded state's product 2 as published (the states share the working list, which
+    // later changes alter in place).
+    QStringList publiees;
+    QObject garde;
+    bloc->ecouter(&garde, [&publiees](const ProduitsState& etat) {
+        if (const auto* charge = std::get_if<ProduitsCharges>(&etat)) {
+            for (const Produit& p : *charge->produits)
+                if (p.idProduit == 2)
+                    publiees.append(p.reference.value_or(QStringLiteral("(aucune)")));
+        }
+    });
+    // Sent together: the refresh's read leaves first and comes back once the change is asked.
+    bloc->add(RafraichirProduit{.idProduit = 2});
+    bloc->add(ModifierProduitParChamp{.idProduit = 2, .champ = QStringLiteral("reference"), .nouvelleValeur = "BOL-9"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return publiees.contains(QStringLiteral("BOL-9")); }, 5000)) << publiees.join(' ').toStdString();
+    etats->attendreNombre(static_cast<int>(etats->etats.size()) + 1, std::chrono::milliseconds(200));
+    EXPECT_EQ(publiees, QStringList{QStringLiteral("BOL-9")});
+}
+
+TEST_F(ProduitsBlocTest, UnChargementDepasseParUnChangementGardeLaValeurChangee)
+{
+    chargerProduits(2);
+    // Sent together: the load's read leaves first and comes back once the change is asked; the
+    // change's read-back then lands in the list that the load brought.
+    bloc->add(charger(QVariant::fromValue<qint64>(2), false));
+    bloc->add(ModifierProduitParChamp{.idProduit = 2, .champ = QStringLiteral("reference"), .nouvelleValeur = "BOL-9"});
+    const auto reference = [this]() -> QString {
+        const auto* charge = std::get_if<ProduitsCharges>(&bloc->etat());
+        if (charge) {
+            for (const Produit& p : *charge->produits)
+                if (p.idProduit == 2)
+                    return p.reference.value_or(QString());
+        }
+        return {};
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reference() == QStringLiteral("BOL-9"); }, 5000)) << reference().toStdString();
+    patienter(std::chrono::milliseconds(200));
+    EXPECT_EQ(reference(), QStringLiteral("BOL-9"));
 }
 
 TEST_F(ProduitsBlocTest, UnChargementEnEchecGardeLaListeEtNeSeRefiltrePas)

@@ -5,6 +5,7 @@
 // pending mark of columns sent under the shop's name, and the shops of a product.
 #include "fixture_page_produits.h"
 #include "support/attente_condition.h"
+#include "support/langue_interface.h"
 
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
 #include "donnees/workers/sqlite/worker_taxe_sqlite.h"
@@ -16,14 +17,17 @@
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
+#include "presentation/widgets/saisie_decimale.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_queue_modifications.h"
 #include "services/core/gestionnaire_serveurs.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QToolTip>
 
 namespace tests {
 namespace {
@@ -290,10 +294,11 @@ TEST_F(EditionCelluleTest, UneValeurRefuseeAvertitNeJournaliseRienEtGardeLAncien
         const char* texte;
         QString message;
     };
-    // A 14-digit EAN-13 or a UPC with a letter cannot be typed: the cell's typing filters cut them.
+    // A 14-digit EAN-13 or a UPC with a letter cannot be typed: the cell's typing filters cut them;
+    // nor a letter in a price (refused as it is typed). A lone separator can be.
     const QList<Cas> cas{
-        {"prix", "douze", traduire("erreurs.valeur_numerique_invalide")},
-        {"prixTtc", "1,2,3", traduire("erreurs.valeur_numerique_invalide")},
+        {"prix", ".", traduire("erreurs.valeur_numerique_invalide")},
+        {"prixTtc", ",", traduire("erreurs.valeur_numerique_invalide")},
         {"quantity", "1000000000", traduire("erreurs.valeur_numerique_trop_grande", {{"max", "999999999"}})},
         {"poids", "1000000000", traduire("erreurs.valeur_numerique_trop_grande", {{"max", "999999999.99"}})},
     };
@@ -325,6 +330,53 @@ TEST_F(EditionCelluleTest, UneValeurRefuseeAvertitNeJournaliseRienEtGardeLAncien
         return false;
     }, 3000));
 }
+
+class EditionCelluleLangueTest : public EditionCelluleTest, public ::testing::WithParamInterface<const char*> {};
+
+// The price cell's editor in the interface language: it opens on the value as the language
+// writes it, refuses a letter where it is typed and says what it takes, and reads the
+// language's decimal separator.
+TEST_P(EditionCelluleLangueTest, LEditeurDUnPrixEcritEtLitLaVirguleEtRefuseUneLettreVisiblement)
+{
+    const LangueInterface langue(QString::fromLatin1(GetParam()));
+    boutique.modifierChamp(QStringLiteral("products"), 1, QStringLiteral("price"), QStringLiteral("12.500000"));
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
+    const int c = grille()->modele()->indiceColonne("prix");
+    ASSERT_GE(c, 0);
+    QTableView* v = grille()->vuePourColonne(c);
+    const QModelIndex index = v->model()->index(ligneDe(1), c);
+    v->scrollTo(index);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
+    QTest::keyClick(v, Qt::Key_Return);
+    auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editeur, nullptr);
+    EXPECT_EQ(editeur->text(), "12,5");
+
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    editeur->selectAll();
+    QTest::keyClicks(editeur, "14,2x0");
+    EXPECT_EQ(editeur->text(), "14,20");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), traduire("erreurs.caractere_refuse_nombre", {{"caracteres", SaisieDecimale::caracteresAcceptes()}}));
+    QTest::keyClick(editeur, Qt::Key_Return);
+
+    const std::optional<JournalModification> entree = entreeFinie(QStringLiteral("prix"));
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(entree->nouvelleValeur.value_or(""), "14.2");
+    EXPECT_DOUBLE_EQ(boutique.element("products", 1)->champs.valeur("price").toDouble(), 14.2);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Produit& p : *charge().produits)
+                if (p.idProduit == 1)
+                    return p.prix == 14.2;
+            return false;
+        },
+        3000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Langues, EditionCelluleLangueTest, ::testing::Values("fr", "es"));
 
 TEST_F(EditionCelluleTest, UneLigneDeDeclinaisonEnvoieLImpactDeLaDeclinaisonSeulement)
 {

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -215,10 +215,10 @@ TEST_F(SelecteurCategorieTest, UnRechargementGardeLesCochesLeNoeudCourantEtLeFoc
     QTest::keyClick(d->arbre(), Qt::Key_Space);
     ASSERT_EQ(d->idsSelectionnees(), (QList<qint64>{7, 6}));
 
-    QStandardItemModel* modele = d->modele();
-    const QModelIndex avant = index(d, 6);
+    const QAbstractItemModel* modele = d->modele();
+    const QSignalSpy remis(modele, &QAbstractItemModel::modelReset);
     bloc->add(ChargerCategories{.forcerSynchronisation = true});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !index(d, 6).isValid() || index(d, 6) != avant; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !remis.isEmpty(); }, 10000));
     QTest::qWait(200);
     EXPECT_EQ(d->modele(), modele);
     EXPECT_EQ(d->arbre()->currentIndex().data(Dialogue::roleId).toLongLong(), 6);

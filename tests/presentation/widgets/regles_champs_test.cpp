@@ -6,6 +6,7 @@
 #include "presentation/widgets/changement_cellule.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/saisie_decimale.h"
 #include "services/core/fixture_connexion.h"
 
 #include <QApplication>
@@ -18,12 +19,20 @@ namespace {
 
 using tests::attendre;
 
-// A field of the given column with its filters installed, as a grid editor or dialog has it.
+// Installs the column's rule on the field, as a grid editor or dialog does: the decimal rule
+// for a field that takes a decimal number, else its filters.
+void regler(QLineEdit& edition, const QString& champ, bool estModeApi = true)
+{
+    if (HelperScreen::estChampDecimal(champ))
+        SaisieDecimale::appliquer(&edition);
+    else if (const auto filtres = HelperScreen::lireInputFormattersColonne(champ, estModeApi))
+        filtres->appliquer(&edition);
+}
+
 QString tape(const QString& champ, const QString& touches, bool estModeApi = true)
 {
     QLineEdit edition;
-    if (const auto filtres = HelperScreen::lireInputFormattersColonne(champ, estModeApi))
-        filtres->appliquer(&edition);
+    regler(edition, champ, estModeApi);
     QTest::keyClicks(&edition, touches);
     return edition.text();
 }
@@ -31,8 +40,7 @@ QString tape(const QString& champ, const QString& touches, bool estModeApi = tru
 QString colle(const QString& champ, const QString& texte)
 {
     QLineEdit edition;
-    if (const auto filtres = HelperScreen::lireInputFormattersColonne(champ))
-        filtres->appliquer(&edition);
+    regler(edition, champ);
     QApplication::clipboard()->setText(texte);
     QTest::keyClick(&edition, Qt::Key_V, Qt::ControlModifier);
     return edition.text();
@@ -95,7 +103,7 @@ TEST_F(ReglesChampsTest, LesFiltresDeSaisieGardentCeQueLeChampAccepte)
     const std::vector<Cas> cas = {
         {"nom", "Tasse #1 {bleue}", "Tasse 1 bleue"},
         {"valeur", "a;b=c", "abc"},
-        {"poids", "1a2,5.0 kg", "12,5.0"},
+        {"poids", "1a2,5.0 kg", "12,50"},
         {"position", "4-2x", "42"},
         {"quantity", "-5", "5"},
         {"ean13", "12345678901234", "1234567890123"},
@@ -128,7 +136,8 @@ TEST_F(ReglesChampsTest, LesFiltresNeLaissentPasserQueDesChiffresQueLaValidation
         }
     }
     EXPECT_EQ(colle("quantity", QString::fromUtf8("\u0661\u06623")), "3");
-    EXPECT_EQ(colle("prix", QString::fromUtf8("7\u0660,5")), "7,5");
+    // A decimal field refuses the paste whole rather than keep a part of it.
+    EXPECT_EQ(colle("prix", QString::fromUtf8("7\u0660,5")), "");
 }
 
 TEST_F(ReglesChampsTest, ChaqueChampDemandeSonClavier)

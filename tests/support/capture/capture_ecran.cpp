@@ -1590,7 +1590,7 @@ QImage dessinerCelluleModifiee(ApplicationQuorbelin& racine, tests::DoubleEnFil&
         QApplication::processEvents();
     };
     saisir(1, QStringLiteral("prixTtc"), QStringLiteral("18"));
-    saisir(2, QStringLiteral("prix"), QStringLiteral("douze"));
+    saisir(2, QStringLiteral("prix"), QStringLiteral("."));
     QTest::qWait(250);
     QApplication::processEvents();
     return racine.grab().toImage();

@@ -5,6 +5,7 @@
 #include "presentation/widgets/grille/toggle_booleen.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/saisie_decimale.h"
 #include "presentation/widgets/selecteurs/cellule_boutique_selecteur.h"
 #include "presentation/widgets/selecteurs/face_selecteur.h"
 
@@ -26,6 +27,21 @@ const QColor couleurFondEntete(0xFFF5F7FA);
 const QColor couleurTexteEntete(0xFF424242);
 constexpr int tailleGlypheEntete = 16;
 constexpr int taillePoliceCellule = 13;
+
+bool estNombre(const QVariant& valeur)
+{
+    switch (valeur.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QModelIndex indexSource(const QModelIndex& index)
 {
@@ -160,9 +176,11 @@ QWidget* DelegueGrille::createEditor(QWidget* parent, const QStyleOptionViewItem
     QFont police = champ->font();
     police.setPixelSize(taillePoliceCellule);
     champ->setFont(police);
-    if (colonne.filtresSaisie)
-        colonne.filtresSaisie->appliquer(champ);
     champ->setInputMethodHints(HelperScreen::indicesClavier(HelperScreen::lireTypeClavier(colonne.champ)));
+    if (colonne.saisieDecimale)
+        SaisieDecimale::appliquer(champ);
+    else if (colonne.filtresSaisie)
+        colonne.filtresSaisie->appliquer(champ);
     return champ;
 }
 
@@ -177,8 +195,14 @@ void DelegueGrille::setEditorData(QWidget* editeur, const QModelIndex& index) co
         liste->setCurrentIndex(qMax(0, indice));
         return;
     }
-    if (auto* champ = qobject_cast<QLineEdit*>(editeur))
-        champ->setText(ModeleGrille::texteValeur(index.data(Qt::EditRole)));
+    auto* champ = qobject_cast<QLineEdit*>(editeur);
+    if (!champ)
+        return;
+    const QVariant valeur = index.data(Qt::EditRole);
+    if (_grille->modele()->colonne(indexSource(index).column()).saisieDecimale && estNombre(valeur))
+        champ->setText(SaisieDecimale::texte(valeur.toDouble()));
+    else
+        champ->setText(ModeleGrille::texteValeur(valeur));
 }
 
 void DelegueGrille::setModelData(QWidget* editeur, QAbstractItemModel* modele, const QModelIndex& index) const
@@ -190,8 +214,17 @@ void DelegueGrille::setModelData(QWidget* editeur, QAbstractItemModel* modele, c
             modele->setData(index, liste->itemData(indice), Qt::EditRole);
         return;
     }
-    if (auto* champ = qobject_cast<QLineEdit*>(editeur))
-        modele->setData(index, champ->text(), Qt::EditRole);
+    auto* champ = qobject_cast<QLineEdit*>(editeur);
+    if (!champ)
+        return;
+    if (_grille->modele()->colonne(indexSource(index).column()).saisieDecimale) {
+        // The number shown in the interface language, committed unchanged, is no change.
+        const QVariant ancienne = index.data(Qt::EditRole);
+        const std::optional<double> lue = SaisieDecimale::lire(champ->text());
+        if (lue && estNombre(ancienne) && *lue == ancienne.toDouble())
+            return;
+    }
+    modele->setData(index, champ->text(), Qt::EditRole);
 }
 
 bool DelegueGrille::estCliquable(const QModelIndex& index) const

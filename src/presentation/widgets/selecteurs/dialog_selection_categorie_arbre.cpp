@@ -2,6 +2,7 @@
 
 #include "plateforme/attente_fermeture.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/categorie_bloc.h"
 #include "presentation/widgets/indicateur_rotatif.h"
@@ -14,32 +15,26 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCoro/QCoroFuture>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
 const QColor bleu(0x32, 0x82, 0xDC);
-const QColor teinte(0x32, 0x82, 0xDC, 26);
 const QColor gris(0x75, 0x75, 0x75);
 const QColor grisClair(0xBD, 0xBD, 0xBD);
 
-enum Colonne { colonneNom = 0, colonneDefaut = 1, colonneEnfants = 2 };
+using Colonne = ModeleSelectionCategories::Colonne;
 
 // The pages of the body.
 enum Page { pageChargement = 0, pageVide = 1, pageArbre = 2 };
-
-void trierParPosition(QList<Categorie>& categories)
-{
-    std::stable_sort(categories.begin(), categories.end(),
-                     [](const Categorie& a, const Categorie& b) { return a.position < b.position; });
-}
 
 } // namespace
 
@@ -52,7 +47,7 @@ DialogSelectionCategorieArbre::DialogSelectionCategorieArbre(ParametresSelection
       _corps(new QStackedWidget),
       _texteVide(new QLabel),
       _arbre(new QTreeView),
-      _modele(new QStandardItemModel(this)),
+      _modele(new ModeleSelectionCategories(this)),
       _annuler(new QPushButton),
       _valider(new QPushButton)
 {
@@ -102,6 +97,7 @@ DialogSelectionCategorieArbre::DialogSelectionCategorieArbre(ParametresSelection
     _corps->insertWidget(pageVide, vide);
 
     _arbre->setModel(_modele);
+    _modele->definirPolice(_arbre->font());
     _arbre->setHeaderHidden(true);
     _arbre->setIndentation(30);
     _arbre->setUniformRowHeights(true);
@@ -133,7 +129,7 @@ DialogSelectionCategorieArbre::DialogSelectionCategorieArbre(ParametresSelection
         if (!_parametres.multiple) {
             _categorieSelectionnee = id;
             _validerSelection();
-        } else if (index.column() == colonneDefaut) {
+        } else if (index.column() == Colonne::colonneDefaut) {
             if (_idsSelectionnees.contains(id))
                 _definirCategorieDefaut(id);
         } else {
@@ -191,64 +187,42 @@ void DialogSelectionCategorieArbre::_initialiser()
     if (const CategoriesChargees* charge = etatCategoriesCharge(bloc.etat())) {
         _chargerCategories(charge->categories);
     } else {
-        _construireArbre();
+        _corps->setCurrentIndex(pageChargement);
         bloc.add(ChargerCategories{});
     }
 }
 
 void DialogSelectionCategorieArbre::_chargerCategories(const QList<Categorie>& categories)
 {
-    _categories = categories;
-    _chargement = false;
-    _preselectionnerAccueilSiVide();
-    _construireArbre();
-}
-
-void DialogSelectionCategorieArbre::_preselectionnerAccueilSiVide()
-{
-    if (_parametres.multiple || _categorieSelectionnee.value_or(0) != 0)
-        return;
-    const QList<Categorie> racines = _obtenirCategoriesRacines();
-    if (!racines.isEmpty())
-        _categorieSelectionnee = racines.first().idCategorie;
-}
-
-QList<Categorie> DialogSelectionCategorieArbre::_obtenirCategoriesRacines() const
-{
-    QList<Categorie> racines;
-    for (const Categorie& c : _categories) {
-        if (c.niveauProfondeur == 1 && !_parametres.idsExclus.contains(c.idCategorie))
-            racines.append(c);
-    }
-    trierParPosition(racines);
-    return racines;
-}
-
-QHash<qint64, QList<const Categorie*>> DialogSelectionCategorieArbre::_grouperEnfantsParParent() const
-{
-    // One pass over the list, then one sort per parent: at 20,000 categories a scan of the whole
-    // list for each node's children took seconds.
-    QHash<qint64, QList<const Categorie*>> enfants;
-    for (const Categorie& c : _categories) {
-        if (c.idParent != c.idCategorie && !_parametres.idsExclus.contains(c.idCategorie))
-            enfants[c.idParent].append(&c);
-    }
-    for (QList<const Categorie*>& freres : enfants)
-        std::stable_sort(freres.begin(), freres.end(),
-                         [](const Categorie* a, const Categorie* b) { return a->position < b->position; });
-    return enfants;
-}
-
-void DialogSelectionCategorieArbre::_construireArbre()
-{
-    if (_chargement) {
-        _corps->setCurrentIndex(pageChargement);
-        return;
-    }
-    if (_categories.isEmpty()) {
+    const quint64 construction = ++_construction;
+    if (categories.isEmpty()) {
+        _chargement = false;
         _corps->setCurrentIndex(pageVide);
         return;
     }
+    // At 20,000 categories the tree takes too long to build on the UI thread.
+    demarrerDetache(_construireHorsFil(QPointer<DialogSelectionCategorieArbre>(this), construction, categories,
+                                       _parametres.idsExclus, _idLangue));
+}
+
+QCoro::Task<> DialogSelectionCategorieArbre::_construireHorsFil(QPointer<DialogSelectionCategorieArbre> moi,
+                                                                quint64 construction, QList<Categorie> categories,
+                                                                QList<qint64> exclus, qint64 idLangue)
+{
+    QFuture<ArbreSelectionCategories> travail =
+        QtConcurrent::run([categories = std::move(categories), exclus = std::move(exclus), idLangue] {
+            return ArbreSelectionCategories::construire(categories, exclus, idLangue);
+        });
+    ArbreSelectionCategories arbre = co_await travail;
+    // Closed, or a newer state replaced the tree meanwhile.
+    if (!moi || construction != moi->_construction)
+        co_return;
+    moi->_afficherArbre(std::move(arbre));
+}
+
+void DialogSelectionCategorieArbre::_afficherArbre(ArbreSelectionCategories arbre)
+{
+    _chargement = false;
     // The current row and the focus survive the rebuild.
     const QModelIndex courant = _arbre->currentIndex();
     const std::optional<qint64> idCourant =
@@ -256,77 +230,44 @@ void DialogSelectionCategorieArbre::_construireArbre()
     const bool avaitFocus = _arbre->hasFocus();
 
     _reconstruction = true;
-    _modele->clear();
-    _modele->setColumnCount(3);
-    // Each id placed once: damaged parent links cannot loop.
-    QSet<qint64> places;
-    const QHash<qint64, QList<const Categorie*>> enfants = _grouperEnfantsParParent();
-    for (const Categorie& racine : _obtenirCategoriesRacines()) {
-        if (places.contains(racine.idCategorie))
-            continue;
-        places.insert(racine.idCategorie);
-        const QList<QStandardItem*> ligne = _construireLigne(racine, true);
-        _modele->appendRow(ligne);
-        for (const Categorie* enfant : enfants.value(racine.idCategorie))
-            _construireNoeudRecursif(ligne.first(), *enfant, enfants, places);
-    }
-    _arbre->header()->setStretchLastSection(false);
-    _arbre->header()->setSectionResizeMode(colonneNom, QHeaderView::Stretch);
-    _arbre->header()->setSectionResizeMode(colonneDefaut, QHeaderView::ResizeToContents);
-    _arbre->header()->setSectionResizeMode(colonneEnfants, QHeaderView::ResizeToContents);
-    _arbre->setColumnHidden(colonneDefaut, !_parametres.multiple);
+    _modele->remplacer(std::move(arbre));
+    // The tree opens fully: each row stored as open while the view's layout waits, so that it
+    // is laid out once (opening the rows one by one, or all at once, costs far more at 20,000).
+    for (const QModelIndex& parent : _modele->parents())
+        _arbre->expand(parent);
+    // Single mode with nothing chosen: the first top category.
+    if (!_parametres.multiple && _categorieSelectionnee.value_or(0) == 0)
+        _categorieSelectionnee = _modele->premiereRacine();
+    // The mark and the count at fixed widths: sized to their contents, they were measured over
+    // the rows again at each change of the current row.
+    QHeaderView* entete = _arbre->header();
+    entete->setStretchLastSection(false);
+    entete->setSectionResizeMode(Colonne::colonneNom, QHeaderView::Stretch);
+    entete->setSectionResizeMode(Colonne::colonneDefaut, QHeaderView::Fixed);
+    entete->setSectionResizeMode(Colonne::colonneEnfants, QHeaderView::Fixed);
+    entete->resizeSection(Colonne::colonneDefaut, style()->pixelMetric(QStyle::PM_SmallIconSize) + 16);
+    entete->resizeSection(Colonne::colonneEnfants, _arbre->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    _arbre->setColumnHidden(Colonne::colonneDefaut, !_parametres.multiple);
     _appliquerSelection();
     _corps->setCurrentIndex(pageArbre);
 
     std::optional<qint64> cible = idCourant;
     if (!cible)
         cible = _parametres.multiple ? _idCategorieDefaut : _categorieSelectionnee;
-    QModelIndex index = cible ? _indexDe(*cible) : QModelIndex();
-    if (!index.isValid())
-        index = _modele->index(0, colonneNom);
-    _arbre->setCurrentIndex(index);
-    _reconstruction = false;
-    if (avaitFocus)
-        _arbre->setFocus();
-    // The tree opens fully once drawn, unless the dialog is gone by then.
-    QTimer::singleShot(100, this, [this] {
-        _arbre->expandAll();
-        _arbre->scrollTo(_arbre->currentIndex());
+    // The current row once the view has laid the open tree out (its own step, queued by the
+    // rebuild before this one): making it current scrolls to it, which lays the tree out at once.
+    const quint64 construction = _construction;
+    QTimer::singleShot(0, this, [this, cible, avaitFocus, construction] {
+        if (construction != _construction)
+            return;
+        QModelIndex index = cible ? _modele->indexDe(*cible) : QModelIndex();
+        if (!index.isValid())
+            index = _modele->index(0, Colonne::colonneNom);
+        _arbre->setCurrentIndex(index);
+        _reconstruction = false;
+        if (avaitFocus)
+            _arbre->setFocus();
     });
-}
-
-void DialogSelectionCategorieArbre::_construireNoeudRecursif(
-    QStandardItem* parent, const Categorie& categorie, const QHash<qint64, QList<const Categorie*>>& enfants,
-    QSet<qint64>& places)
-{
-    if (places.contains(categorie.idCategorie))
-        return;
-    places.insert(categorie.idCategorie);
-    const QList<QStandardItem*> ligne = _construireLigne(categorie, false);
-    parent->appendRow(ligne);
-    for (const Categorie* enfant : enfants.value(categorie.idCategorie))
-        _construireNoeudRecursif(ligne.first(), *enfant, enfants, places);
-    // The pill counts the children as the tree shows them.
-    if (const int enfants = ligne.first()->rowCount(); enfants > 0)
-        ligne.at(colonneEnfants)->setText(QString::number(enfants));
-}
-
-QList<QStandardItem*> DialogSelectionCategorieArbre::_construireLigne(const Categorie& categorie, bool racine)
-{
-    auto* nom = new QStandardItem(categorie.lireNom(_idLangue));
-    nom->setToolTip(nom->text());
-    if (racine)
-        nom->setIcon(Pictogrammes::icone(Pictogramme::accueil, gris));
-    auto* defaut = new QStandardItem;
-    auto* enfants = new QStandardItem;
-    enfants->setForeground(gris);
-    enfants->setTextAlignment(Qt::AlignCenter);
-    QList<QStandardItem*> ligne{nom, defaut, enfants};
-    for (QStandardItem* item : ligne) {
-        item->setData(categorie.idCategorie, roleId);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    }
-    return ligne;
 }
 
 void DialogSelectionCategorieArbre::_gererClicCategorie(qint64 id)
@@ -364,8 +305,10 @@ void DialogSelectionCategorieArbre::_validerSelection()
 
 void DialogSelectionCategorieArbre::_appliquerSelection()
 {
-    for (int ligne = 0; ligne < _modele->rowCount(); ++ligne)
-        _appliquerSelection(_modele->item(ligne, colonneNom));
+    _modele->definirChoix({.multiple = _parametres.multiple,
+                           .choisie = _categorieSelectionnee,
+                           .cochees = _idsSelectionnees,
+                           .defaut = _idCategorieDefaut});
     const int nombre = static_cast<int>(_idsSelectionnees.size());
     _compte->setText(traduire(
         QStringLiteral("commun.categories_selectionnees"),
@@ -373,40 +316,6 @@ void DialogSelectionCategorieArbre::_appliquerSelection()
          {QStringLiteral("entite"), traduire(nombre > 1 ? QStringLiteral("commun.entites.categorie_pluriel")
                                                          : QStringLiteral("commun.entites.categorie_singulier"))}}));
     _valider->setEnabled(!_parametres.multiple || nombre > 0);
-}
-
-void DialogSelectionCategorieArbre::_appliquerSelection(QStandardItem* nom)
-{
-    const qint64 id = nom->data(roleId).toLongLong();
-    const QModelIndex index = nom->index();
-    QStandardItem* parent = nom->parent();
-    const auto cellule = [&](int colonne) {
-        return parent ? parent->child(index.row(), colonne) : _modele->item(index.row(), colonne);
-    };
-    const bool choisie = _parametres.multiple ? _idCategorieDefaut == id : _categorieSelectionnee == id;
-    for (int colonne = colonneNom; colonne <= colonneEnfants; ++colonne)
-        cellule(colonne)->setBackground(choisie ? QBrush(teinte) : QBrush());
-    QFont police = _arbre->font();
-    police.setWeight(choisie ? QFont::DemiBold : QFont::Normal);
-    nom->setFont(police);
-    nom->setForeground(choisie ? QBrush(bleu) : QBrush());
-    if (_parametres.multiple) {
-        const bool cochee = _idsSelectionnees.contains(id);
-        nom->setData(cochee ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-        const QColor couleur = choisie ? bleu : (cochee ? gris : grisClair);
-        cellule(colonneDefaut)
-            ->setIcon(Pictogrammes::icone(choisie ? Pictogramme::radioCoche : Pictogramme::radioVide, couleur));
-        cellule(colonneDefaut)->setToolTip(traduire(QStringLiteral("commun.categorie_par_defaut")));
-    }
-    for (int enfant = 0; enfant < nom->rowCount(); ++enfant)
-        _appliquerSelection(nom->child(enfant, colonneNom));
-}
-
-QModelIndex DialogSelectionCategorieArbre::_indexDe(qint64 id) const
-{
-    const QModelIndexList trouves =
-        _modele->match(_modele->index(0, colonneNom), roleId, id, 1, Qt::MatchExactly | Qt::MatchRecursive);
-    return trouves.isEmpty() ? QModelIndex() : trouves.first();
 }
 
 bool DialogSelectionCategorieArbre::eventFilter(QObject* objet, QEvent* evenement)

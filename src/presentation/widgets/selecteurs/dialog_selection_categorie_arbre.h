@@ -12,11 +12,11 @@
 //   (the parameters are named first: GCC 12 destroys a braced temporary inside co_await twice)
 #include "entites/categorie.h"
 #include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
+#include "presentation/widgets/selecteurs/modele_selection_categories.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
-#include <QSet>
+#include <QPointer>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -25,8 +25,6 @@ class CategorieBloc;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QStandardItem;
-class QStandardItemModel;
 class QToolButton;
 class QTreeView;
 
@@ -51,7 +49,7 @@ public:
     static inline const QString cleIds = QStringLiteral("ids");
     static inline const QString cleDefaut = QStringLiteral("defaut");
     // The data roles of the tree's items.
-    static constexpr int roleId = Qt::UserRole + 1;
+    static constexpr int roleId = ModeleSelectionCategories::roleId;
 
     explicit DialogSelectionCategorieArbre(ParametresSelectionCategorie parametres, QWidget* parent = nullptr);
 
@@ -66,7 +64,7 @@ public:
     const QList<qint64>& idsSelectionnees() const { return _idsSelectionnees; }
     std::optional<qint64> idCategorieDefaut() const { return _idCategorieDefaut; }
     QTreeView* arbre() const { return _arbre; }
-    QStandardItemModel* modele() const { return _modele; }
+    ModeleSelectionCategories* modele() const { return _modele; }
     bool enChargement() const { return _chargement; }
 
 protected:
@@ -77,33 +75,29 @@ protected:
 private:
     void _initialiser();
     void _chargerCategories(const QList<Categorie>& categories);
-    void _preselectionnerAccueilSiVide();
-    QList<Categorie> _obtenirCategoriesRacines() const;
-    // The shown children of each parent, sorted by position.
-    QHash<qint64, QList<const Categorie*>> _grouperEnfantsParParent() const;
-    void _construireArbre();
-    void _construireNoeudRecursif(QStandardItem* parent, const Categorie& categorie,
-                                  const QHash<qint64, QList<const Categorie*>>& enfants, QSet<qint64>& places);
-    QList<QStandardItem*> _construireLigne(const Categorie& categorie, bool racine);
+    // The tree built on another thread, then shown unless the dialog is gone or a newer
+    // rebuild started.
+    static QCoro::Task<> _construireHorsFil(QPointer<DialogSelectionCategorieArbre> moi, quint64 construction,
+                                            QList<Categorie> categories, QList<qint64> exclus, qint64 idLangue);
+    void _afficherArbre(ArbreSelectionCategories arbre);
     void _gererClicCategorie(qint64 id);
     void _definirCategorieDefaut(qint64 id);
     void _validerSelection();
-    // Ticks, marks, tint and weight of every row after a change of the choice.
+    // The choice to the tree's rows, the count and the validate button.
     void _appliquerSelection();
-    void _appliquerSelection(QStandardItem* item);
-    QModelIndex _indexDe(qint64 id) const;
     void _retraduire();
 
     ParametresSelectionCategorie _parametres;
     std::optional<qint64> _categorieSelectionnee;
     QList<qint64> _idsSelectionnees;
     std::optional<qint64> _idCategorieDefaut;
-    QList<Categorie> _categories;
     bool _chargement = true;
     qint64 _idLangue = 1;
     QVariant _resultat;
     // While the tree is rebuilt, its current row says nothing of the choice.
     bool _reconstruction = false;
+    // The rebuilds asked: only the last one shows its tree and sets the current row.
+    quint64 _construction = 0;
 
     QLabel* _titre;
     QLabel* _compte;
@@ -111,7 +105,7 @@ private:
     QStackedWidget* _corps;
     QLabel* _texteVide;
     QTreeView* _arbre;
-    QStandardItemModel* _modele;
+    ModeleSelectionCategories* _modele;
     QPushButton* _annuler;
     QPushButton* _valider;
 };
