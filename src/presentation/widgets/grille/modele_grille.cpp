@@ -377,8 +377,10 @@ void ModeleGrille::_indexerTranche()
     _cellulesParCle = std::exchange(_indexPartiel, {});
     _lignesIndexees = -1;
     const auto annonces = std::exchange(_clesAAnnoncer, {});
-    for (auto cles = annonces.constBegin(); cles != annonces.constEnd(); ++cles)
-        _annoncer(_cellulesParCle, cles.key(), *cles);
+    for (auto parMarques = annonces.constBegin(); parMarques != annonces.constEnd(); ++parMarques) {
+        for (auto cle = parMarques->constBegin(); cle != parMarques->constEnd(); ++cle)
+            _annoncer(_cellulesParCle, parMarques.key(), cle.key(), *cle);
+    }
 }
 
 void ModeleGrille::_surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles)
@@ -386,25 +388,28 @@ void ModeleGrille::_surMarquesChangees(MarquesCellules* marques, const QSet<QStr
     if (_lignes.isEmpty() || cles.isEmpty())
         return;
     if (_lignesIndexees < 0) {
-        _annoncer(_cellulesParCle, marques, cles);
+        for (const QString& cle : cles)
+            _annoncer(_cellulesParCle, marques, cle, 0);
         return;
     }
-    // The index is still being built: the rows done are announced now, the keys wait for the
-    // rest (building it all now would hold the UI thread over every row).
-    _annoncer(_indexPartiel, marques, cles);
-    _clesAAnnoncer[marques].unite(cles);
+    // The index is still being built: the rows done are announced now, the others once it is
+    // (building it all now would hold the UI thread over every row).
+    for (const QString& cle : cles) {
+        _annoncer(_indexPartiel, marques, cle, 0);
+        _clesAAnnoncer[marques].insert(cle, _lignesIndexees);
+    }
 }
 
-void ModeleGrille::_annoncer(const IndexMarques& parMarques, MarquesCellules* marques, const QSet<QString>& cles)
+void ModeleGrille::_annoncer(const IndexMarques& parMarques, MarquesCellules* marques, const QString& cle, int depuis)
 {
     const auto trouve = parMarques.constFind(marques);
     if (trouve == parMarques.constEnd())
         return;
-    for (const QString& cle : cles) {
-        const auto cellules = trouve->constFind(cle);
-        if (cellules == trouve->constEnd())
-            continue;
-        for (const auto& [r, c] : *cellules)
+    const auto cellules = trouve->constFind(cle);
+    if (cellules == trouve->constEnd())
+        return;
+    for (const auto& [r, c] : *cellules) {
+        if (r >= depuis)
             Q_EMIT dataChanged(index(r, c), index(r, c), {RoleMarque, Qt::DisplayRole});
     }
 }

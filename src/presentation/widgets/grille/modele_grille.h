@@ -94,8 +94,8 @@ private:
     // Rows and indexes let go: a long grid's are freed off the UI thread.
     static void _libererLignes(QList<LigneGrille> lignes);
     void _libererIndex();
-    // The cells of `parMarques` under the keys, announced changed.
-    void _annoncer(const IndexMarques& parMarques, MarquesCellules* marques, const QSet<QString>& cles);
+    // The cells of `parMarques` under the key, from the row `depuis`, announced changed.
+    void _annoncer(const IndexMarques& parMarques, MarquesCellules* marques, const QString& cle, int depuis);
     // The value of a cell: read by its column's own reading when it has one, else by the place
     // of its column's field in the names the rows share, else (a row with names of its own) by
     // the field.
@@ -117,8 +117,9 @@ private:
     IndexMarques _cellulesParCle;
     IndexMarques _indexPartiel;
     int _lignesIndexees = 0;
-    // Keys whose marks changed while the index was being built: announced once it is done.
-    QHash<MarquesCellules*, QSet<QString>> _clesAAnnoncer;
+    // Keys whose marks changed while the index was being built, with the rows then indexed
+    // (announced at once): the cells of the other rows are announced once it is done.
+    QHash<MarquesCellules*, QHash<QString, int>> _clesAAnnoncer;
     QTimer* _minuterieIndex;
 };
 
