@@ -55,14 +55,14 @@ inline void attendreQue(const std::function<bool()>& fini)
     QApplication::processEvents();
 }
 
-inline bool dansLesTemps(const char* route, const Ecart& ecart, bool petit)
+inline bool dansLesTemps(const char* route, const Ecart& ecart, bool petit, qint64 limite = 50)
 {
     std::printf("%s: plus long ecart du fil d'interface: %lld ms de processeur\n", route,
                 static_cast<long long>(ecart.fil));
-    if (petit || ecart.fil <= 50)
+    if (petit || ecart.fil <= limite)
         return true;
-    std::fprintf(stderr, "%s: %lld ms of UI thread processor time between two ticks (50 at most)\n", route,
-                 static_cast<long long>(ecart.fil));
+    std::fprintf(stderr, "%s: %lld ms of UI thread processor time between two ticks (%lld at most)\n", route,
+                 static_cast<long long>(ecart.fil), static_cast<long long>(limite));
     return false;
 }
 

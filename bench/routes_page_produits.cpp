@@ -7,10 +7,18 @@
 //   the loop writes the value in a plain row, adds the key and reads the queue's list into the
 //   pending keys;
 // - another category: a list of other products, whose rows are built again; the loop formats
-//   every cell of the default columns.
+//   every cell of the default columns;
+// - a column filter: one more letter typed in the name column's filter (its delay set to none);
+//   the loop counts the names that hold the text;
+// - the products-and-combinations layout: one row per combination; the loop formats every cell
+//   of every combination;
+// - a shop language switch: the same products, their rows built in the other language; the loop
+//   formats every cell in that language;
+// - the page opening: a new products area shown with the list; the loop formats every cell.
 // Each prints "ratio:" (our time to the road's end, what it queued on the UI thread included,
 // over the loop's) and the longest gap of the UI thread's processor time between two ticks of a
-// 5 ms heartbeat while it runs: at most 50 ms in the full run, checked.
+// 5 ms heartbeat while it runs: at most 50 ms in the full run (100 ms for the page opening),
+// checked.
 #include "catalogue_produits.h"
 #include "ecart_route.h"
 #include "support_grilles.h"
@@ -53,6 +61,69 @@ QList<JournalModification> entreesInitiales(int nombre)
     return entrees;
 }
 
+// Every cell of the default columns of a product's row (or of a combination's), formatted by
+// hand; the count of cells.
+qsizetype formaterCellules(const Produit& p, const DeclinaisonProduit* d, qint64 langue,
+                           const ContexteLignesProduits& contexte)
+{
+    const double prix = d ? p.prix + d->prixAjout : p.prix;
+    qint64 quantite = p.stock;
+    if (d) {
+        quantite = d->stock;
+    } else if (!p.declinaisons.isEmpty()) {
+        quantite = 0;
+        for (const DeclinaisonProduit& autre : p.declinaisons)
+            quantite += autre.stock;
+    }
+    QStringList caracteristiques;
+    for (const CaracteristiqueProduit& c : p.caracteristiques)
+        caracteristiques.append(c.toString());
+    QVariantList cellules{p.idProduit,
+                          d ? p.lireNom(langue) + QLatin1Char(' ') + d->toString() : p.lireNom(langue),
+                          d && !d->reference.isEmpty() ? d->reference : p.reference.value_or(QStringLiteral("-")),
+                          p.ean13.value_or(QStringLiteral("-")),
+                          prix,
+                          contexte.prixTtc(p.idTaxRulesGroup, prix),
+                          p.prixAchat,
+                          quantite,
+                          p.active,
+                          p.nomMarque.value_or(QStringLiteral("-")),
+                          p.nomFournisseur.value_or(QStringLiteral("-")),
+                          p.nomCategorieDefaut.value_or(QStringLiteral("-")) + QStringLiteral("|||+")
+                              + QString::number(p.idCategories.size() - 1),
+                          caracteristiques.join(QLatin1String(", ")),
+                          LignesProduits::formaterDateAffichage(p.dateCreation, true),
+                          d ? d->poids : p.poids,
+                          p.condition,
+                          p.visibility};
+    if (d) {
+        cellules.append(d->idDeclinaison);
+        cellules.append(joindreLibelles(d->attributs));
+    }
+    return cellules.size();
+}
+
+// The loop of a list's rows: every cell of every product, or of every combination.
+long long formaterListe(const QList<Produit>& produits, bool declinaisons, qint64 langue,
+                        const ContexteLignesProduits& contexte)
+{
+    long long lignes = 0;
+    long long texte = 0;
+    for (const Produit& p : produits) {
+        if (declinaisons && !p.declinaisons.isEmpty()) {
+            for (const DeclinaisonProduit& d : p.declinaisons) {
+                texte += formaterCellules(p, &d, langue, contexte);
+                ++lignes;
+            }
+            continue;
+        }
+        texte += formaterCellules(p, nullptr, langue, contexte);
+        ++lignes;
+    }
+    benchmark::DoNotOptimize(texte);
+    return lignes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,7 +140,13 @@ int main(int argc, char** argv)
         MarquesCellules marques;
         const QList<JournalModification> entrees = entreesInitiales(nombre);
         marques.appliquerListe(entrees);
-        GrilleProduits page(&marques, {});
+        qint64 langue = 1;
+        const auto rappels = [&langue] {
+            GrilleProduits::Rappels rappels;
+            rappels.idLangue = [&langue] { return langue; };
+            return rappels;
+        };
+        GrilleProduits page(&marques, rappels());
         page.resize(1600, 900);
         page.show();
         auto actuelle = std::make_shared<QList<Produit>>(bench::catalogueProduits(nombre));
@@ -181,44 +258,125 @@ int main(int argc, char** argv)
                 bench::attendreQue([&] { return premierAffiche() == premier; });
                 return static_cast<long long>(page.grille()->modele()->rowCount());
             },
+            [&] { return formaterListe(*autre, false, 1, contexteBrut); });
+
+        // The benchmarks run after they are all registered: each road below sets its own start.
+        // One more letter in the name column's filter (its delay set to none): from "Produit 1"
+        // (a ninth of the rows) to "Produit 12".
+        const auto montrerNouvelle = [&] {
+            page.afficherProduits(nouvelle);
+            attendreQue([&] { return premierAffiche() == nouvelle->first().idProduit; });
+        };
+        bool filtreApplique = false;
+        const auto filtrer = [&](const QString& texte) {
+            ModeleFiltreGrille* filtre = page.grille()->modeleFiltre();
+            const int colonneNom = page.grille()->modele()->indiceColonne(QStringLiteral("name"));
+            filtre->findChild<QTimer*>()->setInterval(0);
+            filtreApplique = false;
+            QObject::connect(filtre, &ModeleFiltreGrille::filtresAppliques, filtre, [&] { filtreApplique = true; },
+                             Qt::SingleShotConnection);
+            filtre->definirFiltre(colonneNom, texte);
+        };
+        const QString filtreCourt = QStringLiteral("Produit 1");
+        const QString filtreLong = QStringLiteral("Produit 12");
+        const auto preparerFiltre = [&] {
+            if (premierAffiche() != nouvelle->first().idProduit)
+                montrerNouvelle();
+            filtrer(filtreCourt);
+            attendreQue([&] { return filtreApplique; });
+        };
+        bench::Comparaison filtreColonne = bench::comparaisonBoucle();
+        bench::comparer(
+            "filtreColonne", options.repetitions, &filtreColonne,
             [&] {
-                // Every cell of the default columns, formatted by hand.
-                long long lignes = 0;
-                long long texte = 0;
-                for (const Produit& p : *autre) {
-                    const double ttc = contexteBrut.prixTtc(p.idTaxRulesGroup, p.prix);
-                    qint64 quantite = p.stock;
-                    if (!p.declinaisons.isEmpty()) {
-                        quantite = 0;
-                        for (const DeclinaisonProduit& d : p.declinaisons)
-                            quantite += d.stock;
-                    }
-                    QStringList caracteristiques;
-                    for (const CaracteristiqueProduit& c : p.caracteristiques)
-                        caracteristiques.append(c.toString());
-                    const QVariantList cellules{p.idProduit,
-                                                p.lireNom(1),
-                                                p.reference.value_or(QStringLiteral("-")),
-                                                p.ean13.value_or(QStringLiteral("-")),
-                                                p.prix,
-                                                ttc,
-                                                p.prixAchat,
-                                                quantite,
-                                                p.active,
-                                                p.nomMarque.value_or(QStringLiteral("-")),
-                                                p.nomFournisseur.value_or(QStringLiteral("-")),
-                                                p.nomCategorieDefaut.value_or(QStringLiteral("-")) + QStringLiteral("|||+")
-                                                    + QString::number(p.idCategories.size() - 1),
-                                                caracteristiques.join(QLatin1String(", ")),
-                                                LignesProduits::formaterDateAffichage(p.dateCreation, true),
-                                                p.poids,
-                                                p.condition,
-                                                p.visibility};
-                    texte += cellules.size();
-                    ++lignes;
-                }
-                benchmark::DoNotOptimize(texte);
-                return lignes;
+                filtrer(filtreLong);
+                attendreQue([&] { return filtreApplique; });
+                return static_cast<long long>(page.grille()->nombreLignes());
+            },
+            [&] {
+                long long trouves = 0;
+                for (const Produit& p : *nouvelle)
+                    trouves += p.lireNom(langue).contains(filtreLong, Qt::CaseInsensitive) ? 1 : 0;
+                return trouves;
+            },
+            preparerFiltre);
+
+        // The products-and-combinations layout, from the products' one: a new grid of one row
+        // per combination.
+        const auto changerMode = [&](const QString& mode) {
+            page.modeleColonnes().definirModeAffichage(mode);
+            page.reconstruire();
+        };
+        const auto lignesAffichees = [&page](qsizetype attendues) {
+            return page.grille() && page.grille()->modele()->rowCount() == attendues
+                   && !page.grille()->modele()->lignes().isEmpty();
+        };
+        qsizetype lignesDeclinaisons = 0;
+        for (const Produit& p : *nouvelle)
+            lignesDeclinaisons += std::max<qsizetype>(1, p.declinaisons.size());
+        bench::Comparaison mode = bench::comparaisonBoucle();
+        bench::comparer(
+            "modeDeclinaisons", options.repetitions, &mode,
+            [&] {
+                changerMode(ColonnesProduits::modeDeclinaisons);
+                attendreQue([&] { return lignesAffichees(lignesDeclinaisons); });
+                return static_cast<long long>(page.grille()->modele()->rowCount());
+            },
+            [&] { return formaterListe(*nouvelle, true, 1, contexteBrut); },
+            [&] {
+                changerMode(QStringLiteral("produits"));
+                attendreQue([&] { return lignesAffichees(nouvelle->size()); });
+            });
+
+        // A shop language switch: the same products, their rows in the other language, each
+        // run the other one.
+        const auto changerLangue = [&] {
+            langue = langue == 1 ? 2 : 1;
+            page.afficherProduits(std::make_shared<QList<Produit>>(*nouvelle));
+            return nouvelle->first().lireNom(langue);
+        };
+        const auto nomAffiche = [&page] {
+            return page.grille()->modele()->ligne(0).value(QStringLiteral("name")).toString();
+        };
+        bench::Comparaison langueBoutique = bench::comparaisonBoucle();
+        bench::comparer(
+            "langueBoutique", options.repetitions, &langueBoutique,
+            [&] {
+                const QString attendu = changerLangue();
+                attendreQue([&] { return nomAffiche() == attendu; });
+                return static_cast<long long>(page.grille()->modele()->rowCount());
+            },
+            [&] { return formaterListe(*nouvelle, false, langue, contexteBrut); },
+            [&] {
+                if (!page.modeleColonnes().modeDeclinaisons())
+                    return;
+                changerMode(QStringLiteral("produits"));
+                attendreQue([&] { return lignesAffichees(nouvelle->size()); });
+            });
+
+        // The page opening the list: a new products area, shown.
+        std::unique_ptr<GrilleProduits> ouverte;
+        const auto ouvrir = [&] {
+            ouverte = std::make_unique<GrilleProduits>(&marques, rappels());
+            ouverte->resize(1600, 900);
+            ouverte->show();
+            ouverte->afficherProduits(nouvelle);
+        };
+        const auto ouverteAffiche = [&] {
+            return ouverte && ouverte->grille() && ouverte->grille()->modele()->rowCount() == nouvelle->size();
+        };
+        bench::Comparaison ouverture = bench::comparaisonBoucle();
+        bench::comparer(
+            "ouverturePage", options.repetitions, &ouverture,
+            [&] {
+                ouvrir();
+                attendreQue(ouverteAffiche);
+                return static_cast<long long>(ouverte->grille()->modele()->rowCount());
+            },
+            [&] { return formaterListe(*nouvelle, false, langue, contexteBrut); },
+            [&] {
+                ouverte.reset();
+                QApplication::processEvents();
             });
 
         benchmark::RunSpecifiedBenchmarks();
@@ -226,6 +384,11 @@ int main(int argc, char** argv)
         concluant = bench::conclure("rafraichissementProduit", rafraichissement) && concluant;
         concluant = bench::conclure("prixSaisi", saisie) && concluant;
         concluant = bench::conclure("autreCategorie", categorie) && concluant;
+        concluant = bench::conclure("filtreColonne", filtreColonne) && concluant;
+        concluant = bench::conclure("modeDeclinaisons", mode) && concluant;
+        concluant = bench::conclure("langueBoutique", langueBoutique) && concluant;
+        concluant = bench::conclure("ouverturePage", ouverture) && concluant;
+        ouverte.reset();
 
         // The gaps, each road once more: first the refresh, on the list shown before the categories.
         page.afficherProduits(nouvelle);
@@ -251,6 +414,25 @@ int main(int argc, char** argv)
                         bench::ecartPendant([&] { rangeeSaisie = saisir(); }, [&] { return rangeeSaisie >= 0; }),
                         options.petit)
                     && concluant;
+        // One more letter in the filter, then the layout, the language and the opening.
+        preparerFiltre();
+        concluant = dansLesTemps("filtreColonne", ecartPendant([&] { filtrer(filtreLong); }, [&] { return filtreApplique; }),
+                                 options.petit)
+                    && concluant;
+        concluant = dansLesTemps("modeDeclinaisons",
+                                 ecartPendant([&] { changerMode(ColonnesProduits::modeDeclinaisons); },
+                                              [&] { return lignesAffichees(lignesDeclinaisons); }),
+                                 options.petit)
+                    && concluant;
+        changerMode(QStringLiteral("produits"));
+        attendreQue([&] { return lignesAffichees(nouvelle->size()); });
+        QString nomAttendu;
+        concluant = dansLesTemps("langueBoutique",
+                                 ecartPendant([&] { nomAttendu = changerLangue(); },
+                                              [&] { return !nomAttendu.isEmpty() && nomAffiche() == nomAttendu; }),
+                                 options.petit)
+                    && concluant;
+        concluant = dansLesTemps("ouverturePage", ecartPendant(ouvrir, ouverteAffiche), options.petit, 100) && concluant;
         return concluant ? 0 : 1;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 #include <execinfo.h>
 
 namespace {
@@ -45,4 +46,12 @@ void demarrerDetache(QCoro::Task<> tache)
 {
     // The wrapper keeps running after its Task handle is dropped here.
     garder(std::move(tache));
+}
+
+void libererHorsFil(std::shared_ptr<void> valeur)
+{
+    if (!valeur)
+        return;
+    // The task owns the last reference; the future is not needed.
+    (void)QtConcurrent::run([valeur = std::move(valeur)]() mutable { valeur.reset(); });
 }

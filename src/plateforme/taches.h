@@ -3,6 +3,7 @@
 // so every detached start goes through here: an escaping error is printed, never lost.
 #include <QCoro/QCoroTask>
 #include <exception>
+#include <memory>
 
 // Runs the task to its end without waiting; an error escaping it is reported by
 // signalerErreurNonGeree.
@@ -11,3 +12,7 @@ void demarrerDetache(QCoro::Task<> tache);
 // Prints "💥 Erreur non gérée: " followed by the error's text, then a line with the stack at
 // the point of report, as one message of the toolkit's message printer (every build).
 void signalerErreurNonGeree(std::exception_ptr erreur);
+
+// Drops `valeur` on a worker thread: a large structure of plain values (a grid's rows, their
+// index) whose freeing would hold the UI thread. It must hold no object tied to a thread.
+void libererHorsFil(std::shared_ptr<void> valeur);

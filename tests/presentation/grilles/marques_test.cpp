@@ -212,6 +212,55 @@ TEST(MarquesCellules, UneCelluleChangeeGardeLIndexDesMarques)
     EXPECT_EQ(marque(9, 1), MarqueCellule::aucune);
 }
 
+// Marks that change while the index of new rows is still being built read no row beyond the
+// slices: the cells of the rows already indexed are announced at once, the others once the
+// index is done, and every cell reads its mark meanwhile.
+TEST(MarquesCellules, UneMarquePendantLIndexationAttendLesTranches)
+{
+    FenetreGrille ecran;
+    auto* marques = new MarquesCellules(ecran.page);
+    int clesLues = 0;
+    const auto cle = [&clesLues](const QString& champ) {
+        return [&clesLues, champ](const LigneGrille& l) {
+            ++clesLues;
+            return HelperScreen::genererCleCellule(TypeEntite::produit, l.value("id").toLongLong(), champ);
+        };
+    };
+    GrilleDonnees* grille = ecran.montrer(HelperScreen::construireDataGridComplet(
+        true,
+        {HelperScreen::construireColonne("id", "Id"),
+         HelperScreen::construireColonne("name", "Nom", HelperScreen::wrapperCelluleAvecValeur({}, marques, cle("name"))),
+         HelperScreen::construireColonne("price", "Prix", HelperScreen::wrapperCelluleCombinee({}, marques, cle("price")))},
+        1, {{{"id", 1}, {"name", "Tasse"}, {"price", 10}}}, {}));
+    ModeleGrille* modele = grille->modele();
+    constexpr int nombre = 20000;
+    QList<LigneGrille> lignes;
+    for (int id = 1; id <= nombre; ++id)
+        lignes.append({{"id", id}, {"name", QStringLiteral("Produit %1").arg(id)}, {"price", 10}});
+    QSet<QPair<int, int>> annoncees;
+    QObject::connect(modele, &QAbstractItemModel::dataChanged, [&](const QModelIndex& debut, const QModelIndex& fin) {
+        if (debut.row() == fin.row())
+            annoncees.insert({debut.row(), debut.column()});
+    });
+    const auto marque = [&](int ligne, int colonne) {
+        return static_cast<MarqueCellule>(modele->data(modele->index(ligne, colonne), ModeleGrille::RoleMarque).toInt());
+    };
+
+    grille->definirLignes(lignes);
+    // One slice of the index, then a mark on an indexed row and one on the last row.
+    QApplication::processEvents();
+    clesLues = 0;
+    marques->appliquerListe({entree(1, "price", StatutSynchronisation::enAttente),
+                             entree(nombre, "name", StatutSynchronisation::echec)});
+    EXPECT_LT(clesLues, 50);
+    EXPECT_EQ(annoncees, (QSet<QPair<int, int>>{{0, 2}}));
+    EXPECT_EQ(marque(nombre - 1, 1), MarqueCellule::erreur);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return annoncees.contains({nombre - 1, 1}); }, 10000));
+    EXPECT_EQ(marque(0, 2), MarqueCellule::enValidation);
+    EXPECT_EQ(marque(1, 2), MarqueCellule::aucune);
+}
+
 class MarquesQueueTest : public QueueProduitsTest {
 protected:
     void SetUp() override

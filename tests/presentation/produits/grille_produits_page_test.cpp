@@ -152,15 +152,18 @@ TEST_F(GrilleProduitsPageTest, UnProduitRafraichiNAnnonceQueSesCellulesEtGardeLe
             modele->data(modele->index(rangeeDe(id), colonnePrix), ModeleGrille::RoleMarque).toInt());
     };
     const auto clePrix = [](qint64 id) { return HelperScreen::genererCleCellule(TypeEntite::produit, id, "prix"); };
-    page->marquerCleOptimiste(clePrix(premier + 10));
-    ASSERT_EQ(marque(premier + 10), MarqueCellule::enValidation);
-
     QSet<int> rangeesAnnoncees;
-    int remises = 0;
     QObject::connect(modele, &QAbstractItemModel::dataChanged, page, [&](const QModelIndex& debut, const QModelIndex& fin) {
         for (int r = debut.row(); r <= fin.row(); ++r)
             rangeesAnnoncees.insert(r);
     });
+    // The mark's cell is announced, at once or once the marks' index of the new rows is built.
+    page->marquerCleOptimiste(clePrix(premier + 10));
+    ASSERT_EQ(marque(premier + 10), MarqueCellule::enValidation);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rangeesAnnoncees.contains(rangeeDe(premier + 10)); }, 10000));
+    rangeesAnnoncees.clear();
+
+    int remises = 0;
     QObject::connect(modele, &QAbstractItemModel::modelAboutToBeReset, page, [&] { ++remises; });
     QObject::connect(modele, &QAbstractItemModel::layoutAboutToBeChanged, page, [&] { ++remises; });
     const qint64 change = premier + nombre / 2;

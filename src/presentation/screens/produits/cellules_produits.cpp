@@ -94,7 +94,8 @@ CellulesProduits::CellulesProduits(MarquesCellules* marques, ActionsCellulesProd
 void CellulesProduits::definirProduits(ListeProduitsGrille produits)
 {
     _produits = std::move(produits);
-    _indices.clear();
+    // The positions found are kept: a list of the same products (a refresh) finds them again,
+    // and a stale one is looked up anew (produit()), never over the whole list per refresh.
 }
 
 void CellulesProduits::definirGrille(GrilleDonnees* grille)

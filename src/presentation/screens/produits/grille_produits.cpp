@@ -174,7 +174,10 @@ void GrilleProduits::remplacerProduits(std::shared_ptr<const QList<Produit>> pro
 
 void GrilleProduits::_retenirSourceLignes(const QList<Produit>& produits, const ContexteLignesProduits& contexte)
 {
-    _sourceLignes = produits;
+    // The former products may be their last copy: a long list is freed off the UI thread.
+    QList<Produit> anciens = std::exchange(_sourceLignes, produits);
+    if (anciens.size() >= seuilLignesHorsFil)
+        libererHorsFil(std::make_shared<QList<Produit>>(std::move(anciens)));
     _contexteLignes = contexte;
     _produitsRetouches.clear();
 }

@@ -7,26 +7,6 @@
 
 namespace {
 
-using TexteLangue = QString (Produit::*)(qint64) const;
-
-const QHash<QString, TexteLangue>& textesLangue()
-{
-    static const QHash<QString, TexteLangue> textes{
-        {QStringLiteral("name"), &Produit::lireNom},
-        {QStringLiteral("url_reecrite"), &Produit::lireUrlReecrite},
-        {QStringLiteral("description"), &Produit::lireDescription},
-        {QStringLiteral("descriptionCourte"), &Produit::lireDescriptionCourte},
-        {QStringLiteral("metaTitre"), &Produit::lireMetaTitre},
-        {QStringLiteral("metaDescription"), &Produit::lireMetaDescription},
-        {QStringLiteral("metaMotsCles"), &Produit::lireMetaMotsCles},
-        {QStringLiteral("texteDisponible"), &Produit::lireTexteDisponible},
-        {QStringLiteral("texteIndisponible"), &Produit::lireTexteIndisponible},
-        {QStringLiteral("delaiLivraisonStock"), &Produit::lireDelaiLivraisonStock},
-        {QStringLiteral("delaiLivraisonRupture"), &Produit::lireDelaiLivraisonRupture},
-    };
-    return textes;
-}
-
 QString ouTiret(const std::optional<QString>& texte)
 {
     return texte ? *texte : QStringLiteral("-");
@@ -53,24 +33,193 @@ QStringList clesConstruites(const ContexteLignesProduits& contexte)
     return cles;
 }
 
+// How a column reads a product, and a combination when the column has a reading of its own.
+using LectureProduit = QVariant (*)(const Produit&, const ContexteLignesProduits&);
+using LectureDeclinaison = QVariant (*)(const Produit&, const DeclinaisonProduit&, const ContexteLignesProduits&);
+
+struct Lecture {
+    LectureProduit produit = nullptr;
+    LectureDeclinaison declinaison = nullptr;
+};
+
+// Every column's reading, by key: looked up once per build, not per cell.
+const QHash<QString, Lecture>& lectures()
+{
+    using C = ContexteLignesProduits;
+    using D = DeclinaisonProduit;
+    static const QHash<QString, Lecture> table{
+        {QStringLiteral("name"),
+         {[](const Produit& p, const C& c) -> QVariant { return p.lireNom(c.idLangue); },
+          [](const Produit& p, const D& d, const C& c) -> QVariant {
+              const QString libelle = d.toString();
+              const QString nom = p.lireNom(c.idLangue);
+              return libelle.isEmpty() ? nom : nom + QLatin1Char(' ') + libelle;
+          }}},
+        {QStringLiteral("url_reecrite"), {[](const Produit& p, const C& c) -> QVariant { return p.lireUrlReecrite(c.idLangue); }}},
+        {QStringLiteral("description"), {[](const Produit& p, const C& c) -> QVariant { return p.lireDescription(c.idLangue); }}},
+        {QStringLiteral("descriptionCourte"),
+         {[](const Produit& p, const C& c) -> QVariant { return p.lireDescriptionCourte(c.idLangue); }}},
+        {QStringLiteral("metaTitre"), {[](const Produit& p, const C& c) -> QVariant { return p.lireMetaTitre(c.idLangue); }}},
+        {QStringLiteral("metaDescription"),
+         {[](const Produit& p, const C& c) -> QVariant { return p.lireMetaDescription(c.idLangue); }}},
+        {QStringLiteral("metaMotsCles"), {[](const Produit& p, const C& c) -> QVariant { return p.lireMetaMotsCles(c.idLangue); }}},
+        {QStringLiteral("texteDisponible"),
+         {[](const Produit& p, const C& c) -> QVariant { return p.lireTexteDisponible(c.idLangue); }}},
+        {QStringLiteral("texteIndisponible"),
+         {[](const Produit& p, const C& c) -> QVariant { return p.lireTexteIndisponible(c.idLangue); }}},
+        {QStringLiteral("delaiLivraisonStock"),
+         {[](const Produit& p, const C& c) -> QVariant { return p.lireDelaiLivraisonStock(c.idLangue); }}},
+        {QStringLiteral("delaiLivraisonRupture"),
+         {[](const Produit& p, const C& c) -> QVariant { return p.lireDelaiLivraisonRupture(c.idLangue); }}},
+        {QStringLiteral("active"), {[](const Produit& p, const C&) -> QVariant { return p.active; }}},
+        {QStringLiteral("on_sale"), {[](const Produit& p, const C&) -> QVariant { return p.onSale; }}},
+        {QStringLiteral("show_price"), {[](const Produit& p, const C&) -> QVariant { return p.showPrice; }}},
+        {QStringLiteral("available_for_order"), {[](const Produit& p, const C&) -> QVariant { return p.disponibleCommande; }}},
+        {QStringLiteral("online_only"), {[](const Produit& p, const C&) -> QVariant { return p.enLigne; }}},
+        {QStringLiteral("visibleCatalogue"), {[](const Produit& p, const C&) -> QVariant { return p.visibleCatalogue; }}},
+        {QStringLiteral("lowStockAlert"), {[](const Produit& p, const C&) -> QVariant { return p.lowStockAlert; }}},
+        {QStringLiteral("isVirtual"), {[](const Produit& p, const C&) -> QVariant { return p.isVirtual; }}},
+        {QStringLiteral("advancedStockManagement"),
+         {[](const Produit& p, const C&) -> QVariant { return p.advancedStockManagement; }}},
+        {QStringLiteral("id_produit"), {[](const Produit& p, const C&) -> QVariant { return p.idProduit; }}},
+        {QStringLiteral("logo"), {[](const Produit& p, const C&) -> QVariant { return p.idProduit; }}},
+        {QStringLiteral("idDeclinaison"),
+         {[](const Produit&, const C&) -> QVariant { return 0; },
+          [](const Produit&, const D& d, const C&) -> QVariant { return d.idDeclinaison; }}},
+        {QStringLiteral("reference"),
+         {[](const Produit& p, const C&) -> QVariant { return ouTiret(p.reference); },
+          [](const Produit& p, const D& d, const C&) -> QVariant {
+              if (!d.reference.isEmpty())
+                  return d.reference;
+              return p.reference && !p.reference->isEmpty() ? *p.reference : QStringLiteral("-");
+          }}},
+        {QStringLiteral("ean13"), {[](const Produit& p, const C&) -> QVariant { return ouTiret(p.ean13); }}},
+        {QStringLiteral("upc"), {[](const Produit& p, const C&) -> QVariant { return ouTiret(p.upc); }}},
+        {QStringLiteral("isbn"), {[](const Produit& p, const C&) -> QVariant { return ouVide(p.isbn); }}},
+        {QStringLiteral("supplierReference"), {[](const Produit& p, const C&) -> QVariant { return ouVide(p.supplierReference); }}},
+        {QStringLiteral("unity"), {[](const Produit& p, const C&) -> QVariant { return ouVide(p.unity); }}},
+        {QStringLiteral("location"), {[](const Produit& p, const C&) -> QVariant { return ouVide(p.location); }}},
+        {QStringLiteral("prix"),
+         {[](const Produit& p, const C&) -> QVariant { return p.prix; },
+          [](const Produit& p, const D& d, const C&) -> QVariant { return p.prix + d.prixAjout; }}},
+        {QStringLiteral("prixAchat"), {[](const Produit& p, const C&) -> QVariant { return p.prixAchat; }}},
+        {QStringLiteral("poids"),
+         {[](const Produit& p, const C&) -> QVariant { return p.poids; },
+          [](const Produit&, const D& d, const C&) -> QVariant { return d.poids; }}},
+        {QStringLiteral("largeur"), {[](const Produit& p, const C&) -> QVariant { return p.largeur; }}},
+        {QStringLiteral("hauteur"), {[](const Produit& p, const C&) -> QVariant { return p.hauteur; }}},
+        {QStringLiteral("profondeur"), {[](const Produit& p, const C&) -> QVariant { return p.profondeur; }}},
+        {QStringLiteral("ecotax"), {[](const Produit& p, const C&) -> QVariant { return p.ecotax; }}},
+        {QStringLiteral("unitPriceRatio"), {[](const Produit& p, const C&) -> QVariant { return p.unitPriceRatio; }}},
+        {QStringLiteral("additionalShippingCost"),
+         {[](const Produit& p, const C&) -> QVariant { return p.additionalShippingCost; }}},
+        {QStringLiteral("prixTtc"),
+         {[](const Produit& p, const C& c) -> QVariant { return c.prixTtc(p.idTaxRulesGroup, p.prix); },
+          [](const Produit& p, const D& d, const C& c) -> QVariant { return c.prixTtc(p.idTaxRulesGroup, p.prix + d.prixAjout); }}},
+        {QStringLiteral("quantity"),
+         {[](const Produit& p, const C&) -> QVariant {
+              if (p.declinaisons.isEmpty())
+                  return p.stock;
+              qint64 somme = 0;
+              for (const DeclinaisonProduit& d : p.declinaisons)
+                  somme += d.stock;
+              return somme;
+          },
+          [](const Produit&, const D& d, const C&) -> QVariant { return d.stock; }}},
+        {QStringLiteral("marque"), {[](const Produit& p, const C&) -> QVariant { return ouTiret(p.nomMarque); }}},
+        {QStringLiteral("fournisseur"), {[](const Produit& p, const C&) -> QVariant { return ouTiret(p.nomFournisseur); }}},
+        {QStringLiteral("tax"),
+         {[](const Produit& p, const C& c) -> QVariant {
+              if (!p.idTaxRulesGroup)
+                  return QStringLiteral("-");
+              const auto groupe = c.groupesTaxes.constFind(*p.idTaxRulesGroup);
+              if (groupe == c.groupesTaxes.constEnd())
+                  return QStringLiteral("-");
+              return ColonnesProduits::nomGroupeTaxes(groupe->nom, groupe->taux);
+          }}},
+        {QStringLiteral("categorie"),
+         {[](const Produit& p, const C&) -> QVariant {
+              const QString nom = p.nomCategorieDefaut.value_or(QString());
+              const QString affiche = nom.isEmpty() ? QStringLiteral("-") : nom;
+              if (p.idCategories.size() >= 2)
+                  return affiche + LignesProduits::separateurCategories + QLatin1Char('+')
+                         + QString::number(p.idCategories.size() - 1);
+              return affiche;
+          }}},
+        {QStringLiteral("attributs"),
+         {[](const Produit& p, const C&) -> QVariant { return p.formaterAttributsPourAffichage(); },
+          [](const Produit&, const D& d, const C&) -> QVariant { return joindreLibelles(d.attributs); }}},
+        {QStringLiteral("caracteristiques"),
+         {[](const Produit& p, const C&) -> QVariant {
+              QStringList textes;
+              for (const CaracteristiqueProduit& c : p.caracteristiques)
+                  textes.append(c.toString());
+              return textes.join(QLatin1String(", "));
+          }}},
+        {QStringLiteral("condition"), {[](const Produit& p, const C&) -> QVariant { return p.condition; }}},
+        {QStringLiteral("visibility"), {[](const Produit& p, const C&) -> QVariant { return p.visibility; }}},
+        {QStringLiteral("minimalQuantity"), {[](const Produit& p, const C&) -> QVariant { return p.minimalQuantity; }}},
+        {QStringLiteral("outOfStock"), {[](const Produit& p, const C&) -> QVariant { return p.outOfStock; }}},
+        {QStringLiteral("customizable"), {[](const Produit& p, const C&) -> QVariant { return p.customizable; }}},
+        {QStringLiteral("uploadableFiles"), {[](const Produit& p, const C&) -> QVariant { return p.uploadableFiles; }}},
+        {QStringLiteral("textFields"), {[](const Produit& p, const C&) -> QVariant { return p.textFields; }}},
+        {QStringLiteral("lowStockThreshold"),
+         {[](const Produit& p, const C&) -> QVariant { return p.lowStockThreshold.value_or(0); }}},
+        {QStringLiteral("date_add"), {[](const Produit& p, const C&) -> QVariant { return LignesProduits::formaterDateAffichage(p.dateCreation, true); }}},
+        {QStringLiteral("date_upd"),
+         {[](const Produit& p, const C&) -> QVariant { return LignesProduits::formaterDateAffichage(p.dateModification, true); }}},
+        {QStringLiteral("dateDisponibilite"),
+         {[](const Produit& p, const C&) -> QVariant { return LignesProduits::formaterDateAffichage(p.dateDisponibilite); }}},
+        {QStringLiteral("boutiques"),
+         {[](const Produit& p, const C&) -> QVariant {
+              QStringList ids;
+              for (qint64 id : p.shopIds)
+                  ids.append(QString::number(id));
+              return ids.join(QLatin1Char(','));
+          }}},
+    };
+    return table;
+}
+
+// A key no column reads: an empty text.
+QVariant aucuneValeur(const Produit&, const ContexteLignesProduits&)
+{
+    return QString();
+}
+
+Lecture lecture(const QString& cle)
+{
+    const Lecture trouvee = lectures().value(cle);
+    return trouvee.produit ? trouvee : Lecture{&aucuneValeur, nullptr};
+}
+
+QVariant lireDeclinaison(const Lecture& l, const Produit& p, const DeclinaisonProduit& d, const ContexteLignesProduits& contexte)
+{
+    return l.declinaison ? l.declinaison(p, d, contexte) : l.produit(p, contexte);
+}
+
 // The built columns' names, shared by every row of one build (a key named twice in the
-// order holds one place).
+// order holds one place), and their readings.
 struct ClesLignes {
     QStringList cles;
     QExplicitlySharedDataPointer<const ChampsLigne> champs;
+    QList<Lecture> lecturesCles;
 
     explicit ClesLignes(const ContexteLignesProduits& contexte) : cles(clesConstruites(contexte))
     {
         cles.removeDuplicates();
         champs = ChampsLigne::creer(cles);
+        lecturesCles.reserve(cles.size());
+        for (const QString& cle : std::as_const(cles))
+            lecturesCles.append(lecture(cle));
     }
 };
 
 LigneGrille ligneProduit(const Produit& produit, const ClesLignes& cles, const ContexteLignesProduits& contexte)
 {
     LigneGrille ligne(cles.champs);
-    for (int i = 0; i < cles.cles.size(); ++i)
-        ligne.definirA(i, LignesProduits::valeurCelluleProduit(cles.cles.at(i), produit, contexte));
+    for (int i = 0; i < cles.lecturesCles.size(); ++i)
+        ligne.definirA(i, cles.lecturesCles.at(i).produit(produit, contexte));
     return ligne;
 }
 
@@ -78,8 +227,8 @@ LigneGrille ligneDeclinaison(const Produit& produit, const DeclinaisonProduit& d
                              const ContexteLignesProduits& contexte)
 {
     LigneGrille ligne(cles.champs);
-    for (int i = 0; i < cles.cles.size(); ++i)
-        ligne.definirA(i, LignesProduits::valeurCelluleDeclinaison(cles.cles.at(i), produit, declinaison, contexte));
+    for (int i = 0; i < cles.lecturesCles.size(); ++i)
+        ligne.definirA(i, lireDeclinaison(cles.lecturesCles.at(i), produit, declinaison, contexte));
     return ligne;
 }
 
@@ -175,160 +324,13 @@ QString formaterDateAffichage(const std::optional<DateHeure>& date, bool avecHeu
 
 QVariant valeurCelluleProduit(const QString& cle, const Produit& p, const ContexteLignesProduits& contexte)
 {
-    if (const auto texte = textesLangue().constFind(cle); texte != textesLangue().constEnd())
-        return (p.*(*texte))(contexte.idLangue);
-    switch (ColonnesProduits::typeColonne(cle)) {
-    case TypeColonneProduit::booleen:
-        if (cle == QLatin1String("active"))
-            return p.active;
-        if (cle == QLatin1String("on_sale"))
-            return p.onSale;
-        if (cle == QLatin1String("show_price"))
-            return p.showPrice;
-        if (cle == QLatin1String("available_for_order"))
-            return p.disponibleCommande;
-        if (cle == QLatin1String("online_only"))
-            return p.enLigne;
-        if (cle == QLatin1String("visibleCatalogue"))
-            return p.visibleCatalogue;
-        if (cle == QLatin1String("lowStockAlert"))
-            return p.lowStockAlert;
-        if (cle == QLatin1String("isVirtual"))
-            return p.isVirtual;
-        return p.advancedStockManagement;
-    default:
-        break;
-    }
-    if (cle == QLatin1String("id_produit") || cle == QLatin1String("logo"))
-        return p.idProduit;
-    if (cle == QLatin1String("idDeclinaison"))
-        return 0;
-    if (cle == QLatin1String("reference"))
-        return ouTiret(p.reference);
-    if (cle == QLatin1String("ean13"))
-        return ouTiret(p.ean13);
-    if (cle == QLatin1String("upc"))
-        return ouTiret(p.upc);
-    if (cle == QLatin1String("isbn"))
-        return ouVide(p.isbn);
-    if (cle == QLatin1String("supplierReference"))
-        return ouVide(p.supplierReference);
-    if (cle == QLatin1String("unity"))
-        return ouVide(p.unity);
-    if (cle == QLatin1String("location"))
-        return ouVide(p.location);
-    if (cle == QLatin1String("prix"))
-        return p.prix;
-    if (cle == QLatin1String("prixAchat"))
-        return p.prixAchat;
-    if (cle == QLatin1String("poids"))
-        return p.poids;
-    if (cle == QLatin1String("largeur"))
-        return p.largeur;
-    if (cle == QLatin1String("hauteur"))
-        return p.hauteur;
-    if (cle == QLatin1String("profondeur"))
-        return p.profondeur;
-    if (cle == QLatin1String("ecotax"))
-        return p.ecotax;
-    if (cle == QLatin1String("unitPriceRatio"))
-        return p.unitPriceRatio;
-    if (cle == QLatin1String("additionalShippingCost"))
-        return p.additionalShippingCost;
-    if (cle == QLatin1String("prixTtc"))
-        return contexte.prixTtc(p.idTaxRulesGroup, p.prix);
-    if (cle == QLatin1String("quantity")) {
-        if (p.declinaisons.isEmpty())
-            return p.stock;
-        qint64 somme = 0;
-        for (const DeclinaisonProduit& d : p.declinaisons)
-            somme += d.stock;
-        return somme;
-    }
-    if (cle == QLatin1String("marque"))
-        return ouTiret(p.nomMarque);
-    if (cle == QLatin1String("fournisseur"))
-        return ouTiret(p.nomFournisseur);
-    if (cle == QLatin1String("tax")) {
-        if (!p.idTaxRulesGroup)
-            return QStringLiteral("-");
-        const auto groupe = contexte.groupesTaxes.constFind(*p.idTaxRulesGroup);
-        if (groupe == contexte.groupesTaxes.constEnd())
-            return QStringLiteral("-");
-        return ColonnesProduits::nomGroupeTaxes(groupe->nom, groupe->taux);
-    }
-    if (cle == QLatin1String("categorie")) {
-        const QString nom = p.nomCategorieDefaut.value_or(QString());
-        const QString affiche = nom.isEmpty() ? QStringLiteral("-") : nom;
-        if (p.idCategories.size() >= 2)
-            return affiche + separateurCategories + QLatin1Char('+') + QString::number(p.idCategories.size() - 1);
-        return affiche;
-    }
-    if (cle == QLatin1String("attributs"))
-        return p.formaterAttributsPourAffichage();
-    if (cle == QLatin1String("caracteristiques")) {
-        QStringList textes;
-        for (const CaracteristiqueProduit& c : p.caracteristiques)
-            textes.append(c.toString());
-        return textes.join(QLatin1String(", "));
-    }
-    if (cle == QLatin1String("condition"))
-        return p.condition;
-    if (cle == QLatin1String("visibility"))
-        return p.visibility;
-    if (cle == QLatin1String("minimalQuantity"))
-        return p.minimalQuantity;
-    if (cle == QLatin1String("outOfStock"))
-        return p.outOfStock;
-    if (cle == QLatin1String("customizable"))
-        return p.customizable;
-    if (cle == QLatin1String("uploadableFiles"))
-        return p.uploadableFiles;
-    if (cle == QLatin1String("textFields"))
-        return p.textFields;
-    if (cle == QLatin1String("lowStockThreshold"))
-        return p.lowStockThreshold.value_or(0);
-    if (cle == QLatin1String("date_add"))
-        return formaterDateAffichage(p.dateCreation, true);
-    if (cle == QLatin1String("date_upd"))
-        return formaterDateAffichage(p.dateModification, true);
-    if (cle == QLatin1String("dateDisponibilite"))
-        return formaterDateAffichage(p.dateDisponibilite);
-    if (cle == QLatin1String("boutiques")) {
-        QStringList ids;
-        for (qint64 id : p.shopIds)
-            ids.append(QString::number(id));
-        return ids.join(QLatin1Char(','));
-    }
-    return QString();
+    return lecture(cle).produit(p, contexte);
 }
 
 QVariant valeurCelluleDeclinaison(const QString& cle, const Produit& p, const DeclinaisonProduit& d,
                                   const ContexteLignesProduits& contexte)
 {
-    if (cle == QLatin1String("idDeclinaison"))
-        return d.idDeclinaison;
-    if (cle == QLatin1String("name")) {
-        const QString libelle = d.toString();
-        const QString nom = p.lireNom(contexte.idLangue);
-        return libelle.isEmpty() ? nom : nom + QLatin1Char(' ') + libelle;
-    }
-    if (cle == QLatin1String("reference")) {
-        if (!d.reference.isEmpty())
-            return d.reference;
-        return p.reference && !p.reference->isEmpty() ? *p.reference : QStringLiteral("-");
-    }
-    if (cle == QLatin1String("prix"))
-        return p.prix + d.prixAjout;
-    if (cle == QLatin1String("prixTtc"))
-        return contexte.prixTtc(p.idTaxRulesGroup, p.prix + d.prixAjout);
-    if (cle == QLatin1String("quantity"))
-        return d.stock;
-    if (cle == QLatin1String("poids"))
-        return d.poids;
-    if (cle == QLatin1String("attributs"))
-        return joindreLibelles(d.attributs);
-    return valeurCelluleProduit(cle, p, contexte);
+    return lireDeclinaison(lecture(cle), p, d, contexte);
 }
 
 } // namespace LignesProduits

@@ -1,8 +1,10 @@
 #include "presentation/widgets/grille/modele_grille.h"
 
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/saisie_decimale.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTimer>
 #include <cmath>
@@ -11,8 +13,13 @@
 
 namespace {
 
-// Rows indexed per turn of the event loop.
-constexpr int trancheIndex = 200;
+// The marks index of new rows is built a few milliseconds per turn of the event loop, a block
+// of rows at a time (a row's keys take microseconds, more on a loaded machine).
+constexpr qint64 dureeTrancheIndexNs = 4'000'000;
+constexpr int blocIndex = 16;
+// From this many rows (or keys), rows and indexes let go are freed on a worker thread: 50,000
+// rows and their index take some 100 ms to free, and far more on a loaded machine.
+constexpr qsizetype seuilLiberationHorsFil = 1000;
 
 } // namespace
 
@@ -35,8 +42,35 @@ ModeleGrille::ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent)
         connect(marques, &QObject::destroyed, this, [this, marques] {
             _cellulesParCle.remove(marques);
             _indexPartiel.remove(marques);
+            _clesAAnnoncer.remove(marques);
         });
     }
+}
+
+ModeleGrille::~ModeleGrille()
+{
+    _libererIndex();
+    _libererLignes(std::move(_lignes));
+}
+
+void ModeleGrille::_libererLignes(QList<LigneGrille> lignes)
+{
+    if (lignes.size() >= seuilLiberationHorsFil)
+        libererHorsFil(std::make_shared<QList<LigneGrille>>(std::move(lignes)));
+}
+
+void ModeleGrille::_libererIndex()
+{
+    qsizetype cles = 0;
+    for (const IndexMarques* index : {&_cellulesParCle, &_indexPartiel}) {
+        for (const auto& parCle : *index)
+            cles += parCle.size();
+    }
+    if (cles >= seuilLiberationHorsFil)
+        libererHorsFil(std::make_shared<std::pair<IndexMarques, IndexMarques>>(std::move(_cellulesParCle),
+                                                                               std::move(_indexPartiel)));
+    _cellulesParCle.clear();
+    _indexPartiel.clear();
 }
 
 QModelIndex ModeleGrille::index(int rangee, int colonne, const QModelIndex& parent) const
@@ -217,7 +251,7 @@ QVariant ModeleGrille::headerData(int section, Qt::Orientation orientation, int 
 void ModeleGrille::definirLignes(QList<LigneGrille> lignes)
 {
     beginResetModel();
-    _lignes = std::move(lignes);
+    _libererLignes(std::exchange(_lignes, std::move(lignes)));
     _indexerChamps();
     _commencerIndex();
     endResetModel();
@@ -226,7 +260,7 @@ void ModeleGrille::definirLignes(QList<LigneGrille> lignes)
 void ModeleGrille::actualiserLignes(QList<LigneGrille> lignes)
 {
     Q_ASSERT(lignes.size() == _lignes.size());
-    _lignes = std::move(lignes);
+    _libererLignes(std::exchange(_lignes, std::move(lignes)));
     _indexerChamps();
     _commencerIndex();
     if (!_lignes.isEmpty())
@@ -301,10 +335,23 @@ void ModeleGrille::_indexerLignes(IndexMarques& index, int debut, int fin) const
     }
 }
 
+void ModeleGrille::_reserverIndex()
+{
+    // Room for every key at once: growing a table of hundreds of thousands of keys would
+    // hold one slice long.
+    QHash<MarquesCellules*, qsizetype> colonnes;
+    for (const ColonneGrille& colonne : std::as_const(_colonnes)) {
+        if (colonne.marquage && colonne.marquage->marques && colonne.marquage->cle)
+            ++colonnes[colonne.marquage->marques.data()];
+    }
+    for (auto it = colonnes.constBegin(); it != colonnes.constEnd(); ++it)
+        _indexPartiel[it.key()].reserve(*it * _lignes.size());
+}
+
 void ModeleGrille::_commencerIndex()
 {
-    _cellulesParCle.clear();
-    _indexPartiel.clear();
+    _libererIndex();
+    _clesAAnnoncer.clear();
     _lignesIndexees = 0;
     _minuterieIndex->start();
 }
@@ -313,40 +360,56 @@ void ModeleGrille::_indexerTranche()
 {
     if (_lignesIndexees < 0)
         return;
-    const int fin = std::min(_lignesIndexees + trancheIndex, static_cast<int>(_lignes.size()));
-    _indexerLignes(_indexPartiel, _lignesIndexees, fin);
-    _lignesIndexees = fin;
-    if (fin < _lignes.size()) {
+    const int total = static_cast<int>(_lignes.size());
+    if (_lignesIndexees == 0)
+        _reserverIndex();
+    QElapsedTimer duree;
+    duree.start();
+    while (_lignesIndexees < total && duree.nsecsElapsed() < dureeTrancheIndexNs) {
+        const int fin = std::min(_lignesIndexees + blocIndex, total);
+        _indexerLignes(_indexPartiel, _lignesIndexees, fin);
+        _lignesIndexees = fin;
+    }
+    if (_lignesIndexees < total) {
         _minuterieIndex->start();
         return;
     }
     _cellulesParCle = std::exchange(_indexPartiel, {});
     _lignesIndexees = -1;
-}
-
-void ModeleGrille::_terminerIndex()
-{
-    if (_lignesIndexees < 0)
-        return;
-    _minuterieIndex->stop();
-    _indexerLignes(_indexPartiel, _lignesIndexees, static_cast<int>(_lignes.size()));
-    _cellulesParCle = std::exchange(_indexPartiel, {});
-    _lignesIndexees = -1;
+    const auto annonces = std::exchange(_clesAAnnoncer, {});
+    for (auto parMarques = annonces.constBegin(); parMarques != annonces.constEnd(); ++parMarques) {
+        for (auto cle = parMarques->constBegin(); cle != parMarques->constEnd(); ++cle)
+            _annoncer(_cellulesParCle, parMarques.key(), cle.key(), *cle);
+    }
 }
 
 void ModeleGrille::_surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles)
 {
     if (_lignes.isEmpty() || cles.isEmpty())
         return;
-    _terminerIndex();
-    const auto trouve = _cellulesParCle.constFind(marques);
-    if (trouve == _cellulesParCle.constEnd())
+    if (_lignesIndexees < 0) {
+        for (const QString& cle : cles)
+            _annoncer(_cellulesParCle, marques, cle, 0);
         return;
+    }
+    // The index is still being built: the rows done are announced now, the others once it is
+    // (building it all now would hold the UI thread over every row).
     for (const QString& cle : cles) {
-        const auto cellules = trouve->constFind(cle);
-        if (cellules == trouve->constEnd())
-            continue;
-        for (const auto& [r, c] : *cellules)
+        _annoncer(_indexPartiel, marques, cle, 0);
+        _clesAAnnoncer[marques].insert(cle, _lignesIndexees);
+    }
+}
+
+void ModeleGrille::_annoncer(const IndexMarques& parMarques, MarquesCellules* marques, const QString& cle, int depuis)
+{
+    const auto trouve = parMarques.constFind(marques);
+    if (trouve == parMarques.constEnd())
+        return;
+    const auto cellules = trouve->constFind(cle);
+    if (cellules == trouve->constEnd())
+        return;
+    for (const auto& [r, c] : *cellules) {
+        if (r >= depuis)
             Q_EMIT dataChanged(index(r, c), index(r, c), {RoleMarque, Qt::DisplayRole});
     }
 }

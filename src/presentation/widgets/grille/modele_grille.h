@@ -34,6 +34,7 @@ public:
     };
 
     explicit ModeleGrille(QList<ColonneGrille> colonnes, QObject* parent = nullptr);
+    ~ModeleGrille() override;
 
     // The cell's index, its bounds checked here: a view asks for an index per cell drawn, and the
     // base class would ask the row and column counts through two virtual calls each time.
@@ -88,9 +89,13 @@ private:
     // New rows: their index is built a slice of rows per turn of the event loop, so that neither
     // the rows' arrival nor the first change of marks after it holds the UI thread long.
     void _commencerIndex();
+    void _reserverIndex();
     void _indexerTranche();
-    // The index now: its remaining rows at once (a change of marks needs it).
-    void _terminerIndex();
+    // Rows and indexes let go: a long grid's are freed off the UI thread.
+    static void _libererLignes(QList<LigneGrille> lignes);
+    void _libererIndex();
+    // The cells of `parMarques` under the key, from the row `depuis`, announced changed.
+    void _annoncer(const IndexMarques& parMarques, MarquesCellules* marques, const QString& cle, int depuis);
     // The value of a cell: read by its column's own reading when it has one, else by the place
     // of its column's field in the names the rows share, else (a row with names of its own) by
     // the field.
@@ -112,6 +117,9 @@ private:
     IndexMarques _cellulesParCle;
     IndexMarques _indexPartiel;
     int _lignesIndexees = 0;
+    // Keys whose marks changed while the index was being built, with the rows then indexed
+    // (announced at once): the cells of the other rows are announced once it is done.
+    QHash<MarquesCellules*, QHash<QString, int>> _clesAAnnoncer;
     QTimer* _minuterieIndex;
 };
 
