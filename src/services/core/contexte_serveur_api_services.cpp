@@ -2,6 +2,7 @@
 
 #include "entites/serveur.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
@@ -50,7 +51,8 @@ QCoro::Task<> ContexteServeurApiServices::corrigerUrlApi(std::shared_ptr<Service
         changements.urlApi = nouvelle;
         const Serveur corrige = actuel->copyWith(changements);
         co_await gestionnaire->corrigerAdresseApi(corrige);
-        debug->info(QStringLiteral("🔄 URL API corrigée automatiquement : ") + nouvelle, QStringLiteral("HelperWorkerApi"));
+        debug->info(traduire(QStringLiteral("messages_debug.url_api_corrigee"), {{QStringLiteral("url"), nouvelle}}),
+                    QStringLiteral("HelperWorkerApi"));
     } catch (...) {
         // The write that led here has succeeded: a failed correction only means the next
         // request is redirected again.

@@ -196,7 +196,9 @@ QCoro::Task<> GestionnaireConfiguration::forcerRechargementBoutiques()
     QStringList ids;
     for (const Boutique& boutique : _boutiques.value_or(QList<Boutique>()))
         ids.append(QString::number(boutique.idShop));
-    _debug->succes(QStringLiteral("🏪 Cache boutiques rechargé: %1 boutique(s) [%2]").arg(ids.size()).arg(ids.join(QStringLiteral(", "))),
+    _debug->succes(traduire(QStringLiteral("messages_debug.cache_boutiques_recharge"),
+                            {{QStringLiteral("nombre"), static_cast<qint64>(ids.size())},
+                             {QStringLiteral("ids"), ids.join(QStringLiteral(", "))}}),
                    sourceGestionnaireConfiguration);
     idBoutiqueSelectionnee = co_await _workerConfig->lireIdBoutiqueSelectionnee();
     emit boutiquesRechargeesStream();

@@ -179,7 +179,8 @@ QCoro::Task<> GestionnaireConnexionMysql::_detecterVersionPrestaShop(std::shared
                               sourceGestionnaireMysql);
         }
     } catch (const std::exception& erreur) {
-        _debug->avertissement(QStringLiteral("⚠️ Impossible de détecter la version PrestaShop: ") + texteErreur(erreur),
+        _debug->avertissement(traduire(QStringLiteral("messages_debug.version_prestashop_non_detectee"),
+                                       {{QStringLiteral("erreur"), texteErreur(erreur)}}),
                               sourceGestionnaireMysql);
     }
 }

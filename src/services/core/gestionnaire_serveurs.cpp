@@ -437,7 +437,7 @@ QCoro::Task<> GestionnaireServeurs::connecterServeur(QString identifiant)
     }
     // A failure of the state update here is passed on in place of the first one.
     if (annulee) {
-        _debug->info(QStringLiteral("Connexion annulée (changement de serveur demandé)"), sourceGestionnaireServeurs);
+        _debug->info(traduire(QStringLiteral("serveurs.connexion_annulee_changement_serveur")), sourceGestionnaireServeurs);
         co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::deconnecte);
     } else {
         const QString texte = texteErreur(echec);

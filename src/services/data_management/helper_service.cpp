@@ -207,9 +207,11 @@ QString HelperService::texteToutesBoutiquesEchouees(const QString& derniereErreu
 
 void HelperService::journaliserTotal(qsizetype nombre, const QString& type, qsizetype boutiques)
 {
-    debugPartage()->succes(
-        QStringLiteral("📦 Total: %1 %2 unique(s) sur %3 boutique(s)").arg(nombre).arg(type).arg(boutiques),
-        sourceHelperService);
+    debugPartage()->succes(traduire(QStringLiteral("multiboutique.total_unique"),
+                                    {{QStringLiteral("nombre"), static_cast<qint64>(nombre)},
+                                     {QStringLiteral("type"), type},
+                                     {QStringLiteral("boutiques"), static_cast<qint64>(boutiques)}}),
+                           sourceHelperService);
 }
 
 QCoro::Task<> HelperService::supprimerEntites(QList<qint64> ids, RappelSuppression parId,

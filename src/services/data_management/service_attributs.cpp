@@ -412,8 +412,8 @@ QCoro::Task<ServiceAttributs::ValeurAjoutee> ServiceAttributs::ajouterValeur(
                     changements.valeurs = valeurs;
                     groupe = local->copyWith(changements);
                 } else {
-                    _debug->avertissement(QStringLiteral("⚠️ Groupe attribut #%1 absent du cache local, rechargement forcé")
-                                              .arg(idGroupe),
+                    _debug->avertissement(traduire(QStringLiteral("service_attributs.groupe_absent_cache_rechargement"),
+                                                   {{QStringLiteral("id"), idGroupe}}),
                                           sourceServiceAttributs);
                     const QList<qint64> ids{idGroupe};
                     const OptionsLecture relire{.forcerSynchronisation = true, .idsGroupes = ids};
@@ -574,7 +574,8 @@ QCoro::Task<> ServiceAttributs::verifierEtChargerValeursManquantes(QList<qint64>
         co_await obtenirGroupes(recharger);
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
-        _debug->erreur(QStringLiteral("⚠️ Erreur lazy loading attributs: ") + texte, sourceServiceAttributs, std::nullopt,
-                       texte);
+        _debug->erreur(traduire(QStringLiteral("service_attributs.erreur_chargement_complement"),
+                                {{QStringLiteral("erreur"), texte}}),
+                       sourceServiceAttributs, std::nullopt, texte);
     }
 }

@@ -413,7 +413,8 @@ QCoro::Task<ServiceCaracteristiques::ValeurAjoutee> ServiceCaracteristiques::ajo
                     caracteristique = local->copyWith(changements);
                 } else {
                     _debug->avertissement(
-                        QStringLiteral("⚠️ Caractéristique #%1 absente du cache local, rechargement forcé").arg(idCaracteristique),
+                        traduire(QStringLiteral("service_caracteristiques.caracteristique_absente_cache_rechargement"),
+                                 {{QStringLiteral("id"), idCaracteristique}}),
                         sourceServiceCaracteristiques);
                     const QList<qint64> ids{idCaracteristique};
                     const OptionsLecture relire{.forcerSynchronisation = true, .idsCaracteristiques = ids};
@@ -568,9 +569,9 @@ QCoro::Task<> ServiceCaracteristiques::verifierEtChargerValeursManquantes(QList<
         }
         co_await workerLocal->sauvegarderCaracteristiques(liste);
         co_await workerLocal->marquerCaracteristiquesSynchronisees(ids);
-        _debug->succes(QStringLiteral("📦 Lazy: %1 groupe(s) de caractéristiques chargé(s) avec %2 valeur(s)")
-                           .arg(liste.size())
-                           .arg(nombreValeurs),
+        _debug->succes(traduire(QStringLiteral("service_caracteristiques.complement_charge"),
+                                {{QStringLiteral("groupes"), static_cast<qint64>(liste.size())},
+                                 {QStringLiteral("valeurs"), static_cast<qint64>(nombreValeurs)}}),
                        sourceServiceCaracteristiques);
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());

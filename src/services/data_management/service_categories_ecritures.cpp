@@ -146,9 +146,9 @@ QCoro::Task<Categorie> ServiceCategories::_ajouterViaApi(bool active, QList<qint
     // A shop that refused the link is not one of the category's shops.
     for (const qint64 idShop : std::as_const(refusees))
         choisies.removeAll(idShop);
-    _debug->succes(QStringLiteral("🏪 Catégorie associée à %1 boutique(s) via API: %2")
-                       .arg(choisies.size())
-                       .arg(listeBoutiquesCreationCategorie(choisies)),
+    _debug->succes(traduire(QStringLiteral("messages_debug.categorie_associee_boutiques_api"),
+                            {{QStringLiteral("nombre"), static_cast<qint64>(choisies.size())},
+                             {QStringLiteral("boutiques"), listeBoutiquesCreationCategorie(choisies)}}),
                    sourceEcrituresCategories);
     Categorie creee = *relue;
     creee.shopIds = choisies;
@@ -197,9 +197,9 @@ QCoro::Task<Categorie> ServiceCategories::_ajouterViaMysql(bool active, QList<qi
         }
         co_await worker->sauvegarderTraductionsCategories(copies);
     }
-    _debug->succes(QStringLiteral("🏪 Catégorie associée à %1 boutique(s) avec traductions via MySQL: %2")
-                       .arg(choisies.size())
-                       .arg(listeBoutiquesCreationCategorie(choisies)),
+    _debug->succes(traduire(QStringLiteral("messages_debug.categorie_associee_boutiques_mysql"),
+                            {{QStringLiteral("nombre"), static_cast<qint64>(choisies.size())},
+                             {QStringLiteral("boutiques"), listeBoutiquesCreationCategorie(choisies)}}),
                    sourceEcrituresCategories);
 
     const std::optional<Categorie> relue = co_await worker->recupererCategorieParIdBDD(id);

@@ -185,8 +185,9 @@ QCoro::Task<bool> ServiceCategories::modifierCategorie(Categorie categorie, std:
             for (const qint64 idShop : retirees)
                 co_await worker->supprimerTraductionsCategorieParShop(id, idShop);
             co_await workerLocal->modifierShopIdsCategorie(id, categorie.shopIds);
-            _debug->succes(QStringLiteral("🏪 Catégorie ") + QString::number(id) + QStringLiteral(" dissociée des boutiques: ")
-                               + ensembleBoutiquesCategorie(retirees),
+            _debug->succes(traduire(QStringLiteral("messages_debug.categorie_dissociee_boutiques"),
+                                    {{QStringLiteral("id"), id},
+                                     {QStringLiteral("boutiques"), ensembleBoutiquesCategorie(retirees)}}),
                            sourceModificationsCategories);
         }
         if (!ajoutees.isEmpty() && !parApi) {
@@ -204,8 +205,9 @@ QCoro::Task<bool> ServiceCategories::modifierCategorie(Categorie categorie, std:
                 co_await worker->sauvegarderTraductionsCategories(copies);
                 co_await workerLocal->synchroniserToutesTraductionsCategories(copies);
             }
-            _debug->succes(QStringLiteral("🏪 Catégorie ") + QString::number(id)
-                               + QStringLiteral(" associée aux nouvelles boutiques: ") + ensembleBoutiquesCategorie(ajoutees),
+            _debug->succes(traduire(QStringLiteral("messages_debug.categorie_associee_nouvelles_boutiques"),
+                                    {{QStringLiteral("id"), id},
+                                     {QStringLiteral("boutiques"), ensembleBoutiquesCategorie(ajoutees)}}),
                            sourceModificationsCategories);
         }
     }

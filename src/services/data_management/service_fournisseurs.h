@@ -51,7 +51,7 @@ struct DescriptionFournisseurs {
     static inline const QString cleAjoutSucces = QStringLiteral("commun.fournisseur_ajoute_succes");
     static inline const QString cleAssociationsRefusees = QStringLiteral("erreurs.associations_fournisseur_refusees");
     static inline const QString cleSuppressionRefusee = QStringLiteral("erreurs.suppression_fournisseurs_refusee");
-    static inline const QString prefixeAssociation = QStringLiteral("🏪 Fournisseur associé à ");
+    static inline const QString cleAssociationBoutiques = QStringLiteral("messages_debug.fournisseur_associe_boutiques");
     static inline const QString colonneId = QStringLiteral("id_supplier");
     static constexpr TypeEntite typeEntite = TypeEntite::fournisseur;
     static constexpr TypeOperation recuperer = TypeOperation::recupererFournisseurs;

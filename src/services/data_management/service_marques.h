@@ -49,7 +49,7 @@ struct DescriptionMarques {
     static inline const QString cleAjoutSucces = QStringLiteral("messages_debug.marque_ajoutee_succes");
     static inline const QString cleAssociationsRefusees = QStringLiteral("erreurs.associations_marque_refusees");
     static inline const QString cleSuppressionRefusee = QStringLiteral("erreurs.suppression_marques_refusee");
-    static inline const QString prefixeAssociation = QStringLiteral("🏪 Marque associée à ");
+    static inline const QString cleAssociationBoutiques = QStringLiteral("messages_debug.marque_associee_boutiques");
     static inline const QString colonneId = QStringLiteral("id_manufacturer");
     static constexpr TypeEntite typeEntite = TypeEntite::marque;
     static constexpr TypeOperation recuperer = TypeOperation::recupererMarques;

@@ -556,7 +556,8 @@ ServiceMarquesFournisseurs<D>::lireCreeParApi(qint64 id)
             resultat.refusees.append(boutique);
     }
     if (autres > 0)
-        _debug->succes(D::prefixeAssociation + QString::number(autres + 1) + QStringLiteral(" boutique(s) via API"),
+        _debug->succes(traduire(D::cleAssociationBoutiques, {{QStringLiteral("nombre"), static_cast<qint64>(autres + 1)},
+                                                             {QStringLiteral("methode"), QStringLiteral("API")}}),
                        nomService());
     // The cached links are the shops that hold it now.
     resultat.entite.shopIds = liees;
@@ -613,7 +614,8 @@ QCoro::Task<QList<qint64>> ServiceMarquesFournisseurs<D>::lierCreationBdd(qint64
         co_return liees;
     const std::shared_ptr<Mysql> bdd = co_await _obtenirWorkerMysql();
     co_await D::associerMysql(*bdd, id, autres);
-    _debug->succes(D::prefixeAssociation + QString::number(nombreAnnonce) + QStringLiteral(" boutique(s) via MySQL"),
+    _debug->succes(traduire(D::cleAssociationBoutiques, {{QStringLiteral("nombre"), static_cast<qint64>(nombreAnnonce)},
+                                                         {QStringLiteral("methode"), QStringLiteral("MySQL")}}),
                    nomService());
     liees.append(autres);
     co_return liees;

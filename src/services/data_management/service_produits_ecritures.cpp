@@ -405,8 +405,8 @@ QCoro::Task<Produit> ServiceProduits::ajouterProduit(NouveauProduit valeurs)
                                                             Produit::visibiliteOuDrapeau(valeurs.visibility,
                                                                                          valeurs.visibleCatalogue),
                                                             valeurs.stock, valeurs.idTaxRulesGroup);
-                    _debug->succes(QStringLiteral("🏪 Produit associé à ") + QString::number(autres.size() + 1)
-                                       + QStringLiteral(" boutique(s) via MySQL"),
+                    _debug->succes(traduire(QStringLiteral("messages_debug.produit_associe_boutiques_mysql"),
+                                            {{QStringLiteral("nombre"), static_cast<qint64>(autres.size() + 1)}}),
                                    sourceEcrituresProduits);
                 }
             }

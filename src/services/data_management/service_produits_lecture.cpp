@@ -484,8 +484,8 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
         if (echec) {
             derniereErreur = lecture_api::texteErreurMasque(echec);
             // An unusable answer too: its shop's products are missing from what is saved.
-            _debug->avertissement(QStringLiteral("⚠️ Boutique ") + QString::number(idShop) + QStringLiteral(": ")
-                                      + derniereErreur,
+            _debug->avertissement(traduire(QStringLiteral("messages_debug.lecture_boutique_echouee"),
+                                           {{QStringLiteral("id"), idShop}, {QStringLiteral("erreur"), derniereErreur}}),
                                   sourceLectureProduits);
         }
     }

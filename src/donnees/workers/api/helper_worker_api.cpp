@@ -590,14 +590,16 @@ std::chrono::milliseconds HelperWorkerApi::_pauseApresEchec(std::exception_ptr e
             dernier = true;
     }
     if (dernier) {
-        debug->erreur(QStringLiteral("❌ Échec après %1 tentatives: %2").arg(tentative).arg(texte), libelle);
+        debug->erreur(traduire(QStringLiteral("messages_workers.echec_apres_tentatives"),
+                               {{QStringLiteral("count"), tentative}, {QStringLiteral("erreur"), texte}}),
+                      libelle);
         throw ReseauException(texte, tentative);
     }
     const std::chrono::milliseconds pause = delaisRequetesApi.premierePause * (1 << (tentative - 1));
-    debug->info(QStringLiteral("🔄 Erreur réseau (tentative %1/%2), retry dans %3ms...")
-                    .arg(tentative)
-                    .arg(tentativesMax)
-                    .arg(pause.count()),
+    debug->info(traduire(QStringLiteral("messages_workers.erreur_reseau_nouvel_essai"),
+                         {{QStringLiteral("tentative"), tentative},
+                          {QStringLiteral("maximum"), tentativesMax},
+                          {QStringLiteral("delai"), static_cast<qint64>(pause.count())}}),
                 libelle);
     return pause;
 }

@@ -144,8 +144,8 @@ QCoro::Task<ReponseHttp> HelperWorkerApi::_envoyerSuivantUneRedirection(RequeteH
     if (!cible || *cible == requete.url)
         co_return reponse;
 
-    debug->info(QStringLiteral("🔄 Redirection ") + QString::number(reponse.statut) + QStringLiteral(", retry → ") +
-                    _masquerClesUrl(*cible),
+    debug->info(traduire(QStringLiteral("messages_workers.redirection_nouvel_essai"),
+                         {{QStringLiteral("statut"), reponse.statut}, {QStringLiteral("url"), _masquerClesUrl(*cible)}}),
                 sourceTrace);
     requete.url = *cible;
     reponse = co_await tenter(requete);

@@ -451,10 +451,9 @@ QCoro::Task<bool> WorkerProduitApi::_creerStockAvailableApi(qint64 idDeclinaison
         if (e.code() != 405)
             throw;
     }
-    _debug->avertissement(QStringLiteral("⚠️ POST stock_availables non supporté (405) pour produit=#%1 — stock "
-                                         "auto-géré par PrestaShop")
-                              .arg(idProduit),
-                          sourceDeclinaisonsProduitApi);
+    _debug->avertissement(
+        traduire(QStringLiteral("workers.stock_creation_refusee_405"), {{QStringLiteral("id"), idProduit}}),
+        sourceDeclinaisonsProduitApi);
     co_return false;
 }
 
@@ -474,9 +473,9 @@ QCoro::Task<std::optional<Ligne>> WorkerProduitApi::_lireLigneStockApi(qint64 id
             lignes.append(element.value<Ligne>());
     }
     if (lignes.isEmpty()) {
-        _debug->avertissement(QStringLiteral("⚠️ stock_available introuvable pour produit=#%1 decli=#%2")
-                                  .arg(idProduit)
-                                  .arg(declinaison),
+        _debug->avertissement(traduire(QStringLiteral("workers.stock_declinaison_introuvable"),
+                                       {{QStringLiteral("produit"), idProduit},
+                                        {QStringLiteral("declinaison"), declinaison}}),
                               sourceDeclinaisonsProduitApi);
         co_return std::nullopt;
     }
@@ -487,7 +486,7 @@ QCoro::Task<std::optional<Ligne>> WorkerProduitApi::_lireLigneStockApi(qint64 id
             co_return l;
     }
     _debug->avertissement(
-        QStringLiteral("⚠️ stock_available id_product_attribute=0 introuvable pour produit=#%1").arg(idProduit),
+        traduire(QStringLiteral("workers.stock_produit_introuvable"), {{QStringLiteral("id"), idProduit}}),
         sourceDeclinaisonsProduitApi);
     co_return std::nullopt;
 }

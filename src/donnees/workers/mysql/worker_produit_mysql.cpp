@@ -547,10 +547,13 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
                 co_await _sauvegarderTraductions(produit.langues, shop);
         }
 
-        const QString champs = colonnesBase ? champsModifies->join(QStringLiteral(", ")) : QStringLiteral("complet");
-        _debug->succes(QStringLiteral("✅ Produit #%1 modifié en batch (%2)").arg(idProduit).arg(champs), sourceProduitMysql);
+        const QString champs = colonnesBase ? champsModifies->join(QStringLiteral(", ")) : traduire(QStringLiteral("workers.tous_les_champs"));
+        _debug->succes(traduire(QStringLiteral("workers.produit_modifie_en_lot"),
+                                {{QStringLiteral("id"), idProduit}, {QStringLiteral("champs"), champs}}),
+                       sourceProduitMysql);
     } catch (const std::exception& erreur) {
-        _debug->erreur(QStringLiteral("❌ Erreur modification batch produit #%1: %2").arg(idProduit).arg(texteErreur(erreur)),
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_lot_produit"),
+                                {{QStringLiteral("id"), idProduit}, {QStringLiteral("erreur"), texteErreur(erreur)}}),
                        sourceProduitMysql, std::nullopt, texteErreur(erreur));
         throw;
     }
@@ -1042,9 +1045,9 @@ QCoro::Task<> WorkerProduitMysql::modifierStockDeclinaison(qint64 idDeclinaison,
                 const Ligne declinaison{{QStringLiteral("id_product_attribute"), idDeclinaison},
                                         {QStringLiteral("id_product"), idProduit}};
                 co_await _verifierLignePresente(tableDeclinaison, declinaison, idDeclinaison);
-                _debug->avertissement(QStringLiteral("⚠️ stock_available inexistant pour produit=#%1 decli=#%2 → INSERT")
-                                          .arg(idProduit)
-                                          .arg(idDeclinaison),
+                _debug->avertissement(traduire(QStringLiteral("workers.stock_absent_ligne_ajoutee"),
+                                               {{QStringLiteral("produit"), idProduit},
+                                                {QStringLiteral("declinaison"), idDeclinaison}}),
                                       sourceProduitMysql);
                 const QString insertion =
                     QStringLiteral("INSERT INTO %1 (`id_product`, `id_product_attribute`, `id_shop`, `id_shop_group`, "
@@ -1122,8 +1125,9 @@ QCoro::Task<QMap<qint64, QList<qint64>>> WorkerProduitMysql::_prechargerAttribut
             attributs[lignes.entier(i, declinaison, 0)].append(lignes.entier(i, attribut, 0));
         co_return attributs;
     } catch (const std::exception& erreur) {
-        _debug->erreur(QStringLiteral("❌ Erreur precharge attributs déclinaisons IDs: ") + texteErreur(erreur), sourceProduitMysql,
-                       std::nullopt, texteErreur(erreur));
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_prechargement_attributs_declinaisons"),
+                                {{QStringLiteral("erreur"), texteErreur(erreur)}}),
+                       sourceProduitMysql, std::nullopt, texteErreur(erreur));
     }
     co_return QMap<qint64, QList<qint64>>();
 }

@@ -566,7 +566,7 @@ WorkerProduitMysql::_prechargerToutesLesImages(std::optional<QList<qint64>> idsP
                                        lignes.entier(i, cover, 0) == 1, texte});
         }
     } catch (const std::exception& erreur) {
-        _debug->erreur(QStringLiteral("❌ Erreur precharge images: ") + texteErreur(erreur), sourceLectureProduit,
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_prechargement_images"), {{QStringLiteral("erreur"), texteErreur(erreur)}}), sourceLectureProduit,
                        std::nullopt, texteErreur(erreur));
         images.clear();
     }
@@ -642,7 +642,7 @@ WorkerProduitMysql::_prechargerDetailsDeclinaisons(std::optional<QList<qint64>> 
         }
         co_await _appliquerLignesBoutiqueDeclinaisons(declinaisons, idsProduits, idShop.value_or(1));
     } catch (const std::exception& erreur) {
-        _debug->erreur(QStringLiteral("❌ Erreur precharge détails déclinaisons: ") + texteErreur(erreur),
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_prechargement_details_declinaisons"), {{QStringLiteral("erreur"), texteErreur(erreur)}}),
                        sourceLectureProduit, std::nullopt, texteErreur(erreur));
         declinaisons.clear();
     }
@@ -699,7 +699,7 @@ QCoro::Task<QHash<qint64, QList<QString>>> WorkerProduitMysql::_prechargerImages
                 images[lignes.entier(i, 0, 0)].append(image);
         }
     } catch (const std::exception& erreur) {
-        _debug->erreur(QStringLiteral("❌ Erreur precharge images déclinaisons: ") + texteErreur(erreur),
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_prechargement_images_declinaisons"), {{QStringLiteral("erreur"), texteErreur(erreur)}}),
                        sourceLectureProduit, std::nullopt, texteErreur(erreur));
         images.clear();
     }
@@ -755,7 +755,7 @@ QCoro::Task<WorkerProduitMysql::StocksProduitsMysql> WorkerProduitMysql::_precha
             }
         }
     } catch (const std::exception& erreur) {
-        _debug->erreur(QStringLiteral("❌ Erreur precharge stocks: ") + texteErreur(erreur), sourceLectureProduit,
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_prechargement_stocks"), {{QStringLiteral("erreur"), texteErreur(erreur)}}), sourceLectureProduit,
                        std::nullopt, texteErreur(erreur));
         stocks = StocksProduitsMysql();
     }

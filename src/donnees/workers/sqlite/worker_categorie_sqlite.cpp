@@ -230,7 +230,9 @@ QCoro::Task<QList<Ligne>> WorkerCategorieSqlite::rechercherCategories(std::optio
     try {
         co_return co_await _base->requete(sql, parametres);
     } catch (const std::exception& e) {
-        _debug->erreur(QStringLiteral("❌ Erreur recherche catégories: ") + texteErreur(e), sourceCategorie);
+        _debug->erreur(traduire(QStringLiteral("workers.erreur_recherche_categories"),
+                                {{QStringLiteral("erreur"), texteErreur(e)}}),
+                       sourceCategorie);
         throw;
     }
 }

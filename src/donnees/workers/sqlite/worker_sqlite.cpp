@@ -285,7 +285,9 @@ QCoro::Task<> WorkerSqlite::ouvrir()
     }
 
     if (rapport->action == ActionOuverture::migration)
-        _debug->info(QStringLiteral("💾 Migration SQLite v%1 → v%2").arg(rapport->ancienneVersion).arg(versionSchema),
+        _debug->info(traduire(QStringLiteral("workers.migration_sqlite"),
+                              {{QStringLiteral("ancienne"), rapport->ancienneVersion},
+                               {QStringLiteral("nouvelle"), versionSchema}}),
                      sourceWorkerSqlite, std::nullopt, true);
     for (const QString& tables : rapport->tablesCreees)
         _debug->succes(traduire(QStringLiteral("workers.tables_created_success"), {{QStringLiteral("tables"), tables}}),

@@ -219,9 +219,10 @@ QCoro::Task<> ProduitsScreen::_appliquerActionMasse(QPointer<ProduitsScreen> pag
                 continue;
             }
             ++erreurs;
-            debug->erreur((e.idDeclinaison ? QStringLiteral("❌ Erreur modification déclinaison ") + QString::number(*e.idDeclinaison)
-                                           : QStringLiteral("❌ Erreur modification produit ") + QString::number(e.idProduit))
-                              + QStringLiteral(": ") + *raison,
+            debug->erreur(traduire(e.idDeclinaison ? QStringLiteral("produits.action_masse_erreur_declinaison")
+                                                   : QStringLiteral("produits.action_masse_erreur_produit"),
+                                   {{QStringLiteral("id"), e.idDeclinaison.value_or(e.idProduit)},
+                                    {QStringLiteral("raison"), *raison}}),
                           sourceActionsMasse);
         }
         if (*texteProgression)

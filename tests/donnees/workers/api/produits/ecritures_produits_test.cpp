@@ -80,7 +80,7 @@ TEST_F(EcrituresProduitsApiTest, SansLigneDeStockLaQuantiteEchoueApresLAvertisse
     EXPECT_TRUE(texteErreur(echec).contains("#7"));
     const QStringList avertissements = messages(NiveauDebug::avertissement);
     ASSERT_EQ(avertissements.size(), 2);
-    EXPECT_TRUE(avertissements[0].startsWith("⚠️ stock_available introuvable pour produit=#7 decli=#0"));
+    EXPECT_TRUE(avertissements[0].startsWith("⚠️ Stock introuvable pour le produit #7, déclinaison #0"));
     EXPECT_TRUE(avertissements[1].contains("(405)"));
     EXPECT_EQ(requetesDe("POST", "/api/stock_availables").size(), 1);
     EXPECT_EQ(messages(NiveauDebug::erreur).size(), 1);

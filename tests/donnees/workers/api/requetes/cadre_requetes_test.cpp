@@ -4,6 +4,7 @@
 #include "donnees/workers/commun/echec_reseau.h"
 #include "fixture_api.h"
 #include "plateforme/traductions.h"
+#include "support/langue_interface.h"
 
 namespace {
 
@@ -287,27 +288,58 @@ TEST_F(CadreRequetesTest, UnJetonRefuseOuIllisibleEchoueEtEstJournalise)
     }
 }
 
+// The attempts are told in the interface's language: they reach the status bar.
 TEST_F(CadreRequetesTest, UnPortFermeEchoueApresTroisTentativesEspacees)
 {
     HelperWorkerApi::definirDelais({});
     const Serveur serveur = serveurWebservice(QStringLiteral("http://127.0.0.1:%1/api").arg(portFerme()),
                                               QStringLiteral("CLESECRETE"));
     const RequeteHttp requete{.url = HelperWorkerApi::construireUrlApi(serveur, "orders")};
-    const auto echec = echecDe(HelperWorkerApi::executerRequete(requete, debug, QStringLiteral("WorkerCommandeApi")));
-    ASSERT_TRUE(echec);
-    try {
-        std::rethrow_exception(echec);
-    } catch (const ReseauException& erreur) {
-        EXPECT_EQ(erreur.tentatives(), 3);
-        EXPECT_TRUE(erreur.texte().startsWith("ReseauException (après 3 tentatives): SocketException: Connection refused"))
-            << erreur.texte().toStdString();
+    struct Cas {
+        QString langue;
+        QStringList nouveauxEssais;
+        QString echec;
+    };
+    const std::vector<Cas> cas = {
+        {"fr",
+         {"🔄 Erreur réseau (tentative 1/3), nouvel essai dans 500 ms...",
+          "🔄 Erreur réseau (tentative 2/3), nouvel essai dans 1000 ms..."},
+         "❌ Échec après 3 tentatives: "},
+        {"en",
+         {"🔄 Network error (attempt 1/3), retrying in 500 ms...", "🔄 Network error (attempt 2/3), retrying in 1000 ms..."},
+         "❌ Failed after 3 attempts: "},
+        {"es",
+         {"🔄 Error de red (intento 1/3), nuevo intento en 500 ms...",
+          "🔄 Error de red (intento 2/3), nuevo intento en 1000 ms..."},
+         "❌ Fallo tras 3 intentos: "},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.langue.toStdString());
+        const tests::LangueInterface langue(c.langue);
+        const qsizetype debut = debug->messages().size();
+        const auto echec = echecDe(HelperWorkerApi::executerRequete(requete, debug, QStringLiteral("WorkerCommandeApi")));
+        ASSERT_TRUE(echec);
+        try {
+            std::rethrow_exception(echec);
+        } catch (const ReseauException& erreur) {
+            EXPECT_EQ(erreur.tentatives(), 3);
+            EXPECT_TRUE(erreur.texte().startsWith("ReseauException (après 3 tentatives): SocketException: Connection refused"))
+                << erreur.texte().toStdString();
+        }
+        QStringList essais;
+        QStringList echecs;
+        for (const MessageDebug& m : debug->messages().mid(debut)) {
+            if (m.niveau == NiveauDebug::info)
+                essais.append(m.message);
+            else if (m.niveau == NiveauDebug::erreur)
+                echecs.append(m.message);
+        }
+        EXPECT_EQ(essais, c.nouveauxEssais);
+        ASSERT_EQ(echecs.size(), 1);
+        EXPECT_TRUE(echecs[0].startsWith(c.echec + "SocketException: Connection refused")) << echecs[0].toStdString();
+        EXPECT_FALSE(journalComplet().contains("CLESECRETE"));
+        EXPECT_EQ(debug->messages().last().source, "WorkerCommandeApi");
     }
-    EXPECT_EQ(messages(NiveauDebug::info),
-              (QStringList{"🔄 Erreur réseau (tentative 1/3), retry dans 500ms...",
-                           "🔄 Erreur réseau (tentative 2/3), retry dans 1000ms..."}));
-    ASSERT_EQ(messages(NiveauDebug::erreur).size(), 1);
-    EXPECT_TRUE(messages(NiveauDebug::erreur)[0].startsWith("❌ Échec après 3 tentatives: SocketException: Connection refused"));
-    EXPECT_EQ(debug->messages().last().source, "WorkerCommandeApi");
 }
 
 TEST_F(CadreRequetesTest, SeulsLesEchecsReseauSontRetentes)
@@ -588,7 +620,8 @@ TEST_F(CadreRequetesTest, LAdresseDeLApiEstCorrigeeApresUneRedirection)
         debug->viderMessages();
         attendre(HelperWorkerApi::_persisterCorrectionUrlApi(debug, c.redirection));
         EXPECT_EQ(attendre(gestionnaire->lireServeurActuel())->urlApi, c.urlApi);
-        EXPECT_EQ(messages(NiveauDebug::info).contains("🔄 URL API corrigée automatiquement : " + c.urlApi), c.journalise);
+        EXPECT_EQ(messages(NiveauDebug::info).contains(traduire("messages_debug.url_api_corrigee", {{"url", c.urlApi}})),
+                  c.journalise);
     }
 
     // Nothing registered, or no current server: nothing happens and nothing fails.

@@ -348,7 +348,7 @@ TEST_F(EcrituresApiTest, UneRedirectionDEcritureSuitLaRegleEtNeChangeLePortNiLHo
             EXPECT_EQ(envois[1].parametre("suivie"), "1");
             EXPECT_EQ(envois[1].corps, envois[0].corps);
             EXPECT_TRUE(messages(NiveauDebug::info)
-                            .contains("🔄 Redirection 302, retry → " + boutique.adresse() +
+                            .contains("🔄 Redirection 302, nouvel essai vers " + boutique.adresse() +
                                       "/api/products/7?ws_key=***&suivie=1"));
         }
         if (c.code) {

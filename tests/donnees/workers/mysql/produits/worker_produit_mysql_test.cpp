@@ -53,7 +53,7 @@ TEST_F(WorkerProduitMysqlTest, LaModificationCompleteEcritLesColonnesDesChampsMo
          QStringLiteral("stock")},
         {"sans ensemble: toutes les colonnes, condition comprise, aucun texte", std::nullopt, 2,
          QStringLiteral("R2/12.500000/4.000000/used/2/10.000000/0/2/12.500000/1/search/used/2/Tasse/Tasse"),
-         QStringLiteral("complet")},
+         QStringLiteral("tous les champs")},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -61,7 +61,7 @@ TEST_F(WorkerProduitMysqlTest, LaModificationCompleteEcritLesColonnesDesChampsMo
         viderJournal();
         tests::attendre(worker().modifierProduitComplet(produitModifie(), c.champs, c.shop));
         EXPECT_EQ(texte(etat), c.attendu);
-        EXPECT_EQ(journal().last(), QStringLiteral("succes|✅ Produit #1 modifié en batch (%1)").arg(c.succes));
+        EXPECT_EQ(journal().last(), QStringLiteral("succes|✅ Produit #1 modifié en lot (%1)").arg(c.succes));
         if (c.champs == QStringList{QStringLiteral("prix")}) {
             const QStringList lignes = requetes();
             ASSERT_EQ(lignes.size(), 2);
@@ -83,7 +83,7 @@ TEST_F(WorkerProduitMysqlTest, LaModificationCompleteJournaliseSonEchecEtLeTrans
     base().declencherEchec(QStringLiteral("product_shop"), QStringLiteral("BEFORE UPDATE"));
     EXPECT_THROW(tests::attendre(worker().modifierProduitComplet(produitModifie(), QStringList{QStringLiteral("prix")})),
                  MysqlException);
-    EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur modification batch produit #1: ")))
+    EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur de modification en lot du produit #1: ")))
         << journal().last().toStdString();
     EXPECT_TRUE(journal().last().contains(tests::BaseTestMysql::messageEchec()));
 }
@@ -112,7 +112,7 @@ TEST_F(WorkerProduitMysqlTest, UneModificationDUneLigneQueLaBoutiqueNAPlusEchoue
         } catch (const ErreurSimple& erreur) {
             EXPECT_EQ(erreur.message(), produitIntrouvable);
         }
-        EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur modification batch produit #1: ")));
+        EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur de modification en lot du produit #1: ")));
         EXPECT_EQ(base().compter(QStringLiteral("product_lang")), 0);
     }
 
@@ -120,7 +120,7 @@ TEST_F(WorkerProduitMysqlTest, UneModificationDUneLigneQueLaBoutiqueNAPlusEchoue
     insererProduit();
     tests::attendre(worker().modifierProduitComplet(produitModifie(), QStringList{QStringLiteral("reference")}));
     tests::attendre(worker().modifierProduitComplet(produitModifie(), QStringList{QStringLiteral("reference")}));
-    EXPECT_EQ(journal().last(), QStringLiteral("succes|✅ Produit #1 modifié en batch (reference)"));
+    EXPECT_EQ(journal().last(), QStringLiteral("succes|✅ Produit #1 modifié en lot (reference)"));
 
     const qint64 declinaison = insererDeclinaison(1);
     DeclinaisonProduit d;
@@ -200,7 +200,7 @@ TEST_F(WorkerProduitMysqlAncienTest, LaModificationCompleteReussitSansLesColonne
     tests::attendre(worker().modifierProduitComplet(produitModifie()));
     EXPECT_EQ(texte(QStringLiteral("SELECT CONCAT_WS('/', reference, price, `condition`) FROM ps_product")),
               QStringLiteral("R2/12.500000/used"));
-    EXPECT_EQ(journal().last(), QStringLiteral("succes|✅ Produit #1 modifié en batch (complet)"));
+    EXPECT_EQ(journal().last(), QStringLiteral("succes|✅ Produit #1 modifié en lot (tous les champs)"));
 
     // Only a missing column changed: nothing is left to write.
     viderJournal();
@@ -677,7 +677,7 @@ TEST_F(WorkerProduitMysqlTest, LePrechargementDonneLesAttributsTriesParDeclinais
     viderJournal();
     WorkerProduitMysql ailleurs(connexion(), QStringLiteral("xx_"), debug());
     EXPECT_TRUE(tests::attendre(ailleurs._prechargerAttributsDeclinaisonsIds()).isEmpty());
-    EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur precharge attributs déclinaisons IDs: ")));
+    EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur au préchargement des attributs des déclinaisons: ")));
 }
 
 } // namespace tests_produit_mysql

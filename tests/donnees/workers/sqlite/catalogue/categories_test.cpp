@@ -183,7 +183,7 @@ TEST_F(CacheCategoriesTest, SearchMatchesNamesOfTheLanguageAndShopCaseInsensitiv
     executer("DROP TABLE ps_category_lang");
     EXPECT_THROW(attendre(worker->rechercherCategories(1, 1, false, "produit")), std::exception);
     ASSERT_EQ(messagesJournal().size(), 1);
-    EXPECT_TRUE(messagesJournal().first().startsWith("❌ Erreur recherche catégories: "));
+    EXPECT_TRUE(messagesJournal().first().startsWith("❌ Erreur de recherche des catégories: "));
 }
 
 TEST_F(CacheCategoriesTest, SynchronisationKeepsOnlyTheListedCategoriesWithTheirTextsAndLinks)
