@@ -265,7 +265,7 @@ int main(int argc, char** argv)
         // (a ninth of the rows) to "Produit 12".
         const auto montrerNouvelle = [&] {
             page.afficherProduits(nouvelle);
-            attendreQue([&] { return premierAffiche() == nouvelle->first().idProduit; });
+            bench::attendreQue([&] { return premierAffiche() == nouvelle->first().idProduit; });
         };
         bool filtreApplique = false;
         const auto filtrer = [&](const QString& texte) {
@@ -283,14 +283,14 @@ int main(int argc, char** argv)
             if (premierAffiche() != nouvelle->first().idProduit)
                 montrerNouvelle();
             filtrer(filtreCourt);
-            attendreQue([&] { return filtreApplique; });
+            bench::attendreQue([&] { return filtreApplique; });
         };
         bench::Comparaison filtreColonne = bench::comparaisonBoucle();
         bench::comparer(
             "filtreColonne", options.repetitions, &filtreColonne,
             [&] {
                 filtrer(filtreLong);
-                attendreQue([&] { return filtreApplique; });
+                bench::attendreQue([&] { return filtreApplique; });
                 return static_cast<long long>(page.grille()->nombreLignes());
             },
             [&] {
@@ -319,13 +319,13 @@ int main(int argc, char** argv)
             "modeDeclinaisons", options.repetitions, &mode,
             [&] {
                 changerMode(ColonnesProduits::modeDeclinaisons);
-                attendreQue([&] { return lignesAffichees(lignesDeclinaisons); });
+                bench::attendreQue([&] { return lignesAffichees(lignesDeclinaisons); });
                 return static_cast<long long>(page.grille()->modele()->rowCount());
             },
             [&] { return formaterListe(*nouvelle, true, 1, contexteBrut); },
             [&] {
                 changerMode(QStringLiteral("produits"));
-                attendreQue([&] { return lignesAffichees(nouvelle->size()); });
+                bench::attendreQue([&] { return lignesAffichees(nouvelle->size()); });
             });
 
         // A shop language switch: the same products, their rows in the other language, each
@@ -343,7 +343,7 @@ int main(int argc, char** argv)
             "langueBoutique", options.repetitions, &langueBoutique,
             [&] {
                 const QString attendu = changerLangue();
-                attendreQue([&] { return nomAffiche() == attendu; });
+                bench::attendreQue([&] { return nomAffiche() == attendu; });
                 return static_cast<long long>(page.grille()->modele()->rowCount());
             },
             [&] { return formaterListe(*nouvelle, false, langue, contexteBrut); },
@@ -351,7 +351,7 @@ int main(int argc, char** argv)
                 if (!page.modeleColonnes().modeDeclinaisons())
                     return;
                 changerMode(QStringLiteral("produits"));
-                attendreQue([&] { return lignesAffichees(nouvelle->size()); });
+                bench::attendreQue([&] { return lignesAffichees(nouvelle->size()); });
             });
 
         // The page opening the list: a new products area, shown.
@@ -370,7 +370,7 @@ int main(int argc, char** argv)
             "ouverturePage", options.repetitions, &ouverture,
             [&] {
                 ouvrir();
-                attendreQue(ouverteAffiche);
+                bench::attendreQue(ouverteAffiche);
                 return static_cast<long long>(ouverte->grille()->modele()->rowCount());
             },
             [&] { return formaterListe(*nouvelle, false, langue, contexteBrut); },
@@ -416,23 +416,23 @@ int main(int argc, char** argv)
                     && concluant;
         // One more letter in the filter, then the layout, the language and the opening.
         preparerFiltre();
-        concluant = dansLesTemps("filtreColonne", ecartPendant([&] { filtrer(filtreLong); }, [&] { return filtreApplique; }),
+        concluant = bench::dansLesTemps("filtreColonne", bench::ecartPendant([&] { filtrer(filtreLong); }, [&] { return filtreApplique; }),
                                  options.petit)
                     && concluant;
-        concluant = dansLesTemps("modeDeclinaisons",
-                                 ecartPendant([&] { changerMode(ColonnesProduits::modeDeclinaisons); },
+        concluant = bench::dansLesTemps("modeDeclinaisons",
+                                 bench::ecartPendant([&] { changerMode(ColonnesProduits::modeDeclinaisons); },
                                               [&] { return lignesAffichees(lignesDeclinaisons); }),
                                  options.petit)
                     && concluant;
         changerMode(QStringLiteral("produits"));
-        attendreQue([&] { return lignesAffichees(nouvelle->size()); });
+        bench::attendreQue([&] { return lignesAffichees(nouvelle->size()); });
         QString nomAttendu;
-        concluant = dansLesTemps("langueBoutique",
-                                 ecartPendant([&] { nomAttendu = changerLangue(); },
+        concluant = bench::dansLesTemps("langueBoutique",
+                                 bench::ecartPendant([&] { nomAttendu = changerLangue(); },
                                               [&] { return !nomAttendu.isEmpty() && nomAffiche() == nomAttendu; }),
                                  options.petit)
                     && concluant;
-        concluant = dansLesTemps("ouverturePage", ecartPendant(ouvrir, ouverteAffiche), options.petit, 100) && concluant;
+        concluant = bench::dansLesTemps("ouverturePage", bench::ecartPendant(ouvrir, ouverteAffiche), options.petit, 100) && concluant;
         return concluant ? 0 : 1;
     }
 }
