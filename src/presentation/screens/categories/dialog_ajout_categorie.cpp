@@ -8,7 +8,7 @@
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
-#include "presentation/widgets/images/controle_image_editeur.h"
+#include "presentation/widgets/images/verification_image_editeur.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/dialogs/en_tete_editeur.h"
@@ -64,6 +64,7 @@ DialogAjoutCategorie::DialogAjoutCategorie(ParametresDialogAjoutCategorie parame
       _onAnnuler(std::move(parametres.onAnnuler)),
       _champInitial(parametres.champInitial)
 {
+    _verificationImage = new VerificationImageEditeur(this, [this](const QString& chemin) { _prendreImage(chemin); });
     setObjectName(QStringLiteral("dialogAjoutCategorie"));
     setModal(true);
     resize(800, 700);
@@ -502,29 +503,16 @@ QCoro::Task<> DialogAjoutCategorie::_selectionnerImage()
     }
     if (!moi || ferme() || !chemin)
         co_return;
-    co_await _verifierPuisPrendre(moi, *chemin);
+    co_await moi->_verificationImage->verifier(*chemin);
 }
 
 void DialogAjoutCategorie::_traiterFichierDragDrop(QStringList chemins)
 {
     if (chemins.isEmpty() || ferme() || _estBaseDonnees)
         return;
-    demarrerDetache(_verifierPuisPrendre(QPointer<DialogAjoutCategorie>(this), chemins.first()));
+    demarrerDetache(_verificationImage->verifier(chemins.first()));
 }
 
-QCoro::Task<> DialogAjoutCategorie::_verifierPuisPrendre(QPointer<DialogAjoutCategorie> dialogue, QString chemin)
-{
-    // The file offered last is the one kept, whichever check ends first.
-    const int demande = ++dialogue->_derniereDemandeImage;
-    const std::optional<QString> refus = co_await ControleImageEditeur::refus(chemin);
-    if (!dialogue || dialogue->ferme() || demande != dialogue->_derniereDemandeImage)
-        co_return;
-    if (refus) {
-        HelperScreen::afficherSnackBarErreur(dialogue, *refus);
-        co_return;
-    }
-    dialogue->_prendreImage(chemin);
-}
 
 QCoro::Task<> DialogAjoutCategorie::_supprimerImage()
 {

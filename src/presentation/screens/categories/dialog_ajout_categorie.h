@@ -28,6 +28,7 @@ class CategorieBloc;
 class EnTeteEditeur;
 class InterrupteurFormulaire;
 class QLabel;
+class VerificationImageEditeur;
 class QLineEdit;
 class QPlainTextEdit;
 class SelecteurBoutiquePopup;
@@ -100,7 +101,6 @@ private:
     void _focuserChamp(std::optional<ChampCategorie> champ);
     QCoro::Task<> _selectionnerImage();
     void _traiterFichierDragDrop(QStringList chemins);
-    static QCoro::Task<> _verifierPuisPrendre(QPointer<DialogAjoutCategorie> dialogue, QString chemin);
     void _prendreImage(const QString& chemin);
     QCoro::Task<> _supprimerImage();
     void _actualiserImage();
@@ -127,7 +127,8 @@ private:
     qint64 _idParent = 0;
     std::optional<QString> _cheminImage;
     bool _imageModifiee = false;
-    int _derniereDemandeImage = 0;
+    // The image files offered by the picker or a drop, checked before they are taken.
+    VerificationImageEditeur* _verificationImage = nullptr;
     std::optional<bool> _imageExistante;
 
     Champ _nom, _url, _metaTitre, _metaMotsClesChamp;

@@ -12,7 +12,7 @@
 #include "presentation/widgets/dialogs/textes_editeur_par_langue.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_screen.h"
-#include "presentation/widgets/images/controle_image_editeur.h"
+#include "presentation/widgets/images/verification_image_editeur.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
 #include "presentation/widgets/pictogrammes.h"
@@ -59,6 +59,7 @@ DialogAjoutMarque::DialogAjoutMarque(ParametresDialogAjoutMarque parametres, QWi
       _onSauvegarder(std::move(parametres.onSauvegarder)),
       _textes(new TextesEditeurParLangue(this))
 {
+    _verificationImage = new VerificationImageEditeur(this, [this](const QString& chemin) { _prendreImage(chemin); });
     setObjectName(QStringLiteral("dialogAjoutMarque"));
     setModal(true);
     setWindowTitle(traduire(estModification() ? QStringLiteral("marques.menu_modifier_marque")
@@ -306,7 +307,7 @@ QCoro::Task<> DialogAjoutMarque::_selectionnerImage()
     }
     if (!moi || ferme() || !chemin)
         co_return;
-    co_await _verifierPuisPrendre(moi, *chemin);
+    co_await moi->_verificationImage->verifier(*chemin);
 }
 
 void DialogAjoutMarque::_traiterFichiersDeposes(const QStringList& chemins)
@@ -314,22 +315,9 @@ void DialogAjoutMarque::_traiterFichiersDeposes(const QStringList& chemins)
     if (chemins.isEmpty() || ferme() || _gestionImageDesactivee)
         return;
     // Only the first file counts.
-    demarrerDetache(_verifierPuisPrendre(QPointer<DialogAjoutMarque>(this), chemins.first()));
+    demarrerDetache(_verificationImage->verifier(chemins.first()));
 }
 
-QCoro::Task<> DialogAjoutMarque::_verifierPuisPrendre(QPointer<DialogAjoutMarque> dialogue, QString chemin)
-{
-    // The file offered last is the one kept, whichever check ends first.
-    const int demande = ++dialogue->_derniereDemandeImage;
-    const std::optional<QString> refus = co_await ControleImageEditeur::refus(chemin);
-    if (!dialogue || dialogue->ferme() || demande != dialogue->_derniereDemandeImage)
-        co_return;
-    if (refus) {
-        HelperScreen::afficherSnackBarErreur(dialogue, *refus);
-        co_return;
-    }
-    dialogue->_prendreImage(chemin);
-}
 
 // ---- Languages
 

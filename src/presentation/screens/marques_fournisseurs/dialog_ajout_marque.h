@@ -22,6 +22,7 @@ class ActionsDialog;
 class EnTeteEditeur;
 class InterrupteurFormulaire;
 class QLabel;
+class VerificationImageEditeur;
 class QLineEdit;
 class QStackedWidget;
 class TextesEditeurParLangue;
@@ -54,7 +55,6 @@ private:
     static QCoro::Task<> _chargerLogoExistant(QPointer<DialogAjoutMarque> dialogue, Marque marque);
     QCoro::Task<> _selectionnerImage();
     void _traiterFichiersDeposes(const QStringList& chemins);
-    static QCoro::Task<> _verifierPuisPrendre(QPointer<DialogAjoutMarque> dialogue, QString chemin);
     void _prendreImage(std::optional<QString> chemin);
     void _onLangueActiveChanged(const Langue& langue);
     void _valider();
@@ -68,7 +68,8 @@ private:
     TextesEditeurParLangue* _textes;
     std::optional<QString> _cheminImage;
     bool _imageModifiee = false;
-    int _derniereDemandeImage = 0;
+    // The image files offered by the picker or a drop, checked before they are taken.
+    VerificationImageEditeur* _verificationImage = nullptr;
 
     QLineEdit* _nom = nullptr;
     QLabel* _compteurNom = nullptr;

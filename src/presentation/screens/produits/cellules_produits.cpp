@@ -1,5 +1,6 @@
 #include "presentation/screens/produits/cellules_produits.h"
 
+#include "entites/lecture_valeurs.h"
 #include "config/constantes_interface.h"
 #include "plateforme/traductions.h"
 #include "presentation/widgets/data_display/image_produit_lazy.h"
@@ -56,20 +57,6 @@ QRect zoneBadgePrix(const QRect& cellule)
     return {zone.left(), zone.center().y() - 8, largeurBadgePrix, 16};
 }
 
-bool estNombre(const QVariant& valeur)
-{
-    switch (valeur.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 const QSet<QString>& clesCliquables()
 {
@@ -272,7 +259,7 @@ QString CellulesProduits::texteMontant(const QVariant& valeur)
     QString texte;
     if (!valeur.isValid() || valeur.isNull())
         texte = QLocale().toString(0.0, 'f', 2);
-    else if (estNombre(valeur))
+    else if (lecture::estTypeNombre(valeur))
         texte = QLocale().toString(valeur.toDouble(), 'f', 2);
     else
         texte = valeur.toString();
@@ -281,7 +268,7 @@ QString CellulesProduits::texteMontant(const QVariant& valeur)
 
 QString CellulesProduits::texteMontantFacultatif(const QVariant& valeur)
 {
-    return texteMontant(estNombre(valeur) ? valeur : QVariant());
+    return texteMontant(lecture::estTypeNombre(valeur) ? valeur : QVariant());
 }
 
 QString CellulesProduits::texteQuantite(const QVariant& valeur)
@@ -291,7 +278,7 @@ QString CellulesProduits::texteQuantite(const QVariant& valeur)
 
 QString CellulesProduits::textePoids(const QVariant& valeur)
 {
-    return QLocale().toString(estNombre(valeur) ? valeur.toDouble() : 0.0, 'f', 3) + QStringLiteral(" kg");
+    return QLocale().toString(lecture::estTypeNombre(valeur) ? valeur.toDouble() : 0.0, 'f', 3) + QStringLiteral(" kg");
 }
 
 QString CellulesProduits::texteCellule(const QVariant& valeur)
@@ -303,7 +290,7 @@ QString CellulesProduits::texteCellule(const QVariant& valeur)
 
 qint64 CellulesProduits::quantite(const QVariant& valeur)
 {
-    if (estNombre(valeur))
+    if (lecture::estTypeNombre(valeur))
         return valeur.toLongLong();
     bool ok = false;
     const qint64 n = valeur.toString().trimmed().toLongLong(&ok);

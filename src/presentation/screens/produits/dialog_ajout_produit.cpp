@@ -8,7 +8,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/blocs/configuration_bloc.h"
 #include "presentation/widgets/interrupteur_formulaire.h"
-#include "presentation/widgets/images/controle_image_editeur.h"
+#include "presentation/widgets/images/verification_image_editeur.h"
 #include "presentation/widgets/images/zone_image_produit.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_dialog.h"
@@ -69,6 +69,11 @@ DialogAjoutProduit::DialogAjoutProduit(ParametresDialogAjoutProduit parametres, 
       _blocConfiguration(std::move(parametres.configuration)),
       _onSauvegarder(std::move(parametres.onSauvegarder))
 {
+    _verificationImage = new VerificationImageEditeur(this, [this](const QString& chemin) {
+        _cheminImage = chemin;
+        _imageModifiee = true;
+        _zoneImage->definirImage(chemin);
+    });
     setObjectName(QStringLiteral("dialogAjoutProduit"));
     setModal(true);
     resize(900, 700);
@@ -770,31 +775,16 @@ QCoro::Task<> DialogAjoutProduit::_selectionnerImage()
     }
     if (!moi || ferme() || !chemin)
         co_return;
-    co_await _verifierPuisPrendre(moi, *chemin);
+    co_await moi->_verificationImage->verifier(*chemin);
 }
 
 void DialogAjoutProduit::_traiterFichierDragDrop(QStringList chemins)
 {
     if (chemins.isEmpty() || ferme())
         return;
-    demarrerDetache(_verifierPuisPrendre(QPointer<DialogAjoutProduit>(this), chemins.first()));
+    demarrerDetache(_verificationImage->verifier(chemins.first()));
 }
 
-QCoro::Task<> DialogAjoutProduit::_verifierPuisPrendre(QPointer<DialogAjoutProduit> dialogue, QString chemin)
-{
-    // The file offered last is the one kept, whichever check ends first.
-    const int demande = ++dialogue->_derniereDemandeImage;
-    const std::optional<QString> refus = co_await ControleImageEditeur::refus(chemin);
-    if (!dialogue || dialogue->ferme() || demande != dialogue->_derniereDemandeImage)
-        co_return;
-    if (refus) {
-        HelperScreen::afficherSnackBarErreur(dialogue, *refus);
-        co_return;
-    }
-    dialogue->_cheminImage = chemin;
-    dialogue->_imageModifiee = true;
-    dialogue->_zoneImage->definirImage(chemin);
-}
 
 // ---- Saving
 

@@ -29,6 +29,7 @@ class ConfigurationBloc;
 class ActionsDialog;
 class InterrupteurFormulaire;
 class QLabel;
+class VerificationImageEditeur;
 class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -112,8 +113,6 @@ private:
     void _onBoutiquesChangees(QList<int> ids);
     QCoro::Task<> _selectionnerImage();
     void _traiterFichierDragDrop(QStringList chemins);
-    // The file taken as the image once the editors' image check passes; else its refusal is shown.
-    static QCoro::Task<> _verifierPuisPrendre(QPointer<DialogAjoutProduit> dialogue, QString chemin);
     void _validerFormulaire();
     QVariantMap _construireResultat() const;
 
@@ -148,7 +147,8 @@ private:
     QList<int> _boutiquesIds;
     std::optional<QString> _cheminImage;
     bool _imageModifiee = false;
-    int _derniereDemandeImage = 0;
+    // The image files offered by the picker or a drop, checked before they are taken.
+    VerificationImageEditeur* _verificationImage = nullptr;
 
     Champ _nom, _prixAchat, _prix, _prixTtc, _poids, _quantite, _reference, _ean13, _upc;
     Champ _url, _metaTitre, _metaMotsCles, _texteDisponible;

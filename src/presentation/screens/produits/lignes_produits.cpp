@@ -187,7 +187,7 @@ QVariant aucuneValeur(const Produit&, const ContexteLignesProduits&)
     return QString();
 }
 
-Lecture lecture(const QString& cle)
+Lecture lectureColonne(const QString& cle)
 {
     const Lecture trouvee = lectures().value(cle);
     return trouvee.produit ? trouvee : Lecture{&aucuneValeur, nullptr};
@@ -211,7 +211,7 @@ struct ClesLignes {
         champs = ChampsLigne::creer(cles);
         lecturesCles.reserve(cles.size());
         for (const QString& cle : std::as_const(cles))
-            lecturesCles.append(lecture(cle));
+            lecturesCles.append(lectureColonne(cle));
     }
 };
 
@@ -324,13 +324,13 @@ QString formaterDateAffichage(const std::optional<DateHeure>& date, bool avecHeu
 
 QVariant valeurCelluleProduit(const QString& cle, const Produit& p, const ContexteLignesProduits& contexte)
 {
-    return lecture(cle).produit(p, contexte);
+    return lectureColonne(cle).produit(p, contexte);
 }
 
 QVariant valeurCelluleDeclinaison(const QString& cle, const Produit& p, const DeclinaisonProduit& d,
                                   const ContexteLignesProduits& contexte)
 {
-    return lireDeclinaison(lecture(cle), p, d, contexte);
+    return lireDeclinaison(lectureColonne(cle), p, d, contexte);
 }
 
 } // namespace LignesProduits

@@ -1,5 +1,6 @@
 #include "presentation/widgets/grille/vue_grille.h"
 
+#include "entites/lecture_valeurs.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
@@ -28,20 +29,6 @@ const QColor couleurTexteEntete(0xFF424242);
 constexpr int tailleGlypheEntete = 16;
 constexpr int taillePoliceCellule = 13;
 
-bool estNombre(const QVariant& valeur)
-{
-    switch (valeur.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QModelIndex indexSource(const QModelIndex& index)
 {
@@ -199,7 +186,7 @@ void DelegueGrille::setEditorData(QWidget* editeur, const QModelIndex& index) co
     if (!champ)
         return;
     const QVariant valeur = index.data(Qt::EditRole);
-    if (_grille->modele()->colonne(indexSource(index).column()).saisieDecimale && estNombre(valeur))
+    if (_grille->modele()->colonne(indexSource(index).column()).saisieDecimale && lecture::estTypeNombre(valeur))
         champ->setText(SaisieDecimale::texte(valeur.toDouble()));
     else
         champ->setText(ModeleGrille::texteValeur(valeur));
@@ -221,7 +208,7 @@ void DelegueGrille::setModelData(QWidget* editeur, QAbstractItemModel* modele, c
         // The number shown in the interface language, committed unchanged, is no change.
         const QVariant ancienne = index.data(Qt::EditRole);
         const std::optional<double> lue = SaisieDecimale::lire(champ->text());
-        if (lue && estNombre(ancienne) && *lue == ancienne.toDouble())
+        if (lue && lecture::estTypeNombre(ancienne) && *lue == ancienne.toDouble())
             return;
     }
     modele->setData(index, champ->text(), Qt::EditRole);
