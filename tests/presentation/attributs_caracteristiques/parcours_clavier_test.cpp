@@ -7,6 +7,7 @@
 #include "presentation/widgets/dialogs/dialog_ajout_valeur_caracteristique.h"
 
 #include <QMenu>
+#include <algorithm>
 
 namespace tests {
 namespace {
@@ -22,6 +23,21 @@ protected:
     }
 
     static QWidget* focus() { return QApplication::focusWidget(); }
+
+    // Every change sent before the test ends: a queue pass cut off by the teardown would stay
+    // suspended on the store it was writing to.
+    void attendreJournalEnvoye()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<JournalModification> entrees = attendre(workerJournal->lireModifications());
+                return std::all_of(entrees.begin(), entrees.end(), [](const JournalModification& e) {
+                    return e.statut == StatutSynchronisation::synchronise;
+                });
+            },
+            15000));
+        patienter(std::chrono::milliseconds(300));
+    }
 
     void revenirALaFenetre()
     {
@@ -166,6 +182,7 @@ TEST_F(ParcoursClavierValeursTest, ValeursDAttributEditeesDeuxFoisPuisSupprimees
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && !ids(page->grilleValeurs(), id).contains(10); }, 10000));
     ASSERT_NO_FATAL_FAILURE(clavierDansLesValeurs(page, id, 0));
     EXPECT_EQ(texteDouble("product_option_values", 11, "name", 1), QStringLiteral("Medium"));
+    ASSERT_NO_FATAL_FAILURE(attendreJournalEnvoye());
 }
 
 TEST_F(ParcoursClavierValeursTest, ValeursDeCaracteristiqueEditeesDeuxFoisPuisSupprimeesAuClavier)
@@ -196,6 +213,7 @@ TEST_F(ParcoursClavierValeursTest, ValeursDeCaracteristiqueEditeesDeuxFoisPuisSu
     ASSERT_TRUE(QTest::qWaitFor([&] { return boutique.element(QStringLiteral("product_feature_values"), 30) == nullptr; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && !ids(page->grilleValeurs(), id).contains(30); }, 10000));
     ASSERT_NO_FATAL_FAILURE(clavierDansLesValeurs(page, id, 0));
+    ASSERT_NO_FATAL_FAILURE(attendreJournalEnvoye());
 }
 
 } // namespace
