@@ -1,5 +1,7 @@
 #include "presentation/widgets/filtres_saisie.h"
 
+#include "presentation/widgets/saisie_decimale.h"
+
 #include <QLineEdit>
 
 QString FiltresSaisie::filtrer(const QString& texte) const
@@ -25,6 +27,10 @@ QString FiltresSaisie::filtrer(const QString& texte) const
 
 void FiltresSaisie::appliquer(QLineEdit* champ) const
 {
+    if (decimal) {
+        SaisieDecimale::appliquer(champ);
+        return;
+    }
     champ->setValidator(new ValidateurFiltresSaisie(*this, champ));
 }
 

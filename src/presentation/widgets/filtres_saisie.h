@@ -1,6 +1,7 @@
 #pragma once
 // What a field accepts while the user types or pastes: characters refused are dropped, the
-// rest kept, and the text cut at the field's maximum length.
+// rest kept, and the text cut at the field's maximum length. A field that takes a decimal
+// number follows SaisieDecimale's rule instead: it refuses a character visibly.
 #include <QRegularExpression>
 #include <QValidator>
 #include <optional>
@@ -12,6 +13,7 @@ struct FiltresSaisie {
     QRegularExpression caracteresAcceptes;   // one character; invalid (empty pattern): every one
     QRegularExpression caracteresRefuses;    // one character; invalid (empty pattern): none
     std::optional<int> longueurMax;
+    bool decimal = false;
 
     // The text with the refused characters dropped and cut to the maximum length.
     QString filtrer(const QString& texte) const;

@@ -133,9 +133,8 @@ public:
     // declares it; none for other fields.
     static std::optional<int> lireLimiteLongueur(const QString& champ);
     // The filters of a field while typing and pasting; none when it has no rule. A field that
-    // takes a decimal number has none: it follows SaisieDecimale's rule (estChampDecimal).
+    // takes a decimal number gets SaisieDecimale's rule (FiltresSaisie::decimal).
     static std::optional<FiltresSaisie> lireInputFormattersColonne(const QString& champ, bool estModeApi = true);
-    static bool estChampDecimal(const QString& champ);
     static TypeClavier lireTypeClavier(const QString& champ);
     // The input-method hints of a keyboard kind.
     static Qt::InputMethodHints indicesClavier(TypeClavier type);

@@ -90,7 +90,6 @@ ColonneGrille HelperScreen::construireColonne(const QString& champ, const QStrin
     colonne.renduTitre = std::move(options.titleRenderer);
     colonne.masquee = options.hide;
     colonne.filtresSaisie = std::move(options.inputFormatters);
-    colonne.saisieDecimale = options.saisieDecimale;
     colonne.couleurFond = options.backgroundColor;
     colonne.marquage = std::move(options.marquage);
     colonne.marge = colonne.rendu ? 0 : options.padding;

@@ -95,16 +95,13 @@ std::optional<FiltresSaisie> HelperScreen::lireInputFormattersColonne(const QStr
     FiltresSaisie filtres;
     if (champsEntiersSaisie().contains(champ))
         filtres.chiffresSeulement = true;
+    else if (champsDecimaux().contains(champ))
+        filtres.decimal = true;
     else if (champsNoms().contains(champ))
         filtres.caracteresRefuses = QRegularExpression(QStringLiteral("[;=#{}]"));
     else
         return std::nullopt;
     return filtres;
-}
-
-bool HelperScreen::estChampDecimal(const QString& champ)
-{
-    return champsDecimaux().contains(champ);
 }
 
 TypeClavier HelperScreen::lireTypeClavier(const QString& champ)

@@ -6,7 +6,6 @@
 #include "presentation/widgets/changement_cellule.h"
 #include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/helper_screen.h"
-#include "presentation/widgets/saisie_decimale.h"
 #include "services/core/fixture_connexion.h"
 
 #include <QApplication>
@@ -19,13 +18,11 @@ namespace {
 
 using tests::attendre;
 
-// Installs the column's rule on the field, as a grid editor or dialog does: the decimal rule
-// for a field that takes a decimal number, else its filters.
+// Installs the column's rule on the field, as a grid editor or dialog does (the decimal rule
+// for a field that takes a decimal number).
 void regler(QLineEdit& edition, const QString& champ, bool estModeApi = true)
 {
-    if (HelperScreen::estChampDecimal(champ))
-        SaisieDecimale::appliquer(&edition);
-    else if (const auto filtres = HelperScreen::lireInputFormattersColonne(champ, estModeApi))
+    if (const auto filtres = HelperScreen::lireInputFormattersColonne(champ, estModeApi))
         filtres->appliquer(&edition);
 }
 

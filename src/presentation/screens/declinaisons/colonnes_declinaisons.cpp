@@ -235,10 +235,8 @@ QList<ColonneGrille> construireColonnes(
         options.width = d->largeur;
         options.textAlign = alignement(cle);
         options.readOnly = !d->editee;
-        if (d->editee) {
+        if (d->editee)
             options.inputFormatters = HelperScreen::lireInputFormattersColonne(cle, estModeApi);
-            options.saisieDecimale = HelperScreen::estChampDecimal(cle);
-        }
         if (habiller)
             options = habiller(*d, std::move(options));
         colonnes.append(HelperScreen::construireColonne(cle, titreColonne(cle), std::move(options)));

@@ -258,10 +258,8 @@ OptionsColonne optionsColonne(const DefinitionColonneProduit& d, const ModeleCol
     options.allowSorting = d.cle != QLatin1String("boutiques");
     options.allowFiltering = true;
     options.selecteurBoutiques = d.cellule == G::boutiques;
-    if (editable) {
+    if (editable)
         options.inputFormatters = HelperScreen::lireInputFormattersColonne(d.cle, estModeApi);
-        options.saisieDecimale = HelperScreen::estChampDecimal(d.cle);
-    }
     options.choix = optionsSelection(d.type, modele);
     options.rechercheChoix =
         d.type == T::selectionMarques || d.type == T::selectionFournisseurs || d.type == T::selectionTaxes;

@@ -80,9 +80,6 @@ struct OptionsColonne {
     RenduTitre titleRenderer;
     bool hide = false;
     std::optional<FiltresSaisie> inputFormatters;
-    // The cells take a decimal number: the editor follows SaisieDecimale's rule and shows the
-    // value in the interface language.
-    bool saisieDecimale = false;
     std::optional<QColor> backgroundColor;
     std::optional<MarquageCellule> marquage;
     // Cell text padding left and right, when the grid draws the text itself.
@@ -121,7 +118,6 @@ struct ColonneGrille {
     RenduTitre renduTitre;
     bool masquee = false;
     std::optional<FiltresSaisie> filtresSaisie;
-    bool saisieDecimale = false;
     std::optional<QColor> couleurFond;
     std::optional<MarquageCellule> marquage;
     int marge = 8;

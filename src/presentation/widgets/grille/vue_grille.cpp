@@ -1,6 +1,7 @@
 #include "presentation/widgets/grille/vue_grille.h"
 
 #include "entites/lecture_valeurs.h"
+#include "presentation/widgets/filtres_saisie.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/grille/modele_grille.h"
 #include "presentation/widgets/grille/toggle_booleen.h"
@@ -28,7 +29,6 @@ const QColor couleurFondEntete(0xFFF5F7FA);
 const QColor couleurTexteEntete(0xFF424242);
 constexpr int tailleGlypheEntete = 16;
 constexpr int taillePoliceCellule = 13;
-
 
 QModelIndex indexSource(const QModelIndex& index)
 {
@@ -164,9 +164,7 @@ QWidget* DelegueGrille::createEditor(QWidget* parent, const QStyleOptionViewItem
     police.setPixelSize(taillePoliceCellule);
     champ->setFont(police);
     champ->setInputMethodHints(HelperScreen::indicesClavier(HelperScreen::lireTypeClavier(colonne.champ)));
-    if (colonne.saisieDecimale)
-        SaisieDecimale::appliquer(champ);
-    else if (colonne.filtresSaisie)
+    if (colonne.filtresSaisie)
         colonne.filtresSaisie->appliquer(champ);
     return champ;
 }
@@ -186,7 +184,7 @@ void DelegueGrille::setEditorData(QWidget* editeur, const QModelIndex& index) co
     if (!champ)
         return;
     const QVariant valeur = index.data(Qt::EditRole);
-    if (_grille->modele()->colonne(indexSource(index).column()).saisieDecimale && lecture::estTypeNombre(valeur))
+    if (_estColonneDecimale(index) && lecture::estTypeNombre(valeur))
         champ->setText(SaisieDecimale::texte(valeur.toDouble()));
     else
         champ->setText(ModeleGrille::texteValeur(valeur));
@@ -204,7 +202,7 @@ void DelegueGrille::setModelData(QWidget* editeur, QAbstractItemModel* modele, c
     auto* champ = qobject_cast<QLineEdit*>(editeur);
     if (!champ)
         return;
-    if (_grille->modele()->colonne(indexSource(index).column()).saisieDecimale) {
+    if (_estColonneDecimale(index)) {
         // The number shown in the interface language, committed unchanged, is no change.
         const QVariant ancienne = index.data(Qt::EditRole);
         const std::optional<double> lue = SaisieDecimale::lire(champ->text());
@@ -212,6 +210,12 @@ void DelegueGrille::setModelData(QWidget* editeur, QAbstractItemModel* modele, c
             return;
     }
     modele->setData(index, champ->text(), Qt::EditRole);
+}
+
+bool DelegueGrille::_estColonneDecimale(const QModelIndex& index) const
+{
+    const std::optional<FiltresSaisie>& filtres = _grille->modele()->colonne(indexSource(index).column()).filtresSaisie;
+    return filtres && filtres->decimal;
 }
 
 bool DelegueGrille::estCliquable(const QModelIndex& index) const

@@ -35,6 +35,8 @@ protected:
 private:
     // The cells' 13 px font and its metrics, made again only when the view's font changes.
     const QFontMetrics& _metriques(const QFont& policeVue) const;
+    // True when the cell's column takes a decimal number (shown and read in the interface language).
+    bool _estColonneDecimale(const QModelIndex& index) const;
 
     GrilleDonnees* _grille;
     mutable QFont _policeVue;
