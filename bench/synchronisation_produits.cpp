@@ -4,6 +4,11 @@
 // mark), against the download and the parsing alone: the same GETs the synchronisation made,
 // taken from the double's request log, sent again one after the other and each body parsed
 // with QJsonDocument.
+// Then the longest gap of the UI thread's processor time while a synchronisation runs (at most
+// 100 ms in the full run, as for the page's opening) and while one category is read again from
+// the cache it filled (at most 50 ms), checked.
+#include "ecart_route.h"
+#include "plateforme/taches.h"
 #include "support_synchronisation.h"
 
 #include <QJsonArray>
@@ -57,6 +62,15 @@ long long sommeCorps(const QByteArray& corps, QSet<qint64>& stocksVus)
         }
     }
     return s;
+}
+
+// The products read as the products page asks them, `fini` set once they are in.
+QCoro::Task<> lireProduits(std::shared_ptr<ServiceProduits> service, bool forcer, QVariant categories, bool* fini)
+{
+    // Let go off the UI thread, as the products page does with a list it replaces.
+    libererHorsFil(std::make_shared<QList<Produit>>(
+        co_await service->obtenirProduits(ServiceProduits::optionsCompletes(), forcer, categories)));
+    *fini = true;
 }
 
 // The GETs again, in order, with their headers; every body parsed.
@@ -153,6 +167,18 @@ int main(int argc, char** argv)
                                               telecharger, preparer);
         if (concluant)
             std::printf("requests: %lld\n", static_cast<long long>(gets.size()));
+
+        preparer();
+        bool synchronise = false;
+        const bench::Ecart synchronisation = bench::ecartPendant(
+            [&] { demarrerDetache(lireProduits(app.service, true, QVariant(), &synchronise)); },
+            [&] { return synchronise; });
+        concluant = bench::dansLesTemps("synchronisation", synchronisation, options.petit, 100) && synchronise && concluant;
+        bool lue = false;
+        const bench::Ecart categorie = bench::ecartPendant(
+            [&] { demarrerDetache(lireProduits(app.service, false, QVariant::fromValue<qint64>(2), &lue)); },
+            [&] { return lue; });
+        concluant = bench::dansLesTemps("categorieDepuisLeCache", categorie, options.petit) && lue && concluant;
     }
     LocalisateurServices::instance().reinitialiser();
     return concluant ? 0 : 1;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <execinfo.h>
 
@@ -54,4 +55,19 @@ void libererHorsFil(std::shared_ptr<void> valeur)
         return;
     // The task owns the last reference; the future is not needed.
     (void)QtConcurrent::run([valeur = std::move(valeur)]() mutable { valeur.reset(); });
+}
+
+QCoro::Task<> executerHorsFil(std::function<void()> travail)
+{
+    // The pool's future would wrap a foreign error: it is carried across as it is.
+    std::exception_ptr echec;
+    co_await QtConcurrent::run([&travail, &echec] {
+        try {
+            travail();
+        } catch (...) {
+            echec = std::current_exception();
+        }
+    });
+    if (echec)
+        std::rethrow_exception(echec);
 }

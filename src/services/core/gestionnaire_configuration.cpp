@@ -608,21 +608,31 @@ QCoro::Task<std::optional<GroupeTaxes>> GestionnaireConfiguration::lireGroupeTax
 
 QCoro::Task<double> GestionnaireConfiguration::calculerPrixTTC(qint64 idGroupe, double prixHt)
 {
-    co_return co_await _convertirPrix(idGroupe, prixHt, true);
+    const ConversionPrix conversion = co_await _conversionPrix(idGroupe, true);
+    co_return conversion(prixHt);
 }
 
 QCoro::Task<double> GestionnaireConfiguration::calculerPrixHT(qint64 idGroupe, double prixTtc)
 {
-    co_return co_await _convertirPrix(idGroupe, prixTtc, false);
+    const ConversionPrix conversion = co_await _conversionPrix(idGroupe, false);
+    co_return conversion(prixTtc);
 }
 
-QCoro::Task<double> GestionnaireConfiguration::_convertirPrix(qint64 idGroupe, double prix, bool versTtc)
+QCoro::Task<GestionnaireConfiguration::ConversionPrix> GestionnaireConfiguration::conversionPrixTTC(qint64 idGroupe)
+{
+    co_return co_await _conversionPrix(idGroupe, true);
+}
+
+QCoro::Task<GestionnaireConfiguration::ConversionPrix> GestionnaireConfiguration::_conversionPrix(qint64 idGroupe,
+                                                                                                 bool versTtc)
 {
     try {
         const std::optional<GroupeTaxes> groupe = co_await lireGroupeTaxesParId(idGroupe);
         if (groupe && groupe->taux) {
             const double facteur = 1.0 + *groupe->taux / 100.0;
-            co_return arrondiPrixConfiguration(versTtc ? prix * facteur : prix / facteur);
+            co_return [facteur, versTtc](double prix) {
+                return arrondiPrixConfiguration(versTtc ? prix * facteur : prix / facteur);
+            };
         }
         if (_groupesTaxes && !_groupesTaxes->isEmpty()) {
             const ParametresTraduction id{{QStringLiteral("id"), idGroupe}};
@@ -637,5 +647,5 @@ QCoro::Task<double> GestionnaireConfiguration::_convertirPrix(qint64 idGroupe, d
                                : traduire(QStringLiteral("service_taxes.erreur_calcul_prix_ht"), parametres),
                        sourceGestionnaireConfiguration, std::nullopt, erreur);
     }
-    co_return prix;
+    co_return [](double prix) { return prix; };
 }

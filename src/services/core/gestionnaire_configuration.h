@@ -28,6 +28,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -171,6 +172,10 @@ public:
     // failure (logged).
     QCoro::Task<double> calculerPrixTTC(qint64 idGroupe, double prixHt);
     QCoro::Task<double> calculerPrixHT(qint64 idGroupe, double prixTtc);
+    // The same conversion for many prices of one group: the group read once (any warning given
+    // once), then the function converts without waiting, on any thread.
+    using ConversionPrix = std::function<double(double)>;
+    QCoro::Task<ConversionPrix> conversionPrixTTC(qint64 idGroupe);
 
 Q_SIGNALS:
     void changementLangueStream(const Langue& langue);
@@ -195,7 +200,7 @@ private:
     QCoro::Task<std::optional<QString>> _calculerEtSauvegarderMeilleurType(GenreImage genre, QList<TypeImage> types);
     QCoro::Task<std::optional<QString>> _lireMeilleurType(GenreImage genre);
     QCoro::Task<> _sauvegarderMeilleurType(GenreImage genre, QString nom);
-    QCoro::Task<double> _convertirPrix(qint64 idGroupe, double prix, bool versTtc);
+    QCoro::Task<ConversionPrix> _conversionPrix(qint64 idGroupe, bool versTtc);
     // Logs "logs_debug.chargement_depuis_cache" the first time a list is loaded non-empty.
     void _journaliserPremierChargement(bool& premier, const QString& cleType, qsizetype nombre);
 

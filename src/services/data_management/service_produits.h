@@ -243,7 +243,7 @@ public:
     QCoro::Task<QList<ProduitLangue>> _completerTraductionsProduit(QString nom,
                                                                   std::optional<QList<ProduitLangue>> traductions);
     // In list order, the products of one of the categories (default category or links).
-    static QList<Produit> _filtrerProduitsParCategories(const QList<Produit>& produits, const QList<qint64>& idsCategories);
+    static QCoro::Task<QList<Produit>> _filtrerProduitsParCategories(QList<Produit> produits, QList<qint64> idsCategories);
     // The import value's text form as the database's single-field update takes it.
     static QString texteValeurImport(const QVariant& valeur);
     // The name under which the database's single-field update accepts an import key.

@@ -13,6 +13,7 @@
 #include "entites/categorie.h"
 #include "entites/langue.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
@@ -123,28 +124,46 @@ ServiceProduits::OptionsProduits ServiceProduits::optionsCompletes()
             {QStringLiteral("quantity"), true}};
 }
 
-QList<Produit> ServiceProduits::_filtrerProduitsParCategories(const QList<Produit>& produits,
-                                                             const QList<qint64>& idsCategories)
+QCoro::Task<QList<Produit>> ServiceProduits::_filtrerProduitsParCategories(QList<Produit> produits,
+                                                                          QList<qint64> idsCategories)
 {
-    const QSet<qint64> ids(idsCategories.cbegin(), idsCategories.cend());
-    QList<Produit> resultat;
-    for (const Produit& p : produits) {
-        bool garde = p.idCategorieDefaut && ids.contains(*p.idCategorieDefaut);
-        for (qsizetype i = 0; !garde && i < p.idCategories.size(); ++i)
-            garde = ids.contains(p.idCategories.at(i));
-        if (garde)
-            resultat.append(p);
-    }
-    return resultat;
+    co_return co_await calculerHorsFil([&produits, &idsCategories] {
+        const QSet<qint64> ids(idsCategories.cbegin(), idsCategories.cend());
+        QList<Produit> resultat;
+        for (const Produit& p : std::as_const(produits)) {
+            bool garde = p.idCategorieDefaut && ids.contains(*p.idCategorieDefaut);
+            for (qsizetype i = 0; !garde && i < p.idCategories.size(); ++i)
+                garde = ids.contains(p.idCategories.at(i));
+            if (garde)
+                resultat.append(p);
+        }
+        // The whole list is let go here, off the UI thread, when the caller handed it over.
+        produits = QList<Produit>();
+        return resultat;
+    });
 }
 
 QCoro::Task<QList<Produit>> ServiceProduits::_calculerPrixTTCPourProduits(QList<Produit> produits)
 {
-    for (Produit& p : produits) {
-        if (p.idTaxRulesGroup.value_or(0) > 0)
-            p.prixTtc = co_await serviceConfiguration->calculerPrixTTC(*p.idTaxRulesGroup, p.prix);
+    // Each tax group read once, then a catalogue's prices converted off the UI thread.
+    QHash<qint64, GestionnaireConfiguration::ConversionPrix> conversions;
+    for (const Produit& p : std::as_const(produits)) {
+        const qint64 groupe = p.idTaxRulesGroup.value_or(0);
+        if (groupe > 0 && !conversions.contains(groupe))
+            conversions.insert(groupe, {});
     }
-    co_return produits;
+    if (conversions.isEmpty())
+        co_return produits;
+    for (auto it = conversions.begin(); it != conversions.end(); ++it)
+        it.value() = co_await serviceConfiguration->conversionPrixTTC(it.key());
+    co_return co_await calculerHorsFil([&produits, &conversions] {
+        for (Produit& p : produits) {
+            const auto conversion = conversions.constFind(p.idTaxRulesGroup.value_or(0));
+            if (conversion != conversions.constEnd())
+                p.prixTtc = (*conversion)(p.prix);
+        }
+        return std::move(produits);
+    });
 }
 
 void ServiceProduits::_journaliserSuccesLecture(qsizetype nombre)
@@ -179,9 +198,9 @@ QCoro::Task<QList<Produit>> ServiceProduits::_lireLocalFiltre(std::optional<qint
     const std::optional<int> shop = idShopPourFiltre();
     const std::optional<qint64> idShop = shop ? std::optional<qint64>(*shop) : std::nullopt;
     QList<Produit> produits = co_await workerLocal->lireProduits(idLangue, idShop);
-    produits = co_await _calculerPrixTTCPourProduits(produits);
+    produits = co_await _calculerPrixTTCPourProduits(std::move(produits));
     if (selection)
-        produits = _filtrerProduitsParCategories(produits, *selection);
+        produits = co_await _filtrerProduitsParCategories(std::move(produits), *selection);
     if (journaliser)
         _journaliserSuccesLecture(produits.size());
     co_return produits;
@@ -254,14 +273,14 @@ QCoro::Task<QList<Produit>> ServiceProduits::obtenirProduits(OptionsProduits opt
         QList<Produit> produits = co_await HelperService::recupererAvecConfiguration<Produit>(
             QStringLiteral("commun.entites.produit"), compter, forcerLecture, lireLocal, parApi, parBdd,
             TypeOperation::recupererProduits, langue, idShop, !selection.has_value());
-        produits = co_await _calculerPrixTTCPourProduits(produits);
+        produits = co_await _calculerPrixTTCPourProduits(std::move(produits));
         // A first read that could not reach the shop answers nothing, and one that some shop
         // failed answers the cache: no category is loaded then.
         if (!produits.isEmpty() && !_derniereLectureIncomplete)
             co_await _marquerToutesLesCategoriesSync();
         if (!selection)
             co_return produits;
-        const QList<Produit> filtres = _filtrerProduitsParCategories(produits, *selection);
+        const QList<Produit> filtres = co_await _filtrerProduitsParCategories(std::move(produits), *selection);
         _journaliserSuccesLecture(filtres.size());
         co_return filtres;
     }
@@ -359,18 +378,22 @@ QCoro::Task<> ServiceProduits::_chargerTraductionsManquantesPourProduits(QList<P
 {
     QSet<qint64> valeurs;
     QSet<qint64> caracteristiques;
-    for (const Produit& p : produits) {
-        for (const DeclinaisonProduit& d : p.declinaisons) {
-            for (const AttributProduit& a : d.attributs) {
-                if (a.idAttribut > 0)
-                    valeurs.insert(a.idAttribut);
+    // Off the UI thread, where the list handed over is let go too.
+    co_await executerHorsFil([&produits, &valeurs, &caracteristiques] {
+        for (const Produit& p : std::as_const(produits)) {
+            for (const DeclinaisonProduit& d : p.declinaisons) {
+                for (const AttributProduit& a : d.attributs) {
+                    if (a.idAttribut > 0)
+                        valeurs.insert(a.idAttribut);
+                }
+            }
+            for (const CaracteristiqueProduit& c : p.caracteristiques) {
+                if (c.idFeature > 0)
+                    caracteristiques.insert(c.idFeature);
             }
         }
-        for (const CaracteristiqueProduit& c : p.caracteristiques) {
-            if (c.idFeature > 0)
-                caracteristiques.insert(c.idFeature);
-        }
-    }
+        produits = QList<Produit>();
+    });
     std::exception_ptr echec;
     try {
         std::optional<QCoro::Task<>> attributs;
@@ -468,7 +491,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
         std::exception_ptr echec;
         const qsizetype ecartesAvant = ecartes.nombre();
         try {
-            const QList<Produit> lus = co_await api->recupererProduitsPourBoutiqueAPI(une, idShop, plusieurs, lots);
+            QList<Produit> lus = co_await api->recupererProduitsPourBoutiqueAPI(une, idShop, plusieurs, lots);
             if (ecartes.nombre() > ecartesAvant)
                 HelperService::journaliserElementsEcartes(QStringLiteral("commun.entites.produit"),
                                                           QString::number(idShop), ecartes.nombre() - ecartesAvant);
@@ -476,7 +499,10 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
             // writes these same rows again: only the other shops are saved here.
             if (!reussies.isEmpty())
                 co_await workerLocal->sauvegarderProduits(lus, idShop);
-            fusion.ajouter(lus, idShop);
+            co_await executerHorsFil([&fusion, &lus, idShop] {
+                fusion.ajouter(lus, idShop);
+                lus = QList<Produit>();
+            });
             reussies.append(idShop);
         } catch (...) {
             echec = std::current_exception();
@@ -499,7 +525,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.stocks"));
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.declinaisons"));
 
-    QList<Produit> fusionnes = fusion.produits(true);
+    QList<Produit> fusionnes = co_await calculerHorsFil([&fusion] { return fusion.produits(true); });
     // Saved under the first shop that answered; when a shop failed, or an answer held items
     // the read set aside, products may be missing from the list: nothing is pruned and no
     // category counts as loaded.
@@ -509,18 +535,21 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     co_await _sauvegarderEtMarquerCategories(selection, optionsCompletes(), boutiqueSauvegarde, onProgression,
                                              fusionnes, complet);
     if (!fusionnes.isEmpty()) {
-        QList<Ligne> lignes;
-        for (const Produit& p : fusionnes) {
-            for (const qint64 shop : p.shopIds)
-                lignes.append(ligneProductShopLecture(p, shop));
-        }
-        co_await workerLocal->synchroniserProductShop(lignes);
+        QList<Ligne> lignes = co_await calculerHorsFil([&fusionnes] {
+            QList<Ligne> construites;
+            for (const Produit& p : std::as_const(fusionnes)) {
+                for (const qint64 shop : p.shopIds)
+                    construites.append(ligneProductShopLecture(p, shop));
+            }
+            return construites;
+        });
+        co_await workerLocal->synchroniserProductShop(std::move(lignes));
         co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
     }
     // The shop's rows replaced the local ones: the changes not sent yet go back over them.
     co_await reappliquerModificationsEnAttente(idsProduitsLecture(fusionnes), debutLecture);
     // The answer's products go on alone: the cache is read back once they are let go.
-    fusion = FusionBoutiquesProduits();
+    co_await executerHorsFil([&fusion] { fusion = FusionBoutiquesProduits(); });
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
         co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, std::move(fusionnes), relire);
@@ -553,9 +582,12 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
         const qint64 idShop = boutiques.at(i);
         signalerLectureProduits(onProgression, 30 + qRound(static_cast<double>(i) / n * 40),
                                 QStringLiteral("commun.produits"));
-        const QList<Produit> lus = co_await bdd->recupererProduitsBDD(options, idShop, selection);
+        QList<Produit> lus = co_await bdd->recupererProduitsBDD(options, idShop, selection);
         co_await workerLocal->sauvegarderProduits(lus, idShop);
-        fusion.ajouter(lus, idShop);
+        co_await executerHorsFil([&fusion, &lus, idShop] {
+            fusion.ajouter(lus, idShop);
+            lus = QList<Produit>();
+        });
         legendes.insert(bdd->legendesImagesPrechargees());
     }
     if (!legendes.isEmpty())
@@ -565,7 +597,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
     signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.stocks"));
     signalerLectureProduits(onProgression, 100, QStringLiteral("commun.declinaisons"));
 
-    QList<Produit> gardes = fusion.produits(false);
+    QList<Produit> gardes = co_await calculerHorsFil([&fusion] { return fusion.produits(false); });
     const qint64 boutiqueSauvegarde = boutiques.first();
     co_await _sauvegarderEtMarquerCategories(selection, options, boutiqueSauvegarde, onProgression, gardes, true);
     const QList<Ligne> lignes = co_await bdd->recupererProductShopBDD();
@@ -573,7 +605,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsBDD(OptionsProduit
     co_await workerLocal->retirerProduitsDeBoutique(fusion.absentsDe(boutiqueSauvegarde), boutiqueSauvegarde);
 
     co_await reappliquerModificationsEnAttente(idsProduitsLecture(gardes), debutLecture);
-    fusion = FusionBoutiquesProduits();
+    co_await executerHorsFil([&fusion] { fusion = FusionBoutiquesProduits(); });
     const std::optional<qint64> shopLecture = co_await _boutiqueSelectionneeEnregistree();
     const QList<Produit> resultat =
         co_await _enrichirEtFiltrerDepuisSqlite(selection, idLangue, shopLecture, onProgression, std::move(gardes), relire);
@@ -600,7 +632,7 @@ QCoro::Task<> ServiceProduits::_sauvegarderEtMarquerCategories(std::optional<QLi
             aMarquer = *selection;
         } else {
             QSet<qint64> vues;
-            for (const Produit& p : produits) {
+            for (const Produit& p : std::as_const(produits)) {
                 for (const qint64 id : p.idCategories) {
                     if (!vues.contains(id)) {
                         vues.insert(id);
@@ -634,13 +666,13 @@ QCoro::Task<QList<Produit>> ServiceProduits::_enrichirEtFiltrerDepuisSqlite(std:
         co_return QList<Produit>();
     }
     QList<Produit> locaux = co_await workerLocal->lireProduits(idLangue, idShop);
-    locaux = co_await _calculerPrixTTCPourProduits(locaux);
+    locaux = co_await _calculerPrixTTCPourProduits(std::move(locaux));
     signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.sauvegarde"));
     if (!selection) {
         signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.termine"));
         co_return locaux;
     }
-    const QList<Produit> filtres = _filtrerProduitsParCategories(locaux, *selection);
+    const QList<Produit> filtres = co_await _filtrerProduitsParCategories(std::move(locaux), *selection);
     signalerLectureProduits(onProgression, 100, QStringLiteral("sync_etapes.termine"));
     _journaliserSuccesLecture(filtres.size());
     co_return filtres;

@@ -9,6 +9,7 @@
 #include "plateforme/date_heure.h"
 #include "plateforme/json_ordonne.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -691,6 +693,35 @@ QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QStrin
     co_return elements;
 }
 
+namespace {
+
+// One batch's answer as decoded: its items (none when it holds no form of the collection), the
+// total a list gives, or why it does not read as JSON.
+struct LotDecode {
+    std::optional<QVariantList> elements;
+    std::optional<qint64> total;
+    bool illisible = false;
+    QString erreurLecture;
+};
+
+LotDecode decoderLot(const QByteArray& corps, const QString& cleCollection, const QString& cleSingulier)
+{
+    LotDecode lot;
+    QString erreur;
+    const QVariant decode = lireJson(corps, &erreur);
+    if (!decode.isValid()) {
+        lot.illisible = true;
+        lot.erreurLecture = erreur;
+        return lot;
+    }
+    lot.elements = HelperWorkerApi::normaliserReponseJson(cleCollection, decode, cleSingulier);
+    if (estObjetJsonApi(decode))
+        lot.total = lecture::entierStrict(decode.value<Ligne>().valeur(QStringLiteral("totalItems")));
+    return lot;
+}
+
+} // namespace
+
 QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QString cleCollection, QString chemin,
                                                                               Serveur serveur,
                                                                               std::shared_ptr<ServiceDebug> debug,
@@ -767,19 +798,20 @@ QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QS
                                    reponse.statut);
         }
 
-        QString erreurLecture;
-        QVariant decode = lireJson(reponse.corps, &erreurLecture);
-        if (!decode.isValid())
+        // A batch of a large catalogue decodes for longer than the UI thread may be held.
+        const QByteArray corps = std::exchange(reponse.corps, QByteArray());
+        LotDecode decode = co_await calculerHorsFil([&corps, &cleCollection, &cleSingulier] {
+            return decoderLot(corps, cleCollection, cleSingulier);
+        });
+        if (decode.illisible)
             throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_json_illisible"),
-                                        {{QStringLiteral("erreur"), erreurLecture}}));
-        std::optional<QVariantList> trouves = normaliserReponseJson(cleCollection, decode, cleSingulier);
+                                        {{QStringLiteral("erreur"), decode.erreurLecture}}));
+        std::optional<QVariantList> trouves = std::move(decode.elements);
         // A body that holds none of the collection's forms is no answer: never "the shop has none".
         if (!trouves)
             throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
                                         {{QStringLiteral("collection"), cleCollection},
-                                         {QStringLiteral("body"), _corpsPourJournal(reponse.corps, 200)}}));
-        // Once decoded, the bytes are no longer needed: not held beside the items.
-        reponse.corps = QByteArray();
+                                         {QStringLiteral("body"), _corpsPourJournal(corps, 200)}}));
         const qsizetype nombre = trouves->size();
         if (nombre == 0) {
             lotsEpuises = false;
@@ -787,18 +819,14 @@ QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QS
         }
         dejaLus += nombre;
         // A list that gives its total is read up to it, whatever its page size.
-        const std::optional<qint64> total =
-            estObjetJsonApi(decode) ? lecture::entierStrict(decode.value<Ligne>().valeur(QStringLiteral("totalItems")))
-                                 : std::nullopt;
-        // The items go on alone: the rest of the decoded answer is let go before they are used.
-        decode = QVariant();
+        const std::optional<qint64> total = decode.total;
         const bool dernier = !options.paginer || (total ? dejaLus >= *total : nombre < tailleLot);
         if (!dernier && lot < lotsMax)
             suivante.emplace(executerRequete(requeteLot(lot + 1, dejaLus), debug, libelle));
         // Every web-service item has its id; an Admin API item names it after its kind.
         if (!adminApi)
             SuiviElementsEcartes::signalerLot(cleCollection, *trouves);
-        recevoir(std::move(*trouves));
+        co_await executerHorsFil([&recevoir, &trouves] { recevoir(std::move(*trouves)); });
         trouves.reset();
         if (dernier) {
             lotsEpuises = false;

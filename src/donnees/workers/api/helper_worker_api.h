@@ -263,7 +263,9 @@ public:
     // The same read handing each batch's items to `recevoir`, in order, as soon as the batch is
     // decoded, and keeping none: a caller that builds its entities batch by batch never holds
     // the whole answer. Gives the number of items read. A failure of a later batch is passed
-    // on as above, after the earlier batches were handed over.
+    // on as above, after the earlier batches were handed over. Decoding and `recevoir` run on a
+    // pool thread, one batch at a time, while the read waits: `recevoir` touches no object tied
+    // to a thread.
     using ReceptionLot = std::function<void(QVariantList)>;
     static QCoro::Task<qsizetype> executerRequeteGetElementsJsonParLots(QString cleCollection, QString chemin,
                                                                         Serveur serveur,

@@ -5,6 +5,7 @@
 #include "donnees/workers/api/lecture_reponse_api.h"
 #include "donnees/workers/api/helper_worker_api.h"
 #include "entites/lecture_valeurs.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
@@ -154,15 +155,18 @@ QCoro::Task<QList<T>> extraireElementsProduitApi(QCoro::Task<QVariantList> lectu
                                                  std::optional<T> (*extraire)(const Ligne&))
 {
     QVariantList elements = co_await std::move(lecture);
-    QList<T> extraits;
-    extraits.reserve(elements.size());
-    for (const QVariant& element : std::as_const(elements)) {
-        if (!estObjetProduitApi(element))
-            continue;
-        if (std::optional<T> extrait = extraire(element.value<Ligne>()))
-            extraits.append(std::move(*extrait));
-    }
-    co_return extraits;
+    co_return co_await calculerHorsFil([&elements, extraire] {
+        QList<T> extraits;
+        extraits.reserve(elements.size());
+        for (const QVariant& element : std::as_const(elements)) {
+            if (!estObjetProduitApi(element))
+                continue;
+            if (std::optional<T> extrait = extraire(element.value<Ligne>()))
+                extraits.append(std::move(*extrait));
+        }
+        elements.clear();
+        return extraits;
+    });
 }
 
 // One batch of combination ids, then its progress call once its answer (or failure) is in.
@@ -242,15 +246,15 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
         if (ids.isEmpty()) {
             lus = co_await _lireProduitsParLots(filtres);
         } else {
-            // 800 ids a request, every request under way at once; the products joined in order.
-            std::vector<QCoro::Task<ProduitsLus>> lectures;
+            // 800 ids a request, a few under way at once; the products joined in order.
+            std::vector<std::function<QCoro::Task<ProduitsLus>()>> lectures;
             for (const QList<qint64>& tranche :
                  HelperApiCatalogue::tranches(idsDepuisTextesProduitApi(ids), HelperWorkerApi::tailleLot)) {
                 ParametresApi filtresTranche = filtres;
                 filtresTranche.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds(tranche));
-                lectures.push_back(_lireProduitsParLots(filtresTranche));
+                lectures.push_back([this, filtresTranche] { return _lireProduitsParLots(filtresTranche); });
             }
-            QList<ProduitsLus> tranches = co_await HelperApiCatalogue::attendreToutes(std::move(lectures));
+            QList<ProduitsLus> tranches = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
             for (ProduitsLus& tranche : tranches) {
                 lus.produits.append(std::move(tranche.produits));
                 lus.idsDeclinaisons.insert(tranche.idsDeclinaisons);
@@ -488,16 +492,19 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(co
 QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(ProduitsLus lus,
                                                                                ProgressionLots onBatchProgression)
 {
-    QList<qint64> idsDeclinaisons;
-    QSet<qint64> vus;
-    for (const Produit& p : std::as_const(lus.produits)) {
-        for (const qint64 id : lus.idsDeclinaisons.value(p.idProduit)) {
-            if (!vus.contains(id)) {
-                vus.insert(id);
-                idsDeclinaisons.append(id);
+    const QList<qint64> idsDeclinaisons = co_await calculerHorsFil([&lus] {
+        QList<qint64> ids;
+        QSet<qint64> vus;
+        for (const Produit& p : std::as_const(lus.produits)) {
+            for (const qint64 id : lus.idsDeclinaisons.value(p.idProduit)) {
+                if (!vus.contains(id)) {
+                    vus.insert(id);
+                    ids.append(id);
+                }
             }
         }
-    }
+        return ids;
+    });
     if (idsDeclinaisons.isEmpty())
         co_return lus.produits;
 
@@ -505,32 +512,43 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     const int total = int(lots.size());
     const auto compteurStock = std::make_shared<int>(0);
     const auto compteurDeclinaisons = std::make_shared<int>(0);
-    std::vector<QCoro::Task<QList<StockLuProduitApi>>> lecturesStock;
-    std::vector<QCoro::Task<QList<DeclinaisonProduit>>> lecturesDeclinaisons;
-    for (const QList<qint64>& lot : lots)
-        lecturesStock.push_back(extraireElementsProduitApi<StockLuProduitApi>(
-            lotAvecProgressionProduitApi(QStringLiteral("stock_availables"), QStringLiteral("filter[id_product_attribute]"),
-                                         lot, compteurStock, total, QStringLiteral("stock"), onBatchProgression,
-                                         _serveur, _debug),
-            &stockDeclinaisonProduitApi));
-    for (const QList<qint64>& lot : lots)
-        lecturesDeclinaisons.push_back(extraireElementsProduitApi<DeclinaisonProduit>(
-            lotAvecProgressionProduitApi(QStringLiteral("combinations"), QStringLiteral("filter[id]"), lot,
-                                         compteurDeclinaisons, total, QStringLiteral("combination"), onBatchProgression,
-                                         _serveur, _debug),
-            &declinaisonDepuisJsonProduitApi));
+    // A few batches under way at once, the stock and the combinations side by side: a slow shop
+    // answers them in turn, each within its own limit.
+    std::vector<std::function<QCoro::Task<QList<StockLuProduitApi>>()>> lecturesStock;
+    std::vector<std::function<QCoro::Task<QList<DeclinaisonProduit>>()>> lecturesDeclinaisons;
+    for (const QList<qint64>& lot : lots) {
+        lecturesStock.push_back([lot, compteurStock, total, onBatchProgression, serveur = _serveur, debug = _debug] {
+            return extraireElementsProduitApi<StockLuProduitApi>(
+                lotAvecProgressionProduitApi(QStringLiteral("stock_availables"),
+                                             QStringLiteral("filter[id_product_attribute]"), lot, compteurStock, total,
+                                             QStringLiteral("stock"), onBatchProgression, serveur, debug),
+                &stockDeclinaisonProduitApi);
+        });
+        lecturesDeclinaisons.push_back(
+            [lot, compteurDeclinaisons, total, onBatchProgression, serveur = _serveur, debug = _debug] {
+                return extraireElementsProduitApi<DeclinaisonProduit>(
+                    lotAvecProgressionProduitApi(QStringLiteral("combinations"), QStringLiteral("filter[id]"), lot,
+                                                 compteurDeclinaisons, total, QStringLiteral("combination"),
+                                                 onBatchProgression, serveur, debug),
+                    &declinaisonDepuisJsonProduitApi);
+            });
+    }
+    QCoro::Task<QList<QList<StockLuProduitApi>>> stocks = HelperApiCatalogue::executerBornees(
+        std::move(lecturesStock), HelperApiCatalogue::lecturesEnVolMax / 2);
+    QCoro::Task<QList<QList<DeclinaisonProduit>>> declinaisons = HelperApiCatalogue::executerBornees(
+        std::move(lecturesDeclinaisons), HelperApiCatalogue::lecturesEnVolMax / 2);
     // A failed batch fails the read: products without their combinations, or with stock 0,
     // would be taken for what the shop holds.
     std::exception_ptr echec;
     QList<QList<StockLuProduitApi>> reponsesStock;
     QList<QList<DeclinaisonProduit>> reponsesDeclinaisons;
     try {
-        reponsesStock = co_await HelperApiCatalogue::attendreToutes(std::move(lecturesStock));
+        reponsesStock = co_await std::move(stocks);
     } catch (...) {
         echec = std::current_exception();
     }
     try {
-        reponsesDeclinaisons = co_await HelperApiCatalogue::attendreToutes(std::move(lecturesDeclinaisons));
+        reponsesDeclinaisons = co_await std::move(declinaisons);
     } catch (...) {
         if (!echec)
             echec = std::current_exception();
@@ -538,38 +556,41 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     if (echec)
         std::rethrow_exception(echec);
 
-    QHash<qint64, qint64> quantites;
-    QHash<qint64, QString> emplacements;
-    for (const QList<StockLuProduitApi>& lignes : std::as_const(reponsesStock)) {
-        for (const StockLuProduitApi& ligne : lignes) {
-            quantites.insert(ligne.id, ligne.quantite);
-            emplacements.insert(ligne.id, ligne.emplacement.value_or(QString()));
+    // Joined off the UI thread: a catalogue's combinations take longer than it may be held.
+    co_return co_await calculerHorsFil([&lus, &reponsesStock, &reponsesDeclinaisons] {
+        QHash<qint64, qint64> quantites;
+        QHash<qint64, QString> emplacements;
+        for (const QList<StockLuProduitApi>& lignes : std::as_const(reponsesStock)) {
+            for (const StockLuProduitApi& ligne : lignes) {
+                quantites.insert(ligne.id, ligne.quantite);
+                emplacements.insert(ligne.id, ligne.emplacement.value_or(QString()));
+            }
         }
-    }
-    reponsesStock.clear();
-    QHash<qint64, DeclinaisonProduit> index;
-    for (QList<DeclinaisonProduit>& declinaisons : reponsesDeclinaisons) {
-        for (DeclinaisonProduit& d : declinaisons) {
-            d.stock = quantites.value(d.idDeclinaison, 0);
-            d.emplacement = emplacements.value(d.idDeclinaison);
-            index.insert(d.idDeclinaison, std::move(d));
+        reponsesStock.clear();
+        QHash<qint64, DeclinaisonProduit> index;
+        for (QList<DeclinaisonProduit>& declinaisons : reponsesDeclinaisons) {
+            for (DeclinaisonProduit& d : declinaisons) {
+                d.stock = quantites.value(d.idDeclinaison, 0);
+                d.emplacement = emplacements.value(d.idDeclinaison);
+                index.insert(d.idDeclinaison, std::move(d));
+            }
         }
-    }
-    reponsesDeclinaisons.clear();
+        reponsesDeclinaisons.clear();
 
-    QList<Produit> produits = std::move(lus.produits);
-    for (Produit& p : produits) {
-        const auto ids = lus.idsDeclinaisons.constFind(p.idProduit);
-        if (ids == lus.idsDeclinaisons.constEnd())
-            continue;
-        p.declinaisons.clear();
-        for (const qint64 id : *ids) {
-            const auto d = index.constFind(id);
-            if (d != index.constEnd())
-                p.declinaisons.append(*d);
+        QList<Produit> produits = std::move(lus.produits);
+        for (Produit& p : produits) {
+            const auto ids = lus.idsDeclinaisons.constFind(p.idProduit);
+            if (ids == lus.idsDeclinaisons.constEnd())
+                continue;
+            p.declinaisons.clear();
+            for (const qint64 id : *ids) {
+                const auto d = index.constFind(id);
+                if (d != index.constEnd())
+                    p.declinaisons.append(*d);
+            }
         }
-    }
-    co_return produits;
+        return produits;
+    });
 }
 
 QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<Produit> produits)
@@ -577,10 +598,10 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<P
     if (produits.isEmpty())
         co_return produits;
     QList<qint64> ids;
+    ids.reserve(produits.size());
     for (const Produit& p : std::as_const(produits))
         ids.append(p.idProduit);
-    QHash<qint64, qint64> quantites;
-    QHash<qint64, QString> emplacements;
+    QList<QList<StockLuProduitApi>> reponses;
     try {
         // A few slices at a time: a slow shop's answers come in turn, each within its own limit.
         std::vector<std::function<QCoro::Task<QList<StockLuProduitApi>>()>> lectures;
@@ -594,16 +615,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<P
             });
         }
         // Each answer's items as decoded once, not written back as text and read again.
-        const QList<QList<StockLuProduitApi>> reponses = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
-        for (const QList<StockLuProduitApi>& lignes : reponses) {
-            for (const StockLuProduitApi& ligne : lignes) {
-                quantites.insert(ligne.id, ligne.quantite);
-                if (ligne.emplacement)
-                    emplacements.insert(ligne.id, *ligne.emplacement);
-                else
-                    emplacements.remove(ligne.id);
-            }
-        }
+        reponses = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
     } catch (...) {
         // Products left with stock 0 would be cached as the shop's: the read fails.
         const QString texte = lecture_api::texteErreurMasque(std::current_exception());
@@ -612,16 +624,29 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<P
                               sourceWorkerProduitApi);
         throw;
     }
-    for (Produit& p : produits) {
-        const auto quantite = quantites.constFind(p.idProduit);
-        if (quantite == quantites.constEnd())
-            continue;
-        p.stock = *quantite;
-        const auto location = emplacements.constFind(p.idProduit);
-        if (location != emplacements.constEnd())
-            p.location = *location;
-    }
-    co_return produits;
+    co_return co_await calculerHorsFil([&produits, &reponses] {
+        QHash<qint64, qint64> quantites;
+        QHash<qint64, QString> emplacements;
+        for (const QList<StockLuProduitApi>& lignes : std::as_const(reponses)) {
+            for (const StockLuProduitApi& ligne : lignes) {
+                quantites.insert(ligne.id, ligne.quantite);
+                if (ligne.emplacement)
+                    emplacements.insert(ligne.id, *ligne.emplacement);
+                else
+                    emplacements.remove(ligne.id);
+            }
+        }
+        for (Produit& p : produits) {
+            const auto quantite = quantites.constFind(p.idProduit);
+            if (quantite == quantites.constEnd())
+                continue;
+            p.stock = *quantite;
+            const auto location = emplacements.constFind(p.idProduit);
+            if (location != emplacements.constEnd())
+                p.location = *location;
+        }
+        return std::move(produits);
+    });
 }
 
 // --- Read by id ---

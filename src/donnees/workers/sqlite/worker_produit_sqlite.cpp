@@ -6,6 +6,7 @@
 #include "config/exceptions.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
@@ -470,26 +471,36 @@ QCoro::Task<QList<Produit>> WorkerProduitSqlite::lireProduits(std::optional<qint
 
 QCoro::Task<QList<Produit>> WorkerProduitSqlite::completerProduits(QList<Produit> produits, qint64 idLangue, qint64 idShop)
 {
-    QList<qint64> ids;
-    ids.reserve(produits.size());
-    for (const Produit& p : std::as_const(produits))
-        ids.append(p.idProduit);
-
-    const PrechargementsProduits pre = co_await _prechargerRelations(ids, idLangue, idShop);
-    // The product rows carry the texts of idLangue already: its translations share them.
+    // A catalogue's worth of products: the passes over them run off the UI thread.
     auto textes = std::make_shared<QHash<qint64, TextesProduit>>();
-    textes->reserve(produits.size());
-    for (const Produit& p : std::as_const(produits))
-        textes->insert(p.idProduit, TextesProduit{p.nom, p.descriptionCourte, p.description});
-    const auto traductions = co_await _prechargerTraductionsParProduits(ids, std::move(textes), idLangue);
-    const auto shops = co_await _prechargerShopIdsParProduits(ids);
+    const QList<qint64> ids = co_await calculerHorsFil([&produits, &textes] {
+        QList<qint64> liste;
+        liste.reserve(produits.size());
+        // The product rows carry the texts of idLangue already: its translations share them.
+        textes->reserve(produits.size());
+        for (const Produit& p : std::as_const(produits)) {
+            liste.append(p.idProduit);
+            textes->insert(p.idProduit, TextesProduit{p.nom, p.descriptionCourte, p.description});
+        }
+        return liste;
+    });
 
-    for (Produit& p : produits) {
-        attacherRelations(p, pre);
-        p.langues = traductions.value(p.idProduit);
-        p.shopIds = shops.value(p.idProduit);
-    }
-    co_return produits;
+    PrechargementsProduits pre = co_await _prechargerRelations(ids, idLangue, idShop);
+    auto traductions = co_await _prechargerTraductionsParProduits(ids, std::move(textes), idLangue);
+    auto shops = co_await _prechargerShopIdsParProduits(ids);
+
+    co_return co_await calculerHorsFil([&produits, &pre, &traductions, &shops] {
+        for (Produit& p : produits) {
+            attacherRelations(p, pre);
+            p.langues = traductions.value(p.idProduit);
+            p.shopIds = shops.value(p.idProduit);
+        }
+        // Let go here rather than on the UI thread.
+        pre = PrechargementsProduits();
+        traductions.clear();
+        shops.clear();
+        return std::move(produits);
+    });
 }
 
 QCoro::Task<std::optional<Produit>> WorkerProduitSqlite::lireProduitParId(qint64 idProduit)
@@ -820,14 +831,20 @@ WorkerProduitSqlite::_prechargerDeclinaisonsParProduits(QList<qint64> idsProduit
     idsDeclinaisons.reserve(lues->size());
     for (const DeclinaisonProduit& d : std::as_const(*lues))
         idsDeclinaisons.append(d.idDeclinaison);
-    const auto attributs = co_await _prechargerAttributsDeclinaisons(idsDeclinaisons, idLangue);
-    const auto images = co_await _prechargerImagesDeclinaisons(idsDeclinaisons);
+    auto attributs = co_await _prechargerAttributsDeclinaisons(idsDeclinaisons, idLangue);
+    auto images = co_await _prechargerImagesDeclinaisons(idsDeclinaisons);
 
-    for (DeclinaisonProduit& d : *lues) {
-        d.attributs = attributs.value(d.idDeclinaison);
-        d.idsImages = images.value(d.idDeclinaison);
-        declinaisons[d.idProduit].append(std::move(d));
-    }
+    // A catalogue's combinations: joined off the UI thread.
+    co_await executerHorsFil([&declinaisons, &lues, &attributs, &images] {
+        for (DeclinaisonProduit& d : *lues) {
+            d.attributs = attributs.value(d.idDeclinaison);
+            d.idsImages = images.value(d.idDeclinaison);
+            declinaisons[d.idProduit].append(std::move(d));
+        }
+        lues->clear();
+        attributs.clear();
+        images.clear();
+    });
     co_return declinaisons;
 }
 

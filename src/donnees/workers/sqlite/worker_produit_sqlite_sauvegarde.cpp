@@ -5,6 +5,7 @@
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/date_heure.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/utils/helper_texte.h"
 #include "services/utils/service_debug.h"
@@ -385,22 +386,32 @@ QCoro::Task<> WorkerProduitSqlite::sauvegarderProduits(QList<Produit> produits, 
 
 QCoro::Task<> WorkerProduitSqlite::_insererRelationsProduits(QList<Produit> produits)
 {
-    QList<Instruction> lot;
-    for (const Produit& p : produits) {
-        const QVariant id = p.idProduit;
-        lot.append({QStringLiteral("DELETE FROM ps_category_product WHERE id_product = ?"), {id}});
-        lot.append({QStringLiteral("DELETE FROM ps_feature_product WHERE id_product = ?"), {id}});
-        for (qsizetype i = 0; i < p.idCategories.size(); ++i)
-            lot.append({QStringLiteral("INSERT OR REPLACE INTO ps_category_product (id_category, id_product, position) VALUES (?, ?, ?)"),
-                        {p.idCategories.at(i), id, i}});
-        for (const CaracteristiqueProduit& c : p.caracteristiques)
-            lot.append({QStringLiteral("INSERT OR REPLACE INTO ps_feature_product (id_feature, id_product, id_feature_value) VALUES (?, ?, ?)"),
-                        {c.idFeature, id, c.idValeurFeature}});
-    }
-    for (Instruction& instruction : lot)
-        HelperWorkerSqlite::textesNonNuls(instruction.valeurs);
+    // Built on the database thread a few hundred products at a time: a catalogue's statements
+    // would hold the UI thread, and never all at once.
+    constexpr qsizetype produitsParPartie = 500;
+    qsizetype suivant = 0;
+    std::function<bool(QList<Instruction>&)> partie = [produits, suivant](QList<Instruction>& lot) mutable {
+        if (suivant >= produits.size())
+            return false;
+        const qsizetype fin = std::min(suivant + produitsParPartie, produits.size());
+        for (; suivant < fin; ++suivant) {
+            const Produit& p = produits.at(suivant);
+            const QVariant id = p.idProduit;
+            lot.append({QStringLiteral("DELETE FROM ps_category_product WHERE id_product = ?"), {id}});
+            lot.append({QStringLiteral("DELETE FROM ps_feature_product WHERE id_product = ?"), {id}});
+            for (qsizetype i = 0; i < p.idCategories.size(); ++i)
+                lot.append({QStringLiteral("INSERT OR REPLACE INTO ps_category_product (id_category, id_product, position) VALUES (?, ?, ?)"),
+                            {p.idCategories.at(i), id, i}});
+            for (const CaracteristiqueProduit& c : p.caracteristiques)
+                lot.append({QStringLiteral("INSERT OR REPLACE INTO ps_feature_product (id_feature, id_product, id_feature_value) VALUES (?, ?, ?)"),
+                            {c.idFeature, id, c.idValeurFeature}});
+        }
+        for (Instruction& instruction : lot)
+            HelperWorkerSqlite::textesNonNuls(instruction.valeurs);
+        return true;
+    };
     try {
-        co_await _base->lot(lot);
+        co_await _base->lotParParties(std::move(partie));
     } catch (const std::exception& e) {
         journaliserErreur(traduire(QStringLiteral("workers.erreur_insertion_relations"),
                                    {{QStringLiteral("erreur"), texteErreur(e)}}));
@@ -415,10 +426,11 @@ QCoro::Task<> WorkerProduitSqlite::synchroniserProduits(QList<Produit> produits,
     try {
         co_await sauvegarderProduits(produits, idShop);
 
-        QSet<qint64> conserves;
-        for (const Produit& p : produits)
-            conserves.insert(p.idProduit);
-        std::function<QVariant(ConnexionSqlite&)> travail = [categories, conserves](ConnexionSqlite& connexion) -> QVariant {
+        std::function<QVariant(ConnexionSqlite&)> travail = [categories, produits](ConnexionSqlite& connexion) -> QVariant {
+            QSet<qint64> conserves;
+            conserves.reserve(produits.size());
+            for (const Produit& p : produits)
+                conserves.insert(p.idProduit);
             const QList<Ligne> candidats =
                 categories.isEmpty()
                     ? connexion.requete(QStringLiteral("SELECT id_product FROM ps_product"))
@@ -470,17 +482,22 @@ QCoro::Task<> WorkerProduitSqlite::synchroniserProductShop(QList<Ligne> lignes)
         {QStringLiteral("wholesale_price"), 0.0},
         {QStringLiteral("id_tax_rules_group"), 0},
     };
-    QList<Instruction> lot;
-    lot.reserve(lignes.size());
-    for (const Ligne& ligne : lignes) {
-        QVariantList valeurs{ligne.valeur(QStringLiteral("id_product")), ligne.valeur(QStringLiteral("id_shop"))};
-        for (const auto& [colonne, defaut] : colonnes) {
-            const QVariant v = ligne.valeur(colonne);
-            valeurs.append(v.isValid() && !v.isNull() ? v : defaut);
+    // A catalogue's rows: built off the UI thread.
+    QList<Instruction> lot = co_await calculerHorsFil([&lignes] {
+        QList<Instruction> instructions;
+        instructions.reserve(lignes.size());
+        for (const Ligne& ligne : std::as_const(lignes)) {
+            QVariantList valeurs{ligne.valeur(QStringLiteral("id_product")), ligne.valeur(QStringLiteral("id_shop"))};
+            for (const auto& [colonne, defaut] : colonnes) {
+                const QVariant v = ligne.valeur(colonne);
+                valeurs.append(v.isValid() && !v.isNull() ? v : defaut);
+            }
+            HelperWorkerSqlite::textesNonNuls(valeurs);
+            instructions.append({insertionProduitShop, valeurs});
         }
-        HelperWorkerSqlite::textesNonNuls(valeurs);
-        lot.append({insertionProduitShop, valeurs});
-    }
+        lignes.clear();
+        return instructions;
+    });
     try {
         co_await _base->lot(lot);
     } catch (const std::exception& e) {
