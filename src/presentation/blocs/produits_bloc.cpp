@@ -116,6 +116,16 @@ QCoro::Task<std::optional<Produit>> relireHorsChangement(std::shared_ptr<Service
 
 } // namespace
 
+void ProduitsBloc::add(ProduitsEvent evenement)
+{
+    if (const auto* champ = std::get_if<ModifierProduitParChamp>(&evenement)) {
+        ChangementsProduit& changements = (*_changements)[champ->idProduit];
+        ++changements.enCours;
+        ++changements.generation;
+    }
+    Bloc<ProduitsEvent, ProduitsState>::add(std::move(evenement));
+}
+
 ProduitsState ProduitsBloc::_etatListe() const
 {
     return ProduitsCharges{_produits, _produits, std::nullopt, horodatageMs()};
@@ -219,9 +229,8 @@ QCoro::Task<> ProduitsBloc::_onModifierProduitParChamp(ModifierProduitParChamp e
     Aide::ConstructeurListe etatApres;
     if (evenement.champ == QLatin1String("shopIds"))
         etatApres = [this](const Liste&) { return _etatListe(); };
+    // Counted as under way since it was asked (add).
     const auto changements = _changements;
-    ++(*changements)[id].enCours;
-    ++(*changements)[id].generation;
     try {
         auto tache = Aide::executerModificationParChamp(
             emettre, *liste, [service, evenement] { return modifierChamp(service, evenement); },

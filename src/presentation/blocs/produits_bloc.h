@@ -27,6 +27,11 @@ class ProduitsBloc : public Bloc<ProduitsEvent, ProduitsState> {
 public:
     explicit ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* parent = nullptr);
 
+    // As Bloc::add; a field change counts as under way from the moment it is asked, not only
+    // once its turn comes: a refresh or a load whose read ends in between would publish the
+    // value it replaces.
+    void add(ProduitsEvent evenement);
+
     // The product as the working list holds it now (every change read back from the local
     // store), none when the list does not show it.
     std::optional<Produit> produitActuel(qint64 idProduit) const;

@@ -908,10 +908,18 @@ QCoro::Task<> ServiceProduits::dissocierBoutiquesMysql(qint64 idProduit, QList<q
     co_await bdd->dissocierProduitDeBoutiques(idProduit, shopIds);
 }
 
+QCoro::Task<> ServiceProduits::_sauvegarderLuDeLaBoutique(Produit produit, DateHeure debutLecture, qint64 idShop)
+{
+    const qint64 idProduit = produit.idProduit;
+    const QList<Produit> produits{std::move(produit)};
+    co_await workerLocal->sauvegarderProduits(produits, idShop);
+    const std::optional<QList<qint64>> aReappliquer = QList<qint64>{idProduit};
+    co_await reappliquerModificationsEnAttente(aReappliquer, debutLecture);
+}
+
 QCoro::Task<std::optional<Produit>> ServiceProduits::obtenirProduitParIdAvecSync(qint64 idProduit)
 {
     const ReapplicationModifications::Lecture lecture(TypeEntite::produit);
-    const std::optional<DateHeure> debutLecture = lecture.debut();
     try {
         std::optional<Produit> distant;
         if (_parApi()) {
@@ -932,10 +940,7 @@ QCoro::Task<std::optional<Produit>> ServiceProduits::obtenirProduitParIdAvecSync
                 aSauver = *local;
                 aSauver.declinaisons = distant->declinaisons;
             }
-            const QList<Produit> produits{aSauver};
-            co_await workerLocal->sauvegarderProduits(produits);
-            const std::optional<QList<qint64>> aReappliquer = QList<qint64>{idProduit};
-            co_await reappliquerModificationsEnAttente(aReappliquer, debutLecture);
+            co_await _sauvegarderLuDeLaBoutique(std::move(aSauver), lecture.debut());
         }
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());

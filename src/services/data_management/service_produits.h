@@ -281,7 +281,16 @@ private:
     // --- Direct write steps ---
     QCoro::Task<std::optional<Produit>> _relireProduitDistant(std::shared_ptr<WorkerProduitApi> api,
                                                               std::shared_ptr<WorkerProduitMysql> bdd, qint64 idProduit);
-    QCoro::Task<> _remplacerDeclinaisonsLocales(Produit local, std::optional<Produit> distant);
+    // The shop's combinations of the product, read since `debutLecture`, put in place of the
+    // local ones (its other values as the local row holds them), through _sauvegarderLuDeLaBoutique.
+    QCoro::Task<> _remplacerDeclinaisonsLocales(qint64 idProduit, std::optional<Produit> distant,
+                                                DateHeure debutLecture);
+    // A product read from the shop saved over its local row (the texts of `idShop`), then the
+    // changes not yet sent, and those sent since `debutLecture`, laid again over it. The read
+    // is registered (ReapplicationModifications::Lecture) from before the shop is asked until
+    // this ends: a send waits for it rather than read the row between the save and the
+    // re-application.
+    QCoro::Task<> _sauvegarderLuDeLaBoutique(Produit produit, DateHeure debutLecture, qint64 idShop = 1);
     // The shop group a product or combination deletion names: the one group of the known
     // shops, none when no shop (or no group) is known. Known shops in several groups fail
     // ("erreurs.suppression_boutiques_plusieurs_groupes"): no group is right for all of them.

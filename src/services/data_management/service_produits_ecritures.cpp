@@ -533,20 +533,22 @@ QCoro::Task<std::optional<Produit>> ServiceProduits::_relireProduitDistant(std::
     co_return lu;
 }
 
-QCoro::Task<> ServiceProduits::_remplacerDeclinaisonsLocales(Produit local, std::optional<Produit> distant)
+QCoro::Task<> ServiceProduits::_remplacerDeclinaisonsLocales(qint64 idProduit, std::optional<Produit> distant,
+                                                              DateHeure debutLecture)
 {
     if (!distant)
         co_return;
-    local.declinaisons = distant->declinaisons;
-    const QList<Produit> produits{local};
-    co_await workerLocal->sauvegarderProduits(produits);
-    const std::optional<QList<qint64>> aReappliquer = QList<qint64>{local.idProduit};
-    co_await reappliquerModificationsEnAttente(aReappliquer);
+    // The local row as it is now, not as it was before the shop was asked: a change recorded
+    // meanwhile stays on it.
+    const std::optional<Produit> local = co_await workerLocal->lireProduitParId(idProduit);
+    Produit aSauver = local.value_or(*distant);
+    aSauver.declinaisons = distant->declinaisons;
+    co_await _sauvegarderLuDeLaBoutique(std::move(aSauver), debutLecture);
 }
 
 QCoro::Task<> ServiceProduits::ajouterDeclinaison(QList<AttributProduit> attributs, qint64 idProduit)
 {
-    const Produit local = co_await _exigerProduit(idProduit);
+    static_cast<void>(co_await _exigerProduit(idProduit));
     std::shared_ptr<WorkerProduitApi> api;
     std::shared_ptr<WorkerProduitMysql> bdd;
     if (_parApi()) {
@@ -556,13 +558,14 @@ QCoro::Task<> ServiceProduits::ajouterDeclinaison(QList<AttributProduit> attribu
         bdd = co_await _obtenirWorkerMysql();
         co_await bdd->ajouterDeclinaisonBDD(attributs, idProduit);
     }
+    const ReapplicationModifications::Lecture lecture(TypeEntite::produit);
     const std::optional<Produit> distant = co_await _relireProduitDistant(api, bdd, idProduit);
-    co_await _remplacerDeclinaisonsLocales(local, distant);
+    co_await _remplacerDeclinaisonsLocales(idProduit, distant, lecture.debut());
 }
 
 QCoro::Task<> ServiceProduits::supprimerDeclinaison(qint64 idDeclinaison, qint64 idProduit)
 {
-    const Produit local = co_await _exigerProduit(idProduit);
+    static_cast<void>(co_await _exigerProduit(idProduit));
     std::shared_ptr<WorkerProduitApi> api;
     std::shared_ptr<WorkerProduitMysql> bdd;
     if (_parApi()) {
@@ -577,8 +580,9 @@ QCoro::Task<> ServiceProduits::supprimerDeclinaison(qint64 idDeclinaison, qint64
         bdd = co_await _obtenirWorkerMysql();
         co_await bdd->supprimerDeclinaisonBDD(idDeclinaison);
     }
+    const ReapplicationModifications::Lecture lecture(TypeEntite::produit);
     const std::optional<Produit> distant = co_await _relireProduitDistant(api, bdd, idProduit);
-    co_await _remplacerDeclinaisonsLocales(local, distant);
+    co_await _remplacerDeclinaisonsLocales(idProduit, distant, lecture.debut());
 }
 
 QCoro::Task<> ServiceProduits::definirDeclinaisonParDefaut(std::optional<qint64> idAncienne, qint64 idNouvelle,

@@ -24,12 +24,11 @@ const QString sourceImagesProduits = QStringLiteral("ServiceProduits");
 QCoro::Task<std::optional<Produit>> ServiceProduits::_relireImagesProduit(std::shared_ptr<WorkerProduitApi> api,
                                                                         qint64 idProduit)
 {
+    const ReapplicationModifications::Lecture lecture(TypeEntite::produit);
     if (HelperService::methodeParApi(serviceMethodes, TypeOperation::recupererProduits)) {
         const std::optional<Produit> lu = co_await api->recupererProduitParIdAPI(idProduit);
-        if (lu) {
-            const QList<Produit> produits{*lu};
-            co_await workerLocal->sauvegarderProduits(produits, 1);
-        }
+        if (lu)
+            co_await _sauvegarderLuDeLaBoutique(*lu, lecture.debut());
         co_return lu;
     }
     // The database gives the product with its images alone: saved as read, it would leave the
@@ -46,8 +45,7 @@ QCoro::Task<std::optional<Produit>> ServiceProduits::_relireImagesProduit(std::s
         aSauver.idsImages = lu->idsImages;
         aSauver.idImagePrincipale = lu->idImagePrincipale;
     }
-    const QList<Produit> produits{aSauver};
-    co_await workerLocal->sauvegarderProduits(produits, 1);
+    co_await _sauvegarderLuDeLaBoutique(std::move(aSauver), lecture.debut());
     co_await workerLocal->sauvegarderLegendesImages(bdd->legendesImagesPrechargees());
     co_return lu;
 }

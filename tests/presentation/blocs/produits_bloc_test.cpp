@@ -8,7 +8,13 @@
 #include "services/produits/fixture_produits_service.h"
 #include "support/double_boutique_catalogue.h"
 
+#include "donnees/workers/sqlite/base_sqlite.h"
+#include "plateforme/taches.h"
+
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace tests {
@@ -129,6 +135,81 @@ TEST_F(ProduitsBlocTest, UnRafraichissementDepasseParUnChangementNePubliePasLAnc
     ASSERT_TRUE(QTest::qWaitFor([&] { return publiees.contains(QStringLiteral("BOL-9")); }, 5000)) << publiees.join(' ').toStdString();
     etats->attendreNombre(static_cast<int>(etats->etats.size()) + 1, std::chrono::milliseconds(200));
     EXPECT_EQ(publiees, QStringList{QStringLiteral("BOL-9")});
+}
+
+QCoro::Task<> signalerBaseAtteinte(std::shared_ptr<BaseSqlite> base, std::shared_ptr<std::atomic<bool>> atteinte)
+{
+    const std::function<QVariant(ConnexionSqlite&)> signaler = [atteinte](ConnexionSqlite&) {
+        atteinte->store(true);
+        return QVariant();
+    };
+    static_cast<void>(co_await base->sansTransaction(signaler));
+}
+
+// Returns once the database thread has run every job posted so far, without handling this
+// thread's events: the answers of those jobs wait in its queue, in order.
+void attendreBaseSansEvenements(const std::shared_ptr<BaseSqlite>& base)
+{
+    auto atteinte = std::make_shared<std::atomic<bool>>(false);
+    demarrerDetache(signalerBaseAtteinte(base, atteinte));
+    QElapsedTimer chrono;
+    chrono.start();
+    while (!atteinte->load() && chrono.elapsed() < 5000)
+        QThread::usleep(50);
+    ASSERT_TRUE(atteinte->load());
+}
+
+// A change asked while a refresh's read is about to come back, before the change's turn: the
+// refresh resumes first. Walked one database round trip at a time, the change asked after each
+// of them in turn, until the refresh is back before it is asked: one case lands right after the
+// read's last answer. No state published once the change is asked carries the value it replaces,
+// and the changed value is published.
+TEST_F(ProduitsBlocTest, UnChangementDemandeAvantSonTourRetientLeRafraichissementQuiRevient)
+{
+    chargerProduits(2);
+    const std::shared_ptr<BaseSqlite> base = env.worker->database();
+    int publieesAvant = 0;
+    QStringList apresDemande;
+    bool demande = false;
+    QObject garde;
+    bloc->ecouter(&garde, [&](const ProduitsState& etat) {
+        if (const auto* charge = std::get_if<ProduitsCharges>(&etat)) {
+            for (const Produit& p : *charge->produits) {
+                if (p.idProduit != 2)
+                    continue;
+                if (demande)
+                    apresDemande.append(p.reference.value_or(QStringLiteral("(aucune)")));
+                else
+                    ++publieesAvant;
+            }
+        }
+    });
+    bool rafraichissementRevenuAvant = false;
+    for (int allersRetours = 0; allersRetours < 20 && !rafraichissementRevenuAvant; ++allersRetours) {
+        SCOPED_TRACE(allersRetours);
+        const QString nouvelle = QStringLiteral("BOL-%1").arg(allersRetours);
+        demande = false;
+        publieesAvant = 0;
+        apresDemande.clear();
+        bloc->add(RafraichirProduit{.idProduit = 2});
+        // The refresh starts and posts its first read.
+        QCoreApplication::processEvents();
+        for (int i = 0; i < allersRetours; ++i) {
+            ASSERT_NO_FATAL_FAILURE(attendreBaseSansEvenements(base));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_NO_FATAL_FAILURE(attendreBaseSansEvenements(base));
+        rafraichissementRevenuAvant = publieesAvant > 0;
+        if (rafraichissementRevenuAvant)
+            break;
+        demande = true;
+        bloc->add(ModifierProduitParChamp{.idProduit = 2, .champ = QStringLiteral("reference"), .nouvelleValeur = nouvelle});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return apresDemande.contains(nouvelle); }, 5000))
+            << apresDemande.join(' ').toStdString();
+        patienter(std::chrono::milliseconds(100));
+        EXPECT_EQ(apresDemande.count(nouvelle), apresDemande.size()) << apresDemande.join(' ').toStdString();
+    }
+    EXPECT_TRUE(rafraichissementRevenuAvant);
 }
 
 TEST_F(ProduitsBlocTest, UnChargementDepasseParUnChangementGardeLaValeurChangee)

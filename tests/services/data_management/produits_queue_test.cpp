@@ -1,6 +1,7 @@
 // The road of a product field edit against real peers: the local store, the journal, the
 // change queue and the shop double's web service or the suite's MariaDB database; rollback,
-// a stopped shop, a stock value that is no number and a shop removal through the web service.
+// a stopped shop, a stock value that is no number, a shop removal through the web service and
+// the product read back from the shop while an edit travels.
 #include "services/data_management/fixture_queue_produits.h"
 
 #include "config/exceptions.h"
@@ -19,9 +20,11 @@
 #include "support/port_ferme.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
@@ -991,6 +994,118 @@ TEST_F(ProduitsQueueTest, UneDeclinaisonEnvoyeeGardeLaValeurPlusRecenteSurLaLign
     EXPECT_EQ(derniere.statut, StatutSynchronisation::synchronise) << derniere.messageErreur.value_or(QString()).toStdString();
     EXPECT_EQ(boutique.element(QStringLiteral("combinations"), 11)->champs.valeur("reference").toString(), QStringLiteral("REF-B"));
     EXPECT_EQ(referenceLocale(), QStringLiteral("REF-B"));
+}
+
+QCoro::Task<> changerBoutiqueQueue(std::function<QCoro::Task<>()> changement, std::shared_ptr<bool> fini)
+{
+    co_await changement();
+    *fini = true;
+}
+
+// A combination added or deleted, or an image sent, then the product read back from the shop:
+// the shop answers that read as it stood before a change typed meanwhile reached it (of another
+// combination, of the product's price). Once all is done, the local row and the shop both hold
+// the typed value.
+TEST_F(ProduitsQueueTest, LaRelectureApresUnChangementDansLaBoutiqueGardeLaValeurTapee)
+{
+    QTemporaryDir dossier;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString fichier = dossier.filePath(QStringLiteral("bol.png"));
+    ASSERT_TRUE(image.save(fichier, "PNG"));
+
+    connecter(MethodeOperation::api);
+    Produit local;
+    local.idProduit = 8;
+    local.nom = QStringLiteral("Bol");
+    local.shopIds = {1};
+    attendre(workerProduits->sauvegarderProduits({local}));
+    bolAvecDeclinaisonDansBoutique();
+    // A second combination, the one the deletion takes.
+    boutique.ajouterElement(QStringLiteral("combinations"),
+                            Ligne{{"id", 12}, {"id_product", 8}, {"reference", "REF-12"}, {"price", "0.000000"},
+                                  {"minimal_quantity", 1}, {"default_on", "0"},
+                                  {"associations", QVariant::fromValue(Ligne{{"product_option_values", QVariantList{}}})}});
+    boutique.ajouterAssociation(QStringLiteral("products"), 8, QStringLiteral("combinations"),
+                                QVariant::fromValue(Ligne{{"id", 12}}));
+    const auto base = env.worker->database();
+    const auto local11 = [&](const char* colonne) {
+        return attendre(base->requete(QStringLiteral("SELECT %1 AS v FROM ps_product_attribute WHERE id_product_attribute = 11")
+                                          .arg(QLatin1String(colonne))))
+            .value(0)
+            .valeur("v")
+            .toString();
+    };
+    const auto localProduit = [&](const char* colonne) {
+        return attendre(base->requete(QStringLiteral("SELECT %1 AS v FROM ps_product WHERE id_product = 8").arg(QLatin1String(colonne))))
+            .value(0)
+            .valeur("v")
+            .toString();
+    };
+
+    struct Cas {
+        const char* nom;
+        std::function<QCoro::Task<>(ServiceProduits&)> changement;
+        QString cheminChange; // the shop's write of the change
+        QString cheminRelu;   // the read held
+        QString champ;
+        std::optional<qint64> idDeclinaison;
+        QString valeur;
+        std::function<QString()> valeurLocale;
+        std::function<QString()> valeurBoutique;
+    };
+    const auto reference11Boutique = [this] {
+        return boutique.element(QStringLiteral("combinations"), 11)->champs.valeur("reference").toString();
+    };
+    const QList<Cas> cas{
+        {"ajout de declinaison",
+         [](ServiceProduits& s) { return s.ajouterDeclinaison(QList<AttributProduit>{AttributProduit{.idAttribut = 3}}, 8); },
+         QStringLiteral("/api/combinations"), QStringLiteral("/api/combinations"), QStringLiteral("declinaison_reference"), 11,
+         QStringLiteral("REF-A"), [&] { return local11("reference"); }, reference11Boutique},
+        {"suppression de declinaison", [](ServiceProduits& s) { return s.supprimerDeclinaison(12, 8); },
+         QStringLiteral("/api/combinations"), QStringLiteral("/api/combinations"), QStringLiteral("declinaison_reference"), 11,
+         QStringLiteral("REF-S"), [&] { return local11("reference"); }, reference11Boutique},
+        {"envoi d'image",
+         [fichier](ServiceProduits& s) -> QCoro::Task<> {
+             Produit produit;
+             produit.idProduit = 8;
+             produit.nom = QStringLiteral("Bol");
+             static_cast<void>(co_await s.uploaderImageProduit(produit, fichier));
+         },
+         QStringLiteral("/api/images/products/8"), QStringLiteral("/api/products"), QStringLiteral("price"), std::nullopt,
+         QStringLiteral("19.9"), [&] { return QString::number(localProduit("price").toDouble()); },
+         [this] { return QString::number(boutique.element(QStringLiteral("products"), 8)->champs.valeur("price").toDouble()); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_TRUE(attendre(service->obtenirProduitParIdAvecSync(8)));
+        ASSERT_NE(c.valeurLocale(), c.valeur);
+
+        // The first read of that path once the shop took the change is held a while.
+        boutique.viderRequetes();
+        const DoubleBoutique* double_ = &boutique;
+        const QString cheminChange = c.cheminChange;
+        const QString cheminRelu = c.cheminRelu;
+        const auto relecture = [double_, cheminChange, cheminRelu](const RequeteRecue& r) {
+            const bool change = std::ranges::any_of(double_->requetes(), [&](const RequeteRecue& e) {
+                return e.methode != QLatin1String("GET") && e.chemin.startsWith(cheminChange);
+            });
+            return change && r.methode == QLatin1String("GET") && r.chemin == cheminRelu;
+        };
+        boutique.programmer(ReponseProgrammee{.condition = relecture, .delai = std::chrono::milliseconds(1500)});
+        auto fini = std::make_shared<bool>(false);
+        ServiceProduits& s = *service;
+        const auto changement = c.changement;
+        demarrerDetache(changerBoutiqueQueue([&s, changement] { return changement(s); }, fini));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::any_of(boutique.requetes(), relecture); }, 5000));
+        attendre(service->modifierProduitParChamp(c.champ, 8, c.valeur, std::nullopt, c.idDeclinaison));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *fini; }, 8000));
+        const JournalModification entree = attendreFinEntree();
+        EXPECT_EQ(entree.statut, StatutSynchronisation::synchronise) << entree.messageErreur.value_or(QString()).toStdString();
+        EXPECT_EQ(c.valeurLocale(), c.valeur);
+        EXPECT_EQ(c.valeurBoutique(), c.valeur);
+    }
 }
 
 // The edits are sent by the queue only once a read from the shop has saved the product's
