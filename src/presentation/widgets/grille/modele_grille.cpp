@@ -13,9 +13,10 @@
 
 namespace {
 
-// The marks index of new rows is built a few milliseconds per turn of the event loop, a block
-// of rows at a time (a row's keys take microseconds, more on a loaded machine).
-constexpr qint64 dureeTrancheIndexNs = 4'000'000;
+// The marks index of new rows is built a millisecond per turn of the event loop, a block of rows
+// at a time (a row's keys take microseconds, more on a loaded machine): what the user does while
+// it is built (a typed price) waits for no longer than that.
+constexpr qint64 dureeTrancheIndexNs = 1'000'000;
 constexpr int blocIndex = 16;
 // From this many rows (or keys), rows and indexes let go are freed on a worker thread: 50,000
 // rows and their index take some 100 ms to free, and far more on a loaded machine.
