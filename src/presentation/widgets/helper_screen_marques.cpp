@@ -32,12 +32,18 @@ QSet<QString> extraireClesCellules(const QList<JournalModification>& entrees, Ga
 QString HelperScreen::genererCleCellule(TypeEntite type, qint64 idEntite, const QString& champ,
                                         std::optional<qint64> idDeclinaison)
 {
-    QString cle = nomValeur(type);
+    // One block for the key: a grid's marks index makes one per marked cell.
+    const QString nom = nomValeur(type);
+    const QString id = QString::number(idEntite);
+    const QString declinaison = idDeclinaison ? QString::number(*idDeclinaison) : QString();
+    QString cle;
+    cle.reserve(nom.size() + id.size() + declinaison.size() + champ.size() + 3);
+    cle += nom;
     cle += QLatin1Char('_');
-    cle += QString::number(idEntite);
+    cle += id;
     cle += QLatin1Char('_');
     if (idDeclinaison) {
-        cle += QString::number(*idDeclinaison);
+        cle += declinaison;
         cle += QLatin1Char('_');
     }
     cle += champ;

@@ -212,6 +212,48 @@ TEST(MarquesCellules, UneCelluleChangeeGardeLIndexDesMarques)
     EXPECT_EQ(marque(9, 1), MarqueCellule::aucune);
 }
 
+// Rows under one key (a product's combination rows) are announced together, each as long as it
+// holds the key: a row whose id changes leaves the others under it, whichever row it was.
+TEST(MarquesCellules, LesLignesDUneMemeCleSontAnnonceesEnsemble)
+{
+    FenetreGrille ecran;
+    auto* marques = new MarquesCellules(ecran.page);
+    GrilleDonnees* grille = ecran.montrer(grilleMarquee(marques, {{{"id", 5}, {"name", "Tasse bleue"}, {"price", 10}},
+                                                                 {{"id", 5}, {"name", "Tasse rouge"}, {"price", 10}},
+                                                                 {{"id", 5}, {"name", "Tasse verte"}, {"price", 10}},
+                                                                 {{"id", 6}, {"name", "Lampe"}, {"price", 20}}}));
+    ModeleGrille* modele = grille->modele();
+    QSet<int> annoncees;
+    QObject::connect(modele, &QAbstractItemModel::dataChanged, [&](const QModelIndex& debut, const QModelIndex& fin) {
+        if (debut.column() == 2)
+            for (int r = debut.row(); r <= fin.row(); ++r)
+                annoncees.insert(r);
+    });
+    const auto marquer = [&](StatutSynchronisation statut5, std::optional<StatutSynchronisation> statut6 = {}) {
+        annoncees.clear();
+        QList<JournalModification> liste{entree(5, "price", statut5)};
+        if (statut6)
+            liste.append(entree(6, "price", *statut6));
+        marques->appliquerListe(liste);
+        return annoncees;
+    };
+
+    EXPECT_EQ(marquer(StatutSynchronisation::enAttente), (QSet<int>{0, 1, 2}));
+    // The first row of the key, then the one after it, leave it.
+    modele->remplacerValeur(0, "id", 6);
+    EXPECT_EQ(marquer(StatutSynchronisation::echec), (QSet<int>{1, 2}));
+    modele->remplacerValeur(1, "id", 6);
+    EXPECT_EQ(marquer(StatutSynchronisation::enAttente), (QSet<int>{2}));
+    EXPECT_EQ(marquer(StatutSynchronisation::enAttente, StatutSynchronisation::echec), (QSet<int>{0, 1, 3}));
+    // The last row of the key leaves it: the key marks nothing more.
+    modele->remplacerValeur(2, "id", 7);
+    EXPECT_EQ(marquer(StatutSynchronisation::echec, StatutSynchronisation::echec), QSet<int>{});
+    for (int r = 0; r < 4; ++r) {
+        const auto marque = static_cast<MarqueCellule>(modele->data(modele->index(r, 2), ModeleGrille::RoleMarque).toInt());
+        EXPECT_EQ(marque, r == 2 ? MarqueCellule::aucune : MarqueCellule::erreur) << r;
+    }
+}
+
 // Marks that change while the index of new rows is still being built read no row beyond the
 // slices: the cells of the rows already indexed are announced at once, the others once the
 // index is done, and every cell reads its mark meanwhile.

@@ -32,13 +32,41 @@ const QString champIdDeclinaison = QStringLiteral("idDeclinaison");
 // From this many products the rows are built off the UI thread (some 100 ms at 50,000).
 constexpr qsizetype seuilLignesHorsFil = 2000;
 
+// One field of a list's rows: read by its place in the names the rows of one build share (a
+// lookup by name per row takes some 20 ms over 50,000 rows), by name in a row of its own names.
+class LectureChamp {
+public:
+    LectureChamp(const QList<LigneGrille>& lignes, const QString& champ) : _champ(champ)
+    {
+        if (!lignes.isEmpty() && lignes.first().champs()) {
+            _champs = lignes.first().champs();
+            _position = _champs->position(champ);
+        }
+    }
+
+    QVariant operator()(const LigneGrille& ligne) const
+    {
+        if (!_champs || ligne.champs() != _champs)
+            return ligne.value(_champ);
+        return _position >= 0 ? ligne.valeurA(_position) : QVariant();
+    }
+
+private:
+    QString _champ;
+    const ChampsLigne* _champs = nullptr;
+    int _position = -1;
+};
+
 bool memesLignes(const QList<LigneGrille>& a, const QList<LigneGrille>& b)
 {
     if (a.size() != b.size())
         return false;
+    const LectureChamp produitA(a, champIdProduit);
+    const LectureChamp produitB(b, champIdProduit);
+    const LectureChamp declinaisonA(a, champIdDeclinaison);
+    const LectureChamp declinaisonB(b, champIdDeclinaison);
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).value(champIdProduit) != b.at(i).value(champIdProduit)
-            || a.at(i).value(champIdDeclinaison) != b.at(i).value(champIdDeclinaison))
+        if (produitA(a.at(i)) != produitB(b.at(i)) || declinaisonA(a.at(i)) != declinaisonB(b.at(i)))
             return false;
     }
     return true;
@@ -379,13 +407,20 @@ std::optional<int> GrilleProduits::_ligneDuProduit(qint64 idProduit) const
 {
     if (!_grille)
         return std::nullopt;
-    const int colonne = _grille->modele()->indiceColonne(champIdProduit);
-    const QAbstractItemModel* vue = _grille->vuePrincipale()->model();
-    for (int r = 0; r < vue->rowCount(); ++r) {
-        if (vue->index(r, colonne).data(Qt::EditRole).toLongLong() == idProduit)
-            return r;
+    // The product's rows found in the model's own rows (no cell read through the views), then
+    // the first of them the views show.
+    const ModeleGrille* modele = _grille->modele();
+    const QList<LigneGrille>& lignes = modele->lignes();
+    const LectureChamp lireId(lignes, champIdProduit);
+    std::optional<int> premiere;
+    for (int r = 0; r < lignes.size(); ++r) {
+        if (lireId(lignes.at(r)).toLongLong() != idProduit)
+            continue;
+        const int affichee = _grille->modeleFiltre()->mapFromSource(modele->index(r, 0)).row();
+        if (affichee >= 0 && (!premiere || affichee < *premiere))
+            premiere = affichee;
     }
-    return std::nullopt;
+    return premiere;
 }
 
 void GrilleProduits::_mettreAJourNombreSelections()

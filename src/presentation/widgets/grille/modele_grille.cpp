@@ -13,13 +13,18 @@
 
 namespace {
 
-// The marks index of new rows is built a few milliseconds per turn of the event loop, a block
-// of rows at a time (a row's keys take microseconds, more on a loaded machine).
-constexpr qint64 dureeTrancheIndexNs = 4'000'000;
+// The marks index of new rows is built a millisecond per turn of the event loop, a block of rows
+// at a time (a row's keys take microseconds, more on a loaded machine): what the user does while
+// it is built (a typed price) waits for no longer than that.
+constexpr qint64 dureeTrancheIndexNs = 1'000'000;
 constexpr int blocIndex = 16;
 // From this many rows (or keys), rows and indexes let go are freed on a worker thread: 50,000
 // rows and their index take some 100 ms to free, and far more on a loaded machine.
 constexpr qsizetype seuilLiberationHorsFil = 1000;
+// A filter's pass tests rows a few milliseconds per turn of the event loop, a block at a time;
+// a change of more rows than a block during the pass takes the pass back to them.
+constexpr qint64 dureeTrancheFiltreNs = 4'000'000;
+constexpr int blocFiltre = 64;
 
 } // namespace
 
@@ -296,6 +301,16 @@ void ModeleGrille::definirCouleurs(CouleurLigne ligne, CouleurCellule cellule)
     _couleurCellule = std::move(cellule);
 }
 
+void ModeleGrille::_ajouterCellule(QHash<size_t, CellulesCle>& index, const QString& cle, QPair<int, int> cellule)
+{
+    const size_t empreinte = qHash(cle);
+    const auto trouve = index.find(empreinte);
+    if (trouve == index.end())
+        index.insert(empreinte, CellulesCle{cellule, {}});
+    else
+        trouve->autres.append(cellule);
+}
+
 void ModeleGrille::_indexerLigne(int rangee, bool ajouter)
 {
     const auto patcher = [this, rangee, ajouter](IndexMarques& parMarques) {
@@ -306,14 +321,18 @@ void ModeleGrille::_indexerLigne(int rangee, bool ajouter)
                     continue;
                 const QString cle = marquage->cle(_lignes.at(rangee));
                 if (ajouter) {
-                    (*index)[cle].append({rangee, c});
+                    _ajouterCellule(*index, cle, {rangee, c});
                     continue;
                 }
-                const auto cellules = index->find(cle);
+                const auto cellules = index->find(qHash(cle));
                 if (cellules == index->end())
                     continue;
-                cellules->removeOne(QPair<int, int>(rangee, c));
-                if (cellules->isEmpty())
+                const QPair<int, int> cellule(rangee, c);
+                if (cellules->premiere != cellule)
+                    cellules->autres.removeOne(cellule);
+                else if (!cellules->autres.isEmpty())
+                    cellules->premiere = cellules->autres.takeFirst();
+                else
                     index->erase(cellules);
             }
         }
@@ -331,7 +350,7 @@ void ModeleGrille::_indexerLignes(IndexMarques& index, int debut, int fin) const
             continue;
         auto& parCle = index[marquage->marques.data()];
         for (int r = debut; r < fin; ++r)
-            parCle[marquage->cle(_lignes.at(r))].append({r, c});
+            _ajouterCellule(parCle, marquage->cle(_lignes.at(r)), {r, c});
     }
 }
 
@@ -405,29 +424,48 @@ void ModeleGrille::_annoncer(const IndexMarques& parMarques, MarquesCellules* ma
     const auto trouve = parMarques.constFind(marques);
     if (trouve == parMarques.constEnd())
         return;
-    const auto cellules = trouve->constFind(cle);
+    const auto cellules = trouve->constFind(qHash(cle));
     if (cellules == trouve->constEnd())
         return;
-    for (const auto& [r, c] : *cellules) {
+    const auto annoncer = [this, depuis](QPair<int, int> cellule) {
+        const auto [r, c] = cellule;
         if (r >= depuis)
             Q_EMIT dataChanged(index(r, c), index(r, c), {RoleMarque, Qt::DisplayRole});
-    }
+    };
+    annoncer(cellules->premiere);
+    for (const QPair<int, int>& autre : cellules->autres)
+        annoncer(autre);
 }
 
 ModeleFiltreGrille::ModeleFiltreGrille(ModeleGrille* source, std::chrono::milliseconds delai, QObject* parent)
-    : QSortFilterProxyModel(parent), _source(source), _minuterie(new QTimer(this))
+    : QSortFilterProxyModel(parent), _source(source), _minuterie(new QTimer(this)), _minuteriePasse(new QTimer(this))
 {
     setSourceModel(source);
     setSortRole(ModeleGrille::RoleTri);
     _minuterie->setSingleShot(true);
     _minuterie->setInterval(delai);
-    connect(_minuterie, &QTimer::timeout, this, [this] {
-        _filtresAppliques.clear();
-        for (auto it = _filtresSaisis.constBegin(); it != _filtresSaisis.constEnd(); ++it)
-            _filtresAppliques.insert(it.key(), _lireFiltre(it.value()));
-        invalidateRowsFilter();
-        Q_EMIT filtresAppliques();
+    connect(_minuterie, &QTimer::timeout, this, &ModeleFiltreGrille::_commencerPasse);
+    _minuteriePasse->setSingleShot(true);
+    _minuteriePasse->setInterval(0);
+    connect(_minuteriePasse, &QTimer::timeout, this, &ModeleFiltreGrille::_filtrerTranche);
+    // Rows changed while the pass runs are tested again (the proxy has already placed them by
+    // the filters it shows); other rows, or rows moved, test every row again.
+    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& haut, const QModelIndex& bas) {
+        if (_rangeePasse < 0 || haut.row() >= _rangeePasse)
+            return;
+        const int fin = std::min(bas.row(), _rangeePasse - 1);
+        if (fin - haut.row() >= blocFiltre) {
+            _reprendreDepuis(haut.row());
+            return;
+        }
+        for (int r = haut.row(); r <= fin; ++r)
+            _verdicts[r] = _accepte(r, _filtresPasse);
     });
+    const auto toutReprendre = [this] { _reprendreDepuis(0); };
+    connect(source, &QAbstractItemModel::modelReset, this, toutReprendre);
+    connect(source, &QAbstractItemModel::layoutChanged, this, toutReprendre);
+    connect(source, &QAbstractItemModel::rowsInserted, this, toutReprendre);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, toutReprendre);
 }
 
 void ModeleFiltreGrille::definirFiltre(int colonne, const QString& texte)
@@ -442,9 +480,59 @@ void ModeleFiltreGrille::definirFiltre(int colonne, const QString& texte)
 void ModeleFiltreGrille::effacerFiltres()
 {
     _minuterie->stop();
+    _minuteriePasse->stop();
+    _rangeePasse = -1;
+    _verdicts = {};
+    _filtresPasse.clear();
     _filtresSaisis.clear();
     _filtresAppliques.clear();
     invalidateRowsFilter();
+    Q_EMIT filtresAppliques();
+}
+
+void ModeleFiltreGrille::_commencerPasse()
+{
+    _filtresPasse.clear();
+    for (auto it = _filtresSaisis.constBegin(); it != _filtresSaisis.constEnd(); ++it)
+        _filtresPasse.insert(it.key(), _lireFiltre(it.value()));
+    _verdicts.assign(static_cast<size_t>(_source->rowCount()), false);
+    _rangeePasse = 0;
+    // The first slice at once: a short grid shows its rows without a turn of the event loop.
+    _minuteriePasse->stop();
+    _filtrerTranche();
+}
+
+void ModeleFiltreGrille::_reprendreDepuis(int rangee)
+{
+    if (_rangeePasse < 0)
+        return;
+    _verdicts.resize(static_cast<size_t>(_source->rowCount()));
+    _rangeePasse = std::min(_rangeePasse, rangee);
+}
+
+void ModeleFiltreGrille::_filtrerTranche()
+{
+    if (_rangeePasse < 0)
+        return;
+    const int total = _source->rowCount();
+    QElapsedTimer duree;
+    duree.start();
+    while (_rangeePasse < total && duree.nsecsElapsed() < dureeTrancheFiltreNs) {
+        const int fin = std::min(_rangeePasse + blocFiltre, total);
+        for (int r = _rangeePasse; r < fin; ++r)
+            _verdicts[r] = _accepte(r, _filtresPasse);
+        _rangeePasse = fin;
+    }
+    if (_rangeePasse < total) {
+        _minuteriePasse->start();
+        return;
+    }
+    _filtresAppliques = std::exchange(_filtresPasse, {});
+    _lireVerdicts = true;
+    invalidateRowsFilter();
+    _lireVerdicts = false;
+    _rangeePasse = -1;
+    _verdicts = {};
     Q_EMIT filtresAppliques();
 }
 
@@ -478,7 +566,14 @@ QString ModeleFiltreGrille::_texteFiltre(int rangee, int indice) const
 
 bool ModeleFiltreGrille::filterAcceptsRow(int rangee, const QModelIndex&) const
 {
-    for (auto it = _filtresAppliques.constBegin(); it != _filtresAppliques.constEnd(); ++it) {
+    if (_lireVerdicts)
+        return _verdicts[rangee];
+    return _accepte(rangee, _filtresAppliques);
+}
+
+bool ModeleFiltreGrille::_accepte(int rangee, const QHash<int, Filtre>& filtres) const
+{
+    for (auto it = filtres.constBegin(); it != filtres.constEnd(); ++it) {
         const Filtre& filtre = it.value();
         const QString texte = _texteFiltre(rangee, it.key());
         if (texte.contains(filtre.texte, Qt::CaseInsensitive))

@@ -16,7 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -79,8 +79,16 @@ Q_SIGNALS:
 private:
     void _surMarquesChangees(MarquesCellules* marques, const QSet<QString>& cles);
     MarqueCellule _marque(int rangee, const ColonneGrille& colonne) const;
-    // Per marks object: cell key → the cells keyed so.
-    using IndexMarques = QHash<MarquesCellules*, QHash<QString, QList<QPair<int, int>>>>;
+    // The cells of one key: nearly always one, so the others take no block until there are some.
+    struct CellulesCle {
+        QPair<int, int> premiere;
+        QList<QPair<int, int>> autres;
+    };
+    // Per marks object: the hash of a cell key → the cells keyed so. The keys themselves are not
+    // kept (hundreds of thousands of texts, each a block to allocate and free); two keys of one
+    // hash would only announce each other's cells too.
+    using IndexMarques = QHash<MarquesCellules*, QHash<size_t, CellulesCle>>;
+    static void _ajouterCellule(QHash<size_t, CellulesCle>& index, const QString& cle, QPair<int, int> cellule);
     // The marks index of one row: its cells taken out of it (`ajouter` false) or put in again, so
     // that a change of the row's values leaves the index right without a new pass over every row.
     void _indexerLigne(int rangee, bool ajouter);
@@ -125,7 +133,9 @@ private:
 
 // Column filters applied 300 ms after the last keystroke, and the sort of the grid. A filter
 // finds the rows whose cell shows its text (case ignored); a number typed with either decimal
-// separator also finds the cells holding that number.
+// separator also finds the cells holding that number. The rows are tested a few milliseconds
+// per turn of the event loop, the rows of the former filters shown meanwhile, then shown at
+// once; a change of the rows during that pass has its rows tested again.
 class ModeleFiltreGrille : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -152,9 +162,23 @@ private:
     static Filtre _lireFiltre(const QString& texte);
     // What the filter compares: the cell's text, a choice's label, "Oui" or "Non" for a switch.
     QString _texteFiltre(int rangee, int colonne) const;
+    bool _accepte(int rangee, const QHash<int, Filtre>& filtres) const;
+    // The pass of the typed filters over the rows: started, continued a slice at a time, taken
+    // back to the first row changed since it began.
+    void _commencerPasse();
+    void _filtrerTranche();
+    void _reprendreDepuis(int rangee);
 
     ModeleGrille* _source;
     QHash<int, QString> _filtresSaisis;
     QHash<int, Filtre> _filtresAppliques;
     QTimer* _minuterie;
+    // The filters being tested and the verdict of each row tested (the rows before `_rangeePasse`);
+    // `_rangeePasse` is -1 with no pass under way. While the pass's verdicts are handed to the
+    // proxy, `_lireVerdicts` holds.
+    QHash<int, Filtre> _filtresPasse;
+    std::vector<bool> _verdicts;
+    int _rangeePasse = -1;
+    bool _lireVerdicts = false;
+    QTimer* _minuteriePasse;
 };
