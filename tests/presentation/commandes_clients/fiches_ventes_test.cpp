@@ -429,5 +429,52 @@ TEST_F(FichesVentesTest, LesFichesOuvertesSuiventUnChangementDeLangue)
     EXPECT_EQ(infobulle(client, "boutonRetourFicheClient"), traduire("commun.retour"));
 }
 
+// The customer editor open over the detail when the language changes: its texts and the error
+// it shows follow, what the user typed stays.
+TEST_F(FichesVentesTest, LEditeurDuClientSuitUnChangementDeLangueSansPerdreLesSaisies)
+{
+    LangueInterface langue(QStringLiteral("fr"));
+    DetailClientScreen* fiche = ouvrirFicheClient(2);
+    ASSERT_NE(fiche, nullptr);
+    DialogAjoutClient* dialogue = ouvrirEditeur(fiche);
+    ASSERT_NE(dialogue, nullptr);
+    auto* prenom = dialogue->findChild<QLineEdit*>(QStringLiteral("champPrenom"));
+    auto* email = dialogue->findChild<QLineEdit*>(QStringLiteral("champEmail"));
+    prenom->setFocus();
+    prenom->selectAll();
+    QTest::keyClicks(prenom, QStringLiteral("Zoeline"));
+    email->setFocus();
+    email->selectAll();
+    QTest::keyClicks(email, QStringLiteral("zoe@"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+    auto* erreur = dialogue->findChild<QLabel*>(QStringLiteral("erreurEmail"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return erreur->isVisible(); }, 3000));
+
+    const auto textes = [&] {
+        return QStringList{dialogue->windowTitle(), prenom->placeholderText(), erreur->text(),
+                           dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient"))->text(),
+                           dialogue->findChild<QPushButton*>(QStringLiteral("boutonAnnulerClient"))->text(),
+                           dialogue->findChild<QPushButton*>(QStringLiteral("genre1"))->text(),
+                           dialogue->findChild<InterrupteurFormulaire*>(QStringLiteral("interrupteurActif"))->text()};
+    };
+    const auto attendus = [] {
+        return QStringList{traduire("dialog_client.modifier_titre"), traduire("commun.colonnes.prenom"),
+                           traduire("commun.email_invalide"), traduire("commun.modifier"), traduire("commun.annuler"),
+                           traduire("dialog_client.genre_homme"), traduire("dialog_client.actif")};
+    };
+    const QStringList enFrancais = attendus();
+    ASSERT_EQ(textes(), enFrancais);
+
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->windowTitle() == traduire("dialog_client.modifier_titre"); }, 3000));
+    const QStringList enAnglais = attendus();
+    for (qsizetype i = 0; i < enAnglais.size(); ++i)
+        EXPECT_NE(enAnglais[i], enFrancais[i]) << enAnglais[i].toStdString();
+    EXPECT_EQ(textes(), enAnglais);
+    EXPECT_EQ(prenom->text(), QStringLiteral("Zoeline"));
+    EXPECT_EQ(email->text(), QStringLiteral("zoe@"));
+    EXPECT_TRUE(erreur->isVisible());
+}
+
 } // namespace
 } // namespace tests
