@@ -1,5 +1,25 @@
 #include "config/exceptions.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<ExceptionQuorbelin::Traduction> traductionExceptions{nullptr};
+
+// The text of `cle` in the interface language, else `francais`.
+QString texteApplication(const char* cle, const QString& francais, int nombre = 0)
+{
+    const ExceptionQuorbelin::Traduction traduction = traductionExceptions.load();
+    return traduction ? traduction(cle, nombre) : francais;
+}
+
+} // namespace
+
+void ExceptionQuorbelin::definirTraduction(Traduction traduction)
+{
+    traductionExceptions.store(traduction);
+}
+
 const char* ExceptionQuorbelin::what() const noexcept
 {
     _what = texte().toUtf8();
@@ -33,7 +53,10 @@ QString ConfigurationException::texte() const
 QString ReseauException::texte() const
 {
     if (_tentatives >= 1)
-        return QStringLiteral("ReseauException (après %1 tentatives): %2").arg(_tentatives).arg(_message);
+        return QStringLiteral("ReseauException (%1): %2")
+            .arg(texteApplication("erreurs.exceptions.apres_tentatives",
+                                  QStringLiteral("après %1 tentatives").arg(_tentatives), _tentatives),
+                 _message);
     return QStringLiteral("ReseauException: ") + _message;
 }
 
@@ -44,12 +67,13 @@ QString ErreurFormat::texte() const
 
 QString ConnexionAnnuleeException::texte() const
 {
-    return QStringLiteral("ConnexionAnnuleeException: Connexion annulée");
+    return QStringLiteral("ConnexionAnnuleeException: ")
+           + texteApplication("erreurs.exceptions.connexion_annulee", QStringLiteral("Connexion annulée"));
 }
 
 QString SuppressionAnnuleeException::texte() const
 {
-    return QStringLiteral("Suppression annulée par l'utilisateur");
+    return texteApplication("erreurs.exceptions.suppression_annulee", QStringLiteral("Suppression annulée par l'utilisateur"));
 }
 
 QString texteErreur(const std::exception& erreur)

@@ -12,6 +12,13 @@ public:
     virtual QString texte() const = 0;
     const char* what() const noexcept override;
 
+    // The application's own words in the texts below ("après 3 tentatives", "Connexion
+    // annulée") come from the translation tables once these give them (the translation facility
+    // sets this when it is first used: this level cannot reach it); French before. `nombre`
+    // goes to the text as its count.
+    using Traduction = QString (*)(const char* cle, int nombre);
+    static void definirTraduction(Traduction traduction);
+
 private:
     mutable QByteArray _what;
 };

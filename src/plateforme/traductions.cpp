@@ -1,5 +1,6 @@
 #include "plateforme/traductions.h"
 
+#include "config/exceptions.h"
 #include "plateforme/traductions_qt.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,19 @@ Traductions& Traductions::instance()
 {
     static Traductions traductions;
     return traductions;
+}
+
+Traductions::Traductions()
+{
+    // The error classes' own words, in the interface language from now on.
+    ExceptionQuorbelin::definirTraduction([](const char* cle, int nombre) {
+        return Traductions::instance().traduire(QLatin1String(cle), {{QStringLiteral("count"), nombre}});
+    });
+}
+
+Traductions::~Traductions()
+{
+    ExceptionQuorbelin::definirTraduction(nullptr);
 }
 
 QStringList Traductions::languesSupportees()

@@ -42,7 +42,8 @@ Q_SIGNALS:
     void langueChangee(const QString& code);
 
 private:
-    Traductions() = default;
+    Traductions();
+    ~Traductions() override;
     // Loads the tables once, at the first look-up or at initialiser, whichever comes first.
     void chargerTables() const;
     QString _langue = QStringLiteral("fr");

@@ -216,6 +216,19 @@ bool ActionsDialog::eventFilter(QObject* objet, QEvent* evenement)
     return QWidget::eventFilter(objet, evenement);
 }
 
+void ActionsDialog::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange)
+        _annuler->setText(traduire(QStringLiteral("commun.annuler")));
+    QWidget::changeEvent(evenement);
+}
+
+void ActionsDialog::definirLibelleValidation(const QString& libelle)
+{
+    _libelle = libelle;
+    definirEnregistrement(_enregistrement);
+}
+
 void ActionsDialog::definirEnregistrement(bool enregistrement)
 {
     _enregistrement = enregistrement;

@@ -36,12 +36,15 @@ public:
                   std::optional<QColor> couleurValidation, std::function<void()> onAnnuler);
 
     void definirEnregistrement(bool enregistrement);
+    // The validate button's text, for a dialog following a change of the interface language.
+    void definirLibelleValidation(const QString& libelle);
     bool enregistrement() const { return _enregistrement; }
     QPushButton* boutonValider() const { return _valider; }
     QPushButton* boutonAnnuler() const { return _annuler; }
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
+    void changeEvent(QEvent* evenement) override;
 
 private:
     // Its Escape: the row may be placed in a band of the dialog, not right under it.

@@ -2,6 +2,7 @@
 
 #include "plateforme/traductions.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QToolTip>
@@ -16,13 +17,9 @@ QChar separateurLangue()
     return separateur.size() == 1 ? separateur.at(0) : QChar(u'.');
 }
 
-bool estSeparateur(QChar c)
-{
-    return c == u'.' || c == separateurLangue();
-}
-
-// Digits, at most one separator, a leading sign when allowed: what may still become a number.
-bool formeAcceptable(const QString& texte, bool signe)
+// Digits, at most one separator (the point or `separateur`), a leading sign when allowed: what
+// may still become a number.
+bool formeAcceptable(const QString& texte, bool signe, QChar separateur = separateurLangue())
 {
     bool separateurVu = false;
     for (qsizetype i = 0; i < texte.size(); ++i) {
@@ -31,7 +28,7 @@ bool formeAcceptable(const QString& texte, bool signe)
             continue;
         if (i == 0 && signe && (c == u'+' || c == u'-'))
             continue;
-        if (estSeparateur(c) && !separateurVu) {
+        if ((c == u'.' || c == separateur) && !separateurVu) {
             separateurVu = true;
             continue;
         }
@@ -39,6 +36,49 @@ bool formeAcceptable(const QString& texte, bool signe)
     }
     return true;
 }
+
+// Keeps a field's number readable across a change of the interface language: the separator
+// typed in the former language becomes the new one's ("14,20" in fr is "14.20" in en), so a
+// value typed and not yet saved still reads as the same number.
+class SeparateurSuitLangue : public QObject {
+public:
+    SeparateurSuitLangue(QLineEdit* champ, bool signe)
+        : QObject(champ), _champ(champ), _signe(signe), _separateur(separateurLangue())
+    {
+        champ->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (objet == _champ && evenement->type() == QEvent::LanguageChange)
+            _suivre();
+        return QObject::eventFilter(objet, evenement);
+    }
+
+private:
+    void _suivre()
+    {
+        const QChar ancien = _separateur;
+        _separateur = separateurLangue();
+        const QString texte = _champ->text();
+        if (ancien == _separateur || !formeAcceptable(texte, _signe, ancien))
+            return;
+        QString converti = texte;
+        for (QChar& c : converti) {
+            if (c == u'.' || c == ancien)
+                c = _separateur;
+        }
+        if (converti == texte)
+            return;
+        const int curseur = _champ->cursorPosition();
+        _champ->setText(converti);
+        _champ->setCursorPosition(curseur);
+    }
+
+    QLineEdit* _champ;
+    bool _signe;
+    QChar _separateur;
+};
 
 } // namespace
 
@@ -87,6 +127,7 @@ QString SaisieDecimale::caracteresAcceptes(const OptionsSaisieDecimale& options)
 void SaisieDecimale::appliquer(QLineEdit* champ, OptionsSaisieDecimale options)
 {
     champ->setValidator(new ValidateurDecimal(options, champ));
+    new SeparateurSuitLangue(champ, options.signe);
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     QObject::connect(champ, &QLineEdit::inputRejected, champ, [champ, options] {
         QToolTip::showText(champ->mapToGlobal(QPoint(0, champ->height())),

@@ -34,7 +34,8 @@ public:
     // The characters a field accepts, as a hint for the user: "0-9 , ." in fr.
     static QString caracteresAcceptes(const OptionsSaisieDecimale& options = {});
     // Installs the rule on the field: a keystroke or a paste that would not read as a number is
-    // refused whole and a tooltip under the field says what it takes.
+    // refused whole and a tooltip under the field says what it takes. At a change of the
+    // interface language the field's text takes the new decimal separator.
     static void appliquer(QLineEdit* champ, OptionsSaisieDecimale options = {});
 };
 

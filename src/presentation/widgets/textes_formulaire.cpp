@@ -39,3 +39,17 @@ void TextesFormulaire::limiterTexteLong(QPlainTextEdit* champ, int longueurMax)
         champ->setTextCursor(curseur);
     });
 }
+
+void TextesRetraduits::lier(QObject* cible, std::function<void()> ecrire)
+{
+    ecrire();
+    _ecritures.emplace_back(cible, std::move(ecrire));
+}
+
+void TextesRetraduits::retraduire() const
+{
+    for (const auto& [cible, ecrire] : _ecritures) {
+        if (cible)
+            ecrire();
+    }
+}

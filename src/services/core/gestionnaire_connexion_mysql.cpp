@@ -175,7 +175,8 @@ QCoro::Task<> GestionnaireConnexionMysql::_detecterVersionPrestaShop(std::shared
         if (!resultat.estVide()) {
             const QVariant& version = resultat.premiere().valeur(0);
             if (version.typeId() == QMetaType::QString && !version.toString().isEmpty())
-                _debug->debug(QStringLiteral("📊 Version PrestaShop détectée: ") + version.toString(),
+                _debug->debug(traduire(QStringLiteral("debug.version_prestashop"),
+                                       {{QStringLiteral("version"), version.toString()}}),
                               sourceGestionnaireMysql);
         }
     } catch (const std::exception& erreur) {

@@ -548,13 +548,17 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
                 lot.append(autre);
                 champs.insert(autre.champModifie);
             }
-            QString ligne = QStringLiteral("🔄 Sync ") + nomValeur(entree.typeEntite) + QStringLiteral(" #")
-                            + QString::number(entree.idEntite) + QStringLiteral(" champ=") + entree.champModifie
-                            + QStringLiteral(" valeur=") + entree.nouvelleValeur.value_or(QString());
+            QString ligne = traduire(QStringLiteral("messages_debug.queue_sync_entree"),
+                                     {{QStringLiteral("type"), nomValeur(entree.typeEntite)},
+                                      {QStringLiteral("id"), entree.idEntite},
+                                      {QStringLiteral("champ"), entree.champModifie},
+                                      {QStringLiteral("valeur"), entree.nouvelleValeur.value_or(QString())}});
             if (entree.idDeclinaison)
-                ligne += QStringLiteral(" decli=") + QString::number(*entree.idDeclinaison);
+                ligne += QLatin1Char(' ') + traduire(QStringLiteral("messages_debug.queue_sync_declinaison"),
+                                                     {{QStringLiteral("id"), *entree.idDeclinaison}});
             if (!lot.isEmpty())
-                ligne += QStringLiteral(" (+") + QString::number(lot.size()) + QStringLiteral(" batch)");
+                ligne += QLatin1Char(' ') + traduire(QStringLiteral("messages_debug.queue_sync_lot"),
+                                                     {{QStringLiteral("count"), lot.size()}});
             _serviceDebug->info(ligne, sourceQueueModifications);
 
             bool reussi = false;

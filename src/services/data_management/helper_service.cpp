@@ -122,12 +122,6 @@ void HelperService::journaliserSucces(const QString& cleType, qsizetype nombre, 
                            source);
 }
 
-void HelperService::signaler(const RappelProgression& progression, int pourcentage, const QString& texte)
-{
-    if (progression)
-        progression(pourcentage, texte);
-}
-
 void HelperService::signalerCle(const RappelProgression& progression, int pourcentage, const QString& cle,
                                 const std::optional<QString>& type)
 {
@@ -137,6 +131,23 @@ void HelperService::signalerCle(const RappelProgression& progression, int pource
     if (type)
         parametres.insert(QStringLiteral("type"), *type);
     progression(pourcentage, traduire(cle, parametres));
+}
+
+void HelperService::signalerNombreBoutiques(const RappelProgression& progression, int pourcentage, qsizetype nombre)
+{
+    if (progression)
+        progression(pourcentage, traduire(QStringLiteral("messages_synchronisation.boutiques_a_synchroniser"),
+                                          {{QStringLiteral("nombre"), nombre}}));
+}
+
+void HelperService::signalerBoutique(const RappelProgression& progression, int pourcentage, qint64 idShop,
+                                     qsizetype rang, qsizetype total)
+{
+    if (progression)
+        progression(pourcentage, traduire(QStringLiteral("messages_synchronisation.boutique_en_cours"),
+                                          {{QStringLiteral("id"), idShop},
+                                           {QStringLiteral("rang"), rang},
+                                           {QStringLiteral("total"), total}}));
 }
 
 void HelperService::signalerNombre(const RappelProgression& progression, int pourcentage, qsizetype nombre,
@@ -157,7 +168,9 @@ void HelperService::journaliserAucuneBoutique()
 
 void HelperService::journaliserBoutique(qint64 idShop, const QString& detail)
 {
-    debugPartage()->debug(QStringLiteral("🏪 Boutique %1: %2").arg(idShop).arg(detail), sourceHelperService);
+    debugPartage()->debug(traduire(QStringLiteral("debug.boutique_detail"),
+                                   {{QStringLiteral("id"), idShop}, {QStringLiteral("detail"), detail}}),
+                          sourceHelperService);
 }
 
 void HelperService::journaliserElementsEcartes(const QString& cleType, const QString& boutique, qsizetype nombre)

@@ -283,7 +283,7 @@ public:
             boutiques = {1};
         }
         const qsizetype n = boutiques.size();
-        signaler(progression, 40, QStringLiteral("🏪 %1 boutique(s) à synchroniser").arg(n));
+        signalerNombreBoutiques(progression, 40, n);
         const std::shared_ptr<W> worker = co_await sourceWorker();
         signalerCle(progression, 50, QStringLiteral("logs_debug.connexion_api"));
 
@@ -295,8 +295,8 @@ public:
         const SuiviElementsEcartes suivi(collections);
         for (qsizetype i = 1; i <= n; ++i) {
             const qint64 idShop = boutiques.at(i - 1);
-            signaler(progression, 50 + static_cast<int>(std::lround(static_cast<double>(i) / n * 25)),
-                     QStringLiteral("🏪 Boutique %1 (%2/%3)").arg(idShop).arg(i).arg(n));
+            signalerBoutique(progression, 50 + static_cast<int>(std::lround(static_cast<double>(i) / n * 25)), idShop,
+                             i, n);
             std::exception_ptr echec;
             const qsizetype ecartesAvant = suivi.nombre();
             try {
@@ -560,11 +560,14 @@ private:
     static QString libellePluriel(const QString& cleType);
     static void journaliserChargementCache(const QString& cleType, qsizetype nombre);
     static void journaliserSucces(const QString& cleType, qsizetype nombre, const QString& source);
-    static void signaler(const RappelProgression& progression, int pourcentage, const QString& texte);
     static void signalerCle(const RappelProgression& progression, int pourcentage, const QString& cle,
                             const std::optional<QString>& type = std::nullopt);
     static void signalerNombre(const RappelProgression& progression, int pourcentage, qsizetype nombre,
                                const QString& type);
+    // "🏪 3 boutique(s) à synchroniser", then "🏪 Boutique 2 (1/3)" as each shop is read.
+    static void signalerNombreBoutiques(const RappelProgression& progression, int pourcentage, qsizetype nombre);
+    static void signalerBoutique(const RappelProgression& progression, int pourcentage, qint64 idShop, qsizetype rang,
+                                 qsizetype total);
     static void journaliserAucuneBoutique();
     static void journaliserBoutique(qint64 idShop, const QString& detail);
     // Logs the shop's failure as a warning naming the shop and the kind; gives its text.

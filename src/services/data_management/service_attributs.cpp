@@ -556,9 +556,8 @@ QCoro::Task<> ServiceAttributs::verifierEtChargerValeursManquantes(QList<qint64>
                     nombreValeurs += g.valeurs.size();
                     ids.append(g.idGroupeAttribut);
                 }
-                _debug->debug(QStringLiteral("📦 Lazy: %1 groupe(s) récupéré(s) avec %2 valeur(s)")
-                                  .arg(groupes.size())
-                                  .arg(nombreValeurs),
+                _debug->debug(traduire(QStringLiteral("debug.attributs_groupes_lus"),
+                                       {{QStringLiteral("groupes"), groupes.size()}, {QStringLiteral("valeurs"), nombreValeurs}}),
                               sourceServiceAttributs);
                 co_await workerLocal->sauvegarderGroupes(groupes);
                 co_await workerLocal->marquerGroupesSynchronises(ids);

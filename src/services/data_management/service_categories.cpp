@@ -384,7 +384,8 @@ QCoro::Task<QList<Categorie>> ServiceCategories::recupererCategoriesAPI(RappelPr
         QList<qint64> ids;
         for (const Boutique& b : liste)
             ids.append(b.idShop);
-        _debug->debug(QStringLiteral("🏪 Catégories: itération sur %1 boutique(s) %2").arg(ids.size()).arg(listeIdsCategories(ids)),
+        _debug->debug(traduire(QStringLiteral("debug.categories_boutiques_parcourues"),
+                               {{QStringLiteral("nombre"), ids.size()}, {QStringLiteral("ids"), listeIdsCategories(ids)}}),
                       sourceServiceCategories);
         co_return ids;
     };

@@ -25,11 +25,6 @@ LigneJournal ligneCle(NiveauDebug niveau, QString cle, ParametresTraduction para
             std::move(erreur)};
 }
 
-LigneJournal ligneTexte(NiveauDebug niveau, QString texte)
-{
-    return {niveau, [texte = std::move(texte)] { return texte; }, std::nullopt};
-}
-
 LigneJournal ligneSucces(QString format, qsizetype lignes, qsizetype colonnes)
 {
     return {NiveauDebug::succes,
@@ -145,12 +140,13 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
                                                        QList<LigneJournal>& journal)
 {
     if (fallback)
-        journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Fallback - Feuille: %1, %2 lignes, %3 colonnes")
-                                                          .arg(feuille.nom)
-                                                          .arg(feuille.nombreLignes)
-                                                          .arg(feuille.nombreColonnes)));
+        journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.feuille_secours"),
+                                {{QStringLiteral("nom"), feuille.nom},
+                                 {QStringLiteral("lignes"), feuille.nombreLignes},
+                                 {QStringLiteral("colonnes"), feuille.nombreColonnes}}));
     else
-        journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Nombre de lignes: %1").arg(feuille.nombreLignes)));
+        journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.nombre_lignes"),
+                                {{QStringLiteral("nombre"), feuille.nombreLignes}}));
     if (feuille.nombreLignes == 0) {
         journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
         return std::nullopt;
@@ -161,7 +157,8 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
     QList<int> positions;
     const auto ligneEntete = feuille.lignes.find(0);
     if (!fallback)
-        journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Cellules en-tête: %1").arg(feuille.nombreColonnes)));
+        journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.cellules_entete"),
+                                {{QStringLiteral("nombre"), feuille.nombreColonnes}}));
     if (ligneEntete != feuille.lignes.end()) {
         for (const auto& [colonne, cellule] : ligneEntete->second) {
             const QString texte = cellule.versTexte();
@@ -173,7 +170,8 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
     }
     entetes = AnalyseFichierImport::deduquerColonnes(entetes);
     if (!fallback)
-        journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Colonnes détectées: ") + entetes.join(QStringLiteral(", "))));
+        journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.colonnes_detectees"),
+                                {{QStringLiteral("colonnes"), entetes.join(QStringLiteral(", "))}}));
     if (entetes.isEmpty()) {
         journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.entetes_vides")));
         return std::nullopt;
@@ -225,7 +223,8 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
 
 AnalyseImport analyserExcelFallback(const QString& chemin, const QString& nomFichier, AnalyseImport analyse)
 {
-    analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Lecture avec le lecteur de classeurs XLS: ") + chemin));
+    analyse.journal.append(
+        ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.lecture_xls"), {{QStringLiteral("chemin"), chemin}}));
     try {
         const Classeur classeur = LectureXls::lire(chemin);
         if (classeur.nomsFeuilles.isEmpty() || !classeur.premiereFeuille) {
@@ -353,22 +352,24 @@ AnalyseImport analyserCSV(const QString& chemin, const QString& nomFichier)
 AnalyseImport analyserExcel(const QString& chemin, const QString& nomFichier)
 {
     AnalyseImport analyse;
-    analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Lecture fichier Excel: ") + chemin));
+    analyse.journal.append(
+        ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.lecture_excel"), {{QStringLiteral("chemin"), chemin}}));
     if (refuserSiTropGros(analyse, chemin, nomFichier))
         return analyse;
     try {
         const QByteArray octets = lireOctets(chemin);
-        analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Fichier lu: %1 bytes").arg(octets.size())));
+        analyse.journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.fichier_lu"),
+                                        {{QStringLiteral("taille"), octets.size()}}));
         const Classeur classeur = LectureXlsx::lire(octets);
-        analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Feuilles trouvées: ") +
-                                                                  classeur.nomsFeuilles.join(QStringLiteral(", "))));
+        analyse.journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.feuilles_trouvees"),
+                                        {{QStringLiteral("feuilles"), classeur.nomsFeuilles.join(QStringLiteral(", "))}}));
         if (classeur.nomsFeuilles.isEmpty()) {
             analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
         } else {
-            analyse.journal.append(ligneTexte(NiveauDebug::debug,
-                                              QStringLiteral("📂 Feuille sélectionnée: ") + classeur.nomsFeuilles.constFirst()));
+            analyse.journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.feuille_choisie"),
+                                            {{QStringLiteral("feuille"), classeur.nomsFeuilles.constFirst()}}));
             if (!classeur.premiereFeuille)
-                analyse.journal.append(ligneTexte(NiveauDebug::avertissement, QStringLiteral("📂 Feuille null")));
+                analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.journal.feuille_absente")));
             else
                 analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, false, analyse.journal);
         }
@@ -379,9 +380,9 @@ AnalyseImport analyserExcel(const QString& chemin, const QString& nomFichier)
         return analyse;
     } catch (...) {
         const QString erreur = texteErreur(std::current_exception());
-        analyse.journal.append(ligneTexte(NiveauDebug::avertissement,
-                                          QStringLiteral("📂 Parsing Excel échoué, tentative avec parser alternatif...")));
-        analyse.journal.append(ligneTexte(NiveauDebug::debug, QStringLiteral("📂 Erreur initiale: ") + erreur));
+        analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.journal.lecture_excel_echouee")));
+        analyse.journal.append(
+            ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.erreur_initiale"), {{QStringLiteral("erreur"), erreur}}));
         return analyserExcelFallback(chemin, nomFichier, std::move(analyse));
     }
 }

@@ -254,7 +254,7 @@ QCoro::Task<std::optional<QString>> HelperImportEntites::_gererImageEntiteImport
         if (envoyee)
             _debug->succes(traduire(QStringLiteral("import.image_uploadee"), {{QStringLiteral("id"), id}}), source);
         else
-            avertissement = echecImage(url, QStringLiteral("Upload échoué"));
+            avertissement = echecImage(url, traduire(QStringLiteral("import.envoi_image_echoue")));
     } catch (const ImageIntrouvable& introuvable) {
         avertissement = introuvable.texte();
     } catch (...) {

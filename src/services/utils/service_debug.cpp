@@ -54,12 +54,12 @@ const QString sourceService = QStringLiteral("ServiceDebug");
 QString libelleNiveau(NiveauDebug niveau)
 {
     switch (niveau) {
-    case NiveauDebug::info: return QStringLiteral("Info");
-    case NiveauDebug::succes: return QStringLiteral("Succès");
-    case NiveauDebug::avertissement: return QStringLiteral("Attention");
-    case NiveauDebug::erreur: return QStringLiteral("Erreur");
-    case NiveauDebug::critique: return QStringLiteral("Critique");
-    case NiveauDebug::debug: return QStringLiteral("Debug");
+    case NiveauDebug::info: return traduire(QStringLiteral("debug.niveaux.info"));
+    case NiveauDebug::succes: return traduire(QStringLiteral("debug.niveaux.succes"));
+    case NiveauDebug::avertissement: return traduire(QStringLiteral("debug.niveaux.avertissement"));
+    case NiveauDebug::erreur: return traduire(QStringLiteral("debug.niveaux.erreur"));
+    case NiveauDebug::critique: return traduire(QStringLiteral("debug.niveaux.critique"));
+    case NiveauDebug::debug: return traduire(QStringLiteral("debug.niveaux.debug"));
     }
     return {};
 }
@@ -173,13 +173,16 @@ QString ServiceDebug::exporterMessagesTexte() const
 {
     QString texte;
     texte += QStringLiteral("EXPORT MESSAGES DEBUG\n");
-    texte += QStringLiteral("Date d'export: ") + dateExport(DateHeure::maintenant()) + QLatin1Char('\n');
-    texte += QStringLiteral("Nombre de messages: ") + QString::number(_messages.size()) + QLatin1Char('\n');
+    texte += traduire(QStringLiteral("debug.export.date"), {{QStringLiteral("date"), dateExport(DateHeure::maintenant())}})
+             + QLatin1Char('\n');
+    texte += traduire(QStringLiteral("debug.export.nombre"), {{QStringLiteral("count"), _messages.size()}}) + QLatin1Char('\n');
     texte += QLatin1Char('\n');
     for (const MessageDebug& message : _messages) {
         texte += message.horodatageFormate() + QStringLiteral(" - ") + message.messageComplet() + QLatin1Char('\n');
         if (message.donnees && !message.donnees->estVide())
-            texte += QStringLiteral("  Données: ") + texteDonnees(*message.donnees) + QLatin1Char('\n');
+            texte += QStringLiteral("  ") + traduire(QStringLiteral("debug.export.donnees"),
+                                                      {{QStringLiteral("donnees"), texteDonnees(*message.donnees)}})
+                     + QLatin1Char('\n');
         texte += QLatin1Char('\n');
     }
     return texte;

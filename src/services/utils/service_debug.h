@@ -34,7 +34,7 @@ struct MessageDebug {
 };
 Q_DECLARE_METATYPE(MessageDebug)
 
-// The label of a level in messageComplet ("Info", "Succès", "Attention"…).
+// The label of a level in messageComplet, in the interface language ("Info", "Succès", "Attention"… in fr).
 QString libelleNiveau(NiveauDebug niveau);
 
 class ServiceDebug : public QObject {

@@ -370,5 +370,111 @@ TEST_F(FichesVentesTest, UneSuppressionRendLIdentifiantEtLaListeLeRetire)
     }, 3000));
 }
 
+// The interface language changed while an order, then a customer, is open: each page draws
+// itself again in the new language (titles, labels, tooltips, amounts and dates), as the pages
+// under it do.
+TEST_F(FichesVentesTest, LesFichesOuvertesSuiventUnChangementDeLangue)
+{
+    LangueInterface langue(QStringLiteral("fr"));
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    GrilleDonnees* g = grille("grilleCommandes");
+    doubleCliquer(g, static_cast<int>(colonneAffichee(g, QStringLiteral("reference")).indexOf(QStringLiteral("XKBKNABJK"))));
+    auto* commande = qobject_cast<DetailCommandeScreen*>(pageCourante());
+    ASSERT_NE(commande, nullptr);
+    const auto label = [](QWidget* page, const char* nom) {
+        auto* l = page->findChild<QLabel*>(QLatin1String(nom));
+        return l ? l->text() : QString();
+    };
+    const auto infobulle = [](QWidget* page, const char* nom) {
+        auto* b = page->findChild<QToolButton*>(QLatin1String(nom));
+        return b ? b->toolTip() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(commande, "dateCommande") == QStringLiteral("30 janvier 2025 à 09:12"); }, 8000));
+    const QString totalFr = label(commande, "totalTtc");
+    ASSERT_TRUE(totalFr.contains(u','));
+    EXPECT_EQ(infobulle(commande, "boutonVoirClient"), traduire("detail_commande.voir_client"));
+    const QString titreStatutFr = traduire("detail_commande.modifier_statut");
+
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label(commande, "dateCommande") == QStringLiteral("30 January 2025 at 09:12"); }, 3000))
+        << label(commande, "dateCommande").toStdString();
+    EXPECT_EQ(label(commande, "totalTtc"), QString(totalFr).replace(u',', u'.'));
+    EXPECT_EQ(infobulle(commande, "boutonVoirClient"), traduire("detail_commande.voir_client"));
+    EXPECT_EQ(infobulle(commande, "boutonActualiserCommande"), traduire("commun.actualiser"));
+    EXPECT_EQ(infobulle(commande, "boutonRetour"), traduire("commun.retour"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QStringList titresCartes = [&] {
+        QStringList titres;
+        for (const QLabel* l : commande->findChildren<QLabel*>())
+            titres.append(l->text());
+        return titres;
+    }();
+    EXPECT_TRUE(titresCartes.contains(traduire("detail_commande.modifier_statut")));
+    EXPECT_FALSE(titresCartes.contains(titreStatutFr));
+
+    // Its customer, opened from it, then the language changed again.
+    QTest::mouseClick(commande->findChild<QToolButton*>(QStringLiteral("boutonVoirClient")), Qt::LeftButton);
+    auto* client = qobject_cast<DetailClientScreen*>(pageCourante());
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !label(client, "statutClient").isEmpty(); }, 8000));
+    const QString inscriptionEn = label(client, "inscriptionClient");
+    EXPECT_EQ(label(client, "statutClient"), traduire("commun.actif"));
+
+    Traductions::instance().changerLangue(QStringLiteral("es"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label(client, "statutClient") == traduire("commun.actif"); }, 3000))
+        << label(client, "statutClient").toStdString();
+    EXPECT_NE(label(client, "inscriptionClient"), inscriptionEn);
+    EXPECT_EQ(infobulle(client, "boutonModifierClient"), traduire("dialog_client.modifier_titre"));
+    EXPECT_EQ(infobulle(client, "boutonRetourFicheClient"), traduire("commun.retour"));
+}
+
+// The customer editor open over the detail when the language changes: its texts and the error
+// it shows follow, what the user typed stays.
+TEST_F(FichesVentesTest, LEditeurDuClientSuitUnChangementDeLangueSansPerdreLesSaisies)
+{
+    LangueInterface langue(QStringLiteral("fr"));
+    DetailClientScreen* fiche = ouvrirFicheClient(2);
+    ASSERT_NE(fiche, nullptr);
+    DialogAjoutClient* dialogue = ouvrirEditeur(fiche);
+    ASSERT_NE(dialogue, nullptr);
+    auto* prenom = dialogue->findChild<QLineEdit*>(QStringLiteral("champPrenom"));
+    auto* email = dialogue->findChild<QLineEdit*>(QStringLiteral("champEmail"));
+    prenom->setFocus();
+    prenom->selectAll();
+    QTest::keyClicks(prenom, QStringLiteral("Zoeline"));
+    email->setFocus();
+    email->selectAll();
+    QTest::keyClicks(email, QStringLiteral("zoe@"));
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+    auto* erreur = dialogue->findChild<QLabel*>(QStringLiteral("erreurEmail"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return erreur->isVisible(); }, 3000));
+
+    const auto textes = [&] {
+        return QStringList{dialogue->windowTitle(), prenom->placeholderText(), erreur->text(),
+                           dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient"))->text(),
+                           dialogue->findChild<QPushButton*>(QStringLiteral("boutonAnnulerClient"))->text(),
+                           dialogue->findChild<QPushButton*>(QStringLiteral("genre1"))->text(),
+                           dialogue->findChild<InterrupteurFormulaire*>(QStringLiteral("interrupteurActif"))->text()};
+    };
+    const auto attendus = [] {
+        return QStringList{traduire("dialog_client.modifier_titre"), traduire("commun.colonnes.prenom"),
+                           traduire("commun.email_invalide"), traduire("commun.modifier"), traduire("commun.annuler"),
+                           traduire("dialog_client.genre_homme"), traduire("dialog_client.actif")};
+    };
+    const QStringList enFrancais = attendus();
+    ASSERT_EQ(textes(), enFrancais);
+
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->windowTitle() == traduire("dialog_client.modifier_titre"); }, 3000));
+    const QStringList enAnglais = attendus();
+    for (qsizetype i = 0; i < enAnglais.size(); ++i)
+        EXPECT_NE(enAnglais[i], enFrancais[i]) << enAnglais[i].toStdString();
+    EXPECT_EQ(textes(), enAnglais);
+    EXPECT_EQ(prenom->text(), QStringLiteral("Zoeline"));
+    EXPECT_EQ(email->text(), QStringLiteral("zoe@"));
+    EXPECT_TRUE(erreur->isVisible());
+}
+
 } // namespace
 } // namespace tests

@@ -3,6 +3,7 @@
 // group): the fields and their checks, the price link, the tax choice, the image by picker and
 // by drop, the shops through the API, and the map handed to the page.
 #include "donnees/workers/sqlite/worker_categorie_sqlite.h"
+#include "entites/configuration_methodes.h"
 #include "plateforme/selecteur_fichiers.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/categorie_bloc.h"
@@ -566,6 +567,98 @@ TEST_F(DialogAjoutProduitTest, LesNombresSaisisDansLaLangueDeLInterface)
     saisir("prixHt", QStringLiteral("1,5"));
     EXPECT_EQ(champ("prixHt")->text(), QStringLiteral("15"));
     EXPECT_TRUE(QToolTip::isVisible());
+}
+
+// The interface language changed while the editor is open, as the language menu does: every
+// label, hint, title, button and error shown follows, and what was typed stays, each number in
+// the new language's decimal separator so that it still saves as the same value.
+TEST_F(DialogAjoutProduitTest, UnChangementDeLangueRetraduitLEditeurOuvertSansPerdreLesSaisies)
+{
+    attendre(env.configuration->sauvegarderMeilleurGroupeTaxeProduits(1));
+    LangueInterface langue(QStringLiteral("fr"));
+    ouvrirDialogue();
+    ASSERT_TRUE(attendreQue([&] { return dialogue->idGroupeTaxes() == 1; }));
+    saisir("nomProduit", QStringLiteral("Carnet"));
+    saisir("prixHt", QStringLiteral("14,20"));
+    ASSERT_TRUE(attendreQue([&] { return champ("prixTtc")->text() == QStringLiteral("17,04"); }));
+    saisir("poids", QStringLiteral("0.75"));
+    dialogue->findChild<QPlainTextEdit*>("descriptionCourte")->setPlainText(QStringLiteral("Petit carnet"));
+    saisir("prixAchat", QStringLiteral("."));
+    enregistrer();
+    ASSERT_TRUE(erreur("prixAchat")->isVisible());
+    ASSERT_TRUE(resultats.isEmpty());
+
+    // The texts the editor shows, read from its widgets.
+    const auto textes = [&] {
+        return QStringList{
+            dialogue->windowTitle(),
+            dialogue->findChild<QLabel*>("titreDialog")->text(),
+            dialogue->findChild<QLabel*>("sousTitreDialog")->text(),
+            champ("prixHt")->parentWidget()->findChild<QLabel*>()->text(),
+            champ("prixAchat")->parentWidget()->findChild<QLabel*>()->text(),
+            // "Nom du produit (FR)": the shop language's code stays.
+            champ("nomProduit")->parentWidget()->findChild<QLabel*>()->text().section(QStringLiteral(" ("), 0, 0),
+            champ("nomProduit")->placeholderText(),
+            champ("prixHt")->placeholderText(),
+            dialogue->findChild<QPlainTextEdit*>("description")->placeholderText(),
+            erreur("prixAchat")->text(),
+            dialogue->findChild<InterrupteurFormulaire*>("interrupteurActif")->text(),
+            dialogue->findChild<QPushButton*>("validerDialog")->text(),
+            dialogue->findChild<QPushButton*>("annulerDialog")->text(),
+            dialogue->findChild<QToolButton*>("fermerDialogProduit")->toolTip(),
+        };
+    };
+    const auto attendus = [&] {
+        return QStringList{
+            traduire("commun.ajouter_produit"),
+            traduire("commun.ajouter_produit"),
+            traduire("commun.colonnes.methode") + QStringLiteral(": ") + libelle(dialogue->methode()),
+            traduire("commun.colonnes.prix_ht"),
+            traduire("commun.colonnes.prix_achat"),
+            traduire("dialogs.produit.label_nom"),
+            traduire("dialogs.produit.hint_nom_traduit"),
+            SaisieDecimale::texte(0.0, 2) + QStringLiteral(" €"),
+            traduire("commun.placeholders.description_produit"),
+            traduire("dialogs.produit.prix_invalide"),
+            traduire("commun.actif"),
+            traduire("commun.enregistrer"),
+            traduire("commun.annuler"),
+            traduire("commun.fermer"),
+        };
+    };
+    const QStringList enFrancais = attendus();
+    ASSERT_EQ(textes(), enFrancais);
+
+    Traductions::instance().changerLangue(QStringLiteral("en"));
+    ASSERT_TRUE(attendreQue([&] { return dialogue->windowTitle() == traduire("commun.ajouter_produit"); }));
+    patienter(std::chrono::milliseconds(50));
+    const QStringList enAnglais = attendus();
+    for (qsizetype i = 0; i < enAnglais.size(); ++i)
+        EXPECT_NE(enAnglais[i], enFrancais[i]) << enAnglais[i].toStdString();
+    EXPECT_EQ(textes(), enAnglais);
+    EXPECT_EQ(champ("nomProduit")->text(), QStringLiteral("Carnet"));
+    EXPECT_EQ(champ("urlReecrite")->text(), QStringLiteral("carnet"));
+    EXPECT_EQ(dialogue->findChild<QPlainTextEdit*>("descriptionCourte")->toPlainText(), QStringLiteral("Petit carnet"));
+    EXPECT_EQ(champ("prixHt")->text(), QStringLiteral("14.20"));
+    EXPECT_EQ(champ("prixTtc")->text(), QStringLiteral("17.04"));
+    EXPECT_EQ(champ("poids")->text(), QStringLiteral("0.75"));
+    EXPECT_EQ(dialogue->idGroupeTaxes(), 1);
+
+    // Back to a comma language, then saved: the values are the ones typed.
+    Traductions::instance().changerLangue(QStringLiteral("es"));
+    ASSERT_TRUE(attendreQue([&] { return dialogue->windowTitle() == traduire("commun.ajouter_produit"); }));
+    patienter(std::chrono::milliseconds(50));
+    EXPECT_EQ(champ("prixHt")->text(), QStringLiteral("14,20"));
+    EXPECT_EQ(champ("poids")->text(), QStringLiteral("0,75"));
+    saisir("prixAchat", QStringLiteral("3,5"));
+    enregistrer();
+    ASSERT_EQ(resultats.size(), 1);
+    const QVariantMap r = resultats.first();
+    EXPECT_DOUBLE_EQ(r["prix"].toDouble(), 14.2);
+    EXPECT_DOUBLE_EQ(r["poids"].toDouble(), 0.75);
+    EXPECT_DOUBLE_EQ(r["prix_achat"].toDouble(), 3.5);
+    EXPECT_EQ(r["nom"].toString(), QStringLiteral("Carnet"));
+    EXPECT_EQ(r["traductions"].toList().first().toMap()["description_courte"].toString(), QStringLiteral("Petit carnet"));
 }
 
 } // namespace

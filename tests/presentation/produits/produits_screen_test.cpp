@@ -17,6 +17,7 @@
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QToolButton>
 
 namespace tests {
@@ -295,6 +296,43 @@ TEST_F(ProduitsScreenTest, LaPageSeTraduitSurPlaceAuChangementDeLangue)
     // The same page and tree: nothing was rebuilt or reloaded.
     EXPECT_EQ(page->arbre()->modele(), modele);
     Traductions::instance().changerLangue(QStringLiteral("fr"));
+}
+
+// "No product" answers a load that ended with none: while a later load runs under its progress
+// card, the answer before is not shown; once it ends with none, it shows again.
+TEST_F(ProduitsScreenTest, LEtatVideNeSeMontreQuApresUnChargementFiniSansProduit)
+{
+    ASSERT_NO_FATAL_FAILURE(ouvrir());
+    // "Canapés" holds no product.
+    cliquer(8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(8) && !page->feedback().etatActuel().estEnCours; }, 15000));
+    auto* vide = page->findChild<QWidget*>(QStringLiteral("produitsVides"));
+    ASSERT_NE(vide, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vide->isVisible(); }, 3000));
+
+    // A slow shop: the synchronisation asked by its button runs a while under its card.
+    ReponseProgrammee lente;
+    lente.condition = [](const RequeteRecue& q) { return q.chemin.startsWith(QStringLiteral("/api/products")); };
+    lente.delai = std::chrono::milliseconds(800);
+    lente.fois = ReponseProgrammee::toujours;
+    boutique.programmer(lente);
+    const int avant = chargements();
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("boutonSynchroniserProduits")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chargements() > avant && std::holds_alternative<ProduitsChargement>(blocProduits->etat()); }, 5000));
+    int videPendantLeChargement = 0;
+    int carteMontree = 0;
+    QElapsedTimer duree;
+    duree.start();
+    while (std::holds_alternative<ProduitsChargement>(blocProduits->etat()) && duree.elapsed() < 20000) {
+        videPendantLeChargement += vide->isVisible() ? 1 : 0;
+        carteMontree += page->feedback().etatActuel().estEnCours ? 1 : 0;
+        QTest::qWait(20);
+    }
+    EXPECT_GT(carteMontree, 0);
+    EXPECT_EQ(videPendantLeChargement, 0);
+    ASSERT_TRUE(attendreNouveauChargement(avant));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vide->isVisible(); }, 3000));
 }
 
 } // namespace

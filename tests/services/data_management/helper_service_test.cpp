@@ -9,6 +9,7 @@
 #include "plateforme/drapeau_observable.h"
 #include "services/data_management/helper_service.h"
 #include "services/data_management/service_entite_base.h"
+#include "support/langue_interface.h"
 
 #include <gmock/gmock.h>
 
@@ -253,6 +254,33 @@ TEST_F(HelperServiceTest, ProgressionParBoutique)
     };
     attendre(fusionner({1, 2, 3, 4}, progression));
     EXPECT_THAT(pourcentages, ElementsAre(56, 63, 69, 75));
+}
+
+// An English session reads every shop in English: the progress of each shop, and the failure
+// once every shop refused.
+TEST_F(HelperServiceTest, UneSessionAnglaiseSuitLaLectureDesBoutiquesEnAnglais)
+{
+    const LangueInterface langue(QStringLiteral("en"));
+    connecter(MethodeOperation::api);
+    QStringList textes;
+    const RappelProgression progression = [&textes](int, const QString& texte) { textes.append(texte); };
+    attendre(fusionner({1, 2}, progression));
+    EXPECT_THAT(textes, ::testing::IsSupersetOf({QStringLiteral("🏪 2 shop(s) to synchronise"),
+                                                  QStringLiteral("🏪 Shop 1 (1/2)"), QStringLiteral("🏪 Shop 2 (2/2)")}))
+        << textes.join('\n').toStdString();
+
+    ReponseProgrammee refus;
+    refus.condition = [](const RequeteRecue& q) { return q.chemin.startsWith(QStringLiteral("/api/manufacturers")); };
+    refus.statut = 401;
+    refus.corps = "Unauthorized";
+    refus.fois = ReponseProgrammee::toujours;
+    boutique.programmer(refus);
+    try {
+        attendre(fusionner({1, 2, 3}));
+        FAIL() << "no failure";
+    } catch (const ReseauException& e) {
+        EXPECT_TRUE(e.texte().startsWith(QStringLiteral("ReseauException (after 3 attempts): "))) << e.texte().toStdString();
+    }
 }
 
 TEST_F(HelperServiceTest, SuppressionProgressiveAnnuleeApresDeux)

@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "plateforme/journal_console.h"
 #include "plateforme/traductions.h"
+#include "support/langue_interface.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -184,6 +185,22 @@ TEST_F(ServiceDebugTest, ExportTexte)
                             + liste.at(1).horodatageFormate() + " - [Erreur] Source: Sans erreur\n\n"
                             + liste.at(2).horodatageFormate() + " - [Debug] Source: Données\n  Données: {b: 2, a: x}\n\n";
     EXPECT_EQ(texte.mid(lignes.at(0).size() + lignes.at(1).size() + 2), attendu);
+}
+
+// The export an English session copies reads in English, its levels too.
+TEST_F(ServiceDebugTest, ExportTexteEnAnglais)
+{
+    const tests::LangueInterface langue(QStringLiteral("en"));
+    service.erreur(QStringLiteral("Failed"), QStringLiteral("Source"), QStringLiteral("op"), QStringLiteral("offline"));
+    service.avertissement(QStringLiteral("Careful"), QStringLiteral("Source"));
+    const QList<MessageDebug> liste = service.messages();
+    const QStringList lignes = service.exporterMessagesTexte().split(QLatin1Char('\n'));
+    ASSERT_GE(lignes.size(), 8);
+    EXPECT_TRUE(lignes.at(1).startsWith(QStringLiteral("Export date: "))) << lignes.at(1).toStdString();
+    EXPECT_EQ(lignes.mid(2, 6), (QStringList{QStringLiteral("Number of messages: 2"), QString(),
+                                             liste.at(0).horodatageFormate() + " - [Error] Source.op: Failed",
+                                             QStringLiteral("  Data: {erreur: offline}"), QString(),
+                                             liste.at(1).horodatageFormate() + " - [Warning] Source: Careful"}));
 }
 
 TEST_F(ServiceDebugTest, ExportSansMessage)

@@ -301,8 +301,9 @@ QCoro::Task<qint64> HelperWorkerApi::executerRequetePostPutJson(QString chemin, 
                      couper(_masquerClesUrl(url)),
                  sourceEcrituresApi);
     const QByteArray json = ecrireJson(QVariant::fromValue(corps));
-    debug->debug(QStringLiteral("📤 JSON envoyé (") + QString::number(json.size()) + QStringLiteral(" bytes): ") +
-                     _corpsPourJournal(QString::fromUtf8(json), 200),
+    debug->debug(traduire(QStringLiteral("debug.json_envoye"),
+                          {{QStringLiteral("taille"), json.size()},
+                           {QStringLiteral("corps"), _corpsPourJournal(QString::fromUtf8(json), 200)}}),
                  sourceEcrituresApi);
 
     RequeteHttp requete;
@@ -314,9 +315,10 @@ QCoro::Task<qint64> HelperWorkerApi::executerRequetePostPutJson(QString chemin, 
     const ReponseHttp reponse =
         co_await _envoyerSuivantUneRedirection(requete, debug, libelle, sourceEcrituresApi, false);
     const QString texte = reponse.texte();
-    debug->debug(QStringLiteral("📦 Réponse JSON [") + QString::number(reponse.statut) + QStringLiteral("] (") +
-                     QString::number(reponse.corps.size()) + QStringLiteral(" bytes): ") +
-                     _corpsPourJournal(texte, 200),
+    debug->debug(traduire(QStringLiteral("debug.reponse_json"),
+                          {{QStringLiteral("statut"), reponse.statut},
+                           {QStringLiteral("taille"), reponse.corps.size()},
+                           {QStringLiteral("corps"), _corpsPourJournal(texte, 200)}}),
                  sourceEcrituresApi);
 
     if (reponse.statut != 200 && reponse.statut != 201 && reponse.statut != 204)

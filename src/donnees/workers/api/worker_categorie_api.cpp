@@ -268,10 +268,10 @@ QCoro::Task<> WorkerCategorieApi::modifierCategorie(Categorie categorie, std::op
             categorie.active, categorie.lireDescription(1), categorie.idParent, nom,
             nouvellesTraductions.value_or(categorie.traductions), categorie.idCategorie, categorie.position,
             categorie.estCategorieRacine);
-        _debug->debug(QStringLiteral("🔄 Modification catégorie %1: position=%2, idParent=%3")
-                          .arg(categorie.idCategorie)
-                          .arg(categorie.position)
-                          .arg(categorie.idParent),
+        _debug->debug(traduire(QStringLiteral("debug.modification_categorie_api"),
+                               {{QStringLiteral("id"), categorie.idCategorie},
+                                {QStringLiteral("position"), categorie.position},
+                                {QStringLiteral("parent"), categorie.idParent}}),
                       sourceWorkerCategorieApi);
         QList<qint64> boutiques{1};
         if (idShop && *idShop != 0)

@@ -268,9 +268,9 @@ QCoro::Task<> WorkerClientApi::modifierClient(Client client)
         try {
             actuel = co_await HelperWorkerApi::lireElementXml(url, _debug, sourceClientApi);
         } catch (...) {
-            _debug->debug(QStringLiteral("⚠️ Impossible de récupérer le passwd hashé du client ") +
-                              QString::number(client.idClient) + QStringLiteral(": ") +
-                              lecture_api::texteErreurMasque(std::current_exception()),
+            _debug->debug(traduire(QStringLiteral("debug.mot_de_passe_client_illisible"),
+                                   {{QStringLiteral("id"), client.idClient},
+                                    {QStringLiteral("erreur"), lecture_api::texteErreurMasque(std::current_exception())}}),
                           sourceClientApi);
             throw;
         }

@@ -91,10 +91,10 @@ QCoro::Task<> WorkerCategorieMysql::deplacerCategorieBDD(qint64 idAncienParent, 
                                                          qint64 idNouveauParent, qint64 nouvellePosition)
 {
     using namespace arbre_categories_mysql;
-    _debug->debug(QStringLiteral("🗄️ [DÉPLACEMENT] Catégorie %1 → parent %2, position %3 (transaction)")
-                      .arg(idCategorie)
-                      .arg(idNouveauParent)
-                      .arg(nouvellePosition),
+    _debug->debug(traduire(QStringLiteral("debug.deplacement_categorie_debut"),
+                           {{QStringLiteral("id"), idCategorie},
+                            {QStringLiteral("parent"), idNouveauParent},
+                            {QStringLiteral("position"), nouvellePosition}}),
                   source);
     try {
         const QString prefixe = _prefixe;
@@ -104,7 +104,7 @@ QCoro::Task<> WorkerCategorieMysql::deplacerCategorieBDD(qint64 idAncienParent, 
             _deplacerCategorieTxn(t, prefixe, messages, idAncienParent, idCategorie, idNouveauParent, nouvellePosition);
         };
         co_await HelperWorkerMysql::transaction(_connexion, _debug, source, travail);
-        _debug->debug(QStringLiteral("📊 [DÉPLACEMENT] Catégorie %1 déplacée avec succès (transaction COMMIT)").arg(idCategorie),
+        _debug->debug(traduire(QStringLiteral("debug.deplacement_categorie_fin"), {{QStringLiteral("id"), idCategorie}}),
                       source);
     } catch (const std::exception& erreur) {
         _debug->erreur(traduire(QStringLiteral("workers.erreur_deplacement_categorie"),

@@ -219,7 +219,8 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::sauvegarderAssociationsShop(QList<
     }
     try {
         co_await _base->lot(lot);
-        _debug->debug(QStringLiteral("💾 %1 association(s) %2 ajoutée(s)").arg(liens.size()).arg(_tables.libelleLiens),
+        _debug->debug(traduire(QStringLiteral("debug.associations_ajoutees"),
+                               {{QStringLiteral("nombre"), liens.size()}, {QStringLiteral("liens"), traduire(_tables.cleLibelleLiens)}}),
                       _tables.source);
     } catch (const std::exception& e) {
         journaliser(QStringLiteral("erreurs.erreur_synchronisation"),
@@ -236,7 +237,8 @@ QCoro::Task<> CacheMarquesFournisseursSqlite::synchroniserAssociationsShop(QList
         co_await R::remplacerTable(_base, _tables.tableShop, colonnes, liens);
         if (_tables.journaliserLiensSynchronises) {
             _debug->debug(
-                QStringLiteral("💾 %1 association(s) %2 synchronisée(s)").arg(liens.size()).arg(_tables.libelleLiens),
+                traduire(QStringLiteral("debug.associations_synchronisees"),
+                         {{QStringLiteral("nombre"), liens.size()}, {QStringLiteral("liens"), traduire(_tables.cleLibelleLiens)}}),
                 _tables.source);
         }
     } catch (const std::exception& e) {

@@ -31,7 +31,7 @@ struct TablesMarquesFournisseurs {
     QStringList colonnes;           // of the entity table
     QStringList colonnesLang;       // id column, id_lang, then the texts
     QString cleMinimales;           // message of a failed minimal save
-    QString libelleLiens;           // "marque-boutique"
+    QString cleLibelleLiens;        // the translation key of "marque-boutique"
     bool viderLiensSurListeVide;    // an empty complete link list empties the table
     bool journaliserLiensSynchronises; // a replaced link table is logged at the debug level
     bool journaliserTraductions;    // a failed translation save is logged here

@@ -312,7 +312,10 @@ QCoro::Task<> WorkerCategorieSqlite::sauvegarderAssociationsShop(QList<Ligne> li
     }
     try {
         co_await _base->lot(lot);
-        _debug->debug(QStringLiteral("💾 %1 association(s) catégorie-boutique ajoutée(s)").arg(liens.size()), sourceCategorie);
+        _debug->debug(traduire(QStringLiteral("debug.associations_ajoutees"),
+                               {{QStringLiteral("nombre"), liens.size()},
+                                {QStringLiteral("liens"), traduire(QStringLiteral("debug.liens.categorie_boutique"))}}),
+                      sourceCategorie);
     } catch (const std::exception& e) {
         journaliser(cleSynchronisation, QStringLiteral("category_shop (ajout): ") + texteErreur(e));
     }

@@ -35,7 +35,7 @@ TablesMarquesFournisseurs tablesFournisseurs()
                          QStringLiteral("meta_title"), QStringLiteral("meta_keywords"),
                          QStringLiteral("meta_description")},
         .cleMinimales = QStringLiteral("workers.erreur_sauvegarde_fournisseurs_minimales"),
-        .libelleLiens = QStringLiteral("fournisseur-boutique"),
+        .cleLibelleLiens = QStringLiteral("debug.liens.fournisseur_boutique"),
         .viderLiensSurListeVide = false,
         .journaliserLiensSynchronises = false,
         .journaliserTraductions = true,

@@ -24,7 +24,7 @@ TablesMarquesFournisseurs tablesMarques()
                          QStringLiteral("short_description"), QStringLiteral("meta_title"),
                          QStringLiteral("meta_keywords"), QStringLiteral("meta_description")},
         .cleMinimales = QStringLiteral("workers.erreur_sauvegarde_marques_minimales"),
-        .libelleLiens = QStringLiteral("marque-boutique"),
+        .cleLibelleLiens = QStringLiteral("debug.liens.marque_boutique"),
         .viderLiensSurListeVide = true,
         .journaliserLiensSynchronises = true,
         .journaliserTraductions = false,

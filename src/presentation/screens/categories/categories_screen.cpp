@@ -433,7 +433,7 @@ void CategoriesScreen::_appliquerEtat(const CategorieState& etat)
     if (_feedback->etatActuel().estEnCours)
         _feedback->terminerAvecSucces(traduire(
             QStringLiteral("messages_synchronisation.elements_charges_avec_succes"),
-            {{QStringLiteral("count"), static_cast<int>(charge->categories.size())}, {QStringLiteral("type"), QStringLiteral("catégories")}}));
+            {{QStringLiteral("count"), static_cast<int>(charge->categories.size())}, {QStringLiteral("type"), traduire(QStringLiteral("commun.entites.categorie_pluriel"))}}));
     _afficherCorpsCharge(charge->categories);
 }
 

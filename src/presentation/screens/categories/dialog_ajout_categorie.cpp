@@ -283,7 +283,7 @@ QWidget* DialogAjoutCategorie::_construireCorps(bool afficherParent)
                         moi->_idParent = id.value_or(0);
                 },
             .idsExclus = _categorie ? std::optional<QList<qint64>>(QList<qint64>{_categorie->idCategorie}) : std::nullopt,
-            .placeholder = traduire(QStringLiteral("commun.placeholder_categorie_parente")),
+            .clePlaceholder = QStringLiteral("commun.placeholder_categorie_parente"),
             .multiple = false});
         selecteur->setObjectName(QStringLiteral("selecteurParentCategorie"));
         colonne->addWidget(selecteur);

@@ -145,11 +145,12 @@ QCoro::Task<> DialogEditionDescriptionCategorie::_initialiserControllers()
         co_return;
     if (echec) {
         obtenirInstance<ServiceDebug>()->erreur(*echec, sourceDescriptionCategorie);
-        HelperScreen::afficherSnackBarErreur(this, QStringLiteral("Erreur lors du chargement des langues: ") + *echec);
+        HelperScreen::afficherSnackBarErreur(
+            this, traduire(QStringLiteral("dialogs.descriptions.erreur_langues"), {{QStringLiteral("erreur"), *echec}}));
         co_return;
     }
     if (langues.isEmpty()) {
-        HelperScreen::afficherSnackBarErreur(this, QStringLiteral("Aucune langue disponible"));
+        HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("commun.aucune_langue")));
         co_return;
     }
     for (const Langue& langue : std::as_const(langues))
@@ -271,7 +272,8 @@ QCoro::Task<> DialogEditionDescriptionCategorie::_validerFormulaire()
         const QString texte = texteErreur(std::current_exception());
         obtenirInstance<ServiceDebug>()->erreur(texte, sourceDescriptionCategorie);
         _actions->definirEnregistrement(false);
-        HelperScreen::afficherSnackBarErreur(this, QStringLiteral("Erreur lors de la sauvegarde: ") + texte);
+        HelperScreen::afficherSnackBarErreur(
+            this, traduire(QStringLiteral("dialogs.descriptions.erreur_sauvegarde"), {{QStringLiteral("erreur"), texte}}));
         co_return;
     }
     _fermetureVoulue = true;

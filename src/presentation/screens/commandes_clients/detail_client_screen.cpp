@@ -68,16 +68,14 @@ DetailClientScreen::DetailClientScreen(qint64 idClient, std::optional<Client> cl
     colonne->setContentsMargins(16, 12, 16, 12);
 
     auto* barre = new QHBoxLayout;
-    auto* retour = new QToolButton;
-    retour->setObjectName(QStringLiteral("boutonRetourFicheClient"));
-    retour->setIcon(Pictogrammes::icone(Pictogramme::retour, ElementsFiches::bleu()));
-    retour->setIconSize(QSize(22, 22));
-    retour->setAutoRaise(true);
-    retour->setFocusPolicy(Qt::StrongFocus);
-    retour->setToolTip(traduire(QStringLiteral("commun.retour")));
-    retour->setAccessibleName(retour->toolTip());
-    connect(retour, &QToolButton::clicked, this, [this] { _fermerSelonModification(); });
-    barre->addWidget(retour);
+    _boutonRetour = new QToolButton;
+    _boutonRetour->setObjectName(QStringLiteral("boutonRetourFicheClient"));
+    _boutonRetour->setIcon(Pictogrammes::icone(Pictogramme::retour, ElementsFiches::bleu()));
+    _boutonRetour->setIconSize(QSize(22, 22));
+    _boutonRetour->setAutoRaise(true);
+    _boutonRetour->setFocusPolicy(Qt::StrongFocus);
+    connect(_boutonRetour, &QToolButton::clicked, this, [this] { _fermerSelonModification(); });
+    barre->addWidget(_boutonRetour);
     _titre = ElementsFiches::titrePage();
     barre->addWidget(_titre);
     barre->addStretch(1);
@@ -107,6 +105,14 @@ DetailClientScreen::DetailClientScreen(qint64 idClient, std::optional<Client> cl
     _idTouches = GestionnaireTouchesApplication::ajouter([this](QKeyEvent* e) { return _gererTouches(e); });
     _reconstruire();
     demarrerDetache(_chargerClient());
+}
+
+void DetailClientScreen::changeEvent(QEvent* evenement)
+{
+    // Drawn again from the customer at hand: its texts, figures and dates in the new language.
+    if (evenement->type() == QEvent::LanguageChange)
+        _reconstruire();
+    QWidget::changeEvent(evenement);
 }
 
 DetailClientScreen::~DetailClientScreen()
@@ -217,6 +223,8 @@ QCoro::Task<> DetailClientScreen::_confirmerSuppression()
 
 void DetailClientScreen::_reconstruire()
 {
+    _boutonRetour->setToolTip(traduire(QStringLiteral("commun.retour")));
+    _boutonRetour->setAccessibleName(_boutonRetour->toolTip());
     _titre->setText(_client ? _client->nomComplet()
                             : traduire(QStringLiteral("detail_client.titre"),
                                        {{QStringLiteral("id"), QString::number(_idClient)}}));

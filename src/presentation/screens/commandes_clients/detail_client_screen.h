@@ -35,6 +35,9 @@ public:
     // Called once, when the page closes.
     void definirSurResultat(std::function<void(const ResultatFicheClient&)> surResultat);
 
+protected:
+    void changeEvent(QEvent* evenement) override;
+
 private:
     QCoro::Task<> _chargerClient();
     QCoro::Task<> _chargerCommandesClient();
@@ -67,6 +70,7 @@ private:
     std::function<void(const ResultatFicheClient&)> _surResultat;
 
     QLabel* _titre = nullptr;
+    QToolButton* _boutonRetour = nullptr;
     QToolButton* _boutonModifier = nullptr;
     QToolButton* _boutonSupprimer = nullptr;
     QWidget* _selecteurBoutique = nullptr;

@@ -66,6 +66,14 @@ DetailCommandeScreen::~DetailCommandeScreen()
     GestionnaireTouchesApplication::retirer(_idTouches);
 }
 
+void DetailCommandeScreen::changeEvent(QEvent* evenement)
+{
+    // Drawn again from the order at hand: its texts, amounts and dates in the new language.
+    if (evenement->type() == QEvent::LanguageChange)
+        _reconstruire();
+    QWidget::changeEvent(evenement);
+}
+
 void DetailCommandeScreen::_chargerCommande(bool forcerSynchronisation)
 {
     _chargement = true;

@@ -21,6 +21,9 @@ public:
     DetailCommandeScreen(qint64 id, Commande commande, QWidget* parent = nullptr);
     ~DetailCommandeScreen() override;
 
+protected:
+    void changeEvent(QEvent* evenement) override;
+
 private:
     void _chargerCommande(bool forcerSynchronisation = false);
     void _appliquerEtat();

@@ -32,12 +32,15 @@ namespace {
 
 const QColor bleuEditeurClient(0xFF1565C0);
 
-QLineEdit* champEditeurClient(Pictogramme pictogramme, const QString& cleLibelle, const char* nomObjet)
+QLineEdit* champEditeurClient(TextesRetraduits& libelles, Pictogramme pictogramme, const QString& cleLibelle,
+                              const char* nomObjet)
 {
     auto* champ = new QLineEdit;
     champ->setObjectName(QLatin1String(nomObjet));
-    champ->setPlaceholderText(traduire(cleLibelle));
-    champ->setAccessibleName(champ->placeholderText());
+    libelles.lier(champ, [champ, cleLibelle] {
+        champ->setPlaceholderText(traduire(cleLibelle));
+        champ->setAccessibleName(champ->placeholderText());
+    });
     champ->addAction(Pictogrammes::icone(pictogramme, bleuEditeurClient), QLineEdit::LeadingPosition);
     champ->setMinimumHeight(36);
     return champ;
@@ -62,21 +65,25 @@ QVBoxLayout* avecErreur(QLineEdit* champ, QLabel* erreur)
     return colonne;
 }
 
-void montrerErreurChamp(QLabel* erreur, const std::optional<QString>& cle)
+// A label whose text is a translation key.
+QLabel* libelleTraduit(TextesRetraduits& libelles, const QString& cle)
 {
-    erreur->setText(cle ? traduire(*cle) : QString());
-    erreur->setVisible(cle.has_value());
+    auto* libelle = new QLabel;
+    libelles.lier(libelle, [libelle, cle] { libelle->setText(traduire(cle)); });
+    return libelle;
 }
 
 // A switch over its one-line description.
-QWidget* interrupteurDecrit(InterrupteurFormulaire* interrupteur, const QString& cleDescription)
+QWidget* interrupteurDecrit(TextesRetraduits& libelles, InterrupteurFormulaire* interrupteur, const QString& cleLibelle,
+                            const QString& cleDescription)
 {
+    libelles.lier(interrupteur, [interrupteur, cleLibelle] { interrupteur->setText(traduire(cleLibelle)); });
     auto* bloc = new QWidget;
     auto* colonne = new QVBoxLayout(bloc);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
     colonne->addWidget(interrupteur);
-    auto* description = new QLabel(traduire(cleDescription));
+    auto* description = libelleTraduit(libelles, cleDescription);
     description->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px; margin-left: 44px;"));
     colonne->addWidget(description);
     return bloc;
@@ -89,8 +96,6 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
 {
     setObjectName(QStringLiteral("dialogAjoutClient"));
     setModal(true);
-    setWindowTitle(traduire(_estModification() ? QStringLiteral("dialog_client.modifier_titre")
-                                               : QStringLiteral("commun.ajouter_client")));
     auto* racine = new QVBoxLayout(this);
     auto* defilement = new QScrollArea;
     defilement->setWidgetResizable(true);
@@ -101,7 +106,12 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
     colonne->setSpacing(10);
 
     auto* ligneTitre = new QHBoxLayout;
-    auto* titre = new QLabel(windowTitle());
+    auto* titre = new QLabel;
+    _libelles.lier(titre, [this, titre] {
+        setWindowTitle(traduire(_estModification() ? QStringLiteral("dialog_client.modifier_titre")
+                                                   : QStringLiteral("commun.ajouter_client")));
+        titre->setText(windowTitle());
+    });
     titre->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     ligneTitre->addWidget(titre, 1);
     if (!_estModification()) {
@@ -117,8 +127,8 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
     }
     colonne->addLayout(ligneTitre);
 
-    _prenom = champEditeurClient(Pictogramme::personne, QStringLiteral("commun.colonnes.prenom"), "champPrenom");
-    _nom = champEditeurClient(Pictogramme::personne, QStringLiteral("dialog_client.nom"), "champNom");
+    _prenom = champEditeurClient(_libelles, Pictogramme::personne, QStringLiteral("commun.colonnes.prenom"), "champPrenom");
+    _nom = champEditeurClient(_libelles, Pictogramme::personne, QStringLiteral("dialog_client.nom"), "champNom");
     _erreurPrenom = erreurChampClient("erreurPrenom");
     _erreurNom = erreurChampClient("erreurNom");
     auto* noms = new QHBoxLayout;
@@ -130,25 +140,28 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
             demarrerDetache(_valider());
     });
 
-    _email = champEditeurClient(Pictogramme::courriel, QStringLiteral("commun.colonnes.email"), "champEmail");
+    _email = champEditeurClient(_libelles, Pictogramme::courriel, QStringLiteral("commun.colonnes.email"), "champEmail");
     _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _erreurEmail = erreurChampClient("erreurEmail");
     colonne->addLayout(avecErreur(_email, _erreurEmail));
 
     if (!_estModification()) {
-        _motDePasse = champEditeurClient(Pictogramme::cadenas, QStringLiteral("commun.mot_de_passe"), "champMotDePasse");
+        _motDePasse = champEditeurClient(_libelles, Pictogramme::cadenas, QStringLiteral("commun.mot_de_passe"), "champMotDePasse");
         _motDePasse->setEchoMode(QLineEdit::Password);
         _motDePasse->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
         _erreurMotDePasse = erreurChampClient("erreurMotDePasse");
         colonne->addLayout(avecErreur(_motDePasse, _erreurMotDePasse));
     }
 
-    colonne->addWidget(new QLabel(traduire(QStringLiteral("dialog_client.genre"))));
+    colonne->addWidget(libelleTraduit(_libelles, QStringLiteral("dialog_client.genre")));
     _genre = new ControleSegmente;
     _genre->setObjectName(QStringLiteral("choixGenre"));
-    _genre->ajouterOption(0, traduire(QStringLiteral("dialog_client.genre_non_defini")), {}, QStringLiteral("genre0"));
-    _genre->ajouterOption(1, traduire(QStringLiteral("dialog_client.genre_homme")), {}, QStringLiteral("genre1"));
-    _genre->ajouterOption(2, traduire(QStringLiteral("dialog_client.genre_femme")), {}, QStringLiteral("genre2"));
+    const char* const genres[] = {"dialog_client.genre_non_defini", "dialog_client.genre_homme", "dialog_client.genre_femme"};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* option = _genre->ajouterOption(i, QString(), {}, QStringLiteral("genre%1").arg(i));
+        const char* cle = genres[i];
+        _libelles.lier(option, [option, cle] { option->setText(traduire(QLatin1String(cle))); });
+    }
     colonne->addWidget(_genre);
 
     auto* naissance = new QHBoxLayout;
@@ -156,7 +169,7 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
     gateau->setPixmap(Pictogrammes::icone(Pictogramme::gateau, bleuEditeurClient).pixmap(22, 22));
     naissance->addWidget(gateau);
     auto* textesNaissance = new QVBoxLayout;
-    textesNaissance->addWidget(new QLabel(traduire(QStringLiteral("commun.date_naissance"))));
+    textesNaissance->addWidget(libelleTraduit(_libelles, QStringLiteral("commun.date_naissance")));
     _texteDateNaissance = new QLabel;
     _texteDateNaissance->setObjectName(QStringLiteral("texteDateNaissance"));
     textesNaissance->addWidget(_texteDateNaissance);
@@ -166,8 +179,10 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
     _effacerDate->setIcon(Pictogrammes::icone(Pictogramme::effacer, QColor(0xFF757575)));
     _effacerDate->setAutoRaise(true);
     _effacerDate->setFocusPolicy(Qt::StrongFocus);
-    _effacerDate->setToolTip(traduire(QStringLiteral("dialog_client.effacer_date")));
-    _effacerDate->setAccessibleName(_effacerDate->toolTip());
+    _libelles.lier(_effacerDate, [this] {
+        _effacerDate->setToolTip(traduire(QStringLiteral("dialog_client.effacer_date")));
+        _effacerDate->setAccessibleName(_effacerDate->toolTip());
+    });
     connect(_effacerDate, &QToolButton::clicked, this, [this] {
         _dateNaissance.reset();
         _afficherDateNaissance();
@@ -178,18 +193,22 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
     calendrier->setIcon(Pictogrammes::icone(Pictogramme::calendrier, bleuEditeurClient));
     calendrier->setAutoRaise(true);
     calendrier->setFocusPolicy(Qt::StrongFocus);
-    calendrier->setToolTip(traduire(QStringLiteral("dialog_client.choisir_date")));
-    calendrier->setAccessibleName(calendrier->toolTip());
+    _libelles.lier(calendrier, [calendrier] {
+        calendrier->setToolTip(traduire(QStringLiteral("dialog_client.choisir_date")));
+        calendrier->setAccessibleName(calendrier->toolTip());
+    });
     connect(calendrier, &QToolButton::clicked, this, [this] { _selectionnerDateNaissance(); });
     naissance->addWidget(calendrier);
     colonne->addLayout(naissance);
 
-    _actif = new InterrupteurFormulaire(traduire(QStringLiteral("dialog_client.actif")), true);
+    _actif = new InterrupteurFormulaire(QString(), true);
     _actif->setObjectName(QStringLiteral("interrupteurActif"));
-    colonne->addWidget(interrupteurDecrit(_actif, QStringLiteral("dialog_client.actif_description")));
-    _newsletter = new InterrupteurFormulaire(traduire(QStringLiteral("commun.newsletter")), false);
+    colonne->addWidget(interrupteurDecrit(_libelles, _actif, QStringLiteral("dialog_client.actif"),
+                                          QStringLiteral("dialog_client.actif_description")));
+    _newsletter = new InterrupteurFormulaire(QString(), false);
     _newsletter->setObjectName(QStringLiteral("interrupteurNewsletter"));
-    colonne->addWidget(interrupteurDecrit(_newsletter, QStringLiteral("dialog_client.newsletter_description")));
+    colonne->addWidget(interrupteurDecrit(_libelles, _newsletter, QStringLiteral("commun.newsletter"),
+                                          QStringLiteral("dialog_client.newsletter_description")));
     colonne->addStretch(1);
 
     defilement->setWidget(contenu);
@@ -197,13 +216,13 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
 
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
-    _annuler = new QPushButton(traduire(QStringLiteral("commun.annuler")));
+    _annuler = new QPushButton;
+    _libelles.lier(_annuler, [this] { _annuler->setText(traduire(QStringLiteral("commun.annuler"))); });
     _annuler->setObjectName(QStringLiteral("boutonAnnulerClient"));
     _annuler->setAutoDefault(false);
     connect(_annuler, &QPushButton::clicked, this, &QDialog::reject);
     boutons->addWidget(_annuler);
-    _confirmer = new QPushButton(traduire(_estModification() ? QStringLiteral("commun.modifier")
-                                                             : QStringLiteral("commun.ajouter")));
+    _confirmer = new QPushButton(_texteConfirmation());
     _confirmer->setObjectName(QStringLiteral("boutonConfirmerClient"));
     _confirmer->setAutoDefault(false);
     _confirmer->setMinimumWidth(_confirmer->sizeHint().width());
@@ -333,11 +352,11 @@ bool DialogAjoutClient::_validerFormulaire()
     std::optional<QString> erreurPrenom;
     if (_prenom->text().isEmpty())
         erreurPrenom = QStringLiteral("dialog_client.prenom_requis");
-    montrerErreurChamp(_erreurPrenom, erreurPrenom);
+    _montrerErreur(_erreurPrenom, erreurPrenom);
     std::optional<QString> erreurNom;
     if (_nom->text().isEmpty())
         erreurNom = QStringLiteral("dialog_client.nom_requis");
-    montrerErreurChamp(_erreurNom, erreurNom);
+    _montrerErreur(_erreurNom, erreurNom);
     // A stored address stands as the shop holds it: only a new or changed one must follow the rule.
     const QString email = _email->text();
     std::optional<QString> erreurEmail;
@@ -347,16 +366,45 @@ bool DialogAjoutClient::_validerFormulaire()
         else if (!emailValide(email))
             erreurEmail = QStringLiteral("commun.email_invalide");
     }
-    montrerErreurChamp(_erreurEmail, erreurEmail);
+    _montrerErreur(_erreurEmail, erreurEmail);
     std::optional<QString> erreurMotDePasse;
     if (_motDePasse) {
         if (_motDePasse->text().isEmpty())
             erreurMotDePasse = QStringLiteral("commun.mot_de_passe_requis");
         else if (_motDePasse->text().size() < 5)
             erreurMotDePasse = QStringLiteral("dialog_client.mot_de_passe_trop_court");
-        montrerErreurChamp(_erreurMotDePasse, erreurMotDePasse);
+        _montrerErreur(_erreurMotDePasse, erreurMotDePasse);
     }
     return !erreurPrenom && !erreurNom && !erreurEmail && !erreurMotDePasse;
+}
+
+QString DialogAjoutClient::_texteConfirmation() const
+{
+    return traduire(_estModification() ? QStringLiteral("commun.modifier") : QStringLiteral("commun.ajouter"));
+}
+
+void DialogAjoutClient::_montrerErreur(QLabel* erreur, const std::optional<QString>& cle)
+{
+    _clesErreurs.insert(erreur, cle.value_or(QString()));
+    erreur->setText(cle ? traduire(*cle) : QString());
+    erreur->setVisible(cle.has_value());
+}
+
+void DialogAjoutClient::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange) {
+        // Labels only: the fields keep what the user typed.
+        _libelles.retraduire();
+        for (auto it = _clesErreurs.cbegin(); it != _clesErreurs.cend(); ++it) {
+            if (!it.value().isEmpty())
+                it.key()->setText(traduire(it.value()));
+        }
+        if (!_enregistrement)
+            _confirmer->setText(_texteConfirmation());
+        _afficherDateNaissance();
+        _afficherBoutique();
+    }
+    QDialog::changeEvent(evenement);
 }
 
 void DialogAjoutClient::_definirEnregistrement(bool enregistrement)
@@ -364,9 +412,7 @@ void DialogAjoutClient::_definirEnregistrement(bool enregistrement)
     _enregistrement = enregistrement;
     _annuler->setEnabled(!enregistrement);
     _confirmer->setEnabled(!enregistrement);
-    _confirmer->setText(enregistrement ? QString()
-                                       : traduire(_estModification() ? QStringLiteral("commun.modifier")
-                                                                     : QStringLiteral("commun.ajouter")));
+    _confirmer->setText(enregistrement ? QString() : _texteConfirmation());
     _indicateurEnregistrement->setVisible(enregistrement);
 }
 

@@ -5,9 +5,11 @@
 // only; it leaves it inside the creation event and the field is emptied.
 #include "entites/boutique.h"
 #include "entites/client.h"
+#include "presentation/widgets/textes_formulaire.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <optional>
 
@@ -34,6 +36,9 @@ public:
     // Nothing while the changes are being written: the dialog closes with their outcome.
     void reject() override;
 
+protected:
+    void changeEvent(QEvent* evenement) override;
+
 Q_SIGNALS:
     // A creation was sent to the customer holder.
     void clientCree();
@@ -50,12 +55,17 @@ private:
     void _afficherDateNaissance();
     void _afficherBoutique();
     void _definirEnregistrement(bool enregistrement);
+    QString _texteConfirmation() const;
+    // Shows the key's text under the field (none: hides it); a language change writes it again.
+    void _montrerErreur(QLabel* erreur, const std::optional<QString>& cle);
 
     std::optional<Client> _client;
     std::optional<DateHeure> _dateNaissance;
     qint64 _idBoutique = 1;
     QList<Boutique> _boutiques;
     bool _enregistrement = false;
+    TextesRetraduits _libelles;
+    QHash<QLabel*, QString> _clesErreurs;
 
     QLineEdit* _prenom = nullptr;
     QLineEdit* _nom = nullptr;

@@ -4,11 +4,39 @@
 #include "presentation/widgets/editeur_html/disposition_flux.h"
 #include "presentation/widgets/pictogrammes.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Its tooltip and accessible name are a translation key, read again at each language change.
+class BoutonIconeFiche : public QToolButton {
+public:
+    explicit BoutonIconeFiche(QString cle) : _cle(std::move(cle)) { _traduire(); }
+
+protected:
+    void changeEvent(QEvent* evenement) override
+    {
+        if (evenement->type() == QEvent::LanguageChange)
+            _traduire();
+        QToolButton::changeEvent(evenement);
+    }
+
+private:
+    void _traduire()
+    {
+        setToolTip(traduire(_cle));
+        setAccessibleName(toolTip());
+    }
+
+    QString _cle;
+};
+
+} // namespace
 
 namespace ElementsFiches {
 
@@ -44,14 +72,12 @@ QString texteBouton(QString texte)
 
 QToolButton* boutonIcone(Pictogramme pictogramme, const QString& cleInfobulle, const char* nomObjet)
 {
-    auto* bouton = new QToolButton;
+    auto* bouton = new BoutonIconeFiche(cleInfobulle);
     bouton->setObjectName(QLatin1String(nomObjet));
     bouton->setIcon(Pictogrammes::icone(pictogramme, bleu()));
     bouton->setIconSize(QSize(22, 22));
     bouton->setAutoRaise(true);
     bouton->setFocusPolicy(Qt::StrongFocus);
-    bouton->setToolTip(traduire(cleInfobulle));
-    bouton->setAccessibleName(bouton->toolTip());
     return bouton;
 }
 

@@ -20,7 +20,7 @@ QLabel* titrePage();
 QLabel* texteBoutique(const QString& texte);
 // The text for a button's label: a "&" of the shop shows as it is, not as a mnemonic.
 QString texteBouton(QString texte);
-// An icon button with its tooltip as accessible name.
+// An icon button with its tooltip as accessible name, both following the interface language.
 QToolButton* boutonIcone(Pictogramme pictogramme, const QString& cleInfobulle, const char* nomObjet);
 // A rounded card with a vertical layout.
 QFrame* carte(const QString& nomObjet, const QString& fond = QStringLiteral("white"));

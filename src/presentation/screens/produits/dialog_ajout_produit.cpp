@@ -60,6 +60,17 @@ std::optional<double> lireNombre(const QString& texte)
     return SaisieDecimale::lire(texte);
 }
 
+// A field's hint read from the tables each time it is written.
+std::function<QString()> texteTraduit(const char* cle)
+{
+    return [cle] { return traduire(QLatin1String(cle)); };
+}
+
+std::function<QString()> texteFixe(QString texte)
+{
+    return [texte = std::move(texte)] { return texte; };
+}
+
 } // namespace
 
 DialogAjoutProduit::DialogAjoutProduit(ParametresDialogAjoutProduit parametres, QWidget* parent)
@@ -77,8 +88,10 @@ DialogAjoutProduit::DialogAjoutProduit(ParametresDialogAjoutProduit parametres, 
     setObjectName(QStringLiteral("dialogAjoutProduit"));
     setModal(true);
     resize(900, 700);
-    setWindowTitle(traduire(estModification() ? QStringLiteral("produits.menu_modifier_produit")
-                                              : QStringLiteral("commun.ajouter_produit")));
+    _libelles.lier(this, [this] {
+        setWindowTitle(traduire(estModification() ? QStringLiteral("produits.menu_modifier_produit")
+                                                  : QStringLiteral("commun.ajouter_produit")));
+    });
 
     // 1. The method of the operation, read once.
     _methode = obtenirInstance<GestionnaireConfigurationMethodes>()->lireMethode(
@@ -105,6 +118,7 @@ DialogAjoutProduit::DialogAjoutProduit(ParametresDialogAjoutProduit parametres, 
     _actions = HelperDialog::construireActionsDialog(false, this, [this] { _validerFormulaire(); },
                                                      traduire(QStringLiteral("commun.enregistrer")),
                                                      ConstantesInterface::couleurVertFonce());
+    _libelles.lier(_actions, [this] { _actions->definirLibelleValidation(traduire(QStringLiteral("commun.enregistrer"))); });
     colonne->addWidget(_actions);
 
     // 3. to 6. The tax group, the languages' fields, the product's values and its image.
@@ -124,16 +138,54 @@ DialogAjoutProduit::DialogAjoutProduit(ParametresDialogAjoutProduit parametres, 
 
 DialogAjoutProduit::~DialogAjoutProduit() = default;
 
+void DialogAjoutProduit::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange) {
+        // Labels and hints only: the fields keep what the user typed (the number fields turn
+        // their decimal separator themselves).
+        _libelles.retraduire();
+        _actualiserLibellesLangue();
+        _actualiserTaxe();
+        for (auto it = _clesErreurs.cbegin(); it != _clesErreurs.cend(); ++it)
+            it.key()->setText(traduire(it.value()));
+    }
+    DialogFermetureUnique::changeEvent(evenement);
+}
+
+QLabel* DialogAjoutProduit::_titreSection(const char* cle)
+{
+    QLabel* titre = TextesFormulaire::titreSection(QString());
+    _libelles.lier(titre, [titre, cle] { titre->setText(traduire(QLatin1String(cle))); });
+    return titre;
+}
+
+void DialogAjoutProduit::_libeller(QLabel* libelle, const char* cle)
+{
+    _libelles.lier(libelle, [libelle, cle] { libelle->setText(traduire(QLatin1String(cle))); });
+}
+
+void DialogAjoutProduit::_montrerErreur(QLabel* erreur, const QString& cle)
+{
+    _clesErreurs.insert(erreur, cle);
+    erreur->setText(traduire(cle));
+    erreur->show();
+}
+
 QWidget* DialogAjoutProduit::_construireEnTete(const std::optional<Langue>& langueInitiale)
 {
     auto* bande = new QWidget;
     auto* rangee = new QHBoxLayout(bande);
     rangee->setContentsMargins(0, 0, 0, 0);
-    const QString sousTitre = traduire(QStringLiteral("commun.colonnes.methode")) + QStringLiteral(": ") + libelle(_methode);
-    rangee->addWidget(HelperDialog::construireEnTeteDialog(
-                          bande, ConstantesInterface::couleurBleuFonce(),
-                          estModification() ? Pictogramme::modifier : Pictogramme::ajouter, windowTitle(), sousTitre),
-                      1);
+    QWidget* enTete = HelperDialog::construireEnTeteDialog(bande, ConstantesInterface::couleurBleuFonce(),
+                                                           estModification() ? Pictogramme::modifier : Pictogramme::ajouter,
+                                                           QString(), QString());
+    rangee->addWidget(enTete, 1);
+    auto* titre = enTete->findChild<QLabel*>(QStringLiteral("titreDialog"));
+    _libelles.lier(titre, [this, titre] { titre->setText(windowTitle()); });
+    auto* sousTitre = enTete->findChild<QLabel*>(QStringLiteral("sousTitreDialog"));
+    _libelles.lier(sousTitre, [this, sousTitre] {
+        sousTitre->setText(traduire(QStringLiteral("commun.colonnes.methode")) + QStringLiteral(": ") + libelle(_methode));
+    });
 
     QPointer<DialogAjoutProduit> moi(this);
     _selecteurLangues = new SelecteurLanguesPopup(
@@ -164,8 +216,10 @@ QWidget* DialogAjoutProduit::_construireEnTete(const std::optional<Langue>& lang
     auto* fermer = new QToolButton;
     fermer->setObjectName(QStringLiteral("fermerDialogProduit"));
     fermer->setIcon(Pictogrammes::icone(Pictogramme::fermer, ConstantesInterface::couleurGrisFonce()));
-    fermer->setToolTip(traduire(QStringLiteral("commun.fermer")));
-    fermer->setAccessibleName(traduire(QStringLiteral("commun.fermer")));
+    _libelles.lier(fermer, [fermer] {
+        fermer->setToolTip(traduire(QStringLiteral("commun.fermer")));
+        fermer->setAccessibleName(fermer->toolTip());
+    });
     fermer->setAutoRaise(true);
     fermer->setFocusPolicy(Qt::NoFocus);
     connect(fermer, &QToolButton::clicked, this, &QDialog::reject);
@@ -173,7 +227,7 @@ QWidget* DialogAjoutProduit::_construireEnTete(const std::optional<Langue>& lang
     return bande;
 }
 
-DialogAjoutProduit::Champ DialogAjoutProduit::_creerChamp(const QString& nom, const QString& indice,
+DialogAjoutProduit::Champ DialogAjoutProduit::_creerChamp(const QString& nom, std::function<QString()> indice,
                                                           std::optional<int> longueurMax, const QString& suffixe)
 {
     Champ champ;
@@ -181,13 +235,15 @@ DialogAjoutProduit::Champ DialogAjoutProduit::_creerChamp(const QString& nom, co
     champ.libelle->setTextFormat(Qt::PlainText);
     champ.edition = new QLineEdit;
     champ.edition->setObjectName(nom);
-    champ.edition->setPlaceholderText(suffixe.isEmpty() ? indice : indice + QLatin1Char(' ') + suffixe);
+    QLineEdit* edition = champ.edition;
+    _libelles.lier(edition, [edition, indice = std::move(indice), suffixe] {
+        edition->setPlaceholderText(suffixe.isEmpty() ? indice() : indice() + QLatin1Char(' ') + suffixe);
+    });
     champ.libelle->setBuddy(champ.edition);
     if (longueurMax) {
         champ.edition->setMaxLength(*longueurMax);
         champ.compteur = TextesFormulaire::petitTexte(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
         QLabel* compteur = champ.compteur;
-        QLineEdit* edition = champ.edition;
         const int maximum = *longueurMax;
         const auto actualiser = [compteur, edition, maximum] {
             compteur->setText(HelperDialog::texteCompteurCaracteres(static_cast<int>(edition->text().size()), maximum));
@@ -216,12 +272,12 @@ QWidget* DialogAjoutProduit::_blocChamp(const Champ& champ)
     return bloc;
 }
 
-QPlainTextEdit* DialogAjoutProduit::_creerTexteLong(const QString& nom, const QString& indice, int hauteur,
+QPlainTextEdit* DialogAjoutProduit::_creerTexteLong(const QString& nom, const char* cleIndice, int hauteur,
                                                     QLabel** compteur, std::optional<int> longueurMax)
 {
     auto* champ = new QPlainTextEdit;
     champ->setObjectName(nom);
-    champ->setPlaceholderText(indice);
+    _libelles.lier(champ, [champ, cleIndice] { champ->setPlaceholderText(traduire(QLatin1String(cleIndice))); });
     champ->setTabChangesFocus(true);
     champ->setFixedHeight(hauteur);
     *compteur = TextesFormulaire::petitTexte(nom + QStringLiteral("Compteur"), ConstantesInterface::couleurGrisFonce());
@@ -256,8 +312,8 @@ QWidget* DialogAjoutProduit::_construirePremiereRangee()
     grille->setContentsMargins(0, 0, 0, 0);
     grille->setHorizontalSpacing(16);
 
-    grille->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.informations"))), 0, 0);
-    _nom = _creerChamp(QStringLiteral("nomProduit"), traduire(QStringLiteral("dialogs.produit.hint_nom_traduit")), 128);
+    grille->addWidget(_titreSection("commun.informations"), 0, 0);
+    _nom = _creerChamp(QStringLiteral("nomProduit"), texteTraduit("dialogs.produit.hint_nom_traduit"), 128);
     if (const std::optional<FiltresSaisie> filtres = HelperScreen::lireInputFormattersColonne(QStringLiteral("name")))
         filtres->appliquer(_nom.edition);
     _nom.edition->setMaxLength(128);
@@ -269,7 +325,7 @@ QWidget* DialogAjoutProduit::_construirePremiereRangee()
     _blocNom->setVisible(false);
     grille->addWidget(_blocNom, 1, 0, Qt::AlignTop);
 
-    grille->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.categorie_obligatoire"))), 0, 1);
+    grille->addWidget(_titreSection("commun.categorie_obligatoire"), 0, 1);
     auto* blocCategorie = new QWidget;
     auto* colonneCategorie = new QVBoxLayout(blocCategorie);
     colonneCategorie->setContentsMargins(0, 0, 0, 0);
@@ -286,7 +342,7 @@ QWidget* DialogAjoutProduit::_construirePremiereRangee()
                 moi->_categorieDefaut = defaut;
                 moi->_erreurCategorie->hide();
             },
-        .placeholder = traduire(QStringLiteral("commun.placeholder_categories")),
+        .clePlaceholder = QStringLiteral("commun.placeholder_categories"),
         .multiple = true});
     colonneCategorie->addWidget(_selecteurCategorie);
     _erreurCategorie = TextesFormulaire::petitTexte(QStringLiteral("categorieErreur"), QColor(0xE5, 0x39, 0x35));
@@ -294,7 +350,7 @@ QWidget* DialogAjoutProduit::_construirePremiereRangee()
     colonneCategorie->addWidget(_erreurCategorie);
     grille->addWidget(blocCategorie, 1, 1, Qt::AlignTop);
 
-    grille->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.colonnes.groupe_taxes"))), 0, 2);
+    grille->addWidget(_titreSection("commun.colonnes.groupe_taxes"), 0, 2);
     _selecteurTaxe = new SelecteurTaxe(_idGroupeTaxes, [moi](int id) {
         if (moi)
             demarrerDetache(moi->_onGroupeTaxesChange(id));
@@ -312,16 +368,17 @@ QWidget* DialogAjoutProduit::_construireRangeePrix()
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->setSpacing(12);
     const QString euro = QStringLiteral("€");
-    const QString zero = SaisieDecimale::texte(0.0, 2);
+    // "0,00" in the interface language.
+    const auto zero = [] { return SaisieDecimale::texte(0.0, 2); };
     _prixAchat = _creerChamp(QStringLiteral("prixAchat"), zero, std::nullopt, euro);
     _prix = _creerChamp(QStringLiteral("prixHt"), zero, std::nullopt, euro);
     _prixTtc = _creerChamp(QStringLiteral("prixTtc"), zero, std::nullopt, euro);
     _poids = _creerChamp(QStringLiteral("poids"), zero, std::nullopt, QStringLiteral("kg"));
-    _quantite = _creerChamp(QStringLiteral("quantite"), QStringLiteral("0"), std::nullopt);
-    _prixAchat.libelle->setText(traduire(QStringLiteral("commun.colonnes.prix_achat")));
-    _prixTtc.libelle->setText(traduire(QStringLiteral("commun.colonnes.prix_ttc")));
-    _poids.libelle->setText(traduire(QStringLiteral("commun.colonnes.poids")));
-    _quantite.libelle->setText(traduire(QStringLiteral("commun.colonnes.stock")));
+    _quantite = _creerChamp(QStringLiteral("quantite"), texteFixe(QStringLiteral("0")), std::nullopt);
+    _libeller(_prixAchat.libelle, "commun.colonnes.prix_achat");
+    _libeller(_prixTtc.libelle, "commun.colonnes.prix_ttc");
+    _libeller(_poids.libelle, "commun.colonnes.poids");
+    _libeller(_quantite.libelle, "commun.colonnes.stock");
     for (const Champ* champ : {&_prixAchat, &_prix, &_prixTtc, &_poids})
         SaisieDecimale::appliquer(champ->edition);
     FiltresSaisie{.chiffresSeulement = true}.appliquer(_quantite.edition);
@@ -342,14 +399,14 @@ QWidget* DialogAjoutProduit::_construireRangeeCodes()
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->setSpacing(12);
     const bool api = _methode == MethodeOperation::api || _methode == MethodeOperation::apiSeul;
-    _reference = _creerChamp(QStringLiteral("reference"), traduire(QStringLiteral("dialogs.produit.hint_reference")), 64);
-    _reference.libelle->setText(traduire(QStringLiteral("commun.colonnes.reference")));
+    _reference = _creerChamp(QStringLiteral("reference"), texteTraduit("dialogs.produit.hint_reference"), 64);
+    _libeller(_reference.libelle, "commun.colonnes.reference");
     const int limiteEan = HelperScreen::lireLimiteLongueur(QStringLiteral("ean13")).value_or(13);
     const int limiteUpc = HelperScreen::lireLimiteLongueur(QStringLiteral("upc")).value_or(12);
-    _ean13 = _creerChamp(QStringLiteral("ean13"), QStringLiteral("1234567890123"), limiteEan);
-    _ean13.libelle->setText(traduire(QStringLiteral("commun.label_ean13")));
-    _upc = _creerChamp(QStringLiteral("upc"), QStringLiteral("123456789012"), limiteUpc);
-    _upc.libelle->setText(traduire(QStringLiteral("commun.label_upc")));
+    _ean13 = _creerChamp(QStringLiteral("ean13"), texteFixe(QStringLiteral("1234567890123")), limiteEan);
+    _libeller(_ean13.libelle, "commun.label_ean13");
+    _upc = _creerChamp(QStringLiteral("upc"), texteFixe(QStringLiteral("123456789012")), limiteUpc);
+    _libeller(_upc.libelle, "commun.label_upc");
     FiltresSaisie{.chiffresSeulement = api, .longueurMax = limiteEan}.appliquer(_ean13.edition);
     FiltresSaisie{.chiffresSeulement = api, .longueurMax = limiteUpc}.appliquer(_upc.edition);
     ligne->addWidget(_blocChamp(_reference), 2, Qt::AlignTop);
@@ -367,8 +424,9 @@ QWidget* DialogAjoutProduit::_construireZoneLangue()
     icone->setPixmap(Pictogrammes::icone(Pictogramme::langue, ConstantesInterface::couleurGrisFonce()).pixmap(24, 24));
     ligne->addStretch();
     ligne->addWidget(icone);
-    auto* texte = new QLabel(traduire(QStringLiteral("dialogs.chargement_langues")));
+    auto* texte = new QLabel;
     texte->setObjectName(QStringLiteral("chargementLangues"));
+    _libeller(texte, "dialogs.chargement_langues");
     ligne->addWidget(texte);
     ligne->addStretch();
     _zoneLangue->addWidget(attente);
@@ -396,7 +454,7 @@ QWidget* DialogAjoutProduit::_construireSectionImage()
     auto* section = new QWidget;
     auto* colonne = new QVBoxLayout(section);
     colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("produits.image_titre"))));
+    colonne->addWidget(_titreSection("produits.image_titre"));
     _zoneImage = new ZoneImageProduit(_estBaseDonnees);
     connect(_zoneImage, &ZoneImageProduit::clicDemande, this, [this] { demarrerDetache(_selectionnerImage()); });
     connect(_zoneImage, &ZoneImageProduit::fichiersDeposes, this, &DialogAjoutProduit::_traiterFichierDragDrop);
@@ -407,16 +465,21 @@ QWidget* DialogAjoutProduit::_construireSectionImage()
     });
     colonne->addWidget(_zoneImage);
 
-    auto* options = new QGroupBox(traduire(QStringLiteral("commun.options_produit")));
+    auto* options = new QGroupBox;
+    _libelles.lier(options, [options] { options->setTitle(traduire(QStringLiteral("commun.options_produit"))); });
     auto* grille = new QGridLayout(options);
     const bool edition = estModification();
-    _actif = new InterrupteurFormulaire(traduire(QStringLiteral("commun.actif")), edition ? _produit->active : true);
-    _disponibleCommande = new InterrupteurFormulaire(traduire(QStringLiteral("commun.colonnes.available_for_order")),
-                                                     edition ? _produit->disponibleCommande : true);
-    _visibleCatalogue = new InterrupteurFormulaire(traduire(QStringLiteral("commun.visible_catalogue")),
-                                                   edition ? _produit->visibleCatalogue : true);
-    _enLigne = new InterrupteurFormulaire(traduire(QStringLiteral("commun.colonnes.online_only")),
-                                          edition && _produit->enLigne);
+    _actif = new InterrupteurFormulaire(QString(), edition ? _produit->active : true);
+    _disponibleCommande = new InterrupteurFormulaire(QString(), edition ? _produit->disponibleCommande : true);
+    _visibleCatalogue = new InterrupteurFormulaire(QString(), edition ? _produit->visibleCatalogue : true);
+    _enLigne = new InterrupteurFormulaire(QString(), edition && _produit->enLigne);
+    const std::pair<InterrupteurFormulaire*, const char*> libellesInterrupteurs[] = {
+        {_actif, "commun.actif"},
+        {_disponibleCommande, "commun.colonnes.available_for_order"},
+        {_visibleCatalogue, "commun.visible_catalogue"},
+        {_enLigne, "commun.colonnes.online_only"}};
+    for (const auto& [interrupteur, cle] : libellesInterrupteurs)
+        _libelles.lier(interrupteur, [interrupteur, cle] { interrupteur->setText(traduire(QLatin1String(cle))); });
     _actif->setObjectName(QStringLiteral("interrupteurActif"));
     _disponibleCommande->setObjectName(QStringLiteral("interrupteurDisponibleCommande"));
     _visibleCatalogue->setObjectName(QStringLiteral("interrupteurVisibleCatalogue"));
@@ -434,18 +497,16 @@ QWidget* DialogAjoutProduit::_construireSectionSeo()
     auto* section = new QWidget;
     auto* colonne = new QVBoxLayout(section);
     colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.informations_seo"))));
-    _url = _creerChamp(QStringLiteral("urlReecrite"), traduire(QStringLiteral("dialogs.produit.hint_url_reecrite")), 128);
-    _metaTitre = _creerChamp(QStringLiteral("metaTitre"), traduire(QStringLiteral("commun.meta_titre_placeholder")), 128);
-    _metaMotsCles = _creerChamp(QStringLiteral("metaMotsCles"),
-                                traduire(QStringLiteral("commun.placeholders.meta_mots_cles")), 255);
+    colonne->addWidget(_titreSection("commun.informations_seo"));
+    _url = _creerChamp(QStringLiteral("urlReecrite"), texteTraduit("dialogs.produit.hint_url_reecrite"), 128);
+    _metaTitre = _creerChamp(QStringLiteral("metaTitre"), texteTraduit("commun.meta_titre_placeholder"), 128);
+    _metaMotsCles = _creerChamp(QStringLiteral("metaMotsCles"), texteTraduit("commun.placeholders.meta_mots_cles"), 255);
     colonne->addWidget(_blocChamp(_url));
     colonne->addWidget(_blocChamp(_metaTitre));
     colonne->addWidget(_blocChamp(_metaMotsCles));
     _libelleMetaDescription = new QLabel;
     colonne->addWidget(_libelleMetaDescription);
-    _metaDescription = _creerTexteLong(QStringLiteral("metaDescription"),
-                                       traduire(QStringLiteral("commun.meta_description_placeholder")),
+    _metaDescription = _creerTexteLong(QStringLiteral("metaDescription"), "commun.meta_description_placeholder",
                                        2 * fontMetrics().lineSpacing() + 16, &_compteurMetaDescription, 512);
     _libelleMetaDescription->setBuddy(_metaDescription);
     colonne->addWidget(_metaDescription);
@@ -458,23 +519,20 @@ QWidget* DialogAjoutProduit::_construireSectionDescriptions()
     auto* section = new QWidget;
     auto* colonne = new QVBoxLayout(section);
     colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->addWidget(TextesFormulaire::titreSection(traduire(QStringLiteral("commun.descriptions"))));
+    colonne->addWidget(_titreSection("commun.descriptions"));
     _libelleDescriptionCourte = new QLabel;
     colonne->addWidget(_libelleDescriptionCourte);
-    _descriptionCourte = _creerTexteLong(QStringLiteral("descriptionCourte"),
-                                         traduire(QStringLiteral("commun.colonnes.description_courte")), 250,
+    _descriptionCourte = _creerTexteLong(QStringLiteral("descriptionCourte"), "commun.colonnes.description_courte", 250,
                                          &_compteurDescriptionCourte, std::nullopt);
     colonne->addWidget(_descriptionCourte);
     colonne->addWidget(_compteurDescriptionCourte, 0, Qt::AlignRight);
     _libelleDescription = new QLabel;
     colonne->addWidget(_libelleDescription);
-    _description = _creerTexteLong(QStringLiteral("description"),
-                                   traduire(QStringLiteral("commun.placeholders.description_produit")), 400,
+    _description = _creerTexteLong(QStringLiteral("description"), "commun.placeholders.description_produit", 400,
                                    &_compteurDescription, std::nullopt);
     colonne->addWidget(_description);
     colonne->addWidget(_compteurDescription, 0, Qt::AlignRight);
-    _texteDisponible = _creerChamp(QStringLiteral("texteDisponible"),
-                                   traduire(QStringLiteral("dialogs.produit.hint_texte_disponible")), 255);
+    _texteDisponible = _creerChamp(QStringLiteral("texteDisponible"), texteTraduit("dialogs.produit.hint_texte_disponible"), 255);
     colonne->addWidget(_blocChamp(_texteDisponible));
     colonne->addStretch();
     return section;
@@ -791,9 +849,8 @@ void DialogAjoutProduit::_traiterFichierDragDrop(QStringList chemins)
 bool DialogAjoutProduit::_validerChamps()
 {
     bool valide = true;
-    const auto refuser = [&valide](const Champ& champ, const QString& cle) {
-        champ.erreur->setText(traduire(cle));
-        champ.erreur->show();
+    const auto refuser = [this, &valide](const Champ& champ, const QString& cle) {
+        _montrerErreur(champ.erreur, cle);
         valide = false;
     };
     if (_idLangueActive && _nom.edition->text().trimmed().isEmpty())
@@ -821,8 +878,7 @@ void DialogAjoutProduit::_validerFormulaire()
         return;
     const bool categories = !_categoriesIds.isEmpty();
     if (!categories) {
-        _erreurCategorie->setText(traduire(QStringLiteral("categories.erreur_selection_requise")));
-        _erreurCategorie->show();
+        _montrerErreur(_erreurCategorie, QStringLiteral("categories.erreur_selection_requise"));
     }
     const bool champs = _validerChamps();
     if (!categories || !champs)

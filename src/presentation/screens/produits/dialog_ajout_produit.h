@@ -14,6 +14,7 @@
 #include "entites/langue.h"
 #include "entites/produit.h"
 #include "presentation/widgets/dialogs/dialog_fermeture_unique.h"
+#include "presentation/widgets/textes_formulaire.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -69,6 +70,9 @@ public:
     SelecteurTaxe* selecteurTaxe() const { return _selecteurTaxe; }
     ZoneImageProduit* zoneImage() const { return _zoneImage; }
 
+protected:
+    void changeEvent(QEvent* evenement) override;
+
 private:
     // The eight texts of one language.
     struct TextesLangue {
@@ -92,11 +96,16 @@ private:
     QWidget* _construireSectionImage();
     QWidget* _construireSectionSeo();
     QWidget* _construireSectionDescriptions();
-    Champ _creerChamp(const QString& nom, const QString& indice, std::optional<int> longueurMax,
+    // The hint is read again at each change of the interface language.
+    Champ _creerChamp(const QString& nom, std::function<QString()> indice, std::optional<int> longueurMax,
                       const QString& suffixe = {});
     QWidget* _blocChamp(const Champ& champ);
-    QPlainTextEdit* _creerTexteLong(const QString& nom, const QString& indice, int hauteur, QLabel** compteur,
+    QPlainTextEdit* _creerTexteLong(const QString& nom, const char* cleIndice, int hauteur, QLabel** compteur,
                                     std::optional<int> longueurMax);
+    // A section title, a label and an error line whose texts follow the interface language.
+    QLabel* _titreSection(const char* cle);
+    void _libeller(QLabel* libelle, const char* cle);
+    void _montrerErreur(QLabel* erreur, const QString& cle);
 
     QCoro::Task<> _initialiserTaxeParDefaut();
     QCoro::Task<> _lireNombreBoutiques();
@@ -150,6 +159,9 @@ private:
     // The image files offered by the picker or a drop, checked before they are taken.
     VerificationImageEditeur* _verificationImage = nullptr;
 
+    TextesRetraduits _libelles;
+    // The error lines shown, with the key of their text.
+    QHash<QLabel*, QString> _clesErreurs;
     Champ _nom, _prixAchat, _prix, _prixTtc, _poids, _quantite, _reference, _ean13, _upc;
     Champ _url, _metaTitre, _metaMotsCles, _texteDisponible;
     QPlainTextEdit* _metaDescription = nullptr;

@@ -202,15 +202,16 @@ QCoro::Task<> DialogEditionDescription::_initialiserControllers()
     if (!moi)
         co_return;
     if (echec) {
-        HelperScreen::afficherSnackBarErreur(moi, QStringLiteral("Erreur lors du chargement des langues: ") + *echec);
+        HelperScreen::afficherSnackBarErreur(
+            moi, traduire(QStringLiteral("dialogs.descriptions.erreur_langues"), {{QStringLiteral("erreur"), *echec}}));
         co_return;
     }
     if (langues.isEmpty()) {
-        HelperScreen::afficherSnackBarErreur(moi, QStringLiteral("Aucune langue disponible"));
+        HelperScreen::afficherSnackBarErreur(moi, traduire(QStringLiteral("commun.aucune_langue")));
         co_return;
     }
     if (moi->_produit.langues.isEmpty()) {
-        HelperScreen::afficherSnackBarErreur(moi, QStringLiteral("Produit sans traductions - Impossible d'éditer"));
+        HelperScreen::afficherSnackBarErreur(moi, traduire(QStringLiteral("dialogs.descriptions.produit_sans_traductions")));
         co_return;
     }
     for (const Langue& l : std::as_const(langues))
@@ -328,13 +329,15 @@ QCoro::Task<> DialogEditionDescription::_validerFormulaire()
             _onSauvegarder(textes);
         if (moi) {
             _fermer();
-            const QString message = _estDescriptionCourte ? QStringLiteral("Descriptions courtes mises à jour avec succès")
-                                                          : QStringLiteral("Descriptions mises à jour avec succès");
+            const QString message =
+                traduire(_estDescriptionCourte ? QStringLiteral("dialogs.descriptions.descriptions_courtes_enregistrees")
+                                               : QStringLiteral("dialogs.descriptions.descriptions_enregistrees"));
             HelperScreen::afficherSnackBarSucces(hote ? hote.data() : this, message);
         }
     } catch (const std::exception& e) {
         if (moi)
-            HelperScreen::afficherSnackBarErreur(this, QStringLiteral("Erreur lors de la sauvegarde: ") + QString::fromUtf8(e.what()));
+            HelperScreen::afficherSnackBarErreur(this, traduire(QStringLiteral("dialogs.descriptions.erreur_sauvegarde"),
+                                                                {{QStringLiteral("erreur"), QString::fromUtf8(e.what())}}));
     }
     if (!moi)
         co_return;

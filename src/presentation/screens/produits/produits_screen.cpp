@@ -443,7 +443,7 @@ void ProduitsScreen::_actualiserZoneProduits()
 {
     if (_pileProduits->currentWidget() != _resumeProduits)
         return;
-    if (!_produits) {
+    if (!_produits || _chargementProduits) {
         _resumeProduits->clear();
         return;
     }
@@ -492,6 +492,12 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
 {
     const bool finChargement = _chargementProduits;
     _chargementProduits = std::holds_alternative<ProduitsChargement>(etat);
+    // "No product" answers a load that ended with none: while the next one runs under its
+    // progress card, the area stays blank rather than keep the former answer.
+    if (_chargementProduits && _produits && _produits->isEmpty() && _pileProduits->currentWidget() == _grilleProduits) {
+        _pileProduits->setCurrentWidget(_resumeProduits);
+        _actualiserZoneProduits();
+    }
     if (const auto* charge = std::get_if<ProduitsCharges>(&etat)) {
         _produits = charge->produits;
         _edition->oublierModifications();

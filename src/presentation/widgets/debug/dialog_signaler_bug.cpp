@@ -235,7 +235,8 @@ QCoro::Task<> DialogSignalerBug::_envoyerRapport()
         if (!garde || !garde->isVisible())
             co_return;
         if (delaiDepasse)
-            throw std::runtime_error(QStringLiteral("aucune réponse après %1 ms").arg(delaiRapportMs).toStdString());
+            throw std::runtime_error(
+                traduire(QStringLiteral("signaler_bug.aucune_reponse"), {{QStringLiteral("ms"), delaiRapportMs}}).toStdString());
         const QVariant statut = brute->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statut.isValid())
             throw std::runtime_error(brute->errorString().toStdString());
@@ -245,7 +246,9 @@ QCoro::Task<> DialogSignalerBug::_envoyerRapport()
             QJsonParseError erreurJson;
             const QJsonDocument document = QJsonDocument::fromJson(corps, &erreurJson);
             if (erreurJson.error != QJsonParseError::NoError || !document.isObject())
-                throw std::runtime_error(("réponse illisible: " + erreurJson.errorString()).toStdString());
+                throw std::runtime_error(traduire(QStringLiteral("signaler_bug.reponse_illisible"),
+                                                  {{QStringLiteral("erreur"), erreurJson.errorString()}})
+                                             .toStdString());
             if (document.object().value(QStringLiteral("success")) == QJsonValue(true)) {
                 debug->succes(traduire(QStringLiteral("signaler_bug.debug_envoi_succes")), sourceSignalement);
                 HelperScreen::afficherSnackBarSucces(parentWidget() ? parentWidget() : this,

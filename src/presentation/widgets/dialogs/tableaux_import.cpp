@@ -301,7 +301,8 @@ QString TableauxImport::message(const LigneImport& ligne)
     if (ligne.avertissement)
         return *ligne.avertissement;
     if (ligne.statut == StatutImportLigne::succes || ligne.statut == StatutImportLigne::avertissement)
-        return ligne.estMiseAJour ? QStringLiteral("Mis à jour") : QStringLiteral("Créé");
+        return traduire(ligne.estMiseAJour ? QStringLiteral("import.statut_ligne.mis_a_jour")
+                                           : QStringLiteral("import.statut_ligne.cree"));
     return {};
 }
 

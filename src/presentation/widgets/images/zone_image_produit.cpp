@@ -127,6 +127,13 @@ void ZoneImageProduit::resizeEvent(QResizeEvent* evenement)
     _retirer->move(width() - _retirer->width() - 8, 8);
 }
 
+void ZoneImageProduit::changeEvent(QEvent* evenement)
+{
+    if (evenement->type() == QEvent::LanguageChange)
+        _redessiner();
+    QFrame::changeEvent(evenement);
+}
+
 void ZoneImageProduit::paintEvent(QPaintEvent*)
 {
     QPainter peintre(this);

@@ -40,6 +40,7 @@ protected:
     void dropEvent(QDropEvent* evenement) override;
     void paintEvent(QPaintEvent* evenement) override;
     void resizeEvent(QResizeEvent* evenement) override;
+    void changeEvent(QEvent* evenement) override;
 
 private:
     bool _offreChoix() const { return !_baseDonnees && _image.isNull(); }

@@ -3,8 +3,34 @@
 #include "plateforme/traductions.h"
 #include "presentation/widgets/pictogrammes.h"
 
+#include <QEvent>
 #include <QStackedWidget>
 #include <QToolButton>
+
+namespace {
+
+// Its tooltip and accessible name follow the interface language.
+class BoutonRetourPage : public QToolButton {
+public:
+    explicit BoutonRetourPage(QWidget* parent) : QToolButton(parent) { _traduire(); }
+
+protected:
+    void changeEvent(QEvent* evenement) override
+    {
+        if (evenement->type() == QEvent::LanguageChange)
+            _traduire();
+        QToolButton::changeEvent(evenement);
+    }
+
+private:
+    void _traduire()
+    {
+        setToolTip(traduire(QStringLiteral("commun.retour")));
+        setAccessibleName(toolTip());
+    }
+};
+
+} // namespace
 
 NavigateurPages::NavigateurPages(QStackedWidget* pile) : QObject(pile), _pile(pile)
 {
@@ -83,14 +109,12 @@ bool NavigateurPages::fermer(const QWidget* widget)
 
 QToolButton* NavigateurPages::construireBoutonRetour(QWidget* parent)
 {
-    auto* bouton = new QToolButton(parent);
+    auto* bouton = new BoutonRetourPage(parent);
     bouton->setObjectName(QStringLiteral("boutonRetour"));
     bouton->setIcon(Pictogrammes::icone(Pictogramme::retour, QColor(0x42, 0x42, 0x42)));
     bouton->setIconSize(QSize(24, 24));
     bouton->setAutoRaise(true);
     bouton->setFocusPolicy(Qt::StrongFocus);
-    bouton->setToolTip(traduire(QStringLiteral("commun.retour")));
-    bouton->setAccessibleName(traduire(QStringLiteral("commun.retour")));
     QObject::connect(bouton, &QToolButton::clicked, bouton, [bouton] { fermer(bouton); });
     return bouton;
 }

@@ -141,7 +141,7 @@ void SelecteurCategorie::_redessiner()
     _texteComplet = _construireTexteSelection();
     _placeholder = _texteComplet.isEmpty();
     if (_placeholder)
-        _texteComplet = _parametres.placeholder.value_or(traduire(QStringLiteral("commun.placeholder_categorie")));
+        _texteComplet = traduire(_parametres.clePlaceholder.value_or(QStringLiteral("commun.placeholder_categorie")));
     _texte->setStyleSheet(_placeholder ? QStringLiteral("color: #9E9E9E;") : QString());
     _couper();
     _texte->setToolTip(_placeholder ? QString() : _texteComplet);

@@ -38,7 +38,8 @@ struct ParametresSelecteurCategorie {
     // The box's width; the available width when none.
     std::optional<int> largeur{};
     std::optional<QString> label{};
-    std::optional<QString> placeholder{};
+    // The translation key of the text shown while nothing is chosen, read again at a language change.
+    std::optional<QString> clePlaceholder{};
     // " *" after the label.
     bool requis = false;
     bool multiple = false;

@@ -299,19 +299,20 @@ TEST_F(CadreRequetesTest, UnPortFermeEchoueApresTroisTentativesEspacees)
         QString langue;
         QStringList nouveauxEssais;
         QString echec;
+        QString exception;
     };
     const std::vector<Cas> cas = {
         {"fr",
          {"🔄 Erreur réseau (tentative 1/3), nouvel essai dans 500 ms...",
           "🔄 Erreur réseau (tentative 2/3), nouvel essai dans 1000 ms..."},
-         "❌ Échec après 3 tentatives: "},
+         "❌ Échec après 3 tentatives: ", "ReseauException (après 3 tentatives): "},
         {"en",
          {"🔄 Network error (attempt 1/3), retrying in 500 ms...", "🔄 Network error (attempt 2/3), retrying in 1000 ms..."},
-         "❌ Failed after 3 attempts: "},
+         "❌ Failed after 3 attempts: ", "ReseauException (after 3 attempts): "},
         {"es",
          {"🔄 Error de red (intento 1/3), nuevo intento en 500 ms...",
           "🔄 Error de red (intento 2/3), nuevo intento en 1000 ms..."},
-         "❌ Fallo tras 3 intentos: "},
+         "❌ Fallo tras 3 intentos: ", "ReseauException (tras 3 intentos): "},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.langue.toStdString());
@@ -323,7 +324,7 @@ TEST_F(CadreRequetesTest, UnPortFermeEchoueApresTroisTentativesEspacees)
             std::rethrow_exception(echec);
         } catch (const ReseauException& erreur) {
             EXPECT_EQ(erreur.tentatives(), 3);
-            EXPECT_TRUE(erreur.texte().startsWith("ReseauException (après 3 tentatives): SocketException: Connection refused"))
+            EXPECT_TRUE(erreur.texte().startsWith(c.exception + "SocketException: Connection refused"))
                 << erreur.texte().toStdString();
         }
         QStringList essais;
