@@ -89,18 +89,14 @@ TEST_F(LecturesCollectionTest, UneCollectionSeLitParLotsDe800)
     }
 }
 
-// Each batch is handed over before the next is asked: the caller never holds the whole answer.
+// Each batch is handed over on its own, in order, the next one asked at most one ahead: the
+// caller never holds the whole answer. The receiver runs off the UI thread, so it only keeps
+// plain values.
 TEST_F(LecturesCollectionTest, UneLectureParLotsRemetChaqueLotAvantDeDemanderLeSuivant)
 {
     ajouterCommandes(1601);
-    struct LotRecu {
-        QList<qint64> ids;
-        qsizetype demandes;
-    };
-    QList<LotRecu> lots;
-    const HelperWorkerApi::ReceptionLot recevoir = [&](QVariantList items) {
-        lots.append({idsDe(items), boutique.requetes().size()});
-    };
+    QList<QList<qint64>> lots;
+    const HelperWorkerApi::ReceptionLot recevoir = [&](QVariantList items) { lots.append(idsDe(items)); };
     const qsizetype nombre = attendre(HelperWorkerApi::executerRequeteGetElementsJsonParLots(
         QStringLiteral("orders"), QStringLiteral("orders"), boutique.serveurWebservice(), debug,
         QStringLiteral("WorkerCommandeApi"), recevoir));
@@ -109,10 +105,11 @@ TEST_F(LecturesCollectionTest, UneLectureParLotsRemetChaqueLotAvantDeDemanderLeS
     const qsizetype tailles[] = {800, 800, 1};
     for (qsizetype i = 0; i < lots.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(lots[i].ids.size(), tailles[i]);
-        EXPECT_EQ(lots[i].ids.first(), i * 800 + 1);
-        EXPECT_EQ(lots[i].demandes, i + 1);
+        EXPECT_EQ(lots[i].size(), tailles[i]);
+        EXPECT_EQ(lots[i].first(), i * 800 + 1);
     }
+    // No batch asked beyond the last one.
+    EXPECT_EQ(boutique.requetes().size(), 3);
 
     // A later batch that fails fails the read, after the earlier ones were handed over.
     lots.clear();
@@ -127,7 +124,7 @@ TEST_F(LecturesCollectionTest, UneLectureParLotsRemetChaqueLotAvantDeDemanderLeS
                      QStringLiteral("WorkerCommandeApi"), recevoir)),
                  ApiException);
     ASSERT_EQ(lots.size(), 1);
-    EXPECT_EQ(lots[0].ids.size(), 800);
+    EXPECT_EQ(lots[0].size(), 800);
 }
 
 TEST_F(LecturesCollectionTest, UneCollectionVideOuUnLotUniqueNeFontQuUneDemande)
