@@ -31,9 +31,9 @@ struct ProduitsCharges {
 
     friend bool operator==(const ProduitsCharges& a, const ProduitsCharges& b)
     {
-        return a.produits == b.produits
-               && a.produitsFiltres == b.produitsFiltres
-               && a.idCategorie == b.idCategorie && a.timestamp == b.timestamp;
+        // The load's time first: two loads of a catalogue tell apart without comparing it.
+        return a.timestamp == b.timestamp && a.idCategorie == b.idCategorie && a.produits == b.produits
+               && a.produitsFiltres == b.produitsFiltres;
     }
 };
 

@@ -675,11 +675,14 @@ QCoro::Task<QString> HelperWorkerApi::executerRequeteGetJson(QString cleCollecti
                                                              std::shared_ptr<ServiceDebug> debug, QString libelle,
                                                              OptionsLectureApi options)
 {
-    const QVariantList elements =
+    QVariantList elements =
         co_await executerRequeteGetElementsJson(cleCollection, chemin, serveur, debug, libelle, options);
-    Ligne combine;
-    combine.inserer(cleCollection, elements);
-    co_return QString::fromUtf8(ecrireJson(QVariant::fromValue(combine)));
+    // A large collection is written back for longer than the UI thread may be held.
+    co_return co_await calculerHorsFil([&elements, &cleCollection] {
+        Ligne combine;
+        combine.inserer(cleCollection, std::exchange(elements, QVariantList()));
+        return QString::fromUtf8(ecrireJson(QVariant::fromValue(combine)));
+    });
 }
 
 QCoro::Task<QVariantList> HelperWorkerApi::executerRequeteGetElementsJson(QString cleCollection, QString chemin,

@@ -255,10 +255,14 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
                 lectures.push_back([this, filtresTranche] { return _lireProduitsParLots(filtresTranche); });
             }
             QList<ProduitsLus> tranches = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
-            for (ProduitsLus& tranche : tranches) {
-                lus.produits.append(std::move(tranche.produits));
-                lus.idsDeclinaisons.insert(tranche.idsDeclinaisons);
-            }
+            // A catalogue's products are moved into one list off the UI thread.
+            co_await executerHorsFil([&lus, &tranches] {
+                for (ProduitsLus& tranche : tranches) {
+                    lus.produits.append(std::move(tranche.produits));
+                    lus.idsDeclinaisons.insert(tranche.idsDeclinaisons);
+                }
+                tranches.clear();
+            });
         }
         QList<Produit> produits = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression);
         // Every product, combinations or not, takes its own stock row: the product's total,
@@ -278,38 +282,41 @@ QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDe
         const QStringList reponses = co_await HelperApiCatalogue::lireParTranches(
             QStringLiteral("categories"), QStringLiteral("filter[id]"), idsCategories, HelperWorkerApi::tailleLot,
             _serveur, _debug, sourceWorkerProduitApi);
-        QSet<qint64> vus;
-        QList<qint64> ids;
-        for (const QString& json : reponses) {
-            const QVariantList categories =
-                HelperApiCatalogue::elementsReponse(json, QStringLiteral("categories"), QStringLiteral("category"));
-            for (const QVariant& categorie : categories) {
-                if (!estObjetProduitApi(categorie))
-                    continue;
-                const QVariant associations = categorie.value<Ligne>().valeur(QStringLiteral("associations"));
-                if (!estObjetProduitApi(associations))
-                    continue;
-                for (const Ligne& produit : HelperApiCatalogue::elementsListe(
-                         associations.value<Ligne>().valeur(QStringLiteral("products")), QStringLiteral("product"))) {
-                    const QString texte = lecture::texte(produit.valeur(QStringLiteral("id")));
-                    if (texte.isEmpty())
+        // The answers list every product of the categories: read off the UI thread.
+        co_return co_await calculerHorsFil([&reponses] {
+            QSet<qint64> vus;
+            QList<qint64> ids;
+            for (const QString& json : reponses) {
+                const QVariantList categories =
+                    HelperApiCatalogue::elementsReponse(json, QStringLiteral("categories"), QStringLiteral("category"));
+                for (const QVariant& categorie : categories) {
+                    if (!estObjetProduitApi(categorie))
                         continue;
-                    bool ok = false;
-                    const qint64 id = texte.toLongLong(&ok);
-                    if (!ok)
-                        throw ErreurFormat(QStringLiteral("id de produit illisible : %1").arg(HelperWorkerApi::couper(texte, 40)));
-                    if (!vus.contains(id)) {
-                        vus.insert(id);
-                        ids.append(id);
+                    const QVariant associations = categorie.value<Ligne>().valeur(QStringLiteral("associations"));
+                    if (!estObjetProduitApi(associations))
+                        continue;
+                    for (const Ligne& produit : HelperApiCatalogue::elementsListe(
+                             associations.value<Ligne>().valeur(QStringLiteral("products")), QStringLiteral("product"))) {
+                        const QString texte = lecture::texte(produit.valeur(QStringLiteral("id")));
+                        if (texte.isEmpty())
+                            continue;
+                        bool ok = false;
+                        const qint64 id = texte.toLongLong(&ok);
+                        if (!ok)
+                            throw ErreurFormat(QStringLiteral("id de produit illisible : %1").arg(HelperWorkerApi::couper(texte, 40)));
+                        if (!vus.contains(id)) {
+                            vus.insert(id);
+                            ids.append(id);
+                        }
                     }
                 }
             }
-        }
-        std::sort(ids.begin(), ids.end());
-        QStringList textes;
-        for (const qint64 id : std::as_const(ids))
-            textes.append(QString::number(id));
-        co_return textes;
+            std::sort(ids.begin(), ids.end());
+            QStringList textes;
+            for (const qint64 id : std::as_const(ids))
+                textes.append(QString::number(id));
+            return textes;
+        });
     } catch (...) {
         const QString texte = lecture_api::texteErreurMasque(std::current_exception());
         _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_ids_produits_categories_api"),
