@@ -56,7 +56,9 @@ public:
                                                                  std::optional<DateHeure> lectureDepuis);
 
     // Each of them through `ecrire`, oldest first, so the latest value of a field is the one
-    // left; `lectureDepuis` goes back to the start of the reads of the kind still running. A
+    // left; `lectureDepuis` goes back to the start of the reads of the kind still running. With
+    // `lectureDepuis` (after a read from the shop), those the shop refused are left out: the
+    // value it just gave stays; a send lays them all, as it carries them again. A
     // failed write is logged with `source` and the others still go. The read and the writes
     // take their turn between the changes the user records (`ecrire` keeps to local reads and
     // writes): a change recorded meanwhile is laid after them, never under an older value.

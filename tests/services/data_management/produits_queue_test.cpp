@@ -1174,6 +1174,106 @@ TEST_F(RelectureAvantEnvoiTest, ParLaBaseDeDonnees)
     verifier(MethodeOperation::baseDonnees);
 }
 
+// A price the shop answered and refused goes back to the value it replaced, and a later read
+// from the shop (of the product, or of the catalogue, which brings the shop's own value: 11,
+// changed there meanwhile) does not lay the refused one again. A price that never reached the
+// shop is still to be sent: the read keeps it.
+TEST_F(ProduitsQueueTest, UnPrixRefuseNeRevientPasAvecUneRelecture)
+{
+    const QByteArray erreurPrix = QByteArrayLiteral(
+        "<prestashop><errors><error><code>41</code><message>Invalid price</message></error></errors></prestashop>");
+    // Every PUT of the product gets that answer.
+    struct Cas {
+        const char* nom;
+        std::optional<int> statut; // none: the connection is closed without an answer
+        bool refuse;
+    };
+    const QList<Cas> cas{{"400", 400, true}, {"500", 500, true}, {"connexion coupee", std::nullopt, false}};
+    // The read of one product keeps its local row (10 once the refusal put it back) and takes
+    // the shop's combinations; the catalogue's read takes the shop's row.
+    struct Relecture {
+        const char* nom;
+        std::function<void(ServiceProduits&, qint64)> lire;
+        double prixRefuse;
+    };
+    const QList<Relecture> relectures{
+        {"produit", [](ServiceProduits& s, qint64 id) { static_cast<void>(attendre(s.obtenirProduitParIdAvecSync(id))); },
+         10.0},
+        {"catalogue",
+         [](ServiceProduits& s, qint64) {
+             static_cast<void>(attendre(s.recupererProduitsAPI(std::nullopt, std::nullopt, QList<qint64>{2})));
+         },
+         11.0},
+    };
+    connecter(MethodeOperation::api);
+    qint64 id = 20;
+    for (const Cas& c : cas) {
+        for (const Relecture& r : relectures) {
+            SCOPED_TRACE(std::string(c.nom) + " puis relecture " + r.nom);
+            ++id;
+            produitPartout(id);
+            boutique.modifierChamp(QStringLiteral("products"), id, QStringLiteral("price"), QStringLiteral("11.000000"));
+            const QString chemin = QStringLiteral("/api/products/") + QString::number(id);
+            boutique.programmer(ReponseProgrammee{
+                .condition = [chemin](const RequeteRecue& q) { return q.methode == QLatin1String("PUT") && q.chemin == chemin; },
+                .statut = c.statut,
+                .corps = c.statut ? erreurPrix : QByteArray(),
+                .connexionCoupee = !c.statut,
+                .fois = ReponseProgrammee::toujours});
+            attendre(service->modifierProduitParChamp(QStringLiteral("price"), id, QStringLiteral("13"), QStringLiteral("10")));
+            const JournalModification echouee = attendreFinEntree();
+            ASSERT_EQ(echouee.idEntite, id);
+            ASSERT_EQ(echouee.statut, StatutSynchronisation::echec);
+            ASSERT_EQ(echouee.messageErreur == traduire(QStringLiteral("erreurs.erreur_connexion_serveur")), !c.refuse)
+                << echouee.messageErreur.value_or(QString()).toStdString();
+            const auto prixLocal = [&] { return attendre(service->lireProduitComplet(id))->prix; };
+            // The shop's value is put back just after the entry's failure is written.
+            QElapsedTimer chrono;
+            chrono.start();
+            while (c.refuse && prixLocal() != 10.0 && chrono.elapsed() < 5000)
+                patienter(std::chrono::milliseconds(20));
+            ASSERT_DOUBLE_EQ(prixLocal(), c.refuse ? 10.0 : 13.0);
+
+            r.lire(*service, id);
+            EXPECT_DOUBLE_EQ(prixLocal(), c.refuse ? r.prixRefuse : 13.0);
+        }
+    }
+}
+
+// The database road: a statement the shop's database refused (not a lost connection).
+TEST_F(ProduitsQueueTest, UnPrixRefuseEnBaseNeRevientPasAvecUneRelecture)
+{
+    connecter(MethodeOperation::baseDonnees);
+    produitPartout();
+    base().inserer(QStringLiteral("category_product"), {{QStringLiteral("id_category"), 2},
+                                                        {QStringLiteral("id_product"), 7},
+                                                        {QStringLiteral("position"), 0}});
+    for (const char* table : {"product", "product_shop"}) {
+        const QString nom = QLatin1String(table);
+        base().executer(QStringLiteral("UPDATE ps_%1 SET price = 11 WHERE id_product = 7").arg(nom));
+        base().declencherEchec(nom, QStringLiteral("BEFORE UPDATE"));
+    }
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("13"), QStringLiteral("10")));
+    const JournalModification refusee = attendreFinEntree();
+    ASSERT_EQ(refusee.statut, StatutSynchronisation::echec);
+    ASSERT_THAT(refusee.messageErreur.value_or(QString()).toStdString(),
+                ::testing::HasSubstr(BaseTestMysql::messageEchec().toStdString()));
+    const auto prixLocal = [&] { return attendre(service->lireProduitComplet(7))->prix; };
+    QElapsedTimer chrono;
+    chrono.start();
+    while (prixLocal() != 10.0 && chrono.elapsed() < 5000)
+        patienter(std::chrono::milliseconds(20));
+    ASSERT_DOUBLE_EQ(prixLocal(), 10.0);
+
+    // The product's read keeps its local row; the catalogue's brings the shop's value (11,
+    // changed there meanwhile).
+    static_cast<void>(attendre(service->obtenirProduitParIdAvecSync(7)));
+    EXPECT_DOUBLE_EQ(prixLocal(), 10.0);
+    const QList<qint64> categorie{2};
+    static_cast<void>(attendre(service->recupererProduitsBDD(ServiceProduits::optionsCompletes(), std::nullopt, categorie)));
+    EXPECT_DOUBLE_EQ(prixLocal(), 11.0);
+}
+
 // A product the local store does not hold (its row went with a cache reset after the edits):
 // only the entries' fields reach the shop, each write over what the shop holds, and every
 // entry is closed by the write that carried its value.
