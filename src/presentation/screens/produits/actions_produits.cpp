@@ -581,13 +581,8 @@ void ProduitsScreen::_appliquerApresImport()
     if (!_recreerGrilleApresImport)
         return;
     _recreerGrilleApresImport = false;
-    const bool trier = std::exchange(_trierParIdApresImport, false);
-    _grilleProduits->reconstruire();
-    if (!trier)
-        return;
-    const QPointer<ProduitsScreen> page(this);
-    QTimer::singleShot(0, this, [page] {
-        if (page && page->_grilleProduits->grille())
-            page->_grilleProduits->grille()->trier(QStringLiteral("id_produit"), Qt::AscendingOrder);
-    });
+    if (std::exchange(_trierParIdApresImport, false))
+        _grilleProduits->reconstruireTrieParId();
+    else
+        _grilleProduits->reconstruire();
 }

@@ -292,9 +292,29 @@ void GrilleProduits::_construireGrille()
     const ContexteLignesProduits contexte = _contexte();
     _cellules->definirContexte(contexte);
     _construireLignes(contexte, [this, contexte, produits = _produits](QList<LigneGrille> lignes) {
-        _creerGrille(contexte, std::move(lignes));
-        _retenirSourceLignes(*produits, contexte);
-        _selectionnerProduitAttendu();
+        if (lignes.size() < seuilLignesHorsFil) {
+            _creerGrille(contexte, std::move(lignes));
+            _retenirSourceLignes(*produits, contexte);
+            _selectionnerProduitAttendu();
+            return;
+        }
+        // A long list: the new grid is built empty and takes its rows on a later turn, so that
+        // building it, taking the rows and the first layout of the rows never run in one stretch.
+        // The rows count as being built until then (a product to select waits for them).
+        _creerGrille(contexte, {});
+        _lignesEnConstruction = true;
+        const int generation = _generationLignes;
+        QTimer::singleShot(1, Qt::PreciseTimer, this,
+                           [this, generation, contexte, produits, lignes = std::move(lignes)]() mutable {
+                               // Another list or grid asked for other rows meanwhile.
+                               if (generation != _generationLignes || !_grille)
+                                   return;
+                               _lignesEnConstruction = false;
+                               _grille->definirLignes(std::move(lignes));
+                               _retenirSourceLignes(*produits, contexte);
+                               _montrerProduitAjoute(false);
+                               _selectionnerProduitAttendu();
+                           });
     });
 }
 
@@ -440,6 +460,12 @@ void GrilleProduits::reconstruire()
     ++_versionGrille;
     if (_produits && !_produits->isEmpty())
         _construireGrille();
+}
+
+void GrilleProduits::reconstruireTrieParId()
+{
+    _etatGrilleSauvegarde = EtatDataGrid{champIdProduit, Qt::AscendingOrder};
+    reconstruire();
 }
 
 void GrilleProduits::viderFiltres()

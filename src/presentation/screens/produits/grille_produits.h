@@ -95,6 +95,8 @@ public:
     void remplacerProduits(std::shared_ptr<const QList<Produit>> produits);
     // A new grid from the column model (a change of columns, of mode, an import).
     void reconstruire();
+    // A new grid sorted by id once its rows are shown (after an import).
+    void reconstruireTrieParId();
     // The shown grid's titles and choices read again from the column model and the interface
     // language (new brands, suppliers or tax groups, another language): rows, sort, filters
     // and focus stay.
