@@ -93,7 +93,10 @@ TEST_F(LecturesProduitsApiTest, UneCategorieDonneSesProduitsAvecDeclinaisonsStoc
     ASSERT_EQ(lectures.size(), 1);
     EXPECT_EQ(lectures[0].parametre("filter[id]"), "[1|2]");
     EXPECT_EQ(lectures[0].parametre("id_shop"), "1");
-    EXPECT_EQ(progression, (QList<Progression>{{"stock", {1, 1}}, {"combination", {1, 1}}}));
+    // The two series run side by side: each moves once, in whichever order they end.
+    EXPECT_EQ(progressionDe("stock"), (QList<QPair<int, int>>{{1, 1}}));
+    EXPECT_EQ(progressionDe("combination"), (QList<QPair<int, int>>{{1, 1}}));
+    EXPECT_EQ(progression.size(), 2);
 }
 
 TEST_F(LecturesProduitsApiTest, HuitCentUneDeclinaisonsFontDeuxLotsDeChaqueSorte)
