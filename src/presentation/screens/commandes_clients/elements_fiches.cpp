@@ -1,42 +1,14 @@
 #include "presentation/screens/commandes_clients/elements_fiches.h"
 
-#include "plateforme/traductions.h"
+#include "presentation/widgets/bouton_infobulle_traduite.h"
 #include "presentation/widgets/editeur_html/disposition_flux.h"
 #include "presentation/widgets/pictogrammes.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Its tooltip and accessible name are a translation key, read again at each language change.
-class BoutonIconeFiche : public QToolButton {
-public:
-    explicit BoutonIconeFiche(QString cle) : _cle(std::move(cle)) { _traduire(); }
-
-protected:
-    void changeEvent(QEvent* evenement) override
-    {
-        if (evenement->type() == QEvent::LanguageChange)
-            _traduire();
-        QToolButton::changeEvent(evenement);
-    }
-
-private:
-    void _traduire()
-    {
-        setToolTip(traduire(_cle));
-        setAccessibleName(toolTip());
-    }
-
-    QString _cle;
-};
-
-} // namespace
 
 namespace ElementsFiches {
 
@@ -72,7 +44,7 @@ QString texteBouton(QString texte)
 
 QToolButton* boutonIcone(Pictogramme pictogramme, const QString& cleInfobulle, const char* nomObjet)
 {
-    auto* bouton = new BoutonIconeFiche(cleInfobulle);
+    auto* bouton = new BoutonInfobulleTraduite(cleInfobulle);
     bouton->setObjectName(QLatin1String(nomObjet));
     bouton->setIcon(Pictogrammes::icone(pictogramme, bleu()));
     bouton->setIconSize(QSize(22, 22));

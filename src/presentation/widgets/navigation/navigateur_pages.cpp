@@ -1,36 +1,10 @@
 #include "presentation/widgets/navigation/navigateur_pages.h"
 
-#include "plateforme/traductions.h"
+#include "presentation/widgets/bouton_infobulle_traduite.h"
 #include "presentation/widgets/pictogrammes.h"
 
-#include <QEvent>
 #include <QStackedWidget>
 #include <QToolButton>
-
-namespace {
-
-// Its tooltip and accessible name follow the interface language.
-class BoutonRetourPage : public QToolButton {
-public:
-    explicit BoutonRetourPage(QWidget* parent) : QToolButton(parent) { _traduire(); }
-
-protected:
-    void changeEvent(QEvent* evenement) override
-    {
-        if (evenement->type() == QEvent::LanguageChange)
-            _traduire();
-        QToolButton::changeEvent(evenement);
-    }
-
-private:
-    void _traduire()
-    {
-        setToolTip(traduire(QStringLiteral("commun.retour")));
-        setAccessibleName(toolTip());
-    }
-};
-
-} // namespace
 
 NavigateurPages::NavigateurPages(QStackedWidget* pile) : QObject(pile), _pile(pile)
 {
@@ -109,7 +83,7 @@ bool NavigateurPages::fermer(const QWidget* widget)
 
 QToolButton* NavigateurPages::construireBoutonRetour(QWidget* parent)
 {
-    auto* bouton = new BoutonRetourPage(parent);
+    auto* bouton = new BoutonInfobulleTraduite(QStringLiteral("commun.retour"), parent);
     bouton->setObjectName(QStringLiteral("boutonRetour"));
     bouton->setIcon(Pictogrammes::icone(Pictogramme::retour, QColor(0x42, 0x42, 0x42)));
     bouton->setIconSize(QSize(24, 24));
