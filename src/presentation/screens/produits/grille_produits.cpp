@@ -15,7 +15,6 @@
 #include "presentation/widgets/widget_etat_vide.h"
 #include "services/core/gestionnaire_configuration.h"
 
-#include <QCoro/QCoroFuture>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -23,7 +22,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -185,8 +183,7 @@ QCoro::Task<> GrilleProduits::_construireLignesHorsFil(QPointer<GrilleProduits> 
     const auto construire = [liste = QList<Produit>(*produits), contexte] {
         return LignesProduits::convertirProduitsEnRows(liste, contexte);
     };
-    QFuture<QList<LigneGrille>> travail = QtConcurrent::run(construire);
-    QList<LigneGrille> lignes = co_await travail;
+    QList<LigneGrille> lignes = co_await calculerHorsFil(construire);
     // A newer list, or a new grid, asked for other rows meanwhile.
     if (!moi || generation != moi->_generationLignes)
         co_return;

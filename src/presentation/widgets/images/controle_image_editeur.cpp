@@ -1,12 +1,11 @@
 #include "presentation/widgets/images/controle_image_editeur.h"
 
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -41,8 +40,7 @@ QCoro::Task<std::optional<QString>> ControleImageEditeur::refus(QString chemin)
 {
     RefusImage refus = RefusImage::format;
     if (extensionImage(chemin)) {
-        QFuture<RefusImage> examen = QtConcurrent::run(examinerImage, chemin);
-        refus = co_await examen;
+        refus = co_await calculerHorsFil([&chemin] { return examinerImage(chemin); });
     }
     switch (refus) {
     case RefusImage::aucun:

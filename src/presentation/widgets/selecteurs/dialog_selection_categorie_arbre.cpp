@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QCoro/QCoroFuture>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -23,7 +22,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -209,11 +207,9 @@ QCoro::Task<> DialogSelectionCategorieArbre::_construireHorsFil(QPointer<DialogS
                                                                 quint64 construction, QList<Categorie> categories,
                                                                 QList<qint64> exclus, qint64 idLangue)
 {
-    QFuture<ArbreSelectionCategories> travail =
-        QtConcurrent::run([categories = std::move(categories), exclus = std::move(exclus), idLangue] {
-            return ArbreSelectionCategories::construire(categories, exclus, idLangue);
-        });
-    ArbreSelectionCategories arbre = co_await travail;
+    ArbreSelectionCategories arbre = co_await calculerHorsFil([&categories, &exclus, idLangue] {
+        return ArbreSelectionCategories::construire(categories, exclus, idLangue);
+    });
     // Closed, or a newer state replaced the tree meanwhile.
     if (!moi || construction != moi->_construction)
         co_return;
