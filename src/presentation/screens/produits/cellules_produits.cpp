@@ -105,6 +105,12 @@ const Produit* CellulesProduits::produit(qint64 idProduit) const
     const auto trouve = _indices.constFind(idProduit);
     if (trouve != _indices.constEnd() && *trouve < _produits->size() && _produits->at(*trouve).idProduit == idProduit)
         return &_produits->at(*trouve);
+    // A product the list does not hold (the former list's rows, drawn until the new rows come)
+    // is not looked for over the whole list again for every cell drawn.
+    if (trouve == _indices.constEnd() && _indexDe == _produits.get() && _tailleIndex == _produits->size())
+        return nullptr;
+    _indexDe = _produits.get();
+    _tailleIndex = _produits->size();
     _indices.clear();
     const Produit* resultat = nullptr;
     for (qsizetype i = 0; i < _produits->size(); ++i) {

@@ -147,6 +147,9 @@ private:
     ActionsCellulesProduits _actions;
     ListeProduitsGrille _produits;
     mutable QHash<qint64, qsizetype> _indices;
+    // The list (and its size) `_indices` was last built over.
+    mutable const QList<Produit>* _indexDe = nullptr;
+    mutable qsizetype _tailleIndex = 0;
     ContexteLignesProduits _contexte;
     QPointer<GrilleDonnees> _grille;
     std::shared_ptr<CelluleArmee> _toggleArme;
