@@ -91,7 +91,14 @@ TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
     EXPECT_FALSE(categorieMarquee(3));
 
     // Each shop: its share of the first half, then the batch progress of its combinations and
-    // stock (the first batch call reports the products done).
+    // stock (the first batch call reports the products done). The two series run side by side:
+    // whichever ends first reports first, so each such pair is compared stock first.
+    const Etape stocks = etape(100, "sync_etapes.stocks");
+    const Etape declinaisons = etape(100, "commun.declinaisons");
+    for (qsizetype i = 0; i + 1 < etapes.size(); ++i) {
+        if (etapes[i] == declinaisons && etapes[i + 1] == stocks)
+            std::swap(etapes[i], etapes[i + 1]);
+    }
     const QList<Etape> attendues{
         etape(100, "sync_etapes.connexion"),  etape(0, "commun.colonnes.attributs"), etape(0, "commun.marques"),
         etape(100, "commun.marques"),         etape(0, "commun.categories"),         etape(100, "commun.categories"),
