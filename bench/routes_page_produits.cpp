@@ -14,6 +14,8 @@
 //   of every combination;
 // - a shop language switch: the same products, their rows built in the other language; the loop
 //   formats every cell in that language;
+// - a sort: the rows by price, then by name the other way, then by id again; the
+//   loop sorts the prices and the names of the list;
 // - the page opening: a new products area shown with the list; the loop formats every cell.
 // Each prints "ratio:" (our time to the road's end, what it queued on the UI thread included,
 // over the loop's) and the longest gap of the UI thread's processor time between two ticks of a
@@ -354,6 +356,69 @@ int main(int argc, char** argv)
                 bench::attendreQue([&] { return lignesAffichees(nouvelle->size()); });
             });
 
+        // A click on a header: the rows by price, then by name from the last, then by id. The road ends when the first row shown is the one the order puts first.
+        const auto premiereLigneAffichee = [&page]() -> qint64 {
+            const GrilleDonnees* grille = page.grille();
+            if (grille->nombreLignes() == 0)
+                return 0;
+            return grille->modele()->ligne(grille->ligneModele(0)).value(QStringLiteral("id_produit")).toLongLong();
+        };
+        qint64 moinsCher = 0;
+        qint64 dernierNom = 0;
+        {
+            double prixMin = 0;
+            QString nomMax;
+            for (const Produit& p : *nouvelle) {
+                if (!moinsCher || p.prix < prixMin)
+                    prixMin = p.prix, moinsCher = p.idProduit;
+                if (!dernierNom || p.lireNom(langue) > nomMax)
+                    nomMax = p.lireNom(langue), dernierNom = p.idProduit;
+            }
+        }
+        int etapeTri = 0;
+        qint64 premierTrie = 0;
+        const auto trierSuivant = [&] {
+            GrilleDonnees* grille = page.grille();
+            switch (etapeTri++ % 3) {
+            case 0:
+                grille->trier(champPrix, Qt::AscendingOrder);
+                premierTrie = moinsCher;
+                break;
+            case 1:
+                grille->trier(QStringLiteral("name"), Qt::DescendingOrder);
+                premierTrie = dernierNom;
+                break;
+            default:
+                grille->trier(QStringLiteral("id_produit"), Qt::AscendingOrder);
+                premierTrie = nouvelle->first().idProduit;
+                break;
+            }
+        };
+        const auto trieAffiche = [&] { return premierTrie && premiereLigneAffichee() == premierTrie; };
+        bench::Comparaison tri = bench::comparaisonBoucle();
+        bench::comparer(
+            "tri", options.repetitions, &tri,
+            [&] {
+                trierSuivant();
+                bench::attendreQue(trieAffiche);
+                return static_cast<long long>(page.grille()->nombreLignes());
+            },
+            [&] {
+                QList<double> prix;
+                QStringList noms;
+                for (const Produit& p : *nouvelle) {
+                    prix.append(p.prix);
+                    noms.append(p.lireNom(langue));
+                }
+                std::stable_sort(prix.begin(), prix.end());
+                std::stable_sort(noms.begin(), noms.end(), std::greater<>());
+                return static_cast<long long>(std::min(prix.size(), noms.size()));
+            },
+            [&] {
+                if (premierAffiche() != nouvelle->first().idProduit)
+                    montrerNouvelle();
+            });
+
         // The page opening the list: a new products area, shown.
         std::unique_ptr<GrilleProduits> ouverte;
         const auto ouvrir = [&] {
@@ -387,6 +452,7 @@ int main(int argc, char** argv)
         concluant = bench::conclure("filtreColonne", filtreColonne) && concluant;
         concluant = bench::conclure("modeDeclinaisons", mode) && concluant;
         concluant = bench::conclure("langueBoutique", langueBoutique) && concluant;
+        concluant = bench::conclure("tri", tri) && concluant;
         concluant = bench::conclure("ouverturePage", ouverture) && concluant;
         ouverte.reset();
 
@@ -431,6 +497,46 @@ int main(int argc, char** argv)
                                  bench::ecartPendant([&] { nomAttendu = changerLangue(); },
                                               [&] { return !nomAttendu.isEmpty() && nomAffiche() == nomAttendu; }),
                                  options.petit)
+                    && concluant;
+        for (int i = 0; i < 3; ++i) {
+            concluant = bench::dansLesTemps("tri", bench::ecartPendant(trierSuivant, trieAffiche), options.petit) && concluant;
+        }
+        // Another category, then the other language, while the rows are sorted by price and
+        // filtered by name: the first row shown is the cheapest of the products named so.
+        const auto moinsCherFiltre = [&](const QList<Produit>& liste) {
+            qint64 id = 0;
+            double prix = 0;
+            for (const Produit& p : liste) {
+                if (p.lireNom(langue).contains(filtreCourt, Qt::CaseInsensitive) && (!id || p.prix < prix)) {
+                    id = p.idProduit;
+                    prix = p.prix;
+                }
+            }
+            return id;
+        };
+        page.grille()->trier(champPrix, Qt::AscendingOrder);
+        filtrer(filtreCourt);
+        const qint64 premierNouvelle = moinsCherFiltre(*nouvelle);
+        bench::attendreQue([&] { return filtreApplique && premiereLigneAffichee() == premierNouvelle; });
+        versAutre = true;
+        const qint64 premierAutre = moinsCherFiltre(*autre);
+        concluant = bench::dansLesTemps("autreCategorieTrieeFiltree",
+                                        bench::ecartPendant([&] { changerCategorie(); },
+                                                            [&] { return premiereLigneAffichee() == premierAutre; }),
+                                        options.petit)
+                    && concluant;
+        changerCategorie();
+        bench::attendreQue([&] { return premiereLigneAffichee() == premierNouvelle; });
+        concluant = bench::dansLesTemps(
+                        "langueBoutiqueTrieeFiltree",
+                        bench::ecartPendant(changerLangue,
+                                            [&] {
+                                                const GrilleDonnees* grille = page.grille();
+                                                return premiereLigneAffichee() == premierNouvelle
+                                                       && grille->modele()->ligne(grille->ligneModele(0)).value(QStringLiteral("name"))
+                                                              == nouvelle->at(premierNouvelle - 1).lireNom(langue);
+                                            }),
+                        options.petit)
                     && concluant;
         concluant = bench::dansLesTemps("ouverturePage", bench::ecartPendant(ouvrir, ouverteAffiche), options.petit, 100) && concluant;
         return concluant ? 0 : 1;

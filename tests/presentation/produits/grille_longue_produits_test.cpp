@@ -11,6 +11,7 @@
 #include "presentation/widgets/grille/modele_grille.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTableView>
 
 namespace tests {
@@ -58,6 +59,16 @@ protected:
         const LigneGrille& ligne = grille->modele()->ligne(grille->ligneModele(courante->ligne));
         return {ligne.value("id_produit").toLongLong(), ligne.value("idDeclinaison").toLongLong()};
     }
+    // Whether the current row shows in the grid's viewport.
+    bool courantEnVue() const
+    {
+        const QTableView* vue = zone->grille()->vuePrincipale();
+        const QModelIndex courant = vue->selectionModel()->currentIndex();
+        if (!courant.isValid())
+            return false;
+        const int y = vue->rowViewportPosition(courant.row());
+        return y >= 0 && y + vue->rowHeight(courant.row()) <= vue->viewport()->height();
+    }
     QList<qint64> idsAffiches() const
     {
         const GrilleDonnees* grille = zone->grille();
@@ -74,7 +85,7 @@ protected:
 };
 
 // Each road builds a new grid; the product asked for the moment that grid shows (still empty)
-// is made current once its rows are there, on its first row, and the sort asked for holds.
+// is made current once its rows are there, on its first row, in view, and the sort asked for holds.
 TEST_F(GrilleLongueProduitsTest, CeQuiAttendLesLignesDUneNouvelleGrilleYArrive)
 {
     struct Cas {
@@ -107,29 +118,33 @@ TEST_F(GrilleLongueProduitsTest, CeQuiAttendLesLignesDUneNouvelleGrilleYArrive)
         SCOPED_TRACE(c.nom);
         if (c.trierAvant)
             zone->grille()->trier("id_produit", Qt::AscendingOrder);
-        const GrilleDonnees* avant = zone->grille();
+        const QPointer<GrilleDonnees> avant(zone->grille());
         c.route();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return zone->grille() != avant; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return zone->grille() && (avant.isNull() || zone->grille() != avant.data()); }, 30000));
         EXPECT_TRUE(zone->selectionnerProduit(c.produit));
         ASSERT_TRUE(QTest::qWaitFor([&] { return zone->grille()->modele()->rowCount() == c.lignes; }, 30000));
         QApplication::processEvents();
+        if (c.trieParId) {
+            // A long list is placed once its keys are ordered, off the UI thread.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return std::ranges::is_sorted(idsAffiches()); }, 30000));
+        } else {
+            EXPECT_FALSE(std::ranges::is_sorted(idsAffiches()));
+        }
         EXPECT_EQ(ligneCourante(), std::make_pair(c.produit, c.declinaison));
-        const QList<qint64> ids = idsAffiches();
-        EXPECT_EQ(std::is_sorted(ids.begin(), ids.end()), c.trieParId);
+        EXPECT_TRUE(courantEnVue());
     }
 }
 
 // A product added: the next grid, sorted by id, makes it current once its rows are there.
 TEST_F(GrilleLongueProduitsTest, UnProduitAjouteEstRenduCourantDansLesLignesDeLaNouvelleGrille)
 {
-    const GrilleDonnees* avant = zone->grille();
+    const QPointer<GrilleDonnees> avant(zone->grille());
     zone->produitAjoute(1234);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return zone->grille() != avant; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zone->grille() && (avant.isNull() || zone->grille() != avant.data()); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return zone->grille()->modele()->rowCount() == nombreProduits; }, 30000));
-    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::ranges::is_sorted(idsAffiches()); }, 30000));
     EXPECT_EQ(ligneCourante(), std::make_pair(qint64{1234}, qint64{0}));
-    const QList<qint64> ids = idsAffiches();
-    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_TRUE(courantEnVue());
 }
 
 } // namespace

@@ -133,6 +133,20 @@ GrilleDonnees::GrilleDonnees(QList<ColonneGrille> colonnes, QList<LigneGrille> l
         connect(_vue->verticalScrollBar(), &QScrollBar::valueChanged, figee->verticalScrollBar(), &QScrollBar::setValue);
     }
     connect(_vue->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &GrilleDonnees::_ajusterVuesFigees);
+    // The current row in view stays in view when the rows are placed again: a sort of a long list
+    // lands after the click, and a product just made current would move out of sight.
+    connect(_filtre, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        const QModelIndex courant = _vue->selectionModel()->currentIndex();
+        if (!courant.isValid())
+            return;
+        const int y = _vue->rowViewportPosition(courant.row());
+        _courantEnVue = y + _vue->rowHeight(courant.row()) > 0 && y < _vue->viewport()->height();
+    });
+    connect(_filtre, &QAbstractItemModel::layoutChanged, this, [this] {
+        const QModelIndex courant = _vue->selectionModel()->currentIndex();
+        if (std::exchange(_courantEnVue, false) && courant.isValid())
+            vuePourColonne(courant.column())->scrollTo(courant);
+    });
     if (!editable) {
         // Select mode: the columns keep their place and have no menu.
         for (VueGrille* vue : {_vue, _vueDebut, _vueFin})

@@ -177,5 +177,6 @@ private:
     CelluleBoutiqueSelecteur* _celluleBoutiques = nullptr;
     QPersistentModelIndex _indexBoutiques;
     int _colonneTriee = -1;
+    bool _courantEnVue = false;
     Qt::SortOrder _ordreTri = Qt::AscendingOrder;
 };

@@ -2,7 +2,11 @@
 
 #include "plateforme/taches.h"
 #include "plateforme/traductions.h"
+#include "presentation/widgets/grille/rangs_tri.h"
 #include "presentation/widgets/saisie_decimale.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -25,6 +29,23 @@ constexpr qsizetype seuilLiberationHorsFil = 1000;
 // a change of more rows than a block during the pass takes the pass back to them.
 constexpr qint64 dureeTrancheFiltreNs = 4'000'000;
 constexpr int blocFiltre = 64;
+// From this many rows, a sort orders its keys on a pool thread (comparing 50,000 values read from
+// the model takes 50 to 150 ms, where comparing their places takes a few), and new rows wait for
+// a filter's pass. A change of this many rows at once has its places ordered again rather than
+// each changed row compared by its key, and waits for a filter's pass.
+constexpr int seuilLongueListe = 2000;
+constexpr int seuilChangementEnBloc = 256;
+
+// The places of the keys, ordered on a pool thread, handed to `suite` on the UI thread.
+QCoro::Task<> ordonnerHorsFil(std::vector<QVariant> cles, std::function<void(std::vector<int>)> suite)
+{
+    // Named, not a temporary of the awaited expression (the compiler would destroy that twice);
+    // the keys are let go on the pool thread.
+    const auto partagees = std::make_shared<std::vector<QVariant>>(std::move(cles));
+    const auto ordonner = [partagees] { return RangsTri::calculer(std::move(*partagees)); };
+    std::vector<int> places = co_await calculerHorsFil(ordonner);
+    suite(std::move(places));
+}
 
 } // namespace
 
@@ -440,17 +461,43 @@ void ModeleGrille::_annoncer(const IndexMarques& parMarques, MarquesCellules* ma
 ModeleFiltreGrille::ModeleFiltreGrille(ModeleGrille* source, std::chrono::milliseconds delai, QObject* parent)
     : QSortFilterProxyModel(parent), _source(source), _minuterie(new QTimer(this)), _minuteriePasse(new QTimer(this))
 {
+    // Connected before the proxy takes its source: the places are right before it places the rows.
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& haut, const QModelIndex& bas, const QList<int>& roles) {
+                _surValeursChangees(haut.row(), bas.row(), roles);
+            });
+    connect(source, &QAbstractItemModel::modelReset, this, &ModeleFiltreGrille::_surLignesRemplacees);
+    connect(source, &QAbstractItemModel::layoutChanged, this, &ModeleFiltreGrille::_surLignesRemplacees);
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int premiere, int derniere) {
+        if (_colonnePlaces >= 0 && premiere <= static_cast<int>(_places.size()))
+            _places.insert(_places.begin() + premiere, derniere - premiere + 1, -1);
+        if (_calculEnCours)
+            _ordonnerCles();
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int premiere, int derniere) {
+        if (_colonnePlaces >= 0 && derniere < static_cast<int>(_places.size()))
+            _places.erase(_places.begin() + premiere, _places.begin() + derniere + 1);
+        if (_calculEnCours)
+            _ordonnerCles();
+    });
     setSourceModel(source);
     setSortRole(ModeleGrille::RoleTri);
     _minuterie->setSingleShot(true);
     _minuterie->setInterval(delai);
-    connect(_minuterie, &QTimer::timeout, this, &ModeleFiltreGrille::_commencerPasse);
+    connect(_minuterie, &QTimer::timeout, this, [this] { _commencerPasse(); });
     _minuteriePasse->setSingleShot(true);
     _minuteriePasse->setInterval(0);
     connect(_minuteriePasse, &QTimer::timeout, this, &ModeleFiltreGrille::_filtrerTranche);
     // Rows changed while the pass runs are tested again (the proxy has already placed them by
     // the filters it shows); other rows, or rows moved, test every row again.
     connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& haut, const QModelIndex& bas) {
+        if (std::exchange(_lireAffiches, false)) {
+            _affiches = {};
+            if (_rangeePasse < 0) {
+                _commencerPasse(false);
+                return;
+            }
+        }
         if (_rangeePasse < 0 || haut.row() >= _rangeePasse)
             return;
         const int fin = std::min(bas.row(), _rangeePasse - 1);
@@ -462,7 +509,11 @@ ModeleFiltreGrille::ModeleFiltreGrille(ModeleGrille* source, std::chrono::millis
             _verdicts[r] = _accepte(r, _filtresPasse);
     });
     const auto toutReprendre = [this] { _reprendreDepuis(0); };
-    connect(source, &QAbstractItemModel::modelReset, this, toutReprendre);
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        if (_toutAccepter && _rangeePasse < 0)
+            _commencerPasse(false);
+        _reprendreDepuis(0);
+    });
     connect(source, &QAbstractItemModel::layoutChanged, this, toutReprendre);
     connect(source, &QAbstractItemModel::rowsInserted, this, toutReprendre);
     connect(source, &QAbstractItemModel::rowsRemoved, this, toutReprendre);
@@ -483,14 +534,15 @@ void ModeleFiltreGrille::effacerFiltres()
     _minuteriePasse->stop();
     _rangeePasse = -1;
     _verdicts = {};
+    _toutAccepter = false;
     _filtresPasse.clear();
     _filtresSaisis.clear();
     _filtresAppliques.clear();
-    invalidateRowsFilter();
+    _montrerLignesFiltrees();
     Q_EMIT filtresAppliques();
 }
 
-void ModeleFiltreGrille::_commencerPasse()
+void ModeleFiltreGrille::_commencerPasse(bool premiereTrancheImmediate)
 {
     _filtresPasse.clear();
     for (auto it = _filtresSaisis.constBegin(); it != _filtresSaisis.constEnd(); ++it)
@@ -499,7 +551,10 @@ void ModeleFiltreGrille::_commencerPasse()
     _rangeePasse = 0;
     // The first slice at once: a short grid shows its rows without a turn of the event loop.
     _minuteriePasse->stop();
-    _filtrerTranche();
+    if (premiereTrancheImmediate)
+        _filtrerTranche();
+    else
+        _minuteriePasse->start();
 }
 
 void ModeleFiltreGrille::_reprendreDepuis(int rangee)
@@ -528,12 +583,23 @@ void ModeleFiltreGrille::_filtrerTranche()
         return;
     }
     _filtresAppliques = std::exchange(_filtresPasse, {});
+    _toutAccepter = false;
     _lireVerdicts = true;
-    invalidateRowsFilter();
+    _montrerLignesFiltrees();
     _lireVerdicts = false;
     _rangeePasse = -1;
     _verdicts = {};
     Q_EMIT filtresAppliques();
+}
+
+void ModeleFiltreGrille::_montrerLignesFiltrees()
+{
+    // A long list shows its new rows as one new layout: told range by range, the rows of a sorted
+    // list come and go in thousands of ranges, each a pass of the views over every row.
+    if (_source->rowCount() >= seuilLongueListe)
+        invalidate();
+    else
+        invalidateRowsFilter();
 }
 
 ModeleFiltreGrille::Filtre ModeleFiltreGrille::_lireFiltre(const QString& texte)
@@ -564,8 +630,139 @@ QString ModeleFiltreGrille::_texteFiltre(int rangee, int indice) const
     return _source->texteCellule(rangee, indice);
 }
 
+void ModeleFiltreGrille::sort(int colonne, Qt::SortOrder ordre)
+{
+    _colonneDemandee = colonne;
+    _ordreDemande = ordre;
+    if (colonne >= 0 && _source->rowCount() >= seuilLongueListe
+        && (colonne != _colonnePlaces || _placesProvisoires)) {
+        _ordonnerCles();
+        return;
+    }
+    // A computation for another sort is void.
+    ++_generationPlaces;
+    _calculEnCours = false;
+    QSortFilterProxyModel::sort(colonne, ordre);
+}
+
+bool ModeleFiltreGrille::lessThan(const QModelIndex& gauche, const QModelIndex& droite) const
+{
+    if (gauche.column() == _colonnePlaces) {
+        const auto place = [this](int rangee) {
+            if (rangee < static_cast<int>(_places.size()))
+                return _places[static_cast<size_t>(rangee)];
+            return _placesProvisoires ? 0 : -1;
+        };
+        const int a = place(gauche.row());
+        const int b = place(droite.row());
+        if (_placesProvisoires || (a >= 0 && b >= 0))
+            return a < b;
+    }
+    return RangsTri::cleAvant(gauche.data(sortRole()), droite.data(sortRole()));
+}
+
+void ModeleFiltreGrille::_ordonnerCles()
+{
+    const int colonne = _colonneDemandee;
+    const int generation = ++_generationPlaces;
+    _changeesPendantCalcul.clear();
+    _calculEnCours = colonne >= 0;
+    if (!_calculEnCours)
+        return;
+    // Reading the keys takes a few milliseconds; ordering them is what takes long.
+    const int total = _source->rowCount();
+    std::vector<QVariant> cles;
+    cles.reserve(static_cast<size_t>(total));
+    for (int r = 0; r < total; ++r)
+        cles.push_back(_source->data(_source->index(r, colonne), sortRole()));
+    demarrerDetache(ordonnerHorsFil(std::move(cles), [moi = QPointer<ModeleFiltreGrille>(this), generation,
+                                                      colonne](std::vector<int> places) {
+        if (moi && generation == moi->_generationPlaces)
+            moi->_appliquerPlaces(colonne, std::move(places));
+    }));
+}
+
+void ModeleFiltreGrille::_appliquerPlaces(int colonne, std::vector<int> places)
+{
+    _calculEnCours = false;
+    for (const int rangee : std::as_const(_changeesPendantCalcul)) {
+        if (rangee < static_cast<int>(places.size()))
+            places[static_cast<size_t>(rangee)] = -1;
+    }
+    _changeesPendantCalcul.clear();
+    _places = std::move(places);
+    _colonnePlaces = colonne;
+    _placesProvisoires = false;
+    // The proxy places its rows again only when its sort changes.
+    if (sortColumn() == colonne && sortOrder() == _ordreDemande)
+        QSortFilterProxyModel::sort(-1);
+    QSortFilterProxyModel::sort(colonne, _ordreDemande);
+}
+
+void ModeleFiltreGrille::_surValeursChangees(int haut, int bas, const QList<int>& roles)
+{
+    // A change of marks alone changes no key nor text.
+    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
+        return;
+    if (bas - haut + 1 >= seuilChangementEnBloc && _source->rowCount() >= seuilLongueListe && !_filtresSaisis.isEmpty()) {
+        // The rows shown stay so until the pass: the proxy would test every changed row now.
+        _affiches.assign(static_cast<size_t>(_source->rowCount()), false);
+        for (int ligne = 0; ligne < rowCount(); ++ligne)
+            _affiches[static_cast<size_t>(mapToSource(index(ligne, 0)).row())] = true;
+        _lireAffiches = true;
+    }
+    if (_colonnePlaces < 0 && !_calculEnCours)
+        return;
+    if (bas - haut + 1 >= seuilChangementEnBloc && _source->rowCount() >= seuilLongueListe) {
+        if (sortColumn() < 0 && !_calculEnCours) {
+            _places.clear();
+            _colonnePlaces = -1;
+            return;
+        }
+        // Most rows changed (another language): they keep their former places meanwhile.
+        if (sortColumn() >= 0 && _colonnePlaces != sortColumn()) {
+            _places.clear();
+            _colonnePlaces = sortColumn();
+        }
+        _placesProvisoires = true;
+        _ordonnerCles();
+        return;
+    }
+    for (int r = haut; r <= bas; ++r) {
+        if (_calculEnCours)
+            _changeesPendantCalcul.push_back(r);
+        if (!_placesProvisoires && r < static_cast<int>(_places.size()))
+            _places[static_cast<size_t>(r)] = -1;
+    }
+}
+
+void ModeleFiltreGrille::_surLignesRemplacees()
+{
+    // New rows all show until the pass has tested them: the proxy would test every one now.
+    if (!_filtresSaisis.isEmpty() && _source->rowCount() >= seuilLongueListe)
+        _toutAccepter = true;
+    const bool calculait = _calculEnCours;
+    ++_generationPlaces;
+    _calculEnCours = false;
+    _places.clear();
+    _colonnePlaces = -1;
+    _placesProvisoires = false;
+    if (_source->rowCount() < seuilLongueListe && !calculait)
+        return;
+    // New rows show in their own order until their keys are ordered.
+    if (sortColumn() >= 0) {
+        _colonnePlaces = sortColumn();
+        _placesProvisoires = true;
+    }
+    _ordonnerCles();
+}
+
 bool ModeleFiltreGrille::filterAcceptsRow(int rangee, const QModelIndex&) const
 {
+    if (_toutAccepter)
+        return true;
+    if (_lireAffiches)
+        return rangee < static_cast<int>(_affiches.size()) && _affiches[static_cast<size_t>(rangee)];
     if (_lireVerdicts)
         return _verdicts[rangee];
     return _accepte(rangee, _filtresAppliques);

@@ -136,10 +136,16 @@ private:
 // separator also finds the cells holding that number. The rows are tested a few milliseconds
 // per turn of the event loop, the rows of the former filters shown meanwhile, then shown at
 // once; a change of the rows during that pass has its rows tested again.
+// A long list is sorted by the places of its keys, ordered on a pool thread: the rows keep their
+// former order until then, and are placed at once. The places stay while the keys do, so that a
+// filter or a new sort order places the rows without reading a key; a row changed since is
+// compared by its key, and new rows or a change of most of them have their places ordered again.
 class ModeleFiltreGrille : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit ModeleFiltreGrille(ModeleGrille* source, std::chrono::milliseconds delai, QObject* parent = nullptr);
+
+    void sort(int colonne, Qt::SortOrder ordre = Qt::AscendingOrder) override;
 
     // The filter of a column; applied once the delay passed without another change.
     void definirFiltre(int colonne, const QString& texte);
@@ -152,8 +158,16 @@ Q_SIGNALS:
 
 protected:
     bool filterAcceptsRow(int rangee, const QModelIndex& parent) const override;
+    bool lessThan(const QModelIndex& gauche, const QModelIndex& droite) const override;
 
 private:
+    // The places of the asked column's keys, ordered off the UI thread, then applied.
+    void _ordonnerCles();
+    void _appliquerPlaces(int colonne, std::vector<int> places);
+    // The source's rows changed before the proxy places them again: [haut, bas] changed (values),
+    // or every row (new rows, rows added or taken away).
+    void _surValeursChangees(int haut, int bas, const QList<int>& roles);
+    void _surLignesRemplacees();
     struct Filtre {
         QString texte;
         std::optional<double> nombre;
@@ -163,10 +177,13 @@ private:
     // What the filter compares: the cell's text, a choice's label, "Oui" or "Non" for a switch.
     QString _texteFiltre(int rangee, int colonne) const;
     bool _accepte(int rangee, const QHash<int, Filtre>& filtres) const;
-    // The pass of the typed filters over the rows: started, continued a slice at a time, taken
-    // back to the first row changed since it began.
-    void _commencerPasse();
+    // The pass of the typed filters over the rows: started (its first slice at once, or on the
+    // next turn while the source is changing), continued a slice at a time, taken back to the
+    // first row changed since it began.
+    void _commencerPasse(bool premiereTrancheImmediate = true);
     void _filtrerTranche();
+    // The proxy told that the rows it shows changed.
+    void _montrerLignesFiltrees();
     void _reprendreDepuis(int rangee);
 
     ModeleGrille* _source;
@@ -181,4 +198,22 @@ private:
     int _rangeePasse = -1;
     bool _lireVerdicts = false;
     QTimer* _minuteriePasse;
+    // A long list's new rows, or most of its rows changed at once, are not tested there and then:
+    // the proxy keeps every new row, or the rows it showed (`_affiches`, by source row), until
+    // a pass has tested them.
+    bool _toutAccepter = false;
+    bool _lireAffiches = false;
+    std::vector<bool> _affiches;
+    // The sort asked for, and the places of the keys of `_colonnePlaces` by source row: -1 for a
+    // row changed since; while `_placesProvisoires`, the former places (or none: the rows' own
+    // order) kept until the new ones are ordered. A computation under way is `_generationPlaces`'s,
+    // and the rows changed since it read the keys are noted in `_changeesPendantCalcul`.
+    int _colonneDemandee = -1;
+    Qt::SortOrder _ordreDemande = Qt::AscendingOrder;
+    std::vector<int> _places;
+    int _colonnePlaces = -1;
+    bool _placesProvisoires = false;
+    int _generationPlaces = 0;
+    bool _calculEnCours = false;
+    std::vector<int> _changeesPendantCalcul;
 };
