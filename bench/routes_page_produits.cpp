@@ -3,9 +3,10 @@
 // each against the plain loop of the same work:
 // - one product refreshed: the holder's list again, one product's price changed; the loop finds
 //   the changed product among the others and reads its new price;
-// - a price typed: the committed cell, its pending mark, then the queue's list that names it;
-//   the loop writes the value in a plain row, adds the key and reads the queue's list into the
-//   pending keys;
+// - a price typed: the committed cell, its pending mark, then the queue's list that names it,
+//   with the calls it queued but not the drawing of the cell (about a millisecond, which the loop
+//   has no counterpart of; the gap below includes it); the loop writes the value in a plain row,
+//   adds the key and reads the queue's list into the pending keys;
 // - another category: a list of other products, whose rows are built again; the loop formats
 //   every cell of the default columns;
 // - a column filter: one more letter typed in the name column's filter (its delay set to none);
@@ -216,7 +217,7 @@ int main(int argc, char** argv)
             "prixSaisi", options.repetitions, &saisie,
             [&] {
                 const int rangee = saisir();
-                QApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
                 const ModeleGrille* modele = page.grille()->modele();
                 return prixDeLigne(rangee) + modele->data(modele->index(rangee, colonnePrix), ModeleGrille::RoleMarque).toInt();
             },

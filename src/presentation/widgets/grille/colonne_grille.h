@@ -90,7 +90,8 @@ struct OptionsColonne {
     // The hover text of a cell, from its row (rich text: the caller escapes shop text).
     std::function<QString(const LigneGrille&)> tooltip;
     // What the column sorts by, from its row, when its shown value does not sort as it reads
-    // (a relative date, a number kept as text); without it, the cell's value.
+    // (a relative date, a number kept as text); without it, the cell's value. It reads the row
+    // alone: a long list's keys are read on a pool thread.
     std::function<QVariant(const LigneGrille&)> sortKey;
     // A select column's options: its editor is a list of them instead of a text field; with
     // `rechercheChoix`, a text typed in the list narrows it (hint `indiceRecherche`).

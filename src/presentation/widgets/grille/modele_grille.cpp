@@ -36,13 +36,25 @@ constexpr int blocFiltre = 64;
 constexpr int seuilLongueListe = 2000;
 constexpr int seuilChangementEnBloc = 256;
 
-// The places of the keys, ordered on a pool thread, handed to `suite` on the UI thread.
-QCoro::Task<> ordonnerHorsFil(std::vector<QVariant> cles, std::function<void(std::vector<int>)> suite)
+// The places of the keys, ordered on a pool thread, handed to `suite` on the UI thread. The keys
+// are read there too when the column reads them from the rows alone (`lecture`), else given.
+QCoro::Task<> ordonnerHorsFil(std::vector<QVariant> cles, QList<LigneGrille> lignes, ModeleGrille::LectureTri lecture,
+                              std::function<void(std::vector<int>)> suite)
 {
     // Named, not a temporary of the awaited expression (the compiler would destroy that twice);
-    // the keys are let go on the pool thread.
-    const auto partagees = std::make_shared<std::vector<QVariant>>(std::move(cles));
-    const auto ordonner = [partagees] { return RangsTri::calculer(std::move(*partagees)); };
+    // the keys, and the rows when they are the last copy, are let go on the pool thread.
+    const auto partagees = std::make_shared<std::pair<std::vector<QVariant>, QList<LigneGrille>>>(std::move(cles),
+                                                                                                 std::move(lignes));
+    const auto ordonner = [partagees, lecture = std::move(lecture)] {
+        std::vector<QVariant> cles = std::move(partagees->first);
+        const QList<LigneGrille> lignes = std::move(partagees->second);
+        if (lecture) {
+            cles.reserve(static_cast<size_t>(lignes.size()));
+            for (const LigneGrille& ligne : lignes)
+                cles.push_back(lecture(ligne));
+        }
+        return RangsTri::calculer(std::move(cles));
+    };
     std::vector<int> places = co_await calculerHorsFil(ordonner);
     suite(std::move(places));
 }
@@ -168,6 +180,22 @@ QVariant ModeleGrille::_valeur(int rangee, int indice) const
         return position >= 0 ? ligne.valeurA(position) : QVariant();
     }
     return ligne.value(_colonnes.at(indice).champ);
+}
+
+ModeleGrille::LectureTri ModeleGrille::lectureTri(int indice) const
+{
+    const ColonneGrille& colonne = _colonnes.at(indice);
+    if (colonne.lecture)
+        return {};
+    if (colonne.cleTri)
+        return colonne.cleTri;
+    // As _valeur reads it.
+    return [champ = colonne.champ, communs = _champsCommuns,
+            position = _champsCommuns ? _positionsChamps.at(indice) : -1](const LigneGrille& ligne) {
+        if (communs && ligne.champs() == communs.data())
+            return position >= 0 ? ligne.valeurA(position) : QVariant();
+        return ligne.value(champ);
+    };
 }
 
 void ModeleGrille::_indexerChamps()
@@ -669,22 +697,29 @@ void ModeleFiltreGrille::_ordonnerCles()
     _calculEnCours = colonne >= 0;
     if (!_calculEnCours)
         return;
-    // Reading the keys takes a few milliseconds; ordering them is what takes long.
-    const int total = _source->rowCount();
+    // The keys are read on the pool thread from a copy of the rows (the model may change its own
+    // meanwhile), unless the column reads them from elsewhere.
+    ModeleGrille::LectureTri lecture = _source->lectureTri(colonne);
+    QList<LigneGrille> lignes = lecture ? _source->lignes() : QList<LigneGrille>();
     std::vector<QVariant> cles;
-    cles.reserve(static_cast<size_t>(total));
-    for (int r = 0; r < total; ++r)
-        cles.push_back(_source->data(_source->index(r, colonne), sortRole()));
-    demarrerDetache(ordonnerHorsFil(std::move(cles), [moi = QPointer<ModeleFiltreGrille>(this), generation,
-                                                      colonne](std::vector<int> places) {
-        if (moi && generation == moi->_generationPlaces)
-            moi->_appliquerPlaces(colonne, std::move(places));
-    }));
+    if (!lecture) {
+        const int total = _source->rowCount();
+        cles.reserve(static_cast<size_t>(total));
+        for (int r = 0; r < total; ++r)
+            cles.push_back(_source->data(_source->index(r, colonne), sortRole()));
+    }
+    demarrerDetache(ordonnerHorsFil(std::move(cles), std::move(lignes), std::move(lecture),
+                                    [moi = QPointer<ModeleFiltreGrille>(this), generation, colonne](std::vector<int> places) {
+                                        if (moi && generation == moi->_generationPlaces)
+                                            moi->_appliquerPlaces(colonne, std::move(places));
+                                    }));
 }
 
 void ModeleFiltreGrille::_appliquerPlaces(int colonne, std::vector<int> places)
 {
     _calculEnCours = false;
+    // Rows are added or taken away only with a new computation.
+    Q_ASSERT(places.size() == static_cast<size_t>(_source->rowCount()));
     for (const int rangee : std::as_const(_changeesPendantCalcul)) {
         if (rangee < static_cast<int>(places.size()))
             places[static_cast<size_t>(rangee)] = -1;

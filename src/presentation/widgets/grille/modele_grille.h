@@ -65,6 +65,11 @@ public:
     void definirEditable(bool editable) { _editable = editable; }
     void definirCouleurs(CouleurLigne ligne, CouleurCellule cellule);
 
+    // What the grid sorts the column by, read from a row alone: a copy that may run on a pool
+    // thread over a copy of the rows. None for a column read from a store of the caller's.
+    using LectureTri = std::function<QVariant(const LigneGrille&)>;
+    LectureTri lectureTri(int indice) const;
+
     // The text a cell shows: the pending value of a marked cell when its column shows it, else
     // the value in its column's format, else the value's text in the interface language.
     QString texteCellule(int rangee, int colonne) const;
