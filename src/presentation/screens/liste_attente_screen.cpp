@@ -410,7 +410,19 @@ void EcranListeAttente::_surListe(const QList<JournalModification>& modification
         break;
     }
     _enAttente = modifications;
+    // Hidden, the cards wait: a run of a thousand changes updates the list every second.
+    if (!isVisible()) {
+        _aReconstruire = true;
+        return;
+    }
     _reconstruire();
+}
+
+void EcranListeAttente::showEvent(QShowEvent* evenement)
+{
+    if (std::exchange(_aReconstruire, false))
+        _reconstruire();
+    QWidget::showEvent(evenement);
 }
 
 QCoro::Task<> EcranListeAttente::_chargerDonnees()

@@ -28,6 +28,9 @@ public:
     // Items are built as the list scrolls: this many at start and at each step.
     static constexpr int itemsParEtape = 40;
 
+protected:
+    void showEvent(QShowEvent* evenement) override;
+
 private:
     QWidget* _construireEntete();
     QWidget* _construireFiltres();
@@ -50,6 +53,8 @@ private:
     std::shared_ptr<GestionnaireQueueModifications> _queue;
     QList<JournalModification> _enAttente;
     bool _chargement = false;
+    // A list received while hidden, its cards made when the page shows.
+    bool _aReconstruire = false;
     std::optional<StatutSynchronisation> _filtre;
     QSet<qint64> _annonces400;
     QSet<qint64> _deplies;
