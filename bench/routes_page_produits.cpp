@@ -18,6 +18,9 @@
 // - a sort: the rows by price, then by name the other way, then by id again; the
 //   loop sorts the prices and the names of the list;
 // - the page opening: a new products area shown with the list; the loop formats every cell.
+// Then, gaps only: another category and a language switch with the rows sorted and filtered, and
+// a thousand products switched off at once with the queue's list naming them (a mass action's
+// publication).
 // Each prints "ratio:" (our time to the road's end, what it queued on the UI thread included,
 // over the loop's) and the longest gap of the UI thread's processor time between two ticks of a
 // 5 ms heartbeat while it runs: at most 50 ms in the full run (100 ms for the page opening),
@@ -420,6 +423,23 @@ int main(int argc, char** argv)
                     montrerNouvelle();
             });
 
+        // A mass deactivation's products published at once: a thousand products of the list
+        // shown, switched off, their rows patched in place, and the queue's list naming them.
+        const auto desactiverMille = [&] {
+            auto liste = std::make_shared<QList<Produit>>(*nouvelle);
+            for (qsizetype i = 0; i < std::min<qsizetype>(1000, liste->size()); ++i) {
+                Produit p = liste->at(i);
+                p.active = !p.active;
+                (*liste)[i] = p;
+            }
+            precedente = nouvelle;
+            nouvelle = liste;
+        };
+        const auto actifAffiche = [&] {
+            const ModeleGrille* modele = page.grille()->modele();
+            return modele->ligne(999).value(QStringLiteral("active")).toBool() == nouvelle->at(999).active;
+        };
+
         // The page opening the list: a new products area, shown.
         std::unique_ptr<GrilleProduits> ouverte;
         const auto ouvrir = [&] {
@@ -538,6 +558,21 @@ int main(int argc, char** argv)
                                                               == nouvelle->at(premierNouvelle - 1).lireNom(langue);
                                             }),
                         options.petit)
+                    && concluant;
+        desactiverMille();
+        concluant = bench::dansLesTemps("milleProduitsChanges",
+                                        bench::ecartPendant(
+                                            [&] {
+                                                for (qsizetype i = 0; i < 1000; ++i) {
+                                                    JournalModification e = entreePrix(nouvelle->at(i).idProduit, StatutSynchronisation::enAttente);
+                                                    e.champModifie = QStringLiteral("active");
+                                                    entreesNotre.append(e);
+                                                }
+                                                page.afficherProduits(nouvelle);
+                                                marques.appliquerListe(entreesNotre);
+                                            },
+                                            actifAffiche),
+                                        options.petit)
                     && concluant;
         concluant = bench::dansLesTemps("ouverturePage", bench::ecartPendant(ouvrir, ouverteAffiche), options.petit, 100) && concluant;
         return concluant ? 0 : 1;

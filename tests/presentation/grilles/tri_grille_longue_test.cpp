@@ -6,6 +6,7 @@
 #include "presentation/widgets/grille/vue_grille.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -130,6 +131,40 @@ TEST_F(TriGrilleLongueTest, UnClicSurLeTitreOrdonneLesLignesSansPerdreLaCelluleC
     std::iota(propres.begin(), propres.end(), 1);
     EXPECT_EQ(idsAffiches(), propres);
     EXPECT_EQ(idCourant(), 4);
+}
+
+// Wide columns, the view scrolled to the price: a sort keeps the columns in view and the current
+// row in sight; a filter that takes the current row away leaves the current cell in its column.
+TEST_F(TriGrilleLongueTest, LeTriEtLeFiltreLaissentLaCelluleCouranteEnVueDansSaColonne)
+{
+    for (int c = 0; c < 3; ++c)
+        grille()->vuePrincipale()->horizontalHeader()->resizeSection(c, 700);
+    QTableView* vue = grille()->vuePrincipale();
+    const int colonnePrix = grille()->modele()->indiceColonne("prix");
+    // The current cell on row 1's price, by keys: the view scrolls to it.
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(vue->model()->index(0, 0)).center());
+    for (int c = 0; c < colonnePrix; ++c)
+        ecran.touche(Qt::Key_Right);
+    ASSERT_EQ(grille()->celluleCourante(), (PositionCellule{0, colonnePrix}));
+    const int x = vue->horizontalScrollBar()->value();
+    ASSERT_GT(x, 0);
+
+    cliquerTitre("prix");
+    ASSERT_TRUE(attendreOrdre(Qt::AscendingOrder));
+    EXPECT_EQ(vue->horizontalScrollBar()->value(), x);
+    EXPECT_EQ(idCourant(), 1);
+    const QModelIndex courant = vue->currentIndex();
+    EXPECT_TRUE(vue->viewport()->rect().intersects(vue->visualRect(courant)));
+
+    // "Produit 2" leaves out row 1: the current cell stays on a price.
+    QLineEdit* champ = ouvrirFiltre("nom");
+    ASSERT_NE(champ, nullptr);
+    QTest::keyClicks(champ, QStringLiteral("Produit 2"));
+    QTest::keyClick(champ, Qt::Key_Return);
+    ASSERT_TRUE(attendreOrdre(Qt::AscendingOrder, QStringLiteral("Produit 2")));
+    ASSERT_TRUE(grille()->celluleCourante());
+    EXPECT_EQ(grille()->celluleCourante()->colonne, colonnePrix);
+    EXPECT_NE(idCourant(), 1);
 }
 
 TEST_F(TriGrilleLongueTest, CeQuiChangeAutourDuTriEstASaPlace)

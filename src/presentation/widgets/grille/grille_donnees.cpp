@@ -133,19 +133,32 @@ GrilleDonnees::GrilleDonnees(QList<ColonneGrille> colonnes, QList<LigneGrille> l
         connect(_vue->verticalScrollBar(), &QScrollBar::valueChanged, figee->verticalScrollBar(), &QScrollBar::setValue);
     }
     connect(_vue->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &GrilleDonnees::_ajusterVuesFigees);
-    // The current row in view stays in view when the rows are placed again: a sort of a long list
-    // lands after the click, and a product just made current would move out of sight.
+    // The rows placed again (a sort, a long list's filter): a current row the filter took away
+    // leaves the current cell at its place in the list, as a removal of rows does; the current
+    // row in view stays in view (a long list's sort lands after the click, and a product just
+    // made current would move out of sight), the columns in view staying.
     connect(_filtre, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
         const QModelIndex courant = _vue->selectionModel()->currentIndex();
+        _placeCourante = std::nullopt;
         if (!courant.isValid())
             return;
+        _placeCourante = PositionCellule{courant.row(), courant.column()};
         const int y = _vue->rowViewportPosition(courant.row());
         _courantEnVue = y + _vue->rowHeight(courant.row()) > 0 && y < _vue->viewport()->height();
     });
     connect(_filtre, &QAbstractItemModel::layoutChanged, this, [this] {
-        const QModelIndex courant = _vue->selectionModel()->currentIndex();
-        if (std::exchange(_courantEnVue, false) && courant.isValid())
+        QModelIndex courant = _vue->selectionModel()->currentIndex();
+        const std::optional<PositionCellule> avant = std::exchange(_placeCourante, std::nullopt);
+        if (!courant.isValid() && avant && _filtre->rowCount() > 0) {
+            courant = _filtre->index(std::min(avant->ligne, _filtre->rowCount() - 1), avant->colonne);
+            _vue->selectionModel()->setCurrentIndex(courant, QItemSelectionModel::NoUpdate);
+        }
+        if (std::exchange(_courantEnVue, false) && courant.isValid()) {
+            QScrollBar* colonnes = _vue->horizontalScrollBar();
+            const int x = colonnes->value();
             vuePourColonne(courant.column())->scrollTo(courant);
+            colonnes->setValue(x);
+        }
     });
     if (!editable) {
         // Select mode: the columns keep their place and have no menu.

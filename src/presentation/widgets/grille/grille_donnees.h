@@ -177,6 +177,8 @@ private:
     CelluleBoutiqueSelecteur* _celluleBoutiques = nullptr;
     QPersistentModelIndex _indexBoutiques;
     int _colonneTriee = -1;
+    // Where the current cell was, and whether its row showed, before the rows were placed again.
+    std::optional<PositionCellule> _placeCourante;
     bool _courantEnVue = false;
     Qt::SortOrder _ordreTri = Qt::AscendingOrder;
 };
