@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "presentation/blocs/helper_operations_bloc.h"
 #include "presentation/blocs/outils_blocs.h"
@@ -424,16 +425,34 @@ QCoro::Task<> ProduitsBloc::_onRafraichirProduits(RafraichirProduits evenement, 
         if (!emettre.estActif())
             co_return;
         // Laid on the list as it is now (a load may have replaced it meanwhile); only the
-        // products it shows: a run changes rows, it adds none.
-        Liste& liste = *_produits;
-        bool change = false;
-        for (Produit& p : liste) {
-            const auto relu = relus.constFind(p.idProduit);
-            if (relu != relus.constEnd()) {
-                p = *relu;
-                change = true;
+        // products it shows: a run changes rows, it adds none. The list shares its products
+        // with the grid's copy of what it shows, so a change copies all of them: that is done
+        // on a pool thread, then taken unless the list changed meanwhile.
+        const auto poser = [](Liste& liste, const QHash<qint64, Produit>& nouveaux) {
+            bool change = false;
+            for (Produit& p : liste) {
+                const auto relu = nouveaux.constFind(p.idProduit);
+                if (relu != nouveaux.constEnd()) {
+                    p = *relu;
+                    change = true;
+                }
             }
-        }
+            return change;
+        };
+        const Liste avant = *_produits;
+        const auto relusPartages = std::make_shared<QHash<qint64, Produit>>(std::move(relus));
+        const auto calculer = [avant, relusPartages, poser] {
+            Liste liste = avant;
+            const bool change = poser(liste, *relusPartages);
+            return std::make_pair(std::move(liste), change);
+        };
+        auto [apres, change] = co_await calculerHorsFil(calculer);
+        if (!emettre.estActif())
+            co_return;
+        if (_produits->constData() == avant.constData())
+            *_produits = std::move(apres);
+        else
+            change = poser(*_produits, *relusPartages) || change;
         if (change)
             emettre(_etatListe());
     } catch (...) {
