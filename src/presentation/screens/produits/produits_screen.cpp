@@ -392,6 +392,9 @@ QWidget* ProduitsScreen::_construireZoneProduits()
         _nombreSelections = nombre;
         _actualiserBoutonSupprimer();
     });
+    // The products take the height the progress card leaves: their own minimum (the grid's) would
+    // cut the card in a short window.
+    _pileProduits->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     colonne->addWidget(_pileProduits, 1);
     return zone;
 }
