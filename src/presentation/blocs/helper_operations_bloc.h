@@ -12,6 +12,7 @@
 // safe with the compiler we build on). After each wait, nothing more is done once the holder is
 // gone: the list and the callbacks belong to it.
 #include "config/exceptions.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 
 #include <QCoro/QCoroTask>
@@ -120,6 +121,25 @@ public:
             emettre(erreur(messageErreur, *details));
     }
 
+    // A long list that shares its items with a copy of what a screen shows copies all of them at
+    // its first write: that copy is made on a pool thread, and taken unless the list changed
+    // meanwhile.
+    static QCoro::Task<> detacherHorsFil(Liste& liste)
+    {
+        constexpr qsizetype seuilCopieHorsFil = 2000;
+        if (liste.isDetached() || liste.size() < seuilCopieHorsFil)
+            co_return;
+        const Liste partagee = liste;
+        const auto copier = [partagee] {
+            Liste copie = partagee;
+            copie.detach();
+            return copie;
+        };
+        Liste copie = co_await calculerHorsFil(copier);
+        if (liste.constData() == partagee.constData())
+            liste = std::move(copie);
+    }
+
     // A LimitationApiException reaches the caller unchanged: it shows its own warning.
     static QCoro::Task<> executerModificationParChamp(Emetteur emettre, Liste& liste,
                                                       std::function<QCoro::Task<>()> modification, Relecture relecture,
@@ -133,6 +153,8 @@ public:
             if (!emettre.estActif())
                 co_return;
             const std::optional<T> entite = co_await relecture();
+            if (entite)
+                co_await detacherHorsFil(liste);
             if (!emettre.estActif())
                 co_return;
             if (entite)
@@ -155,6 +177,8 @@ public:
         std::optional<QString> details;
         try {
             const std::optional<T> entite = co_await relecture();
+            if (entite)
+                co_await detacherHorsFil(liste);
             if (!emettre.estActif())
                 co_return;
             if (entite) {

@@ -275,8 +275,10 @@ QCoro::Task<> ProduitsBloc::_modifierPuisRelire(Emetteur emettre, qint64 idProdu
     try {
         co_await modification();
         const std::optional<Produit> relu = co_await service->lireProduitParId(idProduit);
-        if (relu)
+        if (relu) {
+            co_await Aide::detacherHorsFil(*liste);
             remplacerOuAjouter(*liste, *relu);
+        }
         if (etatApres && emettre.estActif())
             emettre(_etatListe());
     } catch (...) {
