@@ -274,10 +274,12 @@ void EcranConfiguration::_synchroniserConfiguration()
     QPointer<EcranConfiguration> moi(this);
     demarrerDetache(_demarrerAvecFeedback(
         [moi] {
-            if (!moi)
+            // The screen read once: the compiler takes each read of the guard for a possible null.
+            EcranConfiguration* ecran = moi.data();
+            if (!ecran)
                 return;
-            moi->_chargementsDemandes.fill(true);
-            moi->_bloc->add(ChargerDonneesConfiguration{true, moi->_rappelProgression()});
+            ecran->_chargementsDemandes.fill(true);
+            ecran->_bloc->add(ChargerDonneesConfiguration{true, ecran->_rappelProgression()});
         },
         _obtenirEtapesVisuellesConfiguration(), traduire(QStringLiteral("messages_synchronisation.chargement_configuration")),
         TypeSynchronisation::configuration));
