@@ -129,15 +129,23 @@ public:
         constexpr qsizetype seuilCopieHorsFil = 2000;
         if (liste.isDetached() || liste.size() < seuilCopieHorsFil)
             co_return;
-        const Liste partagee = liste;
-        const auto copier = [partagee] {
-            Liste copie = partagee;
-            copie.detach();
-            return copie;
-        };
-        Liste copie = co_await calculerHorsFil(copier);
-        if (liste.constData() == partagee.constData())
+        const auto partagee = std::make_shared<Liste>(liste);
+        Liste copie;
+        {
+            const auto copier = [partagee] {
+                Liste copie = *partagee;
+                copie.detach();
+                return copie;
+            };
+            copie = co_await calculerHorsFil(copier);
+        }
+        // The items left over (the former ones, or the copy of a list changed meanwhile) may have
+        // no other holder: they are freed on a worker thread.
+        if (liste.constData() == partagee->constData())
             liste = std::move(copie);
+        else
+            libererHorsFil(std::make_shared<Liste>(std::move(copie)));
+        libererHorsFil(partagee);
     }
 
     // A LimitationApiException reaches the caller unchanged: it shows its own warning.

@@ -441,20 +441,29 @@ QCoro::Task<> ProduitsBloc::_onRafraichirProduits(RafraichirProduits evenement, 
             }
             return change;
         };
-        const Liste avant = *_produits;
+        const auto avant = std::make_shared<Liste>(*_produits);
         const auto relusPartages = std::make_shared<QHash<qint64, Produit>>(std::move(relus));
-        const auto calculer = [avant, relusPartages, poser] {
-            Liste liste = avant;
-            const bool change = poser(liste, *relusPartages);
-            return std::make_pair(std::move(liste), change);
-        };
-        auto [apres, change] = co_await calculerHorsFil(calculer);
+        std::pair<Liste, bool> resultat;
+        {
+            const auto calculer = [avant, relusPartages, poser] {
+                Liste liste = *avant;
+                const bool change = poser(liste, *relusPartages);
+                return std::make_pair(std::move(liste), change);
+            };
+            resultat = co_await calculerHorsFil(calculer);
+        }
+        auto& [apres, change] = resultat;
+        const bool inchangee = _produits->constData() == avant->constData();
+        // The former products may have no other holder left: they are freed on a worker thread.
+        libererHorsFil(avant);
         if (!emettre.estActif())
             co_return;
-        if (_produits->constData() == avant.constData())
+        if (inchangee) {
             *_produits = std::move(apres);
-        else
+        } else {
             change = poser(*_produits, *relusPartages) || change;
+            libererHorsFil(std::make_shared<Liste>(std::move(apres)));
+        }
         if (change)
             emettre(_etatListe());
     } catch (...) {
