@@ -174,12 +174,15 @@ QVariant ModeleGrille::_valeur(int rangee, int indice) const
 {
     if (const auto& lecture = _colonnes.at(indice).lecture)
         return lecture(rangee);
-    const LigneGrille& ligne = _lignes.at(rangee);
-    if (_champsCommuns && ligne.champs() == _champsCommuns.data()) {
-        const int position = _positionsChamps.at(indice);
+    return _lireChamp(_lignes.at(rangee), _champsCommuns.data(), _champsCommuns ? _positionsChamps.at(indice) : -1,
+                      _colonnes.at(indice).champ);
+}
+
+QVariant ModeleGrille::_lireChamp(const LigneGrille& ligne, const ChampsLigne* communs, int position, const QString& champ)
+{
+    if (communs && ligne.champs() == communs)
         return position >= 0 ? ligne.valeurA(position) : QVariant();
-    }
-    return ligne.value(_colonnes.at(indice).champ);
+    return ligne.value(champ);
 }
 
 ModeleGrille::LectureTri ModeleGrille::lectureTri(int indice) const
@@ -189,12 +192,9 @@ ModeleGrille::LectureTri ModeleGrille::lectureTri(int indice) const
         return {};
     if (colonne.cleTri)
         return colonne.cleTri;
-    // As _valeur reads it.
     return [champ = colonne.champ, communs = _champsCommuns,
             position = _champsCommuns ? _positionsChamps.at(indice) : -1](const LigneGrille& ligne) {
-        if (communs && ligne.champs() == communs.data())
-            return position >= 0 ? ligne.valeurA(position) : QVariant();
-        return ligne.value(champ);
+        return _lireChamp(ligne, communs.data(), position, champ);
     };
 }
 

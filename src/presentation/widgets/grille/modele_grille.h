@@ -113,6 +113,8 @@ private:
     // of its column's field in the names the rows share, else (a row with names of its own) by
     // the field.
     QVariant _valeur(int rangee, int indice) const;
+    // A field of a row: by its place in the names the rows share, when the row has those names.
+    static QVariant _lireChamp(const LigneGrille& ligne, const ChampsLigne* communs, int position, const QString& champ);
     // The names of the first row and the place each column's field has in them.
     void _indexerChamps();
 
