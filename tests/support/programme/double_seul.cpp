@@ -1,10 +1,11 @@
 // The shop double as a program of its own, for trying the real program by hand against a shop:
 //
-//     quorbelin_double_seul [--produits N]
+//     quorbelin_double_seul [--produits N] [--categories N]
 //
 // It fills a small catalogue (two shops, three languages' worth of reference data, categories,
 // brands, suppliers, attribute groups with their values, a feature with two values and a few
-// products (five, or N for a shop at a real size), whose short descriptions hold CR LF line ends) and serves the sales resources as a
+// products (five, or N for a shop at a real size), whose short descriptions hold CR LF line ends;
+// "--categories N" adds N categories under the home one, four levels deep) and serves the sales resources as a
 // new shop does: order states, no customers and no orders. It prints its web-service address and
 // key, and serves until its standard input ends or it is interrupted. Every request it receives is
 // written to its standard error.
@@ -16,6 +17,7 @@
 #include "support/double_boutique_reference.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -30,7 +32,7 @@ QVariant langues(const QString& fr, const QString& en)
                                             QVariant::fromValue(Ligne{{"id", 2}, {"value", en}})});
 }
 
-void remplir(tests::DoubleBoutique& boutique, qint64 nombreProduits)
+void remplir(tests::DoubleBoutique& boutique, qint64 nombreProduits, qint64 nombreCategories)
 {
     for (const tests::DescriptionRessource& ressource : tests::ressourcesReference())
         boutique.ajouterRessource(ressource);
@@ -57,6 +59,22 @@ void remplir(tests::DoubleBoutique& boutique, qint64 nombreProduits)
                                       {"position", 0}, {"is_root_category", c.racine}, {"id_shop_default", 1},
                                       {"name", langues(c.fr, c.en)}, {"link_rewrite", langues(c.fr.toLower(), c.en.toLower())}},
                                 {1, 2});
+    // A tree at a real shop's size: each added category under the home one or an earlier one.
+    QList<qint64> profondeurs;
+    for (qint64 n = 0; n < nombreCategories; ++n) {
+        const qint64 id = 4 + n;
+        const qint64 indexParent = n < 20 ? -1 : (n * 7919) % std::min<qint64>(n, 5000);
+        const qint64 profondeur = indexParent < 0 ? 2 : profondeurs.at(indexParent) + 1;
+        profondeurs.append(profondeur);
+        const QString fr = QStringLiteral("Rayon %1").arg(id);
+        boutique.ajouterElement(QStringLiteral("categories"),
+                                Ligne{{"id", id}, {"id_parent", indexParent < 0 ? 2 : 4 + indexParent},
+                                      {"level_depth", profondeur}, {"active", "1"}, {"position", n},
+                                      {"is_root_category", "0"}, {"id_shop_default", 1},
+                                      {"name", langues(fr, QStringLiteral("Aisle %1").arg(id))},
+                                      {"link_rewrite", langues(QStringLiteral("rayon-%1").arg(id), QStringLiteral("aisle-%1").arg(id))}},
+                                {1, 2});
+    }
     // A shop is installed with its order states; its orders and customers come later.
     const struct {
         qint64 id;
@@ -104,8 +122,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--produits takes a number of products, 1 or more\n");
         return 2;
     }
+    const qsizetype optionCategories = arguments.indexOf(QStringLiteral("--categories"));
+    const qint64 nombreCategories = optionCategories > 0 && optionCategories + 1 < arguments.size()
+                                        ? arguments.at(optionCategories + 1).toLongLong()
+                                        : 0;
+    if (nombreCategories < 0) {
+        std::fprintf(stderr, "--categories takes a number of categories, 0 or more\n");
+        return 2;
+    }
     tests::DoubleBoutique boutique;
-    remplir(boutique, nombreProduits);
+    remplir(boutique, nombreProduits, nombreCategories);
     // The requests received since the last look, written out as they come.
     qsizetype ecrites = 0;
     QTimer journal;

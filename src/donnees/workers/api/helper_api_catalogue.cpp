@@ -16,21 +16,34 @@
 QVariantList HelperApiCatalogue::elementsReponse(const QString& json, const QString& cleCollection,
                                                  const QString& cleSingulier)
 {
-    QString erreurLecture;
-    const QVariant decode = lireJson(json.toUtf8(), &erreurLecture);
+    return elementsDecodes(decoderReponse(json, cleCollection, cleSingulier), json, cleCollection);
+}
+
+HelperApiCatalogue::ReponseDecodee HelperApiCatalogue::decoderReponse(const QString& json, const QString& cleCollection,
+                                                                      const QString& cleSingulier)
+{
+    ReponseDecodee reponse;
+    reponse.decode = lireJson(json.toUtf8(), &reponse.erreurLecture);
     // The shop answers an empty list with a bare "[]".
-    if (decode.typeId() != qMetaTypeId<Ligne>() && decode.typeId() != QMetaType::QVariantList)
+    if (reponse.decode.typeId() == qMetaTypeId<Ligne>() || reponse.decode.typeId() == QMetaType::QVariantList)
+        reponse.elements = HelperWorkerApi::normaliserReponseJson(cleCollection, reponse.decode, cleSingulier);
+    return reponse;
+}
+
+QVariantList HelperApiCatalogue::elementsDecodes(const ReponseDecodee& reponse, const QString& json,
+                                                 const QString& cleCollection)
+{
+    if (reponse.decode.typeId() != qMetaTypeId<Ligne>() && reponse.decode.typeId() != QMetaType::QVariantList)
         throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_json_illisible"),
-                                    {{QStringLiteral("erreur"), erreurLecture.isEmpty()
+                                    {{QStringLiteral("erreur"), reponse.erreurLecture.isEmpty()
                                                                     ? HelperWorkerApi::couper(json, 200)
-                                                                    : erreurLecture}}));
-    const std::optional<QVariantList> elements = HelperWorkerApi::normaliserReponseJson(cleCollection, decode, cleSingulier);
-    if (!elements)
+                                                                    : reponse.erreurLecture}}));
+    if (!reponse.elements)
         throw ErreurFormat(traduire(QStringLiteral("erreurs.reponse_collection_inutilisable"),
                                     {{QStringLiteral("collection"), cleCollection},
                                      {QStringLiteral("body"),
                                       HelperWorkerApi::couper(HelperWorkerApi::masquerSecretsCorps(json), 200)}}));
-    return *elements;
+    return *reponse.elements;
 }
 
 QString HelperApiCatalogue::reponseCollection(const QString& cleCollection, const QVariantList& elements)

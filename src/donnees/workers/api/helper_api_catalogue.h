@@ -31,6 +31,17 @@ public:
     // empty answer) in one of the collection's forms, else ErreurFormat.
     static QVariantList elementsReponse(const QString& json, const QString& cleCollection,
                                         const QString& cleSingulier);
+    // The same in two steps, for an answer too large to decode on the UI thread: the decoding,
+    // which touches nothing tied to a thread, then the items or the error (its text translated).
+    struct ReponseDecodee {
+        QVariant decode;
+        QString erreurLecture;
+        std::optional<QVariantList> elements;
+    };
+    static ReponseDecodee decoderReponse(const QString& json, const QString& cleCollection,
+                                         const QString& cleSingulier);
+    static QVariantList elementsDecodes(const ReponseDecodee& reponse, const QString& json,
+                                        const QString& cleCollection);
     // A JSON object holding `elements` under `cleCollection`, as a collection read gives it.
     static QString reponseCollection(const QString& cleCollection, const QVariantList& elements);
 

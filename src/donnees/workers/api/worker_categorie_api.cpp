@@ -6,6 +6,7 @@
 #include "donnees/workers/api/lecture_reponse_api.h"
 #include "donnees/workers/api/helper_worker_api.h"
 #include "entites/lecture_valeurs.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/utils/helper_texte.h"
 #include "services/utils/service_debug.h"
@@ -55,62 +56,23 @@ QList<QPair<qint64, QString>> languesCategorie(const QList<CategorieLang>& tradu
     return resultat;
 }
 
-} // namespace
-
-WorkerCategorieApi::WorkerCategorieApi(std::shared_ptr<ServiceDebug> debug, Serveur serveur)
-    : _debug(std::move(debug)), _serveur(std::move(serveur))
+// The answer's items; an unusable answer is logged and raised.
+QVariantList elementsCategories(const HelperApiCatalogue::ReponseDecodee& reponse, const QString& json, ServiceDebug& debug)
 {
-}
-
-// --- Reads ---
-
-QCoro::Task<QList<Categorie>> WorkerCategorieApi::recupererCategoriesPourBoutiqueAPI(qint64 idBoutique)
-{
-    HelperWorkerApi::validerConfigurationApi(_serveur);
-    OptionsLectureApi options;
-    options.filtres.inserer(QStringLiteral("id_shop"), QString::number(idBoutique));
-    options.ignorerBoutique = true;
-    const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
-        ressourceCategoriesApi, ressourceCategoriesApi, _serveur, _debug, sourceWorkerCategorieApi, options);
-    co_return _parserCategoriesDepuisJson(json, idBoutique);
-}
-
-QCoro::Task<std::optional<Categorie>> WorkerCategorieApi::recupererCategorieParIdAPI(qint64 idCategorie)
-{
-    HelperWorkerApi::validerConfigurationApi(_serveur);
-    OptionsLectureApi options;
-    options.filtres.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds({idCategorie}));
-    const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
-        ressourceCategoriesApi, ressourceCategoriesApi, _serveur, _debug, sourceWorkerCategorieApi, options);
-    const QList<Categorie> categories = _parserCategoriesDepuisJson(json, 1);
-    if (categories.isEmpty())
-        co_return std::nullopt;
-    co_return categories.first();
-}
-
-QCoro::Task<bool> WorkerCategorieApi::categorieDansBoutique(qint64 idCategorie, qint64 idBoutique)
-{
-    HelperWorkerApi::validerConfigurationApi(_serveur);
-    OptionsLectureApi options;
-    options.filtres.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds({idCategorie}));
-    options.filtres.inserer(QStringLiteral("id_shop"), QString::number(idBoutique));
-    options.ignorerBoutique = true;
-    const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
-        ressourceCategoriesApi, ressourceCategoriesApi, _serveur, _debug, sourceWorkerCategorieApi, options);
-    co_return !_parserCategoriesDepuisJson(json, idBoutique).isEmpty();
-}
-
-QList<Categorie> WorkerCategorieApi::_parserCategoriesDepuisJson(const QString& json, qint64 idShop) const
-{
-    QVariantList elements;
     try {
-        elements = HelperApiCatalogue::elementsReponse(json, ressourceCategoriesApi, QStringLiteral("category"));
+        return HelperApiCatalogue::elementsDecodes(reponse, json, ressourceCategoriesApi);
     } catch (...) {
         const QString texte = lecture_api::texteErreurMasque(std::current_exception());
-        _debug->erreur(traduire(QStringLiteral("workers.erreur_parsing_categories"), {{QStringLiteral("erreur"), texte}}),
-                       sourceWorkerCategorieApi, std::nullopt, texte);
+        debug.erreur(traduire(QStringLiteral("workers.erreur_parsing_categories"), {{QStringLiteral("erreur"), texte}}),
+                     sourceWorkerCategorieApi, std::nullopt, texte);
         throw;
     }
+}
+
+// The categories of an answer's items, their translations carrying `idShop`. Touches nothing
+// tied to a thread.
+QList<Categorie> categoriesDepuisElements(const QVariantList& elements, qint64 idShop)
+{
     const MapOrdonnee<QString, QString> champs{{QStringLiteral("name"), QStringLiteral("nom")},
                                                {QStringLiteral("description"), QStringLiteral("description")},
                                                {QStringLiteral("link_rewrite"), QStringLiteral("urlReecrite")},
@@ -119,7 +81,8 @@ QList<Categorie> WorkerCategorieApi::_parserCategoriesDepuisJson(const QString& 
                                                {QStringLiteral("meta_keywords"), QStringLiteral("metaMotsCles")}};
     const DateHeure maintenant = DateHeure::maintenant();
     QList<Categorie> resultat;
-    for (const QVariant& element : std::as_const(elements)) {
+    resultat.reserve(elements.size());
+    for (const QVariant& element : elements) {
         if (element.typeId() != qMetaTypeId<Ligne>())
             continue;
         const Ligne item = element.value<Ligne>();
@@ -151,6 +114,76 @@ QList<Categorie> WorkerCategorieApi::_parserCategoriesDepuisJson(const QString& 
         resultat.append(categorie);
     }
     return resultat;
+}
+
+} // namespace
+
+WorkerCategorieApi::WorkerCategorieApi(std::shared_ptr<ServiceDebug> debug, Serveur serveur)
+    : _debug(std::move(debug)), _serveur(std::move(serveur))
+{
+}
+
+// --- Reads ---
+
+QCoro::Task<QList<Categorie>> WorkerCategorieApi::recupererCategoriesPourBoutiqueAPI(qint64 idBoutique)
+{
+    HelperWorkerApi::validerConfigurationApi(_serveur);
+    OptionsLectureApi options;
+    options.filtres.inserer(QStringLiteral("id_shop"), QString::number(idBoutique));
+    options.ignorerBoutique = true;
+    const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
+        ressourceCategoriesApi, ressourceCategoriesApi, _serveur, _debug, sourceWorkerCategorieApi, options);
+    co_return co_await _parserCategoriesHorsFil(json, idBoutique);
+}
+
+QCoro::Task<std::optional<Categorie>> WorkerCategorieApi::recupererCategorieParIdAPI(qint64 idCategorie)
+{
+    HelperWorkerApi::validerConfigurationApi(_serveur);
+    OptionsLectureApi options;
+    options.filtres.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds({idCategorie}));
+    const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
+        ressourceCategoriesApi, ressourceCategoriesApi, _serveur, _debug, sourceWorkerCategorieApi, options);
+    const QList<Categorie> categories = _parserCategoriesDepuisJson(json, 1);
+    if (categories.isEmpty())
+        co_return std::nullopt;
+    co_return categories.first();
+}
+
+QCoro::Task<bool> WorkerCategorieApi::categorieDansBoutique(qint64 idCategorie, qint64 idBoutique)
+{
+    HelperWorkerApi::validerConfigurationApi(_serveur);
+    OptionsLectureApi options;
+    options.filtres.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds({idCategorie}));
+    options.filtres.inserer(QStringLiteral("id_shop"), QString::number(idBoutique));
+    options.ignorerBoutique = true;
+    const QString json = co_await HelperWorkerApi::executerRequeteGetJson(
+        ressourceCategoriesApi, ressourceCategoriesApi, _serveur, _debug, sourceWorkerCategorieApi, options);
+    co_return !_parserCategoriesDepuisJson(json, idBoutique).isEmpty();
+}
+
+QList<Categorie> WorkerCategorieApi::_parserCategoriesDepuisJson(const QString& json, qint64 idShop) const
+{
+    const QString singulier = QStringLiteral("category");
+    return categoriesDepuisElements(
+        elementsCategories(HelperApiCatalogue::decoderReponse(json, ressourceCategoriesApi, singulier), json, *_debug), idShop);
+}
+
+// A shop's whole tree (20,000 categories) decodes for longer than the UI thread may be held: the
+// answer is decoded, its categories built and what was decoded freed on pool threads.
+QCoro::Task<QList<Categorie>> WorkerCategorieApi::_parserCategoriesHorsFil(QString json, qint64 idShop) const
+{
+    const auto decoder = [&json] {
+        return HelperApiCatalogue::decoderReponse(json, ressourceCategoriesApi, QStringLiteral("category"));
+    };
+    HelperApiCatalogue::ReponseDecodee reponse = co_await calculerHorsFil(decoder);
+    QVariantList elements = elementsCategories(reponse, json, *_debug);
+    const auto construire = [&reponse, &elements, idShop] {
+        QList<Categorie> categories = categoriesDepuisElements(elements, idShop);
+        elements = QVariantList();
+        reponse = HelperApiCatalogue::ReponseDecodee();
+        return categories;
+    };
+    co_return co_await calculerHorsFil(construire);
 }
 
 // --- Bodies ---

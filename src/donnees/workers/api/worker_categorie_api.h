@@ -59,6 +59,8 @@ public:
     QList<Categorie> _parserCategoriesDepuisJson(const QString& json, qint64 idShop = 1) const;
 
 private:
+    // The same, decoded and built off the UI thread.
+    QCoro::Task<QList<Categorie>> _parserCategoriesHorsFil(QString json, qint64 idShop) const;
     // One PUT of `xml` per shop; `libelle` names the category in the log.
     QCoro::Task<> _envoyerParBoutique(qint64 idCategorie, QString xml, QString libelle, QList<qint64> boutiques);
 
