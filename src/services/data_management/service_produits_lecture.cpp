@@ -90,18 +90,38 @@ struct FusionBoutiquesProduits {
     }
 };
 
+// The columns of a product_shop row as a read gives them; every row shares this key index.
+const Ligne& modeleProductShopLecture()
+{
+    static const Ligne modele{{QStringLiteral("id_product"), 0},    {QStringLiteral("id_shop"), 0},
+                              {QStringLiteral("active"), 0},        {QStringLiteral("visibility"), QString()},
+                              {QStringLiteral("available_for_order"), 0}, {QStringLiteral("show_price"), 0},
+                              {QStringLiteral("online_only"), 0},   {QStringLiteral("price"), 0.0},
+                              {QStringLiteral("wholesale_price"), 0.0}, {QStringLiteral("id_tax_rules_group"), 0}};
+    return modele;
+}
+
+// One allocation per row: a catalogue's rows are built by the tens of thousands while the
+// interface thread draws, and every allocation takes the allocator's one lock.
 Ligne ligneProductShopLecture(const Produit& p, qint64 idShop)
 {
-    return Ligne{{QStringLiteral("id_product"), p.idProduit},
-                 {QStringLiteral("id_shop"), idShop},
-                 {QStringLiteral("active"), p.active ? 1 : 0},
-                 {QStringLiteral("visibility"), p.visibility},
-                 {QStringLiteral("available_for_order"), p.disponibleCommande ? 1 : 0},
-                 {QStringLiteral("show_price"), 1},
-                 {QStringLiteral("online_only"), p.enLigne ? 1 : 0},
-                 {QStringLiteral("price"), p.prix},
-                 {QStringLiteral("wholesale_price"), p.prixAchat},
-                 {QStringLiteral("id_tax_rules_group"), p.idTaxRulesGroup.value_or(0)}};
+    const Ligne& modele = modeleProductShopLecture();
+    const QVariant valeurs[] = {p.idProduit,
+                                idShop,
+                                p.active ? 1 : 0,
+                                p.visibility,
+                                p.disponibleCommande ? 1 : 0,
+                                1,
+                                p.enLigne ? 1 : 0,
+                                p.prix,
+                                p.prixAchat,
+                                p.idTaxRulesGroup.value_or(0)};
+    QList<Ligne::Entree> entrees;
+    entrees.reserve(modele.taille());
+    qsizetype i = 0;
+    for (const Ligne::Entree& colonne : modele)
+        entrees.append({colonne.first, valeurs[i++]});
+    return Ligne::surLesClesDe(modele, std::move(entrees));
 }
 
 QList<qint64> idsProduitsLecture(const QList<Produit>& produits)
@@ -537,6 +557,7 @@ QCoro::Task<QList<Produit>> ServiceProduits::recupererProduitsAPI(std::optional<
     if (!fusionnes.isEmpty()) {
         QList<Ligne> lignes = co_await calculerHorsFil([&fusionnes] {
             QList<Ligne> construites;
+            construites.reserve(fusionnes.size());
             for (const Produit& p : std::as_const(fusionnes)) {
                 for (const qint64 shop : p.shopIds)
                     construites.append(ligneProductShopLecture(p, shop));
