@@ -167,7 +167,8 @@ QString HelperWorkerSqlite::marqueurs(qsizetype n)
 
 void HelperWorkerSqlite::verifierIdentifiant(const QString& nom)
 {
-    static const QRegularExpression identifiant(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+    // One per thread: statements are also built on pool threads.
+    static thread_local const QRegularExpression identifiant(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
     if (!identifiant.match(nom).hasMatch())
         throw std::invalid_argument("invalid SQL identifier");
 }

@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
 #include "entites/lecture_valeurs.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 
 #include <functional>
@@ -108,19 +109,25 @@ QCoro::Task<> RequetesCacheSqlite::remplacerShopIds(std::shared_ptr<BaseSqlite> 
 QCoro::Task<> RequetesCacheSqlite::remplacerTable(std::shared_ptr<BaseSqlite> base, QString table,
                                                   QStringList colonnes, QList<Ligne> lignes, Ligne defauts)
 {
-    QList<Instruction> insertions;
-    insertions.reserve(lignes.size());
-    for (const Ligne& source : lignes) {
-        Ligne ligne;
-        for (const QString& colonne : colonnes) {
-            const QVariant valeur = source.valeur(colonne);
-            ligne.inserer(colonne, valeur.isValid() && !valeur.isNull() ? valeur : defauts.valeur(colonne));
+    // A large table (every category's shop links): built off the UI thread.
+    const auto construire = [&lignes, &colonnes, &defauts, &table] {
+        QList<Instruction> construites;
+        construites.reserve(lignes.size());
+        for (const Ligne& source : std::as_const(lignes)) {
+            Ligne ligne;
+            for (const QString& colonne : colonnes) {
+                const QVariant valeur = source.valeur(colonne);
+                ligne.inserer(colonne, valeur.isValid() && !valeur.isNull() ? valeur : defauts.valeur(colonne));
+            }
+            construites.append(HelperWorkerSqlite::insererOuRemplacer(table, ligne));
         }
-        insertions.append(HelperWorkerSqlite::insererOuRemplacer(table, ligne));
-    }
+        lignes = QList<Ligne>();
+        return construites;
+    };
+    QList<Instruction> insertions = co_await calculerHorsFil(construire);
     const QString suppression = QStringLiteral("DELETE FROM ") + table;
     const std::function<QVariant(ConnexionSqlite&)> travail =
-        [suppression, insertions](ConnexionSqlite& connexion) -> QVariant {
+        [suppression, insertions = std::move(insertions)](ConnexionSqlite& connexion) -> QVariant {
         connexion.executer(suppression);
         for (const Instruction& i : insertions)
             connexion.executer(i.sql, i.valeurs);

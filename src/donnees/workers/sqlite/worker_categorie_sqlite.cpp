@@ -5,6 +5,7 @@
 #include "donnees/workers/sqlite/requetes_cache_sqlite.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/localisateur_services.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_shop_tables.h"
@@ -105,25 +106,37 @@ QCoro::Task<QList<Categorie>> WorkerCategorieSqlite::lireCategories(std::optiona
         if (idShop && *idShop >= 1)
             sql += QStringLiteral(" AND cl.id_shop = ") + QString::number(*idShop);
         sql += QStringLiteral(" ORDER BY c.nleft ASC, cl.id_lang ASC");
-        const auto lignes = co_await _base->requete(sql);
+        QList<Ligne> lignes = co_await _base->requete(sql);
 
-        MapOrdonnee<qint64, Categorie> parId;
-        for (const Ligne& ligne : lignes) {
-            const qint64 id = lecture::colonneEntierRequis(ligne, QStringLiteral("id_category"));
-            if (!parId.contient(id))
-                parId.inserer(id, creerCategorieDepuisLigne(ligne));
-            if (!ligne.valeur(QStringLiteral("id_lang")).isValid())
-                continue;
-            const CategorieLang traduction = traductionCategorieDepuisLigne(ligne, idShop);
-            parId[id].traductions.inserer(traduction.idLangue, traduction);
-        }
+        // A shop's whole tree (20,000 categories, a row per text): gathered, and its rows
+        // freed, off the UI thread.
+        const auto rassembler = [&lignes, idShop] {
+            MapOrdonnee<qint64, Categorie> categories;
+            for (const Ligne& ligne : std::as_const(lignes)) {
+                const qint64 id = lecture::colonneEntierRequis(ligne, QStringLiteral("id_category"));
+                if (!categories.contient(id))
+                    categories.inserer(id, creerCategorieDepuisLigne(ligne));
+                if (!ligne.valeur(QStringLiteral("id_lang")).isValid())
+                    continue;
+                const CategorieLang traduction = traductionCategorieDepuisLigne(ligne, idShop);
+                categories[id].traductions.inserer(traduction.idLangue, traduction);
+            }
+            lignes = QList<Ligne>();
+            return categories;
+        };
+        MapOrdonnee<qint64, Categorie> parId = co_await calculerHorsFil(rassembler);
         const auto shopIds = co_await prechargerShopIdsCategories(parId.cles());
-        QList<Categorie> categories;
-        for (Categorie c : parId.valeurs()) {
-            c.shopIds = shopIds.value(c.idCategorie);
-            categories.append(c);
-        }
-        co_return categories;
+        const auto assembler = [&parId, &shopIds] {
+            QList<Categorie> categories;
+            categories.reserve(parId.taille());
+            for (Categorie c : parId.valeurs()) {
+                c.shopIds = shopIds.value(c.idCategorie);
+                categories.append(std::move(c));
+            }
+            parId = MapOrdonnee<qint64, Categorie>();
+            return categories;
+        };
+        co_return co_await calculerHorsFil(assembler);
     } catch (const std::exception& e) {
         journaliser(cleRecuperation, texteErreur(e));
     }
@@ -239,14 +252,19 @@ QCoro::Task<QList<Ligne>> WorkerCategorieSqlite::rechercherCategories(std::optio
 
 QCoro::Task<> WorkerCategorieSqlite::sauvegarderCategories(QList<Categorie> categories)
 {
-    QList<Instruction> lot;
-    for (const Categorie& c : categories) {
-        lot.append(H::insererOuRemplacer(QStringLiteral("ps_category"), c.versMap()));
-        for (const CategorieLang& t : c.traductions.valeurs())
-            lot.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraductionCategorie(t)));
-    }
+    // A shop's whole tree (20,000 categories and their texts): built off the UI thread.
+    const auto construire = [&categories] {
+        QList<Instruction> instructions;
+        for (const Categorie& c : std::as_const(categories)) {
+            instructions.append(H::insererOuRemplacer(QStringLiteral("ps_category"), c.versMap()));
+            for (const CategorieLang& t : c.traductions.valeurs())
+                instructions.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraductionCategorie(t)));
+        }
+        return instructions;
+    };
+    QList<Instruction> lot = co_await calculerHorsFil(construire);
     try {
-        co_await _base->lot(lot);
+        co_await _base->lot(std::move(lot));
     } catch (const std::exception& e) {
         journaliser(cleSynchronisation, texteErreur(e));
         throw;
@@ -273,11 +291,17 @@ QCoro::Task<> WorkerCategorieSqlite::synchroniserToutesTraductionsCategories(QLi
 {
     if (traductions.isEmpty())
         co_return;
-    QList<Instruction> lot;
-    for (const CategorieLang& t : traductions)
-        lot.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraductionCategorie(t)));
+    const auto construire = [&traductions] {
+        QList<Instruction> instructions;
+        instructions.reserve(traductions.size());
+        for (const CategorieLang& t : std::as_const(traductions))
+            instructions.append(H::insererOuRemplacer(QStringLiteral("ps_category_lang"), ligneTraductionCategorie(t)));
+        traductions = QList<CategorieLang>();
+        return instructions;
+    };
+    QList<Instruction> lot = co_await calculerHorsFil(construire);
     try {
-        co_await _base->lot(lot);
+        co_await _base->lot(std::move(lot));
     } catch (const std::exception& e) {
         journaliser(cleSynchronisation, QStringLiteral("traductions catégories: ") + texteErreur(e));
         throw;
