@@ -11,6 +11,7 @@
 #include "presentation/theme_application.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <cstdio>
 #include <memory>
 
@@ -103,10 +104,14 @@ QCoro::Task<> demarrer(std::unique_ptr<ApplicationQuorbelin>* racine)
 void terminerTachesEnAttente()
 {
     constexpr int toursMaximum = 100;
+    constexpr int attentePoolMs = 10000;
     CompteurEvenements compteur;
     QCoreApplication::instance()->installEventFilter(&compteur);
     for (int tour = 0; tour < toursMaximum; ++tour) {
         BaseSqlite::attendreTravauxDeposes();
+        // Work on pool threads (an answer decoded, statements built) resumes its task by a
+        // posted event too. Such work touches nothing of this thread, so it ends on its own.
+        QThreadPool::globalInstance()->waitForDone(attentePoolMs);
         const quint64 avant = compteur.livres();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
