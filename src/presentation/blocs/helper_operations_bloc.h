@@ -122,9 +122,9 @@ public:
     }
 
     // A long list that shares its items with a copy of what a screen shows copies all of them at
-    // its first write: that copy is made on a pool thread, and taken unless the list changed
-    // meanwhile.
-    static QCoro::Task<> detacherHorsFil(Liste& liste)
+    // its first write: that copy is made on a pool thread, and taken unless the list changed or
+    // its holder went meanwhile.
+    static QCoro::Task<> detacherHorsFil(Emetteur emettre, Liste& liste)
     {
         constexpr qsizetype seuilCopieHorsFil = 2000;
         if (liste.isDetached() || liste.size() < seuilCopieHorsFil)
@@ -141,7 +141,7 @@ public:
         }
         // The items left over (the former ones, or the copy of a list changed meanwhile) may have
         // no other holder: they are freed on a worker thread.
-        if (liste.constData() == partagee->constData())
+        if (emettre.estActif() && liste.constData() == partagee->constData())
             liste = std::move(copie);
         else
             libererHorsFil(std::make_shared<Liste>(std::move(copie)));
@@ -161,8 +161,10 @@ public:
             if (!emettre.estActif())
                 co_return;
             const std::optional<T> entite = co_await relecture();
-            if (entite)
-                co_await detacherHorsFil(liste);
+            if (entite) {
+                auto detachement = detacherHorsFil(emettre, liste);
+                co_await std::move(detachement);
+            }
             if (!emettre.estActif())
                 co_return;
             if (entite)
@@ -185,8 +187,10 @@ public:
         std::optional<QString> details;
         try {
             const std::optional<T> entite = co_await relecture();
-            if (entite)
-                co_await detacherHorsFil(liste);
+            if (entite) {
+                auto detachement = detacherHorsFil(emettre, liste);
+                co_await std::move(detachement);
+            }
             if (!emettre.estActif())
                 co_return;
             if (entite) {

@@ -276,7 +276,8 @@ QCoro::Task<> ProduitsBloc::_modifierPuisRelire(Emetteur emettre, qint64 idProdu
         co_await modification();
         const std::optional<Produit> relu = co_await service->lireProduitParId(idProduit);
         if (relu) {
-            co_await Aide::detacherHorsFil(*liste);
+            auto detachement = Aide::detacherHorsFil(emettre, *liste);
+            co_await std::move(detachement);
             remplacerOuAjouter(*liste, *relu);
         }
         if (etatApres && emettre.estActif())
@@ -426,43 +427,23 @@ QCoro::Task<> ProduitsBloc::_onRafraichirProduits(RafraichirProduits evenement, 
         }
         if (!emettre.estActif())
             co_return;
-        // Laid on the list as it is now (a load may have replaced it meanwhile); only the
-        // products it shows: a run changes rows, it adds none. The list shares its products
-        // with the grid's copy of what it shows, so a change copies all of them: that is done
-        // on a pool thread, then taken unless the list changed meanwhile.
-        const auto poser = [](Liste& liste, const QHash<qint64, Produit>& nouveaux) {
-            bool change = false;
-            for (Produit& p : liste) {
-                const auto relu = nouveaux.constFind(p.idProduit);
-                if (relu != nouveaux.constEnd()) {
-                    p = *relu;
-                    change = true;
-                }
-            }
-            return change;
-        };
-        const auto avant = std::make_shared<Liste>(*_produits);
-        const auto relusPartages = std::make_shared<QHash<qint64, Produit>>(std::move(relus));
-        std::pair<Liste, bool> resultat;
-        {
-            const auto calculer = [avant, relusPartages, poser] {
-                Liste liste = *avant;
-                const bool change = poser(liste, *relusPartages);
-                return std::make_pair(std::move(liste), change);
-            };
-            resultat = co_await calculerHorsFil(calculer);
-        }
-        auto& [apres, change] = resultat;
-        const bool inchangee = _produits->constData() == avant->constData();
-        // The former products may have no other holder left: they are freed on a worker thread.
-        libererHorsFil(avant);
+        // The list's products are copied on a pool thread first: it shares them with the grid's
+        // copy of what it shows. The list is held meanwhile, as a load may replace it; the former
+        // one may then have no other holder.
+        auto tenue = _produits;
+        auto detachement = Aide::detacherHorsFil(emettre, *tenue);
+        co_await std::move(detachement);
+        libererHorsFil(std::move(tenue));
         if (!emettre.estActif())
             co_return;
-        if (inchangee) {
-            *_produits = std::move(apres);
-        } else {
-            change = poser(*_produits, *relusPartages) || change;
-            libererHorsFil(std::make_shared<Liste>(std::move(apres)));
+        // Laid on the list as it is now; only the products it shows: a run changes rows, it adds none.
+        bool change = false;
+        for (Produit& p : *_produits) {
+            const auto relu = relus.constFind(p.idProduit);
+            if (relu != relus.constEnd()) {
+                p = *relu;
+                change = true;
+            }
         }
         if (change)
             emettre(_etatListe());
