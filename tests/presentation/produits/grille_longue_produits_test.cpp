@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace tests {
 namespace {
 
@@ -145,6 +147,49 @@ TEST_F(GrilleLongueProduitsTest, UnProduitAjouteEstRenduCourantDansLesLignesDeLa
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::ranges::is_sorted(idsAffiches()); }, 30000));
     EXPECT_EQ(ligneCourante(), std::make_pair(qint64{1234}, qint64{0}));
     EXPECT_TRUE(courantEnVue());
+}
+
+// A new state of the same long list (its products compared off the UI thread): the changed
+// products' rows take their values and the current cell stays; of two states given in a row the
+// last one shows; a list in another order is shown in its own order.
+TEST_F(GrilleLongueProduitsTest, UnNouvelEtatDeLaListeMontreSesValeurs)
+{
+    const auto avecStock = [&](qint64 stock, bool inverse) {
+        auto liste = std::make_shared<QList<Produit>>(*produits);
+        for (qsizetype i = 0; i < 1000; ++i)
+            (*liste)[i].stock = stock;
+        if (inverse)
+            std::ranges::reverse(*liste);
+        return std::shared_ptr<const QList<Produit>>(liste);
+    };
+    const auto stockDe = [&](qint64 idProduit) {
+        const ModeleGrille* modele = zone->grille()->modele();
+        for (int r = 0; r < modele->rowCount(); ++r) {
+            if (modele->ligne(r).value("id_produit").toLongLong() == idProduit)
+                return modele->ligne(r).value("quantity").toLongLong();
+        }
+        return qint64{-1};
+    };
+    zone->grille()->definirCelluleCourante(5, 2);
+
+    zone->afficherProduits(avecStock(77, false));
+    // The first 1,000 products, from 3000 down; one in three shows its combinations' stock.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stockDe(2999) == 77; }, 30000));
+    EXPECT_EQ(stockDe(2002), 77);
+    EXPECT_EQ(stockDe(2000), 1);
+    EXPECT_EQ(zone->grille()->celluleCourante()->ligne, 5);
+    EXPECT_EQ(zone->grille()->celluleCourante()->colonne, 2);
+
+    zone->afficherProduits(avecStock(55, false));
+    zone->afficherProduits(avecStock(66, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stockDe(2999) == 66; }, 30000));
+    QTest::qWait(300);
+    EXPECT_EQ(stockDe(2999), 66);
+
+    zone->afficherProduits(avecStock(88, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zone->grille()->modele()->ligne(0).value("id_produit").toLongLong() == 1; }, 30000));
+    EXPECT_EQ(zone->grille()->modele()->ligne(0).value("quantity").toLongLong(), 1);
+    EXPECT_EQ(stockDe(2999), 88);
 }
 
 } // namespace

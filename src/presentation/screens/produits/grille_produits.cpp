@@ -72,6 +72,49 @@ bool memesLignes(const QList<LigneGrille>& a, const QList<LigneGrille>& b)
 
 } // namespace
 
+// The rows of the products that changed, each from the place of its first row, and the count of
+// rows of the whole list.
+struct ProduitsChangesGrille {
+    struct LignesProduit {
+        int debut = 0;
+        QList<LigneGrille> lignes;
+    };
+    QList<LignesProduit> produits;
+    int rangees = 0;
+};
+
+namespace {
+
+// The products whose rows may differ from the rows built from `avant`, each with its rows and
+// the place of its first row: one pass that compares the products (their unchanged texts are
+// shared, so compared in no time), never their rows. None when the list changed otherwise
+// (other products, another order, another count of rows): then every row is built again.
+std::optional<ProduitsChangesGrille> lignesProduitsChanges(const QList<Produit>& avant, const QList<Produit>& apres,
+                                                          const QSet<qint64>& retouches,
+                                                          const ContexteLignesProduits& contexte)
+{
+    if (avant.size() != apres.size())
+        return std::nullopt;
+    ProduitsChangesGrille changes;
+    int& rangee = changes.rangees;
+    for (qsizetype i = 0; i < apres.size(); ++i) {
+        const Produit& ancien = avant.at(i);
+        const Produit& nouveau = apres.at(i);
+        if (ancien.idProduit != nouveau.idProduit)
+            return std::nullopt;
+        const int lignes = LignesProduits::nombreLignes(ancien, contexte);
+        if (retouches.contains(nouveau.idProduit) || !(ancien == nouveau)) {
+            if (LignesProduits::nombreLignes(nouveau, contexte) != lignes)
+                return std::nullopt;
+            changes.produits.append({rangee, LignesProduits::lignesDuProduit(nouveau, contexte)});
+        }
+        rangee += lignes;
+    }
+    return changes;
+}
+
+} // namespace
+
 GrilleProduits::GrilleProduits(MarquesCellules* marques, Rappels rappels, QWidget* parent)
     : QWidget(parent),
       _rappels(std::move(rappels)),
@@ -147,12 +190,26 @@ void GrilleProduits::afficherProduits(std::shared_ptr<const QList<Produit>> prod
     }
     const ContexteLignesProduits contexte = _contexte();
     _cellules->definirContexte(contexte);
-    // Rows still being built are those of an older list: this one is built anew.
-    if (!_lignesEnConstruction && _mettreAJourProduitsChanges(contexte)) {
-        _retenirSourceLignes(*_produits, contexte);
-        _montrerProduitAjoute(true);
-        return;
+    // Rows still being built are those of an older list: this one is built anew. Otherwise only
+    // the rows of the products that changed are written, compared off the UI thread for a long list.
+    if (_peutComparerProduits(contexte)) {
+        if (_produits->size() >= seuilLignesHorsFil) {
+            demarrerDetache(_comparerProduitsHorsFil(QPointer<GrilleProduits>(this), ++_generationLignes, _produits, contexte));
+            return;
+        }
+        const std::optional<ProduitsChangesGrille> changes =
+            lignesProduitsChanges(_sourceLignes, *_produits, _produitsRetouches, contexte);
+        if (changes && _appliquerProduitsChanges(*changes)) {
+            _retenirSourceLignes(*_produits, contexte);
+            _montrerProduitAjoute(true);
+            return;
+        }
     }
+    _afficherToutesLignes(contexte);
+}
+
+void GrilleProduits::_afficherToutesLignes(const ContexteLignesProduits& contexte)
+{
     _construireLignes(contexte, [this, contexte, produits = _produits](QList<LigneGrille> lignes) {
         _mettreAJourLignes(std::move(lignes));
         _retenirSourceLignes(*produits, contexte);
@@ -207,41 +264,51 @@ void GrilleProduits::_retenirSourceLignes(const QList<Produit>& produits, const 
     _produitsRetouches.clear();
 }
 
-bool GrilleProduits::_mettreAJourProduitsChanges(const ContexteLignesProduits& contexte)
+bool GrilleProduits::_peutComparerProduits(const ContexteLignesProduits& contexte) const
 {
-    const QList<Produit>& avant = _sourceLignes;
-    const QList<Produit>& apres = *_produits;
-    if (!_contexteLignes || !_contexteLignes->memesLignes(contexte) || avant.size() != apres.size())
-        return false;
-    // The products whose rows may differ, each with its first row: one pass that compares the
-    // products (their unchanged texts are shared, so compared in no time), never their rows.
-    QList<std::pair<qsizetype, int>> changes;
-    int rangee = 0;
-    for (qsizetype i = 0; i < apres.size(); ++i) {
-        const Produit& ancien = avant.at(i);
-        const Produit& nouveau = apres.at(i);
-        if (ancien.idProduit != nouveau.idProduit)
-            return false;
-        const int lignes = LignesProduits::nombreLignes(ancien, contexte);
-        if (_produitsRetouches.contains(nouveau.idProduit) || !(ancien == nouveau)) {
-            if (LignesProduits::nombreLignes(nouveau, contexte) != lignes)
-                return false;
-            changes.append({i, rangee});
-        }
-        rangee += lignes;
+    return !_lignesEnConstruction && _contexteLignes && _contexteLignes->memesLignes(contexte)
+           && _sourceLignes.size() == _produits->size();
+}
+
+QCoro::Task<> GrilleProduits::_comparerProduitsHorsFil(QPointer<GrilleProduits> moi, int generation,
+                                                       std::shared_ptr<const QList<Produit>> produits,
+                                                       ContexteLignesProduits contexte)
+{
+    // Copies of their own for the other thread: the holder may change its list in place meanwhile.
+    const QSet<qint64> retouches = moi->_produitsRetouches;
+    const QList<Produit> apres = *produits;
+    const auto comparer = [avant = moi->_sourceLignes, apres, retouches, contexte] {
+        return lignesProduitsChanges(avant, apres, retouches, contexte);
+    };
+    std::optional<ProduitsChangesGrille> changes = co_await calculerHorsFil(comparer);
+    // A newer list, or a new grid, came meanwhile.
+    if (!moi || generation != moi->_generationLignes || !moi->_grille)
+        co_return;
+    // What was written in the grid since the comparison began is compared again at the next list.
+    QSet<qint64> retouchesDepuis = moi->_produitsRetouches;
+    retouchesDepuis.subtract(retouches);
+    if (!changes || !moi->_appliquerProduitsChanges(*changes)) {
+        moi->_afficherToutesLignes(contexte);
+        co_return;
     }
+    moi->_retenirSourceLignes(apres, contexte);
+    moi->_produitsRetouches = std::move(retouchesDepuis);
+    moi->_montrerProduitAjoute(true);
+}
+
+bool GrilleProduits::_appliquerProduitsChanges(const ProduitsChangesGrille& changes)
+{
     ModeleGrille* modele = _grille->modele();
-    if (rangee != modele->rowCount())
+    if (changes.rangees != modele->rowCount())
         return false;
-    for (const auto& [indice, debut] : std::as_const(changes)) {
-        const QList<LigneGrille> lignes = LignesProduits::lignesDuProduit(apres.at(indice), contexte);
-        for (int l = 0; l < lignes.size(); ++l) {
-            const LigneGrille& ancienne = modele->ligne(debut + l);
-            const LigneGrille& nouvelle = lignes.at(l);
+    for (const ProduitsChangesGrille::LignesProduit& change : changes.produits) {
+        for (int l = 0; l < change.lignes.size(); ++l) {
+            const LigneGrille& ancienne = modele->ligne(change.debut + l);
+            const LigneGrille& nouvelle = change.lignes.at(l);
             if (ancienne.value(champIdProduit) != nouvelle.value(champIdProduit)
                 || ancienne.value(champIdDeclinaison) != nouvelle.value(champIdDeclinaison))
                 return false;
-            _mettreAJourCellules(debut + l, nouvelle);
+            _mettreAJourCellules(change.debut + l, nouvelle);
         }
     }
     return true;

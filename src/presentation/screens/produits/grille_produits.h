@@ -34,6 +34,7 @@ class QStackedWidget;
 class QVBoxLayout;
 class WidgetEtatVide;
 struct ActionsCellulesProduits;
+struct ProduitsChangesGrille;
 
 // The dialogs behind the cells, one per kind. Each gets `fin`, to call once its dialog is
 // closed: until then no other one opens. A kind left unset opens nothing.
@@ -152,10 +153,16 @@ private:
     void _montrerProduitAjoute(bool dernierEssai);
     void _mettreAJourNombreSelections();
     void _mettreAJourLignes(QList<LigneGrille> lignes);
-    // The rows of the products that differ from those the rows were built from, each compared
-    // cell by cell; false when the list or the rows' context changed otherwise (other products,
-    // another order, another count of rows): then every row is built again.
-    bool _mettreAJourProduitsChanges(const ContexteLignesProduits& contexte);
+    // Whether the rows of a list can be those built before, with the changed products' rows
+    // written anew: no rows being built, the same context, as many products.
+    bool _peutComparerProduits(const ContexteLignesProduits& contexte) const;
+    static QCoro::Task<> _comparerProduitsHorsFil(QPointer<GrilleProduits> moi, int generation,
+                                                  std::shared_ptr<const QList<Produit>> produits,
+                                                  ContexteLignesProduits contexte);
+    // Writes the changed products' rows cell by cell; false when the rows shown are not those
+    // they were compared with (then every row is built again).
+    bool _appliquerProduitsChanges(const ProduitsChangesGrille& changes);
+    void _afficherToutesLignes(const ContexteLignesProduits& contexte);
     void _mettreAJourCellules(int rangee, const LigneGrille& nouvelle);
     void _retenirSourceLignes(const QList<Produit>& produits, const ContexteLignesProduits& contexte);
     std::optional<int> _ligneDuProduit(qint64 idProduit) const;
