@@ -150,7 +150,7 @@ EcranConfigurationMethodes::EcranConfigurationMethodes(QWidget* parent)
     setObjectName(QStringLiteral("ecranConfigurationMethodes"));
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
-    _construireContenu();
+    // Drawn when it first shows: its 33 rows of controls cost the home screen's start some 150 ms.
     // Until the current server is read nothing is filtered.
     demarrerDetache(_chargerModeServeurActuel());
 }
@@ -176,13 +176,27 @@ QCoro::Task<> EcranConfigurationMethodes::_chargerModeServeurActuel()
     if (!garde)
         co_return;
     _modeConnexionServeur = actuel ? std::optional<ModeConnexion>(actuel->modeConnexion) : std::nullopt;
-    _construireContenu();
+    // A hidden tab is drawn when it shows again (each connection reads the mode again).
+    if (isVisible()) {
+        _construireContenu();
+    } else {
+        _contenuPerime = true;
+        Q_EMIT redessine();
+    }
+}
+
+void EcranConfigurationMethodes::showEvent(QShowEvent* evenement)
+{
+    if (_contenuPerime)
+        _construireContenu();
+    QWidget::showEvent(evenement);
 }
 
 // --- Drawing ---
 
 void EcranConfigurationMethodes::_construireContenu()
 {
+    _contenuPerime = false;
     // The same place and the same focused control after the redraw.
     const int defilementVertical = _defilement ? _defilement->verticalScrollBar()->value() : 0;
     QString nomFocus;

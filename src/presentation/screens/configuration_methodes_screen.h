@@ -4,7 +4,8 @@
 // at a time within what the current server's connection mode allows; three presets after a
 // confirmation; how many operations use each method; the products' retrieval mode. Every value
 // lives in GestionnaireConfigurationMethodes: the tab keeps only the current server's mode and
-// draws everything again from the manager whenever that mode is read.
+// draws everything again from the manager whenever that mode is read (a hidden tab, when it
+// next shows).
 //
 //     auto* onglet = new EcranConfigurationMethodes;
 //     onglet->rechargerDonnees(); // each time the settings page shows the tab
@@ -30,8 +31,12 @@ public:
     void rechargerDonnees();
 
 Q_SIGNALS:
-    // The tab was drawn again (after a read of the current server's mode).
+    // The tab took the current server's mode again: drawn at once when it shows, else when it
+    // next shows.
     void redessine();
+
+protected:
+    void showEvent(QShowEvent* evenement) override;
 
 private:
     QCoro::Task<> _chargerModeServeurActuel();
@@ -55,4 +60,5 @@ private:
     std::optional<ModeConnexion> _modeConnexionServeur;
     QScrollArea* _defilement = nullptr;
     QWidget* _contenu = nullptr;
+    bool _contenuPerime = true;
 };

@@ -484,6 +484,26 @@ TEST_F(EcranConfigurationTest, ChaqueVisiteRechargeLesMethodesEtLaLangueRetradui
     EXPECT_EQ(grille(0)->modele()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
 }
 
+// The methods tab is drawn when it shows, not with the page: hidden through the visits, it
+// shows its rows once the user opens it.
+TEST_F(EcranConfigurationTest, LOngletDesMethodesSeDessineQuandIlSAffiche)
+{
+    connecter(MethodeOperation::api);
+    ouvrirConfiguration();
+    ASSERT_TRUE(attendreLignes(0, 3));
+    EcranConfigurationMethodes* methodes = ecran->ongletMethodes();
+    QSignalSpy redessins(methodes, &EcranConfigurationMethodes::redessine);
+    visiter();
+    ASSERT_TRUE(attendreQue([&] { return !redessins.isEmpty(); }));
+    EXPECT_EQ(methodes->findChild<QPushButton*>(QStringLiteral("boutonApiPourTout")), nullptr);
+
+    cliquerOnglet(6);
+    const auto* preset = methodes->findChild<QPushButton*>(QStringLiteral("boutonApiPourTout"));
+    ASSERT_NE(preset, nullptr);
+    EXPECT_TRUE(preset->isVisible());
+    EXPECT_FALSE(methodes->findChildren<QWidget*>(QStringLiteral("badgeMethode")).isEmpty());
+}
+
 TEST_F(EcranConfigurationTest, ToutSynchroniserMontreLaProgressionPuisLesDonnees)
 {
     connecter(MethodeOperation::api);
