@@ -49,10 +49,10 @@ bool aUnePoigneeAccueil(SectionMenu section)
 // The settings page with its own state holder; the products page with its own product and
 // category holders beside the shared ones; the brand and supplier pages on the shared holders;
 // the other entity pages until their screens exist.
-QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_ptr<ServeurBloc>& serveurBloc)
+QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_ptr<ServeurBloc>& serveurBloc, QWidget* parent)
 {
     if (section == SectionMenu::configuration)
-        return new EcranConfiguration(obtenirInstance<ConfigurationBloc>());
+        return new EcranConfiguration(obtenirInstance<ConfigurationBloc>(), parent);
     if (section == SectionMenu::produits)
         return new ProduitsScreen(ProduitsScreen::Blocs{
             .produits = std::make_shared<ProduitsBloc>(obtenirInstance<ServiceProduits>()),
@@ -61,25 +61,29 @@ QWidget* construirePageAccueilParDefaut(SectionMenu section, const std::shared_p
             .fournisseurs = obtenirInstance<FournisseursBloc>(),
             .attributs = obtenirInstance<AttributsBloc>(),
             .caracteristiques = obtenirInstance<CaracteristiquesBloc>(),
-            .serveur = serveurBloc});
+            .serveur = serveurBloc},
+            parent);
     if (section == SectionMenu::categories)
-        return new CategoriesScreen(obtenirInstance<CategorieBloc>());
+        return new CategoriesScreen(obtenirInstance<CategorieBloc>(), parent);
     if (section == SectionMenu::marques)
-        return new MarquesScreen(obtenirInstance<MarquesBloc>());
+        return new MarquesScreen(obtenirInstance<MarquesBloc>(), parent);
     if (section == SectionMenu::fournisseurs)
-        return new FournisseursScreen(obtenirInstance<FournisseursBloc>());
+        return new FournisseursScreen(obtenirInstance<FournisseursBloc>(), parent);
     if (section == SectionMenu::attributs)
-        return new AttributsScreen(obtenirInstance<AttributsBloc>());
+        return new AttributsScreen(obtenirInstance<AttributsBloc>(), parent);
     if (section == SectionMenu::caracteristiques)
-        return new CaracteristiquesScreen(obtenirInstance<CaracteristiquesBloc>());
-    return new PageProvisoire(section);
+        return new CaracteristiquesScreen(obtenirInstance<CaracteristiquesBloc>(), parent);
+    return new PageProvisoire(section, parent);
 }
 
 } // namespace
 
 AccueilScreen::AccueilScreen(std::shared_ptr<ServeurBloc> serveurBloc, QWidget* parent)
     : AccueilScreen(
-          serveurBloc, [serveurBloc](SectionMenu section) { return construirePageAccueilParDefaut(section, serveurBloc); },
+          serveurBloc,
+          [serveurBloc](SectionMenu section, QWidget* parent) {
+              return construirePageAccueilParDefaut(section, serveurBloc, parent);
+          },
           attenteNavigationParDefaut, parent)
 {
 }
@@ -120,13 +124,13 @@ QWidget* AccueilScreen::_construirePage(SectionMenu section)
     QWidget* page = nullptr;
     switch (section) {
     case SectionMenu::serveurs:
-        page = new ServeursScreen(_serveurBloc);
+        page = new ServeursScreen(_serveurBloc, _pile);
         break;
     case SectionMenu::listeAttente:
-        page = new EcranListeAttente;
+        page = new EcranListeAttente(_pile);
         break;
     default:
-        page = _fabrique(section);
+        page = _fabrique(section, _pile);
         _poignees.at(static_cast<std::size_t>(section)) = page;
         break;
     }

@@ -30,9 +30,10 @@ class ServiceDebug;
 class AccueilScreen : public QWidget {
     Q_OBJECT
 public:
-    // Builds the page of a section that has a contract (settings and the six entity pages); the
-    // widget must implement ContratPage.
-    using FabriquePage = std::function<QWidget*(SectionMenu)>;
+    // Builds the page of a section that has a contract (settings and the six entity pages) in
+    // `parent` (a finished page given a parent restyles all its widgets); the widget must
+    // implement ContratPage.
+    using FabriquePage = std::function<QWidget*(SectionMenu, QWidget* parent)>;
     // The wait between showing the products page and handing it a navigation request.
     static constexpr std::chrono::milliseconds attenteNavigationParDefaut{200};
 

@@ -105,8 +105,9 @@ void InitialisationScreen::_remplacerParAccueil()
         return;
 
     // The root view's server state holder; a stack outside the root view (a test) takes its own.
+    // Built in the stack: given a parent once built, all its widgets would be restyled.
     auto* racine = qobject_cast<ApplicationQuorbelin*>(window());
-    auto* accueil = new AccueilScreen(racine ? racine->serveurBloc() : obtenirInstance<ServeurBloc>());
+    auto* accueil = new AccueilScreen(racine ? racine->serveurBloc() : obtenirInstance<ServeurBloc>(), pile);
     auto* fondu = new QGraphicsOpacityEffect(accueil);
     fondu->setOpacity(0.0);
     accueil->setGraphicsEffect(fondu);

@@ -27,7 +27,7 @@ namespace tests {
 
 class PageTemoin : public QWidget, public ContratPage {
 public:
-    PageTemoin(SectionMenu section, QStringList* journal) : _section(section), _journal(journal) {}
+    PageTemoin(SectionMenu section, QStringList* journal, QWidget* parent) : QWidget(parent), _section(section), _journal(journal) {}
 
     void desactiverPage() override { _journal->append(QStringLiteral("desactiver:") + nomValeur(_section)); }
     void onPageDevientVisible() override
@@ -98,8 +98,8 @@ protected:
         serveurBloc = std::make_shared<ServeurBloc>();
         accueil = new AccueilScreen(
             serveurBloc,
-            [this](SectionMenu section) {
-                auto* page = new PageTemoin(section, &journal);
+            [this](SectionMenu section, QWidget* parent) {
+                auto* page = new PageTemoin(section, &journal, parent);
                 temoins.insert(section, page);
                 return page;
             },

@@ -44,9 +44,9 @@ protected:
         etats = std::make_unique<EnregistreurEtats<ProduitsBloc>>(*blocProduits);
         accueil = new AccueilScreen(
             obtenirInstance<ServeurBloc>(),
-            [this](SectionMenu section) -> QWidget* {
+            [this](SectionMenu section, QWidget* parent) -> QWidget* {
                 if (section != SectionMenu::produits)
-                    return new QWidget;
+                    return new QWidget(parent);
                 page = new ProduitsScreen(ProduitsScreen::Blocs{
                     .produits = blocProduits,
                     .categories = blocCategories,
@@ -54,7 +54,8 @@ protected:
                     .fournisseurs = std::make_shared<FournisseursBloc>(obtenirInstance<ServiceFournisseurs>()),
                     .attributs = std::make_shared<AttributsBloc>(obtenirInstance<ServiceAttributs>()),
                     .caracteristiques = std::make_shared<CaracteristiquesBloc>(obtenirInstance<ServiceCaracteristiques>()),
-                    .serveur = obtenirInstance<ServeurBloc>()});
+                    .serveur = obtenirInstance<ServeurBloc>()},
+                                          parent);
                 return page;
             },
             std::chrono::milliseconds(50));
