@@ -206,14 +206,22 @@ void EcranConfigurationMethodes::_construireContenu()
         _contenu->hide();
         _contenu->deleteLater();
     }
-    _contenu = new QWidget;
+    // The containers first, in this tab: under the application's style sheet, a finished panel
+    // given a parent restyles all its widgets, so each panel is given its parent only once.
+    _contenu = new QWidget(this);
     auto* colonne = new QVBoxLayout(_contenu);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
     colonne->addWidget(_construireEnTete());
-
+    _defilement = new QScrollArea(_contenu);
+    _defilement->setObjectName(QStringLiteral("defilementMethodes"));
+    _defilement->setWidgetResizable(true);
+    _defilement->setFrameShape(QFrame::NoFrame);
     auto* corps = new QWidget;
     auto* lignes = new QVBoxLayout(corps);
+    _defilement->setWidget(corps);
+    colonne->addWidget(_defilement, 1);
+
     lignes->setContentsMargins(16, 16, 16, 16);
     lignes->setSpacing(16);
     lignes->addWidget(_construireDescription());
@@ -222,14 +230,8 @@ void EcranConfigurationMethodes::_construireContenu()
     rangee->addWidget(_construireStatistiques(), 4);
     rangee->addWidget(_construireModesRecuperation(), 6);
     lignes->addLayout(rangee);
-    lignes->addWidget(_construireTableauConfiguration());
+    _construireTableauConfiguration(lignes);
     lignes->addStretch();
-    _defilement = new QScrollArea;
-    _defilement->setObjectName(QStringLiteral("defilementMethodes"));
-    _defilement->setWidgetResizable(true);
-    _defilement->setFrameShape(QFrame::NoFrame);
-    _defilement->setWidget(corps);
-    colonne->addWidget(_defilement, 1);
     layout()->addWidget(_contenu);
     _contenu->show();
 
@@ -374,9 +376,10 @@ QWidget* EcranConfigurationMethodes::_construireModesRecuperation()
     return panneau;
 }
 
-QWidget* EcranConfigurationMethodes::_construireTableauConfiguration()
+void EcranConfigurationMethodes::_construireTableauConfiguration(QBoxLayout* dans)
 {
     QFrame* tableau = panneauMethodes(QStringLiteral("tableauMethodes"));
+    dans->addWidget(tableau);
     auto* lignes = new QVBoxLayout(tableau);
     lignes->setContentsMargins(0, 0, 0, 8);
     lignes->setSpacing(0);
@@ -396,7 +399,6 @@ QWidget* EcranConfigurationMethodes::_construireTableauConfiguration()
         for (const TypeOperation operation : operations)
             lignes->addWidget(_construireLigneOperation(operation));
     }
-    return tableau;
 }
 
 QWidget* EcranConfigurationMethodes::_construireSectionCategorie(const QString& cleTitre)

@@ -19,6 +19,7 @@
 
 class GestionnaireConfigurationMethodes;
 class GestionnaireServeurs;
+class QBoxLayout;
 class QScrollArea;
 
 class EcranConfigurationMethodes : public QWidget {
@@ -45,7 +46,8 @@ private:
     QWidget* _construireDescription();
     QWidget* _construireStatistiques();
     QWidget* _construireModesRecuperation();
-    QWidget* _construireTableauConfiguration();
+    // The operations' table, added to `dans` before its rows are built.
+    void _construireTableauConfiguration(QBoxLayout* dans);
     QWidget* _construireSectionCategorie(const QString& cleTitre);
     QWidget* _construireLigneOperation(TypeOperation operation);
     QList<MethodeOperation> _filtrerMethodesSelonServeur(const QList<MethodeOperation>& methodes) const;
