@@ -8,6 +8,7 @@
 #include "plateforme/traductions.h"
 #include "presentation/widgets/dialog_confirmation.h"
 #include "presentation/widgets/helper_screen.h"
+#include "presentation/widgets/ordre_tabulation.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration_methodes.h"
 #include "services/core/gestionnaire_serveurs.h"
@@ -234,6 +235,8 @@ void EcranConfigurationMethodes::_construireContenu()
     lignes->addStretch();
     layout()->addWidget(_contenu);
     _contenu->show();
+    // Built after the page: Tab from the tab bar enters it, in reading order.
+    OrdreTabulation::suivreLecture(this);
 
     auto* filtre = new FiltreEntreeMethodes(_contenu);
     for (QAbstractButton* bouton : _contenu->findChildren<QAbstractButton*>())

@@ -40,6 +40,7 @@
 #include "support/reponses_inutilisables.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -502,6 +503,21 @@ TEST_F(EcranConfigurationTest, LOngletDesMethodesSeDessineQuandIlSAffiche)
     ASSERT_NE(preset, nullptr);
     EXPECT_TRUE(preset->isVisible());
     EXPECT_FALSE(methodes->findChildren<QWidget*>(QStringLiteral("badgeMethode")).isEmpty());
+
+    // By keys: Tab from the tab bar enters the tab at its first preset, and Space asks to apply it.
+    QTabBar* barre = ecran->onglets()->tabBar();
+    barre->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(barre, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), preset);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QDialog* question = nullptr;
+    ASSERT_TRUE(attendreQue([&] {
+        for (QDialog* d : ecran->findChildren<QDialog*>())
+            if (d->isVisible())
+                question = d;
+        return question != nullptr;
+    }));
+    QTest::keyClick(question, Qt::Key_Escape);
 }
 
 TEST_F(EcranConfigurationTest, ToutSynchroniserMontreLaProgressionPuisLesDonnees)
