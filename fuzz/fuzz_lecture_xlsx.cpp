@@ -11,9 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     try {
         const Classeur classeur = LectureXlsx::lire(octets);
         if (classeur.premiereFeuille) {
-            for (const auto& [ligne, cellules] : classeur.premiereFeuille->lignes)
-                for (const auto& [colonne, cellule] : cellules)
-                    static_cast<void>(cellule.versTexte());
+            for (qsizetype i = 0; i < classeur.premiereFeuille->nombreCellules(); ++i)
+                static_cast<void>(classeur.premiereFeuille->texteCellule(i));
         }
     } catch (const ErreurSimple&) {
         // A damaged workbook is refused with its reason.

@@ -89,7 +89,8 @@ LigneJournal ligneFeuilleTropGrande(const QString& nomFichier, const QString& de
 
 // The CSV rows as the splitter hands them over: the first is the header row; every other one,
 // trimmed, becomes a map sharing the key index of the headers (one index for the whole file,
-// not one a row).
+// not one a row). The fields kept are counted as they come: past the spreadsheet's cell bound
+// the file is refused before more are kept.
 class LignesCsv {
 public:
     void ajouter(QStringList&& champs)
@@ -103,6 +104,9 @@ public:
         if (std::all_of(champs.cbegin(), champs.cend(), [](const QString& c) { return c.isEmpty(); }))
             return;
         const qsizetype n = std::min(_entetes->size(), champs.size());
+        _cellules += n;
+        if (_cellules > LimitesClasseur::cellulesResultatMax)
+            throw FeuilleTropGrande(QStringLiteral("plus de %1 cellules dans le fichier").arg(LimitesClasseur::cellulesResultatMax));
         QList<LigneFichierImport::Entree> entrees;
         entrees.reserve(n);
         for (qsizetype j = 0; j < n; ++j)
@@ -129,6 +133,7 @@ private:
     }
 
     std::optional<QStringList> _entetes;
+    qint64 _cellules = 0;   // the fields kept, counted against the bound as rows come
     QList<std::optional<LigneFichierImport>> _modeles;
     QList<LigneFichierImport> _lignes;
 };
@@ -152,22 +157,19 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
         return std::nullopt;
     }
 
-    // Header cells of the first row; an empty one is dropped with its column.
+    // Header cells of the first row; an empty one is dropped with its column. The cells come
+    // ordered by row, then column, and none is empty.
     QStringList entetes;
     QList<int> positions;
-    const auto ligneEntete = feuille.lignes.find(0);
+    const qsizetype nombreCellules = feuille.nombreCellules();
+    qsizetype debutDonnees = 0;
+    for (; debutDonnees < nombreCellules && feuille.cellule(debutDonnees).ligne == 0; ++debutDonnees) {
+        entetes.append(feuille.texteCellule(debutDonnees));
+        positions.append(feuille.cellule(debutDonnees).colonne);
+    }
     if (!fallback)
         journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.cellules_entete"),
                                 {{QStringLiteral("nombre"), feuille.nombreColonnes}}));
-    if (ligneEntete != feuille.lignes.end()) {
-        for (const auto& [colonne, cellule] : ligneEntete->second) {
-            const QString texte = cellule.versTexte();
-            if (texte.isEmpty())
-                continue;
-            entetes.append(texte);
-            positions.append(colonne);
-        }
-    }
     entetes = AnalyseFichierImport::deduquerColonnes(entetes);
     if (!fallback)
         journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.colonnes_detectees"),
@@ -177,17 +179,27 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
         return std::nullopt;
     }
 
-    // Rows kept: those with a value in a kept column (the cells of a column without header are
-    // never read). Counted before any is built, so that the bound refuses the sheet first.
-    const auto aUneValeur = [&positions](const std::map<int, CelluleClasseur>& cellules) {
-        return std::any_of(positions.cbegin(), positions.cend(), [&cellules](int position) {
-            const auto cellule = cellules.find(position);
-            return cellule != cellules.end() && !cellule->second.versTexte().isEmpty();
-        });
+    // Column → its header's place, -1 for a column without header (its cells are never read).
+    QList<qsizetype> placeDeColonne(feuille.nombreColonnes, -1);
+    for (qsizetype i = 0; i < positions.size(); ++i)
+        placeDeColonne[positions.at(i)] = i;
+    // Each row from `debut`: the index one past its last cell, and whether a kept column holds one.
+    const auto finDeLigne = [&](qsizetype debut, bool& aUneValeur) {
+        const quint32 ligne = feuille.cellule(debut).ligne;
+        aUneValeur = false;
+        qsizetype fin = debut;
+        for (; fin < nombreCellules && feuille.cellule(fin).ligne == ligne; ++fin)
+            aUneValeur = aUneValeur || placeDeColonne.at(feuille.cellule(fin).colonne) >= 0;
+        return fin;
     };
+
+    // Rows kept are counted before any is built, so that the bound refuses the sheet first.
     qint64 lignesGardees = 0;
-    for (auto it = feuille.lignes.begin(); it != feuille.lignes.end(); ++it)
-        lignesGardees += it->first != 0 && aUneValeur(it->second) ? 1 : 0;
+    for (qsizetype debut = debutDonnees; debut < nombreCellules;) {
+        bool aUneValeur = false;
+        debut = finDeLigne(debut, aUneValeur);
+        lignesGardees += aUneValeur ? 1 : 0;
+    }
     if (lignesGardees * entetes.size() > LimitesClasseur::cellulesResultatMax)
         throw FeuilleTropGrande(QStringLiteral("feuille trop grande (%1 lignes × %2 colonnes)")
                                     .arg(lignesGardees)
@@ -197,20 +209,25 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
     resultat.colonnes = entetes;
     resultat.lignes.reserve(lignesGardees);
     LigneFichierImport modele;
-    for (const QString& entete : entetes)
+    QList<LigneFichierImport::Entree> vide;
+    vide.reserve(entetes.size());
+    for (const QString& entete : entetes) {
         modele.inserer(entete, QString());
-    for (auto it = feuille.lignes.begin(); it != feuille.lignes.end(); ++it) {
-        if (it->first == 0 || !aUneValeur(it->second))
-            continue;
-        const auto& cellules = it->second;
-        QList<LigneFichierImport::Entree> entrees;
-        entrees.reserve(positions.size());
-        for (qsizetype i = 0; i < positions.size(); ++i) {
-            const auto cellule = cellules.find(positions.at(i));
-            entrees.append({entetes.at(i),
-                            AnalyseFichierImport::texteCellule(cellule == cellules.end() ? nullptr : &cellule->second)});
+        vide.append({entete, QString()});
+    }
+    for (qsizetype debut = debutDonnees; debut < nombreCellules;) {
+        bool aUneValeur = false;
+        const qsizetype fin = finDeLigne(debut, aUneValeur);
+        if (aUneValeur) {
+            QList<LigneFichierImport::Entree> entrees = vide;
+            for (qsizetype i = debut; i < fin; ++i) {
+                const qsizetype place = placeDeColonne.at(feuille.cellule(i).colonne);
+                if (place >= 0)
+                    entrees[place].second = feuille.texteCellule(i);
+            }
+            resultat.lignes.append(LigneFichierImport::surLesClesDe(modele, std::move(entrees)));
         }
-        resultat.lignes.append(LigneFichierImport::surLesClesDe(modele, std::move(entrees)));
+        debut = fin;
     }
     resultat.nomFichier = nomFichier;
     resultat.format = QStringLiteral("xlsx");
@@ -236,6 +253,11 @@ AnalyseImport analyserExcelFallback(const QString& chemin, const QString& nomFic
         }
     } catch (const FeuilleTropGrande& erreur) {
         refuser(analyse, ligneFeuilleTropGrande(nomFichier, erreur.texte()));
+        analyse.resultat.reset();
+        analyse.lectureExcelEchouee = true;
+    } catch (const LectureXls::FormuleIllisible& erreur) {
+        refuser(analyse, ligneCle(NiveauDebug::avertissement, QStringLiteral("import.formule_illisible"),
+                                  {{QStringLiteral("fichier"), nomFichier}}, erreur.texte()));
         analyse.resultat.reset();
         analyse.lectureExcelEchouee = true;
     } catch (...) {
@@ -293,11 +315,6 @@ QStringList deduquerColonnes(const QStringList& colonnes)
     return resultat;
 }
 
-QString texteCellule(const CelluleClasseur* cellule)
-{
-    return cellule ? cellule->versTexte() : QString();
-}
-
 AnalyseImport analyserCSV(const QString& chemin, const QString& nomFichier)
 {
     AnalyseImport analyse;
@@ -332,6 +349,15 @@ AnalyseImport analyserCSV(const QString& chemin, const QString& nomFichier)
         resultat.dossier = dossierDe(chemin);
         analyse.journal.append(ligneSucces(QStringLiteral("CSV"), resultat.nombreLignes, resultat.colonnes.size()));
         analyse.resultat = std::move(resultat);
+    } catch (const FeuilleTropGrande& erreur) {
+        refuser(analyse, ligneFeuilleTropGrande(nomFichier, erreur.texte()));
+        analyse.resultat.reset();
+    } catch (const LectureCsv::LigneTropLarge& erreur) {
+        refuser(analyse, ligneCle(NiveauDebug::avertissement, QStringLiteral("import.colonnes_trop_nombreuses"),
+                                  {{QStringLiteral("fichier"), nomFichier},
+                                   {QStringLiteral("limite"), QLocale().toString(LectureCsv::champsParLigneMax)}},
+                                  erreur.texte()));
+        analyse.resultat.reset();
     } catch (const LectureCsv::TexteNonUtf8& erreur) {
         analyse.journal.append(ligneCle(NiveauDebug::erreur, QStringLiteral("import.erreur_parsing_csv"),
                                         {{QStringLiteral("details"), erreur.texte()}}, erreur.texte()));
@@ -377,6 +403,13 @@ AnalyseImport analyserExcel(const QString& chemin, const QString& nomFichier)
     } catch (const FeuilleTropGrande& erreur) {
         // Too big is no damage: the legacy reader would not do better, nor would another format.
         refuser(analyse, ligneFeuilleTropGrande(nomFichier, erreur.texte()));
+        return analyse;
+    } catch (const LectureXlsx::TexteTropImbrique& erreur) {
+        // A workbook, but not one a spreadsheet program writes: neither reader would read it.
+        refuser(analyse, ligneCle(NiveauDebug::avertissement, QStringLiteral("import.texte_trop_imbrique"),
+                                  {{QStringLiteral("fichier"), nomFichier},
+                                   {QStringLiteral("limite"), LectureXlsx::profondeurTexteMax}},
+                                  erreur.texte()));
         return analyse;
     } catch (...) {
         const QString erreur = texteErreur(std::current_exception());

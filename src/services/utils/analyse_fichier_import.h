@@ -8,8 +8,6 @@
 #include <functional>
 #include <optional>
 
-struct CelluleClasseur;
-
 struct AnalyseImport {
     struct LigneJournal {
         NiveauDebug niveau = NiveauDebug::info;
@@ -38,6 +36,5 @@ AnalyseImport analyserExcel(const QString& chemin, const QString& nomFichier);
 // The text trimmed of Unicode white space and byte-order marks at both ends.
 QString rogner(const QString& texte);
 QStringList deduquerColonnes(const QStringList& colonnes);
-QString texteCellule(const CelluleClasseur* cellule);
 
 } // namespace AnalyseFichierImport

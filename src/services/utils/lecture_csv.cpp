@@ -91,6 +91,8 @@ void DecoupeurCsv::terminer()
 
 void DecoupeurCsv::finirChamp()
 {
+    if (_champs.size() >= champsParLigneMax)
+        throw LigneTropLarge(QStringLiteral("plus de %1 champs sur une ligne").arg(champsParLigneMax));
     _champs.append(QString(_champ.constData(), _champ.size()));
     _champ.resize(0);
 }

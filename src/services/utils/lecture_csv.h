@@ -20,6 +20,14 @@ public:
     using ErreurSimple::ErreurSimple;
 };
 
+// A row of more fields than the widest spreadsheet has columns: refused while it is split, before
+// its fields pile up.
+constexpr qsizetype champsParLigneMax = 16384;
+class LigneTropLarge : public ErreurSimple {
+public:
+    using ErreurSimple::ErreurSimple;
+};
+
 // ";" when the first line holds strictly more ";" than ",", else ",". Quoted text counts.
 QChar detecterDelimiteur(QStringView contenu);
 
@@ -32,7 +40,8 @@ public:
     using SurLigne = std::function<void(QStringList&& champs)>;
     explicit DecoupeurCsv(SurLigne surLigne) : _surLigne(std::move(surLigne)) {}
 
-    // Throws TexteNonUtf8 on a byte-order mark of UTF-16 or an invalid sequence.
+    // Throws TexteNonUtf8 on a byte-order mark of UTF-16 or an invalid sequence, LigneTropLarge on
+    // a row past champsParLigneMax fields.
     void ajouter(QByteArrayView octets);
     // The end of the file: the last row, and a sequence cut short refused.
     void terminer();

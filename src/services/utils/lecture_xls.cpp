@@ -1,12 +1,26 @@
 #include "services/utils/lecture_xls.h"
 
 #include "config/exceptions.h"
+#include "services/utils/protocole_lecture_xls.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QtEndian>
-#include <freexl.h>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <sys/resource.h>
 
 namespace {
+
+// The reader process's time and address space: a workbook of 10 million cells reads in seconds
+// and well within.
+constexpr std::chrono::seconds delaiLecture{30};
+constexpr rlim_t memoireProcessusMax = rlim_t(2) << 30;
 
 // --- What the library trusts, checked first: the workbook stream of the compound document and
 // the lengths of its records ---
@@ -150,140 +164,431 @@ private:
     QByteArray _repertoire;
 };
 
-// The records of the workbook stream, each within the stream and the format's record size, and
-// the strings the library copies (number formats, sheet names, text cells) within their record:
-// the library takes their lengths as they come.
-void verifierEnregistrements(const QByteArray& flux)
-{
-    constexpr quint16 bof = 0x0809;
-    constexpr quint16 format = 0x041E;
-    constexpr quint16 feuille = 0x0085;
-    constexpr quint16 texte = 0x0204;
-    constexpr qsizetype tailleEnregistrementMax = 8224;
-    bool biff8 = true;
-    const auto dansEnregistrement = [](qsizetype besoin, qsizetype longueur) {
-        if (besoin > longueur)
-            throw ErreurSimple(QStringLiteral("classeur XLS endommagé : texte plus long que son enregistrement"));
-    };
-    const auto largeur = [&flux](qsizetype drapeaux) { return (flux.at(drapeaux) & 0x01) != 0 ? 2 : 1; };
-    for (qsizetype position = 0; position + 4 <= flux.size();) {
-        const quint16 type = lire16(flux, position);
-        const qsizetype longueur = lire16(flux, position + 2);
-        const qsizetype donnees = position + 4;
-        if (longueur > tailleEnregistrementMax || donnees + longueur > flux.size())
-            throw ErreurSimple(QStringLiteral("classeur XLS endommagé : enregistrement hors du flux"));
-        if (type == bof && longueur >= 2) {
-            biff8 = lire16(flux, donnees) >= 0x0600;
-        } else if (type == format) {
-            if (biff8) {
-                dansEnregistrement(5, longueur);
-                dansEnregistrement(5 + lire16(flux, donnees + 2) * largeur(donnees + 4), longueur);
-            } else {
-                dansEnregistrement(3, longueur);
-                dansEnregistrement(3 + static_cast<quint8>(flux.at(donnees + 2)), longueur);
-            }
-        } else if (type == feuille) {
-            dansEnregistrement(biff8 ? 8 : 7, longueur);
-            const qsizetype caracteres = static_cast<quint8>(flux.at(donnees + 6));
-            dansEnregistrement(biff8 ? 8 + caracteres * largeur(donnees + 7) : 7 + caracteres, longueur);
-        } else if (type == texte) {
-            dansEnregistrement(biff8 ? 9 : 8, longueur);
-            const qsizetype caracteres = lire16(flux, donnees + 6);
-            dansEnregistrement(biff8 ? 9 + caracteres * largeur(donnees + 8) : 8 + caracteres, longueur);
-        }
-        position = donnees + longueur;
-    }
-}
-
-void verifierClasseur(const QByteArray& octets)
-{
-    const std::optional<QByteArray> flux =
-        DocumentCompose(octets).flux({QStringLiteral("Workbook"), QStringLiteral("Book")});
-    if (!flux)
-        throw ErreurSimple(QStringLiteral("classeur XLS sans flux de classeur"));
-    verifierEnregistrements(*flux);
-}
-
-// Closes the library's handle on every path (it must be closed even after a failed open).
-class PoigneeFreexl {
-public:
-    PoigneeFreexl() = default;
-    ~PoigneeFreexl()
-    {
-        if (poignee)
-            freexl_close(poignee);
-    }
-    PoigneeFreexl(const PoigneeFreexl&) = delete;
-    PoigneeFreexl& operator=(const PoigneeFreexl&) = delete;
-    const void* poignee = nullptr;
+// A formula's result as the workbook caches it, at its cell of the first sheet.
+struct ResultatFormule {
+    int ligne = 0;
+    int colonne = 0;
+    CelluleClasseur valeur;
+    bool vide = false;   // an empty text
 };
 
-void verifier(int code, const char* etape)
+// A whole number reads as the integer it is, as the XLSX reader gives it.
+CelluleClasseur celluleNombreXls(double x)
 {
-    if (code != FREEXL_OK)
-        throw ErreurSimple(QStringLiteral("classeur XLS illisible (%1, code %2)").arg(QLatin1String(etape)).arg(code));
-}
-
-// Every sheet's cell count within the bound, read by the library's abbreviated pass, which
-// allocates no cells.
-void verifierDimensions(const QByteArray& cheminLocal)
-{
-    PoigneeFreexl info;
-    verifier(freexl_open_info(cheminLocal.constData(), &info.poignee), "ouverture");
-    unsigned int feuilles = 0;
-    verifier(freexl_get_info(info.poignee, FREEXL_BIFF_SHEET_COUNT, &feuilles), "feuilles");
-    for (unsigned int i = 0; i < feuilles && i <= 0xFFFF; ++i) {
-        verifier(freexl_select_active_worksheet(info.poignee, static_cast<unsigned short>(i)), "feuille");
-        unsigned int lignes = 0;
-        unsigned short colonnes = 0;
-        verifier(freexl_worksheet_dimensions(info.poignee, &lignes, &colonnes), "dimensions");
-        if (static_cast<qint64>(lignes) * colonnes > LimitesClasseur::cellulesResultatMax)
-            throw FeuilleTropGrande(QStringLiteral("feuille XLS trop grande (%1 × %2)").arg(lignes).arg(colonnes));
-    }
-}
-
-std::optional<CelluleClasseur> lireCellule(const void* poignee, unsigned int ligne, unsigned short colonne)
-{
-    FreeXL_CellValue valeur{};
-    verifier(freexl_get_cell_value(poignee, ligne, colonne, &valeur), "cellule");
     CelluleClasseur c;
-    switch (valeur.type) {
-    case FREEXL_CELL_NULL:
-        return std::nullopt;
-    case FREEXL_CELL_INT:
+    if (std::isfinite(x) && x == std::trunc(x) && std::abs(x) < 9007199254740992.0) {
         c.genre = CelluleClasseur::Genre::entier;
-        c.entier = valeur.value.int_value;
-        return c;
-    case FREEXL_CELL_DOUBLE:
+        c.entier = static_cast<qint64>(x);
+    } else {
         c.genre = CelluleClasseur::Genre::reel;
-        c.reel = valeur.value.double_value;
-        return c;
-    case FREEXL_CELL_DATE: {
-        const QString texte = QString::fromUtf8(valeur.value.text_value);
-        c.date = QDate::fromString(texte, Qt::ISODate);
-        c.genre = c.date.isValid() ? CelluleClasseur::Genre::date : CelluleClasseur::Genre::autre;
-        c.texte = texte;
-        return c;
+        c.reel = x;
     }
-    case FREEXL_CELL_DATETIME: {
-        const QString texte = QString::fromUtf8(valeur.value.text_value);
-        const QDateTime dt = QDateTime::fromString(texte, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        c.genre = dt.isValid() ? CelluleClasseur::Genre::dateHeure : CelluleClasseur::Genre::autre;
-        c.date = dt.date();
-        c.heure = dt.time();
-        c.texte = texte;
-        return c;
-    }
-    case FREEXL_CELL_TIME:
-        c.genre = CelluleClasseur::Genre::autre;
-        c.texte = QString::fromUtf8(valeur.value.text_value);
-        return c;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        c.texte = QString::fromUtf8(valeur.value.text_value);
-        return c;
+    return c;
+}
+
+QString texteErreurFormule(quint8 code)
+{
+    switch (code) {
+    case 0x00:
+        return QStringLiteral("#NULL!");
+    case 0x07:
+        return QStringLiteral("#DIV/0!");
+    case 0x0F:
+        return QStringLiteral("#VALUE!");
+    case 0x17:
+        return QStringLiteral("#REF!");
+    case 0x1D:
+        return QStringLiteral("#NAME?");
+    case 0x24:
+        return QStringLiteral("#NUM!");
+    case 0x2A:
+        return QStringLiteral("#N/A");
     default:
-        throw ErreurSimple(QStringLiteral("cellule XLS de type inconnu"));
+        throw ErreurSimple(QStringLiteral("classeur XLS : erreur de formule inconnue (%1)").arg(code));
+    }
+}
+
+// The workbook stream's records, walked once: every record within the stream and the format's
+// record size, the strings the checks below name within their record, and the first sheet's
+// formula results.
+class EnregistrementsXls {
+public:
+    explicit EnregistrementsXls(const QByteArray& flux) : _flux(flux)
+    {
+        for (qsizetype position = 0; position + 4 <= flux.size();) {
+            const qsizetype longueur = lire16(flux, position + 2);
+            if (longueur > tailleEnregistrementMax || position + 4 + longueur > flux.size())
+                throw ErreurSimple(QStringLiteral("classeur XLS endommagé : enregistrement hors du flux"));
+            _positions.append(position);
+            position += 4 + longueur;
+        }
+        verifierTextes();
+        lireFormules();
+    }
+
+    const QList<ResultatFormule>& formules() const { return _formules; }
+    // The first sheet's name, as its BOUNDSHEET record gives it; none without a sheet.
+    const std::optional<QString>& nomPremiereFeuille() const { return _nomPremiereFeuille; }
+
+private:
+    static constexpr quint16 bof = 0x0809;
+    static constexpr quint16 eof = 0x000A;
+    static constexpr quint16 format = 0x041E;
+    static constexpr quint16 feuille = 0x0085;
+    static constexpr quint16 texte = 0x0204;
+    static constexpr quint16 formule = 0x0006;
+    static constexpr quint16 chaineFormule = 0x0207;
+    static constexpr quint16 suite = 0x003C;
+    static constexpr qsizetype tailleEnregistrementMax = 8224;
+
+    quint16 type(qsizetype i) const { return lire16(_flux, _positions.at(i)); }
+    qsizetype longueur(qsizetype i) const { return lire16(_flux, _positions.at(i) + 2); }
+    qsizetype donnees(qsizetype i) const { return _positions.at(i) + 4; }
+
+    static void dansEnregistrement(qsizetype besoin, qsizetype longueur)
+    {
+        if (besoin > longueur)
+            throw ErreurSimple(QStringLiteral("classeur XLS endommagé : texte plus long que son enregistrement"));
+    }
+    int largeur(qsizetype drapeaux) const { return (_flux.at(drapeaux) & 0x01) != 0 ? 2 : 1; }
+
+    // Number formats, sheet names and text cells: the library copies them by the lengths given.
+    void verifierTextes()
+    {
+        bool biff8 = true;
+        for (qsizetype i = 0; i < _positions.size(); ++i) {
+            const qsizetype n = longueur(i);
+            const qsizetype d = donnees(i);
+            switch (type(i)) {
+            case bof:
+                if (n >= 2)
+                    biff8 = lire16(_flux, d) >= 0x0600;
+                break;
+            case format:
+                if (biff8) {
+                    dansEnregistrement(5, n);
+                    dansEnregistrement(5 + lire16(_flux, d + 2) * largeur(d + 4), n);
+                } else {
+                    dansEnregistrement(3, n);
+                    dansEnregistrement(3 + static_cast<quint8>(_flux.at(d + 2)), n);
+                }
+                break;
+            case feuille: {
+                dansEnregistrement(biff8 ? 8 : 7, n);
+                const qsizetype caracteres = static_cast<quint8>(_flux.at(d + 6));
+                dansEnregistrement(biff8 ? 8 + caracteres * largeur(d + 7) : 7 + caracteres, n);
+                if (!_nomPremiereFeuille) {
+                    _premiereFeuille = lire32(_flux, d);
+                    _biff8 = biff8;
+                    _nomPremiereFeuille = biff8 ? chaine(d + 8, caracteres, largeur(d + 7))
+                                                : QString::fromLatin1(_flux.constData() + d + 7, caracteres);
+                }
+                break;
+            }
+            case texte: {
+                dansEnregistrement(biff8 ? 9 : 8, n);
+                const qsizetype caracteres = lire16(_flux, d + 6);
+                dansEnregistrement(biff8 ? 9 + caracteres * largeur(d + 8) : 8 + caracteres, n);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    QString chaine(qsizetype debut, qsizetype caracteres, int largeurCaractere) const
+    {
+        if (largeurCaractere == 1)
+            return QString::fromLatin1(_flux.constData() + debut, caracteres);
+        QString texte(caracteres, Qt::Uninitialized);
+        for (qsizetype k = 0; k < caracteres; ++k)
+            texte[k] = QChar(lire16(_flux, debut + 2 * k));
+        return texte;
+    }
+
+    // The cached result of every FORMULA record of the first sheet's substream (from its BOF to
+    // its EOF): a number in the record itself, a text in the STRING record that follows it.
+    void lireFormules()
+    {
+        if (!_nomPremiereFeuille)
+            return;
+        qsizetype i = 0;
+        while (i < _positions.size() && _positions.at(i) != static_cast<qsizetype>(_premiereFeuille))
+            ++i;
+        if (i == _positions.size() || type(i) != bof)
+            throw ErreurSimple(QStringLiteral("classeur XLS endommagé : première feuille introuvable"));
+        for (++i; i < _positions.size() && type(i) != eof; ++i) {
+            if (type(i) == bof)
+                throw ErreurSimple(QStringLiteral("classeur XLS endommagé : feuille sans fin"));
+            if (type(i) == formule)
+                _formules.append(lireFormule(i));
+        }
+    }
+
+    ResultatFormule lireFormule(qsizetype i) const
+    {
+        const qsizetype d = donnees(i);
+        if (longueur(i) < 20)
+            throw ErreurSimple(QStringLiteral("classeur XLS endommagé : formule tronquée"));
+        ResultatFormule r;
+        r.ligne = lire16(_flux, d);
+        r.colonne = lire16(_flux, d + 2);
+        if (r.colonne >= LimitesClasseur::colonnesMax)
+            throw ErreurSimple(QStringLiteral("classeur XLS endommagé : colonne hors des limites"));
+        const QString cellule = QStringLiteral("L%1C%2").arg(r.ligne + 1).arg(r.colonne + 1);
+        const qsizetype resultat = d + 6;
+        if (lire16(_flux, resultat + 6) != 0xFFFF) {
+            r.valeur = celluleNombreXls(std::bit_cast<double>(qFromLittleEndian<quint64>(_flux.constData() + resultat)));
+            return r;
+        }
+        switch (static_cast<quint8>(_flux.at(resultat))) {
+        case 0:
+            r.valeur.texte = texteFormule(i, cellule);
+            r.vide = r.valeur.texte.isEmpty();
+            return r;
+        case 1:
+            r.valeur.genre = CelluleClasseur::Genre::booleen;
+            r.valeur.booleen = _flux.at(resultat + 2) != 0;
+            return r;
+        case 2:
+            r.valeur.genre = CelluleClasseur::Genre::autre;
+            r.valeur.texte = texteErreurFormule(static_cast<quint8>(_flux.at(resultat + 2)));
+            return r;
+        case 3:
+            r.vide = true;
+            return r;
+        default:
+            throw LectureXls::FormuleIllisible(QStringLiteral("résultat de formule de type inconnu (%1)").arg(cellule));
+        }
+    }
+
+    // The text of the STRING record after the formula at `i` (shared-formula, array and table
+    // records may stand between), its characters continued in CONTINUE records, each led by its
+    // own width flag.
+    QString texteFormule(qsizetype i, const QString& cellule) const
+    {
+        qsizetype j = i + 1;
+        while (j < _positions.size() && (type(j) == 0x04BC || type(j) == 0x0221 || type(j) == 0x0236))
+            ++j;
+        if (j == _positions.size() || type(j) != chaineFormule)
+            throw LectureXls::FormuleIllisible(QStringLiteral("texte du résultat de formule absent (%1)").arg(cellule));
+        if (!_biff8)
+            throw LectureXls::FormuleIllisible(QStringLiteral("texte de formule d'un classeur antérieur à Excel 97 (%1)").arg(cellule));
+        const qsizetype d = donnees(j);
+        qsizetype fin = d + longueur(j);
+        if (longueur(j) < 3)
+            throw LectureXls::FormuleIllisible(QStringLiteral("texte du résultat de formule tronqué (%1)").arg(cellule));
+        qsizetype reste = lire16(_flux, d);
+        quint8 drapeaux = static_cast<quint8>(_flux.at(d + 2));
+        if ((drapeaux & 0x0C) != 0)
+            throw LectureXls::FormuleIllisible(QStringLiteral("texte du résultat de formule enrichi (%1)").arg(cellule));
+        qsizetype position = d + 3;
+        QString texte;
+        texte.reserve(reste);
+        for (;;) {
+            const int l = (drapeaux & 0x01) != 0 ? 2 : 1;
+            const qsizetype ici = std::min(reste, (fin - position) / l);
+            texte += chaine(position, ici, l);
+            reste -= ici;
+            if (reste == 0)
+                return texte;
+            // The characters go on in the next record, a CONTINUE whose first byte is the flag.
+            ++j;
+            if (j == _positions.size() || type(j) != suite || longueur(j) < 1)
+                throw LectureXls::FormuleIllisible(QStringLiteral("texte du résultat de formule tronqué (%1)").arg(cellule));
+            drapeaux = static_cast<quint8>(_flux.at(donnees(j)));
+            position = donnees(j) + 1;
+            fin = donnees(j) + longueur(j);
+        }
+    }
+
+    const QByteArray& _flux;
+    QList<qsizetype> _positions;
+    std::optional<QString> _nomPremiereFeuille;
+    quint32 _premiereFeuille = 0;
+    bool _biff8 = true;
+    QList<ResultatFormule> _formules;
+};
+
+EnregistrementsXls verifierClasseur(const QByteArray& octets, QByteArray& flux)
+{
+    std::optional<QByteArray> trouve = DocumentCompose(octets).flux({QStringLiteral("Workbook"), QStringLiteral("Book")});
+    if (!trouve)
+        throw ErreurSimple(QStringLiteral("classeur XLS sans flux de classeur"));
+    flux = std::move(*trouve);
+    return EnregistrementsXls(flux);
+}
+
+// The reader process's executable: beside the program once installed, else where the build put it.
+QString programmeLecture()
+{
+    if (QCoreApplication::instance()) {
+        const QString voisin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorbelin_lecture_xls"));
+        if (QFileInfo(voisin).isExecutable())
+            return voisin;
+    }
+    return QStringLiteral(QUORBELIN_LECTEUR_XLS);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool espaceBorne = false;   // the sanitizer's shadow memory needs far more address space
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool espaceBorne = false;
+#else
+constexpr bool espaceBorne = true;
+#endif
+#else
+constexpr bool espaceBorne = true;
+#endif
+
+// The reader process's output: the stream's bytes once it ended by itself; a crash, a time-out
+// or memory beyond its bound is a workbook not read.
+QByteArray executerLecture(const QString& chemin)
+{
+    QProcess processus;
+    processus.setProgram(programmeLecture());
+    processus.setArguments({chemin});
+    processus.setStandardErrorFile(QProcess::nullDevice());
+    processus.setStandardInputFile(QProcess::nullDevice());
+    if constexpr (espaceBorne) {
+        processus.setChildProcessModifier([] {
+            const rlimit limite{memoireProcessusMax, memoireProcessusMax};
+            setrlimit(RLIMIT_AS, &limite);
+        });
+    }
+    processus.start(QIODevice::ReadOnly);
+    if (!processus.waitForStarted())
+        throw ErreurSimple(QStringLiteral("lecteur XLS introuvable : ") + processus.errorString());
+    if (!processus.waitForFinished(static_cast<int>(std::chrono::milliseconds(delaiLecture).count()))) {
+        processus.kill();
+        processus.waitForFinished();
+        throw ErreurSimple(QStringLiteral("classeur XLS : lecture interrompue après %1 s")
+                               .arg(delaiLecture.count()));
+    }
+    if (processus.exitStatus() != QProcess::NormalExit || processus.exitCode() != 0)
+        throw ErreurSimple(QStringLiteral("classeur XLS endommagé : le lecteur s'est arrêté dessus (code %1)")
+                               .arg(processus.exitCode()));
+    return processus.readAllStandardOutput();
+}
+
+// The cells the process wrote, each checked as it is taken (the process read a file the library
+// trusts blindly: its output is taken for no more than bytes).
+Classeur lireSortie(const QByteArray& sortie)
+{
+    using Etiquette = ProtocoleLectureXls::Etiquette;
+    using Genre = CelluleClasseur::Genre;
+    QDataStream flux(sortie);
+    flux.setVersion(QDataStream::Qt_6_0);
+    const auto tronque = [] { return ErreurSimple(QStringLiteral("lecteur XLS : sortie invalide")); };
+    quint32 signature = 0;
+    flux >> signature;
+    if (signature != ProtocoleLectureXls::signature)
+        throw tronque();
+    Classeur classeur;
+    std::optional<FeuilleClasseur> feuille;
+    for (;;) {
+        Etiquette etiquette{};
+        flux >> etiquette;
+        if (flux.status() != QDataStream::Ok)
+            throw tronque();
+        switch (etiquette) {
+        case Etiquette::feuilles:
+            flux >> classeur.nomsFeuilles;
+            break;
+        case Etiquette::dimensions: {
+            quint32 lignes = 0;
+            quint16 colonnes = 0;
+            flux >> lignes >> colonnes;
+            if (lignes > static_cast<quint32>(LimitesClasseur::lignesMax) || colonnes > LimitesClasseur::colonnesMax ||
+                classeur.nomsFeuilles.isEmpty() || feuille)
+                throw tronque();
+            feuille.emplace();
+            feuille->nom = classeur.nomsFeuilles.constFirst();
+            break;
+        }
+        case Etiquette::texte: {
+            QByteArray octets;
+            flux >> octets;
+            if (!feuille || flux.status() != QDataStream::Ok)
+                throw tronque();
+            feuille->ajouterTexte(QString::fromUtf8(octets));
+            break;
+        }
+        case Etiquette::cellule: {
+            quint32 ligne = 0;
+            quint16 colonne = 0;
+            quint8 genre = 0;
+            qint64 valeur = 0;
+            flux >> ligne >> colonne >> genre >> valeur;
+            if (!feuille || flux.status() != QDataStream::Ok || ligne >= static_cast<quint32>(LimitesClasseur::lignesMax) ||
+                colonne >= LimitesClasseur::colonnesMax || genre > static_cast<quint8>(Genre::autre))
+                throw tronque();
+            CelluleClasseur c;
+            c.genre = static_cast<Genre>(genre);
+            switch (c.genre) {
+            case Genre::texte:
+            case Genre::autre:
+                if (valeur < 0 || valeur >= feuille->nombreTextes())
+                    throw tronque();
+                feuille->ajouterTexte(static_cast<int>(ligne), colonne, static_cast<qint32>(valeur), c.genre);
+                continue;
+            case Genre::entier:
+                c.entier = valeur;
+                break;
+            case Genre::reel:
+                c.reel = std::bit_cast<double>(valeur);
+                break;
+            case Genre::booleen:
+                c.booleen = valeur != 0;
+                break;
+            case Genre::date:
+                c.date = QDate::fromJulianDay(valeur);
+                break;
+            case Genre::dateHeure:
+                c.date = QDate::fromJulianDay(valeur / 86400);
+                c.heure = QTime(0, 0).addSecs(static_cast<int>(valeur % 86400));
+                break;
+            }
+            if ((c.genre == Genre::date || c.genre == Genre::dateHeure) && (!c.date.isValid() || valeur < 0))
+                throw tronque();
+            feuille->ajouter(static_cast<int>(ligne), colonne, c);
+            break;
+        }
+        case Etiquette::refus: {
+            quint8 tropGrand = 0;
+            QString motif;
+            flux >> tropGrand >> motif;
+            if (flux.status() != QDataStream::Ok)
+                throw tronque();
+            if (tropGrand != 0)
+                throw FeuilleTropGrande(motif);
+            throw ErreurSimple(motif);
+        }
+        case Etiquette::fin:
+            classeur.premiereFeuille = std::move(feuille);
+            return classeur;
+        default:
+            throw tronque();
+        }
+    }
+}
+
+// The formulas' results laid on the sheet: the library gives none for a formula cell.
+void poserFormules(Classeur& classeur, const EnregistrementsXls& enregistrements)
+{
+    const QList<ResultatFormule>& formules = enregistrements.formules();
+    if (formules.isEmpty())
+        return;
+    if (!classeur.premiereFeuille || enregistrements.nomPremiereFeuille() != classeur.nomsFeuilles.value(0))
+        throw LectureXls::FormuleIllisible(QStringLiteral("feuille des formules introuvable"));
+    FeuilleClasseur& feuille = *classeur.premiereFeuille;
+    for (const ResultatFormule& f : formules) {
+        if (f.vide)
+            feuille.etendre(f.ligne, f.colonne);
+        else
+            feuille.ajouter(f.ligne, f.colonne, f.valeur);
     }
 }
 
@@ -294,49 +599,22 @@ namespace LectureXls {
 Classeur lire(const QString& chemin)
 {
     // Only a compound document can be a legacy workbook: anything else (a damaged XLSX, a
-    // text file) never reaches the library's parser.
+    // text file) never reaches the library.
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadOnly))
         throw ErreurSimple(fichier.errorString());
-    const QByteArray octets = fichier.readAll();
+    QByteArray octets = fichier.readAll();
     fichier.close();
     if (!octets.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
         throw ErreurSimple(QStringLiteral("pas un classeur XLS (document composé attendu)"));
-    verifierClasseur(octets);
+    QByteArray flux;
+    const EnregistrementsXls enregistrements = verifierClasseur(octets, flux);
+    octets = QByteArray();
 
-    const QByteArray cheminLocal = QFile::encodeName(chemin);
-    verifierDimensions(cheminLocal);
-
-    PoigneeFreexl classeurXls;
-    verifier(freexl_open(cheminLocal.constData(), &classeurXls.poignee), "ouverture");
-    unsigned int feuilles = 0;
-    verifier(freexl_get_info(classeurXls.poignee, FREEXL_BIFF_SHEET_COUNT, &feuilles), "feuilles");
-    Classeur classeur;
-    for (unsigned int i = 0; i < feuilles && i <= 0xFFFF; ++i) {
-        const char* nom = nullptr;
-        verifier(freexl_get_worksheet_name(classeurXls.poignee, static_cast<unsigned short>(i), &nom), "nom");
-        classeur.nomsFeuilles.append(nom ? QString::fromUtf8(nom) : QString());
-    }
-    if (feuilles == 0)
-        return classeur;
-
-    verifier(freexl_select_active_worksheet(classeurXls.poignee, 0), "feuille");
-    unsigned int lignes = 0;
-    unsigned short colonnes = 0;
-    verifier(freexl_worksheet_dimensions(classeurXls.poignee, &lignes, &colonnes), "dimensions");
-    FeuilleClasseur feuille;
-    feuille.nom = classeur.nomsFeuilles.constFirst();
-    for (unsigned int l = 0; l < lignes; ++l) {
-        for (unsigned short col = 0; col < colonnes; ++col) {
-            std::optional<CelluleClasseur> cellule = lireCellule(classeurXls.poignee, l, col);
-            if (!cellule)
-                continue;
-            feuille.lignes[static_cast<int>(l)][col] = std::move(*cellule);
-        }
-    }
-    feuille.nombreLignes = static_cast<int>(lignes);
-    feuille.nombreColonnes = colonnes;
-    classeur.premiereFeuille = std::move(feuille);
+    Classeur classeur = lireSortie(executerLecture(chemin));
+    poserFormules(classeur, enregistrements);
+    if (classeur.premiereFeuille)
+        classeur.premiereFeuille->ordonner();
     return classeur;
 }
 

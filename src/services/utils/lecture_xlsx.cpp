@@ -260,25 +260,40 @@ QString decoderEchappementsXlsx(const QString& texte)
     return decode;
 }
 
-// The text of the current element's <t> descendants, phonetic runs left out; the reader ends
-// on the element's end.
-QString lireTexteRiche(QXmlStreamReader& xml)
+// The text of the current element's <t> descendants, phonetic runs left out, gathered token by
+// token (the reader's own gathering of nested text recurses once per element); the reader ends
+// on the element's end. At most `caracteresMax` characters are gathered.
+QString lireTexteRiche(QXmlStreamReader& xml, qint64 caracteresMax)
 {
     QString texte;
-    const QString fin = xml.name().toString();
-    int profondeurPhonetique = 0;
+    int profondeur = 0;                // elements open under the current one
+    int profondeurPhonetique = 0;      // <rPh> open: left out
+    int profondeurTexte = 0;           // the depth of the <t> open, 0 outside any
     while (!xml.atEnd()) {
         const auto jeton = xml.readNext();
         if (jeton == QXmlStreamReader::StartElement) {
+            if (++profondeur > LectureXlsx::profondeurTexteMax)
+                throw LectureXlsx::TexteTropImbrique(
+                    QStringLiteral("texte imbriqué sur plus de %1 niveaux").arg(LectureXlsx::profondeurTexteMax));
+            if (profondeurTexte != 0)
+                continue;
             if (xml.name() == u"rPh")
                 ++profondeurPhonetique;
             else if (xml.name() == u"t" && profondeurPhonetique == 0)
-                texte += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                profondeurTexte = profondeur;
         } else if (jeton == QXmlStreamReader::EndElement) {
-            if (xml.name() == u"rPh")
-                --profondeurPhonetique;
-            else if (xml.name() == fin)
+            if (profondeur == 0)
                 break;
+            if (profondeur == profondeurTexte)
+                profondeurTexte = 0;
+            else if (profondeurTexte == 0 && xml.name() == u"rPh")
+                --profondeurPhonetique;
+            --profondeur;
+        } else if (profondeurTexte != 0 && (jeton == QXmlStreamReader::Characters || jeton == QXmlStreamReader::EntityReference)) {
+            if (texte.size() + xml.text().size() > caracteresMax)
+                throw FeuilleTropGrande(
+                    QStringLiteral("plus de %1 caractères de texte dans la feuille").arg(LimitesClasseur::caracteresTexteMax));
+            texte += xml.text();
         }
     }
     return decoderEchappementsXlsx(texte);
@@ -353,20 +368,19 @@ Relations lireRelations(const QByteArray& contenu)
     return r;
 }
 
-// More strings than the cells a sheet may hold could serve no cell.
-QStringList lireChainesPartagees(QIODevice& contenu, qint64 cellulesMax)
+// The shared strings, kept as the sheet's first texts (string i is text i). More strings than
+// the cells a sheet may hold could serve no cell.
+void lireChainesPartagees(QIODevice& contenu, FeuilleClasseur& feuille, qint64 cellulesMax)
 {
-    QStringList chaines;
     QXmlStreamReader xml(&contenu);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
-            if (chaines.size() >= cellulesMax)
+            if (feuille.nombreTextes() >= cellulesMax)
                 throw FeuilleTropGrande(QStringLiteral("plus de %1 chaînes partagées").arg(cellulesMax));
-            chaines.append(lireTexteRiche(xml));
+            feuille.ajouterTexte(lireTexteRiche(xml, feuille.caracteresRestants()));
         }
     }
     verifierXml(xml, QStringLiteral("sharedStrings.xml"));
-    return chaines;
 }
 
 // What a number format shows: a date, a time or both for a serial date; decimal places for a
@@ -562,13 +576,40 @@ CelluleClasseur celluleDateIso(const QString& v)
 }
 
 struct Contexte {
-    QStringList chaines;
+    qsizetype nombreChaines = 0;
     QList<FormatDate> styles;
     bool date1904 = false;
 };
 
+// The text of a <v> element, which holds no element, gathered up to `caracteresMax` characters;
+// the reader ends on </v>.
+QString lireValeur(QXmlStreamReader& xml, qint64 caracteresMax)
+{
+    QString texte;
+    while (!xml.atEnd()) {
+        const auto jeton = xml.readNext();
+        if (jeton == QXmlStreamReader::EndElement)
+            break;
+        if (jeton == QXmlStreamReader::StartElement)
+            throw ErreurSimple(QStringLiteral("élément inattendu dans une valeur de cellule"));
+        if (jeton == QXmlStreamReader::Characters || jeton == QXmlStreamReader::EntityReference) {
+            if (texte.size() + xml.text().size() > caracteresMax)
+                throw FeuilleTropGrande(
+                    QStringLiteral("plus de %1 caractères de texte dans la feuille").arg(LimitesClasseur::caracteresTexteMax));
+            texte += xml.text();
+        }
+    }
+    return texte;
+}
+
+// A cell read: its value, or the index of the shared string it shows.
+struct CelluleLue {
+    CelluleClasseur valeur;
+    std::optional<qint32> chaine;
+};
+
 // One <c> element: its cell, or none when it holds no value. The reader ends on </c>.
-std::optional<CelluleClasseur> lireCellule(QXmlStreamReader& xml, const Contexte& contexte)
+std::optional<CelluleLue> lireCellule(QXmlStreamReader& xml, const Contexte& contexte, qint64 caracteresMax)
 {
     const QString type = attribut(xml, u"t");
     const QString style = attribut(xml, u"s");
@@ -578,9 +619,9 @@ std::optional<CelluleClasseur> lireCellule(QXmlStreamReader& xml, const Contexte
         const auto jeton = xml.readNext();
         if (jeton == QXmlStreamReader::StartElement) {
             if (xml.name() == u"v")
-                valeur = xml.readElementText();
+                valeur = lireValeur(xml, caracteresMax);
             else if (xml.name() == u"is")
-                texteEnLigne = lireTexteRiche(xml);
+                texteEnLigne = lireTexteRiche(xml, caracteresMax);
             else
                 xml.skipCurrentElement();
         } else if (jeton == QXmlStreamReader::EndElement && xml.name() == u"c") {
@@ -593,50 +634,48 @@ std::optional<CelluleClasseur> lireCellule(QXmlStreamReader& xml, const Contexte
         if (!texteEnLigne)
             return std::nullopt;
         c.texte = *texteEnLigne;
-        return c;
+        return CelluleLue{c, std::nullopt};
     }
     if (!valeur)
         return std::nullopt;
     if (type == QLatin1String("s")) {
         bool ok = false;
         const qint64 index = valeur->trimmed().toLongLong(&ok);
-        if (!ok || index < 0 || index >= contexte.chaines.size())
+        if (!ok || index < 0 || index >= contexte.nombreChaines)
             throw ErreurSimple(QStringLiteral("chaîne partagée absente : ") + *valeur);
-        c.texte = contexte.chaines.at(index);
-        return c;
+        return CelluleLue{c, static_cast<qint32>(index)};
     }
     if (type == QLatin1String("str")) {
         c.texte = decoderEchappementsXlsx(*valeur);
-        return c;
+        return CelluleLue{c, std::nullopt};
     }
     if (type == QLatin1String("b")) {
         c.genre = CelluleClasseur::Genre::booleen;
         const QString v = valeur->trimmed();
         c.booleen = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        return c;
+        return CelluleLue{c, std::nullopt};
     }
     if (type == QLatin1String("e")) {
         c.genre = CelluleClasseur::Genre::autre;
         c.texte = *valeur;
-        return c;
+        return CelluleLue{c, std::nullopt};
     }
     if (type == QLatin1String("d"))
-        return celluleDateIso(*valeur);
+        return CelluleLue{celluleDateIso(*valeur), std::nullopt};
     if (!type.isEmpty() && type != QLatin1String("n"))
         throw ErreurSimple(QStringLiteral("type de cellule inconnu : ") + type);
     bool ok = false;
     const int indexStyle = style.toInt(&ok);
     const FormatDate format =
         ok && indexStyle >= 0 && indexStyle < contexte.styles.size() ? contexte.styles.at(indexStyle) : FormatDate{};
-    return celluleNombre(*valeur, format, contexte.date1904);
+    return CelluleLue{celluleNombre(*valeur, format, contexte.date1904), std::nullopt};
 }
 
 // Every cell element is counted as it is read, and the bound refuses the sheet before more are
-// kept; a cell whose text is empty reads as a missing one and is not kept.
-FeuilleClasseur lireFeuille(QIODevice& contenu, const QString& nom, const Contexte& contexte, qint64 cellulesMax)
+// kept; a cell whose text is empty reads as a missing one and is not kept. The sheet holds the
+// shared strings already.
+void lireFeuille(QIODevice& contenu, FeuilleClasseur& feuille, const Contexte& contexte, qint64 cellulesMax)
 {
-    FeuilleClasseur feuille;
-    feuille.nom = nom;
     QXmlStreamReader xml(&contenu);
     int ligne = -1;
     int colonne = -1;
@@ -673,17 +712,17 @@ FeuilleClasseur lireFeuille(QIODevice& contenu, const QString& nom, const Contex
             }
             if (colonne >= LimitesClasseur::colonnesMax)
                 throw ErreurSimple(QStringLiteral("colonne hors des limites de la feuille"));
-            const std::optional<CelluleClasseur> cellule = lireCellule(xml, contexte);
+            const std::optional<CelluleLue> cellule = lireCellule(xml, contexte, feuille.caracteresRestants());
             if (!cellule)
                 continue;
-            if (!cellule->versTexte().isEmpty())
-                feuille.lignes[ligneCellule][colonne] = *cellule;
-            feuille.nombreLignes = std::max(feuille.nombreLignes, ligneCellule + 1);
-            feuille.nombreColonnes = std::max(feuille.nombreColonnes, colonne + 1);
+            if (cellule->chaine)
+                feuille.ajouterTexte(ligneCellule, colonne, *cellule->chaine);
+            else
+                feuille.ajouter(ligneCellule, colonne, cellule->valeur);
         }
     }
-    verifierXml(xml, nom);
-    return feuille;
+    verifierXml(xml, feuille.nom);
+    feuille.ordonner();
 }
 
 } // namespace
@@ -701,12 +740,17 @@ Classeur lire(const QByteArray& octets, qint64 cellulesMax)
     if (classement.noms.isEmpty())
         return classeur;
 
+    FeuilleClasseur feuille;
+    feuille.nom = classement.noms.constFirst();
     Contexte contexte;
     contexte.date1904 = classement.date1904;
     const QString chemins = relations.chaines.isEmpty() ? QStringLiteral("xl/sharedStrings.xml") : relations.chaines;
     if (archive.contient(chemins))
-        contexte.chaines =
-            archive.lireEnFlux(chemins, [cellulesMax](QIODevice& flux) { return lireChainesPartagees(flux, cellulesMax); });
+        archive.lireEnFlux(chemins, [&](QIODevice& flux) {
+            lireChainesPartagees(flux, feuille, cellulesMax);
+            return true;
+        });
+    contexte.nombreChaines = feuille.nombreTextes();
     const QString cheminStyles = relations.styles.isEmpty() ? QStringLiteral("xl/styles.xml") : relations.styles;
     if (archive.contient(cheminStyles))
         contexte.styles = lireStyles(archive.lire(cheminStyles));
@@ -714,9 +758,11 @@ Classeur lire(const QByteArray& octets, qint64 cellulesMax)
     const QString cible = relations.cibles.value(classement.idsRelations.constFirst());
     if (cible.isEmpty() || !archive.contient(cible))
         return classeur;
-    classeur.premiereFeuille = archive.lireEnFlux(cible, [&](QIODevice& flux) {
-        return lireFeuille(flux, classement.noms.constFirst(), contexte, cellulesMax);
+    archive.lireEnFlux(cible, [&](QIODevice& flux) {
+        lireFeuille(flux, feuille, contexte, cellulesMax);
+        return true;
     });
+    classeur.premiereFeuille = std::move(feuille);
     return classeur;
 }
 

@@ -15,6 +15,15 @@ namespace LectureXlsx {
 constexpr qint64 tailleEntreeMax = 256LL * 1024 * 1024;
 constexpr qint64 tailleTotaleMax = 512LL * 1024 * 1024;
 
+// Elements nested inside one cell's text at most: rich text holds a few levels.
+constexpr int profondeurTexteMax = 64;
+
+// A cell's text nested deeper than the bound above: refused with its own reason.
+class TexteTropImbrique : public ErreurSimple {
+public:
+    using ErreurSimple::ErreurSimple;
+};
+
 Classeur lire(const QByteArray& octets, qint64 cellulesMax = LimitesClasseur::cellulesResultatMax);
 
 } // namespace LectureXlsx

@@ -9,6 +9,7 @@
 #include "services/utils/service_export.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -73,7 +74,8 @@ TEST_F(SelectionImportTest, UnFichierRefuseLaisseLeDialogueCommeIlEtait)
 }
 
 // Files the reader refuses tell why in the dialog, in the user's language, and the dialog takes
-// the next file. A file over the size bound (sparse here, so nothing big is written) is refused
+// the next file; a file that took the program down (a deeply nested text, a workbook that made
+// the legacy library crash) is one of them. A file over the size bound (sparse here, so nothing big is written) is refused
 // before it is read: reading it whole would take far longer than the wait.
 TEST_F(SelectionImportTest, UnFichierIlliblePourLeLecteurDitPourquoi)
 {
@@ -86,6 +88,7 @@ TEST_F(SelectionImportTest, UnFichierIlliblePourLeLecteurDitPourquoi)
         EXPECT_TRUE(f.resize(AnalyseFichierImport::tailleFichierMax + 1));
         return chemin;
     };
+    const QString exemples = QStringLiteral(QUORBELIN_SOURCE_DIR "/tests/support/fixtures/import/");
     const auto trop = [](const char* fichier) {
         return traduire("import.fichier_trop_volumineux", {{"fichier", fichier}, {"taille", 181}, {"limite", 180}});
     };
@@ -101,6 +104,14 @@ TEST_F(SelectionImportTest, UnFichierIlliblePourLeLecteurDitPourquoi)
         {creux(QStringLiteral("enorme.csv"), "Nom\nA\n"), trop("enorme.csv")},
         // Not the advice to save it as CSV: that would only make it bigger.
         {creux(QStringLiteral("enorme.xlsx"), "PK\x03\x04"), trop("enorme.xlsx")},
+        // A shared string nested 100,000 elements deep overflowed the reader's stack.
+        {ecrire(QStringLiteral("imbrique.xlsx"), lireTout(exemples + "texte_imbrique.xlsx")),
+         traduire("import.texte_trop_imbrique", {{"fichier", "imbrique.xlsx"}, {"limite", 64}})},
+        // One byte of a LibreOffice workbook changed made the legacy library crash the program.
+        {ecrire(QStringLiteral("endommage.xls"), lireTout(exemples + "chaines_option_trompeuse.xls")),
+         traduire("import.suggestion_csv")},
+        {ecrire(QStringLiteral("large.csv"), QByteArray("a,").repeated(20000) + "\n1\n"),
+         traduire("import.colonnes_trop_nombreuses", {{"fichier", "large.csv"}, {"limite", QLocale().toString(16384)}})},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.chemin.toStdString());

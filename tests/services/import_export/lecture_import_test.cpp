@@ -349,8 +349,9 @@ TEST(LectureXlsxTest, LesCellulesSontCompteesEtLesVidesNeSontPasGardees)
     const Classeur lu = LectureXlsx::lire(classeur, 102);
     ASSERT_TRUE(lu.premiereFeuille.has_value());
     const FeuilleClasseur& feuille = *lu.premiereFeuille;
-    EXPECT_EQ(feuille.lignes.size(), 2);
-    EXPECT_FALSE(feuille.lignes.contains(1));
+    ASSERT_EQ(feuille.nombreCellules(), 2);
+    EXPECT_EQ(feuille.cellule(0).ligne, 0);
+    EXPECT_EQ(feuille.cellule(1).ligne, 2);
     EXPECT_EQ(feuille.nombreLignes, 3);
     EXPECT_EQ(feuille.nombreColonnes, 100);
     // Shared strings are bounded alike.
@@ -371,6 +372,54 @@ TEST_F(LectureImportTest, UnClasseurXlsAuxLongueursTrompeusesEstRefuse)
     EXPECT_FALSE(lire(QStringLiteral("format.xls"), lireFichier(exemples + "cellules_format_trompeur.xls")).has_value());
     EXPECT_TRUE(service->lectureExcelEchouee());
     EXPECT_EQ(messagesDe(*debug, NiveauDebug::erreur, "texte plus long que son enregistrement").size(), 1);
+}
+
+// A workbook LibreOffice saved in the legacy format: the formulas read as their cached results
+// (a number in the formula's record, a text in the record after it, a boolean, an error, an
+// empty text), a whole number as the integer (an EAN13 typed as a number). A formula whose text
+// result is missing refuses the workbook rather than show an empty cell.
+TEST_F(LectureImportTest, UnXlsDeLibreOfficeDonneLesResultatsDeSesFormules)
+{
+    const QByteArray formules = lireFichier(QStringLiteral(QUORBELIN_SOURCE_DIR "/tests/support/fixtures/import/formules.xls"));
+    const std::optional<ResultatParsingImport> r = lire(QStringLiteral("formules.xls"), formules);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->colonnes, (QStringList{"Reference", "Double", "Quart", "Texte", "Vrai", "Erreur", "Vide", "EAN13"}));
+    const Lignes attendu{
+        {{"Reference", "TAS-1"}, {"Double", "42"}, {"Quart", "2.5"}, {"Texte", "REF-7"}, {"Vrai", "1"},
+         {"Erreur", "#DIV/0!"}, {"Vide", ""}, {"EAN13", "1234567890123"}},
+        {{"Reference", "TAS-2"}, {"Double", "43"}, {"Quart", "5"}, {"Texte", "Crème brûlée œuf"}, {"Vrai", "0"},
+         {"Erreur", "#N/A"}, {"Vide", ""}, {"EAN13", "4006381333931"}},
+    };
+    EXPECT_EQ(lignesDe(*r), attendu);
+
+    // The text result's record (STRING) given another type.
+    QByteArray sansTexte = formules;
+    const qsizetype texte = sansTexte.indexOf("REF-7");
+    ASSERT_GT(texte, 7);
+    ASSERT_EQ(sansTexte.mid(texte - 7, 2), QByteArray("\x07\x02", 2));
+    sansTexte[texte - 7] = '\x7F';
+    debug->viderMessages();
+    EXPECT_FALSE(lire(QStringLiteral("sans_texte.xls"), sansTexte).has_value());
+    EXPECT_EQ(service->motifRefus(), traduire("import.formule_illisible", {{"fichier", "sans_texte.xls"}}));
+    EXPECT_EQ(messagesDe(*debug, NiveauDebug::avertissement, *service->motifRefus()).size(), 1);
+}
+
+// One byte of a LibreOffice workbook changed (a shared string's option byte inside a CONTINUE
+// record) made libfreexl read past its buffers and crash, and the program with it: the library
+// now reads in a process of its own, and the workbook is refused with the advice to save it as CSV.
+TEST_F(LectureImportTest, UnXlsQuiFaitTomberLaBibliothequeEstRefuse)
+{
+    const QString exemples = QStringLiteral(QUORBELIN_SOURCE_DIR "/tests/support/fixtures/import/");
+    const std::optional<ResultatParsingImport> sain = lire(QStringLiteral("chaines.xls"), lireFichier(exemples + "chaines.xls"));
+    ASSERT_TRUE(sain.has_value());
+    EXPECT_EQ(sain->nombreLignes, 130);
+    EXPECT_EQ(sain->lignes.at(3).valeur("Nom"), "Œuvre n°3 — “série”");
+
+    debug->viderMessages();
+    EXPECT_FALSE(lire(QStringLiteral("endommage.xls"), lireFichier(exemples + "chaines_option_trompeuse.xls")).has_value());
+    EXPECT_TRUE(service->lectureExcelEchouee());
+    EXPECT_FALSE(service->motifRefus().has_value());
+    EXPECT_EQ(messagesDe(*debug, NiveauDebug::erreur, "le lecteur s'est arrêté dessus").size(), 1);
 }
 
 TEST_F(LectureImportTest, LeChoixDuFichierRetientSonDossier)

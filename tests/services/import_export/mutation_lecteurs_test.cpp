@@ -1,7 +1,8 @@
 // The readers on damaged files, derived with a fixed seed from the sample files (a CSV, an XLSX
-// and a legacy XLS): cut short, bytes flipped, zip entries corrupted, sizes in the zip headers
-// declared huge. Each read ends within its time limit, never crashes, and a file read as
-// nothing has logged why.
+// and legacy XLS files, two of them saved by LibreOffice): cut short, 1 to 8 bytes changed, zip
+// entries corrupted, sizes in the zip headers declared huge. Each read ends within its time
+// limit, never crashes, and a file read as nothing has logged why. The LibreOffice workbooks get
+// 150 byte-changed copies each: one in some 75 made libfreexl crash the program.
 #include "classeurs_essai.h"
 #include "support/attente.h"
 
@@ -40,7 +41,7 @@ struct Mutation {
     QByteArray octets;
 };
 
-QList<Mutation> mutations(const QByteArray& origine, std::mt19937& aleas)
+QList<Mutation> mutations(const QByteArray& origine, std::mt19937& aleas, int octetsChanges)
 {
     QList<Mutation> resultat;
     const auto position = [&](qsizetype taille) {
@@ -50,7 +51,7 @@ QList<Mutation> mutations(const QByteArray& origine, std::mt19937& aleas)
         const qsizetype longueur = position(origine.size());
         resultat.append({QStringLiteral("coupé à %1").arg(longueur), origine.left(longueur)});
     }
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < octetsChanges; ++i) {
         QByteArray copie = origine;
         const int nombre = 1 + static_cast<int>(aleas() % 8);
         for (int j = 0; j < nombre; ++j)
@@ -92,11 +93,12 @@ TEST(MutationLecteursTest, FichiersEndommages)
     const auto preferences = std::make_shared<QSettings>();
     int lus = 0;
     int refuses = 0;
-    for (const QString exemple : {"cellules.csv", "cellules.xlsx", "cellules.xls"}) {
+    for (const QString exemple : {"cellules.csv", "cellules.xlsx", "cellules.xls", "chaines.xls", "formules.xls"}) {
         const QByteArray origine = lireFichier(dossierExemples + exemple);
         ASSERT_FALSE(origine.isEmpty()) << exemple.toStdString();
         const QString extension = exemple.mid(exemple.lastIndexOf(u'.'));
-        for (const Mutation& m : mutations(origine, aleas)) {
+        const bool libreOffice = exemple == "chaines.xls" || exemple == "formules.xls";
+        for (const Mutation& m : mutations(origine, aleas, libreOffice ? 150 : 24)) {
             SCOPED_TRACE((exemple + ": " + m.nom).toStdString());
             const QString chemin = dossier.filePath(QStringLiteral("mutation") + extension);
             ecrireFichier(chemin, m.octets);
