@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
 
@@ -148,7 +149,7 @@ QCoro::Task<> GestionnaireConnexionMysql::_creerNouvelleConnexion(Serveur serveu
                        sourceGestionnaireMysql, std::nullopt, texte);
         throw;
     }
-    co_await _detecterVersionPrestaShop(_connexion);
+    co_await _lireConfigurationBoutique(_connexion);
     _debug->succes(traduire(QStringLiteral("messages_debug.connexion_mysql_etablie_succes"),
                             {{QStringLiteral("serveur"), serveur.nom}}),
                    sourceGestionnaireMysql);
@@ -165,23 +166,46 @@ QCoro::Task<bool> GestionnaireConnexionMysql::_verifierConnexion(std::shared_ptr
     co_return repond;
 }
 
-QCoro::Task<> GestionnaireConnexionMysql::_detecterVersionPrestaShop(std::shared_ptr<ConnexionMysql> connexion)
+QCoro::Task<> GestionnaireConnexionMysql::_lireConfigurationBoutique(std::shared_ptr<ConnexionMysql> connexion)
 {
+    QString version;
+    std::optional<QString> fuseau;
     try {
+        // The shop-wide rows first, as the shop's own start-up reads them.
         const QString requete =
-            QStringLiteral("SELECT `value` FROM %1 WHERE `name` = 'PS_VERSION_DB' LIMIT 1")
+            QStringLiteral("SELECT `name`, `value` FROM %1 WHERE `name` IN ('PS_VERSION_DB', 'PS_TIMEZONE') "
+                           "ORDER BY (`id_shop` IS NULL AND `id_shop_group` IS NULL) DESC, `id_configuration`")
                 .arg(HelperWorkerMysql::table(connexion->prefixeTable(), QStringLiteral("configuration")));
         const ResultatMysql resultat = co_await connexion->executer(requete);
-        if (!resultat.estVide()) {
-            const QVariant& version = resultat.premiere().valeur(0);
-            if (version.typeId() == QMetaType::QString && !version.toString().isEmpty())
-                _debug->debug(traduire(QStringLiteral("debug.version_prestashop"),
-                                       {{QStringLiteral("version"), version.toString()}}),
-                              sourceGestionnaireMysql);
+        for (const LigneResultat ligne : resultat) {
+            const QVariant& valeur = ligne.valeur(QStringLiteral("value"));
+            const QString nom = ligne.valeur(QStringLiteral("name")).toString();
+            if (nom == QLatin1String("PS_VERSION_DB") && version.isEmpty() && valeur.typeId() == QMetaType::QString)
+                version = valeur.toString();
+            else if (nom == QLatin1String("PS_TIMEZONE") && !fuseau)
+                fuseau = HelperWorkerMysql::convertirBlobVersString(valeur).value_or(QString());
         }
     } catch (const std::exception& erreur) {
         _debug->avertissement(traduire(QStringLiteral("messages_debug.version_prestashop_non_detectee"),
                                        {{QStringLiteral("erreur"), texteErreur(erreur)}}),
                               sourceGestionnaireMysql);
+        co_return;
     }
+    if (!version.isEmpty())
+        _debug->debug(traduire(QStringLiteral("debug.version_prestashop"), {{QStringLiteral("version"), version}}),
+                      sourceGestionnaireMysql);
+
+    const QString systeme = QString::fromUtf8(HorlogeBoutique().fuseau().id());
+    const std::optional<HorlogeBoutique> horloge = HorlogeBoutique::depuisNom(fuseau.value_or(QString()));
+    if (horloge) {
+        connexion->definirHorlogeBoutique(*horloge);
+        _debug->debug(traduire(QStringLiteral("messages_debug.fuseau_boutique"),
+                               {{QStringLiteral("fuseau"), QString::fromUtf8(horloge->fuseau().id())}}),
+                      sourceGestionnaireMysql);
+    } else if (fuseau && !fuseau->trimmed().isEmpty()) {
+        _debug->avertissement(traduire(QStringLiteral("messages_debug.fuseau_boutique_inconnu"),
+                                       {{QStringLiteral("fuseau"), *fuseau}, {QStringLiteral("systeme"), systeme}}),
+                              sourceGestionnaireMysql);
+    }
+    // Without the setting (a shop always has it), the system's zone stands, as for an unknown one.
 }

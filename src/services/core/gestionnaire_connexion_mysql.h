@@ -41,11 +41,15 @@ public:
     QCoro::Task<> fermerConnexion();
 
 private:
-    // Closes the current connection, opens one to the server, logs the shop's version and the
-    // success; a failure is logged as "erreurs.erreur_creation_connexion_mysql" and passed on.
+    // Closes the current connection, opens one to the server, logs the shop's version, reads
+    // its time zone and logs the success; a failure is logged as
+    // "erreurs.erreur_creation_connexion_mysql" and passed on.
     QCoro::Task<> _creerNouvelleConnexion(Serveur serveur);
     QCoro::Task<bool> _verifierConnexion(std::shared_ptr<ConnexionMysql> connexion);
-    QCoro::Task<> _detecterVersionPrestaShop(std::shared_ptr<ConnexionMysql> connexion);
+    // Logs the shop's version and gives the connection the shop's clock (`PS_TIMEZONE` of its
+    // configuration); an unread configuration or an unknown zone is logged and leaves the
+    // system's zone.
+    QCoro::Task<> _lireConfigurationBoutique(std::shared_ptr<ConnexionMysql> connexion);
 
     QCoro::Task<std::shared_ptr<ConnexionMysql>> lireConnexionSansJournal();
     // A creation that the callers arriving meanwhile wait for instead of starting their own.

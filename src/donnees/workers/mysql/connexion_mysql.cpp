@@ -2,6 +2,7 @@
 
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/colonnes_absentes.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "donnees/workers/commun/echec_reseau.h"
 #include "donnees/workers/commun/masquage_secrets.h"
 #include "plateforme/traductions.h"
@@ -402,8 +403,14 @@ QCoro::Task<> executerSurFilMysql(std::shared_ptr<FilMysql> fil, QString nom,
 } // namespace
 
 ConnexionMysql::ConnexionMysql(std::shared_ptr<FilMysql> fil, QString nom, Serveur serveur)
-    : _fil(std::move(fil)), _nom(std::move(nom)), _serveur(std::move(serveur))
+    : _fil(std::move(fil)), _nom(std::move(nom)), _serveur(std::move(serveur)),
+      _horloge(std::make_shared<const HorlogeBoutique>())
 {
+}
+
+void ConnexionMysql::definirHorlogeBoutique(const HorlogeBoutique& horloge)
+{
+    _horloge = std::make_shared<const HorlogeBoutique>(horloge);
 }
 
 ConnexionMysql::~ConnexionMysql()

@@ -23,6 +23,7 @@
 #include <memory>
 
 class ColonnesAbsentes;
+class HorlogeBoutique;
 
 // A statement parameter holding a secret (a password or its hash, a key, a token): bound as its
 // value, written "***" in statement logs and masked in error texts. Built by
@@ -112,6 +113,10 @@ public:
     // The missing optional columns found by workers of that kind (their class name) on this
     // connection; the same set for every worker of the kind.
     std::shared_ptr<ColonnesAbsentes> colonnesAbsentes(const QString& typeWorker);
+    // The shop's clock (its `PS_TIMEZONE`), as the connection manager read it when it opened
+    // this connection; the system's zone until then. Set and read on the UI thread.
+    const HorlogeBoutique& horlogeBoutique() const { return *_horloge; }
+    void definirHorlogeBoutique(const HorlogeBoutique& horloge);
 
 private:
     ConnexionMysql(std::shared_ptr<FilMysql> fil, QString nom, Serveur serveur);
@@ -121,4 +126,5 @@ private:
     Serveur _serveur;
     std::atomic<bool> _fermee{false};
     QHash<QString, std::shared_ptr<ColonnesAbsentes>> _colonnesAbsentes; // by worker kind; UI thread
+    std::shared_ptr<const HorlogeBoutique> _horloge;
 };

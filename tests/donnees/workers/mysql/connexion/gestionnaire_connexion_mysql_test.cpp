@@ -4,6 +4,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/colonnes_absentes.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/utils/service_debug.h"
@@ -12,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +142,65 @@ TEST_F(GestionnaireConnexionMysqlTest, LaVersionDeLaBoutiqueEstJournaliseeQuandE
         // The connection serves whatever the version read gave.
         EXPECT_EQ(journal().last(), QStringLiteral("succes|") + succes(s));
     }
+}
+
+// The shop writes its dates in its own time zone: the connection carries it from the shop's
+// configuration, the shop-wide value before a shop's own. Kiritimati is fourteen hours ahead
+// of UTC all year, so ahead of the test server and of any system zone but its own.
+TEST_F(GestionnaireConnexionMysqlTest, LeFuseauDeLaBoutiqueEstLuALaConnexion)
+{
+    const QString date = QStringLiteral("2024-01-01 00:00:00");
+    const auto configuration = [&](const QString& valeur, const QVariant& shop) {
+        base().inserer(QStringLiteral("configuration"),
+                       {{QStringLiteral("name"), QStringLiteral("PS_TIMEZONE")}, {QStringLiteral("value"), valeur},
+                        {QStringLiteral("id_shop"), shop}, {QStringLiteral("date_add"), date},
+                        {QStringLiteral("date_upd"), date}});
+    };
+    const QByteArray systeme = HorlogeBoutique().fuseau().id();
+    struct Cas {
+        const char* nom;
+        std::function<void()> preparer;
+        QByteArray fuseau;
+        QString ligne; // the debug or warning line about the zone, if any
+        NiveauDebug niveau;
+    };
+    const std::vector<Cas> cas = {
+        {"la valeur de toute la boutique avant celle d'une boutique",
+         [&] {
+             configuration(QStringLiteral("Europe/Paris"), 2);
+             configuration(QStringLiteral(" Pacific/Kiritimati "), QVariant());
+         },
+         "Pacific/Kiritimati",
+         traduire(QStringLiteral("messages_debug.fuseau_boutique"), {{QStringLiteral("fuseau"), QStringLiteral("Pacific/Kiritimati")}}),
+         NiveauDebug::debug},
+        {"un fuseau inconnu", [&] { configuration(QStringLiteral("Mars/Olympus"), QVariant()); }, systeme,
+         traduire(QStringLiteral("messages_debug.fuseau_boutique_inconnu"),
+                  {{QStringLiteral("fuseau"), QStringLiteral("Mars/Olympus")}, {QStringLiteral("systeme"), QString::fromUtf8(systeme)}}),
+         NiveauDebug::avertissement},
+        {"aucun fuseau", [] {}, systeme, QString(), NiveauDebug::debug},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        base().executer(QStringLiteral("DELETE FROM ps_configuration"));
+        c.preparer();
+        definirActuel(serveur());
+        viderJournal();
+        auto gestionnaire = creerGestionnaire();
+        const std::shared_ptr<ConnexionMysql> connexion = tests::attendre(gestionnaire->lireConnexion());
+        EXPECT_EQ(connexion->horlogeBoutique().fuseau().id(), c.fuseau);
+        if (!c.ligne.isEmpty())
+            EXPECT_TRUE(lignesDeNiveau(c.niveau).contains(c.ligne)) << journal().join('\n').toStdString();
+    }
+
+    // Its clock gives the shop's time: fourteen hours ahead of the server's UTC.
+    base().executer(QStringLiteral("DELETE FROM ps_configuration"));
+    configuration(QStringLiteral("Pacific/Kiritimati"), QVariant());
+    auto gestionnaire = creerGestionnaire();
+    const std::shared_ptr<ConnexionMysql> connexion = tests::attendre(gestionnaire->lireConnexion());
+    const QString heure = connexion->horlogeBoutique().maintenant();
+    const QList<Ligne> ecart = base().lire(
+        QStringLiteral("SELECT TIMESTAMPDIFF(SECOND, UTC_TIMESTAMP(), ?) AS ecart"), {heure});
+    EXPECT_NEAR(ecart.first().valeur(QStringLiteral("ecart")).toLongLong(), 14 * 3600, 60) << heure.toStdString();
 }
 
 TEST_F(GestionnaireConnexionMysqlTest, UneConnexionFermeeParLeServeurEstRouverteAuProchainAppel)
