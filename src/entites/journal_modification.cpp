@@ -85,6 +85,8 @@ JournalModification JournalModification::depuisMap(const VueLigne& ligne)
     const QVariant methode = ligne.valeur(QStringLiteral("methode_synchronisation"));
     if (!lecture::estVide(methode))
         e.methodeSynchronisation = lireEnum(methode, MethodeOperation::baseDonnees);
+    e.empreinteBoutique = lecture::colonneTexteOptionnel(ligne, QStringLiteral("empreinte_boutique"));
+    e.libelleBoutique = lecture::colonneTexteOptionnel(ligne, QStringLiteral("libelle_boutique"));
     return e;
 }
 
@@ -112,6 +114,10 @@ Ligne JournalModification::versMap() const
     l.inserer(QStringLiteral("nombre_tentatives"), nombreTentatives);
     if (methodeSynchronisation)
         l.inserer(QStringLiteral("methode_synchronisation"), nomValeur(*methodeSynchronisation));
+    if (empreinteBoutique)
+        l.inserer(QStringLiteral("empreinte_boutique"), *empreinteBoutique);
+    if (libelleBoutique)
+        l.inserer(QStringLiteral("libelle_boutique"), *libelleBoutique);
     return l;
 }
 
@@ -131,6 +137,11 @@ bool JournalModification::estErreur400() const
 bool JournalModification::peutEtreRetentee() const
 {
     return (statut == StatutSynchronisation::echec || statut == StatutSynchronisation::enAttente) && !estErreur400();
+}
+
+bool JournalModification::estPourAutreBoutique(const QString& empreinte) const
+{
+    return empreinteBoutique && !empreinteBoutique->isEmpty() && *empreinteBoutique != empreinte;
 }
 
 QString JournalModification::toString() const

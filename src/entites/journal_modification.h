@@ -30,6 +30,14 @@ struct JournalModification {
     std::optional<DateHeure> dateDerniereTentative;
     qint64 nombreTentatives = 0;
     std::optional<MethodeOperation> methodeSynchronisation;
+    // What identifies the shop it was typed for (GestionnaireServeurs::empreinteBoutique of the
+    // shop whose data the local store held), and that shop's address for people to read. None
+    // on entries recorded before shops were told apart: they go with their profile's shop.
+    std::optional<QString> empreinteBoutique;
+    std::optional<QString> libelleBoutique;
+    // Not stored: set by the readers that know the current profile's shop. The entry was typed
+    // for a shop the profile no longer names: it is held, never sent elsewhere.
+    bool boutiqueQuittee = false;
 
     // A row of `journal_modifications` (a row map, or the statement's current row). Missing
     // values and unknown names take their fallbacks; only a value of the wrong kind fails
@@ -47,6 +55,8 @@ struct JournalModification {
     bool estErreur400() const;
     // Failed or waiting, and not refused by the shop.
     bool peutEtreRetentee() const;
+    // Recorded for another shop than the one of that identity (never for an entry without one).
+    bool estPourAutreBoutique(const QString& empreinte) const;
 
     // "JournalModification(id: 3, entite: TypeEntite.produit, modification: TypeModification.modification, champ: prix)"
     QString toString() const;

@@ -344,7 +344,9 @@ QList<LigneGrille> JournalModificationsScreen::_convertirModificationsEnRows(
         if (libelleMethode == libellesMethodes.constEnd())
             libelleMethode = libellesMethodes.insert(idMethode, _obtenirLibelleMethodeCourt(e.methodeSynchronisation));
         ligne.definirA(methode, *libelleMethode);
-        ligne.definirA(serveur, e.serveur.value_or(local));
+        ligne.definirA(serveur, e.boutiqueQuittee ? e.serveur.value_or(local) + QStringLiteral(" · ")
+                                                        + AffichageJournal::boutiqueRetenue(e.libelleBoutique)
+                                                  : e.serveur.value_or(local));
         ligne.definirA(synchronise, e.synchronise);
         ligne.definirA(dateBrute, QVariant::fromValue(e.dateModification));
         ligne.definirA(ancienneBrute, valeurBruteJournal(e.ancienneValeur));

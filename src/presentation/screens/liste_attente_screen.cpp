@@ -252,7 +252,7 @@ void EcranListeAttente::_reconstruire()
     // entry may be retried (being sent, or refused by the shop).
     _boutonSupprimerTout->setEnabled(!_enAttente.isEmpty());
     _boutonRelancerTout->setEnabled(std::any_of(_enAttente.cbegin(), _enAttente.cend(),
-                                                [](const JournalModification& e) { return e.peutEtreRetentee(); }));
+                                                [](const JournalModification& e) { return e.peutEtreRetentee() && !e.boutiqueQuittee; }));
     const QList<JournalModification> filtrees = _modificationsFiltered();
     // Groups in order of each kind's first entry; entries keep list order within a group.
     QList<TypeEntite> ordreTypes;

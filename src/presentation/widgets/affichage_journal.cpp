@@ -175,3 +175,11 @@ QString AffichageJournal::valeurLocale(const QString& valeur)
         texte.replace(0, 1, locale.negativeSign());
     return texte;
 }
+
+QString AffichageJournal::boutiqueRetenue(const std::optional<QString>& libelleBoutique)
+{
+    const QString boutique = libelleBoutique && !libelleBoutique->isEmpty()
+                                 ? *libelleBoutique
+                                 : traduire(QStringLiteral("synchronisation.boutique_precedente"));
+    return traduire(QStringLiteral("synchronisation.retenue_pour_boutique"), {{QStringLiteral("boutique"), boutique}});
+}

@@ -43,7 +43,8 @@ bool remplaceeParQueue(const JournalModification& ancienne, const JournalModific
     return ancienne.champModifie == envoyee.champModifie && ancienne.champModifie != QLatin1String("shopIds")
            && ancienne.typeEntite == envoyee.typeEntite && ancienne.idEntite == envoyee.idEntite
            && ancienne.idLangue == envoyee.idLangue && ancienne.idDeclinaison == envoyee.idDeclinaison
-           && ancienne.idShop == envoyee.idShop && ancienne.serveur == envoyee.serveur;
+           && ancienne.idShop == envoyee.idShop && ancienne.serveur == envoyee.serveur
+           && ancienne.empreinteBoutique == envoyee.empreinteBoutique;
 }
 
 // Whether `m` was recorded after `autre`, in the journal's order of changes.
@@ -216,10 +217,14 @@ QCoro::Task<QList<JournalModification>> GestionnaireQueueModifications::_lireEnA
     });
     if (!actuel)
         co_return entrees;
+    // The profile's entries typed for a shop it no longer names stay listed, held.
+    const QString empreinte = GestionnaireServeurs::empreinteBoutique(*actuel);
     QList<JournalModification> retenues;
-    for (const JournalModification& e : entrees) {
-        if (!e.serveur || *e.serveur == actuel->nom)
-            retenues.append(e);
+    for (JournalModification& e : entrees) {
+        if (!e.serveur || *e.serveur == actuel->nom) {
+            e.boutiqueQuittee = e.estPourAutreBoutique(empreinte);
+            retenues.append(std::move(e));
+        }
     }
     co_return retenues;
 }
@@ -283,7 +288,7 @@ bool GestionnaireQueueModifications::_doitEtreRetentee(const JournalModification
 
 bool GestionnaireQueueModifications::_estDue(const JournalModification& entree) const
 {
-    return entree.peutEtreRetentee() && _doitEtreRetentee(entree);
+    return !entree.boutiqueQuittee && entree.peutEtreRetentee() && _doitEtreRetentee(entree);
 }
 
 bool GestionnaireQueueModifications::_estErreurConnexion(const QString& texte)
@@ -562,11 +567,14 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             _serviceDebug->info(ligne, sourceQueueModifications);
 
             bool reussi = false;
+            bool autreBoutique = false;
             std::optional<QString> texteLeve;
             try {
                 const ServiceJournal::Envoi envoi = co_await _synchroniserModification(entree, champs, std::move(lectureLocale));
                 reussi = envoi.traitee;
                 ajouterPorteesAuLot(lot, envoi.portees, entree);
+            } catch (const EnvoiAutreBoutiqueException&) {
+                autreBoutique = true;
             } catch (...) {
                 texteLeve = texteErreur(std::current_exception());
             }
@@ -576,7 +584,17 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             if (suite)
                 co_await _attendreMarques(*suite, cle);
 
-            if (reussi) {
+            if (autreBoutique) {
+                // Nothing left: the entry waits for its own shop as it was, attempt not counted.
+                QCoro::Task<> retour = SuiteSerie::ecrireSurEntiteCourante(suite, [&] {
+                    return _workerJournal->mettreAJourStatut(idEntree, relue->statut, std::nullopt, std::nullopt,
+                                                             relue->nombreTentatives);
+                });
+                co_await std::move(retour);
+                issue = IssueTentative::sautee;
+                if (publier)
+                    co_await _notifierChangements();
+            } else if (reussi) {
                 // The entry first, then the others of its batch the send settled.
                 QList<std::pair<qint64, StatutSynchronisation>> marques{{idEntree, StatutSynchronisation::synchronise}};
                 const bool complete = co_await _estSyncEntiteComplete(entree.typeEntite);
@@ -715,7 +733,8 @@ QCoro::Task<> GestionnaireQueueModifications::_retrySiConnexionRetablie()
         QSet<QString> cles;
         for (const JournalModification& e : entrees) {
             const QString texte = e.messageErreur.value_or(QString());
-            if (e.statut == StatutSynchronisation::echec && (texte.contains(marqueur) || _estErreurConnexion(texte))) {
+            if (e.statut == StatutSynchronisation::echec && !e.boutiqueQuittee
+                && (texte.contains(marqueur) || _estErreurConnexion(texte))) {
                 echecs.append(e);
                 cles.insert(cleEntite(e));
             }
@@ -740,7 +759,7 @@ QCoro::Task<qint64> GestionnaireQueueModifications::retryToutesModifications()
         QList<JournalModification> retentables;
         QSet<QString> cles;
         for (const JournalModification& e : entrees) {
-            if (e.peutEtreRetentee()) {
+            if (e.peutEtreRetentee() && !e.boutiqueQuittee) {
                 retentables.append(e);
                 cles.insert(cleEntite(e));
             }
@@ -767,6 +786,11 @@ QCoro::Task<bool> GestionnaireQueueModifications::retryModification(qint64 id)
             throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_introuvable")));
         if (!entree->peutEtreRetentee())
             throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_non_retentable")));
+        const std::optional<QString> empreinte =
+            co_await obtenirInstance<GestionnaireServeurs>()->empreinteBoutiqueActuelle();
+        if (empreinte && entree->estPourAutreBoutique(*empreinte))
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_autre_boutique"),
+                                        {{QStringLiteral("boutique"), entree->libelleBoutique.value_or(QString())}}));
         co_await _tenterSynchronisation(*entree);
         co_await _notifierChangements();
         co_return true;
@@ -808,11 +832,11 @@ QCoro::Task<IssueAnnulation> GestionnaireQueueModifications::annulerModification
 QCoro::Task<qint64> GestionnaireQueueModifications::compterModificationsNonSynchronisees(QList<TypeEntite> types)
 {
     try {
+        // A reload of the current shop's data leaves the changes held for another shop alone.
         const QList<JournalModification> entrees = co_await _lireEnAttente();
-        if (types.isEmpty())
-            co_return entrees.size();
-        co_return std::count_if(entrees.cbegin(), entrees.cend(),
-                                [&types](const JournalModification& e) { return types.contains(e.typeEntite); });
+        co_return std::count_if(entrees.cbegin(), entrees.cend(), [&types](const JournalModification& e) {
+            return !e.boutiqueQuittee && (types.isEmpty() || types.contains(e.typeEntite));
+        });
     } catch (...) {
         // A count the screens use as a hint: none is the safe answer.
     }
@@ -826,7 +850,7 @@ QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsNonSyn
         qint64 nombre = 0;
         if (!types.isEmpty()) {
             for (const JournalModification& e : entrees) {
-                if (e.id && types.contains(e.typeEntite)) {
+                if (e.id && !e.boutiqueQuittee && types.contains(e.typeEntite)) {
                     co_await _workerJournal->mettreAJourStatut(*e.id, StatutSynchronisation::annule);
                     ++nombre;
                 }
@@ -835,7 +859,7 @@ QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsNonSyn
             // Exactly the list the user was shown the count of: other servers keep theirs.
             QList<qint64> ids;
             for (const JournalModification& e : entrees) {
-                if (e.id)
+                if (e.id && !e.boutiqueQuittee)
                     ids.append(*e.id);
             }
             nombre = co_await _workerJournal->supprimerModificationsParIds(ids);
@@ -880,7 +904,8 @@ QCoro::Task<qint64> GestionnaireQueueModifications::supprimerModificationsDeclin
         QList<qint64> ids;
         for (const JournalModification& e : entrees) {
             // A change being sent is left to finish.
-            if (e.id && e.typeEntite == TypeEntite::produit && e.idEntite == idProduit && e.idDeclinaison == idDeclinaison
+            if (e.id && !e.boutiqueQuittee && e.typeEntite == TypeEntite::produit && e.idEntite == idProduit
+                && e.idDeclinaison == idDeclinaison
                 && (e.statut == StatutSynchronisation::enAttente || e.statut == StatutSynchronisation::echec))
                 ids.append(*e.id);
         }
@@ -929,9 +954,13 @@ QCoro::Task<QList<JournalModification>> GestionnaireQueueModifications::lireModi
         std::stable_sort(entrees.begin(), entrees.end(), [](const JournalModification& a, const JournalModification& b) {
             return a.dateModification.microsecondesDepuisEpoque() > b.dateModification.microsecondesDepuisEpoque();
         });
+        // An undone change goes to the current shop: only that shop's changes can be undone.
+        const std::optional<QString> empreinte =
+            actuel ? std::optional<QString>(GestionnaireServeurs::empreinteBoutique(*actuel)) : std::nullopt;
         QList<JournalModification> retenues;
         for (const JournalModification& e : entrees) {
-            if (e.typeModification == TypeModification::modification && (!actuel || e.serveur == actuel->nom))
+            if (e.typeModification == TypeModification::modification && (!actuel || e.serveur == actuel->nom)
+                && !(empreinte && e.estPourAutreBoutique(*empreinte)))
                 retenues.append(e);
         }
         co_return retenues;
@@ -950,6 +979,12 @@ QCoro::Task<bool> GestionnaireQueueModifications::rollbackModification(qint64 id
         const std::optional<JournalModification> entree = co_await _workerJournal->lireModificationParId(id);
         if (!entree)
             throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_introuvable")));
+        // Undoing writes to the current shop, whose same ids name other entities.
+        const std::optional<QString> empreinte =
+            co_await obtenirInstance<GestionnaireServeurs>()->empreinteBoutiqueActuelle();
+        if (empreinte && entree->estPourAutreBoutique(*empreinte))
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.modification_autre_boutique"),
+                                        {{QStringLiteral("boutique"), entree->libelleBoutique.value_or(QString())}}));
         const bool restaure = co_await HelperRollback::restaurerAncienneValeur(*entree);
         if (!restaure) {
             _serviceDebug->avertissement(traduire(QStringLiteral("rollback.echec_restauration")), sourceQueueModifications);

@@ -60,9 +60,12 @@ public:
     // Publishes the pending list.
     QCoro::Task<> actualiser();
     // The pending entries (waiting, being sent, failed) of the current server, newest first;
-    // every server's when none is current. Empty on failure (logged).
+    // every server's when none is current. Those typed for a shop the current profile no longer
+    // names are marked boutiqueQuittee: listed and cancellable, never sent, retried, counted
+    // or deleted with the current shop's. Empty on failure (logged).
     QCoro::Task<QList<JournalModification>> lireModificationsEnAttente();
-    // The pending entries counted, of the given kinds only when some are given; 0 on failure.
+    // The pending entries counted (not those held for another shop), of the given kinds only
+    // when some are given; 0 on failure.
     QCoro::Task<qint64> compterModificationsNonSynchronisees(QList<TypeEntite> types = {});
     // Before a forced reload: with kinds, the current server's pending entries of those kinds
     // become `annule`; without, the current server's pending entries are deleted. The count.

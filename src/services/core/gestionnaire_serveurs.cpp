@@ -29,8 +29,6 @@
 namespace {
 
 const QString sourceGestionnaireServeurs = QStringLiteral("GestionnaireServeurs");
-// The identity of the shop whose data the local store holds (GestionnaireServeurs::empreinteBoutique).
-const QString cleEmpreinteDonneesLocales = QStringLiteral("empreinte_boutique_donnees_locales");
 
 // An API address as it identifies the shop: the scheme left out (a redirection to https keeps
 // the shop), the host in lower case, the path without its trailing slashes.
@@ -229,9 +227,16 @@ QCoro::Task<> GestionnaireServeurs::corrigerAdresseApi(Serveur serveur)
     // The recorded identity follows the shop to its new address, so that the next connection
     // keeps its data.
     WorkerConfigSqlite reglages(_workerSqlite->database());
-    const std::optional<QString> empreinteLocale = co_await reglages.lireConfig(cleEmpreinteDonneesLocales);
-    if (empreinteLocale && *empreinteLocale == empreinteBoutique(*enregistre))
-        co_await reglages.sauvegarderConfig(cleEmpreinteDonneesLocales, empreinteBoutique(serveur), QStringLiteral("string"));
+    const std::optional<QString> empreinteLocale = co_await reglages.lireConfig(WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees);
+    if (empreinteLocale && *empreinteLocale == empreinteBoutique(*enregistre)) {
+        co_await reglages.sauvegarderConfig(WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees, empreinteBoutique(serveur),
+                                            QStringLiteral("string"));
+        co_await reglages.sauvegarderConfig(WorkerConfigSqlite::cleLibelleBoutiqueDonnees, libelleBoutique(serveur),
+                                            QStringLiteral("string"));
+    }
+    // Its waiting changes too: they are the same shop's.
+    WorkerJournalSqlite journal(_workerSqlite->database());
+    co_await journal.changerBoutique(empreinteBoutique(*enregistre), empreinteBoutique(serveur), libelleBoutique(serveur));
     _invaliderCache();
 }
 
@@ -501,7 +506,7 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
     // its cache is another shop's. A store without a recorded identity keeps its data.
     WorkerConfigSqlite reglages(_workerSqlite->database());
     const QString empreinte = empreinteBoutique(serveur);
-    const std::optional<QString> empreinteLocale = co_await reglages.lireConfig(cleEmpreinteDonneesLocales);
+    const std::optional<QString> empreinteLocale = co_await reglages.lireConfig(WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees);
     const bool change = autreProfil || (empreinteLocale && !empreinteLocale->isEmpty() && *empreinteLocale != empreinte);
     _pointDeControle(ticket);
 
@@ -511,8 +516,10 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
     _pointDeControle(ticket);
     co_await _reinitialiserTousLesServices(change);
     // Recorded once the cache is this shop's: a connection stopped before leaves the former
-    // identity, so the next one wipes.
-    co_await reglages.sauvegarderConfig(cleEmpreinteDonneesLocales, empreinte, QStringLiteral("string"));
+    // identity, so the next one wipes. Every change typed from now on is this shop's.
+    co_await reglages.sauvegarderConfig(WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees, empreinte, QStringLiteral("string"));
+    co_await reglages.sauvegarderConfig(WorkerConfigSqlite::cleLibelleBoutiqueDonnees, libelleBoutique(serveur),
+                                        QStringLiteral("string"));
     suivi->effacementAttendu = false;
     _pointDeControle(ticket);
 
@@ -526,6 +533,8 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
     co_await _mettreAJourEtatConnexion(identifiant, EtatConnexion::connecte);
     _debug->succes(traduire(QStringLiteral("serveurs.connexion_serveur_succes"), {{QStringLiteral("nom"), serveur.nom}}),
                    sourceGestionnaireServeurs);
+    if (change && empreinteLocale && !empreinteLocale->isEmpty() && *empreinteLocale != empreinte)
+        co_await _annoncerModificationsRetenues(serveur.nom, *empreinteLocale);
     const std::optional<Serveur> actuel = co_await lireServeurActuel();
     if (actuel)
         _publier(*actuel);
@@ -538,6 +547,23 @@ QCoro::Task<> GestionnaireServeurs::_etapesConnexion(Serveur serveur, quint64 ti
     }
     if (change)
         demarrerDetache(synchroniserCategoriesEnArrierePlan());
+}
+
+QCoro::Task<> GestionnaireServeurs::_annoncerModificationsRetenues(QString nomServeur, QString empreinteQuittee)
+{
+    try {
+        WorkerJournalSqlite journal(_workerSqlite->database());
+        const qint64 nombre = co_await journal.compterEnAttenteBoutique(nomServeur, empreinteQuittee);
+        if (nombre > 0)
+            _debug->ajouterMessage(traduire(QStringLiteral("serveurs.modifications_autre_boutique_retenues"),
+                                            {{QStringLiteral("count"), nombre}, {QStringLiteral("nom"), nomServeur}}),
+                                   NiveauDebug::avertissement, sourceGestionnaireServeurs, std::nullopt, std::nullopt,
+                                   true);
+    } catch (...) {
+        _debug->avertissement(traduire(QStringLiteral("erreurs.erreur_recuperation_modifications"),
+                                       {{QStringLiteral("details"), texteErreur(std::current_exception())}}),
+                              sourceGestionnaireServeurs);
+    }
 }
 
 QCoro::Task<> GestionnaireServeurs::_appliquerModeRecuperationServeur(Serveur serveur, bool change)
@@ -801,6 +827,32 @@ bool GestionnaireServeurs::_estErreurConnexion(const QString& texte)
 std::optional<Serveur> GestionnaireServeurs::serveurDonneesLocales(const QList<Serveur>& serveurs)
 {
     return serveurConnecteLePlusRecemment(serveurs, [](const Serveur&) { return true; });
+}
+
+QCoro::Task<std::optional<QString>> GestionnaireServeurs::empreinteBoutiqueActuelle()
+{
+    const std::optional<Serveur> actuel = co_await lireServeurActuel();
+    if (!actuel)
+        co_return std::nullopt;
+    co_return empreinteBoutique(*actuel);
+}
+
+QString GestionnaireServeurs::libelleBoutique(const Serveur& serveur)
+{
+    if (serveur.modeConnexion != ModeConnexion::bddSeul) {
+        const QUrl url(serveur.urlApi.trimmed());
+        if (url.isValid() && !url.host().isEmpty()) {
+            QString chemin = url.path();
+            while (chemin.endsWith(u'/'))
+                chemin.chop(1);
+            const QString port = url.port() > 0 ? QLatin1Char(':') + QString::number(url.port()) : QString();
+            return url.host().toLower() + port + chemin;
+        }
+        // Never a query: a key pasted into the address stays out of the label.
+        return serveur.urlApi.trimmed().section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+    }
+    return serveur.adresse.trimmed().toLower() + QLatin1Char(':') + QString::number(serveur.portMysql) + QLatin1Char('/')
+           + serveur.nomBaseDonnees.trimmed();
 }
 
 QString GestionnaireServeurs::empreinteBoutique(const Serveur& serveur)

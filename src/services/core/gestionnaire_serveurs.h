@@ -132,6 +132,11 @@ public:
     // client, database host, port, name and table prefix), as a SHA-256 in hex: no secret in it.
     // Another value for the same profile means another shop, whose data the cache does not hold.
     static QString empreinteBoutique(const Serveur& serveur);
+    // The shop a profile reaches as people read it: the API's host, port and path, or the
+    // database's host, port and name. No secret in it.
+    static QString libelleBoutique(const Serveur& serveur);
+    // The identity of the shop the current profile names; none without a current profile.
+    QCoro::Task<std::optional<QString>> empreinteBoutiqueActuelle();
 
 Q_SIGNALS:
     // A connection change: after a connection, and after a lost one is detected.
@@ -168,6 +173,9 @@ private:
     QCoro::Task<std::optional<QString>> _recupererUrlSiteDepuisShopUrl(std::shared_ptr<ConnexionMysql> connexion);
     // The reference codes' limits from the product table's varchar columns.
     QCoro::Task<> _detecterLimitesColonnesIdentifiants(std::shared_ptr<ConnexionMysql> connexion);
+    // Once, at the connection of a profile that left the shop of that identity: its changes
+    // typed for that shop and still waiting are held, said as an important warning.
+    QCoro::Task<> _annoncerModificationsRetenues(QString nomServeur, QString empreinteQuittee);
     // The method preset of the server's connection mode when another server's data was cached.
     QCoro::Task<> _appliquerModeRecuperationServeur(Serveur serveur, bool change);
     // Every cache wiped when the server changed, else the memory caches reset; a failure is

@@ -16,6 +16,7 @@
 #include "services/data_management/service_produits.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/core/gestionnaire_queue_modifications.h"
+#include "services/core/gestionnaire_serveurs.h"
 #include "services/utils/service_debug.h"
 
 #include <QCoro/QCoroTimer>
@@ -253,7 +254,16 @@ QCoro::Task<QVariant> ServiceJournal::enregistrerModificationsAvecTravail(
 QCoro::Task<QList<JournalModification>> ServiceJournal::lireModifications()
 {
     try {
-        const QList<JournalModification> entrees = co_await _worker->lireModifications();
+        QList<JournalModification> entrees = co_await _worker->lireModifications();
+        if (LocalisateurServices::instance().estEnregistre<GestionnaireServeurs>()) {
+            const std::shared_ptr<GestionnaireServeurs> serveurs = obtenirInstance<GestionnaireServeurs>();
+            const std::optional<Serveur> actuel = co_await serveurs->lireServeurActuel();
+            if (actuel) {
+                const QString empreinte = GestionnaireServeurs::empreinteBoutique(*actuel);
+                for (JournalModification& e : entrees)
+                    e.boutiqueQuittee = e.serveur == actuel->nom && e.estPourAutreBoutique(empreinte);
+            }
+        }
         co_return entrees;
     } catch (...) {
         const QString texte = texteErreur(std::current_exception());
@@ -360,7 +370,7 @@ bool ServiceJournal::vaAvecEnvoi(const JournalModification& autre, const Journal
 {
     return autre.id != envoyee.id && statutsNonRegles().contains(autre.statut) && autre.typeEntite == envoyee.typeEntite
            && autre.idEntite == envoyee.idEntite && autre.idDeclinaison == envoyee.idDeclinaison
-           && autre.idShop == envoyee.idShop;
+           && autre.idShop == envoyee.idShop && autre.empreinteBoutique == envoyee.empreinteBoutique;
 }
 
 QCoro::Task<ServiceJournal::Envoi> ServiceJournal::synchroniserModificationEntite(JournalModification modification,
@@ -370,6 +380,18 @@ QCoro::Task<ServiceJournal::Envoi> ServiceJournal::synchroniserModificationEntit
     // A creation or a deletion was made in the shop when it was recorded.
     if (modification.typeModification != TypeModification::modification)
         co_return Envoi{true, {}};
+    // The last check before anything leaves, the connection made: a profile pointed at another
+    // shop meanwhile holds the change (the same ids name other entities there).
+    if (modification.empreinteBoutique && LocalisateurServices::instance().estEnregistre<GestionnaireServeurs>()) {
+        const auto serveurs = obtenirInstance<GestionnaireServeurs>();
+        if (co_await serveurs->assurerConnexion()) {
+            const std::optional<QString> empreinte = co_await serveurs->empreinteBoutiqueActuelle();
+            if (empreinte && modification.estPourAutreBoutique(*empreinte))
+                throw EnvoiAutreBoutiqueException(
+                    traduire(QStringLiteral("erreurs.modification_autre_boutique"),
+                             {{QStringLiteral("boutique"), modification.libelleBoutique.value_or(QString())}}));
+        }
+    }
     try {
         Envoi envoi = co_await _synchroniserModificationParType(modification, champsModifies, std::move(lecture));
         co_return envoi;

@@ -3,6 +3,7 @@
 // field change as a pending entry (for the change queue to send), reads the whole journal and
 // clears it. Failures are logged here and passed on.
 #include "config/enumerations.h"
+#include "config/exceptions.h"
 #include "entites/boutique_journal.h"
 #include "entites/journal_modification.h"
 #include "entites/produit.h"
@@ -21,6 +22,13 @@ class ConnexionSqlite;
 class GestionnaireConfiguration;
 class ServiceDebug;
 class WorkerJournalSqlite;
+
+// A send stopped before anything left: the change was typed for another shop than the one the
+// current profile is connected to. The change stays waiting for its own shop.
+class EnvoiAutreBoutiqueException : public ErreurSimple {
+public:
+    using ErreurSimple::ErreurSimple;
+};
 
 class ServiceJournal {
 public:
@@ -53,7 +61,8 @@ public:
                                               std::optional<qint64> idDeclinaison,
                                               std::optional<MethodeOperation> methode, std::optional<QString> serveur,
                                               std::optional<QString> utilisateur, std::optional<qint64> idShop);
-    // Every entry, newest first.
+    // Every entry, newest first; those of the current profile typed for a shop it no longer
+    // names marked boutiqueQuittee.
     QCoro::Task<QList<JournalModification>> lireModifications();
     // Deletes every entry of every server, pending ones included (the journal screen asks
     // first); how many pending ones went is logged as a warning. The change queue then
@@ -62,6 +71,8 @@ public:
 
     // Sends one journalled change to the shop through its entity's service, with the fields of
     // the other pending changes of that entity that go with it. A failure is logged and passed on.
+    // A change typed for another shop than the connected one is never sent: it fails with
+    // EnvoiAutreBoutiqueException, not logged.
     // `lecture`: the entity's local read, started ahead (commencerLectureAvantEnvoi); the send
     // reads again when a read from the shop ran since it began.
     struct LectureAvantEnvoi {
@@ -87,7 +98,7 @@ public:
     // The states of a change not yet settled: waiting, being sent, or failed.
     static const QList<StatutSynchronisation>& statutsNonRegles();
     // Whether a send of `envoyee` writes the field of `autre` too: another unsettled change of
-    // the same entity, combination and shop.
+    // the same entity, combination and shop (the shop a profile reaches, and the shop inside it).
     static bool vaAvecEnvoi(const JournalModification& autre, const JournalModification& envoyee);
     // The local read the send of that change needs, posted now so that it runs right behind
     // the database jobs already posted (the queue's read of the entry) instead of after their

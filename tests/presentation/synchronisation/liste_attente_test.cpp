@@ -316,6 +316,37 @@ TEST_F(ListeAttenteTest, AnnulerUneEntreeEnvoyeeEntretempsDitQuIlEstTropTard)
     EXPECT_TRUE(attendreQue([&] { return item(5) == nullptr; }));
 }
 
+// A change typed for the shop the profile named before is listed as that shop's: never sent
+// to the current one, no retry offered, and the user may cancel it.
+TEST_F(ListeAttenteTest, UneEntreeDUneAutreBoutiqueEstMontreeRetenueEtSAnnule)
+{
+    const Serveur serveur = connecter(MethodeOperation::api);
+    produitLocalEtBoutique(5);
+    ouvrir();
+    JournalModification retenue = entreeListeAttente(serveur.nom, 5, StatutSynchronisation::echec);
+    retenue.messageErreur = traduire(QStringLiteral("erreurs.erreur_connexion_serveur"));
+    retenue.empreinteBoutique = QStringLiteral("empreinte-de-l-ancienne-boutique");
+    retenue.libelleBoutique = QStringLiteral("ancienne.exemple.fr/api");
+    attendre(workerJournal->sauvegarderModification(retenue));
+    attendre(queue->actualiser());
+    ASSERT_TRUE(attendreQue([&] { return item(5) != nullptr; }));
+
+    auto* boutiqueMontree = item(5)->findChild<QLabel*>(QStringLiteral("boutiqueRetenue"));
+    ASSERT_NE(boutiqueMontree, nullptr);
+    EXPECT_EQ(boutiqueMontree->text(), traduire(QStringLiteral("synchronisation.retenue_pour_boutique"),
+                                               {{QStringLiteral("boutique"), QStringLiteral("ancienne.exemple.fr/api")}}));
+    EXPECT_EQ(item(5)->findChild<QToolButton*>("boutonRetry"), nullptr);
+    attendre(queue->retryModificationsConnexion());
+    queue->traiterModificationsEnAttenteMaintenant();
+    patienter(std::chrono::milliseconds(400));
+    EXPECT_TRUE(boutique.requetes(QStringLiteral("/api/products/5")).isEmpty());
+
+    QTest::mouseClick(item(5)->findChild<QToolButton*>("boutonAnnuler"), Qt::LeftButton);
+    repondre(DialogConfirmation::nomBoutonConfirmer);
+    EXPECT_TRUE(attendreQue([&] { return entreeDe(5).statut == StatutSynchronisation::annule; }));
+    EXPECT_TRUE(attendreQue([&] { return item(5) == nullptr; }));
+}
+
 TEST_F(ListeAttenteTest, ClavierEtTextesDeLaBoutique)
 {
     const Serveur serveur = connecter(MethodeOperation::api);

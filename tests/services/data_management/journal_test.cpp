@@ -60,6 +60,8 @@ TEST_F(JournalTest, RemplacementDUneModificationEnAttente)
         {"other combination", rien, [](JournalModification& e) { e.idDeclinaison = 9; }, 2},
         {"other shop", rien, [](JournalModification& e) { e.idShop = 2; }, 2},
         {"other server", rien, [](JournalModification& e) { e.serveur = QStringLiteral("B"); }, 2},
+        {"other shop reached by the profile", [](JournalModification& e) { e.empreinteBoutique = QStringLiteral("a"); },
+         [](JournalModification& e) { e.empreinteBoutique = QStringLiteral("b"); }, 2},
         {"other field", rien, [](JournalModification& e) { e.champModifie = QStringLiteral("active"); }, 2},
         {"being sent", [](JournalModification& e) { e.statut = StatutSynchronisation::enCours; }, rien, 2},
         {"already sent", [](JournalModification& e) { e.statut = StatutSynchronisation::synchronise; }, rien, 2},

@@ -260,6 +260,95 @@ TEST_F(TravailApresConnexionTest, UnProfilQuiChangeDAdresseRepartDeLaNouvelleBou
     EXPECT_EQ(idsEtNoms().keys(), (QList<qint64>{5, 7}));
 }
 
+// A price typed for A's product 7 while A cannot be reached, then the profile pointed at B,
+// whose product 7 is another one: nothing reaches B, the change stays listed as A's (said once
+// at that connection), and it goes out when the profile points at A again.
+TEST_F(TravailApresConnexionTest, UnChangementEnAttenteNeVaQuALaBoutiquePourLaquelleIlAEteTape)
+{
+    DoubleBoutique autre;
+    for (const DescriptionRessource& ressource : ressourcesReference())
+        autre.ajouterRessource(ressource);
+    autre.ajouterRessource(ressourceMarques());
+    autre.chargerFixture(QStringLiteral("reference.json"));
+    autre.ajouterRessource(ressourceCategories());
+    for (qint64 id = 1; id <= 4; ++id)
+        autre.ajouterElement(QStringLiteral("categories"), Ligne{{QStringLiteral("id"), id}});
+    autre.ajouterRessource(ressourceProduits());
+    autre.ajouterRessource(ressourceDeclinaisons());
+    autre.ajouterRessource(ressourceStocks());
+    const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}}};
+    autre.ajouterElement(QStringLiteral("products"),
+                         Ligne{{"id", 7}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"},
+                               {"state", 1}, {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"},
+                               {"minimal_quantity", 1}, {"name", languesDouble({{1, "Bol"}})},
+                               {"link_rewrite", languesDouble({{1, "bol"}})},
+                               {"associations", QVariant::fromValue(associations)}});
+    const auto putsProduit = [](const DoubleBoutique& cible) {
+        QList<RequeteRecue> puts;
+        for (const RequeteRecue& q : cible.requetes(QStringLiteral("/api/products/7")))
+            if (q.methode == QLatin1String("PUT"))
+                puts.append(q);
+        return puts;
+    };
+
+    // Each connection reads the categories in the background: awaited before a shop goes away.
+    const QString categoriesLues =
+        traduire(QStringLiteral("messages_synchronisation.synchronisation_automatique_categories_terminee"));
+    const auto categoriesAttendues = [&] {
+        return attendreQue([&] { return env.journal(NiveauDebug::succes).contains(categoriesLues); });
+    };
+    attendre(env.serveurs->connecterServeur(QStringLiteral("a")));
+    ASSERT_TRUE(categoriesAttendues());
+    const Serveur versA = env.lu(QStringLiteral("a"));
+    produitLocalEtDouble(7);
+    boutique.arreter();
+    attendre(produits->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("13"), QStringLiteral("10")));
+    ASSERT_TRUE(attendreQue([&] { return entrees().value(0).statut == StatutSynchronisation::echec; }));
+    const qint64 idEntree = entrees().value(0).id.value_or(0);
+
+    Serveur versB = versA;
+    versB.urlApi = autre.urlApi();
+    attendre(env.serveurs->modifierServeur(versB));
+    env.debug->viderMessages();
+    ASSERT_TRUE(attendre(env.serveurs->assurerConnexion()));
+    ASSERT_TRUE(categoriesAttendues());
+    // The connection's pass and its retry of the changes that failed for want of a connection.
+    patienter(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(putsProduit(autre).isEmpty());
+    EXPECT_EQ(autre.element(QStringLiteral("products"), 7)->champs.valeur(QStringLiteral("price")).toString(),
+              QStringLiteral("10.000000"));
+    const QList<JournalModification> enAttente = attendre(queue->lireModificationsEnAttente());
+    ASSERT_EQ(enAttente.size(), 1);
+    EXPECT_EQ(enAttente.first().id, idEntree);
+    EXPECT_EQ(enAttente.first().statut, StatutSynchronisation::echec);
+    EXPECT_TRUE(enAttente.first().boutiqueQuittee);
+    EXPECT_EQ(enAttente.first().libelleBoutique, GestionnaireServeurs::libelleBoutique(versA));
+    const QList<JournalModification> historique = attendre(obtenirInstance<ServiceJournal>()->lireModifications());
+    ASSERT_EQ(historique.size(), 1);
+    EXPECT_TRUE(historique.first().boutiqueQuittee);
+    const QString annonce = traduire(QStringLiteral("serveurs.modifications_autre_boutique_retenues"),
+                                     {{QStringLiteral("count"), 1}, {QStringLiteral("nom"), versA.nom}});
+    EXPECT_EQ(env.journal(NiveauDebug::avertissement).count(annonce), 1) << env.journal().join(u'\n').toStdString();
+    // Forced retries leave it alone too; a change typed on B's data is B's.
+    EXPECT_EQ(attendre(queue->retryToutesModifications()), 0);
+    EXPECT_FALSE(attendre(queue->retryModification(idEntree)));
+    EXPECT_TRUE(putsProduit(autre).isEmpty());
+
+    // The profile reaches A again: the held change goes there, B keeps its price.
+    boutique.redemarrer();
+    attendre(env.serveurs->modifierServeur(versA));
+    env.debug->viderMessages();
+    ASSERT_TRUE(attendre(env.serveurs->assurerConnexion()));
+    EXPECT_TRUE(attendreQue([&] {
+        return boutique.element(QStringLiteral("products"), 7)->champs.valeur(QStringLiteral("price")).toString().toDouble()
+               == 13.0;
+    }));
+    EXPECT_TRUE(attendreQue([&] { return entree(idEntree)->statut == StatutSynchronisation::synchronise; }));
+    EXPECT_TRUE(putsProduit(autre).isEmpty());
+    EXPECT_EQ(env.journal(NiveauDebug::avertissement).count(annonce), 0);
+    categoriesAttendues();
+}
+
 TEST_F(TravailApresConnexionTest, LaConnexionReprendLesEchecsDeConnexionSelonLEtatPrecedent)
 {
     attendre(env.serveurs->connecterServeur(QStringLiteral("a")));

@@ -595,7 +595,9 @@ const char* const tableJournal = R"(CREATE TABLE IF NOT EXISTS journal_modificat
   message_erreur TEXT,
   date_derniere_tentative TEXT,
   nombre_tentatives INTEGER NOT NULL DEFAULT 0,
-  methode_synchronisation TEXT
+  methode_synchronisation TEXT,
+  empreinte_boutique TEXT,
+  libelle_boutique TEXT
 ))";
 
 const char* const tableConfig = R"(CREATE TABLE IF NOT EXISTS config (
@@ -917,6 +919,21 @@ const char* const tableSyncCheck = R"(CREATE TABLE IF NOT EXISTS ps_sync_check (
 QStringList instructionsSyncCheck()
 {
     return {tableSyncCheck};
+}
+
+QStringList instructionsBoutiqueJournal()
+{
+    // The identity is the one recorded with the cached data (the config key the connection
+    // writes), for the entries of the profile that data came from (the latest connection) and
+    // those of no profile; the other profiles' entries keep none and go with their profile.
+    return {
+        QStringLiteral("ALTER TABLE journal_modifications ADD COLUMN empreinte_boutique TEXT"),
+        QStringLiteral("ALTER TABLE journal_modifications ADD COLUMN libelle_boutique TEXT"),
+        QStringLiteral("UPDATE journal_modifications SET empreinte_boutique ="
+                       " (SELECT valeur FROM config WHERE cle = 'empreinte_boutique_donnees_locales' AND valeur <> '')"
+                       " WHERE serveur IS NULL OR serveur = (SELECT nom FROM serveurs WHERE derniere_connexion IS NOT NULL"
+                       " ORDER BY derniere_connexion DESC LIMIT 1)"),
+    };
 }
 
 QString nomIndexEmailClient()

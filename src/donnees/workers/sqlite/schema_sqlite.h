@@ -24,6 +24,9 @@ const QList<EtapeSchema>& etapesCreation();
 // The load-marker table, also created by an upgrade and at every open.
 QStringList instructionsSyncCheck();
 
+// Version 3: the journal's entries record the shop they were typed for.
+QStringList instructionsBoutiqueJournal();
+
 // The customer index on (email, id_shop, deleted): a plain index, since the shop allows
 // several accounts (guests) with one e-mail and a unique one would make INSERT OR REPLACE
 // delete the other customers.

@@ -17,6 +17,9 @@ const QString typeTexte = QStringLiteral("string");
 
 } // namespace
 
+const QString WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees = QStringLiteral("empreinte_boutique_donnees_locales");
+const QString WorkerConfigSqlite::cleLibelleBoutiqueDonnees = QStringLiteral("libelle_boutique_donnees_locales");
+
 WorkerConfigSqlite::WorkerConfigSqlite(std::shared_ptr<BaseSqlite> base) : _base(std::move(base)) {}
 
 QCoro::Task<std::optional<QString>> WorkerConfigSqlite::lireConfig(QString cle)

@@ -10,6 +10,12 @@ class BaseSqlite;
 
 class WorkerConfigSqlite {
 public:
+    // What identifies the shop whose data the local store holds (GestionnaireServeurs::
+    // empreinteBoutique), and its address for people to read: written by the connection that
+    // made the data that shop's, recorded with every journal entry typed on it.
+    static const QString cleEmpreinteBoutiqueDonnees;
+    static const QString cleLibelleBoutiqueDonnees;
+
     explicit WorkerConfigSqlite(std::shared_ptr<BaseSqlite> base);
 
     QCoro::Task<std::optional<QString>> lireConfig(QString cle);

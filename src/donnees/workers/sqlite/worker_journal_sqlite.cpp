@@ -2,6 +2,7 @@
 
 #include "donnees/workers/sqlite/base_sqlite.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
+#include "donnees/workers/sqlite/worker_config_sqlite.h"
 #include "donnees/workers/sqlite/lignes_indexees.h"
 
 #include <QStringList>
@@ -80,7 +81,45 @@ QCoro::Task<QList<JournalModification>> entreesLuesJournal(std::shared_ptr<BaseS
 
 } // namespace
 
-std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde(JournalModification modification)
+namespace {
+
+// The shop whose data the local store holds, as the connection recorded it: none before the
+// first connection.
+struct BoutiqueDonnees {
+    std::optional<QString> empreinte;
+    std::optional<QString> libelle;
+};
+
+BoutiqueDonnees lireBoutiqueDonnees(ConnexionSqlite& c)
+{
+    BoutiqueDonnees boutique;
+    const QList<Ligne> lignes = c.requete(QStringLiteral("SELECT cle, valeur FROM config WHERE cle IN (?, ?)"),
+                                          {WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees,
+                                           WorkerConfigSqlite::cleLibelleBoutiqueDonnees});
+    for (const Ligne& ligne : lignes) {
+        const QString valeur = ligne.valeur(QStringLiteral("valeur")).toString();
+        if (valeur.isEmpty())
+            continue;
+        if (ligne.valeur(QStringLiteral("cle")).toString() == WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees)
+            boutique.empreinte = valeur;
+        else
+            boutique.libelle = valeur;
+    }
+    return boutique;
+}
+
+// The entry typed on the local data belongs to that data's shop, unless it names its own.
+JournalModification avecBoutiqueDonnees(JournalModification entree, const BoutiqueDonnees& boutique)
+{
+    if (!entree.empreinteBoutique && boutique.empreinte) {
+        entree.empreinteBoutique = boutique.empreinte;
+        entree.libelleBoutique = boutique.libelle;
+    }
+    return entree;
+}
+
+// The replacement and insertion of an entry whose shop is settled.
+void sauvegarderSur(ConnexionSqlite& c, const JournalModification& modification)
 {
     QString condition = QStringLiteral(
         "type_entite = ? AND id_entite = ? AND champ_modifie = ? AND (statut = ? OR statut = ?)");
@@ -94,30 +133,38 @@ std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde
                                 valeurJournalOptionnelle(modification.idShop));
     conditionJournalOptionnelle(condition, valeurs, QStringLiteral("serveur"),
                                 valeurJournalOptionnelle(modification.serveur));
+    conditionJournalOptionnelle(condition, valeurs, QStringLiteral("empreinte_boutique"),
+                                valeurJournalOptionnelle(modification.empreinteBoutique));
     const QString recherche = QStringLiteral("SELECT id, ancienne_valeur FROM journal_modifications WHERE ")
                               + condition + QStringLiteral(" ORDER BY date_modification DESC LIMIT 1");
+    std::optional<Ligne> remplacee;
+    try {
+        const QList<Ligne> lignes = c.requete(recherche, valeurs);
+        if (!lignes.isEmpty())
+            remplacee = lignes.first();
+    } catch (const std::exception&) {
+        // A failed search only means that nothing is replaced.
+    }
+    JournalModification nouvelle = modification;
+    if (remplacee) {
+        c.executer(QStringLiteral("DELETE FROM journal_modifications WHERE id = ?"), {remplacee->valeur(QStringLiteral("id"))});
+        if (nouvelle.champModifie == QLatin1String("shopIds")) {
+            const QVariant ancienne = remplacee->valeur(QStringLiteral("ancienne_valeur"));
+            nouvelle.ancienneValeur = ancienne.isNull() ? std::nullopt : std::optional<QString>(ancienne.toString());
+        }
+    }
+    const Instruction insertion =
+        HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR REPLACE"), tableJournalModifications, nouvelle.versMap());
+    c.executer(insertion.sql, insertion.valeurs);
+}
 
-    std::function<QVariant(ConnexionSqlite&)> travail = [recherche, valeurs, modification](ConnexionSqlite& c) {
-        std::optional<Ligne> remplacee;
-        try {
-            const QList<Ligne> lignes = c.requete(recherche, valeurs);
-            if (!lignes.isEmpty())
-                remplacee = lignes.first();
-        } catch (const std::exception&) {
-            // A failed search only means that nothing is replaced.
-        }
-        JournalModification nouvelle = modification;
-        if (remplacee) {
-            c.executer(QStringLiteral("DELETE FROM journal_modifications WHERE id = ?"),
-                       {remplacee->valeur(QStringLiteral("id"))});
-            if (nouvelle.champModifie == QLatin1String("shopIds")) {
-                const QVariant ancienne = remplacee->valeur(QStringLiteral("ancienne_valeur"));
-                nouvelle.ancienneValeur = ancienne.isNull() ? std::nullopt : std::optional<QString>(ancienne.toString());
-            }
-        }
-        const Instruction insertion = HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR REPLACE"),
-                                                                  tableJournalModifications, nouvelle.versMap());
-        c.executer(insertion.sql, insertion.valeurs);
+} // namespace
+
+std::function<QVariant(ConnexionSqlite&)> WorkerJournalSqlite::travailSauvegarde(JournalModification modification)
+{
+    std::function<QVariant(ConnexionSqlite&)> travail = [modification](ConnexionSqlite& c) {
+        const BoutiqueDonnees boutique = modification.empreinteBoutique ? BoutiqueDonnees{} : lireBoutiqueDonnees(c);
+        sauvegarderSur(c, avecBoutiqueDonnees(modification, boutique));
         return QVariant();
     };
     return travail;
@@ -150,8 +197,12 @@ QCoro::Task<QVariant> WorkerJournalSqlite::sauvegarderModificationsAvecTravail(
     std::function<QVariant(ConnexionSqlite&, const Journaliser&)> travail)
 {
     compterEcritureJournal();
-    const Journaliser journaliser = [](ConnexionSqlite& cx, const JournalModification& modification) {
-        travailSauvegarde(modification)(cx);
+    // The local data's shop read once for the whole job: nothing else writes meanwhile.
+    auto boutique = std::make_shared<std::optional<BoutiqueDonnees>>();
+    const Journaliser journaliser = [boutique](ConnexionSqlite& cx, const JournalModification& modification) {
+        if (!*boutique)
+            *boutique = lireBoutiqueDonnees(cx);
+        sauvegarderSur(cx, avecBoutiqueDonnees(modification, **boutique));
     };
     std::function<QVariant(ConnexionSqlite&)> job = [travail = std::move(travail), journaliser](ConnexionSqlite& cx) {
         return travail(cx, journaliser);
@@ -198,12 +249,14 @@ WorkerJournalSqlite::lireModificationEtEnAttenteEntite(qint64 id, std::optional<
                        " AND n.champ_modifie = e.champ_modifie AND n.statut <> ? AND n.id <> e.id"
                        " AND n.id_langue IS e.id_langue AND n.id_declinaison IS e.id_declinaison"
                        " AND n.id_shop IS e.id_shop AND n.serveur IS e.serveur"
+                       " AND n.empreinte_boutique IS e.empreinte_boutique"
                        " AND (n.date_modification > e.date_modification"
                        " OR (n.date_modification = e.date_modification AND n.id > e.id))) AS remplacee"
                        " FROM journal_modifications e WHERE e.id = ? UNION ALL"
                        " SELECT j.*, 0 FROM journal_modifications j JOIN journal_modifications e ON e.id = ?"
                        " WHERE j.id_entite = e.id_entite AND j.type_entite = e.type_entite AND j.id <> e.id"
-                       " AND (j.serveur IS e.serveur OR j.serveur IS NULL) AND j.")
+                       " AND (j.serveur IS e.serveur OR j.serveur IS NULL)"
+                       " AND j.empreinte_boutique IS e.empreinte_boutique AND j.")
         + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
                                    StatutSynchronisation::echec},
                                   valeurs);
@@ -327,10 +380,12 @@ QCoro::Task<qint64> WorkerJournalSqlite::supprimerModificationsParEntite(TypeEnt
 {
     compterEcritureJournal();
     const QVariantList valeurs{nomValeur(typeEntite), idEntite, nomValeur(StatutSynchronisation::enAttente),
-                               nomValeur(StatutSynchronisation::echec), serveur};
+                               nomValeur(StatutSynchronisation::echec), serveur,
+                               WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees};
     const ResultatExecution resultat = co_await _base->executer(
         QStringLiteral("DELETE FROM journal_modifications WHERE type_entite = ? AND id_entite = ? AND statut IN (?, ?)"
-                       " AND (serveur = ? OR serveur IS NULL)"),
+                       " AND (serveur = ? OR serveur IS NULL) AND (empreinte_boutique IS NULL OR empreinte_boutique ="
+                       " (SELECT valeur FROM config WHERE cle = ?))"),
         valeurs);
     co_return resultat.lignesAffectees;
 }
@@ -383,6 +438,30 @@ QCoro::Task<qint64> WorkerJournalSqlite::renommerServeur(QString ancienNom, QStr
     co_return resultat.lignesAffectees;
 }
 
+QCoro::Task<qint64> WorkerJournalSqlite::changerBoutique(QString ancienneEmpreinte, QString nouvelleEmpreinte,
+                                                     QString libelle)
+{
+    compterEcritureJournal();
+    const QVariantList valeurs{nouvelleEmpreinte, libelle, ancienneEmpreinte};
+    const ResultatExecution resultat = co_await _base->executer(
+        QStringLiteral("UPDATE journal_modifications SET empreinte_boutique = ?, libelle_boutique = ?"
+                       " WHERE empreinte_boutique = ?"),
+        valeurs);
+    co_return resultat.lignesAffectees;
+}
+
+QCoro::Task<qint64> WorkerJournalSqlite::compterEnAttenteBoutique(QString serveur, QString empreinte)
+{
+    QVariantList valeurs{serveur, empreinte};
+    const QString sql = QStringLiteral("SELECT COUNT(*) AS nombre FROM journal_modifications"
+                                       " WHERE serveur = ? AND empreinte_boutique = ? AND ")
+                        + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
+                                                   StatutSynchronisation::echec},
+                                                  valeurs);
+    const QList<Ligne> lignes = co_await _base->requete(sql, valeurs);
+    co_return lignes.isEmpty() ? 0 : lignes.first().valeur(QStringLiteral("nombre")).toLongLong();
+}
+
 namespace {
 
 // The read of lireModificationsEnAttenteEntites; none when no id is asked for.
@@ -391,8 +470,12 @@ std::optional<Instruction> lectureEnAttenteEntitesJournal(TypeEntite typeEntite,
                                                            const QString& serveur,
                                                            const std::optional<DateHeure>& envoyeesDepuis)
 {
-    QVariantList valeurs{nomValeur(typeEntite), serveur};
-    QString sql = QStringLiteral("SELECT j.* FROM journal_modifications j WHERE j.type_entite = ? AND j.serveur = ? AND (j.")
+    // Only the entries of the shop whose data the local rows are: another shop's ids name
+    // other entities.
+    QVariantList valeurs{nomValeur(typeEntite), serveur, WorkerConfigSqlite::cleEmpreinteBoutiqueDonnees};
+    QString sql = QStringLiteral("SELECT j.* FROM journal_modifications j WHERE j.type_entite = ? AND j.serveur = ?"
+                                 " AND (j.empreinte_boutique IS NULL OR j.empreinte_boutique ="
+                                 " (SELECT valeur FROM config WHERE cle = ?)) AND (j.")
                   + conditionStatutsJournal({StatutSynchronisation::enAttente, StatutSynchronisation::enCours,
                                              StatutSynchronisation::echec},
                                             valeurs);
@@ -407,7 +490,8 @@ std::optional<Instruction> lectureEnAttenteEntitesJournal(TypeEntite typeEntite,
     sql += QStringLiteral(
         " AND (j.champ_modifie = 'shopIds' OR NOT EXISTS (SELECT 1 FROM journal_modifications n"
         " WHERE n.type_entite = j.type_entite AND n.id_entite = j.id_entite AND n.champ_modifie = j.champ_modifie"
-        " AND n.serveur = j.serveur AND n.statut <> ? AND n.id_langue IS j.id_langue"
+        " AND n.serveur = j.serveur AND n.empreinte_boutique IS j.empreinte_boutique AND n.statut <> ?"
+        " AND n.id_langue IS j.id_langue"
         " AND n.id_declinaison IS j.id_declinaison AND n.id_shop IS j.id_shop"
         " AND (n.date_modification > j.date_modification OR (n.date_modification = j.date_modification AND n.id > j.id))))");
     valeurs.append(nomValeur(StatutSynchronisation::annule));

@@ -67,8 +67,8 @@ public:
     // The number of rows deleted.
     QCoro::Task<qint64> supprimerModificationsParStatut(QList<StatutSynchronisation> statuts);
     // The entity's `enAttente` and `echec` rows recorded for that server (and those recorded
-    // for none, which every server's queue takes); ids belong to one shop, so other servers'
-    // rows stay. The number deleted.
+    // for none, which every server's queue takes) and for the shop whose data the local store
+    // holds; ids belong to one shop, so other servers' and shops' rows stay. The number deleted.
     QCoro::Task<qint64> supprimerModificationsParEntite(TypeEntite typeEntite, qint64 idEntite, QString serveur);
     // The rows of those ids; the number deleted.
     QCoro::Task<qint64> supprimerModificationsParIds(QList<qint64> ids);
@@ -78,7 +78,8 @@ public:
     // What an attempt sends an entry with, as the journal holds it now, in one read.
     struct LectureTentative {
         // The row of that id, first when it exists, then the other rows of its entity not yet
-        // settled (`enAttente`, `enCours`, `echec`) recorded for its server or for none.
+        // settled (`enAttente`, `enCours`, `echec`) recorded for its server or for none, and
+        // for its shop.
         QList<JournalModification> entrees;
         // A later change of the same field of the same entity, language, combination, shop and
         // server exists that was not cancelled: sending the entry would overwrite it.
@@ -103,8 +104,13 @@ public:
     QCoro::Task<qint64> viderTout();
     // A renamed server profile keeps its entries: they take its new name. The number moved.
     QCoro::Task<qint64> renommerServeur(QString ancienNom, QString nouveauNom);
+    // The same shop found at another address keeps its entries: those of the former identity
+    // take the new one and its label. The number moved.
+    QCoro::Task<qint64> changerBoutique(QString ancienneEmpreinte, QString nouvelleEmpreinte, QString libelle);
+    // The entries of that server not yet settled that were typed for the shop of that identity.
+    QCoro::Task<qint64> compterEnAttenteBoutique(QString serveur, QString empreinte);
     // The entries of that server not yet settled (`enAttente`, `enCours`, `echec`) of those
-    // entities of that kind (every one of the kind without ids), oldest first, less those a
+    // entities of that kind, typed for the shop whose data the local store holds (or for none), (every one of the kind without ids), oldest first, less those a
     // later change of the same field replaced: what the user typed and the shop lacks. With
     // `envoyeesDepuis`, also those sent since then (last attempt at or after it): a read of
     // the shop started then may not hold them.

@@ -127,9 +127,11 @@ QVariant mettreAVersion(ConnexionSqlite& cx, RapportOuverture& rapport)
         if (version == 0) {
             rapport.action = ActionOuverture::creation;
             creerTables(cx, rapport);
-        } else if (version == 1) {
+        } else if (version < WorkerSqlite::versionSchema) {
             rapport.action = ActionOuverture::migration;
-            executerTout(cx, schema_sqlite::instructionsSyncCheck());
+            if (version < 2)
+                executerTout(cx, schema_sqlite::instructionsSyncCheck());
+            executerTout(cx, schema_sqlite::instructionsBoutiqueJournal());
         }
         cx.executer(QStringLiteral("PRAGMA user_version = %1").arg(WorkerSqlite::versionSchema));
         cx.executer(QStringLiteral("COMMIT"));

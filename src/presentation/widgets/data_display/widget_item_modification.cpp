@@ -180,6 +180,13 @@ QWidget* WidgetItemModification::_construireEntete()
     champ->setStyleSheet(QStringLiteral("color: #616161;"));
     textes->addWidget(nom);
     textes->addWidget(champ);
+    if (_entree.boutiqueQuittee) {
+        // Typed for a shop the profile no longer names: held for that shop, never sent elsewhere.
+        auto* boutique = new LibelleElideItem(AffichageJournal::boutiqueRetenue(_entree.libelleBoutique));
+        boutique->setObjectName(QStringLiteral("boutiqueRetenue"));
+        boutique->setStyleSheet(QStringLiteral("color: #E65100;"));
+        textes->addWidget(boutique);
+    }
     ligne->addLayout(textes, 1);
 
     _date = new QLabel(formaterDateRelative(_entree.dateModification));
@@ -188,7 +195,7 @@ QWidget* WidgetItemModification::_construireEntete()
     ligne->addWidget(_date);
 
     const qint64 id = _entree.id.value_or(0);
-    if (_entree.peutEtreRetentee()) {
+    if (_entree.peutEtreRetentee() && !_entree.boutiqueQuittee) {
         auto* retry = boutonItemModification(Pictogramme::rafraichir, QColor(0x21, 0x96, 0xF3),
                                              QStringLiteral("synchronisation.relancer"), "boutonRetry");
         connect(retry, &QToolButton::clicked, this, [this, id] {

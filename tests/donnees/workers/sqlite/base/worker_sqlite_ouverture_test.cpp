@@ -54,18 +54,29 @@ void preparerFichier(const QString& chemin, const QStringList& instructions)
     base->fermer();
 }
 
-// Every statement of the creation but the load markers: the file an earlier build left.
-QStringList schemaVersion1()
+// The file an earlier build left: every statement of the creation but, before version 2, the
+// load markers, and before version 3 the journal's shop columns.
+QStringList schemaAnterieur(int version)
 {
     QStringList instructions;
     for (const auto& etape : schema_sqlite::etapesCreation()) {
-        if (etape.nom == "creerTableSyncCheck")
+        if (version < 2 && etape.nom == "creerTableSyncCheck")
             continue;
         for (const auto& bloc : etape.blocs)
             instructions += bloc.instructions;
     }
-    instructions << "PRAGMA user_version = 1";
+    instructions << "ALTER TABLE journal_modifications DROP COLUMN libelle_boutique"
+                 << "ALTER TABLE journal_modifications DROP COLUMN empreinte_boutique"
+                 << QStringLiteral("PRAGMA user_version = %1").arg(version);
     return instructions;
+}
+
+QStringList colonnes(BaseTemporaire& b, const QString& table)
+{
+    QStringList noms;
+    for (const Ligne& l : b.requete(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        noms.append(l.valeur("name").toString());
+    return noms;
 }
 
 TEST(OuvertureBase, FirstStartCreatesThePrivateFolderAndTheWholeSchema)
@@ -83,7 +94,7 @@ TEST(OuvertureBase, FirstStartCreatesThePrivateFolderAndTheWholeSchema)
     EXPECT_EQ(modeFichier(chemin), 0600);
     EXPECT_EQ(compter(b, "table"), 57);
     EXPECT_EQ(compter(b, "index"), 141);
-    EXPECT_EQ(versionUtilisateur(b), 2);
+    EXPECT_EQ(versionUtilisateur(b), 3);
 
     const QString tables = "succes|" + traduire("workers.tables_created_success", {{"tables", "%1"}});
     EXPECT_EQ(b.journal(),
@@ -149,10 +160,10 @@ TEST(OuvertureBase, TheFolderAndFileLoseOnlyTheAccessOfOthers)
     QDir(dossier).removeRecursively();
 }
 
-TEST(OuvertureBase, VersionOneIsUpgradedByAddingOnlyTheLoadMarkers)
+TEST(OuvertureBase, VersionOneIsUpgradedByAddingOnlyTheLoadMarkersAndTheJournalsShop)
 {
     BaseTemporaire b;
-    preparerFichier(b.chemin(), schemaVersion1());
+    preparerFichier(b.chemin(), schemaAnterieur(1));
     QMap<QString, QString> avant;
     {
         auto base = attendre(BaseSqlite::ouvrir(b.chemin()));
@@ -167,15 +178,53 @@ TEST(OuvertureBase, VersionOneIsUpgradedByAddingOnlyTheLoadMarkers)
     EXPECT_TRUE(apres.value("ps_sync_check").startsWith("CREATE TABLE ps_sync_check"));
     auto attendu = avant;
     attendu.insert("ps_sync_check", apres.value("ps_sync_check"));
+    attendu.insert("journal_modifications", apres.value("journal_modifications"));
     EXPECT_EQ(apres, attendu);
-    EXPECT_EQ(versionUtilisateur(b), 2);
+    EXPECT_EQ(versionUtilisateur(b), 3);
+    EXPECT_EQ(colonnes(b, "journal_modifications").mid(colonnes(b, "journal_modifications").size() - 2),
+              (QStringList{"empreinte_boutique", "libelle_boutique"}));
 
     const auto messages = b.debug->messages();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages.first().message, QString::fromUtf8("💾 Migration SQLite v1 → v2"));
+    EXPECT_EQ(messages.first().message, QString::fromUtf8("💾 Migration SQLite v1 → v3"));
     EXPECT_EQ(messages.first().niveau, NiveauDebug::info);
     EXPECT_TRUE(messages.first().important);
     EXPECT_EQ(messages.last().message, traduire("messages_workers.base_donnees_sqlite_initialisee"));
+}
+
+// A version 2 file's waiting changes keep working: those of the profile whose data the file
+// holds (the latest connection) and those of none belong to the shop recorded with that data;
+// another profile's belong to no recorded shop and go with that profile.
+TEST(OuvertureBase, VersionTwoGivesTheJournalTheShopRecordedWithTheData)
+{
+    BaseTemporaire b;
+    QStringList instructions = schemaAnterieur(2);
+    const QString date = QStringLiteral("2025-01-01T00:00:00.000");
+    instructions << QStringLiteral("INSERT INTO config (cle, valeur, type, date_creation, date_modification)"
+                                   " VALUES ('empreinte_boutique_donnees_locales', 'empreinte-a', 'string', '%1', '%1')")
+                        .arg(date);
+    const auto serveurSql = [&date](const QString& id, const QString& nom, const QString& connexion) {
+        return QStringLiteral("INSERT INTO serveurs (identifiant, nom, hote, port, nom_base_donnees, nom_utilisateur,"
+                              " mot_de_passe, derniere_connexion, date_creation, date_modification)"
+                              " VALUES ('%1', '%2', 'h', 3306, 'b', 'u', '', '%3', '%4', '%4')")
+            .arg(id, nom, connexion, date);
+    };
+    instructions << serveurSql("a", "Alpha", "2025-03-02T10:00:00.000") << serveurSql("b", "Bravo", "2025-03-01T10:00:00.000");
+    for (const char* serveur : {"'Alpha'", "'Bravo'", "NULL"})
+        instructions << QStringLiteral("INSERT INTO journal_modifications (type_entite, id_entite, nom_entite,"
+                                       " type_modification, champ_modifie, date_modification, serveur)"
+                                       " VALUES ('produit', 7, 'Tasse', 'modification', 'price', '%1', %2)")
+                            .arg(date, QLatin1String(serveur));
+    preparerFichier(b.chemin(), instructions);
+
+    b.ouvrir();
+    EXPECT_EQ(versionUtilisateur(b), 3);
+    QMap<QString, QVariant> boutiques;
+    for (const Ligne& l : b.requete("SELECT serveur, empreinte_boutique FROM journal_modifications"))
+        boutiques.insert(l.valeur("serveur").toString(), l.valeur("empreinte_boutique"));
+    EXPECT_EQ(boutiques.value("Alpha").toString(), "empreinte-a");
+    EXPECT_TRUE(boutiques.value("Bravo").isNull());
+    EXPECT_EQ(boutiques.value("").toString(), "empreinte-a");
 }
 
 TEST(OuvertureBase, TheOpenCheckRestoresLoadMarkersAndAHigherVersionIsRewritten)
@@ -186,7 +235,7 @@ TEST(OuvertureBase, TheOpenCheckRestoresLoadMarkersAndAHigherVersionIsRewritten)
     };
     const QList<Cas> cas = {
         {"load markers dropped", {"DROP TABLE ps_sync_check"}},
-        {"version 3", {"PRAGMA user_version = 3"}},
+        {"version 4", {"PRAGMA user_version = 4"}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -199,7 +248,7 @@ TEST(OuvertureBase, TheOpenCheckRestoresLoadMarkersAndAHigherVersionIsRewritten)
 
         b.ouvrir();
         EXPECT_EQ(schema(b), initial);
-        EXPECT_EQ(versionUtilisateur(b), 2);
+        EXPECT_EQ(versionUtilisateur(b), 3);
     }
 }
 
@@ -211,10 +260,10 @@ TEST(OuvertureBase, AFileThatCannotServeFailsAndStaysClosed)
         QString messageAttendu;                                 // empty: any error
     };
     const QList<Cas> cas = {
-        {"version 2 without the servers table",
+        {"the current version without the servers table",
          [](const QTemporaryDir& d) {
              const QString chemin = d.filePath("sans_serveurs.db");
-             preparerFichier(chemin, {"CREATE TABLE autre (x INTEGER)", "PRAGMA user_version = 2"});
+             preparerFichier(chemin, {"CREATE TABLE autre (x INTEGER)", "PRAGMA user_version = 3"});
              return chemin;
          },
          traduire("erreurs.table_serveurs_manquante_bdd")},
