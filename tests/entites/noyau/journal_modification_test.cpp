@@ -32,6 +32,8 @@ JournalModification entreeComplete()
         .dateDerniereTentative = DateHeure::local(2025, 3, 14, 10, 30),
         .nombreTentatives = 2,
         .methodeSynchronisation = MethodeOperation::baseDonnees,
+        .empreinteBoutique = QStringLiteral("3f2a"),
+        .libelleBoutique = QStringLiteral("boutique.exemple.fr/api"),
     };
 }
 
@@ -71,13 +73,15 @@ TEST(JournalModification, ligneAllerRetour)
               (QList<QString>{"id", "type_entite", "id_entite", "nom_entite", "type_modification", "champ_modifie",
                               "ancienne_valeur", "nouvelle_valeur", "date_modification", "utilisateur", "serveur",
                               "id_langue", "id_declinaison", "id_shop", "synchronise", "statut", "message_erreur",
-                              "date_derniere_tentative", "nombre_tentatives", "methode_synchronisation"}));
+                              "date_derniere_tentative", "nombre_tentatives", "methode_synchronisation",
+                              "empreinte_boutique", "libelle_boutique"}));
     EXPECT_EQ(complete.valeur("type_entite"), "produit");
     EXPECT_EQ(complete.valeur("methode_synchronisation"), "baseDonnees");
     EXPECT_EQ(complete.valeur("ancienne_valeur"), "") << "an empty old value is a value, not an absence";
 
     const Ligne nouvelle = entreeNouvelle().versMap();
-    for (const char* absente : {"id", "id_langue", "id_declinaison", "id_shop", "methode_synchronisation"})
+    for (const char* absente : {"id", "id_langue", "id_declinaison", "id_shop", "methode_synchronisation",
+                                "empreinte_boutique", "libelle_boutique"})
         EXPECT_FALSE(nouvelle.contient(absente)) << absente;
     EXPECT_TRUE(nouvelle.valeur("ancienne_valeur").isNull());
     EXPECT_TRUE(nouvelle.valeur("date_derniere_tentative").isNull());

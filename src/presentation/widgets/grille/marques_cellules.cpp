@@ -35,6 +35,9 @@ void MarquesCellules::appliquerListe(const QList<JournalModification>& entrees, 
     QSet<QString> enValidation;
     QSet<QString> erreurs;
     for (const JournalModification& entree : entrees) {
+        // Held for a shop the profile no longer names: its ids are not the rows shown.
+        if (entree.boutiqueQuittee)
+            continue;
         QSet<QString>* cible = nullptr;
         if (entree.statut == StatutSynchronisation::enAttente || entree.statut == StatutSynchronisation::enCours)
             cible = &enValidation;
