@@ -519,6 +519,10 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
         std::optional<QCoro::Task<>> debutEcrit;
         if (luAvant && aEnvoyer && !remplacee)
             debutEcrit = _workerJournal->commencerTentative(idEntree, debut);
+        // A refused entry sent again lays its own value on the row it is sent from: the row read
+        // ahead, while it was still refused, left that value out. Read again behind its start.
+        if (debutEcrit && ReapplicationModifications::estRefusee(*relue))
+            lectureLocale.reset();
         // The next entity's reads run while this entry is sent, posted once its body has gone to
         // the shop; without a send, now. With a read made now, they come only once it is back:
         // posted with it, the database thread would run them before this attempt resumes.
@@ -549,6 +553,10 @@ GestionnaireQueueModifications::_tenterSynchronisation(JournalModification entre
             QSet<QString> champs{entree.champModifie};
             for (const JournalModification& autre : lues) {
                 if (!ServiceJournal::vaAvecEnvoi(autre, entree))
+                    continue;
+                // A value the shop refused is not carried by this send; only an older one of the
+                // same field is closed with it, overwritten.
+                if (ReapplicationModifications::estRefusee(autre) && !remplaceeParQueue(autre, entree))
                     continue;
                 lot.append(autre);
                 champs.insert(autre.champModifie);

@@ -28,10 +28,9 @@ QHash<TypeEntite, quint64>& lecturesDemarreesReapplication()
     return nombres;
 }
 
-// Failed after the shop answered and refused it. A failure for want of connection holds the
-// connection text (or the network failure's own, as the queue judges it) and is sent again; a
-// send that ended without an error (unknown failure) left the typed value in place.
-bool refuseeParLaBoutique(const JournalModification& entree)
+} // namespace
+
+bool ReapplicationModifications::estRefusee(const JournalModification& entree)
 {
     if (entree.statut != StatutSynchronisation::echec || !entree.messageErreur)
         return false;
@@ -40,8 +39,6 @@ bool refuseeParLaBoutique(const JournalModification& entree)
            && !texte.contains(traduire(QStringLiteral("erreurs.erreur_connexion_serveur")))
            && !GestionnaireServeurs::_estErreurConnexion(texte);
 }
-
-} // namespace
 
 ReapplicationModifications::Lecture::Lecture(TypeEntite typeEntite)
     : _type(typeEntite), _debut(DateHeure::maintenant())
@@ -103,13 +100,12 @@ QCoro::Task<> ReapplicationModifications::reappliquer(TypeEntite typeEntite, std
     }
     // The read and the writes in one turn between changes the user records: a change recorded
     // after the read and written before these writes would be overwritten by an older value.
-    // After a read from the shop, a value the shop refused is not laid over the one it just gave.
-    const bool apresLecture = lectureDepuis.has_value();
-    const std::function<QCoro::Task<>()> etapes = [typeEntite, idsEntites, depuis, ecrire, source,
-                                                   apresLecture]() -> QCoro::Task<> {
+    // A value the shop refused is never laid again: the row keeps the shop's value.
+    const std::function<QCoro::Task<>()> etapes = [typeEntite, idsEntites, depuis, ecrire,
+                                                   source]() -> QCoro::Task<> {
         const QList<JournalModification> entrees = co_await lireEnAttente(typeEntite, idsEntites, depuis);
         for (const JournalModification& entree : entrees) {
-            if (apresLecture && refuseeParLaBoutique(entree))
+            if (estRefusee(entree))
                 continue;
             std::exception_ptr echec;
             try {

@@ -41,6 +41,11 @@ public:
         DateHeure _debut;
     };
 
+    // Failed because the shop answered and refused it, and not being sent again: its value is
+    // no longer laid on a row nor carried by another change's send. A failure for want of a
+    // connection, or one that ended without an error, is not a refusal.
+    static bool estRefusee(const JournalModification& entree);
+
     // A mark of the reads of that kind from the shop started so far; none while one runs.
     static std::optional<quint64> marqueSansLecture(TypeEntite typeEntite);
     // Whether no read of that kind ran at any moment since the mark was taken: a row read in
@@ -56,9 +61,9 @@ public:
                                                                  std::optional<DateHeure> lectureDepuis);
 
     // Each of them through `ecrire`, oldest first, so the latest value of a field is the one
-    // left; `lectureDepuis` goes back to the start of the reads of the kind still running. With
-    // `lectureDepuis` (after a read from the shop), those the shop refused are left out: the
-    // value it just gave stays; a send lays them all, as it carries them again. A
+    // left; `lectureDepuis` goes back to the start of the reads of the kind still running. Those
+    // the shop refused (estRefusee) are left out: the row keeps the shop's value, and a send of
+    // the row never carries theirs (an entry being sent again is `enCours`, laid). A
     // failed write is logged with `source` and the others still go. The read and the writes
     // take their turn between the changes the user records (`ecrire` keeps to local reads and
     // writes): a change recorded meanwhile is laid after them, never under an older value.

@@ -552,7 +552,8 @@ QCoro::Task<LecturePourEnvoi<Produit>> ServiceProduits::lireProduitPourEnvoi(qin
             lireEnAttente(cx);
             QList<std::pair<QString, QVariant>> colonnes;
             for (const JournalModification& e : std::as_const(*enAttente)) {
-                if (e.typeModification != TypeModification::modification || !e.nouvelleValeur)
+                if (e.typeModification != TypeModification::modification || !e.nouvelleValeur
+                    || ReapplicationModifications::estRefusee(e))
                     continue;
                 const std::optional<std::pair<QString, QVariant>> colonne = colonneReappliqueeProduit(e);
                 if (!colonne)

@@ -127,7 +127,8 @@ QCoro::Task<QList<JournalModification>> lotSansLigneJournal(JournalModification 
         co_await ReapplicationModifications::lireEnAttente(modification.typeEntite, ids, std::nullopt);
     for (const JournalModification& m : enAttente) {
         if (m.id == modification.id || !champsModifies.contains(m.champModifie) || m.idDeclinaison
-            || m.idShop != modification.idShop || !m.nouvelleValeur || cle(m) == cle(propre))
+            || m.idShop != modification.idShop || !m.nouvelleValeur || cle(m) == cle(propre)
+            || ReapplicationModifications::estRefusee(m))
             continue;
         if (!parChamp.contains(cle(m)))
             ordre.append(cle(m));
@@ -624,7 +625,8 @@ QCoro::Task<ServiceJournal::Envoi> ServiceJournal::_synchroniserModificationParT
         // batch was listed included: their fields are written too, and they are settled with it.
         Envoi envoi{true, {}};
         for (const JournalModification& autre : std::as_const(local.enAttente)) {
-            if (!vaAvecEnvoi(autre, modification))
+            // A value the shop refused is not on the row: the send does not carry it.
+            if (!vaAvecEnvoi(autre, modification) || ReapplicationModifications::estRefusee(autre))
                 continue;
             champsModifies.insert(autre.champModifie);
             envoi.portees.append(autre);

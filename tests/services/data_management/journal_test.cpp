@@ -86,7 +86,9 @@ TEST_F(JournalTest, RemplacementDUneModificationEnAttente)
         const QList<JournalModification> lignes = lues();
         ASSERT_EQ(lignes.size(), c.lignes) << c.nom;
         EXPECT_EQ(lignes.first().nouvelleValeur, QStringLiteral("deux")) << c.nom;
-        EXPECT_EQ(lignes.first().ancienneValeur, QStringLiteral("avant-deux")) << c.nom;
+        // A replaced change never reached the shop: its old value is still the shop's.
+        EXPECT_EQ(lignes.first().ancienneValeur, c.lignes == 1 ? QStringLiteral("avant-un") : QStringLiteral("avant-deux"))
+            << c.nom;
         EXPECT_EQ(lignes.first().statut, StatutSynchronisation::enAttente) << c.nom;
         EXPECT_EQ(lignes.first().nombreTentatives, 0) << c.nom;
         EXPECT_EQ(lignes.first().messageErreur, std::nullopt) << c.nom;

@@ -1240,6 +1240,96 @@ TEST_F(ProduitsQueueTest, UnPrixRefuseNeRevientPasAvecUneRelecture)
     }
 }
 
+// A value the shop refused (a stock, a reference) never comes back into the local copy, and the
+// product's next change (a price) goes through without it while the refused entry stays failed.
+TEST_F(ProduitsQueueTest, UnChampRefuseNeRevientPasEtNeBloquePasLeChangementSuivant)
+{
+    const QByteArray refus = QByteArrayLiteral(
+        "<prestashop><errors><error><code>41</code><message>Invalid field</message></error></errors></prestashop>");
+    struct Cas {
+        const char* nom;
+        QString champ;
+        QString refusee;
+        QString boutiqueTient;
+        std::function<bool(const RequeteRecue&)> refuser;
+        std::function<QString(const Produit&)> lire;
+    };
+    const QList<Cas> cas{
+        {"stock", QStringLiteral("quantity"), QStringLiteral("15"), QStringLiteral("3"),
+         [](const RequeteRecue& q) {
+             return q.methode == QLatin1String("PUT") && q.chemin.startsWith(QLatin1String("/api/stock_availables"));
+         },
+         [](const Produit& p) { return QString::number(p.stock); }},
+        {"reference", QStringLiteral("reference"), QStringLiteral("REF-REFUSEE"), QStringLiteral("REF-7"),
+         [](const RequeteRecue& q) { return q.methode == QLatin1String("PUT") && q.corps.contains("REF-REFUSEE"); },
+         [](const Produit& p) { return p.reference.value_or(QString()); }},
+    };
+    connecter(MethodeOperation::api);
+    qint64 id = 40;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ++id;
+        produitPartout(id);
+        boutique.modifierChamp(QStringLiteral("products"), id, QStringLiteral("reference"), QStringLiteral("REF-7"));
+        boutique.ajouterElement(QStringLiteral("stock_availables"),
+                                Ligne{{"id", 100 + id}, {"id_product", id}, {"id_product_attribute", 0}, {"id_shop", 1},
+                                      {"id_shop_group", 0}, {"quantity", 3}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
+        attendre(workerProduits->modifierChampProduit(id, QStringLiteral("reference"), QStringLiteral("REF-7")));
+        attendre(workerProduits->modifierChampProduit(id, QStringLiteral("quantity"), 3));
+        boutique.programmer(ReponseProgrammee{
+            .condition = c.refuser, .statut = 400, .corps = refus, .fois = ReponseProgrammee::toujours});
+        const auto local = [&] { return c.lire(*attendre(service->lireProduitComplet(id))); };
+
+        attendre(service->modifierProduitParChamp(c.champ, id, c.refusee, c.boutiqueTient));
+        const JournalModification refusee = attendreFinEntree();
+        ASSERT_EQ(refusee.champModifie, c.champ);
+        ASSERT_EQ(refusee.statut, StatutSynchronisation::echec);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return local() == c.boutiqueTient; }, 5000)) << local().toStdString();
+
+        boutique.viderRequetes();
+        attendre(service->modifierProduitParChamp(QStringLiteral("price"), id, QStringLiteral("12.5"), QStringLiteral("10")));
+        const JournalModification prix = attendreFinEntree();
+        EXPECT_EQ(prix.champModifie, QStringLiteral("price"));
+        EXPECT_EQ(prix.statut, StatutSynchronisation::synchronise) << prix.messageErreur.value_or(QString()).toStdString();
+        EXPECT_DOUBLE_EQ(boutique.element(QStringLiteral("products"), id)->champs.valeur("price").toDouble(), 12.5);
+        // The local copy, as the grid and the export read it again, holds the shop's value.
+        EXPECT_EQ(local(), c.boutiqueTient);
+        EXPECT_EQ(c.lire(*attendre(workerProduits->lireProduitParId(id))), c.boutiqueTient);
+        EXPECT_DOUBLE_EQ(attendre(service->lireProduitComplet(id))->prix, 12.5);
+        ASSERT_FALSE(putsProduit(id).isEmpty());
+        for (const RequeteRecue& q : putsProduit(id))
+            EXPECT_FALSE(q.corps.contains("REF-REFUSEE")) << q.corps.toStdString();
+        // The refusal stays the user's record: not closed by the price's send.
+        EXPECT_EQ(attendre(workerJournal->lireModificationParId(*refusee.id))->statut, StatutSynchronisation::echec);
+    }
+}
+
+// Price 10 in the shop; 20 typed and, before it leaves, 30 over it; the shop refuses 30: the
+// local copy goes back to the shop's 10, never to the 20 it never held.
+TEST_F(ProduitsQueueTest, UnRefusApresUnRemplacementRemetLaValeurDeLaBoutique)
+{
+    connecter(MethodeOperation::api);
+    produitPartout();
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& q) {
+            return q.methode == QLatin1String("PUT") && q.chemin == QLatin1String("/api/products/7");
+        },
+        .statut = 400,
+        .corps = QByteArrayLiteral(
+            "<prestashop><errors><error><code>41</code><message>Invalid price</message></error></errors></prestashop>"),
+        .fois = ReponseProgrammee::toujours});
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("20"), QStringLiteral("10")));
+    attendre(service->modifierProduitParChamp(QStringLiteral("price"), 7, QStringLiteral("30"), QStringLiteral("20")));
+    const JournalModification refusee = attendreFinEntree();
+    ASSERT_EQ(journal().size(), 1);
+    EXPECT_EQ(refusee.nouvelleValeur, QStringLiteral("30"));
+    EXPECT_EQ(refusee.ancienneValeur, QStringLiteral("10"));
+    ASSERT_EQ(refusee.statut, StatutSynchronisation::echec);
+    const auto prixLocal = [&] { return attendre(service->lireProduitComplet(7))->prix; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prixLocal() == 10.0; }, 5000)) << prixLocal();
+    EXPECT_EQ(prixDouble(), QStringLiteral("10.000000"));
+}
+
 // The database road: a statement the shop's database refused (not a lost connection).
 TEST_F(ProduitsQueueTest, UnPrixRefuseEnBaseNeRevientPasAvecUneRelecture)
 {

@@ -148,10 +148,11 @@ void sauvegarderSur(ConnexionSqlite& c, const JournalModification& modification)
     JournalModification nouvelle = modification;
     if (remplacee) {
         c.executer(QStringLiteral("DELETE FROM journal_modifications WHERE id = ?"), {remplacee->valeur(QStringLiteral("id"))});
-        if (nouvelle.champModifie == QLatin1String("shopIds")) {
-            const QVariant ancienne = remplacee->valeur(QStringLiteral("ancienne_valeur"));
-            nouvelle.ancienneValeur = ancienne.isNull() ? std::nullopt : std::optional<QString>(ancienne.toString());
-        }
+        // Only a waiting or failed entry is replaced: it never reached the shop, so its old value
+        // is still the shop's, the one a refusal or an undo writes back (a shop list is sent as
+        // the difference from it).
+        const QVariant ancienne = remplacee->valeur(QStringLiteral("ancienne_valeur"));
+        nouvelle.ancienneValeur = ancienne.isNull() ? std::nullopt : std::optional<QString>(ancienne.toString());
     }
     const Instruction insertion =
         HelperWorkerSqlite::inserer(QStringLiteral("INSERT OR REPLACE"), tableJournalModifications, nouvelle.versMap());

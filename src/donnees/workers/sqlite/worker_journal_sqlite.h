@@ -25,9 +25,9 @@ public:
     // Stores the entry in place of the pending (`enAttente`, `echec`) entry of the same field
     // of the same entity, language, combination, shop and server, if there is one; a row being
     // sent or already settled is never replaced. The deletion and the insertion are one
-    // transaction: a failed insertion keeps the replaced row. A replaced "shopIds" change
-    // hands its old value to the new one, since its shops are sent as the differences between
-    // the two lists.
+    // transaction: a failed insertion keeps the replaced row. The replaced change hands its old
+    // value to the new one: it never reached the shop, so that value is still the shop's (and a
+    // shop list is sent as the difference from it).
     QCoro::Task<> sauvegarderModification(JournalModification modification);
     // The same, with the local write the entry records: both in one transaction, so that a
     // failure of either, or a process ended between them, keeps neither (a local change
