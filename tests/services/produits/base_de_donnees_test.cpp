@@ -205,11 +205,13 @@ TEST_F(ProduitsBaseDeDonneesTest, ImportDUnSeulPrix)
 
     EXPECT_DOUBLE_EQ(colonne(QStringLiteral("product_shop"), QStringLiteral("price")).toDouble(), 19.9);
     EXPECT_EQ(colonne(QStringLiteral("product"), QStringLiteral("reference")).toString(), QStringLiteral("R1"));
-    // One field written: every statement run names the price.
+    // One field written: every statement run names the price, but the product's date that the
+    // shop's own save sets along.
     const QStringList ecritures = env.journal(NiveauDebug::debug).filter(QStringLiteral("UPDATE"));
     ASSERT_FALSE(ecritures.isEmpty());
     for (const QString& e : ecritures)
-        EXPECT_TRUE(e.contains(QStringLiteral("`price`"))) << e.toStdString();
+        EXPECT_TRUE(e.contains(QStringLiteral("`price`")) || e.contains(QStringLiteral("SET `date_upd` = ? WHERE")))
+            << e.toStdString();
     const Produit apres = attendre(workerProduits->lireProduitParId(1)).value();
     EXPECT_DOUBLE_EQ(apres.prix, 19.9);
     EXPECT_EQ(apres.reference, local.reference);

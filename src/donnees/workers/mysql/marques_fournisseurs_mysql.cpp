@@ -4,6 +4,7 @@
 #include "donnees/workers/mysql/colonnes_absentes.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
@@ -405,13 +406,14 @@ QCoro::Task<qint64> MarquesFournisseursMysql::ajouter(QString nom, std::optional
     using namespace marques_fournisseurs_mysql;
     try {
         const QString insertion = QStringLiteral("INSERT INTO %1 (`name`, `active`, `date_add`, `date_upd`) "
-                                                 "VALUES (?, ?, NOW(), NOW())")
+                                                 "VALUES (?, ?, ?, ?)")
                                       .arg(HelperWorkerMysql::table(_prefixe, _definition.table));
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
         const QString idCreeImpossible =
             _definition.cleIdCreeImpossible.isEmpty() ? QString() : traduire(_definition.cleIdCreeImpossible);
         std::function<qint64(TransactionMysql&)> travail = [=, d = &_definition, prefixe = _prefixe,
                                                             colonnesAbsentes = _colonnesAbsentes](TransactionMysql& t) {
-            const QVariantList valeurs{nom, active ? 1 : 0};
+            const QVariantList valeurs{nom, active ? 1 : 0, maintenant, maintenant};
             const qint64 id = t.executerRequeteAvecLogs(insertion, valeurs).dernierIdInsere();
             if (!idCreeImpossible.isEmpty() && id == 0)
                 throw ErreurSimple(idCreeImpossible);
@@ -495,10 +497,11 @@ QCoro::Task<> MarquesFournisseursMysql::modifierComplet(qint64 id, QString nom, 
                                                         QList<TraductionMarqueFournisseurMysql> traductions,
                                                         std::optional<Adresse> adresse)
 {
-    const QString miseAJour = QStringLiteral("UPDATE %1 SET `name` = ?, `active` = ?, `date_upd` = NOW() WHERE %2 = ?")
+    const QString miseAJour = QStringLiteral("UPDATE %1 SET `name` = ?, `active` = ?, `date_upd` = ? WHERE %2 = ?")
                                   .arg(HelperWorkerMysql::table(_prefixe, _definition.table),
                                        marques_fournisseurs_mysql::col(_definition.colonneId));
-    const QVariantList valeurs{nom, active ? 1 : 0, id};
+    const QString maintenant = _connexion->horlogeBoutique().maintenant();
+    const QVariantList valeurs{nom, active ? 1 : 0, maintenant, id};
     const QString presence = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
                                  .arg(HelperWorkerMysql::table(_prefixe, _definition.table),
                                       marques_fournisseurs_mysql::col(_definition.colonneId));
@@ -507,11 +510,10 @@ QCoro::Task<> MarquesFournisseursMysql::modifierComplet(qint64 id, QString nom, 
     if (adresse)
         requeteAdresse = RequeteMysql{
             QStringLiteral("UPDATE %1 SET `phone` = ?, `address1` = ?, `city` = ?, `postcode` = ?, `id_country` = ?, "
-                           "`date_upd` = NOW() WHERE `id_address` = ?")
+                           "`date_upd` = ? WHERE `id_address` = ?")
                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("address"))),
             {adresse->phone.value_or(QStringLiteral("")), adresse->address1, adresse->city,
-             adresse->postcode.value_or(QStringLiteral("")),
-             adresse->idCountry, adresse->idAdresse}};
+             adresse->postcode.value_or(QStringLiteral("")), adresse->idCountry, maintenant, adresse->idAdresse}};
     std::function<void(TransactionMysql&)> travail = [=, prefixe = _prefixe, definition = _definition,
                                                       colonnesAbsentes = _colonnesAbsentes](TransactionMysql& t) {
         // No changed row is an unchanged value, or an entity the shop deleted: its texts must
@@ -536,9 +538,17 @@ QCoro::Task<> MarquesFournisseursMysql::modifierChamps(qint64 id, QList<ValeurCh
                                             {QStringLiteral("active"), QStringLiteral("active")}}};
     for (const QString& colonne : _definition.colonnesTraduction)
         tables.champsLangue.inserer(colonne, colonne);
-    std::function<void(TransactionMysql&)> travail = [tables, id, champs, prefixe = _prefixe](TransactionMysql& t) {
+    // The entity's date follows its fields, as the shop's own save sets it.
+    const QString dateModification = QStringLiteral("UPDATE %1 SET `date_upd` = ? WHERE %2 = ?")
+                                         .arg(HelperWorkerMysql::table(_prefixe, _definition.table),
+                                              marques_fournisseurs_mysql::col(_definition.colonneId));
+    std::function<void(TransactionMysql&)> travail = [tables, id, champs, prefixe = _prefixe, dateModification,
+                                                      maintenant = _connexion->horlogeBoutique().maintenant()](
+                                                         TransactionMysql& t) {
         for (const ValeurChampDistant& champ : champs)
             HelperWorkerMysql::modifierChampEntite(t, prefixe, tables, champ.colonne, id, champ.valeur, champ.idLangue);
+        if (!champs.isEmpty())
+            t.executerRequeteAvecLogs(dateModification, {maintenant, id});
     };
     co_await HelperWorkerMysql::transaction(_connexion, _debug, _definition.source, travail);
 }

@@ -3,11 +3,9 @@
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
-#include "plateforme/date_heure.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
-
-#include <QDateTime>
 
 namespace adresse_mysql {
 
@@ -75,8 +73,7 @@ QCoro::Task<qint64> WorkerAdresseMysql::ajouterAdresse(QString address1, QString
                                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("address")));
         // Not a null text: that one would be bound as NULL.
         const QString vide = QStringLiteral("");
-        const QString maintenant =
-            DateHeure::maintenant().versQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
         const QVariantList parametres{idCountry,
                                       idSupplier,
                                       QStringLiteral("Adresse principale"),

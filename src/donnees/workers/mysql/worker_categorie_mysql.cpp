@@ -6,6 +6,7 @@
 #include "donnees/workers/mysql/colonnes_absentes.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
@@ -408,10 +409,11 @@ QCoro::Task<qint64> WorkerCategorieMysql::ajouterCategorie(bool active, bool est
         const QString prefixe = _prefixe;
         const std::shared_ptr<ColonnesAbsentes> absentes = _colonnesAbsentes;
         const QList<CategorieLang> textes = traductions.valeurs();
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
         // Position, gap, row, translations and shop link stand or fall together: a failure
         // can leave neither the gap open nor a row without its texts.
         std::function<qint64(TransactionMysql&)> travail = [prefixe, absentes, textes, idParent, bornes, profondeur,
-                                                             active, estRacine](TransactionMysql& t) {
+                                                             active, estRacine, maintenant](TransactionMysql& t) {
             const QString categorie = table(prefixe, QStringLiteral("category"));
             const ResultatMysql maximum = t.executerRequeteAvecLogs(
                 QStringLiteral("SELECT MAX(`position`) AS `max_position` FROM %1 WHERE `id_parent` = ?").arg(categorie),
@@ -429,9 +431,10 @@ QCoro::Task<qint64> WorkerCategorieMysql::ajouterCategorie(bool active, bool est
                 t.executerRequeteAvecLogs(
                      QStringLiteral("INSERT INTO %1 (`id_parent`, `nleft`, `nright`, `level_depth`, `active`, `position`, "
                                     "`is_root_category`, `id_shop_default`, `date_add`, `date_upd`) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, 1, NOW(), NOW())")
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)")
                          .arg(categorie),
-                     {idParent, bornes, bornes + 1, profondeur, active ? 1 : 0, position, estRacine ? 1 : 0})
+                     {idParent, bornes, bornes + 1, profondeur, active ? 1 : 0, position, estRacine ? 1 : 0, maintenant,
+                      maintenant})
                     .dernierIdInsere();
 
             QList<CategorieLang> copies;
@@ -556,11 +559,17 @@ QCoro::Task<> WorkerCategorieMysql::modifierChampsCategorie(qint64 idCategorie, 
                          {QStringLiteral("meta_title"), QStringLiteral("meta_title")},
                          {QStringLiteral("meta_description"), QStringLiteral("meta_description")},
                          {QStringLiteral("meta_keywords"), QStringLiteral("meta_keywords")}}};
-    std::function<void(TransactionMysql&)> travail = [tables, idCategorie, champs, idShop,
-                                                      prefixe = _prefixe](TransactionMysql& t) {
+    // The category's date follows its fields, as the shop's own save sets it.
+    std::function<void(TransactionMysql&)> travail = [tables, idCategorie, champs, idShop, prefixe = _prefixe,
+                                                      maintenant = _connexion->horlogeBoutique().maintenant()](
+                                                         TransactionMysql& t) {
         for (const ValeurChampDistant& champ : champs)
             HelperWorkerMysql::modifierChampEntite(t, prefixe, tables, champ.colonne, idCategorie, champ.valeur,
                                                    champ.idLangue, idShop);
+        if (!champs.isEmpty())
+            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `date_upd` = ? WHERE `id_category` = ?")
+                                          .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("category"))),
+                                      {maintenant, idCategorie});
     };
     co_await HelperWorkerMysql::transaction(_connexion, _debug, categorie_mysql::source, travail);
 }

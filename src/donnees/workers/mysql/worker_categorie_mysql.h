@@ -86,9 +86,10 @@ private:
         QString circulaire;
         QString racineIntrouvable;
     };
+    // `maintenant`: the shop's time (HorlogeBoutique), the rows' `date_upd`.
     static void _deplacerCategorieTxn(TransactionMysql& t, const QString& prefixe, const MessagesDeplacement& messages,
                                       qint64 idAncienParent, qint64 idCategorie, qint64 idNouveauParent,
-                                      qint64 nouvellePosition);
+                                      qint64 nouvellePosition, const QString& maintenant);
     static void _refuserDeplacementCirculaireTxn(TransactionMysql& t, const QString& prefixe,
                                                  const QString& message, qint64 idCategorie, qint64 idNouveauParent);
     // Numbers the parent's children 0, 1, 2 … in their position order, in both tables.

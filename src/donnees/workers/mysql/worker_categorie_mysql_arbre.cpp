@@ -4,6 +4,7 @@
 #include "donnees/workers/mysql/colonnes_absentes.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "donnees/workers/mysql/worker_categorie_mysql.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
@@ -99,9 +100,11 @@ QCoro::Task<> WorkerCategorieMysql::deplacerCategorieBDD(qint64 idAncienParent, 
     try {
         const QString prefixe = _prefixe;
         const MessagesDeplacement messages = _messagesDeplacement();
-        std::function<void(TransactionMysql&)> travail = [prefixe, messages, idAncienParent, idCategorie,
-                                                          idNouveauParent, nouvellePosition](TransactionMysql& t) {
-            _deplacerCategorieTxn(t, prefixe, messages, idAncienParent, idCategorie, idNouveauParent, nouvellePosition);
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
+        std::function<void(TransactionMysql&)> travail = [prefixe, messages, idAncienParent, idCategorie, idNouveauParent,
+                                                          nouvellePosition, maintenant](TransactionMysql& t) {
+            _deplacerCategorieTxn(t, prefixe, messages, idAncienParent, idCategorie, idNouveauParent, nouvellePosition,
+                                  maintenant);
         };
         co_await HelperWorkerMysql::transaction(_connexion, _debug, source, travail);
         _debug->debug(traduire(QStringLiteral("debug.deplacement_categorie_fin"), {{QStringLiteral("id"), idCategorie}}),
@@ -116,25 +119,26 @@ QCoro::Task<> WorkerCategorieMysql::deplacerCategorieBDD(qint64 idAncienParent, 
 
 void WorkerCategorieMysql::_deplacerCategorieTxn(TransactionMysql& t, const QString& prefixe,
                                                  const MessagesDeplacement& messages, qint64 idAncienParent,
-                                                 qint64 idCategorie, qint64 idNouveauParent, qint64 nouvellePosition)
+                                                 qint64 idCategorie, qint64 idNouveauParent, qint64 nouvellePosition,
+                                                 const QString& maintenant)
 {
     const QString categorie = HelperWorkerMysql::table(prefixe, QStringLiteral("category"));
     const QString categorieShop = HelperWorkerMysql::table(prefixe, QStringLiteral("category_shop"));
     _refuserDeplacementCirculaireTxn(t, prefixe, messages.circulaire, idCategorie, idNouveauParent);
 
-    t.executerRequete(QStringLiteral("UPDATE %1 SET `position` = `position` + 1, `date_upd` = NOW() "
+    t.executerRequete(QStringLiteral("UPDATE %1 SET `position` = `position` + 1, `date_upd` = ? "
                                      "WHERE `id_parent` = ? AND `position` >= ? AND `id_category` != ?")
                           .arg(categorie),
-                      {idNouveauParent, nouvellePosition, idCategorie});
+                      {maintenant, idNouveauParent, nouvellePosition, idCategorie});
     t.executerRequete(QStringLiteral("UPDATE %1 cs INNER JOIN %2 c ON cs.`id_category` = c.`id_category` "
                                      "SET cs.`position` = cs.`position` + 1 "
                                      "WHERE c.`id_parent` = ? AND cs.`position` >= ? AND cs.`id_category` != ?")
                           .arg(categorieShop, categorie),
                       {idNouveauParent, nouvellePosition, idCategorie});
-    t.executerRequete(QStringLiteral("UPDATE %1 SET `id_parent` = ?, `position` = ?, `date_upd` = NOW() "
+    t.executerRequete(QStringLiteral("UPDATE %1 SET `id_parent` = ?, `position` = ?, `date_upd` = ? "
                                      "WHERE `id_category` = ?")
                           .arg(categorie),
-                      {idNouveauParent, nouvellePosition, idCategorie});
+                      {idNouveauParent, nouvellePosition, maintenant, idCategorie});
     t.executerRequete(QStringLiteral("UPDATE %1 SET `position` = ? WHERE `id_category` = ?").arg(categorieShop),
                       {nouvellePosition, idCategorie});
     if (idAncienParent != idNouveauParent)
@@ -248,10 +252,11 @@ QCoro::Task<> WorkerCategorieMysql::modifierCategorieComplet(Categorie categorie
         const bool active = categorie.active;
         const QString introuvable =
             traduire(QStringLiteral("erreurs.categorie_introuvable"), {{QStringLiteral("id"), QString::number(id)}});
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
         // A parent or position change journalled on this road reaches the shop here, with the
         // flag and the texts, all or nothing.
         std::function<void(TransactionMysql&)> travail = [prefixe, absentes, messages, introuvable, traductions, id,
-                                                          parent, position, active](TransactionMysql& t) {
+                                                          parent, position, active, maintenant](TransactionMysql& t) {
             const QString table = HelperWorkerMysql::table(prefixe, QStringLiteral("category"));
             const ResultatMysql stockee = t.executerRequeteAvecLogs(
                 QStringLiteral("SELECT `id_parent`, `position` FROM %1 WHERE `id_category` = ?").arg(table), {id});
@@ -259,13 +264,13 @@ QCoro::Task<> WorkerCategorieMysql::modifierCategorieComplet(Categorie categorie
             // count as sent.
             if (stockee.estVide())
                 throw ErreurSimple(introuvable);
-            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `active` = ?, `date_upd` = NOW() WHERE `id_category` = ?")
+            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `active` = ?, `date_upd` = ? WHERE `id_category` = ?")
                                           .arg(table),
-                                      {active ? 1 : 0, id});
+                                      {active ? 1 : 0, maintenant, id});
             const qint64 ancienParent = entierArbre(stockee.premiere().valeur(QStringLiteral("id_parent")));
             const qint64 anciennePosition = entierArbre(stockee.premiere().valeur(QStringLiteral("position")));
             if (ancienParent != parent) {
-                _deplacerCategorieTxn(t, prefixe, messages, ancienParent, id, parent, position);
+                _deplacerCategorieTxn(t, prefixe, messages, ancienParent, id, parent, position, maintenant);
             } else if (anciennePosition != position) {
                 // The siblings' shifts come as changes of their own.
                 t.executerRequeteAvecLogs(

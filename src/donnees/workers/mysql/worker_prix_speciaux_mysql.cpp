@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
@@ -28,11 +29,14 @@ DateHeure borne(const QVariant& valeur, const DateHeure& repli)
     return lecture::date(valeur).value_or(repli);
 }
 
-// The start and end as written: ISO-8601, the open bound as the shop's zero date.
-QVariantList bornes(const PrixSpecial& prix)
+// The start and end as the shop reads them, its local times (a bound typed by the user is one
+// already); the open bound stays the shop's zero date.
+QVariantList bornes(const PrixSpecial& prix, const HorlogeBoutique& horloge)
 {
-    const Ligne ligne = prix.versMap();
-    return {ligne.valeur(QStringLiteral("from")), ligne.valeur(QStringLiteral("to"))};
+    const auto borne = [&horloge](const DateHeure& date) {
+        return PrixSpecial::estDateZero(date) ? QStringLiteral("0000-00-00 00:00:00") : horloge.texte(date);
+    };
+    return {borne(prix.from), borne(prix.to)};
 }
 
 // The shop holds a percentage reduction as a fraction (0.15 for 15 %), an amount as it is.
@@ -57,12 +61,30 @@ double reductionDepuisBase(double stockee, const QString& type)
 }
 
 // The values of id_product to `to`, in the column order of the insert and of the update.
-QVariantList valeursPrix(const PrixSpecial& prix)
+QVariantList valeursPrix(const PrixSpecial& prix, const HorlogeBoutique& horloge)
 {
     return QVariantList{prix.idProduit, prix.idDeclinaison, prix.idShop, prix.idCurrency,
                         prix.idCountry, prix.idGroup, prix.idCustomer, prix.price,
                         prix.fromQuantity, reductionVersBase(prix), prix.reductionType, prix.reductionTax ? 1 : 0}
-           + bornes(prix);
+           + bornes(prix, horloge);
+}
+
+// Inside a write's job, unlogged as the write itself: the product's date, and its shop's row
+// (every shop's for shop 0), as a change of the product's prices.
+void marquerProduit(TransactionMysql& t, const QString& prefixe, const PrixSpecial& prix, const QString& maintenant)
+{
+    t.executerRequete(QStringLiteral("UPDATE %1 SET `date_upd` = ? WHERE `id_product` = ?")
+                          .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product"))),
+                      {maintenant, prix.idProduit});
+    QVariantList valeurs{maintenant, prix.idProduit};
+    QString filtre;
+    if (prix.idShop > 0) {
+        filtre = QStringLiteral(" AND `id_shop` = ?");
+        valeurs.append(prix.idShop);
+    }
+    t.executerRequete(QStringLiteral("UPDATE %1 SET `date_upd` = ? WHERE `id_product` = ?%2")
+                          .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_shop")), filtre),
+                      valeurs);
 }
 
 ParametresTraduction parametresErreur(const std::exception& erreur)
@@ -157,12 +179,19 @@ QCoro::Task<qint64> WorkerPrixSpeciauxMysql::ajouterPrixSpecial(PrixSpecial prix
                        "from_quantity, reduction, reduction_type, reduction_tax, `from`, `to`) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("specific_price")));
+    const HorlogeBoutique& horloge = _connexion->horlogeBoutique();
     // Never part of a catalogue price rule, a cart or a shop group.
-    const QVariantList parametres = QVariantList{0, 0, 0} + prix_special_mysql::valeursPrix(prix);
+    const QVariantList parametres = QVariantList{0, 0, 0} + prix_special_mysql::valeursPrix(prix, horloge);
+    const QString maintenant = horloge.maintenant();
+    std::function<qint64(TransactionMysql&)> travail = [requete, parametres, prix, maintenant,
+                                                        prefixe = _prefixe](TransactionMysql& t) {
+        const qint64 nouveau = t.executerRequete(requete, parametres).dernierIdInsere();
+        prix_special_mysql::marquerProduit(t, prefixe, prix, maintenant);
+        return nouveau;
+    };
     qint64 id = 0;
     try {
-        const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequete(_connexion, requete, parametres);
-        id = resultat.dernierIdInsere();
+        id = co_await HelperWorkerMysql::transaction(_connexion, _debug, prix_special_mysql::source, travail);
     } catch (const std::exception& e) {
         _debug->erreur(traduire(QStringLiteral("workers.erreur_ajout_prix_special_mysql"),
                                 prix_special_mysql::parametresErreur(e)),
@@ -181,9 +210,15 @@ QCoro::Task<> WorkerPrixSpeciauxMysql::modifierPrixSpecial(PrixSpecial prix)
                        "id_country = ?, id_group = ?, id_customer = ?, price = ?, from_quantity = ?, reduction = ?, "
                        "reduction_type = ?, reduction_tax = ?, `from` = ?, `to` = ? WHERE id_specific_price = ?")
             .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("specific_price")));
-    const QVariantList parametres = prix_special_mysql::valeursPrix(prix) + QVariantList{prix.idSpecificPrice};
+    const HorlogeBoutique& horloge = _connexion->horlogeBoutique();
+    const QVariantList parametres = prix_special_mysql::valeursPrix(prix, horloge) + QVariantList{prix.idSpecificPrice};
+    std::function<void(TransactionMysql&)> travail = [requete, parametres, prix, maintenant = horloge.maintenant(),
+                                                      prefixe = _prefixe](TransactionMysql& t) {
+        t.executerRequete(requete, parametres);
+        prix_special_mysql::marquerProduit(t, prefixe, prix, maintenant);
+    };
     try {
-        co_await HelperWorkerMysql::executerRequete(_connexion, requete, parametres);
+        co_await HelperWorkerMysql::transaction(_connexion, _debug, prix_special_mysql::source, travail);
     } catch (const std::exception& e) {
         _debug->erreur(traduire(QStringLiteral("workers.erreur_modification_prix_special_mysql"),
                                 prix_special_mysql::parametresErreur(e, prix.idSpecificPrice)),

@@ -4,6 +4,7 @@
 #include "donnees/workers/mysql/colonnes_absentes.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
 #include "plateforme/date_heure.h"
 #include "plateforme/traductions.h"
@@ -400,6 +401,160 @@ std::optional<qint64> ecrireDeclinaisonEtBoutiques(TransactionMysql& t, const QS
     return lignes;
 }
 
+// The product columns and translated fields the shop's search index is built from: a change to
+// one of them leaves the product for the shop's re-indexing.
+bool colonneIndexeeProduit(const QString& colonne)
+{
+    static const QSet<QString> colonnes{QStringLiteral("reference"),       QStringLiteral("supplier_reference"),
+                                        QStringLiteral("ean13"),           QStringLiteral("upc"),
+                                        QStringLiteral("isbn"),            QStringLiteral("mpn"),
+                                        QStringLiteral("id_manufacturer"), QStringLiteral("id_category_default"),
+                                        QStringLiteral("name"),            QStringLiteral("description"),
+                                        QStringLiteral("description_short")};
+    return colonnes.contains(colonne);
+}
+
+bool champTraduitIndexeProduit(const QString& champ)
+{
+    static const QSet<QString> champs{QStringLiteral("nom"),         QStringLiteral("name"),
+                                      QStringLiteral("description"), QStringLiteral("description_longue"),
+                                      QStringLiteral("descriptionCourte"), QStringLiteral("description_short")};
+    return champs.contains(champ);
+}
+
+// --- Steps run inside a job ---------------------------------------------------------------------
+
+// The shops a full update writes (see WorkerProduitMysql::modifierProduitComplet).
+QList<qint64> boutiquesAModifier(TransactionMysql& t, const QString& prefixe, qint64 idProduit, std::optional<qint64> idShop)
+{
+    QList<qint64> boutiques;
+    if (!idShop || *idShop > 0) {
+        boutiques.append(idShop.value_or(1));
+        return boutiques;
+    }
+    // Shop 0 is "every shop": no row carries that id, each shop holding the product is written.
+    const ResultatMysql lignes = t.executerRequete(
+        QStringLiteral("SELECT `id_shop` FROM %1 WHERE `id_product` = ? ORDER BY `id_shop`")
+            .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_shop"))),
+        {idProduit});
+    for (const LigneResultat ligne : lignes) {
+        if (const std::optional<qint64> shop = HelperWorkerMysql::convertirVersInt(ligne.valeur(QStringLiteral("id_shop"))))
+            boutiques.append(*shop);
+    }
+    if (boutiques.isEmpty())
+        throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), idProduit}}));
+    return boutiques;
+}
+
+// As the shop's own save leaves a product it changed: `date_upd` of its row and of its rows of
+// those shops (every shop's without a list) at the shop's time, and, when an indexed value
+// changed, `indexed` = 0 there, so that the shop's "index missing products" takes it again.
+void marquerProduitModifie(TransactionMysql& t, const QString& prefixe, qint64 idProduit,
+                           const std::optional<QList<qint64>>& boutiques, const QString& maintenant, bool reindexer)
+{
+    const QString affectations =
+        reindexer ? QStringLiteral("`date_upd` = ?, `indexed` = 0") : QStringLiteral("`date_upd` = ?");
+    t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET %2 WHERE `id_product` = ?")
+                                  .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product")), affectations),
+                              {maintenant, idProduit});
+    QString filtre;
+    if (boutiques && !boutiques->isEmpty()) {
+        QStringList ids;
+        for (const qint64 shop : *boutiques)
+            ids.append(QString::number(shop));
+        filtre = QStringLiteral(" AND `id_shop` IN (%1)").arg(ids.join(QLatin1Char(',')));
+    }
+    t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET %2 WHERE `id_product` = ?%3")
+                                  .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_shop")), affectations, filtre),
+                              {maintenant, idProduit});
+}
+
+// The same for the product of that combination (none when the shop no longer has it), in every
+// shop: a change of one of its combinations is a change of the product.
+void marquerProduitDeDeclinaison(TransactionMysql& t, const QString& prefixe, qint64 idDeclinaison,
+                                 const QString& maintenant, bool reindexer)
+{
+    const ResultatMysql ligne = t.executerRequeteAvecLogs(
+        QStringLiteral("SELECT `id_product` FROM %1 WHERE `id_product_attribute` = ?")
+            .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_attribute"))),
+        {idDeclinaison});
+    if (ligne.estVide())
+        return;
+    if (const std::optional<qint64> idProduit = HelperWorkerMysql::convertirVersInt(ligne.premiere().valeur(0)))
+        marquerProduitModifie(t, prefixe, *idProduit, std::nullopt, maintenant, reindexer);
+}
+
+// The combination columns the shop's search index reads.
+bool colonneIndexeeDeclinaison(const QString& colonne)
+{
+    return colonne != QLatin1String("id_manufacturer") && colonne != QLatin1String("id_category_default")
+           && colonneIndexeeProduit(colonne);
+}
+
+// Fails with HelperWorkerMysql::messageIntrouvable(table, id) when no row of the table (without
+// prefix) matches every column = value condition.
+void verifierLignePresente(TransactionMysql& t, const QString& prefixe, const QString& table, const Ligne& conditions,
+                           qint64 id)
+{
+    QStringList clauses;
+    QVariantList valeurs;
+    for (const auto& [colonne, valeur] : conditions) {
+        clauses.append(HelperWorkerMysql::identifiant(colonne) + QStringLiteral(" = ?"));
+        valeurs.append(valeur);
+    }
+    const ResultatMysql resultat = t.executerRequeteAvecLogs(
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+            .arg(HelperWorkerMysql::table(prefixe, table), clauses.join(QStringLiteral(" AND "))),
+        valeurs);
+    if (resultat.estVide())
+        throw ErreurSimple(HelperWorkerMysql::messageIntrouvable(table, id));
+}
+
+// Every stock row of the product gets `physical_quantity` = `quantity` + `reserved_quantity`, as
+// the shop's back office keeps them; shops before the reserved quantities keep the quantity
+// alone (learned once per connection).
+void accorderQuantitesPhysiques(TransactionMysql& t, const QString& prefixe, ColonnesAbsentes& absentes, qint64 idProduit)
+{
+    const QString colonne = QStringLiteral("physical_quantity");
+    if (absentes.contient(colonne))
+        return;
+    try {
+        t.executerRequeteAvecLogs(
+            QStringLiteral("UPDATE %1 SET `physical_quantity` = `quantity` + `reserved_quantity` "
+                           "WHERE `id_product` = ? AND `physical_quantity` <> `quantity` + `reserved_quantity`")
+                .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("stock_available"))),
+            {idProduit});
+    } catch (const MysqlException& erreur) {
+        const std::optional<QString> absente = HelperWorkerMysql::colonneInconnue(erreur);
+        if (absente != colonne && absente != QStringLiteral("reserved_quantity"))
+            throw;
+        absentes.ajouter(colonne);
+    }
+}
+
+// The product's stock rows (combination 0) of the shops or shop groups where that combination
+// has one: the sum of its combinations' quantities there (a missing row made). The shop keeps
+// the product's own row at that sum: the quantity its lists and pages show.
+void totaliserStockProduit(TransactionMysql& t, const QString& prefixe, qint64 idProduit, qint64 idDeclinaison)
+{
+    const QString table = HelperWorkerMysql::table(prefixe, QStringLiteral("stock_available"));
+    const ResultatMysql totaux = t.executerRequeteAvecLogs(
+        QStringLiteral("SELECT `id_shop`, `id_shop_group`, SUM(`quantity`) AS `total` FROM %1 "
+                       "WHERE `id_product` = ? AND `id_product_attribute` <> 0 AND (`id_shop`, `id_shop_group`) IN "
+                       "(SELECT `id_shop`, `id_shop_group` FROM %1 WHERE `id_product` = ? AND `id_product_attribute` = ?) "
+                       "GROUP BY `id_shop`, `id_shop_group`")
+            .arg(table),
+        {idProduit, idProduit, idDeclinaison});
+    for (const LigneResultat ligne : totaux)
+        t.executerRequeteAvecLogs(
+            QStringLiteral("INSERT INTO %1 (`id_product`, `id_product_attribute`, `id_shop`, `id_shop_group`, `quantity`, "
+                           "`depends_on_stock`, `out_of_stock`) VALUES (?, 0, ?, ?, ?, 0, 2) "
+                           "ON DUPLICATE KEY UPDATE `quantity` = VALUES(`quantity`)")
+                .arg(table),
+            {idProduit, ligne.valeur(QStringLiteral("id_shop")), ligne.valeur(QStringLiteral("id_shop_group")),
+             ligne.valeur(QStringLiteral("total"))});
+}
+
 } // namespace produit_mysql
 
 WorkerProduitMysql::WorkerProduitMysql(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
@@ -487,65 +642,102 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
         }
 
         const ValeursColonnesProduit base = garderColonnesProduit(valeursBaseProduit(produit), colonnesBase);
-        // A changed row shows the product is still there; otherwise it is read before the
-        // translations, whose upsert would give a deleted product new rows.
-        bool present = false;
-        bool ecrit = false;
-        if (!base.isEmpty()) {
-            // Older shops have no low-stock columns: the row is written without them.
-            ConstructeurRequeteValeursMysql construire = [base, prefixe = _prefixe,
-                                                          idProduit](const QSet<QString>& absentes)
-                -> std::optional<RequeteMysql> {
-                const ValeursColonnesProduit restantes = garderColonnesProduit(base, std::nullopt, absentes);
-                if (restantes.isEmpty())
-                    return std::nullopt;
-                return miseAJourProduit(prefixe, QStringLiteral("product"), restantes, {QStringLiteral("id_product")},
-                                        {idProduit});
-            };
-            const QStringList optionnelles{QStringLiteral("low_stock_threshold"), QStringLiteral("low_stock_alert")};
-            const ResultatMysql resultat = co_await HelperWorkerMysql::executerRequeteEtValeursAvecColonnesOptionnelles(
-                _colonnesAbsentes, _connexion, construire, _debug, sourceProduitMysql, optionnelles);
-            present = resultat.nombreLignesAffectees() > 0;
-            ecrit = !garderColonnesProduit(base, std::nullopt, _colonnesAbsentes->valeurs()).isEmpty();
-        }
-
         const ValeursColonnesProduit ligneShop = garderColonnesProduit(valeursShopProduit(produit), colonnesShop);
         const bool traductions = traductionsModifiees && !produit.langues.isEmpty();
-        QList<qint64> boutiques;
-        if (!ligneShop.isEmpty() || traductions)
-            boutiques = co_await _boutiquesAModifier(idProduit, idShop);
-        if (!ligneShop.isEmpty()) {
-            for (const qint64 shop : std::as_const(boutiques)) {
-                const RequeteMysql requete = miseAJourProduit(_prefixe, QStringLiteral("product_shop"), ligneShop,
-                                                              {QStringLiteral("id_product"), QStringLiteral("id_shop")},
-                                                              {idProduit, shop});
-                const ResultatMysql resultatShop = co_await HelperWorkerMysql::executerRequeteAvecLogs(
-                    _connexion, requete.sql, _debug, sourceProduitMysql, requete.parametres);
-                present = present || resultatShop.nombreLignesAffectees() > 0;
-            }
-            ecrit = true;
-            ValeursColonnesProduit prix;
-            if (contientColonneProduit(ligneShop, QStringLiteral("price")))
-                prix.append({QStringLiteral("price"), produit.prix});
-            if (contientColonneProduit(ligneShop, QStringLiteral("wholesale_price")))
-                prix.append({QStringLiteral("wholesale_price"), produit.prixAchat});
-            if (!prix.isEmpty()) {
-                const RequeteMysql requetePrix = miseAJourProduit(_prefixe, QStringLiteral("product"), prix,
-                                                                  {QStringLiteral("id_product")}, {idProduit});
-                co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requetePrix.sql, _debug, sourceProduitMysql,
-                                                                    requetePrix.parametres);
-            }
-        }
-
-        if (!present && (ecrit || traductions)) {
-            const QString tableProduit = QStringLiteral("product");
-            const Ligne cle{{QStringLiteral("id_product"), idProduit}};
-            co_await _verifierLignePresente(tableProduit, cle, idProduit);
-        }
+        bool reindexer = false;
+        for (const auto& valeur : base)
+            reindexer = reindexer || colonneIndexeeProduit(valeur.first);
         if (traductions) {
-            for (const qint64 shop : std::as_const(boutiques))
-                co_await _sauvegarderTraductions(produit.langues, shop);
+            for (const QString& nom : std::as_const(*champsModifies))
+                reindexer = reindexer || champTraduitIndexeProduit(nom);
         }
+        const QList<ProduitLangue> langues = produit.langues;
+        const QString prefixe = _prefixe;
+        const std::shared_ptr<ColonnesAbsentes> absentes = _colonnesAbsentes;
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
+        // One job: a value the shop's database refuses (a text too long for its column) leaves
+        // none of the send written, the price included.
+        std::function<void(TransactionMysql&)> travail = [base, ligneShop, traductions, reindexer, langues, prefixe,
+                                                          absentes, maintenant, idProduit, idShop](TransactionMysql& t) {
+            // A changed row shows the product is still there; otherwise it is read before the
+            // translations, whose upsert would give a deleted product new rows.
+            bool present = false;
+            bool ecrit = false;
+            if (!base.isEmpty()) {
+                // Older shops have no low-stock columns: the row is written without them.
+                const ConstructeurRequeteValeursMysql construire = [&base, &prefixe,
+                                                                    idProduit](const QSet<QString>& manquantes)
+                    -> std::optional<RequeteMysql> {
+                    const ValeursColonnesProduit restantes = garderColonnesProduit(base, std::nullopt, manquantes);
+                    if (restantes.isEmpty())
+                        return std::nullopt;
+                    return miseAJourProduit(prefixe, QStringLiteral("product"), restantes, {QStringLiteral("id_product")},
+                                            {idProduit});
+                };
+                const QStringList optionnelles{QStringLiteral("low_stock_threshold"), QStringLiteral("low_stock_alert")};
+                present = t.executerRequeteEtValeursAvecColonnesOptionnelles(*absentes, construire, optionnelles)
+                              .nombreLignesAffectees()
+                          > 0;
+                ecrit = !garderColonnesProduit(base, std::nullopt, absentes->valeurs()).isEmpty();
+            }
+
+            std::optional<QList<qint64>> boutiques;
+            if (!ligneShop.isEmpty() || traductions)
+                boutiques = boutiquesAModifier(t, prefixe, idProduit, idShop);
+            if (!ligneShop.isEmpty()) {
+                for (const qint64 shop : std::as_const(*boutiques)) {
+                    const RequeteMysql requete = miseAJourProduit(prefixe, QStringLiteral("product_shop"), ligneShop,
+                                                                  {QStringLiteral("id_product"), QStringLiteral("id_shop")},
+                                                                  {idProduit, shop});
+                    present = t.executerRequeteAvecLogs(requete.sql, requete.parametres).nombreLignesAffectees() > 0
+                              || present;
+                }
+                ecrit = true;
+                // The product row keeps the prices too, and the active flag of its default shop,
+                // as the shop's own save writes them.
+                ValeursColonnesProduit copies;
+                for (const auto& valeur : ligneShop) {
+                    if (valeur.first == QLatin1String("price") || valeur.first == QLatin1String("wholesale_price"))
+                        copies.append(valeur);
+                }
+                if (contientColonneProduit(ligneShop, QStringLiteral("active"))) {
+                    const ResultatMysql defaut = t.executerRequeteAvecLogs(
+                        QStringLiteral("SELECT `id_shop_default` FROM %1 WHERE `id_product` = ?")
+                            .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product"))),
+                        {idProduit});
+                    const qint64 shopDefaut =
+                        defaut.estVide() ? 0
+                                         : HelperWorkerMysql::convertirVersInt(defaut.premiere().valeur(0)).value_or(1);
+                    if (boutiques->contains(shopDefaut)) {
+                        for (const auto& valeur : ligneShop) {
+                            if (valeur.first == QLatin1String("active"))
+                                copies.append(valeur);
+                        }
+                    }
+                }
+                if (!copies.isEmpty()) {
+                    const RequeteMysql requeteProduit = miseAJourProduit(prefixe, QStringLiteral("product"), copies,
+                                                                         {QStringLiteral("id_product")}, {idProduit});
+                    t.executerRequeteAvecLogs(requeteProduit.sql, requeteProduit.parametres);
+                }
+            }
+
+            if (!present && (ecrit || traductions))
+                verifierLignePresente(t, prefixe, QStringLiteral("product"), Ligne{{QStringLiteral("id_product"), idProduit}},
+                                      idProduit);
+            if (traductions) {
+                for (const qint64 shop : std::as_const(*boutiques))
+                    HelperWorkerMysql::insererTraductions(t, prefixe, _traductionsProduit(langues, shop), *absentes,
+                                                          colonnesTraductionOptionnellesProduit());
+            }
+            if (!ecrit && !traductions)
+                return;
+            // Without shop rows written, the shops the change was meant for: shop 0 is every one.
+            if (!boutiques && (!idShop || *idShop > 0))
+                boutiques = QList<qint64>{idShop.value_or(1)};
+            marquerProduitModifie(t, prefixe, idProduit, boutiques, maintenant, reindexer);
+        };
+        co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
 
         const QString champs = colonnesBase ? champsModifies->join(QStringLiteral(", ")) : traduire(QStringLiteral("workers.tous_les_champs"));
         _debug->succes(traduire(QStringLiteral("workers.produit_modifie_en_lot"),
@@ -561,23 +753,13 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitComplet(Produit produit, std::o
 
 QCoro::Task<QList<qint64>> WorkerProduitMysql::_boutiquesAModifier(qint64 idProduit, std::optional<qint64> idShop)
 {
-    QList<qint64> boutiques;
-    if (!idShop || *idShop > 0) {
-        boutiques.append(idShop.value_or(1));
-        co_return boutiques;
-    }
-    // Shop 0 is "every shop": no row carries that id, each shop holding the product is written.
-    const QString requete = QStringLiteral("SELECT `id_shop` FROM %1 WHERE `id_product` = ? ORDER BY `id_shop`")
-                                .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("product_shop")));
-    const QVariantList parametres{idProduit};
-    const ResultatMysql lignes = co_await HelperWorkerMysql::executerRequete(_connexion, requete, parametres);
-    for (const LigneResultat ligne : lignes) {
-        if (const std::optional<qint64> shop = HelperWorkerMysql::convertirVersInt(ligne.valeur(QStringLiteral("id_shop"))))
-            boutiques.append(*shop);
-    }
-    if (boutiques.isEmpty())
-        throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), idProduit}}));
-    co_return boutiques;
+    if (!idShop || *idShop > 0)
+        co_return QList<qint64>{idShop.value_or(1)};
+    const QString prefixe = _prefixe;
+    std::function<QList<qint64>(TransactionMysql&)> travail = [prefixe, idProduit, idShop](TransactionMysql& t) {
+        return produit_mysql::boutiquesAModifier(t, prefixe, idProduit, idShop);
+    };
+    co_return co_await HelperWorkerMysql::transaction(_connexion, _debug, produit_mysql::sourceProduitMysql, travail);
 }
 
 QCoro::Task<> WorkerProduitMysql::sauvegarderTraductionsProduits(QList<ProduitLangue> langues)
@@ -649,16 +831,36 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QStr
         co_await _modifierLocationStock(valeur, idProduit, 0);
 
     QList<std::optional<qint64>> boutiques{std::nullopt};
+    std::optional<QList<qint64>> boutiquesMarquees;
     if (idShop) {
         boutiques.clear();
-        for (const qint64 shop : co_await _boutiquesAModifier(idProduit, idShop))
+        boutiquesMarquees = co_await _boutiquesAModifier(idProduit, idShop);
+        for (const qint64 shop : std::as_const(*boutiquesMarquees))
             boutiques.append(shop);
     }
+    // The stock is the shop's stock rows, whose write leaves the product's date alone; any
+    // other field is a save of the product.
+    const bool stock = champ == QLatin1String("quantity") || champ == QLatin1String("stock");
+    const bool reindexer = champTraduitIndexeProduit(champ) || colonneIndexeeProduit(champ)
+                           || colonneIndexeeProduit(tablesChamps().champsBase.valeur(champ));
+    const QString maintenant = _connexion->horlogeBoutique().maintenant();
+    const QString prefixe = _prefixe;
+    const std::shared_ptr<ColonnesAbsentes> absentes = _colonnesAbsentes;
+    // One job: the field in each shop, then the physical quantities or the product's date.
+    std::function<void(TransactionMysql&)> travail = [boutiques, boutiquesMarquees, stock, reindexer, maintenant, prefixe,
+                                                      absentes, champ, valeur, idProduit, idLangue,
+                                                      ligneLangue](TransactionMysql& t) {
+        for (const std::optional<qint64>& shop : boutiques)
+            HelperWorkerMysql::modifierChampEntite(t, prefixe, tablesChamps(), champ, idProduit, valeur, idLangue, shop,
+                                                   ligneLangue);
+        if (stock)
+            accorderQuantitesPhysiques(t, prefixe, *absentes, idProduit);
+        else
+            marquerProduitModifie(t, prefixe, idProduit, boutiquesMarquees, maintenant, reindexer);
+    };
     bool colonneAbsente = false;
     try {
-        for (const std::optional<qint64>& shop : std::as_const(boutiques))
-            co_await HelperWorkerMysql::modifierChampEntite(_connexion, _debug, sourceProduitMysql, _prefixe, tablesChamps(),
-                                                            champ, idProduit, valeur, idLangue, shop, ligneLangue);
+        co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
     } catch (const MysqlException& erreur) {
         // A shop without that optional column has nothing to write there.
         if (!optionnelle || HelperWorkerMysql::colonneInconnue(erreur) != optionnelle)
@@ -671,55 +873,18 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QStr
                                        {{QStringLiteral("colonne"), *optionnelle}}),
                               sourceProduitMysql);
     }
-    if (champ == QLatin1String("quantity") || champ == QLatin1String("stock"))
-        co_await _accorderQuantitesPhysiques(idProduit);
 }
 
 QCoro::Task<> WorkerProduitMysql::_accorderQuantitesPhysiques(qint64 idProduit)
 {
-    using namespace produit_mysql;
-    const QString colonne = QStringLiteral("physical_quantity");
-    if (_colonnesAbsentes->contient(colonne))
+    if (_colonnesAbsentes->contient(QStringLiteral("physical_quantity")))
         co_return;
-    const QString sql = QStringLiteral("UPDATE %1 SET `physical_quantity` = `quantity` + `reserved_quantity` "
-                                       "WHERE `id_product` = ? AND `physical_quantity` <> `quantity` + `reserved_quantity`")
-                            .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available")));
-    const QVariantList parametres{idProduit};
-    try {
-        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, parametres);
-    } catch (const MysqlException& erreur) {
-        // Shops before the reserved quantities keep the quantity alone.
-        const std::optional<QString> absente = HelperWorkerMysql::colonneInconnue(erreur);
-        if (absente != colonne && absente != QStringLiteral("reserved_quantity"))
-            throw;
-        _colonnesAbsentes->ajouter(colonne);
-    }
-}
-
-QCoro::Task<> WorkerProduitMysql::_totaliserStockProduit(qint64 idProduit, qint64 idDeclinaison)
-{
-    using namespace produit_mysql;
-    const QString table = HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available"));
-    // The shop keeps the product's own row, in each shop or shop group, at the sum of its
-    // combinations' rows there: the quantity its lists and pages show.
-    std::function<void(TransactionMysql&)> travail = [table, idProduit, idDeclinaison](TransactionMysql& t) {
-        const ResultatMysql totaux = t.executerRequeteAvecLogs(
-            QStringLiteral("SELECT `id_shop`, `id_shop_group`, SUM(`quantity`) AS `total` FROM %1 "
-                           "WHERE `id_product` = ? AND `id_product_attribute` <> 0 AND (`id_shop`, `id_shop_group`) IN "
-                           "(SELECT `id_shop`, `id_shop_group` FROM %1 WHERE `id_product` = ? AND `id_product_attribute` = ?) "
-                           "GROUP BY `id_shop`, `id_shop_group`")
-                .arg(table),
-            {idProduit, idProduit, idDeclinaison});
-        for (const LigneResultat ligne : totaux)
-            t.executerRequeteAvecLogs(
-                QStringLiteral("INSERT INTO %1 (`id_product`, `id_product_attribute`, `id_shop`, `id_shop_group`, `quantity`, "
-                               "`depends_on_stock`, `out_of_stock`) VALUES (?, 0, ?, ?, ?, 0, 2) "
-                               "ON DUPLICATE KEY UPDATE `quantity` = VALUES(`quantity`)")
-                    .arg(table),
-                {idProduit, ligne.valeur(QStringLiteral("id_shop")), ligne.valeur(QStringLiteral("id_shop_group")),
-                 ligne.valeur(QStringLiteral("total"))});
+    const QString prefixe = _prefixe;
+    const std::shared_ptr<ColonnesAbsentes> absentes = _colonnesAbsentes;
+    std::function<void(TransactionMysql&)> travail = [prefixe, absentes, idProduit](TransactionMysql& t) {
+        produit_mysql::accorderQuantitesPhysiques(t, prefixe, *absentes, idProduit);
     };
-    co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+    co_await HelperWorkerMysql::transaction(_connexion, _debug, produit_mysql::sourceProduitMysql, travail);
 }
 
 QCoro::Task<> WorkerProduitMysql::_modifierCategoriesProduit(qint64 idProduit, QString valeur)
@@ -727,9 +892,11 @@ QCoro::Task<> WorkerProduitMysql::_modifierCategoriesProduit(qint64 idProduit, Q
     using namespace produit_mysql;
     const QList<qint64> ids = lireIdsCategoriesProduit(valeur);
     const QString table = HelperWorkerMysql::table(_prefixe, QStringLiteral("category_product"));
+    const QString prefixe = _prefixe;
+    const QString maintenant = _connexion->horlogeBoutique().maintenant();
     // One job: a failure leaves the former links as they were. Links that stay keep their
     // place; new ones go to the end of their category.
-    std::function<void(TransactionMysql&)> travail = [ids, idProduit, table](TransactionMysql& t) {
+    std::function<void(TransactionMysql&)> travail = [ids, idProduit, table, prefixe, maintenant](TransactionMysql& t) {
         const ResultatMysql existants = t.executerRequeteAvecLogs(
             QStringLiteral("SELECT `id_category` FROM %1 WHERE `id_product` = ?").arg(table), {idProduit});
         QList<qint64> anciens;
@@ -757,6 +924,7 @@ QCoro::Task<> WorkerProduitMysql::_modifierCategoriesProduit(qint64 idProduit, Q
                                           .arg(table),
                                       {id, idProduit, id});
         }
+        marquerProduitModifie(t, prefixe, idProduit, std::nullopt, maintenant, false);
     };
     co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
 }
@@ -783,19 +951,11 @@ QCoro::Task<std::optional<qint64>> WorkerProduitMysql::_modifierLocationStock(QS
 
 QCoro::Task<> WorkerProduitMysql::_verifierLignePresente(QString table, Ligne conditions, qint64 id)
 {
-    using namespace produit_mysql;
-    QStringList clauses;
-    QVariantList valeurs;
-    for (const auto& [colonne, valeur] : conditions) {
-        clauses.append(QStringLiteral("`%1` = ?").arg(colonne));
-        valeurs.append(valeur);
-    }
-    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
-                            .arg(HelperWorkerMysql::table(_prefixe, table), clauses.join(QStringLiteral(" AND ")));
-    const ResultatMysql resultat =
-        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, valeurs);
-    if (resultat.estVide())
-        throw ErreurSimple(HelperWorkerMysql::messageIntrouvable(table, id));
+    const QString prefixe = _prefixe;
+    std::function<void(TransactionMysql&)> travail = [prefixe, table, conditions, id](TransactionMysql& t) {
+        produit_mysql::verifierLignePresente(t, prefixe, table, conditions, id);
+    };
+    co_await HelperWorkerMysql::transaction(_connexion, _debug, produit_mysql::sourceProduitMysql, travail);
 }
 
 QCoro::Task<> WorkerProduitMysql::modifierCaracteristiquesProduit(QList<CaracteristiqueProduit> caracteristiques,
@@ -879,7 +1039,7 @@ QCoro::Task<> WorkerProduitMysql::associerProduitABoutiques(qint64 idProduit, QL
                                                             std::optional<qint64> idTaxRulesGroup)
 {
     using namespace produit_mysql;
-    const QString maintenant = DateHeure::maintenant().versQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString maintenant = _connexion->horlogeBoutique().maintenant();
     Ligne ligneShop;
     ligneShop.inserer(QStringLiteral("active"), drapeauProduit(active));
     ligneShop.inserer(QStringLiteral("visibility"), visibility);
@@ -949,8 +1109,16 @@ QCoro::Task<> WorkerProduitMysql::modifierDeclinaisonComplete(DeclinaisonProduit
         if (!gardees.isEmpty()) {
             const QString prefixe = _prefixe;
             // The combination row and its shop rows (those the shop's pages read) as one job.
-            std::function<std::optional<qint64>(TransactionMysql&)> travail = [prefixe, gardees, id, idShop](TransactionMysql& t) {
-                return ecrireDeclinaisonEtBoutiques(t, prefixe, gardees, id, idShop);
+            bool reindexer = false;
+            for (const auto& valeur : gardees)
+                reindexer = reindexer || colonneIndexeeDeclinaison(valeur.first);
+            const QString maintenant = _connexion->horlogeBoutique().maintenant();
+            std::function<std::optional<qint64>(TransactionMysql&)> travail = [prefixe, gardees, id, idShop, reindexer,
+                                                                               maintenant](TransactionMysql& t) {
+                const std::optional<qint64> lignes = ecrireDeclinaisonEtBoutiques(t, prefixe, gardees, id, idShop);
+                if (lignes)
+                    marquerProduitDeDeclinaison(t, prefixe, id, maintenant, reindexer);
+                return lignes;
             };
             const std::optional<qint64> lignes =
                 co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
@@ -998,67 +1166,73 @@ QCoro::Task<> WorkerProduitMysql::modifierStockDeclinaison(qint64 idDeclinaison,
 {
     using namespace produit_mysql;
     try {
-        const QString tableStock = HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available"));
-        // Newer shops keep a combination's quantity only in its stock rows.
-        if (_quantiteDeclinaisonSupportee != SupportColonne::nonSupportee) {
-            const QString sql = QStringLiteral("UPDATE %1 SET `quantity` = ? WHERE `id_product_attribute` = ?")
-                                    .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("product_attribute")));
-            const QVariantList parametres{quantite, idDeclinaison};
-            bool absente = false;
-            try {
-                const ResultatMysql resultat =
-                    co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, sourceProduitMysql, parametres);
-                _quantiteDeclinaisonSupportee = SupportColonne::supportee;
-                if (resultat.nombreLignesAffectees() == 0)
-                    _debug->avertissement(traduire(QStringLiteral("workers.stock_aucune_ligne_product_attribute"),
-                                                   {{QStringLiteral("id_declinaison"), idDeclinaison}}),
-                                          sourceProduitMysql);
-            } catch (const MysqlException& erreur) {
-                if (HelperWorkerMysql::colonneInconnue(erreur) != QStringLiteral("quantity"))
-                    throw;
-                absente = true;
-            }
-            if (absente) {
-                _quantiteDeclinaisonSupportee = SupportColonne::nonSupportee;
-                _debug->debug(traduire(QStringLiteral("workers.colonne_absente_version_ancienne"),
-                                       {{QStringLiteral("colonne"), QStringLiteral("quantity")}}),
-                              sourceProduitMysql);
-            }
-        }
+        const QString prefixe = _prefixe;
+        const std::shared_ptr<ColonnesAbsentes> absentes = _colonnesAbsentes;
+        const bool quantiteDeclinaison = _quantiteDeclinaisonSupportee != SupportColonne::nonSupportee;
+        // One job: the combination's quantity, the product's total and the physical quantities
+        // are written together or not at all. The result: whether the combination row has a
+        // quantity column, when this write found out.
+        std::function<std::optional<bool>(TransactionMysql&)> travail =
+            [prefixe, absentes, quantiteDeclinaison, idDeclinaison, idProduit, quantite](TransactionMysql& t) {
+                std::optional<bool> colonneQuantite;
+                // Newer shops keep a combination's quantity only in its stock rows.
+                if (quantiteDeclinaison) {
+                    try {
+                        const ResultatMysql resultat = t.executerRequeteAvecLogs(
+                            QStringLiteral("UPDATE %1 SET `quantity` = ? WHERE `id_product_attribute` = ?")
+                                .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product_attribute"))),
+                            {quantite, idDeclinaison});
+                        colonneQuantite = true;
+                        if (resultat.nombreLignesAffectees() == 0)
+                            t.journaliserTraduction(QStringLiteral("workers.stock_aucune_ligne_product_attribute"),
+                                                    {{QStringLiteral("id_declinaison"), idDeclinaison}},
+                                                    NiveauDebug::avertissement);
+                    } catch (const MysqlException& erreur) {
+                        if (HelperWorkerMysql::colonneInconnue(erreur) != QStringLiteral("quantity"))
+                            throw;
+                        colonneQuantite = false;
+                        t.journaliserTraduction(QStringLiteral("workers.colonne_absente_version_ancienne"),
+                                                {{QStringLiteral("colonne"), QStringLiteral("quantity")}});
+                    }
+                }
 
-        const QString miseAJour = QStringLiteral("UPDATE %1 SET `quantity` = ? WHERE `id_product` = ? AND `id_product_attribute` = ?")
-                                      .arg(tableStock);
-        const QVariantList valeurs{quantite, idProduit, idDeclinaison};
-        const ResultatMysql resultat =
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, miseAJour, _debug, sourceProduitMysql, valeurs);
-        if (resultat.nombreLignesAffectees() == 0) {
-            // No changed row also means the rows already held that quantity: only a
-            // combination without any stock row gets one.
-            const QString lecture = QStringLiteral("SELECT 1 FROM %1 WHERE `id_product` = ? AND `id_product_attribute` = ? LIMIT 1")
-                                        .arg(tableStock);
-            const QVariantList cle{idProduit, idDeclinaison};
-            const ResultatMysql existant =
-                co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, lecture, _debug, sourceProduitMysql, cle);
-            if (existant.estVide()) {
-                // A stock row for a combination the shop deleted would be an orphan.
-                const QString tableDeclinaison = QStringLiteral("product_attribute");
-                const Ligne declinaison{{QStringLiteral("id_product_attribute"), idDeclinaison},
-                                        {QStringLiteral("id_product"), idProduit}};
-                co_await _verifierLignePresente(tableDeclinaison, declinaison, idDeclinaison);
-                _debug->avertissement(traduire(QStringLiteral("workers.stock_absent_ligne_ajoutee"),
-                                               {{QStringLiteral("produit"), idProduit},
-                                                {QStringLiteral("declinaison"), idDeclinaison}}),
-                                      sourceProduitMysql);
-                const QString insertion =
-                    QStringLiteral("INSERT INTO %1 (`id_product`, `id_product_attribute`, `id_shop`, `id_shop_group`, "
-                                   "`quantity`, `depends_on_stock`, `out_of_stock`) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                        .arg(tableStock);
-                const QVariantList ligne{idProduit, idDeclinaison, 1, 0, quantite, 0, 2};
-                co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, insertion, _debug, sourceProduitMysql, ligne);
-            }
-        }
-        co_await _totaliserStockProduit(idProduit, idDeclinaison);
-        co_await _accorderQuantitesPhysiques(idProduit);
+                const QString tableStock = HelperWorkerMysql::table(prefixe, QStringLiteral("stock_available"));
+                const ResultatMysql resultat = t.executerRequeteAvecLogs(
+                    QStringLiteral("UPDATE %1 SET `quantity` = ? WHERE `id_product` = ? AND `id_product_attribute` = ?")
+                        .arg(tableStock),
+                    {quantite, idProduit, idDeclinaison});
+                if (resultat.nombreLignesAffectees() == 0) {
+                    // No changed row also means the rows already held that quantity: only a
+                    // combination without any stock row gets one.
+                    const ResultatMysql existant = t.executerRequeteAvecLogs(
+                        QStringLiteral("SELECT 1 FROM %1 WHERE `id_product` = ? AND `id_product_attribute` = ? LIMIT 1")
+                            .arg(tableStock),
+                        {idProduit, idDeclinaison});
+                    if (existant.estVide()) {
+                        // A stock row for a combination the shop deleted would be an orphan.
+                        verifierLignePresente(t, prefixe, QStringLiteral("product_attribute"),
+                                              Ligne{{QStringLiteral("id_product_attribute"), idDeclinaison},
+                                                    {QStringLiteral("id_product"), idProduit}},
+                                              idDeclinaison);
+                        t.journaliserTraduction(QStringLiteral("workers.stock_absent_ligne_ajoutee"),
+                                                {{QStringLiteral("produit"), idProduit},
+                                                 {QStringLiteral("declinaison"), idDeclinaison}},
+                                                NiveauDebug::avertissement);
+                        t.executerRequeteAvecLogs(
+                            QStringLiteral("INSERT INTO %1 (`id_product`, `id_product_attribute`, `id_shop`, `id_shop_group`, "
+                                           "`quantity`, `depends_on_stock`, `out_of_stock`) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                .arg(tableStock),
+                            {idProduit, idDeclinaison, 1, 0, quantite, 0, 2});
+                    }
+                }
+                totaliserStockProduit(t, prefixe, idProduit, idDeclinaison);
+                accorderQuantitesPhysiques(t, prefixe, *absentes, idProduit);
+                return colonneQuantite;
+            };
+        const std::optional<bool> colonneQuantite =
+            co_await HelperWorkerMysql::transaction(_connexion, _debug, sourceProduitMysql, travail);
+        if (colonneQuantite)
+            _quantiteDeclinaisonSupportee = *colonneQuantite ? SupportColonne::supportee : SupportColonne::nonSupportee;
         _debug->succes(traduire(QStringLiteral("workers.stock_declinaison_modifie"),
                                 {{QStringLiteral("id_declinaison"), idDeclinaison},
                                  {QStringLiteral("nouveau_stock"), quantite}}),
@@ -1071,19 +1245,40 @@ QCoro::Task<> WorkerProduitMysql::modifierStockDeclinaison(qint64 idDeclinaison,
     }
 }
 
+QCoro::Task<std::optional<qint64>> WorkerProduitMysql::lireQuantiteProduit(qint64 idProduit, std::optional<qint64> idShop)
+{
+    QString sql = QStringLiteral("SELECT `quantity` FROM %1 WHERE `id_product` = ? AND `id_product_attribute` = 0")
+                      .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("stock_available")));
+    QVariantList parametres{idProduit};
+    if (idShop && *idShop > 0) {
+        sql += QStringLiteral(" AND `id_shop` = ?");
+        parametres.append(*idShop);
+    }
+    sql += QStringLiteral(" ORDER BY `id_shop`, `id_shop_group` LIMIT 1");
+    const ResultatMysql resultat =
+        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, produit_mysql::sourceProduitMysql, parametres);
+    if (resultat.estVide())
+        co_return std::nullopt;
+    co_return HelperWorkerMysql::convertirVersInt(resultat.premiere().valeur(0));
+}
+
 QCoro::Task<> WorkerProduitMysql::modifierAttributsDeclinaison(QList<AttributProduit> attributs, qint64 idDeclinaison)
 {
     using namespace produit_mysql;
     try {
         const QString table = HelperWorkerMysql::table(_prefixe, QStringLiteral("product_attribute_combination"));
+        const QString prefixe = _prefixe;
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
         // One job: a failure leaves the former attribute values.
-        std::function<void(TransactionMysql&)> travail = [attributs, idDeclinaison, table](TransactionMysql& t) {
+        std::function<void(TransactionMysql&)> travail = [attributs, idDeclinaison, table, prefixe,
+                                                          maintenant](TransactionMysql& t) {
             t.executerRequeteAvecLogs(QStringLiteral("DELETE FROM %1 WHERE `id_product_attribute` = ?").arg(table),
                                       {idDeclinaison});
             for (const AttributProduit& attribut : attributs)
                 t.executerRequeteAvecLogs(
                     QStringLiteral("INSERT INTO %1 (`id_product_attribute`, `id_attribute`) VALUES (?, ?)").arg(table),
                     {idDeclinaison, attribut.idAttribut});
+            marquerProduitDeDeclinaison(t, prefixe, idDeclinaison, maintenant, true);
             t.journaliserTraduction(QStringLiteral("workers.attributs_declinaison_synchronises"),
                                     {{QStringLiteral("id_declinaison"), idDeclinaison},
                                      {QStringLiteral("nb_attributs"), attributs.size()}},
@@ -1203,7 +1398,7 @@ QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produ
         if (shops.isEmpty())
             shops = {1};
 
-        const QString maintenant = DateHeure::maintenant().versQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
         Ligne ligneShop;
         ligneShop.inserer(QStringLiteral("active"), drapeauProduit(produit.active));
         ligneShop.inserer(QStringLiteral("visibility"), visibilite);
@@ -1227,8 +1422,8 @@ QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produ
         const qint64 idCategorieDefaut = produit.idCategorieDefaut;
         // One job: a failing step leaves no row of the new product.
         std::function<qint64(TransactionMysql&)> travail = [this, ligneProduit, shops, ligneShop, tableProduit, tableStock,
-                                                            tableCategorie, langues, stock,
-                                                            idCategorieDefaut](TransactionMysql& t) {
+                                                            tableCategorie, langues, stock, idCategorieDefaut,
+                                                            maintenant](TransactionMysql& t) {
             // Columns this shop's version lacks are dropped one by one.
             static const QStringList optionnelles{QStringLiteral("state"), QStringLiteral("product_type"),
                                                   QStringLiteral("low_stock_alert"), QStringLiteral("low_stock_threshold"),
@@ -1242,7 +1437,9 @@ QCoro::Task<qint64> WorkerProduitMysql::ajouterProduit(NouveauProduitMysql produ
                     noms.append(HelperWorkerMysql::identifiant(colonne));
                     valeurs.append(valeur);
                 }
-                const QString sql = QStringLiteral("INSERT INTO %1 (%2, `date_add`, `date_upd`) VALUES (%3, NOW(), NOW())")
+                valeurs.append(maintenant);
+                valeurs.append(maintenant);
+                const QString sql = QStringLiteral("INSERT INTO %1 (%2, `date_add`, `date_upd`) VALUES (%3)")
                                         .arg(tableProduit, noms.join(QStringLiteral(", ")),
                                              HelperWorkerSqlite::marqueurs(valeurs.size()));
                 try {
@@ -1345,8 +1542,9 @@ QCoro::Task<> WorkerProduitMysql::ajouterDeclinaisonBDD(QList<AttributProduit> a
     using namespace produit_mysql;
     try {
         const QString prefixe = _prefixe;
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
         // One job: a failure leaves no part of the new combination.
-        std::function<void(TransactionMysql&)> travail = [prefixe, attributs, idProduit](TransactionMysql& t) {
+        std::function<void(TransactionMysql&)> travail = [prefixe, attributs, idProduit, maintenant](TransactionMysql& t) {
             const qint64 id =
                 t.executerRequeteAvecLogs(
                      QStringLiteral("INSERT INTO %1 (`id_product`, `reference`, `ean13`, `price`, `weight`, `default_on`, "
@@ -1384,6 +1582,7 @@ QCoro::Task<> WorkerProduitMysql::ajouterDeclinaisonBDD(QList<AttributProduit> a
                 t.executerRequeteAvecLogs(ligneShop, {id, idProduit, shop});
                 t.executerRequeteAvecLogs(ligneStock, {idProduit, id, shop});
             }
+            marquerProduitModifie(t, prefixe, idProduit, std::nullopt, maintenant, true);
             t.journaliserTraduction(QStringLiteral("workers.declinaison_ajoutee"),
                                     {{QStringLiteral("count"), attributs.size()},
                                      {QStringLiteral("nb_attributs"), attributs.size()},
@@ -1408,7 +1607,10 @@ QCoro::Task<> WorkerProduitMysql::supprimerDeclinaisonBDD(qint64 idDeclinaison)
                                   "product_attribute"})
             requetes.append(QStringLiteral("DELETE FROM %1 WHERE `id_product_attribute` = ?")
                                 .arg(HelperWorkerMysql::table(_prefixe, QString::fromLatin1(table))));
-        std::function<void(TransactionMysql&)> travail = [requetes, idDeclinaison](TransactionMysql& t) {
+        const QString prefixe = _prefixe;
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
+        std::function<void(TransactionMysql&)> travail = [requetes, idDeclinaison, prefixe, maintenant](TransactionMysql& t) {
+            marquerProduitDeDeclinaison(t, prefixe, idDeclinaison, maintenant, true);
             for (const QString& sql : requetes)
                 t.executerRequeteAvecLogs(sql, {idDeclinaison});
             t.journaliserTraduction(QStringLiteral("workers.declinaison_supprimee"), {{QStringLiteral("id"), idDeclinaison}},
@@ -1429,7 +1631,10 @@ QCoro::Task<> WorkerProduitMysql::definirDeclinaisonParDefaut(qint64 idDeclinais
     try {
         const QString declinaisons = HelperWorkerMysql::table(_prefixe, QStringLiteral("product_attribute"));
         const QString shops = HelperWorkerMysql::table(_prefixe, QStringLiteral("product_attribute_shop"));
-        std::function<void(TransactionMysql&)> travail = [declinaisons, shops, idDeclinaison, idProduit](TransactionMysql& t) {
+        const QString prefixe = _prefixe;
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
+        std::function<void(TransactionMysql&)> travail = [declinaisons, shops, idDeclinaison, idProduit, prefixe,
+                                                          maintenant](TransactionMysql& t) {
             // A combination of another product would clear this product's default, then break
             // the other product's unique default key.
             const ResultatMysql appartient = t.executerRequeteAvecLogs(
@@ -1449,6 +1654,7 @@ QCoro::Task<> WorkerProduitMysql::definirDeclinaisonParDefaut(qint64 idDeclinais
                 {idDeclinaison});
             t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `default_on` = 1 WHERE `id_product_attribute` = ?").arg(shops),
                                       {idDeclinaison});
+            marquerProduitModifie(t, prefixe, idProduit, std::nullopt, maintenant, false);
             t.journaliserTraduction(QStringLiteral("produits.declinaison_defaut_definie"),
                                     {{QStringLiteral("id"), idDeclinaison}}, NiveauDebug::succes);
         };

@@ -119,8 +119,9 @@ public:
     // Writes the columns the change set names (field names such as "prix", "reference",
     // "nom"), in order: the base row, the shop rows followed by the base row's price columns
     // when prices changed, then the product's translations for those shops when a translated
-    // field changed. The shops: `idShop` when above 0, every shop holding the product for 0
-    // (none holding it is an error), shop 1 without one. Without a change set, or an empty
+    // field changed, as one transaction: a refused value leaves none of them written. The
+    // shops: `idShop` when above 0, every shop holding the product for 0 (none holding it is
+    // an error), shop 1 without one. Without a change set, or an empty
     // one, every base and shop column and no translation; a name of the set this update cannot
     // write (other than those written on their own roads: "quantity", "categories"…) fails
     // before anything is written. Columns an older shop lacks (`low_stock_threshold`,
@@ -171,8 +172,13 @@ public:
     // rows; a combination without any stock row gets one for shop 1, unless the shop no
     // longer has that combination of that product: then nothing is inserted and it fails
     // ("workers.erreur_declinaison_introuvable"). Then the product's own stock row of each shop
-    // or shop group the combination has a row in takes the sum of its combinations' there.
+    // or shop group the combination has a row in takes the sum of its combinations' there, and
+    // the product's physical quantities follow; all of it one transaction.
     QCoro::Task<> modifierStockDeclinaison(qint64 idDeclinaison, qint64 idProduit, qint64 quantite);
+    // The quantity of the product's own stock row (combination 0) in that shop (above 0), else
+    // in its first shop: the total the shop keeps of a product with combinations. None without
+    // such a row; a failing read fails.
+    QCoro::Task<std::optional<qint64>> lireQuantiteProduit(qint64 idProduit, std::optional<qint64> idShop);
     // Replaces the combination's attribute values as one transaction.
     QCoro::Task<> modifierAttributsDeclinaison(QList<AttributProduit> attributs, qint64 idDeclinaison);
     // A new combination of the product with those attribute values (their ids), with a shop row
@@ -253,9 +259,6 @@ private:
     // Every stock row of the product gets `physical_quantity` = `quantity` + `reserved_quantity`,
     // as the shop's back office keeps them (shops without those columns: nothing).
     QCoro::Task<> _accorderQuantitesPhysiques(qint64 idProduit);
-    // The product's stock rows (combination 0) of the shops or shop groups where that
-    // combination has one: the sum of its combinations' quantities there (a missing row made).
-    QCoro::Task<> _totaliserStockProduit(qint64 idProduit, qint64 idDeclinaison);
     // Fails with HelperWorkerMysql::messageIntrouvable(table, id) when no row of the table
     // (without prefix) matches every column = value condition.
     QCoro::Task<> _verifierLignePresente(QString table, Ligne conditions, qint64 id);

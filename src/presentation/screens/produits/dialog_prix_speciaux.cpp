@@ -331,7 +331,9 @@ DialogFormulairePrixSpecial::DialogFormulairePrixSpecial(qint64 idProduit, qint6
       _idProduit(idProduit),
       _idDeclinaison(idDeclinaison),
       _idShop(idShop),
-      _debut(QDateTime::currentDateTime()),
+      // Until a day is chosen the price starts now: an instant, which the database road writes
+      // as the shop's time. A chosen day is the shop's own date, written as typed.
+      _debut(QDateTime::currentDateTimeUtc()),
       _fin(_debut.addSecs(30 * 24 * 3600))
 {
     setObjectName(QStringLiteral("formulairePrixSpecial"));
@@ -461,9 +463,9 @@ void DialogFormulairePrixSpecial::_actualiser()
     _libelleReduction->setText(traduire(pourcentage ? QStringLiteral("produits.prix_speciaux.reduction_pourcent")
                                                     : QStringLiteral("produits.prix_speciaux.reduction_montant")));
     _reduction->setAccessibleName(_libelleReduction->text());
-    _boutonDebut->setText(_debut.toString(formatDate));
+    _boutonDebut->setText(_debut.toLocalTime().toString(formatDate));
     _boutonDebut->setAccessibleName(traduire(QStringLiteral("produits.prix_speciaux.date_debut")) + QLatin1Char(' ') + _boutonDebut->text());
-    _boutonFin->setText(_fin.toString(formatDate));
+    _boutonFin->setText(_fin.toLocalTime().toString(formatDate));
     _boutonFin->setAccessibleName(traduire(QStringLiteral("produits.prix_speciaux.date_fin")) + QLatin1Char(' ') + _boutonFin->text());
 }
 
@@ -474,8 +476,8 @@ QCoro::Task<> DialogFormulairePrixSpecial::_choisirDate(QPointer<DialogFormulair
     formulaire->_choixDateOuvert = true;
     const QDate aujourdhui = QDate::currentDate();
     const QDate dernier = aujourdhui.addDays(joursFenetre);
-    const QDate premier = debut ? aujourdhui : formulaire->_debut.date();
-    const QDate initiale = (debut ? formulaire->_debut : formulaire->_fin).date();
+    const QDate premier = debut ? aujourdhui : formulaire->_debut.toLocalTime().date();
+    const QDate initiale = (debut ? formulaire->_debut : formulaire->_fin).toLocalTime().date();
     const QString titre = traduire(debut ? QStringLiteral("produits.prix_speciaux.date_debut")
                                          : QStringLiteral("produits.prix_speciaux.date_fin"));
     const std::optional<QDate> choisie = co_await choisirDate(formulaire, titre, premier, initiale, dernier);

@@ -5,11 +5,13 @@
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/worker_produit_mysql.h"
 #include "plateforme/traductions.h"
+#include "services/core/gestionnaire_connexion_mysql.h"
 #include "services/utils/service_debug.h"
 #include "support/attente.h"
 #include "support/base_test_mysql.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -64,9 +66,12 @@ TEST_F(WorkerProduitMysqlTest, LaModificationCompleteEcritLesColonnesDesChampsMo
         EXPECT_EQ(journal().last(), QStringLiteral("succes|✅ Produit #1 modifié en lot (%1)").arg(c.succes));
         if (c.champs == QStringList{QStringLiteral("prix")}) {
             const QStringList lignes = requetes();
-            ASSERT_EQ(lignes.size(), 2);
+            ASSERT_EQ(lignes.size(), 4);
             EXPECT_TRUE(lignes[0].startsWith(QStringLiteral("UPDATE `ps_product_shop` SET `price` = ?")));
             EXPECT_TRUE(lignes[1].startsWith(QStringLiteral("UPDATE `ps_product` SET `price` = ? WHERE")));
+            // Then the product's date, as the shop's own save leaves it.
+            EXPECT_TRUE(lignes[2].startsWith(QStringLiteral("UPDATE `ps_product` SET `date_upd` = ? WHERE")));
+            EXPECT_TRUE(lignes[3].startsWith(QStringLiteral("UPDATE `ps_product_shop` SET `date_upd` = ? WHERE")));
         }
         base().vider();
     }
@@ -86,6 +91,177 @@ TEST_F(WorkerProduitMysqlTest, LaModificationCompleteJournaliseSonEchecEtLeTrans
     EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur de modification en lot du produit #1: ")))
         << journal().last().toStdString();
     EXPECT_TRUE(journal().last().contains(tests::BaseTestMysql::messageEchec()));
+}
+
+// A send the shop's database refuses in part leaves nothing of it: a name too long for its
+// column (or one that fails a later statement) in the same send as a price keeps the old price
+// in every table.
+TEST_F(WorkerProduitMysqlTest, UnEnvoiRefuseEnPartieNEcritRien)
+{
+    const QString etat = QStringLiteral(
+        "SELECT CONCAT_WS('/', p.reference, p.price, "
+        "(SELECT GROUP_CONCAT(s.price ORDER BY s.id_shop) FROM ps_product_shop s WHERE s.id_product = p.id_product), "
+        "(SELECT GROUP_CONCAT(l.name ORDER BY l.id_shop) FROM ps_product_lang l WHERE l.id_product = p.id_product)) "
+        "FROM ps_product p");
+    const QString avant = QStringLiteral("R1/10.000000/10.000000,10.000000/Tasse,Tasse");
+    struct Cas {
+        const char* nom;
+        QString nomProduit;
+        std::function<void()> preparer;
+        std::optional<qint64> shop;
+    };
+    const std::vector<Cas> cas = {
+        {"un nom trop long pour sa colonne", QString(129, QLatin1Char('x')), [] {}, 0},
+        {"le texte de la seconde boutique refusé", QStringLiteral("Mug"),
+         [this] {
+             base().declencherEchec(QStringLiteral("product_lang"), QStringLiteral("BEFORE UPDATE"),
+                                    QStringLiteral("NEW.id_shop = 2"));
+         },
+         0},
+        {"le prix de la ligne du produit refusé après celles des boutiques", QStringLiteral("Mug"),
+         [this] {
+             base().declencherEchec(QStringLiteral("product"), QStringLiteral("BEFORE UPDATE"),
+                                    QStringLiteral("NEW.price <> OLD.price"));
+         },
+         1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        insererProduit();
+        c.preparer();
+        Produit p = produitModifie();
+        p.langues = {langue(1, 1, c.nomProduit)};
+        EXPECT_THROW(tests::attendre(worker().modifierProduitComplet(
+                         p, QStringList{QStringLiteral("reference"), QStringLiteral("prix"), QStringLiteral("nom")}, c.shop)),
+                     MysqlException);
+        EXPECT_EQ(texte(etat), avant);
+        EXPECT_TRUE(journal().last().startsWith(QStringLiteral("erreur|❌ Erreur de modification en lot du produit #1: ")));
+        base().vider();
+    }
+}
+
+// A combination's stock write is whole too: its row, the product's total and the physical
+// quantities, or none of them.
+TEST_F(WorkerProduitMysqlTest, LeStockDUneDeclinaisonRefuseNEcritRien)
+{
+    insererProduit();
+    const qint64 a = insererDeclinaison(1);
+    insererStock(1, a, 1, 2);
+    const QString lignes = QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', id_product_attribute, id_shop, quantity, "
+                                          "physical_quantity) ORDER BY id_shop, id_product_attribute) "
+                                          "FROM ps_stock_available WHERE id_product = 1");
+    const QString avant = texte(lignes);
+    for (const QString& condition : {QStringLiteral("NEW.id_product_attribute = 0"),
+                                     QStringLiteral("NEW.physical_quantity <> OLD.physical_quantity")}) {
+        SCOPED_TRACE(condition.toStdString());
+        base().declencherEchec(QStringLiteral("stock_available"), QStringLiteral("BEFORE UPDATE"), condition);
+        EXPECT_THROW(tests::attendre(worker().modifierStockDeclinaison(a, 1, 10)), MysqlException);
+        EXPECT_EQ(texte(lignes), avant);
+        base().vider();
+        insererProduit();
+        insererDeclinaison(1);
+        insererStock(1, a, 1, 2);
+    }
+}
+
+// The active flag goes where the shop's own save writes it: each targeted shop's row, and the
+// product's row when its default shop (1) is among them.
+TEST_F(WorkerProduitMysqlTest, UneDesactivationVaAuxBoutiquesViseesEtAuProduitDeSaBoutiqueParDefaut)
+{
+    const QString etat = QStringLiteral(
+        "SELECT CONCAT_WS('/', p.active, (SELECT GROUP_CONCAT(s.active ORDER BY s.id_shop) FROM ps_product_shop s "
+        "WHERE s.id_product = p.id_product)) FROM ps_product p");
+    struct Cas {
+        const char* nom;
+        std::optional<qint64> shop;
+        QString attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"la boutique par défaut", 1, QStringLiteral("0/0,1")},
+        {"une autre boutique", 2, QStringLiteral("1/1,0")},
+        {"toutes les boutiques", 0, QStringLiteral("0/0,0")},
+        {"sans boutique: la boutique 1", std::nullopt, QStringLiteral("0/0,1")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        insererProduit();
+        base().executer(QStringLiteral("UPDATE ps_product SET active = 1"));
+        base().executer(QStringLiteral("UPDATE ps_product_shop SET active = 1"));
+        Produit p = produitModifie();
+        p.active = false;
+        for (const char* champ : {"active", "actif"}) {
+            tests::attendre(worker().modifierProduitComplet(p, QStringList{QLatin1String(champ)}, c.shop));
+            EXPECT_EQ(texte(etat), c.attendu) << champ;
+        }
+        base().vider();
+    }
+}
+
+// A save dates the product and its targeted shop rows at the shop's time (its time zone ahead
+// of the database server's), and a change of an indexed value leaves them for re-indexing.
+TEST_F(WorkerProduitMysqlTest, UneModificationDateLeProduitALHeureDeLaBoutiqueEtLeRendAIndexer)
+{
+    base().inserer(QStringLiteral("configuration"),
+                   {{QStringLiteral("name"), QStringLiteral("PS_TIMEZONE")}, {QStringLiteral("value"), QStringLiteral("Pacific/Kiritimati")},
+                    {QStringLiteral("date_add"), dateProduitTest}, {QStringLiteral("date_upd"), dateProduitTest}});
+    tests::attendre(gestionnaire()->fermerConnexion());
+    // Each row: whether its date is the shop's now (within a minute), and its index flag.
+    const QString etat = QStringLiteral(
+        "SELECT GROUP_CONCAT(CONCAT_WS(':', t, ABS(TIMESTAMPDIFF(SECOND, UTC_TIMESTAMP() + INTERVAL 14 HOUR, date_upd)) < 60, "
+        "indexed) ORDER BY t SEPARATOR ' ') FROM (SELECT 'p' AS t, date_upd, indexed FROM ps_product "
+        "UNION ALL SELECT CONCAT('s', id_shop), date_upd, indexed FROM ps_product_shop) lignes");
+    struct Cas {
+        const char* nom;
+        std::function<void(WorkerProduitMysql&)> ecrire;
+        QString attendu;
+    };
+    const auto complet = [](QStringList champs, std::optional<qint64> shop) {
+        return [champs, shop](WorkerProduitMysql& w) { tests::attendre(w.modifierProduitComplet(produitModifie(), champs, shop)); };
+    };
+    const auto champ = [](const char* nom, const char* valeur, std::optional<qint64> langue, std::optional<qint64> shop) {
+        return [nom, valeur, langue, shop](WorkerProduitMysql& w) {
+            tests::attendre(w.modifierProduitParChamp(1, QLatin1String(nom), QLatin1String(valeur), langue, shop));
+        };
+    };
+    const std::vector<Cas> cas = {
+        {"le prix de la boutique 2", complet({QStringLiteral("prix")}, 2), QStringLiteral("p:1:1 s1:0:1 s2:1:1")},
+        {"le nom de la boutique 2", complet({QStringLiteral("nom")}, 2), QStringLiteral("p:1:0 s1:0:1 s2:1:0")},
+        {"la référence sans boutique", complet({QStringLiteral("reference")}, std::nullopt),
+         QStringLiteral("p:1:0 s1:1:0 s2:0:1")},
+        {"le poids de toutes les boutiques", complet({QStringLiteral("poids")}, 0), QStringLiteral("p:1:1 s1:1:1 s2:1:1")},
+        {"un seul champ: la description", champ("description", "Texte", 1, std::nullopt),
+         QStringLiteral("p:1:0 s1:1:0 s2:1:0")},
+        {"un seul champ: l'EAN de la boutique 2", champ("ean13", "123", std::nullopt, 2), QStringLiteral("p:1:0 s1:0:1 s2:1:0")},
+        {"un seul champ: le stock laisse la date", champ("quantity", "9", std::nullopt, std::nullopt),
+         QStringLiteral("p:0:1 s1:0:1 s2:0:1")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        insererProduit();
+        base().executer(QStringLiteral("UPDATE ps_product SET indexed = 1"));
+        base().executer(QStringLiteral("UPDATE ps_product_shop SET indexed = 1"));
+        WorkerProduitMysql w = worker();
+        c.ecrire(w);
+        EXPECT_EQ(texte(etat), c.attendu);
+        base().vider(); // the connection keeps the clock it read
+    }
+
+    // A combination's reference is indexed too; its price only dates the product.
+    for (const auto& [champ, attendu] : {std::pair<const char*, const char*>{"reference", "p:1:0 s1:1:0 s2:1:0"},
+                                          {"prixAjout", "p:1:1 s1:1:1 s2:1:1"}}) {
+        SCOPED_TRACE(champ);
+        insererProduit();
+        base().executer(QStringLiteral("UPDATE ps_product SET indexed = 1"));
+        base().executer(QStringLiteral("UPDATE ps_product_shop SET indexed = 1"));
+        DeclinaisonProduit d;
+        d.idDeclinaison = insererDeclinaison(1);
+        d.idProduit = 1;
+        d.reference = QStringLiteral("D2");
+        d.prixAjout = 3;
+        tests::attendre(worker().modifierDeclinaisonComplete(d, QStringList{QLatin1String(champ)}));
+        EXPECT_EQ(texte(etat), QLatin1String(attendu));
+        base().vider();
+    }
 }
 
 // A product or a combination the shop deleted meanwhile: the change fails as "not found", as
