@@ -119,6 +119,28 @@ DescriptionRessource ressourceStocks()
                    champProduitDouble("depends_on_stock", T::drapeau, true),
                    champProduitDouble("out_of_stock", T::entier, true), champProduitDouble("location")},
         .methodesRefusees = {QStringLiteral("POST"), QStringLiteral("DELETE")},
+        // As the shop's stock save: a combination's row written, the product's own row of that
+        // shop takes the sum of its combinations' there.
+        .apresModification =
+            [](DoubleBoutique& boutique, const ElementDoubleBoutique& stock) {
+                const auto entier = [](const ElementDoubleBoutique& e, const char* champ) {
+                    return e.champs.valeur(QLatin1String(champ)).toLongLong();
+                };
+                if (entier(stock, "id_product_attribute") == 0)
+                    return;
+                qint64 total = 0;
+                std::optional<qint64> ligneProduit;
+                for (const ElementDoubleBoutique& e : boutique.elements(QStringLiteral("stock_availables"))) {
+                    if (entier(e, "id_product") != entier(stock, "id_product") || entier(e, "id_shop") != entier(stock, "id_shop"))
+                        continue;
+                    if (entier(e, "id_product_attribute") == 0)
+                        ligneProduit = e.id;
+                    else
+                        total += entier(e, "quantity");
+                }
+                if (ligneProduit)
+                    boutique.modifierChamp(QStringLiteral("stock_availables"), *ligneProduit, QStringLiteral("quantity"), total);
+            },
     };
 }
 

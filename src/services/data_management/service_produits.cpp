@@ -768,18 +768,27 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
     if (champ == QLatin1String("quantity") || champ == QLatin1String("stock")
         || champ == QLatin1String("declinaison_stock")) {
         const qint64 quantite = quantiteProduitService(valeur);
+        // A combination's stock changes the product's total in the shop (its sum of the
+        // combinations): the local copy takes the shop's.
+        std::optional<qint64> total;
         if (_parApi()) {
             const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
             co_await api->modifierStockProduit(produit.idProduit, quantite, idDeclinaison);
+            if (idDeclinaison)
+                total = co_await _lireTotalStock(api, nullptr, produit.idProduit);
         } else {
             const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
-            if (idDeclinaison)
+            if (idDeclinaison) {
                 co_await bdd->modifierStockDeclinaison(*idDeclinaison, produit.idProduit, quantite);
-            else
+                total = co_await _lireTotalStock(nullptr, bdd, produit.idProduit);
+            } else {
                 co_await bdd->modifierProduitParChamp(produit.idProduit, champ, valeur, idLangue);
+            }
         }
         co_await modifierEntiteLocalement(produit, QStringLiteral("quantity"), QString::number(quantite), std::nullopt,
                                           idDeclinaison);
+        if (total)
+            co_await modifierEntiteLocalement(produit, QStringLiteral("quantity"), QString::number(*total));
         co_return;
     }
 
@@ -823,6 +832,24 @@ QCoro::Task<> ServiceProduits::modifierEntiteDistante(Produit produit, QString c
     };
     co_await HelperService::helperModifierEntiteDistante(champ, produit, idLangue, idShop, ecritureApi, ecritureBdd, valeur,
                                                          langues, serviceMethodes, TypeOperation::modifierProduit);
+}
+
+QCoro::Task<std::optional<qint64>> ServiceProduits::_lireTotalStock(std::shared_ptr<WorkerProduitApi> api,
+                                                                   std::shared_ptr<WorkerProduitMysql> bdd, qint64 idProduit)
+{
+    // The write itself succeeded: a failed read leaves the local total until the next read.
+    try {
+        if (api)
+            co_return co_await api->lireQuantiteProduit(idProduit);
+        const std::optional<int> selection = serviceConfiguration->idBoutiqueSelectionnee;
+        const std::optional<qint64> shop = selection ? std::optional<qint64>(*selection) : std::nullopt;
+        co_return co_await bdd->lireQuantiteProduit(idProduit, shop);
+    } catch (const std::exception& erreur) {
+        _debug->avertissement(traduire(QStringLiteral("produits.total_stock_non_relu"),
+                                       {{QStringLiteral("id"), idProduit}, {QStringLiteral("erreur"), texteErreur(erreur)}}),
+                              sourceServiceProduits);
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> ServiceProduits::anticiperLectureEnvoi(JournalModification modification)

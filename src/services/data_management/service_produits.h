@@ -304,6 +304,10 @@ private:
     QCoro::Task<std::shared_ptr<WorkerProduitMysql>> _obtenirWorkerMysql();
     bool _parApi() const;
     QCoro::Task<Produit> _exigerProduit(qint64 idProduit);
+    // The product's stock total as the shop holds it, by the road given (the other null): on
+    // the database road that of the selected shop. None, logged, when it could not be read.
+    QCoro::Task<std::optional<qint64>> _lireTotalStock(std::shared_ptr<WorkerProduitApi> api,
+                                                       std::shared_ptr<WorkerProduitMysql> bdd, qint64 idProduit);
     // The product with its feature links or attributes (of `idDeclinaison`, else of the product
     // or, when it has combinations, of each in turn) read from their text form "Nom: valeur, …",
     // names found on the product first, then among the shop's groups.

@@ -117,6 +117,9 @@ public:
 
     // The quantity of the product's own stock row, or of the combination's.
     QCoro::Task<> modifierStockProduit(qint64 idProduit, qint64 quantite, std::optional<qint64> idDeclinaison = std::nullopt);
+    // The quantity of the product's own stock row as the shop holds it (after a combination's
+    // change, the shop's sum of its combinations); none without such a row (logged).
+    QCoro::Task<std::optional<qint64>> lireQuantiteProduit(qint64 idProduit);
     // What the product does out of stock (0 refuse orders, 1 accept, 2 the shop's default), on
     // its stock row; that row must exist.
     QCoro::Task<> modifierRuptureStockProduit(qint64 idProduit, int rupture);

@@ -537,6 +537,15 @@ QCoro::Task<> WorkerProduitApi::modifierStockProduit(qint64 idProduit, qint64 qu
     std::rethrow_exception(echec);
 }
 
+QCoro::Task<std::optional<qint64>> WorkerProduitApi::lireQuantiteProduit(qint64 idProduit)
+{
+    HelperWorkerApi::validerConfigurationApi(_serveur);
+    const std::optional<Ligne> ligne = co_await _lireLigneStockApi(idProduit, 0);
+    if (!ligne)
+        co_return std::nullopt;
+    co_return lecture::entierStrict(ligne->valeur(QStringLiteral("quantity")));
+}
+
 QCoro::Task<> WorkerProduitApi::modifierRuptureStockProduit(qint64 idProduit, int rupture)
 {
     std::exception_ptr echec;
