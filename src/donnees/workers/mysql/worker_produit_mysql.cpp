@@ -848,11 +848,22 @@ QCoro::Task<> WorkerProduitMysql::modifierProduitParChamp(qint64 idProduit, QStr
     const std::shared_ptr<ColonnesAbsentes> absentes = _colonnesAbsentes;
     // One job: the field in each shop, then the physical quantities or the product's date.
     std::function<void(TransactionMysql&)> travail = [boutiques, boutiquesMarquees, stock, reindexer, maintenant, prefixe,
-                                                      absentes, champ, valeur, idProduit, idLangue,
+                                                      absentes, champ, valeur, idProduit, idLangue, idShop,
                                                       ligneLangue](TransactionMysql& t) {
         for (const std::optional<qint64>& shop : boutiques)
             HelperWorkerMysql::modifierChampEntite(t, prefixe, tablesChamps(), champ, idProduit, valeur, idLangue, shop,
                                                    ligneLangue);
+        // The flag goes to the shop rows; the product row keeps that of its default shop.
+        if (champ == QLatin1String("active")) {
+            QString filtre;
+            if (!boutiquesMarquees)
+                filtre = QStringLiteral(" AND `id_shop_default` = 1");
+            else if (!idShop || *idShop > 0)
+                filtre = QStringLiteral(" AND `id_shop_default` IN (%1)").arg(joindreIdsProduit(*boutiquesMarquees));
+            t.executerRequeteAvecLogs(QStringLiteral("UPDATE %1 SET `active` = ? WHERE `id_product` = ?%2")
+                                          .arg(HelperWorkerMysql::table(prefixe, QStringLiteral("product")), filtre),
+                                      {HelperWorkerMysql::normaliserValeurPourBdd(champ, valeur), idProduit});
+        }
         if (stock)
             accorderQuantitesPhysiques(t, prefixe, *absentes, idProduit);
         else

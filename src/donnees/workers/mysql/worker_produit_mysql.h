@@ -116,29 +116,29 @@ public:
 
     // --- Products ---------------------------------------------------------------------------
 
-    // Writes the columns the change set names (field names such as "prix", "reference",
-    // "nom"), in order: the base row, the shop rows followed by the base row's price columns
-    // when prices changed, then the product's translations for those shops when a translated
-    // field changed, as one transaction: a refused value leaves none of them written. The
-    // shops: `idShop` when above 0, every shop holding the product for 0 (none holding it is
-    // an error), shop 1 without one. Without a change set, or an empty
-    // one, every base and shop column and no translation; a name of the set this update cannot
-    // write (other than those written on their own roads: "quantity", "categories"…) fails
-    // before anything is written. Columns an older shop lacks (`low_stock_threshold`,
-    // `low_stock_alert`) are left out. A product the shop no longer has fails (ErreurSimple
-    // "workers.erreur_produit_introuvable") before its translations are written. Failure:
-    // "❌ Erreur modification batch produit #…".
+    // Writes, as one transaction, the columns the change set names ("prix", "reference", "nom"):
+    // the base row, the shop rows then the base row's prices (and its active flag when the
+    // default shop is among the shops), the translations for those shops when a translated
+    // field changed, then, as the shop's save, `date_upd` at the shop's time on the product row
+    // and those shop rows, with `indexed` = 0 when an indexed value (name, descriptions, codes,
+    // brand, default category) changed. Shops: `idShop` above 0, every shop holding it for 0
+    // (none is an error), shop 1 without one. Without a change set, or an empty one, every base
+    // and shop column and no translation; a name of the set this update cannot write (other than
+    // those written on their own roads: "quantity", "categories"…) fails before anything is
+    // written. Columns an older shop lacks (`low_stock_threshold`, `low_stock_alert`) are left
+    // out. A product the shop no longer has fails (ErreurSimple "workers.erreur_produit_introuvable")
+    // before its translations are written. Failure: "❌ Erreur modification batch produit #…".
     QCoro::Task<> modifierProduitComplet(Produit produit, std::optional<QStringList> champsModifies = std::nullopt,
                                          std::optional<qint64> idShop = std::nullopt);
     // The upsert of each record's language row (the rows of shop 1 where the table is per shop),
     // without the optional columns this shop lacks; an empty rewritten URL takes the name's slug.
     QCoro::Task<> sauvegarderTraductionsProduits(QList<ProduitLangue> langues);
-    // One field of the product, through the shared single-field update, with these exceptions:
-    // "categories" ("[3, 5]") rewrites the product's category links; "location" and
-    // "emplacement" write the product's stock row too, where the shop keeps locations there; an
-    // optional translated column this shop lacks is not written (nor is anything logged). With
-    // a shop, its rows are written (shop 0: those of every shop holding the product). A text for
-    // a language whose row the shop lacks fails, unless that row is `facultative`.
+    // One field of the product, one transaction, as the shared single-field update but:
+    // "categories" ("[3, 5]") rewrites the links; "location"/"emplacement" write the stock row
+    // too where the shop keeps locations there; an optional translated column this shop lacks
+    // is not written; "active" reaches the product row for its default shop; the stock brings
+    // the physical quantities, any other field dates the product as modifierProduitComplet. With
+    // a shop, its rows (shop 0: every shop's). A text for a missing language row fails, unless `facultative`.
     QCoro::Task<> modifierProduitParChamp(qint64 idProduit, QString champ, QString valeur,
                                           std::optional<qint64> idLangue = std::nullopt,
                                           std::optional<qint64> idShop = std::nullopt,

@@ -193,6 +193,11 @@ TEST_F(WorkerProduitMysqlTest, UneDesactivationVaAuxBoutiquesViseesEtAuProduitDe
             tests::attendre(worker().modifierProduitComplet(p, QStringList{QLatin1String(champ)}, c.shop));
             EXPECT_EQ(texte(etat), c.attendu) << champ;
         }
+        // The single-field road (an import's) likewise.
+        base().executer(QStringLiteral("UPDATE ps_product SET active = 1"));
+        base().executer(QStringLiteral("UPDATE ps_product_shop SET active = 1"));
+        tests::attendre(worker().modifierProduitParChamp(1, QStringLiteral("active"), QStringLiteral("0"), std::nullopt, c.shop));
+        EXPECT_EQ(texte(etat), c.attendu) << "un seul champ";
         base().vider();
     }
 }
