@@ -69,6 +69,24 @@ QCoro::Task<> modifierChamp(std::shared_ptr<ServiceProduits> service, ModifierPr
                                               texteValeurChamp(e.ancienneValeur), e.idDeclinaison, e.idLangue, e.boutique);
 }
 
+// The editor's save: the categories first, then each field changed; a failure stops there.
+QCoro::Task<> enregistrerDepuisDialog(std::shared_ptr<ServiceProduits> service, ModifierProduitDepuisDialog e)
+{
+    if (e.idsCategories && e.idCategorieDefaut)
+        co_await service->modifierCategoriesProduit(*e.idCategorieDefaut, e.idProduit, *e.idsCategories);
+    for (const QVariantMap& m : std::as_const(e.modifications)) {
+        const QVariant ancienne = m.value(QStringLiteral("ancienne"));
+        const QVariant langue = m.value(QStringLiteral("idLangue"));
+        const std::optional<QString> ancienneTexte =
+            ancienne.isValid() && !ancienne.isNull() ? std::optional<QString>(texteValeurChamp(ancienne)) : std::nullopt;
+        const std::optional<qint64> idLangue =
+            langue.isValid() && !langue.isNull() ? std::optional<qint64>(langue.toLongLong()) : std::nullopt;
+        co_await service->modifierProduitParChamp(m.value(QStringLiteral("champ")).toString(), e.idProduit,
+                                                  texteValeurChamp(m.value(QStringLiteral("nouvelle"))), ancienneTexte,
+                                                  std::nullopt, idLangue);
+    }
+}
+
 // The creation, the created product kept for the success state.
 QCoro::Task<Produit> ajouterEtRetenir(std::shared_ptr<ServiceProduits> service, NouveauProduit valeurs,
                                       std::shared_ptr<std::optional<Produit>> cree)
@@ -115,16 +133,42 @@ QCoro::Task<std::optional<Produit>> relireHorsChangement(std::shared_ptr<Service
     co_return relu;
 }
 
+// The end of a change counted since it was asked: true when a refresh or a load held back
+// while it ran now waits for the list to be published.
+bool finirChangement(QHash<qint64, ChangementsProduit>& changements, qint64 idProduit)
+{
+    ChangementsProduit& fin = changements[idProduit];
+    --fin.enCours;
+    ++fin.generation;
+    return fin.enCours == 0 && std::exchange(fin.rafraichissementRetenu, false);
+}
+
 } // namespace
 
 void ProduitsBloc::add(ProduitsEvent evenement)
 {
-    if (const auto* champ = std::get_if<ModifierProduitParChamp>(&evenement)) {
-        ChangementsProduit& changements = (*_changements)[champ->idProduit];
+    // The editor's save is a change of the product's fields like a cell's.
+    std::optional<qint64> idChange;
+    if (const auto* champ = std::get_if<ModifierProduitParChamp>(&evenement))
+        idChange = champ->idProduit;
+    else if (const auto* dialog = std::get_if<ModifierProduitDepuisDialog>(&evenement))
+        idChange = dialog->idProduit;
+    if (idChange) {
+        ChangementsProduit& changements = (*_changements)[*idChange];
         ++changements.enCours;
         ++changements.generation;
     }
     Bloc<ProduitsEvent, ProduitsState>::add(std::move(evenement));
+}
+
+void ProduitsBloc::_reporterDansListeActuelle(const Liste& liste, qint64 idProduit)
+{
+    if (_produits.get() == &liste)
+        return;
+    const int source = indexDe(liste, idProduit);
+    const int cible = indexDe(*_produits, idProduit);
+    if (source >= 0 && cible >= 0)
+        (*_produits)[cible] = liste.at(source);
 }
 
 ProduitsState ProduitsBloc::_etatListe() const
@@ -242,21 +286,14 @@ QCoro::Task<> ProduitsBloc::_onModifierProduitParChamp(ModifierProduitParChamp e
         // Nothing was changed: the list stays on screen, with the reason.
         avertissement = e.texte();
     }
-    // A load replaced the working list meanwhile: the product read back goes into it too.
-    if (_produits != liste) {
-        const int source = indexDe(*liste, id);
-        const int cible = indexDe(*_produits, id);
-        if (source >= 0 && cible >= 0)
-            (*_produits)[cible] = liste->at(source);
-    }
-    ChangementsProduit& fin = (*changements)[id];
-    --fin.enCours;
-    ++fin.generation;
     // A refresh held back while the change ran: the list, which now holds the product read
     // back after it, in its place.
-    const bool publier = fin.enCours == 0 && std::exchange(fin.rafraichissementRetenu, false);
+    const bool publier = finirChangement(*changements, id);
+    // The holder is gone when its window closed meanwhile: nothing of it may be touched.
     if (!emettre.estActif())
         co_return;
+    // A load replaced the working list meanwhile: the product read back goes into it too.
+    _reporterDansListeActuelle(*liste, id);
     if (avertissement) {
         emettre(ProduitsAvertissement{*avertissement, _produits});
         emettre(_etatListe());
@@ -458,43 +495,33 @@ QCoro::Task<> ProduitsBloc::_onModifierProduitDepuisDialog(ModifierProduitDepuis
 {
     auto service = _service;
     auto liste = _produits;
-    const QString messageErreur = traduire(QStringLiteral("blocs.erreur_modification_produit"));
+    // Counted as under way since it was asked (add).
+    const auto changements = _changements;
+    const qint64 id = evenement.idProduit;
     std::optional<QString> details;
-    if (evenement.idsCategories && evenement.idCategorieDefaut) {
-        try {
-            co_await service->modifierCategoriesProduit(*evenement.idCategorieDefaut, evenement.idProduit,
-                                                        *evenement.idsCategories);
-        } catch (...) {
-            details = texteErreur(std::current_exception());
-        }
-        if (details) {
-            emettre(ProduitsErreur{messageErreur, *details});
-            co_return;
-        }
-    }
     try {
-        for (const QVariantMap& m : std::as_const(evenement.modifications)) {
-            const QVariant ancienne = m.value(QStringLiteral("ancienne"));
-            const QVariant langue = m.value(QStringLiteral("idLangue"));
-            const std::optional<QString> ancienneTexte =
-                ancienne.isValid() && !ancienne.isNull() ? std::optional<QString>(texteValeurChamp(ancienne)) : std::nullopt;
-            const std::optional<qint64> idLangue =
-                langue.isValid() && !langue.isNull() ? std::optional<qint64>(langue.toLongLong()) : std::nullopt;
-            co_await service->modifierProduitParChamp(m.value(QStringLiteral("champ")).toString(), evenement.idProduit,
-                                                      texteValeurChamp(m.value(QStringLiteral("nouvelle"))),
-                                                      ancienneTexte, std::nullopt, idLangue);
-        }
-        const std::optional<Produit> relu = co_await service->lireProduitParId(evenement.idProduit);
+        auto enregistrement = enregistrerDepuisDialog(service, evenement);
+        co_await std::move(enregistrement);
+        const std::optional<Produit> relu = co_await service->lireProduitParId(id);
         // Only a product the list shows is replaced: the dialog edits a row, it adds none.
-        const int index = relu ? indexDe(*liste, relu->idProduit) : -1;
-        if (index >= 0)
-            (*liste)[index] = *relu;
-        if (emettre.estActif())
-            emettre(_etatListe());
+        if (relu && indexDe(*liste, id) >= 0 && emettre.estActif()) {
+            auto detachement = Aide::detacherHorsFil(emettre, *liste);
+            co_await std::move(detachement);
+            const int index = indexDe(*liste, id);
+            if (index >= 0)
+                (*liste)[index] = *relu;
+        }
     } catch (...) {
         // The changes already made stay made.
         details = texteErreur(std::current_exception());
     }
+    const bool publier = finirChangement(*changements, id);
+    if (!emettre.estActif())
+        co_return;
+    // A load replaced the working list meanwhile: the product read back goes into it too.
+    _reporterDansListeActuelle(*liste, id);
     if (details)
-        emettre(ProduitsErreur{messageErreur, *details});
+        emettre(ProduitsErreur{traduire(QStringLiteral("blocs.erreur_modification_produit")), *details});
+    if (!details || publier)
+        emettre(_etatListe());
 }

@@ -27,9 +27,9 @@ class ProduitsBloc : public Bloc<ProduitsEvent, ProduitsState> {
 public:
     explicit ProduitsBloc(std::shared_ptr<ServiceProduits> service, QObject* parent = nullptr);
 
-    // As Bloc::add; a field change counts as under way from the moment it is asked, not only
-    // once its turn comes: a refresh or a load whose read ends in between would publish the
-    // value it replaces.
+    // As Bloc::add; a field change (a cell's or the editor's save) counts as under way from the
+    // moment it is asked, not only once its turn comes: a refresh or a load whose read ends in
+    // between would publish the value it replaces.
     void add(ProduitsEvent evenement);
 
     // The product as the working list holds it now (every change read back from the local
@@ -58,6 +58,10 @@ private:
     // state with `cleErreur` on failure; with `etatApres`, the plain loaded state on success.
     QCoro::Task<> _modifierPuisRelire(Emetteur emettre, qint64 idProduit, std::function<QCoro::Task<>()> modification,
                                       QString cleErreur, bool etatApres);
+
+    // The product as `liste` holds it, laid on the working list when a load replaced that list
+    // since `liste` was taken.
+    void _reporterDansListeActuelle(const Liste& liste, qint64 idProduit);
 
     // The loaded state of the working list itself, dated now: the page keeps the list that
     // later changes replace products in, never a copy that would go stale.

@@ -1,7 +1,7 @@
 // The product state holder over the real product service, the local store and the shop
 // double: what each load publishes and which list it carries, the re-filter, a refresh or a load
-// that a field change overtakes, the progressive deletion (done, cancelled) and a creation whose
-// read-back finds nothing.
+// that a field change or the editor's save overtakes, the progressive deletion (done,
+// cancelled) and a creation whose read-back finds nothing.
 #include "plateforme/drapeau_observable.h"
 #include "presentation/blocs/enregistreur_etats.h"
 #include "presentation/blocs/produits_bloc.h"
@@ -212,13 +212,28 @@ TEST_F(ProduitsBlocTest, UnChangementDemandeAvantSonTourRetientLeRafraichissemen
     EXPECT_TRUE(rafraichissementRevenuAvant);
 }
 
+// Sent together: the load's read leaves first and comes back once the change is asked; the
+// change's read-back then lands in the list that the load brought. A cell's change and the
+// editor's save alike: the list the page and its export take shows the value saved.
 TEST_F(ProduitsBlocTest, UnChargementDepasseParUnChangementGardeLaValeurChangee)
 {
     chargerProduits(2);
-    // Sent together: the load's read leaves first and comes back once the change is asked; the
-    // change's read-back then lands in the list that the load brought.
-    bloc->add(charger(QVariant::fromValue<qint64>(2), false));
-    bloc->add(ModifierProduitParChamp{.idProduit = 2, .champ = QStringLiteral("reference"), .nouvelleValeur = "BOL-9"});
+    struct Cas {
+        const char* nom;
+        ProduitsEvent changement;
+        QString reference;
+    };
+    const QList<Cas> cas{
+        {"cellule",
+         ModifierProduitParChamp{.idProduit = 2, .champ = QStringLiteral("reference"), .nouvelleValeur = "BOL-9"},
+         QStringLiteral("BOL-9")},
+        {"editeur",
+         ModifierProduitDepuisDialog{.idProduit = 2,
+                                     .modifications = {QVariantMap{{QStringLiteral("champ"), QStringLiteral("reference")},
+                                                                   {QStringLiteral("nouvelle"), QStringLiteral("BOL-10")},
+                                                                   {QStringLiteral("ancienne"), QStringLiteral("BOL-9")}}}},
+         QStringLiteral("BOL-10")},
+    };
     const auto reference = [this]() -> QString {
         const auto* charge = std::get_if<ProduitsCharges>(&bloc->etat());
         if (charge) {
@@ -228,9 +243,16 @@ TEST_F(ProduitsBlocTest, UnChargementDepasseParUnChangementGardeLaValeurChangee)
         }
         return {};
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reference() == QStringLiteral("BOL-9"); }, 5000)) << reference().toStdString();
-    patienter(std::chrono::milliseconds(200));
-    EXPECT_EQ(reference(), QStringLiteral("BOL-9"));
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        bloc->add(charger(QVariant::fromValue<qint64>(2), false));
+        bloc->add(c.changement);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reference() == c.reference; }, 5000)) << reference().toStdString();
+        patienter(std::chrono::milliseconds(200));
+        EXPECT_EQ(reference(), c.reference);
+        ASSERT_TRUE(bloc->produitActuel(2));
+        EXPECT_EQ(bloc->produitActuel(2)->reference.value_or(QString()), c.reference);
+    }
 }
 
 TEST_F(ProduitsBlocTest, UnChargementEnEchecGardeLaListeEtNeSeRefiltrePas)

@@ -2,7 +2,8 @@
 // change queue, the shop double and MariaDB behind them: the price with tax turned into the
 // price without, refused values, the combination's own fields on a combination row, switches
 // refused without a current server, the stock and catalogue fields reaching both shops, the
-// pending mark of columns sent under the shop's name, and the shops of a product.
+// pending mark of columns sent under the shop's name, the shops of a product, and the window
+// closed while a change is recorded.
 #include "fixture_page_produits.h"
 #include "support/attente_condition.h"
 #include "support/langue_interface.h"
@@ -329,6 +330,28 @@ TEST_F(EditionCelluleTest, UneValeurRefuseeAvertitNeJournaliseRienEtGardeLAncien
                 return true;
         return false;
     }, 3000));
+}
+
+// The window closed while a typed value is still being recorded, as at the program's end: the
+// page and its holders go at once, the change's answers come afterwards and must touch nothing
+// of them (under the sanitizers a read of the freed holder fails the test). The change itself
+// still reaches the shop.
+TEST_F(EditionCelluleTest, LaFenetreFermeePendantQuUneValeurSEnregistreLaisseLeChangementFinirSansElle)
+{
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
+    saisir(1, "reference", "REF-FERMEE");
+    // Recorded locally: the holder's change now waits for the queue and its read-back.
+    tests::attendreAuPlus([&] { return !journal().isEmpty(); });
+    ASSERT_FALSE(journal().isEmpty());
+    etats.reset();
+    blocProduits.reset();
+    delete fenetre;
+    fenetre = nullptr;
+    const std::optional<JournalModification> entree = entreeFinie(QStringLiteral("reference"));
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(boutique.element("products", 1)->champs.valeur("reference").toString(), "REF-FERMEE");
+    patienter(std::chrono::milliseconds(200));
 }
 
 class EditionCelluleLangueTest : public EditionCelluleTest, public ::testing::WithParamInterface<const char*> {};
