@@ -27,8 +27,10 @@ QString FiltresSaisie::filtrer(const QString& texte) const
 
 void FiltresSaisie::appliquer(QLineEdit* champ) const
 {
-    if (decimal) {
-        SaisieDecimale::appliquer(champ);
+    if (decimal || entier) {
+        // A whole number's sign and separator are kept as typed: dropping them would turn
+        // "-5" into 5 and "1,5" into 15.
+        SaisieDecimale::appliquer(champ, {.signe = entier});
         return;
     }
     champ->setValidator(new ValidateurFiltresSaisie(*this, champ));

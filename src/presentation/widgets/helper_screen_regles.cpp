@@ -13,12 +13,17 @@
 
 namespace {
 
+// Digits only: codes that are no numbers.
+const QSet<QString>& champsChiffresSaisie()
+{
+    static const QSet<QString> champs{QStringLiteral("telephone"), QStringLiteral("codePostal")};
+    return champs;
+}
+
 const QSet<QString>& champsEntiersSaisie()
 {
-    static const QSet<QString> champs{QStringLiteral("telephone"),        QStringLiteral("codePostal"),
-                                      QStringLiteral("stock"),            QStringLiteral("quantity"),
-                                      QStringLiteral("position"),         QStringLiteral("minimal_quantity"),
-                                      QStringLiteral("low_stock_threshold")};
+    static const QSet<QString> champs{QStringLiteral("stock"), QStringLiteral("quantity"), QStringLiteral("position"),
+                                      QStringLiteral("minimal_quantity"), QStringLiteral("low_stock_threshold")};
     return champs;
 }
 
@@ -93,8 +98,10 @@ std::optional<FiltresSaisie> HelperScreen::lireInputFormattersColonne(const QStr
         return filtres;
     }
     FiltresSaisie filtres;
-    if (champsEntiersSaisie().contains(champ))
+    if (champsChiffresSaisie().contains(champ))
         filtres.chiffresSeulement = true;
+    else if (champsEntiersSaisie().contains(champ))
+        filtres.entier = true;
     else if (champsDecimaux().contains(champ))
         filtres.decimal = true;
     else if (champsNoms().contains(champ))

@@ -94,9 +94,9 @@ TEST_F(EditionDeclinaisonsTest, ValeursRefuseesEtIsbnSelonLaMethode)
 {
     ASSERT_NO_FATAL_FAILURE(ouvrirEcran());
     ASSERT_NO_FATAL_FAILURE(montrer("isbn"));
-    // Letters cannot be typed in the quantity: what is left is no number.
+    // A quantity that is no whole number is refused whole.
     const QVariant stock = valeur(102, "quantity");
-    ASSERT_NO_FATAL_FAILURE(saisir(102, "quantity", "abc"));
+    ASSERT_NO_FATAL_FAILURE(saisir(102, "quantity", "1.5"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("erreurs.valeur_numerique_invalide")); }, 2000))
         << texteSnackBar().toStdString();
     EXPECT_EQ(valeur(102, "quantity"), stock);

@@ -569,6 +569,52 @@ TEST_F(DialogAjoutProduitTest, LesNombresSaisisDansLaLangueDeLInterface)
     EXPECT_TRUE(QToolTip::isVisible());
 }
 
+// The stock typed in the interface language: kept as typed, and what is no whole number of
+// at least 0 refused whole at the save under the field, the dialog open; never saved as 15
+// or 5. A letter is refused where it is typed, with the price field's tooltip.
+TEST_F(DialogAjoutProduitTest, LeStockTapeEstGardeTelQuelEtRefuseEntierSIlNEstPasUnEntier)
+{
+    struct Cas {
+        const char* tape;
+        std::optional<qint64> enregistre; // none: refused
+    };
+    const QList<Cas> cas{{"1,5", std::nullopt}, {"-5", std::nullopt}, {"-", std::nullopt}, {"12", 12}};
+    std::optional<LangueInterface> langue;
+    for (const char* code : {"fr", "es"}) {
+        langue.reset();
+        langue.emplace(QString::fromLatin1(code));
+        for (const Cas& c : cas) {
+            SCOPED_TRACE(std::string(code) + " " + c.tape);
+            resultats.clear();
+            ouvrirDialogue();
+            saisir("nomProduit", QStringLiteral("Carnet"));
+            QToolTip::hideText();
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+            saisir("quantite", QString::fromLatin1(c.tape));
+            EXPECT_EQ(champ("quantite")->text(), QString::fromLatin1(c.tape));
+            EXPECT_FALSE(QToolTip::isVisible());
+            QTest::keyClick(champ("quantite"), Qt::Key_Q);
+            EXPECT_EQ(champ("quantite")->text(), QString::fromLatin1(c.tape));
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), traduire("erreurs.caractere_refuse_nombre",
+                                                 {{"caracteres", SaisieDecimale::caracteresAcceptes({.signe = true})}}));
+            enregistrer();
+            if (c.enregistre) {
+                ASSERT_EQ(resultats.size(), 1);
+                EXPECT_EQ(resultats.first()["stock"].toLongLong(), *c.enregistre);
+            } else {
+                EXPECT_TRUE(resultats.isEmpty());
+                EXPECT_TRUE(erreur("quantite")->isVisible());
+                EXPECT_EQ(erreur("quantite")->text(), traduire("dialogs.produit.stock_invalide"));
+                EXPECT_TRUE(dialogue->isVisible());
+                EXPECT_EQ(champ("quantite")->text(), QString::fromLatin1(c.tape));
+            }
+            delete dialogue;
+            racine.reset();
+        }
+    }
+}
+
 // The interface language changed while the editor is open, as the language menu does: every
 // label, hint, title, button and error shown follows, and what was typed stays, each number in
 // the new language's decimal separator so that it still saves as the same value.

@@ -84,7 +84,7 @@ TEST(ColonnesProduits, SeulesLesColonnesEnEditionEtLesBoutiquesSontModifiablesEt
     EXPECT_EQ(colonne("outOfStock").largeurMinimale, 140);
     EXPECT_EQ(colonne("ean13").titre, "EAN13");
     EXPECT_EQ(colonne("ean13").filtresSaisie->longueurMax, 13);
-    EXPECT_TRUE(colonne("quantity").filtresSaisie->chiffresSeulement);
+    EXPECT_TRUE(colonne("quantity").filtresSaisie->entier);
     EXPECT_EQ(colonne("active").type, TypeColonne::booleen);
     EXPECT_EQ(colonne("prix").type, TypeColonne::nombre);
     EXPECT_TRUE(colonne("boutiques").selecteurBoutiques);

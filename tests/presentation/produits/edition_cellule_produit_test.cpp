@@ -399,6 +399,51 @@ TEST_P(EditionCelluleLangueTest, LEditeurDUnPrixEcritEtLitLaVirguleEtRefuseUneLe
         3000));
 }
 
+// The stock cell in the interface language: what is typed is what is sent, or nothing. "1,5"
+// is no whole number: refused whole with a warning, nothing recorded; "-5" goes as -5, never
+// as 5; a letter is refused where it is typed, with the price field's tooltip.
+TEST_P(EditionCelluleLangueTest, LeStockTapeEstEnvoyeTelQuelOuRefuseEntier)
+{
+    const LangueInterface langue(QString::fromLatin1(GetParam()));
+    boutique.ajouterElement(QStringLiteral("stock_availables"),
+                            Ligne{{"id", 31}, {"id_product", 1}, {"id_product_attribute", 0}, {"id_shop", 1},
+                                  {"id_shop_group", 0}, {"quantity", 3}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
+    ASSERT_NO_FATAL_FAILURE(ouvrirMaison());
+    const QVariant avant = valeur(1, "quantity");
+
+    const int c = grille()->modele()->indiceColonne("quantity");
+    ASSERT_GE(c, 0);
+    QTableView* v = grille()->vuePourColonne(c);
+    const QModelIndex index = v->model()->index(ligneDe(1), c);
+    v->scrollTo(index);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
+    QTest::keyClick(v, Qt::Key_Return);
+    auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editeur, nullptr);
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    editeur->selectAll();
+    QTest::keyClicks(editeur, "1x,5");
+    EXPECT_EQ(editeur->text(), "1,5");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(),
+              traduire("erreurs.caractere_refuse_nombre", {{"caracteres", SaisieDecimale::caracteresAcceptes({.signe = true})}}));
+    QTest::keyClick(editeur, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteSnackBar().contains(traduire("erreurs.valeur_numerique_invalide")); }, 2000))
+        << texteSnackBar().toStdString();
+    EXPECT_EQ(valeur(1, "quantity"), avant);
+    patienter(std::chrono::milliseconds(300));
+    EXPECT_TRUE(journal().isEmpty());
+
+    saisir(1, "quantity", "-5");
+    const std::optional<JournalModification> entree = entreeFinie(QStringLiteral("quantity"));
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->nouvelleValeur.value_or(""), "-5");
+    EXPECT_EQ(entree->statut, StatutSynchronisation::synchronise) << entree->messageErreur.value_or("").toStdString();
+    EXPECT_EQ(boutique.element("stock_availables", 31)->champs.valeur("quantity").toLongLong(), -5);
+    EXPECT_EQ(valeur(1, "quantity").toLongLong(), -5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Langues, EditionCelluleLangueTest, ::testing::Values("fr", "es"));
 
 TEST_F(EditionCelluleTest, UneLigneDeDeclinaisonEnvoieLImpactDeLaDeclinaisonSeulement)

@@ -102,7 +102,10 @@ TEST_F(ReglesChampsTest, LesFiltresDeSaisieGardentCeQueLeChampAccepte)
         {"valeur", "a;b=c", "abc"},
         {"poids", "1a2,5.0 kg", "12,50"},
         {"position", "4-2x", "42"},
-        {"quantity", "-5", "5"},
+        // A count keeps its sign and its separator as typed: its check refuses what is no whole number.
+        {"quantity", "-5", "-5"},
+        {"stock", "1.5", "1.5"},
+        {"stock", "1a.5.", "1.5"},
         {"ean13", "12345678901234", "1234567890123"},
         {"ean13", "978-2", "9782"},
         {"reference", "AB-12#", "AB-12#"},
@@ -132,8 +135,8 @@ TEST_F(ReglesChampsTest, LesFiltresNeLaissentPasserQueDesChiffresQueLaValidation
                 EXPECT_EQ(HelperScreen::validerValeurNumerique(champ, garde, true), std::nullopt) << garde.toStdString();
         }
     }
-    EXPECT_EQ(colle("quantity", QString::fromUtf8("\u0661\u06623")), "3");
-    // A decimal field refuses the paste whole rather than keep a part of it.
+    // A number field refuses the paste whole rather than keep a part of it.
+    EXPECT_EQ(colle("quantity", QString::fromUtf8("\u0661\u06623")), "");
     EXPECT_EQ(colle("prix", QString::fromUtf8("7\u0660,5")), "");
 }
 

@@ -381,7 +381,7 @@ QWidget* DialogAjoutProduit::_construireRangeePrix()
     _libeller(_quantite.libelle, "commun.colonnes.stock");
     for (const Champ* champ : {&_prixAchat, &_prix, &_prixTtc, &_poids})
         SaisieDecimale::appliquer(champ->edition);
-    FiltresSaisie{.chiffresSeulement = true}.appliquer(_quantite.edition);
+    FiltresSaisie{.entier = true}.appliquer(_quantite.edition);
     _quantite.edition->setInputMethodHints(HelperScreen::indicesClavier(TypeClavier::nombre));
     connect(_prix.edition, &QLineEdit::textEdited, this, [this] { _onPrixHTChange(); });
     connect(_prixTtc.edition, &QLineEdit::textEdited, this, [this] { _onPrixTTCChange(); });
