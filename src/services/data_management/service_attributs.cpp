@@ -71,6 +71,23 @@ QList<std::pair<qint64, QStringList>> TraitsAttributs::textesValeurs(const Group
     return resultat;
 }
 
+std::optional<QString> TraitsAttributs::ancienneValeur(const GroupeAttribut& groupe, qint64 idValeur, const QString& champ,
+                                                       std::optional<qint64> idLangue)
+{
+    for (const ValeurAttribut& v : groupe.valeurs) {
+        if (v.idValeurAttribut != idValeur)
+            continue;
+        if (champ == QLatin1String("name") && idLangue)
+            return v.lireNomValeur(*idLangue);
+        if (champ == QLatin1String("color"))
+            return v.couleur;
+        if (champ == QLatin1String("position"))
+            return QString::number(v.position);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::pair<QString, QString> TraitsAttributs::erreurSuppressionApi(bool groupes)
 {
     return {groupes ? QStringLiteral("workers.erreur_suppression_groupes_attributs_api")

@@ -47,6 +47,10 @@ struct TraitsAttributs {
     static std::optional<QString> nomValeur(const GroupeAttribut& groupe, qint64 idValeur);
     // Each value's id with its names (its own and those of every language).
     static QList<std::pair<qint64, QStringList>> textesValeurs(const GroupeAttribut& groupe);
+    // The value's field as it stands before a change (its name in the language, its colour,
+    // its position), so that the change can be undone; none for another field.
+    static std::optional<QString> ancienneValeur(const GroupeAttribut& groupe, qint64 idValeur, const QString& champ,
+                                                 std::optional<qint64> idLangue);
     // The message key and its parameter for a failed web-service deletion.
     static std::pair<QString, QString> erreurSuppressionApi(bool groupes);
 };

@@ -70,6 +70,22 @@ QList<std::pair<qint64, QStringList>> TraitsCaracteristiques::textesValeurs(cons
     return resultat;
 }
 
+std::optional<QString> TraitsCaracteristiques::ancienneValeur(const GroupeCaracteristique& caracteristique,
+                                                              qint64 idValeur, const QString& champ,
+                                                              std::optional<qint64> idLangue)
+{
+    for (const ValeurCaracteristique& v : caracteristique.valeurs) {
+        if (v.idValeurCaracteristique != idValeur)
+            continue;
+        if (champ == QLatin1String("value") && idLangue)
+            return v.lireValeur(*idLangue);
+        if (champ == QLatin1String("custom"))
+            return v.estPersonnalisee ? QStringLiteral("1") : QStringLiteral("0");
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::pair<QString, QString> TraitsCaracteristiques::erreurSuppressionApi(bool groupes)
 {
     if (groupes)

@@ -42,6 +42,10 @@ struct TraitsCaracteristiques {
     static QStringList nomsGroupe(const GroupeCaracteristique& groupe);
     static std::optional<QString> nomValeur(const GroupeCaracteristique& caracteristique, qint64 idValeur);
     static QList<std::pair<qint64, QStringList>> textesValeurs(const GroupeCaracteristique& caracteristique);
+    // The value's field as it stands before a change (its text in the language, its custom
+    // flag), so that the change can be undone; none for another field.
+    static std::optional<QString> ancienneValeur(const GroupeCaracteristique& caracteristique, qint64 idValeur,
+                                                 const QString& champ, std::optional<qint64> idLangue);
     static std::pair<QString, QString> erreurSuppressionApi(bool groupes);
 };
 

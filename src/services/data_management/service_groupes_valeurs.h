@@ -65,8 +65,9 @@ public:
     QCoro::Task<std::shared_ptr<WorkerMysql>> _obtenirWorkerMysql();
     QCoro::Task<std::shared_ptr<WorkerApi>> _obtenirWorkerApi();
 
-    // The journalled change of one field of a value: the not-found error of the kind when no
-    // local group holds the value, nothing written then.
+    // The journalled change of one field of a value, with the field's former value as the
+    // entry's old value: the not-found error of the kind when no local group holds the value,
+    // nothing written then.
     QCoro::Task<> modifierValeurParChamp(QString champ, std::optional<qint64> idLangue, qint64 idValeur,
                                          QString nouvelleValeur);
     // Writes one field locally (also used by the replay).

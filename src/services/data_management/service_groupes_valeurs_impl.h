@@ -403,6 +403,8 @@ QCoro::Task<> ServiceGroupesValeurs<Traits>::modifierValeurParChamp(QString cham
     if (!porteur)
         throw ErreurSimple(traduire(Traits::cleValeurIntrouvable(), {{QStringLiteral("id"), idValeur}}));
     const Groupe groupe = *porteur;
+    // The value it replaces, so that the change can be undone.
+    const std::optional<QString> ancienne = Traits::ancienneValeur(groupe, idValeur, champ, idLangue);
     const HelperService::EcritureLocale ecriture = [this, groupe, champ, idLangue, nouvelleValeur,
                                                     idValeur]() -> QCoro::Task<> {
         co_await modifierEntiteLocalement(groupe, champ, idLangue, nouvelleValeur, idValeur);
@@ -411,7 +413,7 @@ QCoro::Task<> ServiceGroupesValeurs<Traits>::modifierValeurParChamp(QString cham
         _invaliderCacheMemoire();
     };
     co_await HelperService::modifierAvecSynchronisation(champ, idValeur, ecriture, *nom, nouvelleValeur,
-                                                        Traits::entiteValeur, Traits::operationModifier, std::nullopt,
+                                                        Traits::entiteValeur, Traits::operationModifier, ancienne,
                                                         idLangue);
 }
 

@@ -4,6 +4,7 @@
 #include "plateforme/localisateur_services.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/service_attributs.h"
+#include "services/data_management/service_caracteristiques.h"
 #include "services/data_management/service_categories.h"
 #include "services/data_management/service_fournisseurs.h"
 #include "services/data_management/service_marques.h"
@@ -58,6 +59,16 @@ QCoro::Task<bool> HelperRollback::restaurerAncienneValeur(JournalModification mo
             co_await obtenirInstance<ServiceAttributs>()->modifierGroupeParChamp(
                 champ, modification.idEntite, modification.idLangue, valeur, boutique);
             type = QStringLiteral("groupe attributs");
+            break;
+        case TypeEntite::attributValeur:
+            co_await obtenirInstance<ServiceAttributs>()->modifierValeurParChamp(champ, modification.idLangue,
+                                                                                 modification.idEntite, valeur);
+            type = QStringLiteral("valeur attribut");
+            break;
+        case TypeEntite::caracteristiqueValeur:
+            co_await obtenirInstance<ServiceCaracteristiques>()->modifierValeurParChamp(
+                champ, modification.idLangue, modification.idEntite, valeur);
+            type = QStringLiteral("valeur caractéristique");
             break;
         default:
             debug->avertissement(traduire(QStringLiteral("rollback.type_non_supporte"),

@@ -331,11 +331,10 @@ TEST_F(ActionsPagesAttributsTest, LEditeurDeValeurEcritLeNomDeLaLangueChoisieSan
     QTest::keyClicks(nom, QStringLiteral("Crimson"));
     QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")), Qt::LeftButton);
 
-    ASSERT_TRUE(attendreChangements(3));
-    // Unchanged fields are sent as well; the name goes last, for language 2 only.
-    EXPECT_EQ(changements(), (QList<Changement>{{QStringLiteral("color"), QStringLiteral("#ff0000"), std::nullopt},
-                                               {QStringLiteral("position"), QStringLiteral("0"), std::nullopt},
-                                               {QStringLiteral("name"), QStringLiteral("Crimson"), 2}}));
+    ASSERT_TRUE(attendreChangements(1));
+    patienter(std::chrono::milliseconds(300));
+    // Only the field changed is sent: the name, for language 2 only.
+    EXPECT_EQ(changements(), (QList<Changement>{{QStringLiteral("name"), QStringLiteral("Crimson"), 2}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && ids(page->grilleValeurs(), "id_attribute").contains(20); }, 5000));
     const auto valeur = [&] {
         for (const GroupeAttribut& g : page->groupesAffiches())
@@ -583,10 +582,11 @@ TEST_F(ActionsPagesAttributsTest, UnRetraitDeBoutiqueParLeServiceWebAvertitEtGar
     }
 }
 
-TEST_F(ActionsPagesAttributsTest, LEditeurDeValeurSansNomDansLaLangueChoisieEnvoieQuandMemeCouleurEtPosition)
+TEST_F(ActionsPagesAttributsTest, LEditeurDeValeurSansNomDansLaLangueChoisieEnvoieQuandMemeLaPositionChangee)
 {
-    // Language 2's name emptied, then French shown (only the shown language is judged): the
-    // colour and the position go, no name, and both records stay as they were.
+    // Language 2's name emptied, then French shown (only the shown language is judged), and the
+    // position changed: the position goes, no name, no untouched colour, and both records stay
+    // as they were.
     choisirLangue(2);
     auto* page = montrer<AttributsScreen>(blocAttributs);
     ASSERT_TRUE(attendreChargees(page, 2));
@@ -600,12 +600,16 @@ TEST_F(ActionsPagesAttributsTest, LEditeurDeValeurSansNomDansLaLangueChoisieEnvo
     QTest::keyClick(nom, Qt::Key_Delete);
     choisirLangueDialogue(dialogue, 0);
     EXPECT_EQ(dialogue->noms()->actif()->text(), QStringLiteral("Rouge"));
+    auto* position = dialogue->findChild<QLineEdit*>(QStringLiteral("champPosition"));
+    ASSERT_NE(position, nullptr);
+    position->setFocus();
+    position->selectAll();
+    QTest::keyClicks(position, QStringLiteral("3"));
     QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("validerDialog")), Qt::LeftButton);
 
-    ASSERT_TRUE(attendreChangements(2));
+    ASSERT_TRUE(attendreChangements(1));
     patienter(std::chrono::milliseconds(500));
-    EXPECT_EQ(changements(), (QList<Changement>{{QStringLiteral("color"), QStringLiteral("#ff0000"), std::nullopt},
-                                               {QStringLiteral("position"), QStringLiteral("0"), std::nullopt}}));
+    EXPECT_EQ(changements(), (QList<Changement>{{QStringLiteral("position"), QStringLiteral("3"), std::nullopt}}));
     for (const GroupeAttribut& g : page->groupesAffiches())
         for (const ValeurAttribut& v : g.valeurs)
             if (v.idValeurAttribut == 20) {

@@ -1,6 +1,7 @@
 // Attribute groups and features through the shop double's web service: reads and their
 // synchronisation marks, shop links after a fetch, values created without an id in the answer,
-// replay of a feature name, new values' translations, lazy completion and deletions.
+// replay of a feature name, new values' translations, a value's field undone through the
+// journal, lazy completion and deletions.
 #include "services/attributs/fixture_attributs.h"
 
 #include "config/exceptions.h"
@@ -315,6 +316,75 @@ TEST_F(AttributsServiceWebTest, ValeurDAttributRejoueeOuIntrouvable)
     EXPECT_EQ(echouee.statut, StatutSynchronisation::echec);
     EXPECT_EQ(echouee.messageErreur,
               traduire(QStringLiteral("erreurs.valeur_attribut_introuvable"), {{QStringLiteral("id"), 99}}));
+}
+
+// A value's field changed, sent, then undone through the journal: the entry keeps the field's
+// former value (only that field's), and the undo writes it back to the shop and the local copy,
+// as for a brand's fields.
+TEST_F(AttributsServiceWebTest, UnChampDeValeurModifiePuisAnnuleRevientDansLaBoutiqueEtLaCopieLocale)
+{
+    connecter(MethodeOperation::api);
+    attendre(attributs->obtenirGroupes());
+    attendre(caracteristiques->obtenirCaracteristiques());
+    const auto valeurAttribut = [this](qint64 idGroupe, qint64 id) {
+        for (const ValeurAttribut& v : attendre(attributs->lireGroupeAttributParId(idGroupe)).value_or(GroupeAttribut{}).valeurs)
+            if (v.idValeurAttribut == id)
+                return v;
+        return ValeurAttribut{};
+    };
+    const auto valeurCaracteristique = [this](qint64 id) {
+        for (const ValeurCaracteristique& v :
+             attendre(caracteristiques->lireCaracteristiqueParId(3)).value_or(GroupeCaracteristique{}).valeurs)
+            if (v.idValeurCaracteristique == id)
+                return v;
+        return ValeurCaracteristique{};
+    };
+    const auto pair = [this](const char* ressource, qint64 id) { return boutique.element(QString::fromLatin1(ressource), id); };
+    struct Cas {
+        const char* nom;
+        bool attribut;
+        qint64 id;
+        QString champ;
+        std::optional<qint64> langue;
+        QString nouvelle;
+        QString ancienne;
+        std::function<QString()> chezBoutique;
+        std::function<QString()> local;
+    };
+    const QList<Cas> cas{
+        {"attribute value name", true, 20, "name", 2, "Crimson", "Red",
+         [&] { return pair("product_option_values", 20)->textes.value("name").value(2); },
+         [&] { return valeurAttribut(2, 20).lireNomValeur(2); }},
+        {"attribute value colour", true, 20, "color", std::nullopt, "#00FF00", "#ff0000",
+         [&] { return pair("product_option_values", 20)->champs.valeur("color").toString(); },
+         [&] { return valeurAttribut(2, 20).couleur.value_or(""); }},
+        {"attribute value position", true, 11, "position", std::nullopt, "4", "1",
+         [&] { return pair("product_option_values", 11)->champs.valeur("position").toString(); },
+         [&] { return QString::number(valeurAttribut(1, 11).position); }},
+        {"feature value text", false, 30, "value", 2, "Linen", "Cotton",
+         [&] { return pair("product_feature_values", 30)->textes.value("value").value(2); },
+         [&] { return valeurCaracteristique(30).lireValeur(2); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        if (c.attribut)
+            attendre(attributs->modifierValeurParChamp(c.champ, c.langue, c.id, c.nouvelle));
+        else
+            attendre(caracteristiques->modifierValeurParChamp(c.champ, c.langue, c.id, c.nouvelle));
+        const JournalModification envoyee = attendreFinEntree();
+        ASSERT_EQ(envoyee.statut, StatutSynchronisation::synchronise) << envoyee.messageErreur.value_or("").toStdString();
+        EXPECT_EQ(envoyee.ancienneValeur, c.ancienne);
+        EXPECT_EQ(c.chezBoutique(), c.nouvelle);
+
+        EXPECT_TRUE(attendre(queue->rollbackModification(*envoyee.id)));
+        const JournalModification restauree = attendreFinEntree();
+        EXPECT_NE(restauree.id, envoyee.id);
+        EXPECT_EQ(restauree.champModifie, c.champ);
+        EXPECT_EQ(restauree.nouvelleValeur, c.ancienne);
+        EXPECT_EQ(restauree.statut, StatutSynchronisation::synchronise) << restauree.messageErreur.value_or("").toStdString();
+        EXPECT_EQ(c.chezBoutique(), c.ancienne);
+        EXPECT_EQ(c.local(), c.ancienne);
+    }
 }
 
 TEST_F(AttributsServiceWebTest, ChangementsIncompletsOuIntrouvables)

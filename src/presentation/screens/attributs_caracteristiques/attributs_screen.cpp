@@ -704,22 +704,36 @@ void AttributsScreen::_gererEditionAttribut(const QVariantMap& resultat)
     if (!resultat.contains(QStringLiteral("idValeurAttribut")))
         return;
     const qint64 id = resultat.value(QStringLiteral("idValeurAttribut")).toLongLong();
+    // Only the fields the user changed are sent, told against the value as the holder has it
+    // now: an untouched field would journal a change that undoes nothing.
+    std::optional<ValeurAttribut> actuelle;
+    if (const auto* charge = std::get_if<AttributsChargees>(&_bloc->etat())) {
+        for (const GroupeAttribut& g : charge->groupes)
+            for (const ValeurAttribut& v : g.valeurs)
+                if (v.idValeurAttribut == id)
+                    actuelle = v;
+    }
     const QVariant couleur = resultat.value(QStringLiteral("couleur"));
-    if (!couleur.isNull())
+    if (!couleur.isNull() && (!actuelle || actuelle->couleur.value_or(QString()) != couleur.toString()))
         _modifierValeurAttributParChamp(id, QStringLiteral("color"), couleur.toString());
     const QVariant position = resultat.value(QStringLiteral("position"));
-    if (!position.isNull())
+    if (!position.isNull() && (!actuelle || actuelle->position != position.toLongLong()))
         _modifierValeurAttributParChamp(id, QStringLiteral("position"), QString::number(position.toLongLong()));
     // The name entered for the selected language: with language 2 selected, language 1's
     // record must not overwrite language 2's name.
     QString nom = resultat.value(QStringLiteral("nom")).toString();
+    QString nomActuel = actuelle ? actuelle->nom : QString();
     const auto traductions = resultat.value(QStringLiteral("traductions")).value<QList<ValeurAttributLangue>>();
     if (!traductions.isEmpty()) {
         const std::optional<qint64> idLangue = _idLangueSelectionnee();
         const ValeurAttributLangue* langue = idLangue ? enregistrementDeLangue(traductions, *idLangue) : nullptr;
         nom = langue ? langue->nom : QString();
+        const ValeurAttributLangue* propre =
+            actuelle && idLangue ? enregistrementDeLangue(actuelle->languesValeur, *idLangue) : nullptr;
+        if (propre)
+            nomActuel = propre->nom;
     }
-    if (!nom.isEmpty())
+    if (!nom.isEmpty() && (!actuelle || nom != nomActuel))
         _modifierValeurAttributParChamp(id, QStringLiteral("name"), nom);
 }
 

@@ -557,12 +557,26 @@ void CaracteristiquesScreen::_ouvrirDialogueEditionValeurCaracteristique(qint64 
 void CaracteristiquesScreen::_gererEditionValeurCaracteristique(const QVariantMap& resultat)
 {
     const qint64 id = resultat.value(QStringLiteral("idValeurCaracteristique")).toLongLong();
+    // Only the fields the user changed are sent, told against the value as the holder has it
+    // now: an untouched field would journal a change that undoes nothing.
+    std::optional<ValeurCaracteristique> actuelle;
+    if (const auto* charge = std::get_if<CaracteristiquesChargees>(&_bloc->etat())) {
+        for (const GroupeCaracteristique& c : charge->caracteristiques)
+            for (const ValeurCaracteristique& v : c.valeurs)
+                if (v.idValeurCaracteristique == id)
+                    actuelle = v;
+    }
     const auto traductions = resultat.value(QStringLiteral("traductions")).value<QList<ValeurCaracteristiqueLangue>>();
     const std::optional<qint64> idLangue = _idLangueSelectionnee();
     const ValeurCaracteristiqueLangue* langue = idLangue ? enregistrementDeLangue(traductions, *idLangue) : nullptr;
-    if (langue && !langue->valeur.isEmpty())
+    const ValeurCaracteristiqueLangue* propre =
+        actuelle && idLangue ? enregistrementDeLangue(actuelle->languesValeur, *idLangue) : nullptr;
+    const QString texteActuel = propre ? propre->valeur : (actuelle ? actuelle->valeur : QString());
+    if (langue && !langue->valeur.isEmpty() && (!actuelle || langue->valeur != texteActuel))
         _modifierValeurCaracteristiqueParChamp(id, QStringLiteral("value"), langue->valeur);
-    _modifierValeurCaracteristiqueParChamp(id, QStringLiteral("custom"), resultat.value(QStringLiteral("custom")).toBool());
+    const bool personnalisee = resultat.value(QStringLiteral("custom")).toBool();
+    if (!actuelle || actuelle->estPersonnalisee != personnalisee)
+        _modifierValeurCaracteristiqueParChamp(id, QStringLiteral("custom"), personnalisee);
 }
 
 // --- Exports ---
