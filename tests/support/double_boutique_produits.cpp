@@ -144,4 +144,20 @@ DescriptionRessource ressourceStocks()
     };
 }
 
+DescriptionRessource ressourceLiensProduitsFournisseurs()
+{
+    using T = TypeChamp;
+    // The shop's DELETE of a supplier leaves these rows, and the products' id_supplier, as they are.
+    return DescriptionRessource{
+        .nom = QStringLiteral("product_suppliers"),
+        .singulier = QStringLiteral("product_supplier"),
+        .classe = QStringLiteral("ProductSupplier"),
+        .champs = {champProduitDouble("id_product", T::entier, true),
+                   champProduitDouble("id_product_attribute", T::entier, true),
+                   champProduitDouble("id_supplier", T::entier, true), champProduitDouble("id_currency", T::entier),
+                   champProduitDouble("product_supplier_reference"),
+                   champProduitDouble("product_supplier_price_te", T::decimal)},
+    };
+}
+
 } // namespace tests

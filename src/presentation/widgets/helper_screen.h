@@ -89,6 +89,9 @@ struct OptionsSuppressionLot {
     // The queue's clean-up after each deleted id; by default the (kind, id) entity's waiting
     // and failed changes go. A page whose ids are not its entity kind's ids gives its own.
     std::function<QCoro::Task<>(qint64)> nettoyageParId;
+    // A line the confirmation adds for these ids (what still uses them), none when there is
+    // nothing to say; read before the question shows.
+    std::function<QCoro::Task<std::optional<QString>>(QList<qint64>)> avertissementConfirmation;
 };
 
 // What a page remembers of its last reload check (its own observable values).

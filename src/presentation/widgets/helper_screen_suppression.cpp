@@ -90,6 +90,14 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
             nom = texte;
     }
 
+    std::optional<QString> avertissement;
+    if (options.avertissementConfirmation) {
+        auto lecture = options.avertissementConfirmation(ids);
+        avertissement = co_await std::move(lecture);
+        if (!garde || !grilleGardee)
+            co_return;
+    }
+
     if (options.onMarquerSelection)
         options.onMarquerSelection(ids);
     grille->effacerCelluleCourante();
@@ -105,6 +113,8 @@ QCoro::Task<> HelperScreen::supprimerElementsAvecLot(QString cleAucuneSelection,
                                 .couleurConfirmation = rougeSuppression,
                                 .pictogrammeTitre = Pictogramme::supprimer,
                                 .couleurTitre = rougeSuppression};
+    if (avertissement)
+        demande.texte = *demande.texte + QStringLiteral("\n\n") + *avertissement;
     if (nom)
         demande.ligneGras = QStringLiteral("Nom : ") + *nom;
     const bool confirme = co_await DialogConfirmation::demander(page, std::move(demande));

@@ -122,9 +122,11 @@ QCoro::Task<bool> DescriptionFournisseurs::associerApi(Api& api, Fournisseur fou
 {
     return api.associerFournisseurABoutique(std::move(fournisseur), idBoutique);
 }
-QCoro::Task<QList<qint64>> DescriptionFournisseurs::supprimerApi(Api& api, QList<qint64> ids)
+QCoro::Task<QList<qint64>> DescriptionFournisseurs::supprimerApi(Api& api, Local& local, QList<qint64> ids)
 {
-    return api.supprimerFournisseurs(std::move(ids));
+    const SuppressionFournisseursApi suppression = co_await api.supprimerFournisseurs(std::move(ids));
+    co_await local.remplacerFournisseursParDefaut(suppression.fournisseursParDefaut);
+    co_return suppression.refuses;
 }
 
 std::shared_ptr<WorkerFournisseurMysql> DescriptionFournisseurs::creerMysql(std::shared_ptr<ConnexionMysql> connexion,
@@ -498,6 +500,12 @@ QCoro::Task<> ServiceFournisseurs::modifierEntiteLocalement(Fournisseur fourniss
                                                             QString nouvelleValeur, std::optional<qint64> idLangue)
 {
     co_await modifierLocalement(fournisseur, champ, nouvelleValeur, idLangue);
+}
+
+QCoro::Task<qint64> ServiceFournisseurs::compterProduitsUtilisant(QList<qint64> idsFournisseurs)
+{
+    const qint64 nombre = co_await workerLocal->compterProduitsDesFournisseurs(std::move(idsFournisseurs));
+    co_return nombre;
 }
 
 QCoro::Task<> ServiceFournisseurs::supprimerFournisseurs(QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation,

@@ -88,7 +88,9 @@ struct DescriptionFournisseurs {
     static QCoro::Task<> modifierChampsApi(Api& api, qint64 id, QList<ValeurChampDistant> champs,
                                            std::optional<qint64> idShop);
     static QCoro::Task<bool> associerApi(Api& api, Fournisseur fournisseur, qint64 idBoutique);
-    static QCoro::Task<QList<qint64>> supprimerApi(Api& api, QList<qint64> ids);
+    // The ids the shop refused; the products whose default supplier the shop changed follow in
+    // the local store.
+    static QCoro::Task<QList<qint64>> supprimerApi(Api& api, Local& local, QList<qint64> ids);
 
     static std::shared_ptr<Mysql> creerMysql(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
                                              std::shared_ptr<ServiceDebug> debug);
@@ -137,6 +139,9 @@ public:
                                                   QString nouvelleValeur,
                                                   std::optional<QString> ancienneValeur = std::nullopt,
                                                   std::optional<BoutiqueJournal> boutique = std::nullopt);
+    // How many stored products name one of these suppliers as their default (the deletion's
+    // confirmation says it).
+    QCoro::Task<qint64> compterProduitsUtilisant(QList<qint64> idsFournisseurs);
     // The five address fields go to the supplier's local address.
     QCoro::Task<> modifierEntiteLocalement(Fournisseur fournisseur, QString champ, QString nouvelleValeur,
                                            std::optional<qint64> idLangue = std::nullopt);
@@ -147,7 +152,9 @@ public:
                                             std::optional<bool> active, std::optional<qint64> idPays,
                                             std::optional<QString> adresse, std::optional<QString> ville,
                                             std::optional<QList<FournisseurLangue>> traductions);
-    // A delete the shop refuses keeps its local rows and fails; addresses stay.
+    // Nothing in the shop is left pointing at a deleted supplier (its product links, the
+    // products' default supplier, its addresses), nor in the local store. A delete the shop
+    // refuses keeps its local rows and fails.
     QCoro::Task<> supprimerFournisseurs(QList<qint64> ids, std::shared_ptr<DrapeauObservable> annulation = {},
                                         RappelParId parId = {});
     // Sends one journalled change to the shop; an address field also writes the main address

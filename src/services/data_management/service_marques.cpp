@@ -114,7 +114,7 @@ QCoro::Task<bool> DescriptionMarques::associerApi(Api& api, Marque marque, qint6
 {
     return api.associerMarqueABoutique(std::move(marque), idBoutique);
 }
-QCoro::Task<QList<qint64>> DescriptionMarques::supprimerApi(Api& api, QList<qint64> ids)
+QCoro::Task<QList<qint64>> DescriptionMarques::supprimerApi(Api& api, Local&, QList<qint64> ids)
 {
     return api.supprimerMarques(std::move(ids));
 }

@@ -86,7 +86,8 @@ struct DescriptionMarques {
     static QCoro::Task<> modifierChampsApi(Api& api, qint64 id, QList<ValeurChampDistant> champs,
                                            std::optional<qint64> idShop);
     static QCoro::Task<bool> associerApi(Api& api, Marque marque, qint64 idBoutique);
-    static QCoro::Task<QList<qint64>> supprimerApi(Api& api, QList<qint64> ids);
+    // The local store is the supplier's twin's: a brand's deletion leaves nothing else to follow.
+    static QCoro::Task<QList<qint64>> supprimerApi(Api& api, Local& local, QList<qint64> ids);
 
     static std::shared_ptr<Mysql> creerMysql(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
                                              std::shared_ptr<ServiceDebug> debug);

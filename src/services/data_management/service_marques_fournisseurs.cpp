@@ -505,7 +505,7 @@ QCoro::Task<> ServiceMarquesFournisseurs<D>::supprimerListe(QList<qint64> ids,
     // The ids the shop refused keep their local rows, and the deletion fails.
     const HelperService::SuppressionIds suppressionApi = [this, local](QList<qint64> liste) -> QCoro::Task<> {
         const std::shared_ptr<Api> api = co_await _obtenirWorkerApi();
-        const QList<qint64> refusees = co_await D::supprimerApi(*api, liste);
+        const QList<qint64> refusees = co_await D::supprimerApi(*api, *local, liste);
         if (refusees.isEmpty())
             co_return;
         QList<qint64> acceptees;

@@ -16,10 +16,12 @@
 #include "presentation/widgets/gestionnaire_suppression_globale.h"
 #include "services/core/gestionnaire_serveurs.h"
 #include "services/data_management/service_pays.h"
+#include "support/langue_interface.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -509,6 +511,45 @@ TEST_P(ActionsCatalogueParSorteTest, UneSecondeEditionPartDuDernierEnregistremen
 
 INSTANTIATE_TEST_SUITE_P(DeuxPages, ActionsCatalogueParSorteTest, ::testing::Values(Sorte::marques, Sorte::fournisseurs),
                          nomSorte);
+
+// The question before a supplier's deletion says how many products have it as their default
+// supplier, in the interface language (here Spanish); a supplier no product uses gets no such
+// line.
+TEST_F(ActionsCatalogueTest, LaQuestionAvantDeSupprimerUnFournisseurDitCombienDeProduitsLUtilisent)
+{
+    const LangueInterface langue(QStringLiteral("es"));
+    ouvrirAvecTrois(Sorte::fournisseurs);
+    const QString insertionProduit = QStringLiteral("INSERT INTO ps_product (id_product, id_supplier, date_add, date_upd) "
+                                                    "VALUES (?, ?, '2025-01-01 00:00:00', '2025-01-01 00:00:00')");
+    for (const auto& [id, fournisseur] : {std::pair<qint64, qint64>{1, 1}, {2, 1}, {3, 3}})
+        attendre(base_->executer(insertionProduit, {id, fournisseur}));
+    const auto texteQuestion = [this] {
+        for (QDialog* d : page->findChildren<QDialog*>())
+            if (d->isVisible())
+                if (const QLabel* texte = d->findChild<QLabel*>(QStringLiteral("texte")))
+                    return texte->text();
+        return QString();
+    };
+    const QString base = traduire("commun.confirmer_suppression_elements",
+                                  {{"count", 1}, {"entite", traduire("commun.entites.fournisseur_singulier")}});
+    struct Cas {
+        qint64 id;
+        std::optional<qint64> produits;
+    };
+    for (const Cas& c : {Cas{1, 2}, Cas{3, 1}, Cas{2, std::nullopt}}) {
+        SCOPED_TRACE(c.id);
+        cliquerCellule(c.id, QStringLiteral("id"));
+        QTest::mouseClick(page->boutonSupprimer(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !texteQuestion().isEmpty(); }, 5000));
+        if (c.produits)
+            EXPECT_EQ(texteQuestion(), base + "\n\n" + traduire("fournisseurs.produits_utilisant", {{"count", *c.produits}}));
+        else
+            EXPECT_EQ(texteQuestion(), base);
+        ASSERT_NO_FATAL_FAILURE(repondreConfirmation(false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texteQuestion().isEmpty(); }, 3000));
+    }
+    EXPECT_TRUE(requetesDe(QStringLiteral("DELETE"), QStringLiteral("/api/suppliers")).isEmpty());
+}
 
 // --- The supplier editor ---
 

@@ -1,7 +1,8 @@
 #pragma once
 // The brand, supplier and address services against real peers: the local store, the journal
-// and change queue, the shop double (brands, suppliers, addresses in shops 1 and 2) and the
-// suite's MariaDB database; the services registered as the application registers them.
+// and change queue, the shop double (brands, suppliers, addresses in shops 1 and 2, the products
+// and their suppliers' links) and the suite's MariaDB database; the services registered as the
+// application registers them.
 #include "services/data_management/fixture_services.h"
 
 #include "donnees/workers/api/catalogue/fixture_catalogue.h"
@@ -20,6 +21,7 @@
 #include "services/data_management/service_marques.h"
 #include "services/data_management/service_pays.h"
 #include "services/utils/service_journal.h"
+#include "support/double_boutique_produits.h"
 
 #include <QElapsedTimer>
 
@@ -32,6 +34,9 @@ protected:
         ServicesTest::SetUp();
         boutique.ajouterRessource(ressourceFournisseurs());
         boutique.ajouterRessource(ressourceAdresses());
+        // What a supplier's deletion reads and undoes first.
+        boutique.ajouterRessource(ressourceProduits());
+        boutique.ajouterRessource(ressourceLiensProduitsFournisseurs());
         auto& localisateur = LocalisateurServices::instance();
         base_ = env.worker->database();
         workerJournal = std::make_shared<WorkerJournalSqlite>(base_);

@@ -1,7 +1,8 @@
 // The supplier and address services against the shop double and MariaDB: the main address
 // kept in step by the replay (created when missing or gone from the shop), the countries and
 // addresses of a fetch, the memory list of addresses, the import's address and a creation
-// with an address in the database.
+// with an address in the database, and a supplier deleted through the web service with what
+// pointed at it.
 #include "fixture_marques.h"
 
 #include "config/exceptions.h"
@@ -386,6 +387,64 @@ TEST_F(ServiceFournisseursTest, CreationEnBaseAvecAdresse)
     ASSERT_EQ(local->adresses.size(), 1);
     EXPECT_EQ(local->adresses[0].city, QStringLiteral("Lyon"));
     EXPECT_EQ(local->shopIds, QList<qint64>{1});
+}
+
+// Supplier 5, default of products 1 (also supplied by 7) and 2, with a live address, deleted
+// through the web service: nothing in the shop nor in the local copy names it afterwards.
+TEST_F(ServiceFournisseursTest, UnFournisseurSupprimeParLeServiceWebNeLaisseNiLienNiDefautNiAdresse)
+{
+    connecter(MethodeOperation::api);
+    fournisseurLocal(5, QStringLiteral("Forge"), {adresseFournisseur(40, 5, QStringLiteral("Lyon"))});
+    fournisseurLocal(7, QStringLiteral("Fonderie"));
+    boutique.ajouterElement(QStringLiteral("addresses"),
+                            Ligne{{"id", 40}, {"id_supplier", 5}, {"id_country", 8}, {"alias", "Siège"}, {"lastname", "-"},
+                                  {"firstname", "-"}, {"address1", "1 rue Haute"}, {"city", "Lyon"}, {"deleted", "0"}});
+    const QString insertionProduit = QStringLiteral("INSERT INTO ps_product (id_product, id_supplier, date_add, date_upd) "
+                                                    "VALUES (?, ?, '2025-01-01 00:00:00', '2025-01-01 00:00:00')");
+    for (const auto& [id, fournisseur] : {std::pair<qint64, qint64>{1, 5}, {2, 5}, {3, 7}}) {
+        boutique.ajouterElement(QStringLiteral("products"),
+                                Ligne{{"id", id}, {"id_supplier", fournisseur}, {"id_category_default", 2}, {"price", "10.000000"},
+                                      {"active", "1"}, {"name", languesDouble({{1, QStringLiteral("P%1").arg(id)}})},
+                                      {"link_rewrite", languesDouble({{1, QStringLiteral("p%1").arg(id)}})}});
+        attendre(base_->executer(insertionProduit, {id, fournisseur}));
+    }
+    qint64 lien = 0;
+    for (const auto& [produit, fournisseur] : {std::pair<qint64, qint64>{1, 5}, {1, 7}, {2, 5}, {3, 7}})
+        boutique.ajouterElement(QStringLiteral("product_suppliers"),
+                                Ligne{{"id", ++lien}, {"id_product", produit}, {"id_product_attribute", 0},
+                                      {"id_supplier", fournisseur}, {"id_currency", 1}});
+    EXPECT_EQ(attendre(fournisseurs->compterProduitsUtilisant({5})), 2);
+
+    attendre(fournisseurs->supprimerFournisseurs({5}));
+
+    EXPECT_EQ(boutique.element(QStringLiteral("suppliers"), 5), nullptr);
+    for (const ElementDoubleBoutique& e : boutique.elements(QStringLiteral("product_suppliers")))
+        EXPECT_NE(e.champs.valeur(QStringLiteral("id_supplier")).toLongLong(), 5) << e.id;
+    EXPECT_EQ(boutique.elements(QStringLiteral("product_suppliers")).size(), 2);
+    for (const ElementDoubleBoutique& e : boutique.elements(QStringLiteral("addresses")))
+        EXPECT_FALSE(e.champs.valeur(QStringLiteral("id_supplier")).toLongLong() == 5
+                     && e.champs.valeur(QStringLiteral("deleted")).toString() != QLatin1String("1"))
+            << e.id;
+    const QList<std::pair<qint64, qint64>> defauts{{1, 7}, {2, 0}, {3, 7}};
+    for (const auto& [id, attendu] : defauts)
+        EXPECT_EQ(boutique.element(QStringLiteral("products"), id)->champs.valeur(QStringLiteral("id_supplier")).toLongLong(), attendu)
+            << id;
+
+    // The local copy follows.
+    EXPECT_FALSE(attendre(fournisseurs->lireFournisseurParId(5)).has_value());
+    for (const auto& [id, attendu] : defauts)
+        EXPECT_EQ(attendre(base_->requete(QStringLiteral("SELECT id_supplier FROM ps_product WHERE id_product = ?"), {id}))
+                      .value(0)
+                      .valeur(QStringLiteral("id_supplier"))
+                      .toLongLong(),
+                  attendu)
+            << id;
+    EXPECT_EQ(attendre(base_->requete(QStringLiteral("SELECT COUNT(*) AS n FROM ps_address WHERE id_supplier = 5 AND deleted = 0")))
+                  .value(0)
+                  .valeur(QStringLiteral("n"))
+                  .toLongLong(),
+              0);
+    EXPECT_EQ(attendre(fournisseurs->compterProduitsUtilisant({5})), 0);
 }
 
 } // namespace

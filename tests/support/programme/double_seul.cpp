@@ -40,7 +40,8 @@ void remplir(tests::DoubleBoutique& boutique, qint64 nombreProduits, qint64 nomb
          {tests::ressourceCategories(), tests::ressourceMarques(), tests::ressourceFournisseurs(), tests::ressourceAdresses(),
           tests::ressourceGroupesAttributs(), tests::ressourceValeursAttributs(), tests::ressourceCaracteristiques(),
           tests::ressourceValeursCaracteristiques(), tests::ressourceProduits(), tests::ressourceDeclinaisons(),
-          tests::ressourceStocks(), tests::ressourceClients(), tests::ressourceCommandes(),
+          tests::ressourceStocks(), tests::ressourceLiensProduitsFournisseurs(), tests::ressourceClients(),
+          tests::ressourceCommandes(),
           tests::ressourceEtatsCommandes(), tests::ressourceLignesCommandes(), tests::ressourceHistoriquesCommandes()})
         boutique.ajouterRessource(ressource);
     boutique.chargerFixture(QStringLiteral("reference.json"));

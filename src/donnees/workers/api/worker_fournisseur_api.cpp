@@ -1,6 +1,11 @@
 #include "donnees/workers/api/worker_fournisseur_api.h"
 
+#include "donnees/workers/api/detachement_fournisseur_api.h"
+#include "donnees/workers/api/helper_worker_api.h"
 #include "donnees/workers/api/marques_fournisseurs_api.h"
+#include "donnees/workers/api/lecture_reponse_api.h"
+#include "plateforme/traductions.h"
+#include "services/utils/service_debug.h"
 
 #include <QHash>
 
@@ -73,7 +78,10 @@ QCoro::Task<QHash<qint64, QList<Adresse>>> adressesParFournisseur(WorkerFourniss
 } // namespace
 
 WorkerFournisseurApi::WorkerFournisseurApi(std::shared_ptr<ServiceDebug> debug, Serveur serveur, LecteurAdresses lireAdresses)
-    : _api(std::make_unique<ApiMarquesFournisseurs>(ressourceFournisseursApi(), std::move(debug), std::move(serveur))),
+    : _api(std::make_unique<ApiMarquesFournisseurs>(ressourceFournisseursApi(), debug, serveur)),
+      _detachement(std::make_unique<DetachementFournisseurApi>(debug, serveur)),
+      _debug(debug),
+      _serveur(serveur),
       _lireAdresses(std::move(lireAdresses))
 {
 }
@@ -137,9 +145,38 @@ QCoro::Task<bool> WorkerFournisseurApi::associerFournisseurABoutique(Fournisseur
                                       fournisseur.nom, textes, idBoutique);
 }
 
-QCoro::Task<QList<qint64>> WorkerFournisseurApi::supprimerFournisseurs(QList<qint64> ids)
+QCoro::Task<SuppressionFournisseursApi> WorkerFournisseurApi::supprimerFournisseurs(QList<qint64> ids)
 {
-    co_return co_await _api->supprimer(ids);
+    SuppressionFournisseursApi resultat;
+    bool configure = true;
+    try {
+        HelperWorkerApi::validerConfigurationApi(_serveur);
+    } catch (...) {
+        configure = false;
+    }
+    // The deletion itself logs and raises the configuration failure.
+    if (!configure) {
+        resultat.refuses = co_await _api->supprimer(ids);
+        co_return resultat;
+    }
+    QList<qint64> detaches;
+    for (const qint64 id : ids) {
+        std::optional<QString> echec;
+        try {
+            const QHash<qint64, qint64> remplaces = co_await _detachement->detacher(id);
+            resultat.fournisseursParDefaut.insert(remplaces);
+            detaches.append(id);
+        } catch (...) {
+            echec = lecture_api::texteErreurMasque(std::current_exception());
+        }
+        if (echec) {
+            _debug->erreur(traduire(QStringLiteral("workers.erreur_suppression_fournisseurs_api"), {{QStringLiteral("erreur"), *echec}}),
+                           QStringLiteral("WorkerFournisseurApi"), std::nullopt, *echec);
+            resultat.refuses.append(id);
+        }
+    }
+    resultat.refuses.append(co_await _api->supprimer(detaches));
+    co_return resultat;
 }
 
 QString WorkerFournisseurApi::_construireXmlFournisseurPourCreationOuModification(

@@ -11,6 +11,7 @@
 #include "plateforme/map_ordonnee.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -18,7 +19,15 @@
 #include <optional>
 
 class ApiMarquesFournisseurs;
+class DetachementFournisseurApi;
 class ServiceDebug;
+
+// The outcome of a deletion: the ids the shop refused, and the products whose default
+// supplier the deletion changed, each with its new one (0: none).
+struct SuppressionFournisseursApi {
+    QList<qint64> refuses;
+    QHash<qint64, qint64> fournisseursParDefaut;
+};
 
 class WorkerFournisseurApi {
 public:
@@ -43,8 +52,10 @@ public:
     QCoro::Task<> modifierChampsFournisseur(qint64 id, QList<ValeurChampDistant> champs, std::optional<qint64> idShop);
     // Never fails: false (logged) when the shop did not take it.
     QCoro::Task<bool> associerFournisseurABoutique(Fournisseur fournisseur, qint64 idBoutique);
-    // One DELETE per id; only a configuration failure is raised. The ids the shop refused.
-    QCoro::Task<QList<qint64>> supprimerFournisseurs(QList<qint64> ids);
+    // One DELETE per id, each after what points at the supplier in the shop is undone
+    // (DetachementFournisseurApi): a supplier whose links, products or addresses the shop
+    // kept is not deleted and counts as refused. Only a configuration failure is raised.
+    QCoro::Task<SuppressionFournisseursApi> supprimerFournisseurs(QList<qint64> ids);
 
     // --- Bodies and parsing (reached by the tests) ---
     QString _construireXmlFournisseurPourCreationOuModification(
@@ -58,5 +69,8 @@ public:
 
 private:
     std::unique_ptr<ApiMarquesFournisseurs> _api;
+    std::unique_ptr<DetachementFournisseurApi> _detachement;
+    std::shared_ptr<ServiceDebug> _debug;
+    Serveur _serveur;
     LecteurAdresses _lireAdresses;
 };

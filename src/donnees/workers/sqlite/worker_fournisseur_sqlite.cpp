@@ -260,7 +260,50 @@ QCoro::Task<> WorkerFournisseurSqlite::modifierAdresse(qint64 idFournisseur, QSt
 
 QCoro::Task<> WorkerFournisseurSqlite::supprimerFournisseurs(QList<qint64> idsFournisseurs)
 {
+    if (idsFournisseurs.isEmpty())
+        co_return;
     co_await _cache.supprimer(idsFournisseurs);
+    const QString liste = HelperWorkerSqlite::marqueurs(idsFournisseurs.size());
+    const QStringList instructions{
+        QStringLiteral("UPDATE ps_product SET id_supplier = 0 WHERE id_supplier IN (%1)").arg(liste),
+        QStringLiteral("UPDATE ps_address SET deleted = 1 WHERE id_supplier IN (%1) AND id_customer = 0 "
+                       "AND id_manufacturer = 0 AND id_warehouse = 0")
+            .arg(liste)};
+    QVariantList valeurs;
+    for (const qint64 id : idsFournisseurs)
+        valeurs.append(id);
+    const std::function<QVariant(ConnexionSqlite&)> travail = [instructions, valeurs](ConnexionSqlite& cx) -> QVariant {
+        for (const QString& sql : instructions)
+            cx.executer(sql, valeurs);
+        return {};
+    };
+    co_await _base->transaction(travail);
+}
+
+QCoro::Task<> WorkerFournisseurSqlite::remplacerFournisseursParDefaut(QHash<qint64, qint64> fournisseursParProduit)
+{
+    if (fournisseursParProduit.isEmpty())
+        co_return;
+    const std::function<QVariant(ConnexionSqlite&)> travail = [fournisseursParProduit](ConnexionSqlite& cx) -> QVariant {
+        for (auto it = fournisseursParProduit.cbegin(); it != fournisseursParProduit.cend(); ++it)
+            cx.executer(QStringLiteral("UPDATE ps_product SET id_supplier = ? WHERE id_product = ?"), {it.value(), it.key()});
+        return {};
+    };
+    co_await _base->transaction(travail);
+}
+
+QCoro::Task<qint64> WorkerFournisseurSqlite::compterProduitsDesFournisseurs(QList<qint64> idsFournisseurs)
+{
+    if (idsFournisseurs.isEmpty())
+        co_return 0;
+    QVariantList valeurs;
+    for (const qint64 id : idsFournisseurs)
+        valeurs.append(id);
+    const QList<Ligne> lignes = co_await _base->requete(
+        QStringLiteral("SELECT COUNT(*) AS nombre FROM ps_product WHERE id_supplier IN (%1)")
+            .arg(HelperWorkerSqlite::marqueurs(idsFournisseurs.size())),
+        valeurs);
+    co_return lignes.isEmpty() ? 0 : lecture::entier(lignes.first().valeur(QStringLiteral("nombre")));
 }
 
 QCoro::Task<> WorkerFournisseurSqlite::viderTout()

@@ -8,6 +8,7 @@
 #include "plateforme/map_ordonnee.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -51,7 +52,13 @@ public:
     QCoro::Task<> modifierFournisseurParChamp(qint64 idFournisseur, QString champ, QString valeur,
                                               std::optional<qint64> idLangue = std::nullopt);
 
+    // The suppliers with their texts and shop links; the products that named one as default
+    // name none, its live addresses are flagged deleted, as the shop leaves them.
     QCoro::Task<> supprimerFournisseurs(QList<qint64> idsFournisseurs);
+    // The products whose default supplier the shop changed, each with its new one (0: none).
+    QCoro::Task<> remplacerFournisseursParDefaut(QHash<qint64, qint64> fournisseursParProduit);
+    // How many stored products name one of these suppliers as their default.
+    QCoro::Task<qint64> compterProduitsDesFournisseurs(QList<qint64> idsFournisseurs);
     QCoro::Task<> viderTout();
 
 private:

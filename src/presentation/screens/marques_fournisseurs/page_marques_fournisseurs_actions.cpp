@@ -17,12 +17,37 @@
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_serveurs.h"
+#include "services/data_management/service_fournisseurs.h"
 #include "services/feedback/gestionnaire_feedback_synchronisation.h"
 #include "services/utils/service_debug.h"
 #include "services/utils/service_navigation_web.h"
 
 #include <QDialog>
 #include <algorithm>
+
+namespace {
+
+// What the deletion of suppliers leaves behind in the products, said before it is confirmed:
+// how many stored products have one of them as their default supplier.
+QCoro::Task<std::optional<QString>> avertissementProduitsFournisseurs(QList<qint64> ids)
+{
+    qint64 nombre = 0;
+    std::optional<QString> echec;
+    try {
+        nombre = co_await obtenirInstance<ServiceFournisseurs>()->compterProduitsUtilisant(ids);
+    } catch (...) {
+        echec = texteErreur(std::current_exception());
+    }
+    if (echec) {
+        obtenirInstance<ServiceDebug>()->erreur(*echec, QStringLiteral("FournisseursScreen"));
+        co_return std::nullopt;
+    }
+    if (nombre == 0)
+        co_return std::nullopt;
+    co_return traduire(QStringLiteral("fournisseurs.produits_utilisant"), {{QStringLiteral("count"), nombre}});
+}
+
+} // namespace
 
 
 void PageMarquesFournisseurs::_gererActionMenu(const QString& valeur)
@@ -350,6 +375,8 @@ QCoro::Task<> PageMarquesFournisseurs::_supprimer(QPointer<PageMarquesFournisseu
             page->_parElementLot = {};
         co_return reussi;
     };
+    if (page->_genre.typeEntite == TypeEntite::fournisseur)
+        options.avertissementConfirmation = [](QList<qint64> ids) { return avertissementProduitsFournisseurs(std::move(ids)); };
     const QString cleAucun = page->_genre.cleAucun;
     const QString cleEntite = page->_genre.cleEntite;
     const TypeEntite type = page->_genre.typeEntite;

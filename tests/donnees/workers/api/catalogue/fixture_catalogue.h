@@ -5,6 +5,7 @@
 #include "donnees/workers/api/document_xml_api.h"
 #include "plateforme/map_ordonnee.h"
 #include "support/double_boutique_catalogue.h"
+#include "support/double_boutique_produits.h"
 
 #include <QList>
 #include <QPair>
@@ -21,7 +22,7 @@ protected:
         for (const DescriptionRessource& description :
              {ressourceGroupesAttributs(), ressourceValeursAttributs(), ressourceCaracteristiques(),
               ressourceValeursCaracteristiques(), ressourceCategories(), ressourceMarques(), ressourceFournisseurs(),
-              ressourceAdresses()})
+              ressourceAdresses(), ressourceProduits(), ressourceLiensProduitsFournisseurs()})
             boutique.ajouterRessource(description);
         serveur = boutique.serveurWebservice();
     }

@@ -234,7 +234,7 @@ TEST_F(MarquesFournisseursApiTest, LesFournisseursLusRecoiventLeursAdressesDansL
 TEST_F(MarquesFournisseursApiTest, UneSuppressionVaAuBoutMalgreUnRefusEtUneAssociationNEchouePas)
 {
     boutique.ajouterElement("suppliers", Ligne{{"id", 8}, {"name", "F8"}, {"active", "1"}}, {1});
-    EXPECT_EQ(attendre(fournisseurs().supprimerFournisseurs({6, 8})), (QList<qint64>{6}));
+    EXPECT_EQ(attendre(fournisseurs().supprimerFournisseurs({6, 8})).refuses, (QList<qint64>{6}));
     EXPECT_EQ(requetesDe("DELETE", "/api/suppliers").size(), 2);
     EXPECT_EQ(boutique.element("suppliers", 8), nullptr);
 
@@ -245,6 +245,81 @@ TEST_F(MarquesFournisseursApiTest, UneSuppressionVaAuBoutMalgreUnRefusEtUneAssoc
     EXPECT_EQ(boutique.element("manufacturers", 3)->textes.value("description").value(1), "<p>Belle</p>");
     EXPECT_FALSE(attendre(marques().associerMarqueABoutique(marque.copyWith({.idMarque = 30}), 2)));
     EXPECT_TRUE(journalComplet().contains("marque 30 → shop 2: "));
+}
+
+// Supplier 5: default of products 1 (which also has supplier 7 and 3) and 2 (5 only), linked to
+// product 3 (whose default is 7), with a live address and one already flagged deleted. The
+// shop's DELETE would leave all of it: the links, the defaults and the address go first, each
+// product's default becoming its lowest other supplier, else none; the rest stays.
+TEST_F(MarquesFournisseursApiTest, UnFournisseurSupprimeNeLaisseRienQuiLeDesigneDansLaBoutique)
+{
+    for (const qint64 id : {3, 5, 7})
+        boutique.ajouterElement("suppliers", Ligne{{"id", id}, {"name", QStringLiteral("F%1").arg(id)}, {"active", "1"}});
+    const auto produit = [&](qint64 id, qint64 fournisseur) {
+        boutique.ajouterElement("products", Ligne{{"id", id}, {"id_supplier", fournisseur}, {"id_category_default", 2},
+                                                  {"price", "10.000000"}, {"active", "1"}, {"reference", QStringLiteral("R%1").arg(id)},
+                                                  {"name", languesDouble({{1, QStringLiteral("P%1").arg(id)}})},
+                                                  {"link_rewrite", languesDouble({{1, QStringLiteral("p%1").arg(id)}})}});
+    };
+    produit(1, 5);
+    produit(2, 5);
+    produit(3, 7);
+    produit(4, 0);
+    qint64 lien = 0;
+    const auto lier = [&](qint64 idProduit, qint64 fournisseur) {
+        boutique.ajouterElement("product_suppliers", Ligne{{"id", ++lien}, {"id_product", idProduit}, {"id_product_attribute", 0},
+                                                           {"id_supplier", fournisseur}, {"id_currency", 1}});
+    };
+    lier(1, 5);
+    lier(1, 7);
+    lier(1, 3);
+    lier(2, 5);
+    lier(3, 5);
+    lier(3, 7);
+    const auto adresse = [&](qint64 id, qint64 fournisseur, const char* supprimee) {
+        boutique.ajouterElement("addresses", Ligne{{"id", id}, {"id_supplier", fournisseur}, {"id_country", 8}, {"alias", "Fournisseur"},
+                                                   {"lastname", "F"}, {"firstname", "F"}, {"address1", "1 rue"}, {"city", "Lyon"},
+                                                   {"deleted", supprimee}});
+    };
+    adresse(40, 5, "0");
+    adresse(41, 5, "1");
+    adresse(42, 7, "0");
+
+    const SuppressionFournisseursApi suppression = attendre(fournisseurs().supprimerFournisseurs({5}));
+    EXPECT_TRUE(suppression.refuses.isEmpty());
+    EXPECT_EQ(suppression.fournisseursParDefaut, (QHash<qint64, qint64>{{1, 3}, {2, 0}}));
+
+    EXPECT_EQ(boutique.element("suppliers", 5), nullptr);
+    QList<qint64> liensRestants;
+    for (const tests::ElementDoubleBoutique& e : boutique.elements("product_suppliers")) {
+        EXPECT_NE(e.champs.valeur("id_supplier").toLongLong(), 5) << e.id;
+        liensRestants.append(e.id);
+    }
+    EXPECT_EQ(liensRestants, (QList<qint64>{2, 3, 6}));
+    for (const auto& [id, attendu] : {std::pair<qint64, qint64>{1, 3}, {2, 0}, {3, 7}, {4, 0}}) {
+        const tests::ElementDoubleBoutique* p = boutique.element("products", id);
+        ASSERT_NE(p, nullptr) << id;
+        EXPECT_EQ(p->champs.valeur("id_supplier").toLongLong(), attendu) << id;
+        // The update kept the rest of the product.
+        EXPECT_EQ(p->champs.valeur("reference").toString(), QStringLiteral("R%1").arg(id)) << id;
+        EXPECT_EQ(p->textes.value("name").value(1), QStringLiteral("P%1").arg(id)) << id;
+    }
+    EXPECT_EQ(requetesDe("PUT", "/api/products").size(), 2);
+    // No live address of it is left; the other supplier's stays.
+    for (const tests::ElementDoubleBoutique& a : boutique.elements("addresses"))
+        EXPECT_FALSE(a.champs.valeur("id_supplier").toLongLong() == 5 && a.champs.valeur("deleted").toString() != "1") << a.id;
+    EXPECT_NE(boutique.element("addresses", 42), nullptr);
+
+    // A link the shop keeps leaves the supplier where it is, refused.
+    boutique.ajouterElement("suppliers", Ligne{{"id", 9}, {"name", "F9"}, {"active", "1"}});
+    lier(4, 9);
+    boutique.programmer(ReponseProgrammee{
+        .condition = [](const RequeteRecue& r) { return r.methode == QLatin1String("DELETE") && r.chemin.startsWith("/api/product_suppliers"); },
+        .statut = 500,
+        .corps = "refus",
+        .fois = ReponseProgrammee::toujours});
+    EXPECT_EQ(attendre(fournisseurs().supprimerFournisseurs({9})).refuses, (QList<qint64>{9}));
+    EXPECT_NE(boutique.element("suppliers", 9), nullptr);
 }
 
 } // namespace
