@@ -556,6 +556,11 @@ void DoubleBoutique::traiter(const QHttpServerRequest& requete, QHttpServerRespo
     bool coupee = false;
     if (const std::optional<ReponseProgrammee> programmee = prendreReponseProgrammee(recue)) {
         delai = programmee->delai;
+        if (programmee->uneALaFois) {
+            const qint64 maintenant = QDateTime::currentMSecsSinceEpoch();
+            _libreUneALaFois = std::max(_libreUneALaFois, maintenant) + delai.count();
+            delai = std::chrono::milliseconds(_libreUneALaFois - maintenant);
+        }
         goutteAGoutte = programmee->goutteAGoutte;
         coupee = programmee->connexionCoupee;
         if (programmee->statut)
@@ -913,9 +918,10 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
         filtres.append({champ, FiltreDouble(valeur)});
     }
 
-    // "limit" = n or offset,n.
+    // "limit" = n or offset,n, written into the statement's LIMIT: at most n rows from the offset,
+    // and none when a negative number fails the statement (the shop then lists nothing).
     qint64 debut = 0;
-    qint64 nombreMax = -1;
+    std::optional<qint64> nombreMax;
     if (requete.aParametre(QStringLiteral("limit"))) {
         const QStringList parties = requete.parametre(QStringLiteral("limit")).split(u',');
         bool okDebut = true;
@@ -928,6 +934,8 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
             return erreurWebserviceDouble(
                 400, {{39, QStringLiteral("The \"limit\" value has to be formed as this example: '5,25' or '10'")}},
                 json);
+        if (debut < 0 || *nombreMax < 0)
+            nombreMax = 0;
     }
 
     // Shop scope: "id_shop" = N keeps that shop's items; "all" and "id_shop_group" keep all.
@@ -951,7 +959,8 @@ ReponseDouble DoubleBoutique::lireListe(const RequeteRecue& requete, const Descr
         if (garde)
             retenus.append(&element);
     }
-    retenus = retenus.mid(debut, nombreMax);
+    if (nombreMax)
+        retenus = retenus.mid(std::max<qint64>(debut, 0), *nombreMax);
 
     ReponseDouble reponse{200, entetesWebserviceDouble(json), {}};
     if (json) {

@@ -90,6 +90,10 @@ struct ReponseProgrammee {
     // what the shop sometimes leaves out, the work itself done all the same).
     std::function<QByteArray(const QByteArray&)> retoucherCorps;
     int fois = 1;
+    // A shop that works on one such request at a time: each answer leaves `delai` after the
+    // previous one of its kind left (or after its own arrival), a request whose client gave up
+    // taking its turn all the same.
+    bool uneALaFois = false;
 };
 
 // An answer of the double.
@@ -224,6 +228,8 @@ private:
     QHash<QString, CollectionAdmin> _collectionsAdmin;
     std::optional<int> _limiteMaxAdmin;
     QList<ReponseProgrammee> _programmees;
+    // When the shop is done with the requests it takes one at a time (ms since the epoch).
+    qint64 _libreUneALaFois = 0;
     QList<RequeteRecue> _requetes;
 };
 

@@ -242,6 +242,76 @@ TEST_F(ImportExportPageTest, LExportDesProduitsEcritLesProduitsCharges)
     EXPECT_EQ(noms, (QStringList{"Fauteuil", "Lampe de bureau"}));
 }
 
+// "Maison" (5) holds product 1 and 799 more, one slice of ids, whose stock rows outnumber them:
+// product 100's ten combinations have rows of their own, listed first. Every product's own stock
+// is read, shown in the grid, kept in the local store and exported.
+TEST_F(ImportExportPageTest, ChaqueStockDUneTrancheDeProduitsEstLuAfficheGardeEtExporte)
+{
+    qint64 idStock = 0;
+    const auto ligneStock = [&idStock](qint64 idProduit, qint64 idDeclinaison, qint64 quantite) {
+        return Ligne{{"id", ++idStock}, {"id_product", idProduit}, {"id_product_attribute", idDeclinaison},
+                     {"id_shop", 1}, {"id_shop_group", 0}, {"quantity", quantite}, {"depends_on_stock", "0"},
+                     {"out_of_stock", 2}};
+    };
+    QList<qint64> declinaisons;
+    for (qint64 d = 5001; d <= 5010; ++d) {
+        declinaisons.append(d);
+        boutique.ajouterElement(QStringLiteral("combinations"),
+                                Ligne{{"id", d}, {"id_product", 100}, {"price", "0.000000"}, {"minimal_quantity", 1}});
+        boutique.ajouterElement(QStringLiteral("stock_availables"), ligneStock(100, d, 1));
+    }
+    QHash<qint64, qint64> attendus;
+    for (qint64 id = 1; id < 899; id = id == 1 ? 100 : id + 1) {
+        if (id != 1)
+            produitBoutique(id, QStringLiteral("Produit %1").arg(id), 5, {}, QStringLiteral("10.000000"),
+                            id == 100 ? declinaisons : QList<qint64>{});
+        // A product's own row holds the sum of its combinations', as the shop keeps it.
+        attendus.insert(id, id == 100 ? declinaisons.size() : 3 + id % 97);
+        boutique.ajouterElement(QStringLiteral("stock_availables"), ligneStock(id, 0, attendus.value(id)));
+    }
+    ASSERT_EQ(attendus.size(), 800);
+
+    // The products whose value differs from the shop's, with what was found.
+    const auto ecarts = [&attendus](const QHash<qint64, qint64>& lus) {
+        QStringList differents;
+        for (auto it = attendus.cbegin(); it != attendus.cend(); ++it) {
+            if (!lus.contains(it.key()) || lus.value(it.key()) != it.value())
+                differents.append(QStringLiteral("%1: %2").arg(it.key()).arg(lus.contains(it.key()) ? QString::number(lus.value(it.key())) : QStringLiteral("absent")));
+        }
+        differents.sort();
+        return differents.join(QStringLiteral(", ")).toStdString();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(ouvrirSurCategorie(5, 800));
+    QHash<qint64, qint64> grilleLue;
+    for (auto it = attendus.cbegin(); it != attendus.cend(); ++it)
+        grilleLue.insert(it.key(), valeurCellule(it.key(), QStringLiteral("quantity")).toLongLong());
+    EXPECT_EQ(ecarts(grilleLue), "") << "in the grid";
+
+    // The store keeps a product's own row, or its combinations' rows.
+    QHash<qint64, qint64> stockeLocalement;
+    const QList<Ligne> lignes = attendre(env.worker->database()->requete(
+        QStringLiteral("SELECT id_product, SUM(quantity) AS quantite FROM ps_stock_available GROUP BY id_product")));
+    for (const Ligne& l : lignes)
+        stockeLocalement.insert(l.valeur("id_product").toLongLong(), l.valeur("quantite").toLongLong());
+    EXPECT_EQ(ecarts(stockeLocalement), "") << "in the local store";
+
+    const QString chemin = home.filePath(QStringLiteral("produits.csv"));
+    selecteur->enregistrement = chemin;
+    choisirAction(QStringLiteral("exporter"));
+    auto* options = dialogue<DialogOptionsExport>();
+    ASSERT_NE(options, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choisirCsvAuClavier(options));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
+    patienter(std::chrono::milliseconds(200));
+    const std::optional<ResultatParsingImport> lu = attendre(obtenirInstance<ServiceImport>()->parserFichierDepuisChemin(chemin));
+    ASSERT_TRUE(lu.has_value());
+    QHash<qint64, qint64> exporte;
+    for (const LigneFichierImport& l : lu->lignes)
+        exporte.insert(l.valeur(QStringLiteral("Product ID")).toLongLong(), l.valeur(QStringLiteral("Quantity")).toLongLong());
+    EXPECT_EQ(ecarts(exporte), "") << "in the export";
+}
+
 // A row that updates a product's quantity reaches the shop's stock row, not only the local copy.
 TEST_F(ImportExportPageTest, UneQuantiteImporteeAtteintLeStockDeLaBoutique)
 {

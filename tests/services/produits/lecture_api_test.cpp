@@ -91,12 +91,13 @@ TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
     EXPECT_FALSE(categorieMarquee(3));
 
     // Each shop: its share of the first half, then the batch progress of its combinations and
-    // stock (the first batch call reports the products done). The two series run side by side:
-    // whichever ends first reports first, so each such pair is compared stock first.
+    // stock, the combination's rows and the products' own (the first batch call reports the
+    // products done). The batches run side by side: whichever ends first reports first, so the
+    // combinations are compared after the stock.
     const Etape stocks = etape(100, "sync_etapes.stocks");
     const Etape declinaisons = etape(100, "commun.declinaisons");
     for (qsizetype i = 0; i + 1 < etapes.size(); ++i) {
-        if (etapes[i] == declinaisons && etapes[i + 1] == stocks)
+        if (etapes[i] == declinaisons && etapes[i + 1].second == stocks.second)
             std::swap(etapes[i], etapes[i + 1]);
     }
     const QList<Etape> attendues{
@@ -104,9 +105,10 @@ TEST_F(LectureProduitsApiTest, DeuxBoutiquesFusionneesPuisLeCacheRepond)
         etape(100, "commun.marques"),         etape(0, "commun.categories"),         etape(100, "commun.categories"),
         etape(100, "commun.colonnes.attributs"), etape(100, "commun.marques"),       etape(0, "commun.produits"),
         etape(0, "commun.produits"),
-        etape(100, "commun.produits"),        etape(100, "sync_etapes.stocks"),      etape(100, "commun.declinaisons"),
-        etape(25, "commun.produits"),         etape(100, "commun.produits"),         etape(100, "sync_etapes.stocks"),
-        etape(100, "commun.declinaisons"),    etape(100, "commun.produits"),         etape(100, "sync_etapes.stocks"),
+        etape(100, "commun.produits"),        etape(50, "sync_etapes.stocks"),       etape(100, "sync_etapes.stocks"),
+        etape(100, "commun.declinaisons"),    etape(25, "commun.produits"),          etape(100, "commun.produits"),
+        etape(50, "sync_etapes.stocks"),      etape(100, "sync_etapes.stocks"),      etape(100, "commun.declinaisons"),
+        etape(100, "commun.produits"),        etape(100, "sync_etapes.stocks"),
         etape(100, "commun.declinaisons"),    etape(0, "sync_etapes.sauvegarde"),    etape(40, "sync_etapes.sauvegarde"),
         etape(60, "sync_etapes.sauvegarde"),  etape(70, "sync_etapes.sauvegarde"),   etape(85, "sync_etapes.sauvegarde"),
         etape(100, "sync_etapes.sauvegarde"), etape(100, "sync_etapes.termine")};

@@ -395,6 +395,57 @@ std::chrono::milliseconds limiteTentativeApi(const RequeteHttp& requete)
 // How many limits a request may wait in the network layer's queue before it is sent.
 constexpr int attentesFileMax = 4;
 
+// The time limits of the requests waiting for their answer, by the shop they went to (scheme,
+// host, port). A shop that answers one of them has taken up the next one it holds: a shop that
+// works on one request at a time would otherwise see those waiting behind in its own queue
+// expire, and their retries join that queue behind their first tries.
+QHash<QString, QList<QTimer*>>& limitesEnAttenteParBoutique()
+{
+    static QHash<QString, QList<QTimer*>> limites;
+    return limites;
+}
+
+QString origineRequeteApi(const QUrl& url)
+{
+    const QString schema = url.scheme().toLower();
+    return schema + QStringLiteral("://") + url.host().toLower() + u':'
+           + QString::number(url.port(schema == QLatin1String("https") ? 443 : 80));
+}
+
+// One request's limit among those of its shop, while it waits.
+class LimiteEnAttente {
+public:
+    LimiteEnAttente(QString origine, QTimer* minuterie) : _origine(std::move(origine)), _minuterie(minuterie)
+    {
+        limitesEnAttenteParBoutique()[_origine].append(_minuterie);
+    }
+    ~LimiteEnAttente()
+    {
+        auto& limites = limitesEnAttenteParBoutique();
+        const auto it = limites.find(_origine);
+        if (it == limites.end())
+            return;
+        it->removeOne(_minuterie);
+        if (it->isEmpty())
+            limites.erase(it);
+    }
+    LimiteEnAttente(const LimiteEnAttente&) = delete;
+    LimiteEnAttente& operator=(const LimiteEnAttente&) = delete;
+
+    // The shop answered this request: every other one waiting on it counts its limit anew.
+    void repondue() const
+    {
+        for (QTimer* autre : limitesEnAttenteParBoutique().value(_origine)) {
+            if (autre != _minuterie && autre->isActive())
+                autre->start();
+        }
+    }
+
+private:
+    QString _origine;
+    QTimer* _minuterie;
+};
+
 // One request and its answer, without following anything, bounded by `limite` from its sending.
 QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, std::chrono::milliseconds limite)
 {
@@ -440,8 +491,9 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, std::chrono::milli
     // Owned by the reply: the abort can end this coroutine inside the timer's own signal. A
     // peer that sends or takes a byte now and then never stalls: only this ends it. The limit
     // counts from the moment the request leaves the network layer's queue (its connection
-    // opening, or its sending on an open one): a request waiting behind others to the same
-    // shop is not late. Until then it may wait a few limits, for those ahead of it to end.
+    // opening, or its sending on an open one), and again from each answer the shop gives to
+    // another request: a request waiting behind others to the same shop, in the network
+    // layer's queue or in the shop's, is not late. Until its sending it may wait a few limits.
     bool delaiDepasse = false;
     auto* minuterie = new QTimer(brute);
     minuterie->setSingleShot(true);
@@ -460,9 +512,12 @@ QCoro::Task<ReponseHttp> echangerUneFois(RequeteHttp requete, std::chrono::milli
     QObject::connect(brute, &QNetworkReply::socketStartedConnecting, minuterie, demarrer);
     QObject::connect(brute, &QNetworkReply::requestSent, minuterie, demarrer);
     minuterie->start(delai * attentesFileMax);
+    const LimiteEnAttente attente(origineRequeteApi(url), minuterie);
 
     co_await brute;
     minuterie->stop();
+    if (!delaiDepasse && brute->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        attente.repondue();
 
     if (delaiDepasse)
         throw EchecReseau(NatureEchecReseau::delaiDepasse,
@@ -743,11 +798,11 @@ QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QS
             // Asked both ways: by page (older Admin API) and by offset (9.x lists, 50 a page
             // unless a limit is given).
             parametres.inserer(QStringLiteral("page"), QString::number(lot));
-            parametres.inserer(QStringLiteral("itemsPerPage"), QString::number(tailleLot));
-            parametres.inserer(QStringLiteral("limit"), QString::number(tailleLot));
+            parametres.inserer(QStringLiteral("itemsPerPage"), QString::number(options.taillePage));
+            parametres.inserer(QStringLiteral("limit"), QString::number(options.taillePage));
             parametres.inserer(QStringLiteral("offset"), QString::number(debut));
         } else {
-            parametres.inserer(QStringLiteral("limit"), QStringLiteral("%1,%2").arg(debut).arg(tailleLot));
+            parametres.inserer(QStringLiteral("limit"), QStringLiteral("%1,%2").arg(debut).arg(options.taillePage));
         }
         RequeteHttp requete;
         requete.url = construireUrlGetJson(serveur, chemin, parametres, options.forcerDisplayFull, options.ignorerBoutique);
@@ -823,7 +878,7 @@ QCoro::Task<qsizetype> HelperWorkerApi::executerRequeteGetElementsJsonParLots(QS
         dejaLus += nombre;
         // A list that gives its total is read up to it, whatever its page size.
         const std::optional<qint64> total = decode.total;
-        const bool dernier = !options.paginer || (total ? dejaLus >= *total : nombre < tailleLot);
+        const bool dernier = total ? dejaLus >= *total : nombre < options.taillePage;
         if (!dernier && lot < lotsMax)
             suivante.emplace(executerRequete(requeteLot(lot + 1, dejaLus), debug, libelle));
         // Every web-service item has its id; an Admin API item names it after its kind.

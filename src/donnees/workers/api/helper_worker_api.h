@@ -93,10 +93,12 @@ struct OptionsLectureApi {
     ParametresApi filtres;          // first in the query ("filter[id]" = "[1|2]"…)
     bool forcerDisplayFull = true;  // "display" = "full" on the web service
     bool ignorerBoutique = false;   // every shop instead of the selected one
-    bool paginer = true;            // false: one batch only
+    // Rows a request asks; the list goes on until a page comes back shorter.
+    qsizetype taillePage = 800;
 };
 
-// How long one attempt may take, answer included, and the first pause between attempts
+// How long one attempt may take, answer included, counted from its sending and again from each
+// answer its shop gives to another request meanwhile; and the first pause between attempts
 // (doubled before each later attempt).
 struct DelaisRequetesApi {
     std::chrono::milliseconds attenteMax{30000};
@@ -114,6 +116,9 @@ public:
 
     static constexpr int tentativesMax = 3;
     static constexpr int tailleLot = 800;
+    // The page of a read filtered by a slice of ids: a row for each id, the usual case, fits in
+    // one request instead of a full page followed by an empty one.
+    static constexpr qsizetype taillePageTranche = tailleLot + tailleLot / 4;
     static constexpr int lotsMax = 100;
     // A token is replaced once its expiry is this close.
     static constexpr int margeJetonSecondes = 300;
@@ -245,12 +250,12 @@ public:
 
     // --- Collection reads ---
 
-    // Reads a whole collection in batches of 800 (at most 100) and gives one JSON object
-    // whose only member, `cleCollection`, holds every item read. A non-200 answer is read when
-    // its body is valid for the collection; anything else is an ApiException. An answer that
-    // is not JSON, or holds none of the forms normaliserReponseJson knows (`{}`, `null`, an
-    // "errors" object, a collection member that is a text), raises ErreurFormat: an unusable
-    // answer is never an empty collection.
+    // Reads a whole collection in pages of options.taillePage rows (at most 100) and gives one
+    // JSON object whose only member, `cleCollection`, holds every item read. A non-200 answer is
+    // read when its body is valid for the collection; anything else is an ApiException. An
+    // answer that is not JSON, or holds none of the forms normaliserReponseJson knows (`{}`,
+    // `null`, an "errors" object, a collection member that is a text), raises ErreurFormat: an
+    // unusable answer is never an empty collection.
     // On the Admin API the batches are asked by page and by offset, and a list that gives its
     // total is read until that total.
     static QCoro::Task<QString> executerRequeteGetJson(QString cleCollection, QString chemin, Serveur serveur,

@@ -136,14 +136,13 @@ std::optional<StockLuProduitApi> stockProduitProduitApi(const Ligne& ligne)
                              texteOptionnelProduitApi(ligne, QStringLiteral("location"))};
 }
 
-// The items of a collection read, decoded once.
-QCoro::Task<QVariantList> lireElementsProduitApi(QString cle, ParametresApi filtres, bool ignorerBoutique, bool paginer,
+// Every item of a collection read, page after page, decoded once.
+QCoro::Task<QVariantList> lireElementsProduitApi(QString cle, ParametresApi filtres, qsizetype taillePage,
                                                  Serveur serveur, std::shared_ptr<ServiceDebug> debug)
 {
     OptionsLectureApi options;
     options.filtres = filtres;
-    options.ignorerBoutique = ignorerBoutique;
-    options.paginer = paginer;
+    options.taillePage = taillePage;
     co_return co_await HelperWorkerApi::executerRequeteGetElementsJson(cle, cle, serveur, debug, sourceWorkerProduitApi,
                                                                        options);
 }
@@ -169,27 +168,62 @@ QCoro::Task<QList<T>> extraireElementsProduitApi(QCoro::Task<QVariantList> lectu
     });
 }
 
-// One batch of combination ids, then its progress call once its answer (or failure) is in.
-QCoro::Task<QVariantList> lotAvecProgressionProduitApi(QString cle, QString filtre, QList<qint64> ids,
-                                                       std::shared_ptr<int> compteur, int total, QString type,
-                                                       WorkerProduitApi::ProgressionLots progression, Serveur serveur,
-                                                       std::shared_ptr<ServiceDebug> debug)
+// The batches of one kind answered so far, out of all of them.
+struct SuiviLotsProduitApi {
+    std::shared_ptr<int> termines = std::make_shared<int>(0);
+    int total = 0;
+    QString type;
+    WorkerProduitApi::ProgressionLots progression;
+
+    void avancer() const
+    {
+        ++*termines;
+        if (progression)
+            progression(*termines, total, type);
+    }
+};
+
+// One batch read by a filter, then its progress call once its answer (or failure) is in.
+QCoro::Task<QVariantList> lotAvecProgressionProduitApi(QString cle, ParametresApi filtres, SuiviLotsProduitApi suivi,
+                                                       Serveur serveur, std::shared_ptr<ServiceDebug> debug)
 {
-    ParametresApi filtres;
-    filtres.inserer(filtre, HelperApiCatalogue::filtreIds(ids));
     std::exception_ptr echec;
     QVariantList reponse;
     try {
-        reponse = co_await lireElementsProduitApi(cle, filtres, false, false, serveur, debug);
+        reponse = co_await lireElementsProduitApi(cle, filtres, HelperWorkerApi::taillePageTranche, serveur, debug);
     } catch (...) {
         echec = std::current_exception();
     }
-    ++*compteur;
-    if (progression)
-        progression(*compteur, total, type);
+    suivi.avancer();
     if (echec)
         std::rethrow_exception(echec);
     co_return reponse;
+}
+
+// What one batch of a product read gives: the combinations, their stock rows or the products'
+// own stock rows.
+struct LotLuProduitApi {
+    QList<DeclinaisonProduit> declinaisons;
+    QList<StockLuProduitApi> stocksDeclinaisons;
+    QList<StockLuProduitApi> stocksProduits;
+};
+
+QCoro::Task<LotLuProduitApi> declinaisonsLotProduitApi(QCoro::Task<QList<DeclinaisonProduit>> lecture)
+{
+    LotLuProduitApi lot;
+    lot.declinaisons = co_await std::move(lecture);
+    co_return lot;
+}
+
+QCoro::Task<LotLuProduitApi> stocksLotProduitApi(QCoro::Task<QList<StockLuProduitApi>> lecture, bool produits)
+{
+    QList<StockLuProduitApi> lignes = co_await std::move(lecture);
+    LotLuProduitApi lot;
+    if (produits)
+        lot.stocksProduits = std::move(lignes);
+    else
+        lot.stocksDeclinaisons = std::move(lignes);
+    co_return lot;
 }
 
 QList<qint64> idsDepuisTextesProduitApi(const QStringList& textes)
@@ -244,7 +278,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
 
         ProduitsLus lus;
         if (ids.isEmpty()) {
-            lus = co_await _lireProduitsParLots(filtres);
+            lus = co_await _lireProduitsParLots(filtres, HelperWorkerApi::tailleLot);
         } else {
             // 800 ids a request, a few under way at once; the products joined in order.
             std::vector<std::function<QCoro::Task<ProduitsLus>()>> lectures;
@@ -252,7 +286,9 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
                  HelperApiCatalogue::tranches(idsDepuisTextesProduitApi(ids), HelperWorkerApi::tailleLot)) {
                 ParametresApi filtresTranche = filtres;
                 filtresTranche.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds(tranche));
-                lectures.push_back([this, filtresTranche] { return _lireProduitsParLots(filtresTranche); });
+                lectures.push_back([this, filtresTranche] {
+                    return _lireProduitsParLots(filtresTranche, HelperWorkerApi::taillePageTranche);
+                });
             }
             QList<ProduitsLus> tranches = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
             // A catalogue's products are moved into one list off the UI thread.
@@ -264,10 +300,7 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_recupererProduitsParIds(QStringLi
                 tranches.clear();
             });
         }
-        QList<Produit> produits = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression);
-        // Every product, combinations or not, takes its own stock row: the product's total,
-        // as the read by id and the database give it.
-        co_return co_await _mettreAJourStocksProduits(std::move(produits));
+        co_return co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), onBatchProgression, true);
     } catch (...) {
         HelperApiCatalogue::journaliserEchec(_debug, sourceWorkerProduitApi,
                                              QStringLiteral("workers.erreur_recuperation_produits_ids"),
@@ -326,10 +359,12 @@ QCoro::Task<QStringList> WorkerProduitApi::_recupererIdsProduitsDansCategoriesDe
     co_return QStringList();
 }
 
-QCoro::Task<WorkerProduitApi::ProduitsLus> WorkerProduitApi::_lireProduitsParLots(ParametresApi filtres)
+QCoro::Task<WorkerProduitApi::ProduitsLus> WorkerProduitApi::_lireProduitsParLots(ParametresApi filtres,
+                                                                                 qsizetype taillePage)
 {
     OptionsLectureApi options;
     options.filtres = std::move(filtres);
+    options.taillePage = taillePage;
     options.ignorerBoutique = true;
     ProduitsLus lus;
     const HelperWorkerApi::ReceptionLot construire = [this, &lus](QVariantList elements) {
@@ -497,7 +532,8 @@ WorkerProduitApi::ProduitsLus WorkerProduitApi::_parserProduitsDepuisElements(co
 }
 
 QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(ProduitsLus lus,
-                                                                               ProgressionLots onBatchProgression)
+                                                                               ProgressionLots onBatchProgression,
+                                                                               bool stocksProduits)
 {
     const QList<qint64> idsDeclinaisons = co_await calculerHorsFil([&lus] {
         QList<qint64> ids;
@@ -512,80 +548,100 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
         }
         return ids;
     });
-    if (idsDeclinaisons.isEmpty())
+    QList<qint64> idsProduits;
+    if (stocksProduits) {
+        idsProduits.reserve(lus.produits.size());
+        for (const Produit& p : std::as_const(lus.produits))
+            idsProduits.append(p.idProduit);
+    }
+    if (idsDeclinaisons.isEmpty() && idsProduits.isEmpty())
         co_return lus.produits;
 
     const QList<QList<qint64>> lots = HelperApiCatalogue::tranches(idsDeclinaisons, HelperWorkerApi::tailleLot);
-    const int total = int(lots.size());
-    const auto compteurStock = std::make_shared<int>(0);
-    const auto compteurDeclinaisons = std::make_shared<int>(0);
-    // A few batches under way at once, the stock and the combinations side by side: a slow shop
-    // answers them in turn, each within its own limit.
-    std::vector<std::function<QCoro::Task<QList<StockLuProduitApi>>()>> lecturesStock;
-    std::vector<std::function<QCoro::Task<QList<DeclinaisonProduit>>()>> lecturesDeclinaisons;
+    const QList<QList<qint64>> tranchesProduits = HelperApiCatalogue::tranches(idsProduits, HelperWorkerApi::tailleLot);
+    const SuiviLotsProduitApi suiviDeclinaisons{.total = int(lots.size()),
+                                                .type = QStringLiteral("combination"),
+                                                .progression = onBatchProgression};
+    // The combinations' stock rows, then the products' own: one count of stock batches.
+    const SuiviLotsProduitApi suiviStock{.total = int(lots.size() + tranchesProduits.size()),
+                                         .type = QStringLiteral("stock"),
+                                         .progression = onBatchProgression};
+    // Each batch's rows read to the last page: a slice of ids may hold more rows than ids (a
+    // product's stock in several shops, a row per combination).
+    std::vector<std::function<QCoro::Task<LotLuProduitApi>()>> lectures;
     for (const QList<qint64>& lot : lots) {
-        lecturesStock.push_back([lot, compteurStock, total, onBatchProgression, serveur = _serveur, debug = _debug] {
-            return extraireElementsProduitApi<StockLuProduitApi>(
-                lotAvecProgressionProduitApi(QStringLiteral("stock_availables"),
-                                             QStringLiteral("filter[id_product_attribute]"), lot, compteurStock, total,
-                                             QStringLiteral("stock"), onBatchProgression, serveur, debug),
-                &stockDeclinaisonProduitApi);
+        ParametresApi filtresDeclinaisons;
+        filtresDeclinaisons.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds(lot));
+        lectures.push_back([filtresDeclinaisons, suiviDeclinaisons, serveur = _serveur, debug = _debug] {
+            return declinaisonsLotProduitApi(extraireElementsProduitApi<DeclinaisonProduit>(
+                lotAvecProgressionProduitApi(QStringLiteral("combinations"), filtresDeclinaisons, suiviDeclinaisons,
+                                             serveur, debug),
+                &declinaisonDepuisJsonProduitApi));
         });
-        lecturesDeclinaisons.push_back(
-            [lot, compteurDeclinaisons, total, onBatchProgression, serveur = _serveur, debug = _debug] {
-                return extraireElementsProduitApi<DeclinaisonProduit>(
-                    lotAvecProgressionProduitApi(QStringLiteral("combinations"), QStringLiteral("filter[id]"), lot,
-                                                 compteurDeclinaisons, total, QStringLiteral("combination"),
-                                                 onBatchProgression, serveur, debug),
-                    &declinaisonDepuisJsonProduitApi);
-            });
+        ParametresApi filtresStock;
+        filtresStock.inserer(QStringLiteral("filter[id_product_attribute]"), HelperApiCatalogue::filtreIds(lot));
+        lectures.push_back([filtresStock, suiviStock, serveur = _serveur, debug = _debug] {
+            return stocksLotProduitApi(
+                extraireElementsProduitApi<StockLuProduitApi>(
+                    lotAvecProgressionProduitApi(QStringLiteral("stock_availables"), filtresStock, suiviStock, serveur,
+                                                 debug),
+                    &stockDeclinaisonProduitApi),
+                false);
+        });
     }
-    QCoro::Task<QList<QList<StockLuProduitApi>>> stocks = HelperApiCatalogue::executerBornees(
-        std::move(lecturesStock), HelperApiCatalogue::lecturesEnVolMax / 2);
-    QCoro::Task<QList<QList<DeclinaisonProduit>>> declinaisons = HelperApiCatalogue::executerBornees(
-        std::move(lecturesDeclinaisons), HelperApiCatalogue::lecturesEnVolMax / 2);
-    // A failed batch fails the read: products without their combinations, or with stock 0,
-    // would be taken for what the shop holds.
-    std::exception_ptr echec;
-    QList<QList<StockLuProduitApi>> reponsesStock;
-    QList<QList<DeclinaisonProduit>> reponsesDeclinaisons;
-    try {
-        reponsesStock = co_await std::move(stocks);
-    } catch (...) {
-        echec = std::current_exception();
+    for (const QList<qint64>& tranche : tranchesProduits) {
+        ParametresApi filtres;
+        filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds(tranche));
+        // The products' own rows only: their combinations' rows come with the combinations.
+        filtres.inserer(QStringLiteral("filter[id_product_attribute]"), QStringLiteral("[0]"));
+        lectures.push_back([filtres, suiviStock, serveur = _serveur, debug = _debug] {
+            return stocksLotProduitApi(
+                extraireElementsProduitApi<StockLuProduitApi>(
+                    lotAvecProgressionProduitApi(QStringLiteral("stock_availables"), filtres, suiviStock, serveur,
+                                                 debug),
+                    &stockProduitProduitApi),
+                true);
+        });
     }
-    try {
-        reponsesDeclinaisons = co_await std::move(declinaisons);
-    } catch (...) {
-        if (!echec)
-            echec = std::current_exception();
-    }
-    if (echec)
-        std::rethrow_exception(echec);
+    // A few batches under way at once. A failed batch fails the read: products without their
+    // combinations, or with a stock the shop did not give, would be taken for what it holds.
+    QList<LotLuProduitApi> reponses = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
 
     // Joined off the UI thread: a catalogue's combinations take longer than it may be held.
-    co_return co_await calculerHorsFil([&lus, &reponsesStock, &reponsesDeclinaisons] {
+    co_return co_await calculerHorsFil([&lus, &reponses] {
         QHash<qint64, qint64> quantites;
         QHash<qint64, QString> emplacements;
-        for (const QList<StockLuProduitApi>& lignes : std::as_const(reponsesStock)) {
-            for (const StockLuProduitApi& ligne : lignes) {
+        QHash<qint64, StockLuProduitApi> stocksProduits;
+        for (const LotLuProduitApi& lot : std::as_const(reponses)) {
+            for (const StockLuProduitApi& ligne : lot.stocksDeclinaisons) {
                 quantites.insert(ligne.id, ligne.quantite);
                 emplacements.insert(ligne.id, ligne.emplacement.value_or(QString()));
             }
+            for (const StockLuProduitApi& ligne : lot.stocksProduits)
+                stocksProduits.insert(ligne.id, ligne);
         }
-        reponsesStock.clear();
         QHash<qint64, DeclinaisonProduit> index;
-        for (QList<DeclinaisonProduit>& declinaisons : reponsesDeclinaisons) {
-            for (DeclinaisonProduit& d : declinaisons) {
-                d.stock = quantites.value(d.idDeclinaison, 0);
-                d.emplacement = emplacements.value(d.idDeclinaison);
+        for (LotLuProduitApi& lot : reponses) {
+            for (DeclinaisonProduit& d : lot.declinaisons) {
+                // Only a row the shop sent gives a value.
+                if (const auto quantite = quantites.constFind(d.idDeclinaison); quantite != quantites.constEnd()) {
+                    d.stock = *quantite;
+                    d.emplacement = emplacements.value(d.idDeclinaison);
+                }
                 index.insert(d.idDeclinaison, std::move(d));
             }
         }
-        reponsesDeclinaisons.clear();
+        reponses.clear();
 
         QList<Produit> produits = std::move(lus.produits);
         for (Produit& p : produits) {
+            // Every product, combinations or not, takes its own stock row: the product's total,
+            // as the read by id and the database give it.
+            if (const auto stock = stocksProduits.constFind(p.idProduit); stock != stocksProduits.constEnd()) {
+                p.stock = stock->quantite;
+                if (stock->emplacement)
+                    p.location = *stock->emplacement;
+            }
             const auto ids = lus.idsDeclinaisons.constFind(p.idProduit);
             if (ids == lus.idsDeclinaisons.constEnd())
                 continue;
@@ -600,62 +656,6 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     });
 }
 
-QCoro::Task<QList<Produit>> WorkerProduitApi::_mettreAJourStocksProduits(QList<Produit> produits)
-{
-    if (produits.isEmpty())
-        co_return produits;
-    QList<qint64> ids;
-    ids.reserve(produits.size());
-    for (const Produit& p : std::as_const(produits))
-        ids.append(p.idProduit);
-    QList<QList<StockLuProduitApi>> reponses;
-    try {
-        // A few slices at a time: a slow shop's answers come in turn, each within its own limit.
-        std::vector<std::function<QCoro::Task<QList<StockLuProduitApi>>()>> lectures;
-        for (const QList<qint64>& lot : HelperApiCatalogue::tranches(ids, HelperWorkerApi::tailleLot)) {
-            ParametresApi filtres;
-            filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds(lot));
-            lectures.push_back([filtres, serveur = _serveur, debug = _debug] {
-                return extraireElementsProduitApi<StockLuProduitApi>(
-                    lireElementsProduitApi(QStringLiteral("stock_availables"), filtres, false, false, serveur, debug),
-                    &stockProduitProduitApi);
-            });
-        }
-        // Each answer's items as decoded once, not written back as text and read again.
-        reponses = co_await HelperApiCatalogue::executerBornees(std::move(lectures));
-    } catch (...) {
-        // Products left with stock 0 would be cached as the shop's: the read fails.
-        const QString texte = lecture_api::texteErreurMasque(std::current_exception());
-        _debug->avertissement(traduire(QStringLiteral("workers.erreur_recuperation_stocks_disponibles"),
-                                       {{QStringLiteral("erreur"), texte}}),
-                              sourceWorkerProduitApi);
-        throw;
-    }
-    co_return co_await calculerHorsFil([&produits, &reponses] {
-        QHash<qint64, qint64> quantites;
-        QHash<qint64, QString> emplacements;
-        for (const QList<StockLuProduitApi>& lignes : std::as_const(reponses)) {
-            for (const StockLuProduitApi& ligne : lignes) {
-                quantites.insert(ligne.id, ligne.quantite);
-                if (ligne.emplacement)
-                    emplacements.insert(ligne.id, *ligne.emplacement);
-                else
-                    emplacements.remove(ligne.id);
-            }
-        }
-        for (Produit& p : produits) {
-            const auto quantite = quantites.constFind(p.idProduit);
-            if (quantite == quantites.constEnd())
-                continue;
-            p.stock = *quantite;
-            const auto location = emplacements.constFind(p.idProduit);
-            if (location != emplacements.constEnd())
-                p.location = *location;
-        }
-        return std::move(produits);
-    });
-}
-
 // --- Read by id ---
 
 QCoro::Task<std::optional<Produit>> WorkerProduitApi::recupererProduitParIdAPI(qint64 idProduit)
@@ -664,20 +664,21 @@ QCoro::Task<std::optional<Produit>> WorkerProduitApi::recupererProduitParIdAPI(q
     ParametresApi filtres;
     filtres.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds({idProduit}));
     const QVariantList elements =
-        co_await lireElementsProduitApi(QStringLiteral("products"), filtres, false, true, _serveur, _debug);
+        co_await lireElementsProduitApi(QStringLiteral("products"), filtres, HelperWorkerApi::tailleLot, _serveur, _debug);
     ProduitsLus lus = _parserProduitsDepuisElements(elements);
     if (lus.produits.isEmpty())
         co_return std::nullopt;
     Produit produit = lus.produits.first();
     if (lus.idsDeclinaisons.contains(produit.idProduit)) {
-        const QList<Produit> enrichis = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), {});
+        const QList<Produit> enrichis = co_await _enrichirProduitsAvecDeclinaisons(std::move(lus), {}, false);
         produit = enrichis.first();
     }
     try {
         ParametresApi filtresStock;
         filtresStock.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds({idProduit}));
         const QVariantList lignes =
-            co_await lireElementsProduitApi(QStringLiteral("stock_availables"), filtresStock, false, true, _serveur, _debug);
+            co_await lireElementsProduitApi(QStringLiteral("stock_availables"), filtresStock, HelperWorkerApi::tailleLot,
+                                           _serveur, _debug);
         for (const QVariant& element : lignes) {
             if (!estObjetProduitApi(element))
                 continue;

@@ -166,10 +166,12 @@ private:
                                                          qint64 idBoutique, ProgressionLots onBatchProgression);
     // The products of a collection read (every shop), built batch by batch as the answers come:
     // each batch's decoded items are let go once its products are built.
-    QCoro::Task<ProduitsLus> _lireProduitsParLots(MapOrdonnee<QString, QString> filtres);
-    QCoro::Task<QList<Produit>> _enrichirProduitsAvecDeclinaisons(ProduitsLus lus, ProgressionLots onBatchProgression);
-    // The product-level stock row (id_product_attribute 0) of each product.
-    QCoro::Task<QList<Produit>> _mettreAJourStocksProduits(QList<Produit> produits);
+    QCoro::Task<ProduitsLus> _lireProduitsParLots(MapOrdonnee<QString, QString> filtres, qsizetype taillePage);
+    // The products' combinations with their stock rows and, with `stocksProduits`, each
+    // product's own stock row (id_product_attribute 0). A product or combination the shop
+    // sends no row for keeps the stock its own read gave.
+    QCoro::Task<QList<Produit>> _enrichirProduitsAvecDeclinaisons(ProduitsLus lus, ProgressionLots onBatchProgression,
+                                                                  bool stocksProduits);
 
     // Reads the product as the shop holds it and sends the document by PUT to `url`, with the
     // shop's own default shop.

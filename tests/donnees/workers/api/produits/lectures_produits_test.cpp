@@ -93,10 +93,11 @@ TEST_F(LecturesProduitsApiTest, UneCategorieDonneSesProduitsAvecDeclinaisonsStoc
     ASSERT_EQ(lectures.size(), 1);
     EXPECT_EQ(lectures[0].parametre("filter[id]"), "[1|2]");
     EXPECT_EQ(lectures[0].parametre("id_shop"), "1");
-    // The two series run side by side: each moves once, in whichever order they end.
-    EXPECT_EQ(progressionDe("stock"), (QList<QPair<int, int>>{{1, 1}}));
+    // The batches run side by side, each moving its kind once it ends: the stock counts the
+    // combinations' rows and the products' own.
+    EXPECT_EQ(progressionDe("stock"), (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
     EXPECT_EQ(progressionDe("combination"), (QList<QPair<int, int>>{{1, 1}}));
-    EXPECT_EQ(progression.size(), 2);
+    EXPECT_EQ(progression.size(), 3);
 }
 
 TEST_F(LecturesProduitsApiTest, HuitCentUneDeclinaisonsFontDeuxLotsDeChaqueSorte)
@@ -115,14 +116,70 @@ TEST_F(LecturesProduitsApiTest, HuitCentUneDeclinaisonsFontDeuxLotsDeChaqueSorte
     ASSERT_EQ(produits[0].declinaisons.size(), 801);
     EXPECT_EQ(produits[0].declinaisons.last().stock, 4);
     EXPECT_EQ(produits[0].declinaisons.last().emplacement, "Z9");
-    const QList<QPair<int, int>> attendu{{1, 2}, {2, 2}};
-    EXPECT_EQ(progressionDe("stock"), attendu);
-    EXPECT_EQ(progressionDe("combination"), attendu);
-    EXPECT_EQ(progression.size(), 4);
+    EXPECT_EQ(progressionDe("stock"), (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(progressionDe("combination"), (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
+    EXPECT_EQ(progression.size(), 5);
     const QList<RequeteRecue> stocks = requetesDe("GET", "/api/stock_availables");
     ASSERT_EQ(stocks.size(), 3) << "two batches of combinations, then the product's own row";
     EXPECT_EQ(stocks[1].parametre("filter[id_product_attribute]"), "[801]");
     EXPECT_EQ(stocks[2].parametre("filter[id_product]"), "[1]");
+    EXPECT_EQ(stocks[2].parametre("filter[id_product_attribute]"), "[0]");
+}
+
+// A slice of ids may hold more stock rows than ids: a product's combinations have rows of their
+// own beside the products' (listed first here), a combination a row in each of two shops (one
+// after the other). Every row of every slice is read; a slice whose rows fit in a page takes one
+// request.
+TEST_F(LecturesProduitsApiTest, UneTrancheAuxLignesPlusNombreusesQueSesIdsEstLueJusquAuBout)
+{
+    struct Cas {
+        const char* nom;
+        int produits;
+        int declinaisonsDuPremier;
+        bool deuxBoutiques;
+        int requetesStock;
+    };
+    const QList<Cas> cas{
+        {"produits dont un a dix declinaisons", 800, 10, false, 2},
+        {"un produit, 800 declinaisons dans deux boutiques", 1, 800, true, 3},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (const char* ressource : {"products", "combinations", "stock_availables"})
+            boutique.viderRessource(ressource);
+        boutique.viderRequetes();
+        const auto quantite = [](qint64 id) { return 3 + id % 97; };
+        qint64 idStock = 0;
+        QList<qint64> declinaisons;
+        for (qint64 d = 1; d <= c.declinaisonsDuPremier; ++d) {
+            declinaisons.append(10000 + d);
+            boutique.ajouterElement("combinations", declinaisonDouble(10000 + d, 1));
+            for (qint64 shop = 1; shop <= (c.deuxBoutiques ? 2 : 1); ++shop) {
+                Ligne ligne = stockDouble(++idStock, 1, 10000 + d, quantite(10000 + d));
+                ligne.inserer("id_shop", shop);
+                boutique.ajouterElement("stock_availables", ligne);
+            }
+        }
+        for (qint64 id = 1; id <= c.produits; ++id) {
+            boutique.ajouterElement("products", produitDouble(id, "P" + QString::number(id), id == 1 ? declinaisons : QList<qint64>{}));
+            boutique.ajouterElement("stock_availables", stockDouble(++idStock, id, 0, quantite(id)));
+        }
+
+        const QList<Produit> produits =
+            attendre(worker().recupererProduitsPourBoutiqueAPI(std::nullopt, 1, std::nullopt), std::chrono::seconds(60));
+
+        ASSERT_EQ(produits.size(), c.produits);
+        int faux = 0;
+        for (const Produit& p : produits)
+            faux += p.stock != quantite(p.idProduit) ? 1 : 0;
+        EXPECT_EQ(faux, 0) << "products whose stock is not the shop's";
+        ASSERT_EQ(produits[0].declinaisons.size(), c.declinaisonsDuPremier);
+        int declinaisonsFausses = 0;
+        for (const DeclinaisonProduit& d : produits[0].declinaisons)
+            declinaisonsFausses += d.stock != quantite(d.idDeclinaison) ? 1 : 0;
+        EXPECT_EQ(declinaisonsFausses, 0) << "combinations whose stock is not the shop's";
+        EXPECT_EQ(requetesDe("GET", "/api/stock_availables").size(), c.requetesStock);
+    }
 }
 
 TEST_F(LecturesProduitsApiTest, DeuxCategoriesLisentLesIdsDeLaBoutiqueParRequetesDeHuitCents)
@@ -238,7 +295,7 @@ TEST_F(LecturesProduitsApiTest, UnLotEnEchecFaitEchouerLaLecture)
         progression.clear();
 
         EXPECT_NE(echecDe(worker().recupererProduitsPourBoutiqueAPI(std::nullopt, 1, std::nullopt, suivi())), nullptr);
-        EXPECT_EQ(progression.size(), 2) << "the progress still moves for a failed batch";
+        EXPECT_EQ(progression.size(), 3) << "the progress still moves for a failed batch";
         EXPECT_TRUE(messages(NiveauDebug::erreur)
                         .filter(traduire("workers.erreur_recuperation_produits_ids", {{"erreur", ""}}).trimmed())
                         .size() == 1);

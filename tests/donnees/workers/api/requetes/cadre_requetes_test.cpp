@@ -417,6 +417,39 @@ TEST_F(CadreRequetesTest, UneRequeteEnFileDerriereDesLentesNExpirePas)
     EXPECT_EQ(reussies, 18);
 }
 
+// A shop that works on one request at a time, each taking two fifths of the limit: the requests
+// waiting behind in its own queue count their limit from its last answer, so none expires and
+// none is sent again behind its own first try.
+TEST_F(CadreRequetesTest, UneBoutiqueQuiRepondUneRequeteALaFoisEstAttendueJusquAuBout)
+{
+    const std::chrono::milliseconds limite = std::chrono::milliseconds(500) * tests::facteurInstrumentation;
+    HelperWorkerApi::definirDelais({.attenteMax = limite, .premierePause = std::chrono::milliseconds(10)});
+    DoubleBoutique locale;
+    ReponseProgrammee uneALaFois;
+    uneALaFois.statut = 200;
+    uneALaFois.corps = "{}";
+    uneALaFois.delai = limite * 2 / 5;
+    uneALaFois.uneALaFois = true;
+    uneALaFois.fois = ReponseProgrammee::toujours;
+    locale.programmer(uneALaFois);
+    std::vector<QCoro::Task<ReponseHttp>> envois;
+    for (int i = 0; i < 5; ++i)
+        envois.push_back(HelperWorkerApi::executerRequete(
+            RequeteHttp{.url = locale.urlApi() + QStringLiteral("/orders?n=") + QString::number(i)}, debug,
+            QStringLiteral("Essai")));
+    int reussies = 0;
+    for (QCoro::Task<ReponseHttp>& envoi : envois) {
+        try {
+            if (attendre(std::move(envoi)).statut == 200)
+                ++reussies;
+        } catch (const std::exception& erreur) {
+            ADD_FAILURE() << erreur.what();
+        }
+    }
+    EXPECT_EQ(reussies, 5);
+    EXPECT_EQ(locale.requetes().size(), 5) << "a request was sent again";
+}
+
 TEST_F(CadreRequetesTest, UnEchecNonReseauPasseAussitotEtSansCle)
 {
     int appels = 0;
@@ -578,7 +611,7 @@ TEST_F(CadreRequetesTest, UneLectureNeSuitPasUneRedirectionVersUnAutreHote)
         redirection.fois = c.fois;
         boutique.programmer(redirection);
         boutique.viderRequetes();
-        const OptionsLectureApi options{.forcerDisplayFull = false, .paginer = false};
+        const OptionsLectureApi options{.forcerDisplayFull = false};
         const auto echec = echecDe(HelperWorkerApi::executerRequeteGetJson("orders", "orders", boutique.serveurWebservice(),
                                                                            debug, "Essai", options));
         EXPECT_EQ(ailleurs.requetes().size(), c.demandesAilleurs);

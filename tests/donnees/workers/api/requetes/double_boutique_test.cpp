@@ -165,6 +165,14 @@ TEST_F(DoubleBoutiqueTest, LesFiltresEtLaLimiteChoisissentLesElements)
     EXPECT_TRUE(get("orders?output_format=JSON&filter[date_add]=[2025-01-30]").corps.contains(R"("code":32)"));
     EXPECT_EQ(ids("date=1&filter[date_add]=[2025-01-31 00:00:00,2025-02-01 00:00:00]"), QList<qint64>{5});
     EXPECT_TRUE(get("orders?output_format=JSON&limit=1,2,3").corps.contains(R"("code":39)"));
+    // The limit goes into the statement as it is: a page past the end is empty, and a negative
+    // number fails the statement, which the shop answers with an empty list.
+    EXPECT_EQ(ids("filter[reference]=[pair]&limit=4,2"), QList<qint64>{18});
+    EXPECT_EQ(ids("filter[reference]=[pair]&limit=5,2"), QList<qint64>{});
+    EXPECT_EQ(ids("limit=0"), QList<qint64>{});
+    EXPECT_EQ(ids("limit=-1"), QList<qint64>{});
+    EXPECT_EQ(ids("limit=-2,5"), QList<qint64>{});
+    EXPECT_EQ(ids("limit=2,-1"), QList<qint64>{});
 }
 
 TEST_F(DoubleBoutiqueTest, LesReponsesProgrammeesRemplacentLaReponseDuDouble)

@@ -132,11 +132,12 @@ TEST_F(LecturesCollectionTest, UneCollectionVideOuUnLotUniqueNeFontQuUneDemande)
     EXPECT_EQ(lire("orders"), R"({"orders":[]})");
     EXPECT_EQ(limitesDemandees(), QStringList{"0,800"});
 
+    // A page longer than the list: one request.
     ajouterCommandes(900);
     boutique.viderRequetes();
-    const OptionsLectureApi unLot{.paginer = false};
-    EXPECT_EQ(itemsDe(lire("orders", unLot), "orders").size(), 800);
-    EXPECT_EQ(limitesDemandees(), QStringList{"0,800"});
+    const OptionsLectureApi grandePage{.taillePage = 1000};
+    EXPECT_EQ(itemsDe(lire("orders", grandePage), "orders").size(), 900);
+    EXPECT_EQ(limitesDemandees(), QStringList{"0,1000"});
 }
 
 TEST_F(LecturesCollectionTest, LesUrlsJournaliseesMasquentLaCleEtLesFiltresArriventEntiers)
