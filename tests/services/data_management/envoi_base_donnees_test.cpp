@@ -50,9 +50,10 @@ protected:
 };
 
 // A price and a name typed together go out in one send; the shop's database refuses the text
-// (here a trigger of its own on the texts' table): the shop keeps its price, the journal says
-// both failed, and the local copy holds the shop's values again.
-TEST_F(EnvoiBaseDonneesTest, UnTexteRefuseLaisseLePrixDeLaBoutique)
+// (here a trigger of its own on the texts' table): nothing of that send stays in the shop, the
+// name's entry fails and the price, which the refusal does not block, reaches the shop on its
+// own. The journal, the local copy and the shop agree.
+TEST_F(EnvoiBaseDonneesTest, UnTexteRefuseLaisseLaBoutiqueCommeLeJournal)
 {
     connecter(MethodeOperation::baseDonnees);
     produitPartout(7);
@@ -65,18 +66,20 @@ TEST_F(EnvoiBaseDonneesTest, UnTexteRefuseLaisseLePrixDeLaBoutique)
     const QList<JournalModification> entrees = attendreEntreesReglees();
     ASSERT_EQ(entrees.size(), 2);
     for (const JournalModification& e : entrees)
-        EXPECT_EQ(e.statut, StatutSynchronisation::echec) << e.champModifie.toStdString();
+        EXPECT_EQ(e.statut, e.champModifie == QLatin1String("nom") ? StatutSynchronisation::echec
+                                                                   : StatutSynchronisation::synchronise)
+            << e.champModifie.toStdString();
 
     EXPECT_EQ(colonneBase(QStringLiteral("SELECT CONCAT_WS('/', p.price, s.price, l.name) FROM ps_product p "
                                          "JOIN ps_product_shop s ON s.id_product = p.id_product "
                                          "JOIN ps_product_lang l ON l.id_product = p.id_product WHERE p.id_product = 7")),
-              QStringLiteral("10.000000/10.000000/Tasse"));
+              QStringLiteral("13.000000/13.000000/Tasse"));
     const auto local = [&] { return attendre(service->lireProduitComplet(7)).value(); };
     QElapsedTimer chrono;
     chrono.start();
-    while ((local().prix != 10.0 || local().langues.value(0).nom != QStringLiteral("Tasse")) && chrono.elapsed() < 5000)
+    while (local().langues.value(0).nom != QStringLiteral("Tasse") && chrono.elapsed() < 5000)
         patienter(std::chrono::milliseconds(20));
-    EXPECT_DOUBLE_EQ(local().prix, 10.0);
+    EXPECT_DOUBLE_EQ(local().prix, 13.0);
     ASSERT_EQ(local().langues.size(), 1);
     EXPECT_EQ(local().langues.first().nom, QStringLiteral("Tasse"));
 }
