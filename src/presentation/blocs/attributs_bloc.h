@@ -55,6 +55,7 @@ struct DescriptionBlocAttributs {
     static qint64 idValeur(const ValeurAttribut& valeur) { return valeur.idValeurAttribut; }
     static void retirerValeur(GroupeAttribut& groupe, qint64 idValeur);
     static std::optional<qint64> idSelection(const SelectionnerGroupeAttribut& e) { return e.idGroupe; }
+    static std::optional<qint64> selection(const AttributsChargees& e) { return e.idGroupeSelectionne; }
     static qint64 idGroupeAjoutValeur(const AjouterAttribut& e) { return e.idGroupeAttribut; }
     static qint64 idGroupeModifie(const ModifierGroupeAttributParChamp& e) { return e.idGroupeAttribut; }
     static qint64 idValeurModifiee(const ModifierValeurAttributParChamp& e) { return e.idValeurAttribut; }

@@ -9,6 +9,7 @@
 #include "plateforme/bloc.h"
 
 #include <QList>
+#include <optional>
 #include <memory>
 
 template <typename D>
@@ -34,6 +35,8 @@ private:
     QCoro::Task<> _onModifierValeurParChamp(typename D::ModifierValeurParChamp evenement, Emetteur emettre);
     QCoro::Task<> _onSupprimerGroupes(typename D::SupprimerGroupes evenement, Emetteur emettre);
     QCoro::Task<> _onSupprimerValeurs(typename D::SupprimerValeurs evenement, Emetteur emettre);
+    // The group whose values the last loaded state showed, if any.
+    std::optional<qint64> _selectionAffichee() const;
 
     std::shared_ptr<Service> _service;
     // A load puts a new list in place; a running handler keeps changing the one it started on.

@@ -79,6 +79,13 @@ BlocGroupesValeurs<D>::BlocGroupesValeurs(std::shared_ptr<Service> service, QObj
 }
 
 template <typename D>
+std::optional<qint64> BlocGroupesValeurs<D>::_selectionAffichee() const
+{
+    const auto* charge = std::get_if<typename D::Chargees>(&this->etat());
+    return charge ? D::selection(*charge) : std::nullopt;
+}
+
+template <typename D>
 QCoro::Task<> BlocGroupesValeurs<D>::_onCharger(typename D::Charger evenement, Emetteur emettre)
 {
     using namespace detail_groupes_valeurs;
@@ -215,7 +222,8 @@ QCoro::Task<> BlocGroupesValeurs<D>::_onModifierValeurParChamp(typename D::Modif
             emettre, *liste, [service, evenement] { return D::modifierValeur(service, evenement); },
             [service, idGroupe] { return D::lireParId(service, idGroupe); },
             [idGroupe](const QList<Groupe>& l) { return indexDe<D>(l, idGroupe); }, messageErreur, &erreur<D>,
-            &chargeesSansSelection<D>);
+            // The page keeps showing the group it showed: an edited value stays where the user saw it.
+            [this](const QList<Groupe>& l) { return chargees<D>(l, _selectionAffichee()); });
         co_await std::move(tache);
     } catch (...) {
         // A refused shop change included: a value has no warning state.

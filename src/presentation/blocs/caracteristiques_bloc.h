@@ -57,6 +57,7 @@ struct DescriptionBlocCaracteristiques {
     static qint64 idValeur(const ValeurCaracteristique& valeur) { return valeur.idValeurCaracteristique; }
     static void retirerValeur(GroupeCaracteristique& caracteristique, qint64 idValeur);
     static std::optional<qint64> idSelection(const SelectionnerCaracteristique& e) { return e.idCaracteristique; }
+    static std::optional<qint64> selection(const CaracteristiquesChargees& e) { return e.idCaracteristiqueSelectionnee; }
     static qint64 idGroupeAjoutValeur(const AjouterValeurCaracteristique& e) { return e.idCaracteristique; }
     static qint64 idGroupeModifie(const ModifierCaracteristiqueParChamp& e) { return e.idCaracteristique; }
     static qint64 idValeurModifiee(const ModifierValeurCaracteristiqueParChamp& e) { return e.idValeurCaracteristique; }

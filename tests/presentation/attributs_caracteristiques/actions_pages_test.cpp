@@ -312,6 +312,45 @@ TEST_F(ActionsPagesAttributsTest, UnNomEditeDansUneGrillePartAvecLaLangueChoisie
     }
 }
 
+// A value renamed in the grid of one group's values: the grid still shows that group only, and
+// the row where the user left the cursor (and the current row) is still the renamed value, so
+// the next right-click there acts on it.
+TEST_F(ActionsPagesAttributsTest, UnNomEditeDansLesValeursDUnGroupeLaisseLaMemeValeurSousLeCurseur)
+{
+    auto* page = montrer<AttributsScreen>(blocAttributs);
+    ASSERT_TRUE(attendreChargees(page, 2));
+    cliquerCellule(page->grilleGroupes(), QStringLiteral("id_attribute_group"), 2, QStringLiteral("Filtrer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grilleValeurs() && ids(page->grilleValeurs(), QStringLiteral("id_attribute")) == QList<qint64>{20}; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->feedbackValeurs().etatActuel().estEnCours; }, 5000));
+    patienter(std::chrono::milliseconds(200));
+    const int chargees = compter<AttributsChargees>(*etatsAttributs);
+
+    GrilleDonnees* grille = page->grilleValeurs();
+    QTableView* vue = allerA(grille, QStringLiteral("id_attribute"), 20, QStringLiteral("name"));
+    const QPoint curseur = vue->visualRect(vue->currentIndex()).center();
+    grille->commencerEdition();
+    ASSERT_TRUE(grille->estEnEdition());
+    QWidget* editeur = QApplication::focusWidget();
+    QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editeur, QStringLiteral("Bleu marine"));
+    QTest::keyClick(editeur, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compter<AttributsChargees>(*etatsAttributs) > chargees; }, 10000));
+    patienter(std::chrono::milliseconds(300));
+
+    GrilleDonnees* apres = page->grilleValeurs();
+    ASSERT_NE(apres, nullptr);
+    EXPECT_EQ(ids(apres, QStringLiteral("id_attribute")), QList<qint64>{20});
+    EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("puceGroupe"))->isHidden());
+    QTableView* vueApres = apres->vuePourColonne(colonne(apres, QStringLiteral("name")));
+    const QModelIndex sousCurseur = vueApres->indexAt(curseur);
+    ASSERT_TRUE(sousCurseur.isValid());
+    EXPECT_EQ(apres->modele()->ligne(apres->ligneModele(sousCurseur.row())).value("id_attribute").toLongLong(), 20);
+    EXPECT_EQ(sousCurseur.data().toString(), QStringLiteral("Bleu marine"));
+    const std::optional<PositionCellule> courante = apres->celluleCourante();
+    ASSERT_TRUE(courante.has_value());
+    EXPECT_EQ(apres->modele()->ligne(apres->ligneModele(courante->ligne)).value("id_attribute").toLongLong(), 20);
+}
+
 TEST_F(ActionsPagesAttributsTest, LEditeurDeValeurEcritLeNomDeLaLangueChoisieSansToucherAuxAutres)
 {
     // Language 2 selected: the value editor's language 2 name is the one written, for language 2.

@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -385,7 +386,7 @@ void PageGroupesValeurs::_appliquerEtat()
         if (_feedbackValeurs->etatActuel().estEnCours)
             _feedbackValeurs->terminerAvecSucces();
         _listeRechargee();
-        _reconstruireGrilles(true, true);
+        _actualiserGrilles();
         break;
     case Genre::progressiveGroupe:
         _reconstruireGrilles(true, false);
@@ -519,6 +520,39 @@ void PageGroupesValeurs::_reconstruireGrilles(bool groupes, bool valeurs)
     if (valeurs)
         construire(false);
     _actualiserBandeaux();
+}
+
+void PageGroupesValeurs::_actualiserGrilles()
+{
+    const auto memesLignes = [](const GrilleDonnees* grille, const QList<LigneGrille>& lignes, const QString& champId) {
+        const QList<LigneGrille>& actuelles = grille->modele()->lignes();
+        if (actuelles.size() != lignes.size())
+            return false;
+        for (qsizetype i = 0; i < lignes.size(); ++i) {
+            if (actuelles.at(i).value(champId) != lignes.at(i).value(champId))
+                return false;
+        }
+        return true;
+    };
+    const auto champs = [](const QList<ColonneGrille>& colonnes) {
+        QSet<QString> noms;
+        for (const ColonneGrille& c : colonnes)
+            noms.insert(c.champ);
+        return noms;
+    };
+    const auto enPlace = [&](GrilleDonnees* grille, QList<LigneGrille> lignes, const QString& champId,
+                             const QList<ColonneGrille>& colonnes) {
+        if (!grille || champs(grille->colonnes()) != champs(colonnes) || !memesLignes(grille, lignes, champId))
+            return false;
+        grille->modele()->actualiserLignes(std::move(lignes));
+        return true;
+    };
+    const bool groupes = !enPlace(_grilleGroupes, _lignesGroupes(_idLangue()), _champIdGroupe(), _colonnesGroupes());
+    const bool valeurs = !enPlace(_grilleValeurs, _lignesValeurs(_idLangue()), _champIdValeur(), _colonnesValeurs());
+    if (groupes || valeurs)
+        _reconstruireGrilles(groupes, valeurs);
+    else
+        _actualiserBandeaux();
 }
 
 std::optional<PageGroupesValeurs::PlaceClavier> PageGroupesValeurs::_placeClavier(GrilleDonnees* grille, const QString& champId)

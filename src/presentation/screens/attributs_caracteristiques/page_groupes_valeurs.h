@@ -169,6 +169,9 @@ protected:
     void _reinitialiserGrilleGroupes();
     void _reinitialiserGrilleValeurs();
     void _reconstruireGrilles(bool groupes, bool valeurs);
+    // A new list: a grid holding the same rows in the same order takes the new values in place
+    // (its sort, filters, scroll and current row stay); any other is built again.
+    void _actualiserGrilles();
     void _chargerValeursGroupe(std::optional<qint64> id);
     void _afficherMenuColonne(bool groupes, const QString& champ, const QPoint& position);
     // The selected rows of a grid marked, confirmed, then deleted (several as a cancellable batch).
