@@ -113,7 +113,17 @@ WidgetEtatVide* WidgetEtatVide::aucunResultat(std::function<void()> action, QWid
 
 WidgetEtatVide* WidgetEtatVide::erreur(const QString& message, std::function<void()> action, QWidget* parent)
 {
-    return new WidgetEtatVide(Pictogramme::erreurContour, message, std::nullopt,
-                              TexteEtatVide::cle(QStringLiteral("commun.reessayer")), std::move(action), rougeEtatVide,
-                              nullptr, parent);
+    return erreur(TexteEtatVide(message), std::nullopt, std::move(action), parent);
+}
+
+WidgetEtatVide* WidgetEtatVide::erreur(const TexteEtatVide& titre, const std::optional<TexteEtatVide>& raison,
+                                       std::function<void()> action, QWidget* parent)
+{
+    auto* panneau = new WidgetEtatVide(Pictogramme::erreurContour, titre, raison,
+                                       TexteEtatVide::cle(QStringLiteral("commun.reessayer")), std::move(action),
+                                       rougeEtatVide, nullptr, parent);
+    // A retry adds nothing: its button shows the reload sign.
+    if (panneau->_boutonAction)
+        panneau->_boutonAction->setIcon(Pictogrammes::icone(Pictogramme::rafraichir, Qt::white));
+    return panneau;
 }

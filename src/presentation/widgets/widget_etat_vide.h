@@ -38,6 +38,9 @@ public:
     static WidgetEtatVide* aucunResultat(std::function<void()> action, QWidget* parent = nullptr);
     // The error message in red, with the button that loads the page again.
     static WidgetEtatVide* erreur(const QString& message, std::function<void()> action, QWidget* parent = nullptr);
+    // The same with what could not be done as the title and the reason below it.
+    static WidgetEtatVide* erreur(const TexteEtatVide& titre, const std::optional<TexteEtatVide>& raison,
+                                  std::function<void()> action, QWidget* parent = nullptr);
 
     // The action button, null when there is none.
     QPushButton* boutonAction() const { return _boutonAction; }

@@ -60,7 +60,7 @@ QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::obtenirTousPrixSpec
 
 QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::lireTousPrixSpeciauxProduit(qint64 idProduit)
 {
-    const auto echec = std::make_shared<QString>();
+    const auto echec = std::make_shared<std::exception_ptr>();
     PrixSpeciauxParDeclinaison groupes;
     try {
         groupes = co_await _lireTous(idProduit, echec);
@@ -71,12 +71,13 @@ QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::lireTousPrixSpeciau
                        nomService(), std::nullopt, texte);
         throw;
     }
-    if (!echec->isEmpty())
-        throw ErreurSimple(*echec);
+    if (*echec)
+        std::rethrow_exception(*echec);
     co_return groupes;
 }
 
-QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::_lireTous(qint64 idProduit, std::shared_ptr<QString> echec)
+QCoro::Task<PrixSpeciauxParDeclinaison> ServicePrixSpeciaux::_lireTous(qint64 idProduit,
+                                                                       std::shared_ptr<std::exception_ptr> echec)
 {
     if (serviceConfiguration->prixSpeciaux) {
         const auto enMemoire = serviceConfiguration->prixSpeciaux->constFind(idProduit);
@@ -115,7 +116,7 @@ QCoro::Task<QList<PrixSpecial>> ServicePrixSpeciaux::recupererPrixSpeciauxProdui
 }
 
 QCoro::Task<std::optional<ServicePrixSpeciaux::PrixRecuperes>>
-ServicePrixSpeciaux::_recupererEtSauvegarder(qint64 idProduit, std::shared_ptr<QString> erreur)
+ServicePrixSpeciaux::_recupererEtSauvegarder(qint64 idProduit, std::shared_ptr<std::exception_ptr> erreur)
 {
     try {
         PrixRecuperes recus;
@@ -140,7 +141,7 @@ ServicePrixSpeciaux::_recupererEtSauvegarder(qint64 idProduit, std::shared_ptr<Q
                                 {{QStringLiteral("id"), idProduit}, {QStringLiteral("erreur"), texte}}),
                        nomService(), std::nullopt, texte);
         if (erreur)
-            *erreur = texte;
+            *erreur = std::current_exception();
     }
     co_return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "services/data_management/service_entite_base.h"
 
 #include <QCoro/QCoroTask>
+#include <exception>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -73,13 +74,13 @@ private:
         QList<PrixSpecial> prix;
         bool complet = true;
     };
-    // The fetch and its save; none (logged) when the fetch failed, its error text then in
-    // `erreur` when given.
+    // The fetch and its save; none (logged) when the fetch failed, its error then in `erreur`
+    // when given (as thrown: the screens tell a refusal from an unreachable shop by its kind).
     QCoro::Task<std::optional<PrixRecuperes>> _recupererEtSauvegarder(qint64 idProduit,
-                                                                      std::shared_ptr<QString> erreur = {});
+                                                                      std::shared_ptr<std::exception_ptr> erreur = {});
     // The body of both list reads: a failed fetch gives what the local store holds, its error
-    // text in `echec` when given; a local read's failure is passed on.
-    QCoro::Task<PrixSpeciauxParDeclinaison> _lireTous(qint64 idProduit, std::shared_ptr<QString> echec);
+    // in `echec` when given; a local read's failure is passed on.
+    QCoro::Task<PrixSpeciauxParDeclinaison> _lireTous(qint64 idProduit, std::shared_ptr<std::exception_ptr> echec);
     // The id of the price the shop created without naming it: the product's prices read again
     // from the shop through the road of the creation (and saved), the newest one of the same
     // rule. An error when there is none.

@@ -4,6 +4,7 @@
 #include "fixture_actions_produits.h"
 
 #include "presentation/screens/produits/dialog_prix_speciaux.h"
+#include "presentation/widgets/pictogrammes.h"
 #include "presentation/widgets/saisie_decimale.h"
 #include "support/langue_interface.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QPointer>
 #include <QToolTip>
 
 namespace tests {
@@ -177,6 +179,84 @@ TEST_F(PrixSpeciauxPageTest, UneLectureEchoueeMontreLErreurEtSonNouvelEssaiJamai
     EXPECT_EQ(liste->prix().constFirst().idSpecificPrice, 7);
     EXPECT_EQ(liste->findChildren<QFrame*>(DialogPrixSpeciaux::nomCarte).size(), 1);
     QTest::keyClick(liste, Qt::Key_Escape);
+}
+
+// The shop refuses the read, lacks the resource, or cannot be reached: the dialog's panel says so
+// in a few translated words, whole inside the dialog, the shop's own answer only in the debug
+// window; its retry button carries no "+".
+TEST_F(PrixSpeciauxPageTest, UneLectureEchoueeDitSaRaisonEnQuelquesMotsEtLaisseLeDetailAuDebogage)
+{
+    ouvrirMaison();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cellules()->prixSpeciauxCharges(); }, 5000));
+    struct Cas {
+        const char* nom;
+        ReponseProgrammee reponse;
+        const char* raison;
+        const char* detail; // in the debug window, never in the dialog
+    };
+    // Each case's answer holds while it runs.
+    int actif = -1;
+    const auto lecture = [&actif](int cas) {
+        return [&actif, cas](const RequeteRecue& q) {
+            return actif == cas && q.methode == "GET" && q.chemin.startsWith("/api/specific_prices");
+        };
+    };
+    const QList<Cas> cas{
+        {"refus", {.condition = lecture(0), .statut = 400, .corps = R"({"errors":[{"code":27,"message":"Invalid filter"}]})",
+                   .fois = ReponseProgrammee::toujours},
+         "erreurs.raisons.boutique_refuse", "HTTP 400"},
+        {"absente", {.condition = lecture(1), .statut = 404, .corps = R"({"errors":[{"code":22,"message":"Resource not found"}]})",
+                     .fois = ReponseProgrammee::toujours},
+         "erreurs.raisons.ressource_absente", "HTTP 404"},
+        {"injoignable", {.condition = lecture(2), .connexionCoupee = true, .fois = ReponseProgrammee::toujours},
+         "erreurs.raisons.boutique_injoignable", "tentatives"},
+    };
+    for (const Cas& c : cas)
+        boutique.programmer(c.reponse);
+    const QImage plus = Pictogrammes::icone(Pictogramme::ajouter, Qt::white).pixmap(16, 16).toImage();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ++actif;
+        cliquerLigne(1);
+        QMenu* menu = clicDroit(1);
+        ASSERT_NE(menu, nullptr);
+        choisirDansMenu(menu, "gerer_prix_speciaux");
+        auto* liste = dialogue<DialogPrixSpeciaux>();
+        ASSERT_NE(liste, nullptr);
+        QWidget* erreur = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            erreur = liste->findChild<QWidget*>(DialogPrixSpeciaux::nomErreur);
+            return !liste->enChargement() && erreur && erreur->isVisible();
+        }, 30000));
+        patienter(std::chrono::milliseconds(100));
+
+        auto* titre = erreur->findChild<QLabel*>(QStringLiteral("titreEtatVide"));
+        auto* description = erreur->findChild<QLabel*>(QStringLiteral("descriptionEtatVide"));
+        ASSERT_NE(titre, nullptr);
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(titre->text(), traduire("produits.prix_speciaux.lecture_impossible"));
+        EXPECT_EQ(description->text(), traduire(c.raison) + u'\n' + traduire("erreurs.raisons.details_debug"));
+        for (const QLabel* l : liste->findChildren<QLabel*>()) {
+            EXPECT_FALSE(l->text().contains(QLatin1String(c.detail))) << l->text().toStdString();
+            EXPECT_FALSE(l->text().contains(QLatin1String("Exception"))) << l->text().toStdString();
+        }
+        bool auDebogage = false;
+        for (const MessageDebug& m : env.debug->messages())
+            auDebogage = auDebogage || m.message.contains(QLatin1String(c.detail));
+        EXPECT_TRUE(auDebogage);
+        // Nothing cut: every text has the height its lines need, inside the dialog.
+        for (const QLabel* l : {titre, description}) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+            const QRect dansDialogue(l->mapTo(liste, QPoint(0, 0)), l->size());
+            EXPECT_TRUE(liste->rect().contains(dansDialogue)) << l->text().toStdString();
+        }
+        auto* reessayer = erreur->findChild<QPushButton*>(QStringLiteral("actionEtatVide"));
+        ASSERT_NE(reessayer, nullptr);
+        EXPECT_NE(reessayer->icon().pixmap(16, 16).toImage(), plus);
+        const QPointer<DialogPrixSpeciaux> garde(liste);
+        QTest::keyClick(liste, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !garde || !garde->isVisible(); }, 5000));
+    }
 }
 
 TEST_F(PrixSpeciauxPageTest, ParLaBaseUnPrixDeDixPourcentEstStockeEnFractionEtSeRelitEnPourcent)

@@ -2179,6 +2179,29 @@ QImage dessinerPrixSpeciaux(ApplicationQuorbelin& racine, tests::DoubleEnFil& do
     return resultat;
 }
 
+// The specific prices dialog whose read the shop refused (HTTP 400 with its JSON errors): the
+// error panel and its retry.
+QImage dessinerPrixSpeciauxErreur(ApplicationQuorbelin& racine, tests::DoubleEnFil& double_)
+{
+    double_.dans([&] {
+        auto& boutique = double_.boutique();
+        boutique.ajouterRessource(tests::ressourcePrixSpeciaux());
+        boutique.programmer(tests::ReponseProgrammee{
+            .condition = [](const tests::RequeteRecue& q) { return q.chemin.startsWith(QLatin1String("/api/specific_prices")); },
+            .statut = 400,
+            .corps = R"({"errors":[{"code":27,"message":"This call to PrestaShop Web Services failed and returned an HTTP status of 400."}]})",
+            .fois = tests::ReponseProgrammee::toujours});
+    });
+    auto* dialogue = new DialogPrixSpeciaux({.idProduit = 1, .idDeclinaison = 0, .sousTitre = QStringLiteral("Mug « Matin calme »")},
+                                            &racine);
+    dialogue->open();
+    static_cast<void>(QTest::qWaitFor([&] { return !dialogue->enChargement(); }, 30000));
+    laisserReposer();
+    const QImage resultat = superposer(racine.grab().toImage(), dialogue->grab().toImage());
+    delete dialogue;
+    return resultat;
+}
+
 QImage dessinerDescription(ApplicationQuorbelin& racine)
 {
     Produit produit;
@@ -2682,6 +2705,7 @@ int capturer(const Demande& demande)
         {QStringLiteral("editeur_produit"), [&] { return dessinerEditeurProduit(*racine); }},
         {QStringLiteral("grille_produits"), [&] { return dessinerGrilleProduits(); }},
         {QStringLiteral("prix_speciaux"), [&] { return dessinerPrixSpeciaux(*racine, *double_); }},
+        {QStringLiteral("prix_speciaux_erreur"), [&] { return dessinerPrixSpeciauxErreur(*racine, *double_); }},
         {QStringLiteral("description"), [&] { return dessinerDescription(*racine); }},
         {QStringLiteral("images_produit"), [&] { return dessinerImagesProduit(*racine); }},
         {QStringLiteral("actions_masse"), [&] { return dessinerActionsMasse(*racine); }},

@@ -11,6 +11,7 @@
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/indicateur_rotatif.h"
 #include "presentation/widgets/pictogrammes.h"
+#include "presentation/widgets/raison_erreur.h"
 #include "presentation/widgets/saisie_decimale.h"
 #include "presentation/widgets/selecteur_date.h"
 #include "presentation/widgets/widget_etat_vide.h"
@@ -167,33 +168,35 @@ QCoro::Task<> DialogPrixSpeciaux::_chargerPrixSpeciaux(QPointer<DialogPrixSpecia
     dialogue->_contenu->setCurrentIndex(0);
     const std::shared_ptr<ServicePrixSpeciaux> service = dialogue->_service;
     const qint64 idProduit = dialogue->_parametres.idProduit;
-    std::optional<QString> echec;
+    std::exception_ptr echec;
     PrixSpeciauxParDeclinaison groupes;
     try {
         groupes = co_await service->lireTousPrixSpeciauxProduit(idProduit);
     } catch (...) {
-        echec = texteErreur(std::current_exception());
+        echec = std::current_exception();
     }
     if (!dialogue || dialogue->ferme())
         co_return;
     dialogue->_chargement = false;
     if (echec) {
-        const QString message =
-            traduire(QStringLiteral("produits.prix_speciaux.erreur_chargement"), {{QStringLiteral("erreur"), *echec}});
+        // The shop's own answer is for the debug window; the panel says in a few words what happened.
+        const QString message = traduire(QStringLiteral("produits.prix_speciaux.erreur_chargement"),
+                                         {{QStringLiteral("erreur"), texteErreur(echec)}});
         dialogue->_debug->erreur(message, sourcePrixSpeciaux);
-        dialogue->_afficherErreur(message);
+        dialogue->_afficherErreur(raisonCourteErreur(echec) + u'\n' + traduire(QStringLiteral("erreurs.raisons.details_debug")));
         co_return;
     }
     dialogue->_prix = groupes.valeur(dialogue->_parametres.idDeclinaison);
     dialogue->_afficherListe();
 }
 
-void DialogPrixSpeciaux::_afficherErreur(const QString& message)
+void DialogPrixSpeciaux::_afficherErreur(const QString& raison)
 {
     // A list that could not be read is never shown as empty: the reason, and a retry.
     delete _erreur;
     QPointer<DialogPrixSpeciaux> moi(this);
-    _erreur = WidgetEtatVide::erreur(message, [moi] { demarrerDetache(_chargerPrixSpeciaux(moi)); }, _contenu);
+    _erreur = WidgetEtatVide::erreur(TexteEtatVide::cle(QStringLiteral("produits.prix_speciaux.lecture_impossible")), raison,
+                                     [moi] { demarrerDetache(_chargerPrixSpeciaux(moi)); }, _contenu);
     _erreur->setObjectName(QString::fromLatin1(nomErreur));
     _contenu->addWidget(_erreur);
     _contenu->setCurrentWidget(_erreur);

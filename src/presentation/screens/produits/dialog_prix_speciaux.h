@@ -55,7 +55,8 @@ private:
     static QCoro::Task<> _ajouterPrixSpecial(QPointer<DialogPrixSpeciaux> dialogue);
     static QCoro::Task<> _supprimerPrixSpecial(QPointer<DialogPrixSpeciaux> dialogue, PrixSpecial prix);
     void _afficherListe();
-    void _afficherErreur(const QString& message);
+    // The error panel: what could not be done, the short reason, a retry.
+    void _afficherErreur(const QString& raison);
     QWidget* _construireCartePrixSpecial(const PrixSpecial& prix);
 
     ParametresPrixSpeciaux _parametres;
