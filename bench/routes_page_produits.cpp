@@ -18,9 +18,9 @@
 // - a sort: the rows by price, then by name the other way, then by id again; the
 //   loop sorts the prices and the names of the list;
 // - the page opening: a new products area shown with the list; the loop formats every cell.
-// Then, gaps only: another category and a language switch with the rows sorted and filtered, and
+// Then, gaps only: another category and a language switch with the rows sorted and filtered,
 // a thousand products switched off at once with the queue's list naming them (a mass action's
-// publication).
+// publication), and the export of the list as CSV, then as XLSX, to a file (its time printed).
 // Each prints "ratio:" (our time to the road's end, what it queued on the UI thread included,
 // over the loop's) and the longest gap of the UI thread's processor time between two ticks of a
 // 5 ms heartbeat while it runs: at most 50 ms in the full run (100 ms for the page opening),
@@ -34,7 +34,14 @@
 #include "presentation/screens/produits/lignes_produits.h"
 #include "presentation/theme_application.h"
 #include "presentation/widgets/grille/marques_cellules.h"
+#include "presentation/widgets/dialogs/dialog_options_export.h"
 #include "presentation/widgets/helper_screen.h"
+#include "plateforme/selecteur_fichiers.h"
+#include "plateforme/taches.h"
+#include "services/utils/service_export.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -128,6 +135,47 @@ long long formaterListe(const QList<Produit>& produits, bool declinaisons, qint6
     }
     benchmark::DoNotOptimize(texte);
     return lignes;
+}
+
+// The export's options answered at once (the format set here); the progress and the messages
+// are the application's own.
+class OptionsExportBench : public DemandeOptionsExportDialogue {
+public:
+    QCoro::Task<std::optional<OptionsExport>> demander(QWidget*) override
+    {
+        co_return std::optional<OptionsExport>(OptionsExport{.format = format});
+    }
+    FormatExport format = FormatExport::csv;
+};
+
+// Every file to save goes to `chemin` with the extension asked.
+class SelecteurExportBench : public SelecteurFichiers {
+public:
+    explicit SelecteurExportBench(QString chemin) : _chemin(std::move(chemin)) {}
+    QCoro::Task<std::optional<QString>> choisirFichierEnregistrement(QString, QString, QStringList extensions) override
+    {
+        co_return std::optional<QString>(_chemin + u'.' + extensions.value(0));
+    }
+    QCoro::Task<std::optional<QString>> choisirFichierOuverture(QStringList, std::optional<QString>) override
+    {
+        co_return std::nullopt;
+    }
+
+private:
+    QString _chemin;
+};
+
+// One export's end and its time from its start to the file written.
+struct FinExport {
+    QElapsedTimer duree;
+    std::optional<qint64> ms;
+};
+
+QCoro::Task<> exporterListe(QList<Produit> produits, QWidget* contexte, std::shared_ptr<FinExport> fin)
+{
+    fin->duree.start();
+    co_await ServiceExport::pourProduits(1, std::nullopt).exporter(std::move(produits), contexte);
+    fin->ms = fin->duree.elapsed();
 }
 
 } // namespace
@@ -575,6 +623,28 @@ int main(int argc, char** argv)
                                         options.petit)
                     && concluant;
         concluant = bench::dansLesTemps("ouverturePage", bench::ecartPendant(ouvrir, ouverteAffiche), options.petit, 100) && concluant;
+        ouverte.reset();
+
+        // The list exported as CSV, then as XLSX: rows built and the file written off the UI thread.
+        QTemporaryDir dossierExport;
+        const auto optionsExport = std::make_shared<OptionsExportBench>();
+        LocalisateurServices::instance().enregistrerSingleton<DemandeOptionsExport>(optionsExport);
+        LocalisateurServices::instance().enregistrerSingleton<SelecteurFichiers>(
+            std::make_shared<SelecteurExportBench>(dossierExport.filePath(QStringLiteral("produits"))));
+        for (const FormatExport format : {FormatExport::csv, FormatExport::excel}) {
+            optionsExport->format = format;
+            const auto fin = std::make_shared<FinExport>();
+            const bench::Ecart ecart = bench::ecartPendant([&] { demarrerDetache(exporterListe(*nouvelle, &page, fin)); },
+                                                           [&] { return fin->ms.has_value(); });
+            const char* route = format == FormatExport::csv ? "exportCsv" : "exportXlsx";
+            if (!fin->ms) {
+                std::fprintf(stderr, "%s: the file was not written\n", route);
+                concluant = false;
+                continue;
+            }
+            std::printf("%s: %lld ms jusqu'au fichier ecrit\n", route, static_cast<long long>(*fin->ms));
+            concluant = bench::dansLesTemps(route, ecart, options.petit) && concluant;
+        }
         return concluant ? 0 : 1;
     }
 }

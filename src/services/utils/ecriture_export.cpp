@@ -64,6 +64,12 @@ QString echapperMotifsXlsx(const QString& texte)
 
 } // namespace
 
+qsizetype longueurCelluleExcel(const QString& texte)
+{
+    const QString echappe = echapperMotifsXlsx(texte);
+    return QStringView(echappe).toUcs4().size();
+}
+
 QByteArray classeurExcel(const QStringList& entetes, const QList<QStringList>& lignes)
 {
     QTemporaryDir dossier;

@@ -9,6 +9,7 @@
 #include "entites/produit.h"
 #include "plateforme/localisateur_services.h"
 #include "plateforme/selecteur_fichiers.h"
+#include "plateforme/taches.h"
 #include "plateforme/traductions.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/helper_images.h"
@@ -17,6 +18,8 @@
 #include "services/utils/options_export.h"
 
 #include <QDate>
+#include <QHash>
+#include <QLocale>
 #include <QUrl>
 
 namespace {
@@ -118,6 +121,22 @@ QStringList labelsDe(const Lecteurs<T>& lecteurs)
     for (const auto& entree : lecteurs)
         labels.append(entree.first);
     return labels;
+}
+
+// The singular word of an export's entities among the translated entity names.
+QString cleEntiteSinguliere(const QString& nomEntite)
+{
+    static const QHash<QString, QString> cles{
+        {QStringLiteral("produits"), QStringLiteral("produit_singulier")},
+        {QStringLiteral("declinaisons"), QStringLiteral("declinaison_singulier")},
+        {QStringLiteral("categories"), QStringLiteral("categorie_singulier")},
+        {QStringLiteral("marques"), QStringLiteral("marque_singulier")},
+        {QStringLiteral("fournisseurs"), QStringLiteral("fournisseur_singulier")},
+        {QStringLiteral("groupes_attributs"), QStringLiteral("groupe_attribut_singulier")},
+        {QStringLiteral("valeurs_attributs"), QStringLiteral("valeur_attribut_singulier")},
+        {QStringLiteral("groupes_caracteristiques"), QStringLiteral("groupe_caracteristique_singulier")},
+        {QStringLiteral("valeurs_caracteristiques"), QStringLiteral("valeur_caracteristique_singulier")}};
+    return cles.value(nomEntite);
 }
 
 QString erreurTraduite(const QString& cle, std::exception_ptr erreur)
@@ -377,77 +396,115 @@ QCoro::Task<bool> ServiceExport::_exporter(ServiceExport definition, SourceExpor
     const std::optional<OptionsExport> options = co_await demande->demander(contexte);
     if (!options)
         co_return false;
+    QList<Langue> autres;
     if (options->langue == ChoixLangueExport::toutesLesLangues && !definition._colonnesMultilingues.isEmpty() &&
-        definition._valeurTraduite) {
-        const bool ecrit = co_await _exporterMultilingue(std::move(definition), std::move(source), options->format);
-        co_return ecrit;
-    }
-    if (options->format == FormatExport::csv) {
-        const bool ecrit = co_await _exporterCSV(std::move(definition), std::move(source));
-        co_return ecrit;
-    }
-    const bool ecrit = co_await _exporterExcel(std::move(definition), std::move(source));
+        definition._valeurTraduite)
+        autres = co_await _autresLangues();
+    const bool ecrit = co_await _exporterTable(std::move(definition), std::move(source), std::move(autres),
+                                               options->format, demande, contexte);
     co_return ecrit;
 }
 
-QCoro::Task<bool> ServiceExport::_exporterCSV(ServiceExport definition, SourceExport source)
-{
-    QList<QStringList> lignes;
-    lignes.reserve(source.nombre);
-    for (qsizetype i = 0; i < source.nombre; ++i)
-        lignes.append(source.ligne(i));
-    const QStringList entetes = definition._entetes;
-    const bool ecrit = co_await _ecrire(std::move(definition), entetes, std::move(lignes), FormatExport::csv);
-    co_return ecrit;
-}
-
-QCoro::Task<bool> ServiceExport::_exporterExcel(ServiceExport definition, SourceExport source)
-{
-    QList<QStringList> lignes;
-    lignes.reserve(source.nombre);
-    for (qsizetype i = 0; i < source.nombre; ++i)
-        lignes.append(source.ligne(i));
-    const QStringList entetes = definition._entetes;
-    const bool ecrit = co_await _ecrire(std::move(definition), entetes, std::move(lignes), FormatExport::excel);
-    co_return ecrit;
-}
-
-QCoro::Task<bool> ServiceExport::_exporterMultilingue(ServiceExport definition, SourceExport source, FormatExport format)
+QCoro::Task<QList<Langue>> ServiceExport::_autresLangues()
 {
     const std::shared_ptr<GestionnaireConfiguration> configuration = obtenirInstance<GestionnaireConfiguration>();
     const QList<Langue> langues = co_await configuration->obtenirLangues();
     const std::optional<Langue> selectionnee = configuration->lireLangueSelectionnee();
-    if (langues.isEmpty() || !selectionnee) {
-        const bool ecrit = format == FormatExport::csv ? co_await _exporterCSV(std::move(definition), std::move(source))
-                                                       : co_await _exporterExcel(std::move(definition), std::move(source));
-        co_return ecrit;
-    }
     QList<Langue> autres;
+    // Without known languages, the current language alone.
+    if (!selectionnee)
+        co_return autres;
     for (const Langue& langue : langues) {
         if (langue.idLangue != selectionnee->idLangue)
             autres.append(langue);
     }
+    co_return autres;
+}
+
+QCoro::Task<bool> ServiceExport::_exporterTable(ServiceExport definition, SourceExport source, QList<Langue> autres,
+                                                FormatExport format, std::shared_ptr<DemandeOptionsExport> demande,
+                                                QWidget* contexte)
+{
     QStringList entetes = definition._entetes;
     for (const Langue& langue : autres) {
         for (const QString& label : definition._colonnesMultilingues)
             entetes.append(label + QStringLiteral(" (") + langue.isoCode.toUpper() + u')');
     }
+    // A long table is built off the UI thread a slice at a time, its progress shown between two.
+    std::unique_ptr<SuiviExport> suivi = source.nombre >= lignesExportLong ? demande->suivre(contexte) : nullptr;
+    const QStringList multilingues = definition._colonnesMultilingues;
+    const auto construire = [source, autres, multilingues](qsizetype debut, qsizetype fin, bool excel,
+                                                            QList<QStringList>* lignes) -> std::optional<TexteTropLong> {
+        for (qsizetype i = debut; i < fin; ++i) {
+            QStringList ligne = source.ligne(i);
+            for (const Langue& langue : autres) {
+                for (const QString& label : multilingues)
+                    ligne.append(source.valeurTraduite(i, label, langue.idLangue));
+            }
+            if (excel) {
+                for (qsizetype c = 0; c < ligne.size(); ++c) {
+                    if (!EcritureExport::tientDansCelluleExcel(ligne.at(c)))
+                        return TexteTropLong{i, c, EcritureExport::longueurCelluleExcel(ligne.at(c)), ligne};
+                }
+            }
+            lignes->append(std::move(ligne));
+        }
+        return std::nullopt;
+    };
     QList<QStringList> lignes;
     lignes.reserve(source.nombre);
-    for (qsizetype i = 0; i < source.nombre; ++i) {
-        QStringList ligne = source.ligne(i);
-        for (const Langue& langue : autres) {
-            for (const QString& label : definition._colonnesMultilingues)
-                ligne.append(source.valeurTraduite(i, label, langue.idLangue));
+    qsizetype faites = 0;
+    while (faites < source.nombre) {
+        const qsizetype fin = std::min(source.nombre, faites + lignesParTranche);
+        const bool excel = format == FormatExport::excel;
+        const auto tranche = [&] { return construire(faites, fin, excel, &lignes); };
+        const std::optional<TexteTropLong> tropLong = co_await calculerHorsFil(tranche);
+        if (tropLong) {
+            // Nothing is cut: the user hears why, before anything is written, and may take CSV.
+            suivi.reset();
+            const QString raison = definition._raisonTropLong(*tropLong, entetes);
+            const bool csv = co_await demande->proposerCSV(contexte, raison);
+            if (!csv) {
+                libererHorsFil(std::make_shared<QList<QStringList>>(std::move(lignes)));
+                co_return false;
+            }
+            format = FormatExport::csv;
+            suivi = source.nombre >= lignesExportLong ? demande->suivre(contexte) : nullptr;
+            faites = tropLong->ligne;
+            continue;
         }
-        lignes.append(ligne);
+        faites = fin;
+        if (suivi)
+            suivi->avancer(faites, source.nombre);
     }
-    const bool ecrit = co_await _ecrire(std::move(definition), std::move(entetes), std::move(lignes), format);
+    suivi.reset();
+    const bool ecrit =
+        co_await _ecrire(std::move(definition), std::move(entetes), std::move(lignes), format, demande, contexte);
     co_return ecrit;
 }
 
+QString ServiceExport::_raisonTropLong(const TexteTropLong& texte, const QStringList& entetes) const
+{
+    const QString entite = traduire(QStringLiteral("commun.entites.") + cleEntiteSinguliere(_nomEntite));
+    const QString sujet = entite.left(1).toUpper() + entite.mid(1);
+    qsizetype colonneNom = entetes.indexOf(QStringLiteral("Name *"));
+    if (colonneNom < 0)
+        colonneNom = entetes.indexOf(QStringLiteral("Value *"));
+    const QString nom = colonneNom >= 0 ? texte.valeurs.value(colonneNom) : QString();
+    const ParametresTraduction valeurs{{QStringLiteral("entite"), sujet},
+                                       {QStringLiteral("id"), texte.valeurs.value(0)},
+                                       {QStringLiteral("nom"), nom},
+                                       {QStringLiteral("colonne"), entetes.value(texte.colonne)},
+                                       {QStringLiteral("longueur"), QLocale().toString(qlonglong(texte.longueur))},
+                                       {QStringLiteral("limite"), QLocale().toString(qlonglong(EcritureExport::limiteCelluleExcel))}};
+    return traduire(nom.isEmpty() ? QStringLiteral("erreurs.texte_trop_long_xlsx")
+                                  : QStringLiteral("erreurs.texte_trop_long_xlsx_nom"),
+                    valeurs);
+}
+
 QCoro::Task<bool> ServiceExport::_ecrire(ServiceExport definition, QStringList entetes, QList<QStringList> lignes,
-                                         FormatExport format)
+                                         FormatExport format, std::shared_ptr<DemandeOptionsExport> demande,
+                                         QWidget* contexte)
 {
     const bool csv = format == FormatExport::csv;
     const QString extension = csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
@@ -462,9 +519,18 @@ QCoro::Task<bool> ServiceExport::_ecrire(ServiceExport definition, QStringList e
             co_await selecteur->choisirFichierEnregistrement(titre, definition.nomFichier(extension), extensions);
         if (!chemin || chemin->isEmpty())
             co_return false;
-        const QByteArray contenu =
-            csv ? EcritureExport::texteCSV(entetes, lignes) : EcritureExport::classeurExcel(entetes, lignes);
-        EcritureExport::ecrireFichier(*chemin, contenu);
+        // The file's bytes are made and written off the UI thread, a long table's under its progress.
+        const std::unique_ptr<SuiviExport> suivi = lignes.size() >= lignesExportLong ? demande->suivre(contexte) : nullptr;
+        if (suivi)
+            suivi->avancer(lignes.size(), lignes.size());
+        const std::function<void()> ecriture = [csv, &entetes, &lignes, chemin = *chemin] {
+            const QByteArray contenu =
+                csv ? EcritureExport::texteCSV(entetes, lignes) : EcritureExport::classeurExcel(entetes, lignes);
+            // Millions of texts: freed here rather than on the UI thread.
+            lignes = QList<QStringList>();
+            EcritureExport::ecrireFichier(chemin, contenu);
+        };
+        co_await executerHorsFil(ecriture);
         co_return true;
     } catch (...) {
         erreur = std::current_exception();

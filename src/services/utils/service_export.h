@@ -14,13 +14,16 @@
 #include <QMap>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <typeindex>
 
+class DemandeOptionsExport;
 class QWidget;
 struct Categorie;
 struct DeclinaisonProduit;
 struct Fournisseur;
+struct Langue;
 struct GroupeAttribut;
 struct GroupeCaracteristique;
 struct Marque;
@@ -68,16 +71,6 @@ public:
     {
         return _exporter(*this, source(std::move(entites)), contexte);
     }
-    template <typename T>
-    QCoro::Task<bool> exporterCSV(QList<T> entites) const
-    {
-        return _exporterCSV(*this, source(std::move(entites)));
-    }
-    template <typename T>
-    QCoro::Task<bool> exporterExcel(QList<T> entites) const
-    {
-        return _exporterExcel(*this, source(std::move(entites)));
-    }
 
     // The entities of one export, whatever their kind.
     struct SourceExport {
@@ -105,13 +98,33 @@ private:
         return s;
     }
 
+    // Rows built off the UI thread this many at a time; from this many rows, the progress shows.
+    static constexpr qsizetype lignesParTranche = 2000;
+    static constexpr qsizetype lignesExportLong = 5000;
+
+    // The first text of a table too long for a workbook cell: its row (index and values) and column.
+    struct TexteTropLong {
+        qsizetype ligne = 0;
+        qsizetype colonne = 0;
+        qsizetype longueur = 0;
+        QStringList valeurs;
+    };
+
     static QCoro::Task<bool> _exporter(ServiceExport definition, SourceExport source, QWidget* contexte);
-    static QCoro::Task<bool> _exporterCSV(ServiceExport definition, SourceExport source);
-    static QCoro::Task<bool> _exporterExcel(ServiceExport definition, SourceExport source);
-    static QCoro::Task<bool> _exporterMultilingue(ServiceExport definition, SourceExport source, FormatExport format);
-    // Asks the path, then writes the table in the format; false when no path was chosen.
+    // The shop's languages other than the selected one; none when no language is selected.
+    static QCoro::Task<QList<Langue>> _autresLangues();
+    // Builds the table (one more column per multilingual column and language of `autres`),
+    // then writes it. A text too long for a workbook is told over `contexte` with the CSV
+    // export offered; false when the user declined it or chose no path.
+    static QCoro::Task<bool> _exporterTable(ServiceExport definition, SourceExport source, QList<Langue> autres,
+                                            FormatExport format, std::shared_ptr<DemandeOptionsExport> demande,
+                                            QWidget* contexte);
+    QString _raisonTropLong(const TexteTropLong& texte, const QStringList& entetes) const;
+    // Asks the path, then writes the table in the format off the UI thread; false when no path
+    // was chosen.
     static QCoro::Task<bool> _ecrire(ServiceExport definition, QStringList entetes, QList<QStringList> lignes,
-                                     FormatExport format);
+                                     FormatExport format, std::shared_ptr<DemandeOptionsExport> demande,
+                                     QWidget* contexte);
 
     template <typename T>
     static ServiceExport definir(QString nomEntite, QString prefixe, QStringList entetes, QStringList multilingues,

@@ -14,6 +14,7 @@
 #include "support/options_export_clavier.h"
 #include "support/parcours_import.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTimer>
@@ -310,6 +311,72 @@ TEST_F(ImportExportPageTest, ChaqueStockDUneTrancheDeProduitsEstLuAfficheGardeEt
     for (const LigneFichierImport& l : lu->lignes)
         exporte.insert(l.valeur(QStringLiteral("Product ID")).toLongLong(), l.valeur(QStringLiteral("Quantity")).toLongLong());
     EXPECT_EQ(ecarts(exporte), "") << "in the export";
+}
+
+// A description longer than an XLSX cell holds: the XLSX export stops before writing and says so
+// in a message the user closes, naming the product and the column; its button takes the CSV
+// export, which writes the whole text; its refusal writes nothing.
+TEST_F(ImportExportPageTest, UnTexteTropLongPourXlsxLeDitEtProposeLeCsv)
+{
+    const QString longue(40000, u'x');
+    boutique.ajouterElement(QStringLiteral("products"),
+                            Ligne{{"id", 4}, {"id_category_default", 5}, {"price", "20.000000"}, {"active", "1"}, {"state", 1},
+                                  {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
+                                  {"name", languesDouble({{1, "Lampe"}, {2, "Lamp"}})},
+                                  {"description", languesDouble({{1, longue}, {2, "Short"}})},
+                                  {"link_rewrite", languesDouble({{1, "lampe"}, {2, "lamp"}})},
+                                  {"associations", QVariant::fromValue(Ligne{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 5}})}}})}});
+    ouvrir();
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 2; }, 10000));
+    for (const bool csv : {false, true}) {
+        SCOPED_TRACE(csv);
+        const QString chemin = home.filePath(csv ? QStringLiteral("produits.csv") : QStringLiteral("refus.csv"));
+        selecteur->enregistrement = chemin;
+        choisirAction(QStringLiteral("exporter"));
+        auto* options = dialogue<DialogOptionsExport>();
+        ASSERT_NE(options, nullptr);
+        ASSERT_NO_FATAL_FAILURE(choisirXlsxAuClavier(options));
+
+        // The message stays until the user answers it.
+        QPushButton* confirmer = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = w->findChild<QPushButton*>(DialogConfirmation::nomBoutonConfirmer); b && b->isVisible())
+                    confirmer = b;
+            return confirmer != nullptr;
+        }, 10000));
+        QDialog* message = qobject_cast<QDialog*>(confirmer->window());
+        ASSERT_NE(message, nullptr);
+        patienter(std::chrono::milliseconds(300));
+        EXPECT_TRUE(message->isVisible());
+        QString textes;
+        for (const QLabel* l : message->findChildren<QLabel*>())
+            textes += l->text() + u'\n';
+        EXPECT_TRUE(textes.contains(QStringLiteral("4 « Lampe »"))) << textes.toStdString();
+        EXPECT_TRUE(textes.contains(QStringLiteral("« Description »"))) << textes.toStdString();
+        EXPECT_EQ(confirmer->text(), traduire("commun.exporter_en_csv"));
+        if (csv) {
+            QTest::mouseClick(confirmer, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(message->findChild<QPushButton*>(DialogConfirmation::nomBoutonRefuser), Qt::LeftButton);
+            patienter(std::chrono::milliseconds(500));
+            EXPECT_FALSE(QFile::exists(chemin));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
+        patienter(std::chrono::milliseconds(200));
+        const std::optional<ResultatParsingImport> lu = attendre(obtenirInstance<ServiceImport>()->parserFichierDepuisChemin(chemin));
+        ASSERT_TRUE(lu.has_value());
+        ASSERT_EQ(lu->lignes.size(), 2);
+        QString description;
+        for (const LigneFichierImport& l : lu->lignes)
+            if (l.valeur(QStringLiteral("Product ID")) == QLatin1String("4"))
+                description = l.valeur(QStringLiteral("Description"));
+        EXPECT_EQ(description, longue);
+    }
+    QDir dossier(home.path());
+    EXPECT_TRUE(dossier.entryList({QStringLiteral("*.xlsx")}, QDir::Files).isEmpty());
 }
 
 // A row that updates a product's quantity reaches the shop's stock row, not only the local copy.

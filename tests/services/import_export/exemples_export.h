@@ -33,8 +33,16 @@ public:
         ++demandes;
         co_return std::optional<OptionsExport>(reponse);
     }
+    // The reasons told, answered with `prendreCSV`.
+    QCoro::Task<bool> proposerCSV(QWidget*, QString raison) override
+    {
+        raisons.append(raison);
+        co_return prendreCSV;
+    }
     std::optional<OptionsExport> reponse;
     int demandes = 0;
+    QStringList raisons;
+    bool prendreCSV = false;
 };
 
 } // namespace tests

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -204,20 +205,30 @@ TEST_F(ExportTest, ClasseurXlsx)
     EXPECT_EQ(relu.lignes.constFirst().valeur("Price tax excluded"), "12.500000");
     EXPECT_EQ(relu.lignes.constFirst().valeur("Quantity"), "12");
 
-    // Over a cell's limit: the export fails naming the entity and the column, no file.
+    // Over a cell's limit the user is told, naming the product and the column, before any
+    // file: declined, nothing is written; taken, the CSV export holds the whole text.
     Produit long_ = produitExemple();
     long_.langues[0].description = QString(40000, u'x');
-    try {
-        exporter(ServiceExport::pourProduits(1, std::nullopt), QList<Produit>{long_}, "long.xlsx",
-                 {ChoixLangueExport::langueActuelle, FormatExport::excel});
-        ADD_FAILURE() << "no failure";
-    } catch (const ErreurSimple& e) {
-        const QString attendu = traduire("erreurs.erreur_export_excel",
-                                         {{"details", traduire("erreurs.texte_trop_long_excel",
-                                                               {{"colonne", "Description"}, {"id", "7"}})}});
-        EXPECT_EQ(e.message(), attendu);
+    QString produit = traduire("commun.entites.produit_singulier");
+    produit[0] = produit.at(0).toUpper();
+    const QString raison = traduire("erreurs.texte_trop_long_xlsx_nom",
+                                    {{"entite", produit}, {"id", "7"}, {"nom", long_.lireNom(1)}, {"colonne", "Description"},
+                                     {"longueur", QLocale().toString(40000)}, {"limite", QLocale().toString(32767)}});
+    for (const bool csv : {false, true}) {
+        SCOPED_TRACE(csv);
+        options->raisons.clear();
+        options->prendreCSV = csv;
+        selecteur->extensionsDemandees.clear();
+        const bool ecrit = exporter(ServiceExport::pourProduits(1, std::nullopt), QList<Produit>{long_, produitExemple()},
+                                    "long.csv", {ChoixLangueExport::langueActuelle, FormatExport::excel});
+        EXPECT_EQ(ecrit, csv);
+        EXPECT_EQ(options->raisons, QStringList{raison});
+        EXPECT_EQ(QFile::exists(dossier.filePath("long.csv")), csv);
+        EXPECT_EQ(selecteur->extensionsDemandees, csv ? QStringList{"csv"} : QStringList{});
     }
-    EXPECT_FALSE(QFile::exists(dossier.filePath("long.xlsx")));
+    const ResultatParsingImport reluCsv = relire("long.csv");
+    ASSERT_EQ(reluCsv.lignes.size(), 2);
+    EXPECT_EQ(reluCsv.lignes.constFirst().valeur("Description"), long_.langues[0].description);
 }
 
 // The program's own files give back every text as it was: line ends (CR LF, a lone CR),

@@ -3,6 +3,8 @@
 #include "config/constantes_interface.h"
 #include "plateforme/attente_fermeture.h"
 #include "plateforme/traductions.h"
+#include "presentation/widgets/dialog_confirmation.h"
+#include "presentation/widgets/hote_snackbars.h"
 #include "presentation/widgets/pictogrammes.h"
 
 #include <QEvent>
@@ -10,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QPointer>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
@@ -215,4 +219,69 @@ QCoro::Task<std::optional<OptionsExport>> DemandeOptionsExportDialogue::demander
     const std::optional<OptionsExport> resultat = dialogue->resultat();
     dialogue->deleteLater();
     co_return resultat;
+}
+
+namespace {
+
+// The snackbar of one export's progress, taken away with the object. Until it is on screen
+// (another snackbar may show first) it keeps the last text for then.
+class SuiviExportSnackBar : public SuiviExport {
+public:
+    explicit SuiviExportSnackBar(QWidget* contexte) : _hote(HoteSnackBars::pour(contexte))
+    {
+        DemandeSnackBar demande{contexte, _etat->texte, ConstantesInterface::couleurBleuFonce(), std::chrono::hours(1)};
+        demande.onAffichee = [etat = _etat](QWidget* snackBar) {
+            etat->libelle = snackBar->findChild<QLabel*>(QStringLiteral("texteSnackBar"));
+            if (etat->libelle)
+                etat->libelle->setText(etat->texte);
+        };
+        _numero = _hote->afficher(std::move(demande));
+    }
+    ~SuiviExportSnackBar() override
+    {
+        if (_hote)
+            _hote->masquer(_numero);
+    }
+
+    void avancer(qsizetype faits, qsizetype total) override
+    {
+        _etat->texte = faits < total ? traduire(QStringLiteral("commun.export_progression"),
+                                                {{QStringLiteral("faits"), QLocale().toString(qlonglong(faits))},
+                                                 {QStringLiteral("total"), QLocale().toString(qlonglong(total))}})
+                                     : traduire(QStringLiteral("commun.export_ecriture_fichier"));
+        if (_etat->libelle)
+            _etat->libelle->setText(_etat->texte);
+    }
+
+private:
+    struct Etat {
+        QString texte = traduire(QStringLiteral("commun.export_progression"),
+                                 {{QStringLiteral("faits"), 0}, {QStringLiteral("total"), QStringLiteral("…")}});
+        QPointer<QLabel> libelle;
+    };
+    std::shared_ptr<Etat> _etat = std::make_shared<Etat>();
+    QPointer<HoteSnackBars> _hote;
+    quint64 _numero = 0;
+};
+
+} // namespace
+
+QCoro::Task<bool> DemandeOptionsExportDialogue::proposerCSV(QWidget* contexte, QString raison)
+{
+    DemandeConfirmation demande{.titre = traduire(QStringLiteral("commun.export_texte_trop_long_titre")),
+                                .texte = raison,
+                                .libelleRefus = traduire(QStringLiteral("commun.fermer")),
+                                .libelleConfirmation = traduire(QStringLiteral("commun.exporter_en_csv")),
+                                .couleurConfirmation = ConstantesInterface::couleurBleuFonce(),
+                                .pictogrammeTitre = Pictogramme::avertissement,
+                                .couleurTitre = ConstantesInterface::couleurOrangeFonce()};
+    const bool csv = co_await DialogConfirmation::demander(contexte, std::move(demande));
+    co_return csv;
+}
+
+std::unique_ptr<SuiviExport> DemandeOptionsExportDialogue::suivre(QWidget* contexte)
+{
+    if (!contexte)
+        return nullptr;
+    return std::make_unique<SuiviExportSnackBar>(contexte);
 }

@@ -60,8 +60,12 @@ private:
     LigneOptionExport* _excel;
 };
 
-// The dialog opened over the calling screen and awaited.
+// The dialog opened over the calling screen and awaited; a text too long for a workbook is told
+// by the confirmation dialog (its confirming button takes the CSV export); the progress of a
+// long export shows in a snackbar of the screen's window.
 class DemandeOptionsExportDialogue : public DemandeOptionsExport {
 public:
     QCoro::Task<std::optional<OptionsExport>> demander(QWidget* contexte) override;
+    QCoro::Task<bool> proposerCSV(QWidget* contexte, QString raison) override;
+    std::unique_ptr<SuiviExport> suivre(QWidget* contexte) override;
 };
