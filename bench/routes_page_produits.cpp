@@ -1,8 +1,9 @@
 // The everyday roads of the products page at 50,000 products (1,000 with "--petit"), through the
 // real products grid (GrilleProduits, shown offscreen, one product cell in a hundred marked),
 // each against the plain loop of the same work:
-// - one product refreshed: the holder's list again, one product's price changed; the loop finds
-//   the changed product among the others and reads its new price;
+// - one product refreshed: the holder's list again, one product's price changed, until its row
+//   shows the new price; the loop finds the changed product among the others and reads its new
+//   price;
 // - a price typed: the committed cell, its pending mark, then the queue's list that names it,
 //   with the calls it queued but not the drawing of the cell (about a millisecond, which the loop
 //   has no counterpart of; the gap below includes it); the loop writes the value in a plain row,
@@ -230,7 +231,8 @@ int main(int argc, char** argv)
             "rafraichissementProduit", options.repetitions, &rafraichissement,
             [&] {
                 page.afficherProduits(nouvelle);
-                QApplication::processEvents();
+                // The row is compared off the UI thread: the road ends when it shows the new price.
+                bench::attendreQue([&] { return prixDeLigne(prochainRafraichi - 1) == std::llround(prixSaisi * 1000); });
                 return prixDeLigne(prochainRafraichi - 1);
             },
             [&] {
