@@ -177,5 +177,33 @@ TEST_F(DialogImageMarqueTest, EnBaseSeuleLesBoutonsSontGrisAvecLeurInfobulleEtRi
     EXPECT_FALSE(dialogue->occupe());
 }
 
+// A click on a logo in the brands grid of a maximised window opens the logo dialog as every
+// other dialog opens: a window of its own with its title bar, centred over the window.
+TEST_F(DialogImageMarqueTest, LeDialogueDuLogoSOuvreCentreSurLaFenetreMaximisee)
+{
+    connecter(MethodeOperation::api);
+    marquePartout(3, QStringLiteral("Acme"));
+    ouvrirMarques();
+    fenetre->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre->isMaximized() && fenetre->isVisible(); }, 5000));
+    patienter(std::chrono::milliseconds(200));
+    ASSERT_NO_FATAL_FAILURE(cliquerCellule(3, QStringLiteral("logo")));
+    DialogImageWidget* ouvert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ouvert = page->findChild<DialogImageWidget*>()) && ouvert->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ouvert->statut() != DialogImageWidget::StatutLogo::nonVerifie; }, 5000));
+    patienter(std::chrono::milliseconds(100));
+
+    EXPECT_TRUE(ouvert->isWindow());
+    EXPECT_EQ(ouvert->windowType(), Qt::Dialog);
+    EXPECT_FALSE(ouvert->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(ouvert->windowTitle().isEmpty());
+    const QRect cadre = fenetre->frameGeometry();
+    const QRect place = ouvert->frameGeometry();
+    EXPECT_TRUE(cadre.contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    EXPECT_LE(std::abs(place.center().x() - cadre.center().x()), 50) << place.center().x() << " " << cadre.center().x();
+    EXPECT_LE(std::abs(place.center().y() - cadre.center().y()), 50) << place.center().y() << " " << cadre.center().y();
+    ouvert->reject();
+}
+
 } // namespace
 } // namespace tests

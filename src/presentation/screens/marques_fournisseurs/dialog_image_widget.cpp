@@ -25,8 +25,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -147,8 +150,28 @@ void DialogImageWidget::_construireEnTete(QVBoxLayout* colonne)
 void DialogImageWidget::_traduire()
 {
     _titre->setText(traduire(QStringLiteral("configuration.methodes.operations.gestion_images")));
+    setWindowTitle(_titre->text() + QStringLiteral(" — ") + _marque.nom);
     _fermer->setToolTip(traduire(QStringLiteral("commun.fermer")));
     _fermer->setAccessibleName(_fermer->toolTip());
+}
+
+void DialogImageWidget::showEvent(QShowEvent* evenement)
+{
+    QDialog::showEvent(evenement);
+    // Placed from its content's own size, centred over the window it belongs to (a maximised
+    // one too), inside that window's screen.
+    const QWidget* fenetre = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!fenetre || evenement->spontaneous())
+        return;
+    adjustSize();
+    QRect place(QPoint(), frameGeometry().size());
+    place.moveCenter(fenetre->frameGeometry().center());
+    if (const QScreen* ecran = fenetre->screen()) {
+        const QRect disponible = ecran->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), disponible.left(), std::max(disponible.left(), disponible.right() - place.width())));
+        place.moveTop(std::clamp(place.top(), disponible.top(), std::max(disponible.top(), disponible.bottom() - place.height())));
+    }
+    move(place.topLeft());
 }
 
 void DialogImageWidget::changeEvent(QEvent* evenement)

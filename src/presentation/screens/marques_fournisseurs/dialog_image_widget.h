@@ -44,6 +44,7 @@ public:
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
+    void showEvent(QShowEvent* evenement) override;
     void changeEvent(QEvent* evenement) override;
 
 private:
