@@ -6,7 +6,11 @@
 // its rows built from the prepared rows and every cell read through the grid's data(), against
 // a plain loop over the same rows; the table scrolled offscreen page by page while a 10 ms
 // timer watches the UI thread (its processor gap at most 50 ms, checked in the full run); and
-// the cost of one row's status change during a run, in a table of 10 rows and of 10,000.
+// the cost of one row's status change during a run, in a table of 10 rows and of 10,000. Last,
+// a file of the widest sheet a workbook holds (16,384 columns): the UI thread's longest gap
+// while it is dropped, read and its mapping shown, then while the mapping is scrolled (at most
+// 50 ms of processor time each, checked in the full run).
+#include "ecart_route.h"
 #include "support_bench.h"
 #include "support/depot_fichiers.h"
 #include "support/ecart_defilement.h"
@@ -169,6 +173,44 @@ double coutChangementStatut(int nombre, AnimationStatutImport* animation, const 
     return moyenne;
 }
 
+// The wide file dropped on a new dialog: the UI thread's longest gap until its mapping shows
+// every column, then scrolling the mapping from top to bottom.
+bool mappingLarge(const QString& chemin, int colonnes, bool petit)
+{
+    ContratDialogImport contrat{
+        .typeEntite = TypeEntiteImport::produits,
+        .libelleEntite = QStringLiteral("Produits"),
+        .onImporterLigne = [](DonneesImportLigne, bool) -> QCoro::Task<ResultatImportLigne> {
+            co_return ResultatImportLigne::reussi();
+        },
+        .verifierExistence = [](qint64) -> QCoro::Task<bool> { co_return false; },
+        .onTermine = [] {}};
+    auto* dialogue = new DialogImport(contrat);
+    dialogue->resize(1200, 800);
+    dialogue->show();
+    QApplication::processEvents();
+    auto* zone = dialogue->findChild<ZoneDepotImport*>();
+    const auto vue = [dialogue] {
+        return dialogue->findChild<QTableView*>(QLatin1String(DialogImport::nomTableauMapping));
+    };
+    QElapsedTimer minuterie;
+    minuterie.start();
+    const bench::Ecart chargement = bench::ecartPendant([&] { tests::deposerFichiers(zone, {chemin}); },
+                                                        [&] { return vue() && vue()->model()->rowCount() == colonnes; });
+    const qint64 duree = minuterie.elapsed();
+    bool fluide = vue() && vue()->model()->rowCount() == colonnes;
+    std::printf("mapping large: %d colonnes montrees en %lld ms\n", colonnes, static_cast<long long>(duree));
+    fluide = bench::dansLesTemps("mapping large, du depot a l'affichage", chargement, petit) && fluide;
+    if (vue()) {
+        const tests::EcartsDefilement ecarts = tests::ecartsDefilement(*vue(), std::chrono::milliseconds(10));
+        std::printf("mapping large, defilement: plus long ecart du fil d'interface: %lld ms de processeur\n",
+                    static_cast<long long>(ecarts.fil));
+        fluide = (petit || ecarts.fil <= 50) && fluide;
+    }
+    delete dialogue;
+    return fluide;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -274,9 +316,21 @@ int main(int argc, char** argv)
     if (!fluide)
         std::fprintf(stderr, "defilement: an interval of %lld ms on the UI thread (50 at most)\n", ecarts.fil);
 
+    // The widest sheet, in both runs: a file of some 100 KB.
+    const int colonnesLarges = 16384;
+    QStringList entetesLarges{QStringLiteral("Name *")};
+    QStringList valeursLarges{QStringLiteral("Produit")};
+    for (int c = 1; c < colonnesLarges; ++c) {
+        entetesLarges.append(QStringLiteral("Colonne %1").arg(c));
+        valeursLarges.append(QString::number(c));
+    }
+    const QString large = dossier.filePath(QStringLiteral("large.csv"));
+    EcritureExport::ecrireFichier(large, EcritureExport::texteCSV(entetesLarges, {valeursLarges, valeursLarges}));
+    const bool largeFluide = mappingLarge(large, colonnesLarges, options.petit);
+
     const double petit = coutChangementStatut(10, &animation, mapping);
     const double grand = coutChangementStatut(options.petit ? 1000 : 10000, &animation, mapping);
     std::printf("changement de statut: %.3f ms a 10 lignes, %.3f ms a %d lignes (rapport %.2f)\n", petit, grand,
                 options.petit ? 1000 : 10000, grand / petit);
-    return concluant && fluide ? 0 : 1;
+    return concluant && fluide && largeFluide ? 0 : 1;
 }

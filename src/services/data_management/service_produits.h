@@ -217,8 +217,9 @@ public:
 
     // The import values (import key → value, in order) and translations applied to the stored
     // product and written to the shop, its quantity on the stock row; the local copy then takes
-    // what the shop accepted, so that a refusal leaves it as the shop holds it.
-    QCoro::Task<> modifierProduitImport(std::optional<Ligne> valeurs, std::optional<QList<ProduitLangue>> traductions,
+    // what the shop accepted, so that a refusal leaves it as the shop holds it. A refused
+    // quantity does not undo the rest: its error text is answered, the other fields written.
+    QCoro::Task<std::optional<QString>> modifierProduitImport(std::optional<Ligne> valeurs, std::optional<QList<ProduitLangue>> traductions,
                                         Produit produit);
 
     // --- Images: through the web service whatever the method; captions stay local ---

@@ -610,8 +610,8 @@ QCoro::Task<> ServiceProduits::definirDeclinaisonParDefaut(std::optional<qint64>
 
 // --- Import ---
 
-QCoro::Task<> ServiceProduits::modifierProduitImport(std::optional<Ligne> valeurs,
-                                                     std::optional<QList<ProduitLangue>> traductions, Produit produit)
+QCoro::Task<std::optional<QString>> ServiceProduits::modifierProduitImport(
+    std::optional<Ligne> valeurs, std::optional<QList<ProduitLangue>> traductions, Produit produit)
 {
     Produit maj = valeurs ? appliquerValeursImport(produit, *valeurs) : produit;
     if (traductions && !traductions->isEmpty())
@@ -647,6 +647,7 @@ QCoro::Task<> ServiceProduits::modifierProduitImport(std::optional<Ligne> valeur
     Produit accepte = produit;
     bool accepteModifie = false;
     std::exception_ptr echec;
+    std::optional<QString> quantiteRefusee;
     try {
         if (parApi) {
             const std::shared_ptr<WorkerProduitApi> api = co_await _obtenirWorkerApi();
@@ -657,13 +658,26 @@ QCoro::Task<> ServiceProduits::modifierProduitImport(std::optional<Ligne> valeur
             // The product's document holds no quantity: the shop keeps it on the stock row.
             const std::optional<QVariant> quantite = valeurs ? valeurs->chercher(QStringLiteral("stock")) : std::nullopt;
             if (quantite && presenteImport(*quantite)) {
-                co_await api->modifierStockProduit(maj.idProduit, maj.stock);
-                accepte.stock = maj.stock;
+                try {
+                    co_await api->modifierStockProduit(maj.idProduit, maj.stock);
+                    accepte.stock = maj.stock;
+                } catch (...) {
+                    quantiteRefusee = texteErreur(std::current_exception());
+                }
             }
         } else {
             const std::shared_ptr<WorkerProduitMysql> bdd = co_await _obtenirWorkerMysql();
             for (const ChampBdd& c : std::as_const(champs)) {
-                co_await bdd->modifierProduitParChamp(maj.idProduit, c.champ, c.texte);
+                try {
+                    co_await bdd->modifierProduitParChamp(maj.idProduit, c.champ, c.texte);
+                } catch (...) {
+                    // A refused quantity leaves the other fields to write; any other refusal ends
+                    // the row.
+                    if (c.cle != QLatin1String("stock"))
+                        throw;
+                    quantiteRefusee = texteErreur(std::current_exception());
+                    continue;
+                }
                 Ligne ecrite;
                 ecrite.inserer(c.cle, valeurs->valeur(c.cle));
                 accepte = appliquerValeursImport(accepte, ecrite);
@@ -710,4 +724,5 @@ QCoro::Task<> ServiceProduits::modifierProduitImport(std::optional<Ligne> valeur
     }
     if (echec)
         std::rethrow_exception(echec);
+    co_return quantiteRefusee;
 }

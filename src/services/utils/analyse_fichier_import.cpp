@@ -139,7 +139,8 @@ private:
 };
 
 // Headers and rows of the first sheet, as both spreadsheet readers build them. Nothing when
-// the sheet has no row or no non-empty header (logged); `fallback` says which reader's lines.
+// the sheet has no row or no non-empty header, the last log line saying which; `fallback` says
+// which reader's lines.
 std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& feuille, const QString& chemin,
                                                        const QString& nomFichier, bool fallback,
                                                        QList<LigneJournal>& journal)
@@ -250,6 +251,8 @@ AnalyseImport analyserExcelFallback(const QString& chemin, const QString& nomFic
         } else {
             analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, true, analyse.journal);
             analyse.lectureExcelEchouee = !analyse.resultat.has_value();
+            if (!analyse.resultat)
+                analyse.motifRefus = analyse.journal.constLast().message;
         }
     } catch (const FeuilleTropGrande& erreur) {
         refuser(analyse, ligneFeuilleTropGrande(nomFichier, erreur.texte()));
@@ -337,7 +340,7 @@ AnalyseImport analyserCSV(const QString& chemin, const QString& nomFichier)
         }
         decoupeur.terminer();
         if (!lignes.entetes()) {
-            analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
+            refuser(analyse, ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
             return analyse;
         }
         ResultatParsingImport resultat;
@@ -390,14 +393,15 @@ AnalyseImport analyserExcel(const QString& chemin, const QString& nomFichier)
         analyse.journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.feuilles_trouvees"),
                                         {{QStringLiteral("feuilles"), classeur.nomsFeuilles.join(QStringLiteral(", "))}}));
         if (classeur.nomsFeuilles.isEmpty()) {
-            analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
+            refuser(analyse, ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
         } else {
             analyse.journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.feuille_choisie"),
                                             {{QStringLiteral("feuille"), classeur.nomsFeuilles.constFirst()}}));
             if (!classeur.premiereFeuille)
                 analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.journal.feuille_absente")));
-            else
-                analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, false, analyse.journal);
+            else if (!(analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, false,
+                                                            analyse.journal)))
+                analyse.motifRefus = analyse.journal.constLast().message;
         }
         return analyse;
     } catch (const FeuilleTropGrande& erreur) {

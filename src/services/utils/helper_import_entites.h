@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <exception>
 #include <memory>
@@ -94,14 +95,17 @@ public:
 private:
     // --- Products ---
     // The product updated with the row's non-empty values; "erreurs.produit_introuvable" when
-    // it is not known.
-    QCoro::Task<> _modifierChampsProduit(std::shared_ptr<ServiceProduits> service, qint64 id, DonneesImportLigne ligne,
-                                         QList<ProduitLangue> traductions, std::optional<qint64> idFournisseur,
-                                         std::optional<qint64> idMarque);
-    QCoro::Task<> _gererDiscountsProduit(qint64 id, DonneesImportLigne ligne);
+    // it is not known. The warnings of its quantity: not written (a product with combinations),
+    // or refused by the shop after the product was written.
+    QCoro::Task<QStringList> _modifierChampsProduit(std::shared_ptr<ServiceProduits> service, qint64 id,
+                                                    DonneesImportLigne ligne, QList<ProduitLangue> traductions,
+                                                    std::optional<qint64> idFournisseur, std::optional<qint64> idMarque);
+    // Each: the warning naming what the shop refused, or none.
+    QCoro::Task<std::optional<QString>> _gererDiscountsProduit(qint64 id, DonneesImportLigne ligne);
     QCoro::Task<std::optional<QString>> _gererImagesImport(qint64 id, DonneesImportLigne ligne,
                                                            std::shared_ptr<ServiceProduits> service);
-    QCoro::Task<> _gererCaracteristiquesImport(qint64 id, QList<ColonneCaracteristiques::Element> elements);
+    QCoro::Task<std::optional<QString>> _gererCaracteristiquesImport(qint64 id,
+                                                                     QList<ColonneCaracteristiques::Element> elements);
     // The brand or supplier a product row names (an id, or a name found or created), and the
     // warning it gives.
     struct LienImport {

@@ -47,9 +47,10 @@ std::optional<qint64> entierImport(const QString& texte)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-// One record per language that names the product; the link rewrite generated from the name
-// when the row gives none, the meta texts cut to the shop's lengths.
-QList<ProduitLangue> construireTraductionsProduit(const DonneesImportLigne& ligne)
+// One record per language that names the product, the meta texts cut to the shop's lengths.
+// A creation's link rewrite comes from the name when the row gives none; an update's stays
+// empty then, so that the stored one is kept.
+QList<ProduitLangue> construireTraductionsProduit(const DonneesImportLigne& ligne, bool creation)
 {
     QList<ProduitLangue> traductions;
     for (auto it = ligne.traductions.cbegin(); it != ligne.traductions.cend(); ++it) {
@@ -66,7 +67,8 @@ QList<ProduitLangue> construireTraductionsProduit(const DonneesImportLigne& lign
         langue.nom = nom;
         langue.descriptionCourte = texte("descriptionCourte");
         langue.description = texte("description");
-        langue.urlReecrite = texteLangue(textes, QStringLiteral("urlReecrite")).value_or(HelperTexte::genererSlug(nom));
+        langue.urlReecrite = texteLangue(textes, QStringLiteral("urlReecrite"))
+                                 .value_or(creation ? HelperTexte::genererSlug(nom) : QString());
         langue.metaTitre = couper(texte("metaTitre"), 128);
         langue.metaDescription = couper(texte("metaDescription"), 255);
         langue.metaMotsCles = couper(texte("metaMotsCles"), 255);
@@ -317,7 +319,7 @@ QCoro::Task<ResultatImportLigne> HelperImportEntites::importerProduit(DonneesImp
         }
 
         // 8–9. Translations, then the product created or updated.
-        const QList<ProduitLangue> traductions = construireTraductionsProduit(ligne);
+        const QList<ProduitLangue> traductions = construireTraductionsProduit(ligne, !estMiseAJour);
         const std::shared_ptr<ServiceProduits> service = obtenirInstance<ServiceProduits>();
         qint64 idProduit = 0;
         if (estMiseAJour) {
@@ -325,7 +327,9 @@ QCoro::Task<ResultatImportLigne> HelperImportEntites::importerProduit(DonneesImp
             if (!id)
                 co_return ResultatImportLigne::echec();
             idProduit = *id;
-            co_await _modifierChampsProduit(service, idProduit, ligne, traductions, idFournisseur, idMarque);
+            const QStringList quantite =
+                co_await _modifierChampsProduit(service, idProduit, ligne, traductions, idFournisseur, idMarque);
+            avertissements.append(quantite);
         } else {
             NouveauProduit valeurs;
             valeurs.nom = nom;
@@ -369,14 +373,16 @@ QCoro::Task<ResultatImportLigne> HelperImportEntites::importerProduit(DonneesImp
             idProduit = cree.idProduit;
         }
 
-        // 10. Specific price, images and features.
-        co_await _gererDiscountsProduit(idProduit, ligne);
-        const std::optional<QString> images = co_await _gererImagesImport(idProduit, ligne, service);
-        co_await _gererCaracteristiquesImport(idProduit, caracteristiques.elements);
+        // 10. Specific price, images and features: what the shop refuses of them is said on the
+        // row, the product itself being written.
+        if (const std::optional<QString> prix = co_await _gererDiscountsProduit(idProduit, ligne))
+            avertissements.append(*prix);
+        if (const std::optional<QString> images = co_await _gererImagesImport(idProduit, ligne, service))
+            avertissements.append(*images);
+        if (const std::optional<QString> refus = co_await _gererCaracteristiquesImport(idProduit, caracteristiques.elements))
+            avertissements.append(*refus);
 
         // 11. Result.
-        if (images)
-            avertissements.append(*images);
         if (avertissements.isEmpty())
             co_return ResultatImportLigne::reussi();
         co_return ResultatImportLigne::succesAvecAvertissement(avertissements.join(QStringLiteral(", ")));
@@ -388,22 +394,41 @@ QCoro::Task<ResultatImportLigne> HelperImportEntites::importerProduit(DonneesImp
     }
 }
 
-QCoro::Task<> HelperImportEntites::_modifierChampsProduit(std::shared_ptr<ServiceProduits> service, qint64 id,
-                                                          DonneesImportLigne ligne, QList<ProduitLangue> traductions,
-                                                          std::optional<qint64> idFournisseur,
-                                                          std::optional<qint64> idMarque)
+QCoro::Task<QStringList> HelperImportEntites::_modifierChampsProduit(std::shared_ptr<ServiceProduits> service,
+                                                                     qint64 id, DonneesImportLigne ligne,
+                                                                     QList<ProduitLangue> traductions,
+                                                                     std::optional<qint64> idFournisseur,
+                                                                     std::optional<qint64> idMarque)
 {
     const std::optional<Produit> produit = co_await service->lireProduitParId(id);
     // Gone from the shop: said, rather than a row reported updated that changed nothing.
     if (!produit)
         throw ErreurSimple(traduire(QStringLiteral("erreurs.produit_introuvable"), {{QStringLiteral("id"), id}}));
 
+    QStringList avertissements;
     Ligne changements;
     for (const auto& [cle, lecture] : champsMiseAJour()) {
         const std::optional<QVariant> valeur = ligne[cle];
         if (_texte(valeur).value_or(QString()).isEmpty())
             continue;
         changements.inserer(cle, lireChampImport(valeur, lecture));
+    }
+    // The quantity of a product with combinations is the sum of theirs, which the shop keeps
+    // itself: the row's is never written, and said when it differs. An unchanged quantity is
+    // not written either: the shop may refuse a stock write it has no need of.
+    const QString cleStock = QStringLiteral("stock");
+    if (const std::optional<qint64> quantite = _parseInt(changements.chercher(cleStock))) {
+        if (!produit->declinaisons.isEmpty()) {
+            changements.retirer(cleStock);
+            qint64 somme = 0;
+            for (const DeclinaisonProduit& d : produit->declinaisons)
+                somme += d.stock;
+            if (*quantite != somme)
+                avertissements.append(traduire(QStringLiteral("import.quantite_declinaisons"),
+                                               {{QStringLiteral("quantite"), *quantite}, {QStringLiteral("somme"), somme}}));
+        } else if (*quantite == produit->stock) {
+            changements.retirer(cleStock);
+        }
     }
     if (idMarque)
         changements.inserer(QStringLiteral("marque"), *idMarque);
@@ -422,20 +447,27 @@ QCoro::Task<> HelperImportEntites::_modifierChampsProduit(std::shared_ptr<Servic
         if (connues.contains(t.idLangue))
             continue;
         t.idProduit = id;
+        // A language the product had no text in takes its link rewrite from its name.
+        if (t.urlReecrite.isEmpty())
+            t.urlReecrite = HelperTexte::genererSlug(t.nom);
         langues.append(t);
     }
     const std::optional<Ligne> valeurs = changements.estVide() ? std::nullopt : std::optional<Ligne>(changements);
     const std::optional<QList<ProduitLangue>> textes =
         langues.isEmpty() ? std::nullopt : std::optional<QList<ProduitLangue>>(langues);
-    co_await service->modifierProduitImport(valeurs, textes, *produit);
+    if (const std::optional<QString> refus = co_await service->modifierProduitImport(valeurs, textes, *produit))
+        avertissements.append(traduire(QStringLiteral("import.stock_echec"),
+                                       {{QStringLiteral("id"), id},
+                                        {QStringLiteral("erreur"), HelperErreurApi::extraireMessageErreur(*refus)}}));
+    co_return avertissements;
 }
 
-QCoro::Task<> HelperImportEntites::_gererDiscountsProduit(qint64 id, DonneesImportLigne ligne)
+QCoro::Task<std::optional<QString>> HelperImportEntites::_gererDiscountsProduit(qint64 id, DonneesImportLigne ligne)
 {
     const std::optional<double> montant = _parseDouble(ligne[QStringLiteral("discountAmount")]);
     const std::optional<double> pourcentage = _parseDouble(ligne[QStringLiteral("discountPercent")]);
     if (!(montant && *montant != 0) && !(pourcentage && *pourcentage != 0))
-        co_return;
+        co_return std::nullopt;
     try {
         // The end counts from the import, not from the start.
         const DateHeure maintenant = DateHeure::maintenant();
@@ -469,10 +501,12 @@ QCoro::Task<> HelperImportEntites::_gererDiscountsProduit(qint64 id, DonneesImpo
         }
     } catch (...) {
         const QString texte = HelperErreurApi::extraireMessageErreur(std::current_exception());
-        _debug->avertissement(traduire(QStringLiteral("import.discount_echec"),
-                                       {{QStringLiteral("id"), id}, {QStringLiteral("erreur"), texte}}),
-                              source);
+        const QString avertissement =
+            traduire(QStringLiteral("import.discount_echec"), {{QStringLiteral("id"), id}, {QStringLiteral("erreur"), texte}});
+        _debug->avertissement(avertissement, source);
+        co_return avertissement;
     }
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> HelperImportEntites::_gererImagesImport(qint64 id, DonneesImportLigne ligne,
@@ -535,11 +569,11 @@ QCoro::Task<std::optional<QString>> HelperImportEntites::_gererImagesImport(qint
     co_return avertissements.join(QStringLiteral(" | "));
 }
 
-QCoro::Task<> HelperImportEntites::_gererCaracteristiquesImport(qint64 id,
-                                                                QList<ColonneCaracteristiques::Element> elements)
+QCoro::Task<std::optional<QString>> HelperImportEntites::_gererCaracteristiquesImport(
+    qint64 id, QList<ColonneCaracteristiques::Element> elements)
 {
     if (elements.isEmpty())
-        co_return;
+        co_return std::nullopt;
     try {
         const std::shared_ptr<ServiceCaracteristiques> service = obtenirInstance<ServiceCaracteristiques>();
         const ServiceCaracteristiques::OptionsLecture lecture;
@@ -600,8 +634,10 @@ QCoro::Task<> HelperImportEntites::_gererCaracteristiquesImport(qint64 id,
         }
     } catch (...) {
         const QString erreur = HelperErreurApi::extraireMessageErreur(std::current_exception());
-        _debug->avertissement(traduire(QStringLiteral("import.caracteristiques_echec"),
-                                       {{QStringLiteral("id"), id}, {QStringLiteral("erreur"), erreur}}),
-                              source);
+        const QString avertissement = traduire(QStringLiteral("import.caracteristiques_echec"),
+                                               {{QStringLiteral("id"), id}, {QStringLiteral("erreur"), erreur}});
+        _debug->avertissement(avertissement, source);
+        co_return avertissement;
     }
+    co_return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include "presentation/widgets/grille/marques_cellules.h"
 #include "presentation/widgets/dialogs/dialog_options_export.h"
 #include "services/data_management/service_caracteristiques.h"
+#include "services/utils/ecriture_export.h"
 #include "services/utils/service_import.h"
 #include "support/options_export_clavier.h"
 #include "support/parcours_import.h"
@@ -421,6 +422,60 @@ TEST_F(ImportExportPageTest, UneMiseAJourRefuseeLaisseLaCopieLocaleEgaleALaBouti
     EXPECT_EQ(local->reference, std::optional<QString>("REF-4"));
     EXPECT_EQ(local->stock, 5);
     EXPECT_EQ(boutique.element(QStringLiteral("stock_availables"), 40)->champs.valeur("quantity").toString(), "5");
+}
+
+// Five products exported, a price and a name changed in the file, the file dropped back: five
+// products updated and none in error. The quantities the file leaves as they were are not
+// written: the shop refuses a stock write there, as it does for a product without a stock row.
+TEST_F(ImportExportPageTest, CinqProduitsReimportesApresDeuxRetouchesSontCinqMisesAJour)
+{
+    for (qint64 id = 4; id <= 7; ++id)
+        produitBoutique(id, QStringLiteral("Produit %1").arg(id), 5, {}, QStringLiteral("20.000000"));
+    ouvrir();
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && vue()->model()->rowCount() == 5; }, 10000));
+    const QString chemin = home.filePath(QStringLiteral("produits.csv"));
+    selecteur->enregistrement = chemin;
+    choisirAction(QStringLiteral("exporter"));
+    auto* options = dialogue<DialogOptionsExport>();
+    ASSERT_NE(options, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choisirCsvAuClavier(options));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chemin); }, 10000));
+    patienter(std::chrono::milliseconds(200));
+
+    // The file retouched as a spreadsheet would: product 4's price, product 5's name.
+    const std::optional<ResultatParsingImport> lu = attendre(obtenirInstance<ServiceImport>()->parserFichierDepuisChemin(chemin));
+    ASSERT_TRUE(lu.has_value());
+    ASSERT_EQ(lu->lignes.size(), 5);
+    QList<QStringList> lignes;
+    for (const LigneFichierImport& l : lu->lignes) {
+        QStringList cellules;
+        for (const QString& colonne : lu->colonnes) {
+            QString valeur = l.valeur(colonne);
+            const QString id = l.valeur(QStringLiteral("Product ID"));
+            if (id == QLatin1String("4") && colonne == QLatin1String("Price tax excluded"))
+                valeur = QStringLiteral("24.5");
+            if (id == QLatin1String("5") && colonne == QLatin1String("Name *"))
+                valeur = QStringLiteral("Produit cinq");
+            cellules.append(valeur);
+        }
+        lignes.append(cellules);
+    }
+    boutique.viderRequetes();
+    choisirAction(QStringLiteral("importer"));
+    importerSansVerifier(QStringLiteral("retouche.csv"), EcritureExport::texteCSV(lu->colonnes, lignes));
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_EQ(lignesImportees.size(), 5);
+    for (const LigneImport& l : std::as_const(lignesImportees)) {
+        EXPECT_TRUE(l.estMiseAJour);
+        EXPECT_EQ(l.statut, StatutImportLigne::succes)
+            << l.erreur.value_or(l.avertissement.value_or(QString())).toStdString();
+    }
+    EXPECT_TRUE(requetesDe("PUT", "/api/stock_availables").isEmpty());
+    EXPECT_TRUE(requetesDe("POST", "/api/stock_availables").isEmpty());
+    EXPECT_EQ(boutique.element(QStringLiteral("products"), 4)->champs.valeur("price").toDouble(), 24.5);
+    EXPECT_EQ(boutique.element(QStringLiteral("products"), 5)->textes.value("name").value(1), "Produit cinq");
 }
 
 // A product exported in the current language by the page, then its file dropped back on the

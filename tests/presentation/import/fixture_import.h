@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace tests {
@@ -181,34 +182,54 @@ protected:
         if (!zone)
             return false;
         deposerFichiers(zone, {chemin});
-        return attendreQue([&] { return !choix().isEmpty(); });
+        return attendreQue([&] { return vueMapping() && vueMapping()->model()->rowCount() > 0; });
     }
 
-    QList<QComboBox*> choix() const
+    // The mapping table: a row per column of the file, its header, field and sample cell.
+    QTableView* vueMapping() const
     {
-        return dialogue ? dialogue->findChildren<QComboBox*>(QLatin1String(DialogImport::nomChoixMapping)) : QList<QComboBox*>{};
+        return dialogue ? dialogue->findChild<QTableView*>(QLatin1String(DialogImport::nomTableauMapping)) : nullptr;
     }
-    QComboBox* choixDe(const QString& colonne) const
+    int rangeeDe(const QString& colonne) const
     {
-        for (QComboBox* c : choix())
-            if (c->property("colonneFichier").toString() == colonne)
-                return c;
-        return nullptr;
+        QTableView* vue = vueMapping();
+        for (int r = 0; vue && r < vue->model()->rowCount(); ++r)
+            if (vue->model()->index(r, 0).data().toString() == colonne)
+                return r;
+        return -1;
     }
-    // Opens the column's list and clicks the entry, as a user does.
-    static void choisir(QComboBox* liste, const QString& texte)
+    // The field a column of the file is mapped to, as its cell shows it.
+    QString champDe(const QString& colonne) const
     {
+        const int rangee = rangeeDe(colonne);
+        return rangee < 0 ? QStringLiteral("<absent>") : vueMapping()->model()->index(rangee, 1).data().toString();
+    }
+    // The field's list of the mapping table, while open.
+    QComboBox* listeChamp() const
+    {
+        QTableView* vue = vueMapping();
+        return vue ? vue->findChild<QComboBox*>(QLatin1String(DialogImport::nomChoixMapping)) : nullptr;
+    }
+    // Clicks the column's field cell, then the entry in the list that opens, as a user does.
+    void choisir(const QString& colonne, const QString& texte)
+    {
+        QTableView* vue = vueMapping();
+        ASSERT_NE(vue, nullptr);
+        const int rangee = rangeeDe(colonne);
+        ASSERT_GE(rangee, 0) << colonne.toStdString();
+        const QModelIndex champ = vue->model()->index(rangee, 1);
+        vue->scrollTo(champ);
+        QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(champ).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listeChamp() && listeChamp()->view()->isVisible(); }, 2000));
+        QComboBox* liste = listeChamp();
         const int indice = liste->findText(texte);
         ASSERT_GE(indice, 0) << texte.toStdString();
-        liste->setFocus();
-        QTest::keyClick(liste, Qt::Key_Space);
-        QAbstractItemView* vue = liste->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return vue->isVisible(); }, 2000));
-        const QModelIndex index = vue->model()->index(indice, liste->modelColumn());
-        vue->scrollTo(index);
+        QAbstractItemView* entrees = liste->view();
+        const QModelIndex index = entrees->model()->index(indice, liste->modelColumn());
+        entrees->scrollTo(index);
         QApplication::processEvents();
-        QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(index).center());
-        QApplication::processEvents();
+        QTest::mouseClick(entrees->viewport(), Qt::LeftButton, {}, entrees->visualRect(index).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listeChamp(); }, 2000));
     }
 
     QPushButton* bouton(const char* nom) const { return dialogue->findChild<QPushButton*>(QLatin1String(nom)); }

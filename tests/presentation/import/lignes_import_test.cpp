@@ -349,7 +349,7 @@ TEST_F(LignesImportTest, ToutLeParcoursAuClavier)
     };
     dialogue->activateWindow();
     ASSERT_TRUE(activer(DialogImport::nomBoutonSelectionner));
-    ASSERT_TRUE(attendreQue([&] { return !choix().isEmpty(); }));
+    ASSERT_TRUE(attendreQue([&] { return vueMapping() && vueMapping()->model()->rowCount() > 0; }));
     ASSERT_TRUE(activer(DialogImport::nomBoutonPrincipal));
     ASSERT_TRUE(attendreQue([&] { return dialogue->etape() == 1; }));
     ASSERT_TRUE(activer(DialogImport::nomIgnorerErreurs));

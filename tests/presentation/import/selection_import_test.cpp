@@ -3,6 +3,7 @@
 // what closes the dialog.
 #include "presentation/import/fixture_import.h"
 
+#include "presentation/widgets/dialogs/modele_mapping_import.h"
 #include "presentation/widgets/selecteurs/selecteur_boutique_popup.h"
 #include "services/utils/analyse_fichier_import.h"
 #include "services/utils/ecriture_export.h"
@@ -36,23 +37,22 @@ TEST_F(SelectionImportTest, UnFichierDeposeMontreSonPanneauEtLeMappingPropose)
     ASSERT_NE(zone, nullptr);
     // Three files at once: only the first is read.
     deposerFichiers(zone, {catalogue, autre, dossier.filePath(QStringLiteral("notes.txt"))});
-    ASSERT_TRUE(attendreQue([&] { return choix().size() == 4; }));
+    ASSERT_TRUE(attendreQue([&] { return vueMapping() && vueMapping()->model()->rowCount() == 4; }));
     EXPECT_EQ(dialogue->findChild<QLabel*>(QStringLiteral("nomFichierImport"))->toolTip(), "catalogue.CSV");
     EXPECT_EQ(texte("resumeFichierImport"), "2 lignes, 4 colonnes");
-    EXPECT_EQ(choixDe("ID")->currentText(), "ID");
-    EXPECT_EQ(choixDe("Nom")->currentText(), "Name *");
-    EXPECT_EQ(choixDe("Description")->currentText(), "Description");
-    EXPECT_EQ(choixDe("Colonne libre")->currentText(), traduire("import.ignorer"));
-    // The required label's star, and the first row's cells beside the lists.
-    const QList<QLabel*> etoiles = dialogue->findChildren<QLabel*>(QLatin1String(DialogImport::nomEtoileMapping));
-    ASSERT_EQ(etoiles.size(), 4);
-    EXPECT_FALSE(etoiles.at(0)->isVisibleTo(dialogue));
-    EXPECT_TRUE(etoiles.at(1)->isVisibleTo(dialogue));
-    const QList<QLabel*> apercus = dialogue->findChildren<QLabel*>(QLatin1String(DialogImport::nomApercuMapping));
-    EXPECT_EQ(apercus.at(1)->text(), "Maison Dubreuil");
+    EXPECT_EQ(champDe("ID"), "ID");
+    EXPECT_EQ(champDe("Nom"), "Name *");
+    EXPECT_EQ(champDe("Description"), "Description");
+    EXPECT_EQ(champDe("Colonne libre"), traduire("import.ignorer"));
+    // The required label's star, and the first row's cells beside the fields.
+    const QAbstractItemModel* modele = vueMapping()->model();
+    EXPECT_FALSE(modele->index(0, 0).data(ModeleMappingImport::roleObligatoire).toBool());
+    EXPECT_TRUE(modele->index(1, 0).data(ModeleMappingImport::roleObligatoire).toBool());
+    EXPECT_FALSE(modele->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(modele->index(1, 2).data().toString(), "Maison Dubreuil");
     EXPECT_EQ(texte(DialogImport::nomLigneApercu), "Ligne 1 sur 2");
     QTest::mouseClick(dialogue->findChild<QToolButton*>(QLatin1String(DialogImport::nomLigneSuivante)), Qt::LeftButton);
-    EXPECT_EQ(apercus.at(1)->text(), "Atelier Morel");
+    EXPECT_EQ(modele->index(1, 2).data().toString(), "Atelier Morel");
     EXPECT_FALSE(dialogue->findChild<QToolButton*>(QLatin1String(DialogImport::nomLigneSuivante))->isEnabled());
     EXPECT_TRUE(principal()->isEnabled());
 }
@@ -125,6 +125,78 @@ TEST_F(SelectionImportTest, UnFichierIlliblePourLeLecteurDitPourquoi)
     EXPECT_TRUE(principal()->isEnabled());
 }
 
+// A file with nothing to import says so in the dialog, which then takes the next file.
+TEST_F(SelectionImportTest, UnFichierSansDonneesLeDit)
+{
+    HoteSnackBars::definirDureeParDefaut(std::chrono::milliseconds(200));
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    struct Cas {
+        QString nom;
+        QByteArray contenu;
+        QString cle;
+    };
+    const QList<Cas> cas{
+        {QStringLiteral("vide.csv"), QByteArray(), QStringLiteral("import.fichier_vide")},
+        {QStringLiteral("bom.csv"), QByteArray("\xEF\xBB\xBF"), QStringLiteral("import.fichier_vide")},
+        {QStringLiteral("vide.xlsx"), EcritureExport::classeurExcel({}, {}), QStringLiteral("import.fichier_vide")},
+        {QStringLiteral("sans_entetes.xlsx"), EcritureExport::classeurExcel({"", ""}, {{"Tasse", "3"}}),
+         QStringLiteral("import.entetes_vides")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom.toStdString());
+        deposerFichiers(dialogue->findChild<ZoneDepotImport*>(), {ecrire(c.nom, c.contenu)});
+        EXPECT_TRUE(attendreQue([&] { return snackBar() == traduire(c.cle); }, 8000)) << snackBar().toStdString();
+        EXPECT_NE(dialogue->findChild<ZoneDepotImport*>(), nullptr);
+        EXPECT_FALSE(principal()->isEnabled());
+        // Gone before the next file, so that each message is its own.
+        EXPECT_TRUE(attendreQue([&] { return snackBar().isEmpty(); }, 8000));
+    }
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("marques.csv"), csv({"Name *", "Verrerie Caron"}))));
+    EXPECT_TRUE(principal()->isEnabled());
+}
+
+// The widest sheet a workbook holds (16,384 columns) shows its mapping, and a field is chosen
+// by the keyboard alone: the table reached by Tab, its last row by Ctrl+End, the list opened by
+// Enter and an entry taken by Down and Enter.
+TEST_F(SelectionImportTest, UnFichierDeSeizeMilleColonnesSeMappeAuClavier)
+{
+    ASSERT_NE(ouvrirDialogue(), nullptr);
+    QStringList entetes{QStringLiteral("Name *")};
+    QStringList valeurs{QStringLiteral("Verrerie Caron")};
+    for (int i = 1; i < 16384; ++i) {
+        entetes.append(QStringLiteral("C%1").arg(i));
+        valeurs.append(QString::number(i));
+    }
+    ASSERT_TRUE(charger(ecrire(QStringLiteral("large.csv"), EcritureExport::texteCSV(entetes, {valeurs}))));
+    QTableView* vue = vueMapping();
+    EXPECT_EQ(vue->model()->rowCount(), 16384);
+    EXPECT_EQ(champDe("Name *"), "Name *");
+    EXPECT_EQ(champDe("C16383"), traduire("import.ignorer"));
+    EXPECT_EQ(vue->model()->index(16383, 2).data().toString(), "16383");
+
+    for (int i = 0; i < 20 && QApplication::focusWidget() != vue; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialogue.data(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), vue);
+    QTest::keyClick(vue, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(vue->currentIndex().row(), 16383);
+    QTest::keyClick(vue, Qt::Key_Return);
+    ASSERT_TRUE(attendreQue([&] { return listeChamp() && listeChamp()->view()->isVisible(); }));
+    EXPECT_EQ(dialogue->etape(), 0) << "Enter opens the list, not the next step";
+    QTest::keyClick(listeChamp()->view(), Qt::Key_Down);
+    const QString premier = listeChamp()->itemText(1);
+    QTest::keyClick(listeChamp()->view(), Qt::Key_Return);
+    ASSERT_TRUE(attendreQue([&] { return !listeChamp(); }));
+    EXPECT_EQ(champDe("C16383"), premier);
+    EXPECT_EQ(dialogue->mapping().valeur(QStringLiteral("C16383")), std::optional<QString>(premier));
+    // Escape leaves a list unchanged, and the dialog open.
+    QTest::keyClick(vue, Qt::Key_Space);
+    ASSERT_TRUE(attendreQue([&] { return listeChamp() && listeChamp()->view()->isVisible(); }));
+    QTest::keyClick(listeChamp()->view(), Qt::Key_Escape);
+    ASSERT_TRUE(attendreQue([&] { return !listeChamp(); }));
+    EXPECT_EQ(champDe("C16383"), premier);
+    EXPECT_TRUE(dialogue->isVisible());
+}
+
 TEST_F(SelectionImportTest, LesColonnesParLangueEtLesChoixDuMapping)
 {
     contrat.typeEntite = TypeEntiteImport::produits;
@@ -135,23 +207,23 @@ TEST_F(SelectionImportTest, LesColonnesParLangueEtLesChoixDuMapping)
     ASSERT_TRUE(charger(ecrire(QStringLiteral("produits.csv"),
                                csv({"Name (FR),Name (EN),Prix,Référence", "Tasse,Cup,12,TAS-1"}))));
     EXPECT_EQ(dialogue->modeLangue(), ModeImportLangue::uneColonneParLangue);
-    EXPECT_EQ(choixDe("Name (FR)")->currentText(), "Name * (FR)");
-    EXPECT_EQ(choixDe("Name (EN)")->currentText(), "Name * (EN)");
-    EXPECT_EQ(choixDe("Prix")->currentText(), "Price tax excluded");
+    EXPECT_EQ(champDe("Name (FR)"), "Name * (FR)");
+    EXPECT_EQ(champDe("Name (EN)"), "Name * (EN)");
+    EXPECT_EQ(champDe("Prix"), "Price tax excluded");
 
     // A label already used moves to the column that takes it.
-    choisir(choixDe("Référence"), "Price tax excluded");
-    EXPECT_EQ(choixDe("Référence")->currentText(), "Price tax excluded");
-    EXPECT_EQ(choixDe("Prix")->currentText(), traduire("import.ignorer"));
+    ASSERT_NO_FATAL_FAILURE(choisir("Référence", "Price tax excluded"));
+    EXPECT_EQ(champDe("Référence"), "Price tax excluded");
+    EXPECT_EQ(champDe("Prix"), traduire("import.ignorer"));
 
     // Another mode proposes the mapping afresh: the correction by hand is gone.
     QComboBox* mode = dialogue->findChild<QComboBox*>(QLatin1String(DialogImport::nomModeLangue));
     mode->setFocus();
     QTest::keyClick(mode, Qt::Key_Up);
     EXPECT_EQ(dialogue->modeLangue(), ModeImportLangue::uneSeuleLangue);
-    EXPECT_EQ(choixDe("Prix")->currentText(), "Price tax excluded");
-    EXPECT_EQ(choixDe("Référence")->currentText(), "Reference #");
-    EXPECT_EQ(choixDe("Name (FR)")->currentText(), traduire("import.ignorer"));
+    EXPECT_EQ(champDe("Prix"), "Price tax excluded");
+    EXPECT_EQ(champDe("Référence"), "Reference #");
+    EXPECT_EQ(champDe("Name (FR)"), traduire("import.ignorer"));
 }
 
 TEST_F(SelectionImportTest, LesColonnesObligatoiresManquantesFontUnSeulMessage)
@@ -165,7 +237,7 @@ TEST_F(SelectionImportTest, LesColonnesObligatoiresManquantesFontUnSeulMessage)
     EXPECT_EQ(dialogue->etape(), 0);
     EXPECT_TRUE(verifies.isEmpty());
     // A new choice clears the message.
-    choisir(choixDe("Reference"), "Value (Value:Position)*");
+    ASSERT_NO_FATAL_FAILURE(choisir("Reference", "Value (Value:Position)*"));
     EXPECT_TRUE(dialogue->findChild<QLabel*>(QLatin1String(DialogImport::nomErreurMapping))->text().isEmpty());
 }
 
@@ -210,7 +282,7 @@ TEST_F(SelectionImportTest, EchapFermeAvantLeFichierSeulementEtJamaisLaPage)
     ASSERT_NE(ouvrirDialogue(), nullptr);
     ASSERT_TRUE(charger(ecrire(QStringLiteral("marques.csv"), csv({"Name *", "A"}))));
     QTest::keyClick(dialogue, Qt::Key_Escape);
-    QTest::keyClick(choixDe("Name *"), Qt::Key_Escape);
+    QTest::keyClick(vueMapping(), Qt::Key_Escape);
     patienter(std::chrono::milliseconds(100));
     EXPECT_TRUE(dialogue->isVisible());
     EXPECT_TRUE(page->resultats.isEmpty());
@@ -250,8 +322,8 @@ TEST_F(SelectionImportTest, LExportDesCategoriesSeMappeColonneParColonneDansLaLa
     ASSERT_TRUE(charger(ecrire(QStringLiteral("categories.csv"), EcritureExport::texteCSV(entetes, {valeurs}))));
     EXPECT_EQ(dialogue->modeLangue(), ModeImportLangue::uneSeuleLangue);
     for (const QString& entete : entetes) {
-        ASSERT_NE(choixDe(entete), nullptr) << entete.toStdString();
-        EXPECT_NE(choixDe(entete)->currentText(), traduire("import.ignorer")) << entete.toStdString();
+        EXPECT_NE(champDe(entete), "<absent>") << entete.toStdString();
+        EXPECT_NE(champDe(entete), traduire("import.ignorer")) << entete.toStdString();
     }
 }
 

@@ -2,7 +2,9 @@
 // specific price for 365 days, a journalled feature list replayed to the shop, an image beside
 // the file and one from an image site; codes that are not digits; the database road (images
 // refused, the percentage stored as a fraction); updates of a missing and an existing product;
-// a features item that cannot be read whole.
+// a features item that cannot be read whole; what the shop refuses of a row said on it; an
+// update's quantity (written only when it changes, never on a product with combinations) and
+// its link rewrite (kept unless the row gives one), by both roads.
 #include "fixture_import_lignes.h"
 
 #include "donnees/workers/sqlite/worker_journal_sqlite.h"
@@ -162,6 +164,176 @@ TEST_F(ImportProduitsTest, UneCaracteristiqueIllisibleRefuseLaLigneAvantToutEcri
     EXPECT_TRUE(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/product_features")).isEmpty());
 }
 
+// An answer of the shop refusing a write, with its message.
+ReponseProgrammee refusBoutique(QString methode, QString chemin)
+{
+    return ReponseProgrammee{
+        .condition = [methode, chemin](const RequeteRecue& q) { return q.methode == methode && q.chemin.startsWith(chemin); },
+        .statut = 400,
+        .corps = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><prestashop><errors><error><code><![CDATA[85]]></code>"
+                 "<message><![CDATA[Refus de la boutique]]></message></error></errors></prestashop>",
+        .fois = ReponseProgrammee::toujours};
+}
+
+// A specific price or a feature value the shop refuses leaves the product it created, and the
+// row says what was refused.
+TEST_F(ImportProduitsTest, CeQueLaBoutiqueRefuseEstDitSurLaLigneDuProduitCree)
+{
+    connecter(MethodeOperation::api);
+    struct Cas {
+        QString ressource;
+        QString reference;
+        Ligne valeurs;
+        QString cle;
+    };
+    const QList<Cas> cas{
+        {QStringLiteral("/api/specific_prices"), QStringLiteral("PRIX"), {{"discountPercent", 20.0}},
+         QStringLiteral("import.discount_echec")},
+        {QStringLiteral("/api/product_feature_values"), QStringLiteral("CARAC"), {{"caracteristiques", "Matière:Céramique:1:0"}},
+         QStringLiteral("import.caracteristiques_echec")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.ressource.toStdString());
+        boutique.programmer(refusBoutique(QStringLiteral("POST"), c.ressource));
+        Ligne valeurs = c.valeurs;
+        valeurs.inserer(QStringLiteral("reference"), c.reference);
+        const ResultatImportLigne r = importer(ligne(valeurs, {{"nom", "Tasse " + c.reference}}));
+        const ElementDoubleBoutique* produit = produitDouble(c.reference);
+        ASSERT_TRUE(produit);
+        EXPECT_EQ(r, ResultatImportLigne::succesAvecAvertissement(
+                         traduire(c.cle, {{QStringLiteral("id"), produit->id},
+                                          {QStringLiteral("erreur"), QStringLiteral("Refus de la boutique")}})));
+    }
+}
+
+class ImportProduitsMiseAJourTest : public ImportProduitsTest {
+protected:
+    // Product 8 at the double and in the local copy alike: its own link rewrite in both
+    // languages, a quantity of 5 on its stock row, and the combinations' quantities given.
+    void produitHuit(const QList<qint64>& quantitesDeclinaisons = {})
+    {
+        QList<qint64> ids;
+        for (qsizetype i = 0; i < quantitesDeclinaisons.size(); ++i)
+            ids.append(80 + i);
+        QVariantList declinaisons;
+        for (const qint64 id : std::as_const(ids))
+            declinaisons.append(QVariant::fromValue(Ligne{{"id", id}}));
+        const Ligne associations{{"categories", QVariantList{QVariant::fromValue(Ligne{{"id", 2}})}},
+                                 {"combinations", declinaisons}};
+        boutique.ajouterElement(
+            QStringLiteral("products"),
+            Ligne{{"id", 8}, {"id_category_default", 2}, {"price", "10.000000"}, {"active", "1"}, {"state", 1},
+                  {"id_shop_default", 1}, {"visibility", "both"}, {"condition", "new"}, {"minimal_quantity", 1},
+                  {"reference", "REF-8"}, {"name", languesDouble({{1, "Mug"}, {2, "Mug (en)"}})},
+                  {"link_rewrite", languesDouble({{1, "mug-adresse-choisie"}, {2, "mug-chosen-address"}})},
+                  {"associations", QVariant::fromValue(associations)}});
+        boutique.ajouterElement(QStringLiteral("stock_availables"),
+                                Ligne{{"id", 40}, {"id_product", 8}, {"id_product_attribute", 0}, {"id_shop", 1},
+                                      {"id_shop_group", 0}, {"quantity", 5}, {"depends_on_stock", "0"}, {"out_of_stock", 2}});
+        Produit p;
+        p.idProduit = 8;
+        p.nom = QStringLiteral("Mug");
+        p.prix = 10;
+        p.stock = 5;
+        p.reference = QStringLiteral("REF-8");
+        p.idCategorieDefaut = 2;
+        p.idCategories = {2};
+        p.active = true;
+        p.dateCreation = DateHeure::local(2025, 1, 1);
+        p.langues = {ProduitLangue{.idProduit = 8, .idLangue = 1, .nom = QStringLiteral("Mug"),
+                                   .urlReecrite = QStringLiteral("mug-adresse-choisie")},
+                     ProduitLangue{.idProduit = 8, .idLangue = 2, .nom = QStringLiteral("Mug (en)"),
+                                   .urlReecrite = QStringLiteral("mug-chosen-address")}};
+        for (qsizetype i = 0; i < quantitesDeclinaisons.size(); ++i)
+            p.declinaisons.append(DeclinaisonProduit{.idDeclinaison = ids[i], .idProduit = 8, .stock = quantitesDeclinaisons[i]});
+        attendre(workerProduits->sauvegarderProduits({p}, 1));
+        boutique.viderRequetes();
+    }
+
+    QString quantiteBoutique() const
+    {
+        return boutique.element(QStringLiteral("stock_availables"), 40)->champs.valeur("quantity").toString();
+    }
+};
+
+// A quantity is written only when it changes the shop's, and only on a product without
+// combinations (whose quantity the shop keeps as their sum); a refused quantity leaves the
+// product's other fields written, and the row says both.
+TEST_F(ImportProduitsMiseAJourTest, LaQuantiteNEstEcriteQueSiElleChange)
+{
+    connecter(MethodeOperation::api);
+    const auto declinaisons = [](qint64 quantite, qint64 somme) {
+        return traduire(QStringLiteral("import.quantite_declinaisons"),
+                        {{QStringLiteral("quantite"), quantite}, {QStringLiteral("somme"), somme}});
+    };
+    struct Cas {
+        QString nom;
+        QList<qint64> declinaisons;
+        QString quantite;
+        bool stockRefuse;
+        std::optional<QString> avertissement;
+        QString quantiteApres;
+    };
+    const QList<Cas> cas{
+        {QStringLiteral("inchangee"), {}, QStringLiteral("5"), true, std::nullopt, QStringLiteral("5")},
+        {QStringLiteral("changee"), {}, QStringLiteral("7"), false, std::nullopt, QStringLiteral("7")},
+        {QStringLiteral("refusee"), {}, QStringLiteral("7"), true,
+         traduire(QStringLiteral("import.stock_echec"),
+                  {{QStringLiteral("id"), 8}, {QStringLiteral("erreur"), QStringLiteral("Refus de la boutique")}}),
+         QStringLiteral("5")},
+        {QStringLiteral("declinaisons, la somme"), {3, 4}, QStringLiteral("7"), false, std::nullopt, QStringLiteral("5")},
+        {QStringLiteral("declinaisons, une autre"), {3, 4}, QStringLiteral("12"), false, declinaisons(12, 7),
+         QStringLiteral("5")},
+    };
+    bool refuserStock = false;
+    ReponseProgrammee refus = refusBoutique(QStringLiteral("PUT"), QStringLiteral("/api/stock_availables"));
+    refus.condition = [&refuserStock, condition = refus.condition](const RequeteRecue& q) {
+        return refuserStock && condition(q);
+    };
+    boutique.programmer(refus);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom.toStdString());
+        ASSERT_NO_FATAL_FAILURE(produitHuit(c.declinaisons));
+        refuserStock = c.stockRefuse;
+        const ResultatImportLigne r =
+            importer(ligne({{"idProduit", 8}, {"prix", "12.5"}, {"stock", c.quantite}}, {{"nom", "Mug"}}), true);
+        EXPECT_EQ(r, c.avertissement ? ResultatImportLigne::succesAvecAvertissement(*c.avertissement)
+                                     : ResultatImportLigne::reussi())
+            << r.erreur.value_or(QString()).toStdString();
+        EXPECT_EQ(boutique.element(QStringLiteral("products"), 8)->champs.valeur("price").toDouble(), 12.5);
+        EXPECT_EQ(quantiteBoutique(), c.quantiteApres);
+        const bool ecrite = !requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/stock_availables")).isEmpty();
+        EXPECT_EQ(ecrite, c.quantite != QLatin1String("5") && c.declinaisons.isEmpty());
+        const std::optional<Produit> local = attendre(service->lireProduitParId(8));
+        ASSERT_TRUE(local);
+        EXPECT_EQ(local->stock, c.quantiteApres.toLongLong());
+        EXPECT_DOUBLE_EQ(local->prix, 12.5);
+    }
+}
+
+// An update keeps the product's own link rewrite unless the row gives one; a creation makes it
+// from the name.
+TEST_F(ImportProduitsMiseAJourTest, UneMiseAJourGardeLAdresseDuProduit)
+{
+    connecter(MethodeOperation::api);
+    ASSERT_NO_FATAL_FAILURE(produitHuit());
+    const auto adresses = [this](qint64 id) { return boutique.element(QStringLiteral("products"), id)->textes.value("link_rewrite"); };
+    ResultatImportLigne r =
+        importer(ligne({{"idProduit", 8}, {"stock", "357"}}, {{"nom", "Mug Today is a good day"}}), true);
+    EXPECT_EQ(r, ResultatImportLigne::reussi()) << r.erreur.value_or(QString()).toStdString();
+    EXPECT_EQ(boutique.element(QStringLiteral("products"), 8)->textes.value("name").value(1), "Mug Today is a good day");
+    EXPECT_EQ(adresses(8).value(1), "mug-adresse-choisie");
+    EXPECT_EQ(adresses(8).value(2), "mug-chosen-address");
+
+    r = importer(ligne({{"idProduit", 8}}, {{"nom", "Mug"}, {"urlReecrite", "mug-nouvelle-adresse"}}), true);
+    EXPECT_EQ(r, ResultatImportLigne::reussi()) << r.erreur.value_or(QString()).toStdString();
+    EXPECT_EQ(adresses(8).value(1), "mug-nouvelle-adresse");
+
+    r = importer(ligne({{"reference", "NEUF"}}, {{"nom", "Mug Today is a good day"}}));
+    ASSERT_TRUE(r.succes);
+    EXPECT_EQ(produitDouble(QStringLiteral("NEUF"))->textes.value("link_rewrite").value(1), "mug-today-is-a-good-day");
+}
+
 class ImportProduitsBaseTest : public ImportProduitsTest {
 protected:
     QList<Ligne> lire(const QString& requete) { return base().lire(requete); }
@@ -232,6 +404,94 @@ TEST_F(ImportProduitsBaseTest, MiseAJourNeChangeQueLesValeursDonnees)
     const Ligne textes = lire(QStringLiteral("SELECT name, description FROM ps_product_lang WHERE id_product = 1 AND id_lang = 1")).value(0);
     EXPECT_EQ(textes.valeur("name").toString(), QStringLiteral("Tasse"));
     EXPECT_EQ(textes.valeur("description").toString(), QStringLiteral("<p>Neuve</p>"));
+}
+
+// On this road too an update keeps the product's own link rewrite unless the row gives one.
+TEST_F(ImportProduitsBaseTest, UneMiseAJourGardeLAdresseDuProduit)
+{
+    connecter(MethodeOperation::baseDonnees);
+    base().inserer(QStringLiteral("product"),
+                   {{"id_product", 8}, {"reference", "R8"}, {"price", "10"}, {"id_category_default", 2}, {"active", 1},
+                    {"date_add", "2025-01-01 00:00:00"}, {"date_upd", "2025-01-01 00:00:00"}});
+    base().inserer(QStringLiteral("product_shop"),
+                   {{"id_product", 8}, {"id_shop", 1}, {"price", "10"}, {"id_category_default", 2}, {"active", 1},
+                    {"date_add", "2025-01-01 00:00:00"}, {"date_upd", "2025-01-01 00:00:00"}});
+    base().inserer(QStringLiteral("product_lang"), {{"id_product", 8}, {"id_shop", 1}, {"id_lang", 1}, {"name", "Mug"},
+                                                    {"link_rewrite", "mug-adresse-choisie"}});
+    produitLocal(8, QStringLiteral("Mug"));
+    const auto adresse = [this] {
+        return lire(QStringLiteral("SELECT link_rewrite FROM ps_product_lang WHERE id_product = 8 AND id_lang = 1"))
+            .value(0)
+            .valeur("link_rewrite")
+            .toString();
+    };
+
+    ResultatImportLigne r = importer(ligne({{"idProduit", 8}}, {{"nom", "Mug Today is a good day"}}), true);
+    EXPECT_TRUE(r.succes) << r.erreur.value_or(QString()).toStdString();
+    EXPECT_EQ(lire(QStringLiteral("SELECT name FROM ps_product_lang WHERE id_product = 8 AND id_lang = 1")).value(0).valeur("name"),
+              QVariant("Mug Today is a good day"));
+    EXPECT_EQ(adresse(), "mug-adresse-choisie");
+
+    r = importer(ligne({{"idProduit", 8}}, {{"nom", "Mug"}, {"urlReecrite", "mug-nouvelle-adresse"}}), true);
+    EXPECT_TRUE(r.succes) << r.erreur.value_or(QString()).toStdString();
+    EXPECT_EQ(adresse(), "mug-nouvelle-adresse");
+}
+
+// A product with combinations keeps its stock row at their sum on this road too: the row's
+// quantity is not written, and said when it differs.
+TEST_F(ImportProduitsBaseTest, LaQuantiteDUnProduitADeclinaisonsResteLeurSomme)
+{
+    connecter(MethodeOperation::baseDonnees);
+    base().inserer(QStringLiteral("product"),
+                   {{"id_product", 1}, {"reference", "R1"}, {"price", "10"}, {"id_category_default", 2}, {"active", 1},
+                    {"date_add", "2025-01-01 00:00:00"}, {"date_upd", "2025-01-01 00:00:00"}});
+    base().inserer(QStringLiteral("product_shop"),
+                   {{"id_product", 1}, {"id_shop", 1}, {"price", "10"}, {"id_category_default", 2}, {"active", 1},
+                    {"date_add", "2025-01-01 00:00:00"}, {"date_upd", "2025-01-01 00:00:00"}});
+    base().inserer(QStringLiteral("product_lang"),
+                   {{"id_product", 1}, {"id_shop", 1}, {"id_lang", 1}, {"name", "Pull"}, {"link_rewrite", "pull"}});
+    for (const auto& [declinaison, quantite] : QList<std::pair<qint64, qint64>>{{0, 7}, {11, 3}, {12, 4}})
+        base().inserer(QStringLiteral("stock_available"),
+                       {{"id_product", 1}, {"id_product_attribute", declinaison}, {"id_shop", 1}, {"id_shop_group", 0},
+                        {"quantity", quantite}});
+    Produit p;
+    p.idProduit = 1;
+    p.nom = QStringLiteral("Pull");
+    p.prix = 10;
+    p.stock = 7;
+    p.idCategorieDefaut = 2;
+    p.idCategories = {2};
+    p.dateCreation = DateHeure::local(2025, 1, 1);
+    p.langues = {ProduitLangue{.idProduit = 1, .idLangue = 1, .nom = QStringLiteral("Pull"), .urlReecrite = QStringLiteral("pull")}};
+    p.declinaisons = {DeclinaisonProduit{.idDeclinaison = 11, .idProduit = 1, .stock = 3},
+                      DeclinaisonProduit{.idDeclinaison = 12, .idProduit = 1, .stock = 4}};
+    attendre(workerProduits->sauvegarderProduits({p}, 1));
+    const auto quantite = [this] {
+        return lire(QStringLiteral("SELECT quantity FROM ps_stock_available WHERE id_product = 1 AND id_product_attribute = 0"))
+            .value(0)
+            .valeur("quantity")
+            .toLongLong();
+    };
+
+    struct Cas {
+        QString quantite;
+        std::optional<QString> avertissement;
+    };
+    const QList<Cas> cas{
+        {QStringLiteral("7"), std::nullopt},
+        {QStringLiteral("2400"), traduire(QStringLiteral("import.quantite_declinaisons"),
+                                          {{QStringLiteral("quantite"), 2400}, {QStringLiteral("somme"), 7}})},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quantite.toStdString());
+        const ResultatImportLigne r = importer(ligne({{"idProduit", 1}, {"prix", "11"}, {"stock", c.quantite}}, {{"nom", "Pull"}}), true);
+        EXPECT_EQ(r, c.avertissement ? ResultatImportLigne::succesAvecAvertissement(*c.avertissement)
+                                     : ResultatImportLigne::reussi())
+            << r.erreur.value_or(QString()).toStdString();
+        EXPECT_EQ(quantite(), 7);
+        EXPECT_DOUBLE_EQ(lire(QStringLiteral("SELECT price FROM ps_product_shop WHERE id_product = 1")).value(0).valeur("price").toDouble(),
+                         11);
+    }
 }
 
 } // namespace

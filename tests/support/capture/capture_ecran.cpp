@@ -123,6 +123,7 @@
 #include "support/double_boutique_reference.h"
 #include "support/double_en_fil.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColor>
 #include <QCheckBox>
@@ -1249,7 +1250,11 @@ QImage dessinerImport(ApplicationQuorbelin& racine, int etape)
     if (auto* zone = dialogue->findChild<ZoneDepotImport*>()) {
         tests::deposerFichiers(zone, {chemin});
     }
-    if (!QTest::qWaitFor([&] { return dialogue->findChild<QComboBox*>(QLatin1String(DialogImport::nomChoixMapping)); }, 10000))
+    const auto mapping = [&] {
+        auto* vue = dialogue->findChild<QAbstractItemView*>(QLatin1String(DialogImport::nomTableauMapping));
+        return vue && vue->model()->rowCount() > 0;
+    };
+    if (!QTest::qWaitFor(mapping, 10000))
         echouer(QStringLiteral("fichier d'import non lu"));
     auto* principal = dialogue->findChild<QPushButton*>(QLatin1String(DialogImport::nomBoutonPrincipal));
     if (etape >= 1) {

@@ -7,6 +7,7 @@
 #include "plateforme/traductions.h"
 #include "plateforme/attente_fermeture.h"
 #include "presentation/widgets/dialogs/indicateur_etapes_import.h"
+#include "presentation/widgets/dialogs/modele_mapping_import.h"
 #include "presentation/widgets/grille/grille_donnees.h"
 #include "presentation/widgets/dialogs/tableaux_import.h"
 #include "presentation/widgets/dialogs/zone_depot_import.h"
@@ -417,9 +418,7 @@ void DialogImport::_construireContenuEtape()
         _defilementImport = _tableauImport->vuePrincipale()->horizontalScrollBar()->value();
     QWidget* ancien = _contenu;
     _zoneDepot = nullptr;
-    _choixMapping.clear();
-    _etoilesMapping.clear();
-    _apercusMapping.clear();
+    _modeleMapping = nullptr;
     switch (_etape) {
     case 0:
         _contenu = _construireEtapeSelection();

@@ -26,6 +26,7 @@ class GestionnaireConfigurationMethodes;
 class GrilleDonnees;
 class IndicateurEtapesImport;
 class IndicateurRotatif;
+class ModeleMappingImport;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -83,9 +84,8 @@ public:
     static constexpr const char* nomInfoFichier = "infoFichierImport";
     static constexpr const char* nomModeLangue = "modeLangueImport";
     static constexpr const char* nomErreurMapping = "erreurMappingImport";
-    static constexpr const char* nomChoixMapping = "choixMapping";      // one per file column
-    static constexpr const char* nomApercuMapping = "apercuMapping";    // one per file column
-    static constexpr const char* nomEtoileMapping = "etoileMapping";
+    static constexpr const char* nomTableauMapping = "tableauMappingImport";
+    static constexpr const char* nomChoixMapping = "choixMapping";      // the field's list, while open
     static constexpr const char* nomLigneApercu = "ligneApercuMapping";
     static constexpr const char* nomLignePrecedente = "lignePrecedenteMapping";
     static constexpr const char* nomLigneSuivante = "ligneSuivanteMapping";
@@ -213,9 +213,7 @@ private:
     QPointer<QLabel> _libelleLigneApercu;
     QPointer<QToolButton> _boutonLignePrecedente;
     QPointer<QToolButton> _boutonLigneSuivante;
-    QList<QPointer<QComboBox>> _choixMapping;
-    QList<QPointer<QLabel>> _etoilesMapping;
-    QList<QPointer<QLabel>> _apercusMapping;
+    QPointer<ModeleMappingImport> _modeleMapping;
     QPointer<GrilleDonnees> _tableauApercu;
     QPointer<GrilleDonnees> _tableauImport;
     QPointer<QLabel> _libelleProgression;

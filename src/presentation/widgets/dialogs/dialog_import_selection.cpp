@@ -7,6 +7,8 @@
 #include "plateforme/traductions.h"
 #include "plateforme/attente_fermeture.h"
 #include "presentation/widgets/dialogs/dialog_import.h"
+#include "presentation/widgets/dialogs/modele_mapping_import.h"
+#include "presentation/widgets/dialogs/vue_mapping_import.h"
 #include "presentation/widgets/dialogs/zone_depot_import.h"
 #include "presentation/widgets/helper_screen.h"
 #include "presentation/widgets/hote_snackbars.h"
@@ -18,7 +20,6 @@
 #include <QCommandLinkButton>
 #include <QEasingCurve>
 #include <QFile>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -35,10 +36,8 @@
 namespace {
 
 const QColor grisSelection(0xFF757575);
-const QColor orangeEtoile(0xFFFF9800);
 const QColor rougeMapping(0xFFC62828);
 const QColor vertFichier(0xFF43A047);
-constexpr int longueurApercuMapping = 50;
 
 QLabel* libelleSelectionImport(const QString& texte, const QString& style = {})
 {
@@ -47,11 +46,6 @@ QLabel* libelleSelectionImport(const QString& texte, const QString& style = {})
     if (!style.isEmpty())
         libelle->setStyleSheet(style);
     return libelle;
-}
-
-QString apercuCelluleImport(const QString& texte)
-{
-    return texte.size() > longueurApercuMapping ? texte.left(longueurApercuMapping) + QStringLiteral("...") : texte;
 }
 
 // Scrolls the bar to `valeur` in 300 ms with an ease-out curve, after the next frame.
@@ -344,8 +338,7 @@ QWidget* DialogImport::_construireEtapeSelection()
     titre->addWidget(erreur, 1);
     colonne->addLayout(titre);
     colonne->addWidget(_construireLigneMappingHeader());
-    colonne->addWidget(_construireTableauMapping());
-    colonne->addStretch(1);
+    colonne->addWidget(_construireTableauMapping(), 1);
     defilement->setWidget(page);
     _defilementEtape = defilement;
     _actualiserMapping();
@@ -504,58 +497,21 @@ QWidget* DialogImport::_construireLigneMappingHeader()
 
 QWidget* DialogImport::_construireTableauMapping()
 {
-    auto* tableau = new QFrame;
-    tableau->setObjectName(QStringLiteral("tableauMappingImport"));
-    tableau->setStyleSheet(QStringLiteral("QFrame#tableauMappingImport { border: 1px solid #E0E0E0; border-radius: 6px; }"));
-    auto* grille = new QGridLayout(tableau);
-    grille->setContentsMargins(10, 8, 10, 8);
-    grille->setHorizontalSpacing(12);
-    grille->setVerticalSpacing(6);
-    grille->setColumnStretch(0, 2);
-    grille->setColumnStretch(1, 2);
-    grille->setColumnStretch(2, 3);
-    const QStringList entetes{traduire(QStringLiteral("import.colonne_fichier")),
-                              traduire(QStringLiteral("commun.colonnes.champ")),
-                              traduire(QStringLiteral("import.apercu"))};
-    for (int i = 0; i < entetes.size(); ++i)
-        grille->addWidget(libelleSelectionImport(entetes.at(i), QStringLiteral("font-weight: bold; color: #424242;")), 0, i);
-    const QStringList colonnes = _resultatParsing->colonnes;
-    for (int i = 0; i < colonnes.size(); ++i) {
-        const QString colonneFichier = colonnes.at(i);
-        auto* nom = new QWidget;
-        auto* rangeeNom = new QHBoxLayout(nom);
-        rangeeNom->setContentsMargins(0, 0, 0, 0);
-        rangeeNom->setSpacing(4);
-        auto* etoile = libelleSelectionImport(QStringLiteral("*"), QStringLiteral("color: %1; font-weight: bold;").arg(orangeEtoile.name()));
-        etoile->setObjectName(QLatin1String(nomEtoileMapping));
-        etoile->setToolTip(traduire(QStringLiteral("import.champ_obligatoire")));
-        rangeeNom->addWidget(etoile);
-        auto* libelle = libelleSelectionImport(colonneFichier);
-        libelle->setMinimumWidth(40);
-        libelle->setToolTip(colonneFichier.toHtmlEscaped());
-        rangeeNom->addWidget(libelle, 1);
-        grille->addWidget(nom, i + 1, 0);
-        auto* choix = new QComboBox;
-        choix->setObjectName(QLatin1String(nomChoixMapping));
-        choix->setProperty("colonneFichier", colonneFichier);
-        choix->setAccessibleName(colonneFichier);
-        choix->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        choix->setMinimumContentsLength(10);
-        libelle->setBuddy(choix);
-        connect(choix, &QComboBox::activated, this, [this, choix, colonneFichier](int indice) {
-            const QVariant valeur = choix->itemData(indice);
-            _choisirLabel(colonneFichier, valeur.isValid() ? std::optional<QString>(valeur.toString()) : std::nullopt);
-        });
-        grille->addWidget(choix, i + 1, 1);
-        auto* apercu = libelleSelectionImport(QString(), QStringLiteral("color: %1;").arg(grisSelection.name()));
-        apercu->setObjectName(QLatin1String(nomApercuMapping));
-        apercu->setMinimumWidth(40);
-        grille->addWidget(apercu, i + 1, 2);
-        _etoilesMapping.append(etoile);
-        _choixMapping.append(choix);
-        _apercusMapping.append(apercu);
-    }
-    return tableau;
+    // A model and its view: a wide file (16,384 columns) is one list, not a row of widgets each.
+    auto* modele = new ModeleMappingImport(_resultatParsing->colonnes);
+    auto* vue = new VueMappingImport(modele);
+    modele->setParent(vue);
+    vue->setObjectName(QLatin1String(nomTableauMapping));
+    vue->setAccessibleName(traduire(QStringLiteral("import.mapping_colonnes")));
+    vue->setMinimumHeight(260);
+    vue->setStyleSheet(QStringLiteral("QTableView#%1 { border: 1px solid #E0E0E0; border-radius: 6px; }")
+                           .arg(QLatin1String(nomTableauMapping)));
+    connect(modele, &ModeleMappingImport::labelChoisi, this, [this, modele](int rangee, const QVariant& label) {
+        _choisirLabel(modele->colonnes().value(rangee),
+                      label.isValid() && !label.isNull() ? std::optional<QString>(label.toString()) : std::nullopt);
+    });
+    _modeleMapping = modele;
+    return vue;
 }
 
 void DialogImport::_actualiserMapping()
@@ -564,44 +520,24 @@ void DialogImport::_actualiserMapping()
         _libelleErreurMapping->setText(_erreurMapping.value_or(QString()));
         _libelleErreurMapping->setVisible(_erreurMapping.has_value());
     }
-    if (!_resultatParsing || _choixMapping.isEmpty())
+    if (!_resultatParsing || !_modeleMapping)
         return;
     const QStringList disponibles = HelperImportMapping::obtenirChampsDisponibles(
         _contrat.typeEntite, _langues, _modeLangue == ModeImportLangue::uneColonneParLangue);
-    // A label the drop-downs no longer offer (another language mode) is dropped.
-    for (const QString& colonne : _mapping.cles()) {
-        const std::optional<QString> label = _mapping.valeur(colonne);
-        if (label && !disponibles.contains(*label))
+    // A label the lists no longer offer (another language mode) is dropped.
+    const QSet<QString> offerts(disponibles.cbegin(), disponibles.cend());
+    QList<std::optional<QString>> labels;
+    labels.reserve(_resultatParsing->colonnes.size());
+    for (const QString& colonne : std::as_const(_resultatParsing->colonnes)) {
+        std::optional<QString> label = _mapping.valeur(colonne);
+        if (label && !offerts.contains(*label)) {
+            label.reset();
             _mapping.inserer(colonne, std::nullopt);
-    }
-    for (qsizetype i = 0; i < _choixMapping.size(); ++i) {
-        QComboBox* choix = _choixMapping.at(i);
-        if (!choix)
-            continue;
-        const QString colonne = choix->property("colonneFichier").toString();
-        const std::optional<QString> label = _mapping.valeur(colonne);
-        const QSignalBlocker bloqueur(choix);
-        if (choix->count() != disponibles.size() + 1) {
-            choix->clear();
-            choix->addItem(traduire(QStringLiteral("import.ignorer")));
-            QFont italique = choix->font();
-            italique.setItalic(true);
-            choix->setItemData(0, italique, Qt::FontRole);
-            choix->setItemData(0, QColor(0xFF9E9E9E), Qt::ForegroundRole);
-            for (const QString& disponible : disponibles)
-                choix->addItem(disponible, disponible);
-        } else {
-            for (qsizetype j = 0; j < disponibles.size(); ++j) {
-                choix->setItemText(static_cast<int>(j + 1), disponibles.at(j));
-                choix->setItemData(static_cast<int>(j + 1), disponibles.at(j));
-            }
         }
-        choix->setCurrentIndex(label ? static_cast<int>(disponibles.indexOf(*label)) + 1 : 0);
-        if (i < _etoilesMapping.size() && _etoilesMapping.at(i)) {
-            const bool obligatoire = label && _config.obligatoires.contains(*label);
-            _etoilesMapping.at(i)->setVisible(obligatoire);
-        }
+        labels.append(label);
     }
+    _modeleMapping->definirLabels(disponibles, std::move(labels),
+                                  QSet<QString>(_config.obligatoires.cbegin(), _config.obligatoires.cend()));
     _actualiserLigneApercu();
 }
 
@@ -611,12 +547,15 @@ void DialogImport::_actualiserLigneApercu()
         return;
     const int nombre = static_cast<int>(_resultatParsing->lignes.size());
     const bool existe = _indexApercu >= 0 && _indexApercu < nombre;
-    for (qsizetype i = 0; i < _apercusMapping.size() && i < _resultatParsing->colonnes.size(); ++i) {
-        if (QLabel* apercu = _apercusMapping.at(i)) {
-            const QString texte = existe ? _resultatParsing->lignes.at(_indexApercu).valeur(_resultatParsing->colonnes.at(i))
-                                         : QString();
-            apercu->setText(apercuCelluleImport(texte));
+    if (_modeleMapping) {
+        QStringList valeurs;
+        if (existe) {
+            const LigneFichierImport& ligne = _resultatParsing->lignes.at(_indexApercu);
+            valeurs.reserve(_resultatParsing->colonnes.size());
+            for (const QString& colonne : std::as_const(_resultatParsing->colonnes))
+                valeurs.append(ligne.valeur(colonne));
         }
+        _modeleMapping->definirApercu(std::move(valeurs));
     }
     if (_libelleLigneApercu)
         _libelleLigneApercu->setText(traduire(QStringLiteral("import.apercu_ligne"),
