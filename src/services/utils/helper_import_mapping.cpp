@@ -4,6 +4,7 @@
 #include "plateforme/traductions.h"
 #include "services/utils/service_import.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -271,18 +272,78 @@ QVariant valeurConvertie(const QString& texte, const QString& type)
     return v.isValid() ? v : QVariant(texte);
 }
 
+// The labels of a configuration as a column's header is looked for among them, lowered once
+// for all the columns of a file: a sheet of 16,384 columns would otherwise lower every label
+// and alias again for each column.
+class RechercheLabels {
+public:
+    explicit RechercheLabels(const MapOrdonnee<QString, QString>& champs)
+    {
+        for (const auto& [label, cle] : champs) {
+            Q_UNUSED(cle)
+            const QString minuscules = label.toLower();
+            if (!_parMinuscules.contains(minuscules))
+                _parMinuscules.insert(minuscules, label);
+        }
+        for (const auto& [label, aliases] : aliasesColonnes()) {
+            if (!champs.contient(label))
+                continue;
+            for (const QString& alias : aliases) {
+                const QString minuscules = alias.toLower();
+                if (minuscules.isEmpty())
+                    continue;
+                if (!_aliasEgaux.contains(minuscules))
+                    _aliasEgaux.insert(minuscules, label);
+                _aliasParInitiale[minuscules.front()].append({minuscules, label});
+            }
+        }
+    }
+
+    // The first label equal to the header in another case.
+    std::optional<QString> insensible(const QString& colonne) const
+    {
+        const auto it = _parMinuscules.constFind(colonne.trimmed().toLower());
+        return it == _parMinuscules.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    }
+
+    // The label of an alias equal to the header; failing that, of the first alias it begins
+    // with. Every equal alias of the table wins over any prefix: "Référence fournisseur" is the
+    // supplier reference, not the reference that "Référence" begins.
+    std::optional<QString> alias(const QString& colonne) const
+    {
+        const QString cherche = colonne.trimmed().toLower();
+        if (const auto egal = _aliasEgaux.constFind(cherche); egal != _aliasEgaux.constEnd())
+            return *egal;
+        if (cherche.isEmpty())
+            return std::nullopt;
+        for (const auto& [alias, label] : _aliasParInitiale.value(cherche.front())) {
+            if (cherche.startsWith(alias))
+                return label;
+        }
+        return std::nullopt;
+    }
+
+private:
+    QHash<QString, QString> _parMinuscules;
+    // Lowered alias → its first label in the table's order; and the aliases by their first
+    // character, each list in the table's order, for the prefix pass.
+    QHash<QString, QString> _aliasEgaux;
+    QHash<QChar, QList<std::pair<QString, QString>>> _aliasParInitiale;
+};
+
 // Steps 1 to 3 of the mapping of one column: the column itself, the same label in other case,
 // then an alias; `accepte` filters the labels that may be taken.
 std::optional<QString> correspondanceSimple(const QString& colonne, const ConfigMappingEntite& config,
+                                            const RechercheLabels& recherche,
                                             const std::function<bool(const QString&)>& accepte)
 {
     if (config.champs.contient(colonne) && accepte(colonne))
         return colonne;
-    const std::optional<QString> insensible = HelperImportMapping::_trouverCleInsensible(colonne, config.champs);
+    const std::optional<QString> insensible = recherche.insensible(colonne);
     if (insensible && accepte(*insensible))
         return insensible;
-    const std::optional<QString> alias = HelperImportMapping::_resoudreAlias(colonne, config.champs);
-    if (alias && config.champs.contient(*alias) && accepte(*alias))
+    const std::optional<QString> alias = recherche.alias(colonne);
+    if (alias && accepte(*alias))
         return alias;
     return std::nullopt;
 }
@@ -342,48 +403,33 @@ QStringList HelperImportMapping::obtenirChampsDisponibles(TypeEntiteImport type,
 std::optional<QString> HelperImportMapping::_trouverCleInsensible(const QString& colonne,
                                                                   const MapOrdonnee<QString, QString>& champs)
 {
-    const QString cherche = colonne.trimmed().toLower();
-    for (const auto& [label, cle] : champs) {
-        if (label.toLower() == cherche)
-            return label;
-    }
-    return std::nullopt;
+    return RechercheLabels(champs).insensible(colonne);
 }
 
 std::optional<QString> HelperImportMapping::_resoudreAlias(const QString& colonne,
                                                            const MapOrdonnee<QString, QString>& champs)
 {
-    const QString cherche = colonne.trimmed().toLower();
-    // Every equal alias of the table wins over any prefix: "Référence fournisseur" is the
-    // supplier reference, not the reference that "Référence" begins.
-    for (const bool prefixe : {false, true}) {
-        for (const auto& [label, aliases] : aliasesColonnes()) {
-            if (!champs.contient(label))
-                continue;
-            for (const QString& alias : aliases) {
-                const QString a = alias.toLower();
-                if (prefixe ? cherche.startsWith(a) : cherche == a)
-                    return label;
-            }
-        }
-    }
-    return std::nullopt;
+    return RechercheLabels(champs).alias(colonne);
 }
 
 MappingColonnes HelperImportMapping::autoDetecterMapping(const QStringList& colonnes, const ConfigMappingEntite& config,
                                                          const QList<Langue>& langues, bool modeColonneParLangue)
 {
     MappingColonnes mapping;
+    const RechercheLabels recherche(config.champs);
     if (!modeColonneParLangue || langues.isEmpty()) {
+        const std::function<bool(const QString&)> tout = [](const QString&) { return true; };
         for (const QString& colonne : colonnes)
-            mapping.inserer(colonne, correspondanceSimple(colonne, config, [](const QString&) { return true; }));
+            mapping.inserer(colonne, correspondanceSimple(colonne, config, recherche, tout));
         return mapping;
     }
     for (const QString& colonne : colonnes)
         mapping.inserer(colonne, std::nullopt);
-    const auto nonMultilingue = [&config](const QString& label) { return !config.colonnesMultilingues.contains(label); };
+    const std::function<bool(const QString&)> nonMultilingue = [&config](const QString& label) {
+        return !config.colonnesMultilingues.contains(label);
+    };
     for (const QString& colonne : colonnes)
-        mapping.inserer(colonne, correspondanceSimple(colonne, config, nonMultilingue));
+        mapping.inserer(colonne, correspondanceSimple(colonne, config, recherche, nonMultilingue));
 
     for (const QString& label : config.colonnesMultilingues) {
         QString sansEtoile = label;
