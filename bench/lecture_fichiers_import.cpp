@@ -2,7 +2,8 @@
 // rows or its refusal, and the peak resident size it took (the growth of the process's peak over
 // its size before the read, the file already on disk). The hostile set: a text nested 100,000
 // elements deep, one shared string of 8 MiB behind a blank shown by 10,000 cells, a sheet of 16
-// million cells and one of 9.99 million (both deflated to under a megabyte), a CSV line of 5
+// million cells deflated to under a megabyte, one of 9.99 million distinct numbers under 1,000
+// headers (every cell read into the rows), a CSV line of 5
 // million fields, 10.5 million one-character CSV cells, a legacy workbook that makes libfreexl
 // crash; the plausible one: a 100,000-product export of 55 columns with its descriptions
 // (some 170 MB). Each file is read or refused as expected, with a peak under 1 GB, and within 4
@@ -72,14 +73,27 @@ void ecrire(const QString& chemin, const QByteArray& contenu)
         throw std::runtime_error("cannot write " + chemin.toStdString());
 }
 
-// A header "a" then `lignes` rows of `colonnes` numeric cells.
-void feuilleDeNombres(const QString& chemin, int lignes, int colonnes)
+// A header row, then `lignes` rows of `colonnes` numeric cells: the header over every column
+// and distinct values when `pleine` (every cell goes to the rows read), else a header "a" alone
+// and "1" everywhere (the sheet deflates to under a megabyte).
+void feuilleDeNombres(const QString& chemin, int lignes, int colonnes, bool pleine)
 {
-    QByteArray donnees = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>";
+    QByteArray donnees = "<row r=\"1\">";
+    for (int c = 0; c < (pleine ? colonnes : 1); ++c)
+        donnees += "<c t=\"inlineStr\"><is><t>c" + QByteArray::number(c) + "</t></is></c>";
+    donnees += "</row>";
     const QByteArray ligne = "<row>" + QByteArray("<c><v>1</v></c>").repeated(colonnes) + "</row>";
-    donnees.reserve(donnees.size() + qsizetype(lignes) * ligne.size());
-    for (int i = 0; i < lignes; ++i)
-        donnees += ligne;
+    donnees.reserve(donnees.size() + qsizetype(lignes) * (pleine ? ligne.size() * 2 : ligne.size()));
+    for (int l = 0; l < lignes; ++l) {
+        if (!pleine) {
+            donnees += ligne;
+            continue;
+        }
+        donnees += "<row>";
+        for (int c = 0; c < colonnes; ++c)
+            donnees += "<c><v>" + QByteArray::number(qint64(l) * colonnes + c) + "</v></c>";
+        donnees += "</row>";
+    }
     classeur(chemin, donnees);
 }
 
@@ -168,12 +182,12 @@ int main(int argc, char** argv)
     chainePartagee(chemin("partagee.xlsx"), petit ? 100 : 10000, petit ? 1 << 20 : 8 << 20);
     cas.append({"shared string blow-up", chemin("partagee.xlsx"), false});
     if (petit) {
-        feuilleDeNombres(chemin("cellules.xlsx"), 100, 1000);
+        feuilleDeNombres(chemin("cellules.xlsx"), 100, 100, true);
         cas.append({"numeric sheet", chemin("cellules.xlsx"), false});
     } else {
-        feuilleDeNombres(chemin("seize_millions.xlsx"), 1024, 16384);
+        feuilleDeNombres(chemin("seize_millions.xlsx"), 1024, 16384, false);
         cas.append({"16.8M-cell sheet", chemin("seize_millions.xlsx"), true});
-        feuilleDeNombres(chemin("dix_millions.xlsx"), 9'990'000 / 1000, 1000);
+        feuilleDeNombres(chemin("dix_millions.xlsx"), 9'990'000 / 1000, 1000, true);
         cas.append({"9.99M-cell sheet", chemin("dix_millions.xlsx"), false});
     }
     ecrire(chemin("large.csv"), QByteArray("a,").repeated(petit ? 20000 : 5 << 20) + "\n1\n");

@@ -87,6 +87,32 @@ LigneJournal ligneFeuilleTropGrande(const QString& nomFichier, const QString& de
                     details);
 }
 
+// Short values repeat down a column (a 0/1 flag, a category, a tax rule, a quantity): each is
+// kept once and shared by the cells that show it, instead of a block of its own per cell, which
+// weighs more than the cell's text. A column keeps at most `valeursMax` of them, so that a column
+// of distinct values (a reference, an EAN13) costs a bounded table.
+class ValeursCourtes {
+public:
+    explicit ValeursCourtes(qsizetype colonnes) : _colonnes(colonnes) {}
+
+    void partager(qsizetype colonne, QString& valeur)
+    {
+        if (valeur.isEmpty() || valeur.size() > longueurMax || colonne >= _colonnes.size())
+            return;
+        QSet<QString>& connues = _colonnes[colonne];
+        const auto connue = connues.constFind(valeur);
+        if (connue != connues.constEnd())
+            valeur = *connue;
+        else if (connues.size() < valeursMax)
+            connues.insert(valeur);
+    }
+
+private:
+    static constexpr qsizetype longueurMax = 24;
+    static constexpr qsizetype valeursMax = 4096;
+    QList<QSet<QString>> _colonnes;
+};
+
 // The CSV rows as the splitter hands them over: the first is the header row; every other one,
 // trimmed, becomes a map sharing the key index of the headers (one index for the whole file,
 // not one a row). The fields kept are counted as they come: past the spreadsheet's cell bound
@@ -99,6 +125,7 @@ public:
             champ = AnalyseFichierImport::rogner(champ);
         if (!_entetes) {
             _entetes = AnalyseFichierImport::deduquerColonnes(champs);
+            _valeurs.emplace(_entetes->size());
             return;
         }
         if (std::all_of(champs.cbegin(), champs.cend(), [](const QString& c) { return c.isEmpty(); }))
@@ -109,8 +136,10 @@ public:
             throw FeuilleTropGrande(QStringLiteral("plus de %1 cellules dans le fichier").arg(LimitesClasseur::cellulesResultatMax));
         QList<LigneFichierImport::Entree> entrees;
         entrees.reserve(n);
-        for (qsizetype j = 0; j < n; ++j)
+        for (qsizetype j = 0; j < n; ++j) {
+            _valeurs->partager(j, champs[j]);
             entrees.append({_entetes->at(j), std::move(champs[j])});
+        }
         _lignes.append(LigneFichierImport::surLesClesDe(modele(n), std::move(entrees)));
     }
 
@@ -133,15 +162,16 @@ private:
     }
 
     std::optional<QStringList> _entetes;
+    std::optional<ValeursCourtes> _valeurs;
     qint64 _cellules = 0;   // the fields kept, counted against the bound as rows come
     QList<std::optional<LigneFichierImport>> _modeles;
     QList<LigneFichierImport> _lignes;
 };
 
-// Headers and rows of the first sheet, as both spreadsheet readers build them. Nothing when
-// the sheet has no row or no non-empty header, the last log line saying which; `fallback` says
-// which reader's lines.
-std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& feuille, const QString& chemin,
+// Headers and rows of the first sheet, as both spreadsheet readers build them, the sheet's cells
+// freed as their rows are built. Nothing when the sheet has no row or no non-empty header, the
+// last log line saying which; `fallback` says which reader's lines.
+std::optional<ResultatParsingImport> resultatDeFeuille(FeuilleClasseur& feuille, const QString& chemin,
                                                        const QString& nomFichier, bool fallback,
                                                        QList<LigneJournal>& journal)
 {
@@ -216,6 +246,7 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
         modele.inserer(entete, QString());
         vide.append({entete, QString()});
     }
+    ValeursCourtes valeurs(entetes.size());
     for (qsizetype debut = debutDonnees; debut < nombreCellules;) {
         bool aUneValeur = false;
         const qsizetype fin = finDeLigne(debut, aUneValeur);
@@ -223,11 +254,14 @@ std::optional<ResultatParsingImport> resultatDeFeuille(const FeuilleClasseur& fe
             QList<LigneFichierImport::Entree> entrees = vide;
             for (qsizetype i = debut; i < fin; ++i) {
                 const qsizetype place = placeDeColonne.at(feuille.cellule(i).colonne);
-                if (place >= 0)
-                    entrees[place].second = feuille.texteCellule(i);
+                if (place < 0)
+                    continue;
+                entrees[place].second = feuille.texteCellule(i);
+                valeurs.partager(place, entrees[place].second);
             }
             resultat.lignes.append(LigneFichierImport::surLesClesDe(modele, std::move(entrees)));
         }
+        feuille.liberer(fin);
         debut = fin;
     }
     resultat.nomFichier = nomFichier;
@@ -244,7 +278,7 @@ AnalyseImport analyserExcelFallback(const QString& chemin, const QString& nomFic
     analyse.journal.append(
         ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.lecture_xls"), {{QStringLiteral("chemin"), chemin}}));
     try {
-        const Classeur classeur = LectureXls::lire(chemin);
+        Classeur classeur = LectureXls::lire(chemin);
         if (classeur.nomsFeuilles.isEmpty() || !classeur.premiereFeuille) {
             analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
             analyse.lectureExcelEchouee = true;
@@ -386,10 +420,11 @@ AnalyseImport analyserExcel(const QString& chemin, const QString& nomFichier)
     if (refuserSiTropGros(analyse, chemin, nomFichier))
         return analyse;
     try {
-        const QByteArray octets = lireOctets(chemin);
+        QByteArray octets = lireOctets(chemin);
         analyse.journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.fichier_lu"),
                                         {{QStringLiteral("taille"), octets.size()}}));
-        const Classeur classeur = LectureXlsx::lire(octets);
+        Classeur classeur = LectureXlsx::lire(octets);
+        octets = QByteArray();   // the rows built next need it no more
         analyse.journal.append(ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.feuilles_trouvees"),
                                         {{QStringLiteral("feuilles"), classeur.nomsFeuilles.join(QStringLiteral(", "))}}));
         if (classeur.nomsFeuilles.isEmpty()) {

@@ -109,6 +109,7 @@ void FeuilleClasseur::etendre(int ligne, int colonne)
 
 void FeuilleClasseur::ordonner()
 {
+    Q_ASSERT(_liberees == 0);
     const auto avant = [](const Cellule& a, const Cellule& b) {
         return a.ligne != b.ligne ? a.ligne < b.ligne : a.colonne < b.colonne;
     };
@@ -124,6 +125,12 @@ void FeuilleClasseur::ordonner()
         uniques.push_back(_cellules[i]);
     }
     _cellules = std::move(uniques);
+}
+
+void FeuilleClasseur::liberer(qsizetype fin)
+{
+    for (; _liberees < fin && !_cellules.empty(); ++_liberees)
+        _cellules.pop_front();
 }
 
 CelluleClasseur FeuilleClasseur::valeur(qsizetype i) const

@@ -88,8 +88,11 @@ public:
     // Orders the cells by row, then column, and drops those a later one replaced.
     void ordonner();
 
-    qsizetype nombreCellules() const { return static_cast<qsizetype>(_cellules.size()); }
-    const Cellule& cellule(qsizetype i) const { return _cellules[static_cast<size_t>(i)]; }
+    qsizetype nombreCellules() const { return _liberees + static_cast<qsizetype>(_cellules.size()); }
+    const Cellule& cellule(qsizetype i) const { return _cellules[static_cast<size_t>(i - _liberees)]; }
+    // Frees the cells before index `fin`, the others keeping their indices: rows built from the
+    // sheet give its memory back as they go.
+    void liberer(qsizetype fin);
     CelluleClasseur valeur(qsizetype i) const;
     // As CelluleClasseur::versTexte, a text shared rather than copied.
     QString texteCellule(qsizetype i) const;
@@ -98,6 +101,7 @@ private:
     void poser(int ligne, int colonne, CelluleClasseur::Genre genre, qint64 valeur);
 
     std::deque<Cellule> _cellules;
+    qsizetype _liberees = 0;
     QStringList _textes;
     qint64 _caracteres = 0;
 };

@@ -223,6 +223,17 @@ void verifierXml(const QXmlStreamReader& xml, const QString& entree)
     throw ErreurSimple(QStringLiteral("XML invalide dans %1 : %2").arg(entree, xml.errorString()));
 }
 
+// An attribute of the current element by its local name, as a view valid while the attributes
+// are held (no copy: a sheet reads millions of cells).
+QStringView attributVue(const QXmlStreamAttributes& attributs, QStringView nom)
+{
+    for (const QXmlStreamAttribute& a : attributs) {
+        if (a.name() == nom)
+            return a.value();
+    }
+    return {};
+}
+
 QString attribut(const QXmlStreamReader& xml, QStringView nom)
 {
     for (const QXmlStreamAttribute& a : xml.attributes()) {
@@ -611,8 +622,10 @@ struct CelluleLue {
 // One <c> element: its cell, or none when it holds no value. The reader ends on </c>.
 std::optional<CelluleLue> lireCellule(QXmlStreamReader& xml, const Contexte& contexte, qint64 caracteresMax)
 {
-    const QString type = attribut(xml, u"t");
-    const QString style = attribut(xml, u"s");
+    const QXmlStreamAttributes attributs = xml.attributes();
+    const QString type = attributVue(attributs, u"t").toString();
+    bool styleLu = false;
+    const int indexStyle = attributVue(attributs, u"s").toInt(&styleLu);
     std::optional<QString> valeur;
     std::optional<QString> texteEnLigne;
     while (!xml.atEnd()) {
@@ -664,10 +677,9 @@ std::optional<CelluleLue> lireCellule(QXmlStreamReader& xml, const Contexte& con
         return CelluleLue{celluleDateIso(*valeur), std::nullopt};
     if (!type.isEmpty() && type != QLatin1String("n"))
         throw ErreurSimple(QStringLiteral("type de cellule inconnu : ") + type);
-    bool ok = false;
-    const int indexStyle = style.toInt(&ok);
-    const FormatDate format =
-        ok && indexStyle >= 0 && indexStyle < contexte.styles.size() ? contexte.styles.at(indexStyle) : FormatDate{};
+    const FormatDate format = styleLu && indexStyle >= 0 && indexStyle < contexte.styles.size()
+                                  ? contexte.styles.at(indexStyle)
+                                  : FormatDate{};
     return CelluleLue{celluleNombre(*valeur, format, contexte.date1904), std::nullopt};
 }
 
@@ -685,14 +697,15 @@ void lireFeuille(QIODevice& contenu, FeuilleClasseur& feuille, const Contexte& c
         if (jeton != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"row") {
-            const QString r = attribut(xml, u"r");
+            const QXmlStreamAttributes attributs = xml.attributes();
+            const QStringView r = attributVue(attributs, u"r");
             if (r.isEmpty()) {
                 ++ligne;
             } else {
                 bool ok = false;
                 const qint64 n = r.toLongLong(&ok);
                 if (!ok || n < 1 || n > LimitesClasseur::lignesMax)
-                    throw ErreurSimple(QStringLiteral("numéro de ligne invalide : ") + r);
+                    throw ErreurSimple(QStringLiteral("numéro de ligne invalide : ") + r.toString());
                 ligne = static_cast<int>(n - 1);
             }
             if (ligne >= LimitesClasseur::lignesMax)
@@ -701,7 +714,8 @@ void lireFeuille(QIODevice& contenu, FeuilleClasseur& feuille, const Contexte& c
         } else if (xml.name() == u"c") {
             if (++cellules > cellulesMax)
                 throw FeuilleTropGrande(QStringLiteral("plus de %1 cellules dans la feuille").arg(cellulesMax));
-            const QString r = attribut(xml, u"r");
+            const QXmlStreamAttributes attributs = xml.attributes();
+            const QStringView r = attributVue(attributs, u"r");
             int ligneCellule = std::max(ligne, 0);
             if (r.isEmpty()) {
                 ++colonne;
