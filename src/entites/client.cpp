@@ -131,6 +131,33 @@ Ligne Client::versMap() const
     };
 }
 
+Client Client::avecColonne(const QString& colonne, const QString& valeur) const
+{
+    const bool drapeau = valeur == QLatin1String("true") || valeur == QLatin1String("1");
+    Client copie = *this;
+    if (colonne == QLatin1String("lastname"))
+        copie.nom = valeur;
+    else if (colonne == QLatin1String("firstname"))
+        copie.prenom = valeur;
+    else if (colonne == QLatin1String("email"))
+        copie.email = valeur;
+    else if (colonne == QLatin1String("active"))
+        copie.active = drapeau;
+    else if (colonne == QLatin1String("newsletter"))
+        copie.newsletter = drapeau;
+    else if (colonne == QLatin1String("id_gender"))
+        copie.idGender = lecture::entierStrict(QVariant(valeur)).value_or(0);
+    else if (colonne == QLatin1String("birthday"))
+        copie.dateNaissance = valeur.isEmpty() ? std::nullopt : lecture::date(QVariant(valeur));
+    else if (colonne == QLatin1String("company"))
+        copie.company = valeur;
+    else if (colonne == QLatin1String("siret"))
+        copie.siret = valeur;
+    else if (colonne == QLatin1String("note"))
+        copie.note = valeur;
+    return copie;
+}
+
 QString Client::nomComplet() const
 {
     return (prenom + QLatin1Char(' ') + nom).trimmed();

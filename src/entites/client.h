@@ -93,6 +93,12 @@ struct Client {
     // The row of ps_customer: 32 columns, without the computed figures and the lists.
     Ligne versMap() const;
 
+    // The customer with one editable column changed, from the customer editor's text:
+    // lastname, firstname, email, company, siret, note as typed; active and newsletter true for
+    // "1" or "true"; id_gender a number (0 when it does not read); birthday a date, none when
+    // empty. Another column leaves the customer as it is.
+    Client avecColonne(const QString& colonne, const QString& valeur) const;
+
     // "Jean Martin", trimmed; "" when both names are empty.
     QString nomComplet() const;
     // "JM": the upper-case first letters of the first and last names.

@@ -205,6 +205,7 @@ Commande Commande::copyWith(const Changements& c) const
     remplacer(r.lignes, c.lignes);
     remplacer(r.statut, c.statut);
     remplacer(r.nomClient, c.nomClient);
+    remplacer(r.codeDevise, c.codeDevise);
     return r;
 }
 
@@ -262,6 +263,7 @@ Commande Commande::depuisMap(const VueLigne& ligne)
         .lignes = {},
         .statut = std::nullopt,
         .nomClient = colonneTexteOptionnel(ligne, QStringLiteral("customer_name")),
+        .codeDevise = colonneTexteOptionnel(ligne, QStringLiteral("currency_iso_code")),
     };
 }
 
@@ -317,6 +319,7 @@ Ligne Commande::versMap() const
         {QStringLiteral("reference"), ecrire(reference)},
         {QStringLiteral("note"), ecrire(note)},
         {QStringLiteral("customer_name"), ecrire(nomClient)},
+        {QStringLiteral("currency_iso_code"), ecrire(codeDevise)},
     };
 }
 

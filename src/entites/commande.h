@@ -152,6 +152,9 @@ struct Commande {
     QList<LigneCommande> lignes;
     std::optional<StatutCommande> statut;
     std::optional<QString> nomClient;   // "first-name last-name"
+    // The ISO 4217 code of id_currency ("EUR", "USD"), the currency of every amount of the
+    // order; none when the shop did not give it.
+    std::optional<QString> codeDevise;
 
     struct Changements {
         std::optional<qint64> idCommande;
@@ -204,12 +207,13 @@ struct Commande {
         std::optional<QList<LigneCommande>> lignes;
         std::optional<StatutCommande> statut;
         std::optional<QString> nomClient;
+        std::optional<QString> codeDevise;
     };
     Commande copyWith(const Changements& c) const;
 
     // A row of the order cache; lines and state come out empty (the cache attaches them).
     static Commande depuisMap(const VueLigne& ligne);
-    // The row of ps_orders: 48 columns, fields in order then customer_name.
+    // The row of ps_orders: 49 columns, fields in order then customer_name and currency_iso_code.
     Ligne versMap() const;
 
     // "Commande(id: 5, ref: XKBKNABJK, client: 3, total: 42.5)"

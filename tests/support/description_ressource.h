@@ -60,6 +60,10 @@ struct DescriptionRessource {
     QList<AssociationRessource> associations; // a write that holds one replaces its whole set
     ImagesRessource images = ImagesRessource::aucune;
     QStringList methodesRefusees; // "POST", "DELETE"…: 405, code 101 (stock_availables)
+    // A PUT that leaves out a field the item holds (not empty) is refused, 400 code 93 naming
+    // the field: the shop would blank it (a customer's secure key, which its carts, orders and
+    // links rely on). Stricter than the shop, so that a test sees the loss.
+    bool modificationEntiere = false;
     // A DELETE with "id_shop_group" = "0" removes the item, then fails: 500, empty body (the
     // shop's "Shop group id 0 is invalid" once its row is gone; products and combinations).
     bool suppressionGroupeZeroEnEchec = false;

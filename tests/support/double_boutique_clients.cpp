@@ -7,9 +7,6 @@ DescriptionRessource ressourceClients()
     const auto champ = [](const char* nom, TypeChamp type, bool requis = false) {
         return ChampRessource{.nom = QString::fromLatin1(nom), .type = type, .requis = requis};
     };
-    const auto lectureSeule = [](const char* nom, TypeChamp type) {
-        return ChampRessource{.nom = QString::fromLatin1(nom), .type = type, .lectureSeule = true};
-    };
     const TypeChamp entier = TypeChamp::entier;
     const TypeChamp texte = TypeChamp::texte;
     const TypeChamp drapeau = TypeChamp::drapeau;
@@ -19,7 +16,7 @@ DescriptionRessource ressourceClients()
         .classe = QStringLiteral("Customer"),
         .champs = {champ("id_default_group", entier), champ("id_lang", entier),
                    champ("newsletter_date_add", TypeChamp::dateHeure), champ("ip_registration_newsletter", texte),
-                   lectureSeule("last_passwd_gen", TypeChamp::dateHeure), lectureSeule("secure_key", texte),
+                   champ("last_passwd_gen", TypeChamp::dateHeure), champ("secure_key", texte),
                    champ("deleted", drapeau), champ("passwd", texte, true), champ("lastname", texte, true),
                    champ("firstname", texte, true), champ("email", texte, true), champ("id_gender", entier),
                    champ("birthday", TypeChamp::date), champ("newsletter", drapeau), champ("optin", drapeau),
@@ -31,6 +28,7 @@ DescriptionRessource ressourceClients()
                    champ("date_upd", TypeChamp::dateHeure), champ("reset_password_token", texte),
                    champ("reset_password_validity", TypeChamp::dateHeure)},
         .associations = {{.nom = QStringLiteral("groups"), .element = QStringLiteral("group"), .api = QStringLiteral("groups")}},
+        .modificationEntiere = true,
     };
 }
 

@@ -4,8 +4,8 @@
 
 namespace tests {
 
-// "customers": `passwd` required (the stored hash, sent back as it is), `secure_key` and
-// `last_passwd_gen` read-only, association "groups".
+// "customers": `passwd` required (the stored hash, sent back as it is), association "groups";
+// a PUT must send back every field the customer holds (the shop would blank its secure key).
 DescriptionRessource ressourceClients();
 
 } // namespace tests

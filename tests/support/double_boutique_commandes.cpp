@@ -46,6 +46,22 @@ DescriptionRessource ressourceCommandes()
     };
 }
 
+DescriptionRessource ressourceDevises()
+{
+    const auto champ = [](const char* nom, TypeChamp type, bool requis = false) {
+        return ChampRessource{.nom = QString::fromLatin1(nom), .type = type, .requis = requis};
+    };
+    return DescriptionRessource{
+        .nom = QStringLiteral("currencies"),
+        .singulier = QStringLiteral("currency"),
+        .classe = QStringLiteral("Currency"),
+        .champs = {champ("names", TypeChamp::texte), champ("iso_code", TypeChamp::texte, true),
+                   champ("numeric_iso_code", TypeChamp::texte), champ("precision", TypeChamp::entier),
+                   champ("conversion_rate", TypeChamp::decimal, true), champ("deleted", TypeChamp::drapeau),
+                   champ("active", TypeChamp::drapeau)},
+    };
+}
+
 DescriptionRessource ressourceEtatsCommandes()
 {
     const auto drapeau = [](const char* nom) {

@@ -270,6 +270,17 @@ ReponseDouble DoubleBoutique::ecrireElement(const RequeteRecue& requete, const D
                   QStringLiteral("parameter \"%1\" not writable. Please remove this attribute of this XML").arg(nom)}},
                 json);
     }
+    if (!creation && description.modificationEntiere) {
+        for (const ChampRessource& champ : description.champs) {
+            const bool envoye = ecrit.champs.contains(champ.nom) || ecrit.langues.contains(champ.nom);
+            const bool tenu = champ.langue ? !resultat.textes.value(champ.nom).isEmpty()
+                                           : !resultat.champs.valeur(champ.nom).toString().isEmpty();
+            if (!envoye && tenu)
+                return erreurWebserviceDouble(
+                    400, {{93, QStringLiteral("double: PUT leaves out \"%1\", which the shop would blank").arg(champ.nom)}},
+                    json);
+        }
+    }
     for (const auto& [nom, entrees] : ecrit.associations) {
         const bool connue = std::any_of(description.associations.begin(), description.associations.end(),
                                         [&nom](const AssociationRessource& a) { return a.nom == nom; });

@@ -93,6 +93,7 @@ QCoro::Task<> ClientsBloc::_onAjouterClient(AjouterClient evenement, Emetteur em
     auto retenu = std::make_shared<std::optional<Client>>();
     // A view of the held list for the read-back; the holder outlives its handlers.
     auto tenus = std::shared_ptr<const QList<Client>>(std::shared_ptr<void>(), &_clients);
+    auto refus = std::make_shared<std::optional<QString>>();
     auto tache = AideClients::executerAjout<Client>(
         emettre, _clients, [service, ajout, cree] { return creerClient(service, ajout, cree); },
         [service, cree, retenu, tenus](const Client& client) {
@@ -105,9 +106,16 @@ QCoro::Task<> ClientsBloc::_onAjouterClient(AjouterClient evenement, Emetteur em
                                                    {{QStringLiteral("nom"), client.nomComplet()}}),
                                           client};
         },
-        &clientsCharges, &erreurClients);
+        &clientsCharges,
+        [refus](const QString& message, const QString& details) -> ClientsState {
+            *refus = details;
+            return ClientsErreur{message, details};
+        });
     co_await std::move(tache);
     ajout->passwd.clear();
+    // Neither: the holder went before the end, and nobody waits any more.
+    if (ajout->issue && (retenu->has_value() || refus->has_value()))
+        ajout->issue(*refus);
 }
 
 QCoro::Task<> ClientsBloc::_onModifierClientParChamp(ModifierClientParChamp, Emetteur emettre)

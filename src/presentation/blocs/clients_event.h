@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -26,6 +27,9 @@ struct AjouterClient {
     qint64 idLang = 1;
     std::optional<DateHeure> dateNaissance{};
     qint64 idShop = 1;
+    // Told once the creation is over: nothing when the customer was created, else the reason
+    // it was not (the editor stays open on it). No part in equality.
+    std::function<void(const std::optional<QString>& refus)> issue{};
     friend bool operator==(const AjouterClient& a, const AjouterClient& b)
     {
         return a.nom == b.nom && a.prenom == b.prenom && a.email == b.email && a.active == b.active

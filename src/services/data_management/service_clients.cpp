@@ -4,12 +4,12 @@
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/api/worker_client_api.h"
+#include "donnees/workers/api/worker_configuration_api.h"
 #include "donnees/workers/mysql/worker_client_mysql.h"
+#include "donnees/workers/mysql/worker_configuration_mysql.h"
 #include "donnees/workers/sqlite/worker_client_sqlite.h"
-#include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
 #include "services/data_management/helper_service.h"
-#include "services/data_management/lecture_element_boutique.h"
 #include "services/utils/service_debug.h"
 
 #include <QHash>
@@ -47,6 +47,9 @@ bool drapeauClient(const QString& valeur)
 {
     return valeur == QLatin1String("true") || valeur == QLatin1String("1");
 }
+
+// A shop without its "PS_CUSTOMER_GROUP" entry: the group the shop installs under it, "Customer".
+constexpr qint64 groupeClientsInstallation = 3;
 
 } // namespace
 
@@ -146,14 +149,29 @@ QCoro::Task<Client> ServiceClients::ajouterClient(bool active, std::optional<Dat
         std::optional<Client> cree;
         qint64 id = -1;
         if (HelperService::methodeParApi(serviceMethodes, TypeOperation::ajouterClient)) {
+            const HelperService::FabriqueApi<WorkerConfigurationApi> fabrique =
+                [](std::shared_ptr<ServiceDebug> debug, Serveur serveur) {
+                    return std::make_shared<WorkerConfigurationApi>(std::move(debug), std::move(serveur));
+                };
+            const std::shared_ptr<WorkerConfigurationApi> configuration =
+                co_await HelperService::creerWorkerApi<WorkerConfigurationApi>(fabrique);
+            const std::optional<qint64> groupe = co_await configuration->recupererIdGroupeClientsAPI();
             const std::shared_ptr<WorkerClientApi> worker = co_await _obtenirWorkerApi();
             id = co_await worker->ajouterClient(active, dateNaissance, email, idGender, idShop, newsletter, nom,
-                                                motDePasse, prenom);
+                                                motDePasse, prenom, groupe.value_or(groupeClientsInstallation));
             cree = co_await worker->recupererClientParIdAPI(id);
         } else {
+            const HelperService::FabriqueMysql<WorkerConfigurationMysql> fabrique =
+                [](std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug) {
+                    return std::make_shared<WorkerConfigurationMysql>(std::move(connexion), std::move(prefixe),
+                                                                      std::move(debug));
+                };
+            const std::shared_ptr<WorkerConfigurationMysql> configuration =
+                co_await HelperService::creerWorkerMysql<WorkerConfigurationMysql>(fabrique);
+            const std::optional<qint64> groupe = co_await configuration->recupererIdGroupeClientsBDD();
             const std::shared_ptr<WorkerClientMysql> worker = co_await _obtenirWorkerMysql();
             id = co_await worker->ajouterClient(active, dateNaissance, email, idGender, idShop, newsletter, nom,
-                                                motDePasse, prenom);
+                                                motDePasse, prenom, groupe.value_or(groupeClientsInstallation));
             cree = co_await worker->recupererClientParIdBDD(id);
         }
         if (!cree)
@@ -189,15 +207,7 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
 
         if (HelperService::methodeParApi(serviceMethodes, TypeOperation::modifierClient)) {
             const std::shared_ptr<WorkerClientApi> worker = co_await _obtenirWorkerApi();
-            const std::function<QCoro::Task<std::optional<Client>>()> lire = [worker, idClient] {
-                return worker->recupererClientParIdAPI(idClient);
-            };
-            const std::optional<Client> client = co_await lireElementBoutique<Client>(lire);
-            // A customer the shop no longer has cannot take the change: that is no success.
-            if (!client)
-                throw ErreurSimple(traduire(QStringLiteral("erreurs.client_introuvable_boutique"),
-                                            {{QStringLiteral("id"), idClient}}));
-            co_await worker->modifierClient(_appliquerModificationChamp(*client, *colonne, nouvelleValeur));
+            co_await worker->modifierChampClient(idClient, *colonne, nouvelleValeur);
         } else {
             const std::shared_ptr<WorkerClientMysql> worker = co_await _obtenirWorkerMysql();
             co_await worker->modifierClientParChamp(idClient, champ, nouvelleValeur);
@@ -212,32 +222,6 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
                        nomService(), std::nullopt, texte);
         throw;
     }
-}
-
-Client ServiceClients::_appliquerModificationChamp(const Client& client, const QString& colonne, const QString& valeur)
-{
-    Client copie = client;
-    if (colonne == QLatin1String("lastname"))
-        copie.nom = valeur;
-    else if (colonne == QLatin1String("firstname"))
-        copie.prenom = valeur;
-    else if (colonne == QLatin1String("email"))
-        copie.email = valeur;
-    else if (colonne == QLatin1String("active"))
-        copie.active = drapeauClient(valeur);
-    else if (colonne == QLatin1String("newsletter"))
-        copie.newsletter = drapeauClient(valeur);
-    else if (colonne == QLatin1String("id_gender"))
-        copie.idGender = lecture::entierStrict(QVariant(valeur)).value_or(0);
-    else if (colonne == QLatin1String("birthday"))
-        copie.dateNaissance = valeur.isEmpty() ? std::nullopt : lecture::date(QVariant(valeur));
-    else if (colonne == QLatin1String("company"))
-        copie.company = valeur;
-    else if (colonne == QLatin1String("siret"))
-        copie.siret = valeur;
-    else if (colonne == QLatin1String("note"))
-        copie.note = valeur;
-    return copie;
 }
 
 QCoro::Task<> ServiceClients::supprimerClients(QList<qint64> idsClients)

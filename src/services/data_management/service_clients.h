@@ -37,7 +37,9 @@ public:
     QCoro::Task<qint64> compterClients();
 
     // Creates the customer in the shop (the web service hashes the password itself; the
-    // database road stores its bcrypt hash), reads it back, stores it locally and returns it.
+    // database road stores its bcrypt hash), in the shop's group for new customers
+    // ("PS_CUSTOMER_GROUP", read then; group 3 when the shop has none) as its default and only
+    // group, reads it back, stores it locally and returns it.
     // The typed password reaches neither the local store nor any log.
     QCoro::Task<Client> ajouterClient(bool active, std::optional<DateHeure> dateNaissance, QString email,
                                       qint64 idGender, qint64 idShop, bool newsletter, QString nom, QString motDePasse,
@@ -61,8 +63,6 @@ public:
 private:
     QCoro::Task<std::shared_ptr<WorkerClientApi>> _obtenirWorkerApi();
     QCoro::Task<std::shared_ptr<WorkerClientMysql>> _obtenirWorkerMysql();
-    // The customer with the column's new value.
-    static Client _appliquerModificationChamp(const Client& client, const QString& colonne, const QString& valeur);
 
     std::shared_ptr<WorkerClientSqlite> workerLocal;
 };

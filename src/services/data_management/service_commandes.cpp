@@ -175,14 +175,31 @@ QCoro::Task<QList<StatutCommande>> ServiceCommandes::obtenirStatutsCommande()
 QCoro::Task<> ServiceCommandes::modifierStatutCommande(qint64 idCommande, qint64 idStatut)
 {
     try {
-        co_await workerLocal->modifierStatutCommande(idCommande, idStatut);
         if (HelperService::methodeParApi(serviceMethodes, TypeOperation::modifierCommande)) {
             const std::shared_ptr<WorkerCommandeApi> worker = co_await _obtenirWorkerApi();
             co_await worker->modifierStatutCommande(idCommande, idStatut);
         } else {
             const std::shared_ptr<WorkerCommandeMysql> worker = co_await _obtenirWorkerMysql();
-            co_await worker->modifierStatutCommande(idCommande, idStatut);
+            const QStringList travaux = co_await worker->modifierStatutCommande(idCommande, idStatut);
+            // The shop's own work for that state (invoice, slip, e-mail, stock) is done by the
+            // shop, through its web service, or the change is not made at all.
+            if (!travaux.isEmpty()) {
+                const std::shared_ptr<WorkerCommandeApi> api = co_await _obtenirWorkerApi();
+                if (!api->aServiceWeb()) {
+                    QStringList textes;
+                    for (const QString& cle : travaux)
+                        textes.append(traduire(cle));
+                    const std::optional<StatutCommande> statut = co_await worker->recupererStatutCommandeBDD(idStatut);
+                    const QString nom = statut && !statut->nom.isEmpty() ? statut->nom : QString::number(idStatut);
+                    throw ErreurSimple(traduire(QStringLiteral("erreurs.statut_commande_exige_service_web"),
+                                                {{QStringLiteral("statut"), nom},
+                                                 {QStringLiteral("travaux"), textes.join(QStringLiteral(", "))}}));
+                }
+                co_await api->modifierStatutCommande(idCommande, idStatut);
+            }
         }
+        // Once the shop holds it: a refused change leaves the local order as the shop has it.
+        co_await workerLocal->modifierStatutCommande(idCommande, idStatut);
         _debug->succes(traduire(QStringLiteral("messages_debug.statut_commande_modifie"),
                                 {{QStringLiteral("id"), idCommande}, {QStringLiteral("statut"), idStatut}}),
                        nomService());

@@ -43,8 +43,11 @@ public:
     // The states stored for the selected language, fetched and stored first when none is named
     // in it.
     QCoro::Task<QList<StatutCommande>> obtenirStatutsCommande();
-    // Writes the new state locally (with a history row), then to the shop. A refusal is raised;
-    // the local order keeps the new state until the next reload.
+    // Writes the new state to the shop, then locally (with a history row). On the database road
+    // a state that needs the shop's own work (invoice, delivery slip, e-mail, stock) goes
+    // through the web service when the profile has one, else it is refused with the reason
+    // (ErreurSimple "erreurs.statut_commande_exige_service_web"), nothing written. A refusal is
+    // raised; the local order keeps the state the shop has.
     QCoro::Task<> modifierStatutCommande(qint64 idCommande, qint64 idStatut);
     // The customer's stored orders; when there are none, the shop's, stored and returned.
     QCoro::Task<QList<Commande>> lireCommandesClient(qint64 idClient);

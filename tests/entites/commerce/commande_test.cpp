@@ -57,6 +57,7 @@ Ligne ligneCommande()
         {"reference", "XKBKNABJK"},
         {"note", QVariant()},
         {"customer_name", "Jean Martin"},
+        {"currency_iso_code", "USD"},
     };
 }
 
@@ -114,7 +115,7 @@ TEST(Commande, allerRetourDesLignes)
 {
     const Commande c = Commande::depuisMap(ligneCommande());
     EXPECT_EQ(c.versMap(), ligneCommande());
-    EXPECT_EQ(c.versMap().taille(), 48);
+    EXPECT_EQ(c.versMap().taille(), 49);
     EXPECT_TRUE(c.lignes.isEmpty());
     EXPECT_EQ(c.statut, std::nullopt);
 

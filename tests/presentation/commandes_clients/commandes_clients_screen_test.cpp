@@ -44,7 +44,8 @@ TEST_F(CommandesClientsScreenTest, LesCommandesSuiventLaBoutiqueChoisie)
         QStringList references;
         const char* chiffre;
     };
-    for (const Cas& cas : {Cas{"toutes les boutiques", 0, {"QWERTYUIO", "XKBKNABJK"}, "81,70 €"},
+    // Order 4 awaits its payment: not in the revenue.
+    for (const Cas& cas : {Cas{"toutes les boutiques", 0, {"QWERTYUIO", "XKBKNABJK"}, "19,90 €"},
                            Cas{"boutique 2", 2, {"QWERTYUIO"}, "19,90 €"},
                            Cas{"boutique 3", 3, {}, "0,00 €"}}) {
         SCOPED_TRACE(cas.nom);
@@ -67,6 +68,8 @@ TEST_F(CommandesClientsScreenTest, UneCommandeSansReferenceNiNomNiEtatConnu)
     commande.idCustomer = 7;
     commande.currentState = 99;
     commande.totalPaidTaxIncl = 12.5;
+    commande.valid = true;
+    commande.codeDevise = QStringLiteral("EUR");
     commande.dateCreation = DateHeure::local(2025, 3, 4, 17, 5);
     attendre(commandesLocales->sauvegarderCommandes({commande}));
     ouvrirEcran();
@@ -109,27 +112,45 @@ TEST_F(CommandesClientsScreenTest, UneBoutiqueSansCommandeNiClientMontreDesListe
     EXPECT_EQ(texteSnackBar(ecran), QString());
 }
 
-// Order 5 paid 25.00 in a currency worth 1.25 of the shop's default one: 20.00 in the
-// revenue, beside order 4's 61.80; the amounts follow a change of language.
-TEST_F(CommandesClientsScreenTest, LeChiffreDAffairesDansLaDeviseDeLaBoutique)
+// The revenue counts valid orders only, each divided by its currency's rate (order 5: 25.00 USD
+// at 1.25 is 20.00), as the shop's statistics do: order 4 awaits its payment, 6 is canceled, 7
+// failed its payment. Each order's amount shows in its own currency, in the interface language.
+TEST_F(CommandesClientsScreenTest, LeChiffreDAffairesNeCompteQueLesCommandesValides)
 {
     boutique.modifierChamp(QStringLiteral("orders"), 5, QStringLiteral("id_currency"), 2);
     boutique.modifierChamp(QStringLiteral("orders"), 5, QStringLiteral("conversion_rate"), QStringLiteral("1.250000"));
     boutique.modifierChamp(QStringLiteral("orders"), 5, QStringLiteral("total_paid_tax_incl"), QStringLiteral("25.000000"));
+    for (const CommandeDouble& c : {CommandeDouble{6, 3, false, 99.0, 1, 6}, CommandeDouble{7, 3, false, 40.0, 2, 8},
+                                    CommandeDouble{8, 3, true, 10.0, 1, 2}})
+        ajouterCommande(c);
     ouvrirEcran();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(stat(2), QStringLiteral("81,80 €"));
+    EXPECT_EQ(stat(2), QStringLiteral("30,00 €"));
+    const auto montants = [&] {
+        const ModeleGrille* modele = grille("grilleCommandes")->modele();
+        const int colonne = modele->indiceColonne(QStringLiteral("total_paid"));
+        QStringList textes;
+        for (int l = 0; l < modele->rowCount(); ++l)
+            textes.append(modele->texteCellule(l, colonne));
+        textes.sort();
+        return textes;
+    };
+    EXPECT_EQ(montants(), (QStringList{"10,00 €", "25,00 USD", "40,00 USD", "61,80 €", "99,00 €"}));
 
     const LangueInterface anglais(QStringLiteral("en"));
     // Widgets hear of the change through an event posted to each window.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stat(2) == QStringLiteral("81.80 €"); }, 2000)) << stat(2).toStdString();
-    const ModeleGrille* modele = grille("grilleCommandes")->modele();
-    const int colonne = modele->indiceColonne(QStringLiteral("total_paid"));
-    QStringList montants;
-    for (int l = 0; l < modele->rowCount(); ++l)
-        montants.append(modele->texteCellule(l, colonne));
-    montants.sort();
-    EXPECT_EQ(montants, (QStringList{"25.00 €", "61.80 €"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stat(2) == QStringLiteral("30.00 €"); }, 2000)) << stat(2).toStdString();
+    EXPECT_EQ(montants(), (QStringList{"10.00 €", "25.00 USD", "40.00 USD", "61.80 €", "99.00 €"}));
+
+    // The USD order's detail, opened from its row, in dollars too.
+    GrilleDonnees* g = grille("grilleCommandes");
+    doubleCliquer(g, static_cast<int>(colonneAffichee(g, QStringLiteral("reference")).indexOf(QStringLiteral("QWERTYUIO"))));
+    auto* detail = qobject_cast<DetailCommandeScreen*>(pageCourante());
+    ASSERT_NE(detail, nullptr);
+    QLabel* total = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (total = detail->findChild<QLabel*>(QStringLiteral("totalTtc"))); }, 8000));
+    EXPECT_EQ(total->text(), QStringLiteral("25.00 USD"));
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("totalProduits"))->text(), QStringLiteral("17.99 USD"));
 }
 
 // The shop's zero date ("0000-00-00 00:00:00") of an order and of a customer shows as "-".

@@ -4,6 +4,7 @@
 // a cleared birthday; a deletion hands the id back and the list drops the customer.
 #include "fixture_ecrans_ventes.h"
 #include "support/attente_condition.h"
+#include "support/espion_snackbars.h"
 #include "support/langue_interface.h"
 
 #include "presentation/screens/commandes_clients/detail_client_screen.h"
@@ -98,38 +99,79 @@ TEST_F(FichesVentesTest, UnePucheDEtatEnvoieUnSeulChangementEtMontreSonSucces)
     EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("badgeStatut"))->text(), QStringLiteral("Paiement accepté"));
 }
 
-TEST_F(FichesVentesTest, LaLigneDesRemisesNApparaitQuAuDessusDeZero)
+// The totals block of an order, every line with tax and in the order's currency, adds up to
+// its total; the wrapping and discount lines only above zero.
+TEST_F(FichesVentesTest, LeBlocDesTotauxSAdditionneDansLaDeviseDeLaCommande)
 {
     ouvrirAccueil();
     ASSERT_FALSE(HasFatalFailure());
-    for (const double remise : {0.0, 5.0}) {
-        SCOPED_TRACE(remise);
+    struct Cas {
+        const char* nom;
+        std::optional<QString> devise;
+        double produitsTtc, livraisonHt, livraisonTtc, emballageTtc, remiseTtc, total;
+        QStringList attendus; // products, shipping, wrapping, discounts, total ("" for no line)
+    };
+    const QList<Cas> cas{
+        {"euros, livraison taxée", QStringLiteral("EUR"), 12.9, 7.0, 8.4, 0.0, 0.0, 21.3,
+         {"12,90 €", "8,40 €", "", "", "21,30 €"}},
+        {"dollars, emballage et remise", QStringLiteral("USD"), 50.0, 4.0, 4.9, 2.0, 5.0, 51.9,
+         {"50,00 USD", "4,90 USD", "2,00 USD", "-5,00 USD", "51,90 USD"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
         Commande commande;
         commande.idCommande = 70;
         commande.reference = QStringLiteral("REM70");
-        commande.totalProducts = 50;
-        commande.totalShipping = 4.9;
-        commande.totalDiscounts = remise;
-        commande.totalPaidTaxIncl = 54.9 - remise;
+        commande.codeDevise = c.devise;
+        commande.totalProducts = c.produitsTtc / 1.2;
+        commande.totalProductsWt = c.produitsTtc;
+        commande.totalShipping = c.livraisonHt;
+        commande.totalShippingTaxExcl = c.livraisonHt;
+        commande.totalShippingTaxIncl = c.livraisonTtc;
+        commande.totalWrappingTaxIncl = c.emballageTtc;
+        commande.totalDiscounts = c.remiseTtc / 1.2;
+        commande.totalDiscountsTaxIncl = c.remiseTtc;
+        commande.totalPaidTaxIncl = c.total;
         LigneCommande ligne;
         ligne.nomProduit = QStringLiteral("Bol");
         ligne.quantite = 2;
-        ligne.prixUnitaireTtc = 25;
-        ligne.totalTtc = 50;
+        ligne.prixUnitaireTtc = c.produitsTtc / 2;
+        ligne.totalTtc = c.produitsTtc;
         commande.lignes = {ligne};
         auto* detail = new DetailCommandeScreen(70, commande);
         NavigateurPages::de(pile->widget(0))->empiler(detail);
-        auto* ligneRemise = detail->findChild<QLabel*>(QStringLiteral("totalRemises"));
-        if (remise > 0) {
-            ASSERT_NE(ligneRemise, nullptr);
-            EXPECT_EQ(ligneRemise->text(), QStringLiteral("-5,00 €"));
-        } else {
-            EXPECT_EQ(ligneRemise, nullptr);
+        const QStringList noms{"totalProduits", "totalLivraison", "totalEmballage", "totalRemises", "totalTtc"};
+        for (int i = 0; i < noms.size(); ++i) {
+            const auto* valeur = detail->findChild<QLabel*>(noms[i]);
+            EXPECT_EQ(valeur ? valeur->text() : QString(), c.attendus[i]) << noms[i].toStdString();
         }
-        EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("totalTtc"))->text(), remise > 0 ? QStringLiteral("49,90 €") : QStringLiteral("54,90 €"));
         NavigateurPages::de(pile->widget(0))->depiler(detail);
         QApplication::processEvents();
     }
+}
+
+// A customer's total spent counts its valid orders only, each at its currency's rate (25.00 USD
+// at 1.25 is 20.00): order 4 awaits its payment, 6 is canceled, 7 failed its payment. Its orders
+// list each amount in its own currency.
+TEST_F(FichesVentesTest, LeTotalDepenseNeCompteQueLesCommandesValides)
+{
+    for (const CommandeDouble& c : {CommandeDouble{6, 2, true, 25.0, 2, 2}, CommandeDouble{7, 2, false, 99.0, 1, 6},
+                                    CommandeDouble{8, 2, false, 40.0, 2, 8}, CommandeDouble{9, 2, true, 10.0, 1, 5}})
+        ajouterCommande(c);
+    DetailClientScreen* fiche = ouvrirFicheClient(2);
+    ASSERT_NE(fiche, nullptr);
+    QLabel* total = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (total = fiche->findChild<QLabel*>(QStringLiteral("statDepenseValeur"))); }, 8000));
+    EXPECT_EQ(total->text(), QStringLiteral("30,00 €"));
+    QStringList montants;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        montants.clear();
+        for (const QLabel* l : fiche->findChildren<QLabel*>(QStringLiteral("montantCommande")))
+            montants.append(l->text());
+        return montants.size() == 5;
+    }, 8000)) << montants.join(u'|').toStdString();
+    montants.sort();
+    EXPECT_EQ(montants, (QStringList{"10,00 €", "25,00 USD", "40,00 USD", "61,80 €", "99,00 €"}));
 }
 
 // The order's date in the words of the interface language, never French month names in English.
@@ -290,9 +332,9 @@ TEST_F(FichesVentesTest, NeChangerQueLaNewsletterParLaBaseNeChangeQueCetteColonn
     }, 3000));
 }
 
-// A customer created from the customers tab: a password of 4 characters is refused under its
-// field and nothing is sent; with 5 the editor closes at once, the shop receives the customer
-// and the list, read again, shows it.
+// A customer created from the customers tab, its address tagged with "+": a password of 4
+// characters is refused under its field and nothing is sent; with 5 the shop receives the
+// customer, the editor closes and the list, read again, shows it.
 TEST_F(FichesVentesTest, UnClientCreeDepuisLOngletArriveDansLaListe)
 {
     ouvrirEcran();
@@ -309,7 +351,7 @@ TEST_F(FichesVentesTest, UnClientCreeDepuisLOngletArriveDansLaListe)
     const auto champ = [&](const char* nom) { return dialogue->findChild<QLineEdit*>(QLatin1String(nom)); };
     QTest::keyClicks(champ("champPrenom"), QStringLiteral("Ines"));
     QTest::keyClicks(champ("champNom"), QStringLiteral("Garcia"));
-    QTest::keyClicks(champ("champEmail"), QStringLiteral("ines.garcia@example.test"));
+    QTest::keyClicks(champ("champEmail"), QStringLiteral("ines.garcia+boutique@example.test"));
     QTest::keyClicks(champ("champMotDePasse"), QStringLiteral("abcd"));
     // Enter in the first name confirms, as the button does.
     QTest::keyClick(champ("champPrenom"), Qt::Key_Return);
@@ -320,11 +362,121 @@ TEST_F(FichesVentesTest, UnClientCreeDepuisLOngletArriveDansLaListe)
 
     QTest::keyClicks(champ("champMotDePasse"), QStringLiteral("e"));
     QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
-    EXPECT_TRUE(!dialogue || !dialogue->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogue || !dialogue->isVisible(); }, 8000))
+        << dialogue->findChild<QLabel*>(QStringLiteral("erreurEmail"))->text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return colonneAffichee(g, QStringLiteral("email")).contains(QStringLiteral("ines.garcia@example.test"));
+        return colonneAffichee(g, QStringLiteral("email")).contains(QStringLiteral("ines.garcia+boutique@example.test"));
     }, 8000));
     EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/customers")).size(), 1);
+}
+
+// The shop's answer to a write it refuses, as its web service gives it.
+ReponseProgrammee refusDeLaBoutique(const char* methode, const QString& chemin, const char* raison)
+{
+    ReponseProgrammee refus;
+    refus.condition = [methode, chemin](const RequeteRecue& q) { return q.methode == methode && q.chemin == chemin; };
+    refus.statut = 500;
+    refus.entetes = {{"Content-Type", "text/xml;charset=utf-8"}};
+    refus.corps = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+                             "<errors>\n<error>\n<code><![CDATA[141]]></code>\n<message><![CDATA[")
+                  + raison + "]]></message>\n</error>\n</errors>\n</prestashop>\n";
+    return refus;
+}
+
+// A creation the shop refuses keeps the editor open with every typed value, and tells the
+// shop's reason over it; the same values sent again create the customer.
+TEST_F(FichesVentesTest, UneCreationRefuseeGardeLEditeurEtSesSaisies)
+{
+    ouvrirEcran();
+    ASSERT_FALSE(HasFatalFailure());
+    QTabBar* barre = ecran->findChild<QTabWidget*>()->tabBar();
+    QTest::mouseClick(barre, Qt::LeftButton, {}, barre->tabRect(1).center());
+    GrilleDonnees* g = grille("grilleClients");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->nombreLignes() > 0; }, 8000));
+    const char* raison = "The email is already used, please choose another one";
+    boutique.programmer(refusDeLaBoutique("POST", QStringLiteral("/api/customers"), raison));
+
+    QTest::mouseClick(ecran->findChild<QToolButton*>(QStringLiteral("boutonAjouterClient")), Qt::LeftButton);
+    QPointer<DialogAjoutClient> dialogue = ecran->findChild<DialogAjoutClient*>();
+    ASSERT_TRUE(dialogue);
+    const auto champ = [&](const char* nom) { return dialogue->findChild<QLineEdit*>(QLatin1String(nom)); };
+    const QList<std::pair<const char*, QString>> saisies{{"champPrenom", QStringLiteral("Zoe")},
+                                                          {"champNom", QStringLiteral("Lefevre")},
+                                                          {"champEmail", QStringLiteral("zoe+tag@example.com")},
+                                                          {"champMotDePasse", QStringLiteral("abcde1")}};
+    for (const auto& [nom, texte] : saisies)
+        QTest::keyClicks(champ(nom), texte);
+    auto* confirmer = dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient"));
+    const EspionSnackBars snackbars(dialogue);
+    QTest::mouseClick(confirmer, Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbars.textes.join(u' ').contains(QLatin1String(raison)); }, 8000))
+        << snackbars.textes.join(u'|').toStdString();
+    ASSERT_TRUE(dialogue && dialogue->isVisible());
+    for (const auto& [nom, texte] : saisies)
+        EXPECT_EQ(champ(nom)->text(), texte) << nom;
+    EXPECT_TRUE(confirmer->isEnabled());
+
+    QTest::mouseClick(confirmer, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogue || !dialogue->isVisible(); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return colonneAffichee(g, QStringLiteral("email")).contains(QStringLiteral("zoe+tag@example.com"));
+    }, 8000));
+    EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/customers")).size(), 2);
+}
+
+// An edit the shop refuses keeps the editor open with what was typed, and tells the shop's reason.
+TEST_F(FichesVentesTest, UneModificationRefuseeGardeLEditeurEtMontreLaRaison)
+{
+    DetailClientScreen* fiche = ouvrirFicheClient(2);
+    ASSERT_NE(fiche, nullptr);
+    QPointer<DialogAjoutClient> dialogue = ouvrirEditeur(fiche);
+    ASSERT_TRUE(dialogue);
+    const char* raison = "The email is already used, please choose another one";
+    boutique.programmer(refusDeLaBoutique("PUT", QStringLiteral("/api/customers/2"), raison));
+    auto* email = dialogue->findChild<QLineEdit*>(QStringLiteral("champEmail"));
+    email->selectAll();
+    QTest::keyClicks(email, QStringLiteral("luc.dupont@example.test"));
+    const EspionSnackBars snackbars(dialogue);
+    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbars.textes.join(u' ').contains(QLatin1String(raison)); }, 8000))
+        << snackbars.textes.join(u'|').toStdString();
+    ASSERT_TRUE(dialogue && dialogue->isVisible());
+    EXPECT_EQ(email->text(), QStringLiteral("luc.dupont@example.test"));
+    EXPECT_EQ(boutique.element(QStringLiteral("customers"), 2)->champs.valeur(QStringLiteral("email")).toString(),
+              QStringLiteral("jeanne.martin@example.test"));
+}
+
+// The shop's e-mail rule: what it takes is taken, what it refuses is refused before anything goes.
+TEST(RegleEmailClient, AccepteCeQueLaBoutiqueAccepte)
+{
+    const QString local64(64, u'a');
+    const QList<std::pair<QString, bool>> cas{
+        {QStringLiteral("zoe+tag@example.com"), true},
+        {QStringLiteral("jean.paul.martin@example.fr"), true},
+        {QStringLiteral("o'brien@example.ie"), true},
+        {QStringLiteral("a!#$%&*/=?^_`{|}~-b@example.org"), true},
+        {QStringLiteral("chloé@exemple.fr"), true},
+        {QStringLiteral("x@sous-domaine.example.technology"), true},
+        {local64 + QStringLiteral("@example.com"), true},
+        {local64 + QStringLiteral("a@example.com"), false},
+        {QStringLiteral(".zoe@example.com"), false},
+        {QStringLiteral("zoe.@example.com"), false},
+        {QStringLiteral("zo..e@example.com"), false},
+        {QStringLiteral("zoe tag@example.com"), false},
+        {QStringLiteral("zoe@tag@example.com"), false},
+        {QStringLiteral("\"zoe\"@example.com"), false},
+        {QStringLiteral("zoe@example"), false},
+        {QStringLiteral("zoe@-example.com"), false},
+        {QStringLiteral("zoe@example-.com"), false},
+        {QStringLiteral("zoe@example..com"), false},
+        {QStringLiteral("zoe@[192.168.0.1]"), false},
+        {QStringLiteral("@example.com"), false},
+        {QStringLiteral("zoe@"), false},
+    };
+    for (const auto& [adresse, acceptee] : cas)
+        EXPECT_EQ(DialogAjoutClient::emailValide(adresse), acceptee) << adresse.toStdString();
 }
 
 TEST_F(FichesVentesTest, UneDateDeNaissanceEffaceeEnvoieUnTexteVideEtRevientAbsente)

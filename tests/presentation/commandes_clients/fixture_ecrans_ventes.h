@@ -95,6 +95,31 @@ protected:
         QApplication::processEvents();
     }
 
+    // An order of the double: its customer, validity, total with tax, currency (1 EUR, 2 USD
+    // at 1.25) and state (1 awaiting payment, 2 paid, 5 delivered; another is unknown).
+    struct CommandeDouble {
+        qint64 id;
+        qint64 client;
+        bool valide;
+        double total;
+        qint64 devise;
+        qint64 etat;
+    };
+    void ajouterCommande(const CommandeDouble& c)
+    {
+        boutique.ajouterElement(
+            QStringLiteral("orders"),
+            Ligne{{QStringLiteral("id"), c.id}, {QStringLiteral("id_customer"), c.client},
+                  {QStringLiteral("valid"), c.valide ? QStringLiteral("1") : QStringLiteral("0")},
+                  {QStringLiteral("total_paid"), c.total}, {QStringLiteral("total_paid_tax_incl"), c.total},
+                  {QStringLiteral("id_currency"), c.devise},
+                  {QStringLiteral("conversion_rate"), c.devise == 2 ? QStringLiteral("1.250000") : QStringLiteral("1.000000")},
+                  {QStringLiteral("current_state"), c.etat}, {QStringLiteral("id_shop"), 1},
+                  {QStringLiteral("id_shop_group"), 1}, {QStringLiteral("payment"), QStringLiteral("Carte")},
+                  {QStringLiteral("reference"), QStringLiteral("REF%1").arg(c.id)},
+                  {QStringLiteral("date_add"), QStringLiteral("2025-02-%1 10:00:00").arg(c.id, 2, 10, QLatin1Char('0'))}});
+    }
+
     QWidget* pageCourante() const { return NavigateurPages::de(pile->widget(0))->pageCourante(); }
 
     GrilleDonnees* grille(const char* nom) const { return ecran->findChild<GrilleDonnees*>(QLatin1String(nom)); }

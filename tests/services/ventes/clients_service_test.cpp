@@ -5,6 +5,7 @@
 #include "config/exceptions.h"
 #include "plateforme/traductions.h"
 
+#include <QRegularExpression>
 #include <gmock/gmock.h>
 
 namespace tests {
@@ -162,6 +163,89 @@ TEST_F(ServiceClientsTest, UnNomChangeParLeServiceWebGardeLeHashDeLaBoutique)
               1);
 }
 
+TEST_F(ServiceClientsTest, UnChampChangeParLeServiceWebRenvoieLeClientTelQueLaBoutiqueLeTient)
+{
+    chargerClients();
+    // Fields the shop holds empty stay empty; the key, the password date and the hash stay.
+    boutique.modifierChamp(QStringLiteral("customers"), 2, QStringLiteral("website"), QString());
+    boutique.modifierChamp(QStringLiteral("customers"), 2, QStringLiteral("ape"), QString());
+    const Ligne avant = boutique.element(QStringLiteral("customers"), 2)->champs;
+    struct Cas {
+        const char* champ;
+        const char* valeur;
+        const char* colonne;
+        const char* enBoutique;
+    };
+    Ligne attendu = avant;
+    for (const Cas& c : {Cas{"prenom", "Jeanne-Marie", "firstname", "Jeanne-Marie"},
+                         Cas{"newsletter", "false", "newsletter", "0"}, Cas{"note", "", "note", ""},
+                         Cas{"birthday", "1986-05-13", "birthday", "1986-05-13"}}) {
+        SCOPED_TRACE(c.champ);
+        attendre(clients->modifierClientParChamp(QString::fromLatin1(c.champ), 2, QString::fromLatin1(c.valeur)));
+        attendu.inserer(QString::fromLatin1(c.colonne), QString::fromLatin1(c.enBoutique));
+        const Ligne apres = boutique.element(QStringLiteral("customers"), 2)->champs;
+        for (const auto& [colonne, valeur] : attendu)
+            EXPECT_EQ(apres.valeur(colonne).toString(), valeur.toString()) << colonne.toStdString();
+    }
+    EXPECT_EQ(boutique.element(QStringLiteral("customers"), 2)->champs.valeur(QStringLiteral("secure_key")).toString(),
+              QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+    // The key travels in the PUT, never in the log.
+    EXPECT_FALSE(env.journalComplet().contains(QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9")));
+}
+
+TEST_F(ServiceClientsTest, UnNouveauClientEstDansLeGroupeDesClientsDeLaBoutique)
+{
+    // A shop whose group for new customers is 4, not the installation's 3.
+    boutique.ajouterElement(QStringLiteral("configurations"),
+                            Ligne{{QStringLiteral("id"), 9}, {QStringLiteral("name"), QStringLiteral("PS_CUSTOMER_GROUP")},
+                                  {QStringLiteral("value"), QStringLiteral("4")}});
+    for (const MethodeOperation methode : {MethodeOperation::api, MethodeOperation::baseDonnees}) {
+        SCOPED_TRACE(methode == MethodeOperation::api ? "service web" : "base");
+        connecter(methode);
+        if (methode == MethodeOperation::baseDonnees)
+            base().executer(QStringLiteral("INSERT INTO ps_configuration (name, value, date_add, date_upd) "
+                                           "VALUES ('PS_CUSTOMER_GROUP', '4', NOW(), NOW())"));
+
+        const Client cree = attendre(clients->ajouterClient(true, std::nullopt, QStringLiteral("ana@example.test"), 2, 1,
+                                                            false, QStringLiteral("Lopez"), motDePasseSaisi,
+                                                            QStringLiteral("Ana")));
+
+        EXPECT_EQ(cree.idDefaultGroup, 4);
+        EXPECT_EQ(cree.groupIds, QList<qint64>{4});
+        if (methode == MethodeOperation::api) {
+            const ElementDoubleBoutique* client = boutique.element(QStringLiteral("customers"), cree.idClient);
+            ASSERT_NE(client, nullptr);
+            EXPECT_EQ(client->champs.valeur(QStringLiteral("id_default_group")).toString(), QStringLiteral("4"));
+        } else {
+            const QList<Ligne> groupes = base().lire(
+                QStringLiteral("SELECT id_group FROM ps_customer_group WHERE id_customer = ?"), {cree.idClient});
+            ASSERT_EQ(groupes.size(), 1);
+            EXPECT_EQ(groupes[0].valeur(QStringLiteral("id_group")).toLongLong(), 4);
+        }
+    }
+}
+
+TEST_F(ServiceClientsTest, UnClientCreeDansLaBaseRecoitUneCleDeSecuriteAleatoire)
+{
+    connecter(MethodeOperation::baseDonnees);
+    QStringList cles;
+    for (const char* email : {"ana@example.test", "luc@example.test"}) {
+        const Client cree = attendre(clients->ajouterClient(true, std::nullopt, QString::fromLatin1(email), 1, 1, false,
+                                                            QStringLiteral("Lopez"), motDePasseSaisi,
+                                                            QStringLiteral("Ana")));
+        const QList<Ligne> lignes =
+            base().lire(QStringLiteral("SELECT secure_key FROM ps_customer WHERE id_customer = ?"), {cree.idClient});
+        ASSERT_EQ(lignes.size(), 1);
+        cles.append(lignes[0].valeur(QStringLiteral("secure_key")).toString());
+    }
+    static const QRegularExpression hexa(QStringLiteral("^[0-9a-f]{32}$"));
+    for (const QString& cle : std::as_const(cles)) {
+        EXPECT_TRUE(hexa.match(cle).hasMatch()) << cle.toStdString();
+        EXPECT_FALSE(env.journalComplet().contains(cle));
+    }
+    EXPECT_NE(cles[0], cles[1]);
+}
+
 TEST_F(ServiceClientsTest, LesDrapeauxSontEcritsUnOuZeroDansLeCache)
 {
     chargerClients();
@@ -234,22 +318,8 @@ TEST_F(ServiceClientsTest, UnClientQueLaBoutiqueNAPlusEstUneErreur)
     parti.nom = QStringLiteral("Parti");
     parti.prenom = QStringLiteral("Pierre");
     attendre(clientsLocaux->sauvegarderClients({parti}));
-    struct Cas {
-        const char* nom;
-        std::optional<QByteArray> reponse; // none: the shop's own 404
-    };
-    for (const Cas& c : {Cas{"404", std::nullopt}, Cas{"liste vide", QByteArray("[]")}}) {
-        SCOPED_TRACE(c.nom);
+    {
         env.debug->viderMessages();
-        if (c.reponse) {
-            ReponseProgrammee vide;
-            vide.condition = [](const RequeteRecue& q) { return q.methode == "GET" && q.chemin == "/api/customers/77"; };
-            vide.statut = 200;
-            vide.entetes = {{"Content-Type", "application/json"}};
-            vide.corps = *c.reponse;
-            boutique.programmer(vide);
-        }
-
         EXPECT_ANY_THROW(attendre(clients->modifierClientParChamp(QStringLiteral("prenom"), 77, QStringLiteral("Paul"))));
 
         EXPECT_TRUE(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/customers")).isEmpty());

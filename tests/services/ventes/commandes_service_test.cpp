@@ -47,6 +47,8 @@ protected:
                         {QStringLiteral("date_upd"), QStringLiteral("2024-06-01 12:00:00")}});
     }
 
+    void preparerEtatsEnBase(int valide);
+
     qint64 etatLocal(qint64 idCommande)
     {
         const std::optional<Commande> commande = attendre(commandesLocales->lireCommandeParId(idCommande, 1));
@@ -148,27 +150,106 @@ TEST_F(ServiceCommandesTest, UnChangementDEtatAjouteUnHistoriqueALaBoutique)
                                    {{QStringLiteral("id"), 4}, {QStringLiteral("statut"), 2}})});
 }
 
-TEST_F(ServiceCommandesTest, UnChangementDEtatDansLaBaseEcritLaCommandeEtSonHistorique)
+// The shop's states on MariaDB: awaiting payment (an e-mail), shipped (invoice, slip, e-mail,
+// stock, logable), remote payment accepted (logable only), canceled (nothing); order 4 awaiting
+// payment, stored locally too, with `valid` as given.
+void ServiceCommandesTest::preparerEtatsEnBase(int valide)
 {
-    connecter(MethodeOperation::baseDonnees);
-    insererCommandeEnBase(1, 1);
-    stockerSansLignes(1, 2, 1);
-
-    attendre(commandes->modifierStatutCommande(1, 2));
-
-    const QList<Ligne> commande = base().lire(QStringLiteral("SELECT current_state FROM ps_orders WHERE id_order = 1"));
-    ASSERT_EQ(commande.size(), 1);
-    EXPECT_EQ(commande[0].valeur(QStringLiteral("current_state")).toLongLong(), 2);
-    const QList<Ligne> historique =
-        base().lire(QStringLiteral("SELECT id_order, id_order_state, id_employee FROM ps_order_history"));
-    ASSERT_EQ(historique.size(), 1);
-    EXPECT_EQ(historique[0].valeur(QStringLiteral("id_order")).toLongLong(), 1);
-    EXPECT_EQ(historique[0].valeur(QStringLiteral("id_order_state")).toLongLong(), 2);
-    EXPECT_EQ(historique[0].valeur(QStringLiteral("id_employee")).toLongLong(), 0);
-    EXPECT_EQ(etatLocal(1), 2);
+    const struct {
+        qint64 id;
+        const char* nom;
+        QStringList drapeaux;
+    } etats[] = {{1, "En attente du paiement par chèque", {"send_email"}},
+                 {4, "Expédié", {"send_email", "invoice", "delivery", "shipped", "logable", "paid", "pdf_invoice", "pdf_delivery"}},
+                 {10, "Paiement à distance accepté", {"logable", "paid"}},
+                 {11, "Annulée", {}}};
+    for (const auto& e : etats) {
+        Ligne ligne{{QStringLiteral("id_order_state"), e.id}, {QStringLiteral("color"), QStringLiteral("#4169E1")}};
+        for (const QString& drapeau : e.drapeaux)
+            ligne.inserer(drapeau, 1);
+        base().inserer(QStringLiteral("order_state"), ligne);
+        base().inserer(QStringLiteral("order_state_lang"), {{QStringLiteral("id_order_state"), e.id},
+                                                            {QStringLiteral("id_lang"), 1},
+                                                            {QStringLiteral("name"), QString::fromUtf8(e.nom)},
+                                                            {QStringLiteral("template"), QStringLiteral("")}});
+    }
+    insererCommandeEnBase(4, 1);
+    base().executer(QStringLiteral("UPDATE ps_orders SET valid = ? WHERE id_order = 4"), {valide});
+    stockerSansLignes(4, 2, 1);
+    boutique.viderRequetes();
+    env.debug->viderMessages();
 }
 
-TEST_F(ServiceCommandesTest, UnChangementDEtatRefuseEstUneErreurEtLeCacheGardeLeNouvelEtat)
+// Through the database alone a state is taken as the shop takes it: the history row, the
+// current state and `valid` from the state's "logable" flag. A state that asks the shop for an
+// invoice, a slip, an e-mail or a stock movement is refused with its reason, nothing changed in
+// the shop nor locally.
+TEST_F(ServiceCommandesTest, UnChangementDEtatParLaBaseSeuleFaitCeQueFaitLaBoutiqueOuRien)
+{
+    Serveur courant = connecter(MethodeOperation::baseDonnees);
+    courant.modeConnexion = ModeConnexion::bddSeul;
+    env.enregistrer(courant, true);
+    struct Cas {
+        const char* nom;
+        qint64 etat;
+        std::optional<int> valide; // none: refused, the order kept as it was
+    };
+    for (const Cas& c : {Cas{"paiement à distance accepté", 10, 1}, Cas{"annulée sans courriel", 11, 0},
+                         Cas{"expédiée", 4, std::nullopt}}) {
+        SCOPED_TRACE(c.nom);
+        base().vider();
+        // The order starts with the other validity than the one the state gives.
+        const int valideAvant = c.valide ? 1 - *c.valide : 1;
+        preparerEtatsEnBase(valideAvant);
+
+        std::optional<QString> refus;
+        try {
+            attendre(commandes->modifierStatutCommande(4, c.etat));
+        } catch (const std::exception& e) {
+            refus = texteErreur(e);
+        }
+
+        const Ligne commande =
+            base().lire(QStringLiteral("SELECT current_state, valid FROM ps_orders WHERE id_order = 4")).value(0);
+        const QList<Ligne> historique = base().lire(QStringLiteral("SELECT id_order_state FROM ps_order_history"));
+        EXPECT_TRUE(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/")).isEmpty());
+        if (c.valide) {
+            EXPECT_FALSE(refus.has_value()) << refus->toStdString();
+            EXPECT_EQ(commande.valeur(QStringLiteral("current_state")).toLongLong(), c.etat);
+            EXPECT_EQ(commande.valeur(QStringLiteral("valid")).toInt(), *c.valide);
+            ASSERT_EQ(historique.size(), 1);
+            EXPECT_EQ(historique[0].valeur(QStringLiteral("id_order_state")).toLongLong(), c.etat);
+            EXPECT_EQ(etatLocal(4), c.etat);
+            continue;
+        }
+        ASSERT_TRUE(refus.has_value());
+        EXPECT_TRUE(refus->contains(QStringLiteral("Expédié"))) << refus->toStdString();
+        for (const char* raison : {"facture", "bon_livraison", "email", "stock"})
+            EXPECT_TRUE(refus->contains(traduire(QStringLiteral("commandes_clients.travaux_boutique.") + QLatin1String(raison))))
+                << raison;
+        EXPECT_EQ(commande.valeur(QStringLiteral("current_state")).toLongLong(), 1);
+        EXPECT_EQ(commande.valeur(QStringLiteral("valid")).toInt(), valideAvant);
+        EXPECT_TRUE(historique.isEmpty());
+        EXPECT_EQ(etatLocal(4), 1);
+    }
+}
+
+// A profile with a web service hands such a state to the shop through it: the shop does its
+// work, the database road writes nothing of its own.
+TEST_F(ServiceCommandesTest, UnEtatQuiDemandeLaBoutiquePasseParSonServiceWeb)
+{
+    connecter(MethodeOperation::baseDonnees);
+    preparerEtatsEnBase(0);
+
+    attendre(commandes->modifierStatutCommande(4, 4));
+
+    EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/order_histories")).size(), 1);
+    EXPECT_EQ(boutique.element(QStringLiteral("orders"), 4)->champs.valeur(QStringLiteral("current_state")).toLongLong(), 4);
+    EXPECT_EQ(base().compter(QStringLiteral("order_history")), 0);
+    EXPECT_EQ(etatLocal(4), 4);
+}
+
+TEST_F(ServiceCommandesTest, UnChangementDEtatRefuseEstUneErreurEtLeCacheGardeLEtatDeLaBoutique)
 {
     connecter(MethodeOperation::api);
     stockerSansLignes(4, 2, 1);
@@ -177,7 +258,7 @@ TEST_F(ServiceCommandesTest, UnChangementDEtatRefuseEstUneErreurEtLeCacheGardeLe
     EXPECT_ANY_THROW(attendre(commandes->modifierStatutCommande(4, 2)));
 
     EXPECT_EQ(boutique.element(QStringLiteral("orders"), 4)->champs.valeur(QStringLiteral("current_state")).toLongLong(), 1);
-    EXPECT_EQ(etatLocal(4), 2);
+    EXPECT_EQ(etatLocal(4), 1);
     EXPECT_TRUE(messagesDe(QStringLiteral("ServiceCommandes"), NiveauDebug::succes).isEmpty());
     const QStringList erreurs = messagesDe(QStringLiteral("ServiceCommandes"), NiveauDebug::erreur);
     ASSERT_EQ(erreurs.size(), 1) << env.journal().join(u'\n').toStdString();

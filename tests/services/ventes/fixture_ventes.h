@@ -25,7 +25,7 @@ protected:
         if (HasFatalFailure())
             return;
         for (DescriptionRessource description :
-             {ressourcePrixSpeciaux(), ressourceClients(), ressourceCommandes(), ressourceEtatsCommandes(),
+             {ressourcePrixSpeciaux(), ressourceClients(), ressourceCommandes(), ressourceDevises(), ressourceEtatsCommandes(),
               ressourceLignesCommandes(), ressourceHistoriquesCommandes()})
             boutique.ajouterRessource(std::move(description));
         for (const char* fixture : {"prix_speciaux.json", "clients.json", "commandes.json", "details_commandes.json"})

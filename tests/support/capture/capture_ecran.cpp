@@ -2451,7 +2451,7 @@ void ajouterVentes(tests::DoubleEnFil& double_)
     double_.dans([&] {
         auto& boutique = double_.boutique();
         for (tests::DescriptionRessource ressource :
-             {tests::ressourceClients(), tests::ressourceCommandes(), tests::ressourceEtatsCommandes(),
+             {tests::ressourceClients(), tests::ressourceCommandes(), tests::ressourceDevises(), tests::ressourceEtatsCommandes(),
               tests::ressourceLignesCommandes(), tests::ressourceHistoriquesCommandes()})
             boutique.ajouterRessource(std::move(ressource));
         const auto langues = [](const QString& fr, const QString& en) {
@@ -2518,6 +2518,9 @@ void ajouterVentes(tests::DoubleEnFil& double_)
                          {1006, "GQWRTYUIP", 1, 3, 61.8, "Carte bancaire", "2025-03-22 19:55:00"},
                          {1007, "ZXCVBNMAS", 2, 1, 34.2, "Chèque", "2025-04-02 10:00:00"},
                          {1008, "XKBKNABJK", 1, 2, 148.7, "Carte bancaire", "2025-04-18 15:37:00"}};
+        boutique.ajouterElement(QStringLiteral("currencies"),
+                                Ligne{{QStringLiteral("id"), 1}, {QStringLiteral("iso_code"), QStringLiteral("EUR")},
+                                      {QStringLiteral("conversion_rate"), QStringLiteral("1.000000")}});
         for (const auto& c : commandes) {
             Ligne ligne{{QStringLiteral("id"), c.id}, {QStringLiteral("id_customer"), c.client},
                         {QStringLiteral("current_state"), c.etat}, {QStringLiteral("id_shop"), 1},

@@ -41,7 +41,7 @@ void remplir(tests::DoubleBoutique& boutique, qint64 nombreProduits, qint64 nomb
           tests::ressourceGroupesAttributs(), tests::ressourceValeursAttributs(), tests::ressourceCaracteristiques(),
           tests::ressourceValeursCaracteristiques(), tests::ressourceProduits(), tests::ressourceDeclinaisons(),
           tests::ressourceStocks(), tests::ressourceLiensProduitsFournisseurs(), tests::ressourceClients(),
-          tests::ressourceCommandes(),
+          tests::ressourceCommandes(), tests::ressourceDevises(),
           tests::ressourceEtatsCommandes(), tests::ressourceLignesCommandes(), tests::ressourceHistoriquesCommandes()})
         boutique.ajouterRessource(ressource);
     boutique.chargerFixture(QStringLiteral("reference.json"));

@@ -95,7 +95,6 @@ QStringList ElementXmlBoutique::champsLectureSeule(const QString& element)
     static const QHash<QString, QStringList> champs = {
         {QStringLiteral("product"), {QStringLiteral("manufacturer_name"), QStringLiteral("quantity")}},
         {QStringLiteral("category"), {QStringLiteral("level_depth"), QStringLiteral("nb_products_recursive")}},
-        {QStringLiteral("customer"), {QStringLiteral("last_passwd_gen"), QStringLiteral("secure_key")}},
         {QStringLiteral("manufacturer"), {QStringLiteral("link_rewrite")}},
     };
     return champs.value(element);

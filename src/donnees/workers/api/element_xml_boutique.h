@@ -29,7 +29,9 @@ public:
     // absent item, leaves the document as it is.
     QString completer(const QString& document) const;
 
-    // Fields the shop gives but refuses in a write (400, code 93), by item element.
+    // Fields the shop gives but refuses in a write (400, code 93), by item element. A
+    // customer's secure key and last password date are not among them: the shop takes them
+    // back, and blanks them when a PUT leaves them out.
     static QStringList champsLectureSeule(const QString& element);
 
 private:

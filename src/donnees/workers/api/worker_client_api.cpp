@@ -92,9 +92,8 @@ QString texteNaissanceClient(const DateHeure& date)
     return date.versIso8601().section(u'T', 0, 0);
 }
 
-// The fields both XML bodies share, from id_shop_group to active.
+// A new customer's body, from id_shop_group to its group.
 struct CorpsXmlClient {
-    std::optional<qint64> id{};
     qint64 idShopGroup = 1;
     qint64 idShop = 1;
     qint64 idGender = 0;
@@ -105,7 +104,6 @@ struct CorpsXmlClient {
     QString email{};
     std::optional<QString> motDePasse{};
     std::optional<DateHeure> dateNaissance{};
-    bool ecrireNaissanceVide = false; // an update clears the shop's date when there is none
     bool newsletter = false;
     bool actif = false;
 };
@@ -113,8 +111,6 @@ struct CorpsXmlClient {
 QString xmlClient(const CorpsXmlClient& corps)
 {
     DocumentXmlApi document(QStringLiteral("customer"));
-    if (corps.id)
-        document.entier(QStringLiteral("id"), *corps.id);
     document.entier(QStringLiteral("id_shop_group"), corps.idShopGroup)
         .entier(QStringLiteral("id_shop"), corps.idShop)
         .entier(QStringLiteral("id_gender"), corps.idGender)
@@ -127,9 +123,10 @@ QString xmlClient(const CorpsXmlClient& corps)
         document.texte(QStringLiteral("passwd"), *corps.motDePasse);
     if (corps.dateNaissance)
         document.valeurEchappee(QStringLiteral("birthday"), texteNaissanceClient(*corps.dateNaissance));
-    else if (corps.ecrireNaissanceVide)
-        document.valeurEchappee(QStringLiteral("birthday"), QString());
     document.drapeau(QStringLiteral("newsletter"), corps.newsletter).drapeau(QStringLiteral("active"), corps.actif);
+    // Its one group is its default group, as the shop's own sign-up gives it.
+    document.ouvrir(QStringLiteral("associations")).ouvrir(QStringLiteral("groups")).ouvrir(QStringLiteral("group"));
+    document.entier(QStringLiteral("id"), corps.idDefaultGroup).fermer().fermer().fermer();
     return document.xml();
 }
 
@@ -162,6 +159,18 @@ Ligne jsonClient(const CorpsJsonClient& corps)
     if (corps.dateNaissance)
         ligne.inserer(QStringLiteral("birthday"), texteNaissanceClient(*corps.dateNaissance));
     return ligne;
+}
+
+// The text the shop stores for an editable column, from the editor's text: flags as 1 or 0,
+// the gender as a number; a birthday and the other texts as they are.
+QString texteChampClient(const QString& colonne, const QString& valeur)
+{
+    if (colonne == QLatin1String("active") || colonne == QLatin1String("newsletter"))
+        return (valeur == QLatin1String("true") || valeur == QLatin1String("1")) ? QStringLiteral("1")
+                                                                                  : QStringLiteral("0");
+    if (colonne == QLatin1String("id_gender"))
+        return QString::number(lecture::entierStrict(QVariant(valeur)).value_or(0));
+    return valeur;
 }
 
 QString libelleClient(const QString& nomComplet)
@@ -207,7 +216,7 @@ QCoro::Task<std::optional<Client>> WorkerClientApi::recupererClientParIdAPI(qint
 
 QCoro::Task<qint64> WorkerClientApi::ajouterClient(bool actif, std::optional<DateHeure> dateNaissance, QString email,
                                                    qint64 idGenre, qint64 idShop, bool newsletter, QString nom,
-                                                   QString motDePasse, QString prenom)
+                                                   QString motDePasse, QString prenom, qint64 idGroupe)
 {
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
@@ -219,6 +228,7 @@ QCoro::Task<qint64> WorkerClientApi::ajouterClient(bool actif, std::optional<Dat
                                             .actif = actif,
                                             .newsletter = newsletter,
                                             .idGender = idGenre,
+                                            .idDefaultGroup = idGroupe,
                                             .idShop = idShop,
                                             .motDePasse = motDePasse,
                                             .dateNaissance = dateNaissance});
@@ -227,6 +237,7 @@ QCoro::Task<qint64> WorkerClientApi::ajouterClient(bool actif, std::optional<Dat
         }
         const QString xml = xmlClient({.idShop = idShop,
                                        .idGender = idGenre,
+                                       .idDefaultGroup = idGroupe,
                                        .nom = nom,
                                        .prenom = prenom,
                                        .email = email,
@@ -242,12 +253,16 @@ QCoro::Task<qint64> WorkerClientApi::ajouterClient(bool actif, std::optional<Dat
     }
 }
 
-QCoro::Task<> WorkerClientApi::modifierClient(Client client)
+QCoro::Task<> WorkerClientApi::modifierChampClient(qint64 idClient, QString colonne, QString valeur)
 {
     try {
         HelperWorkerApi::validerConfigurationApi(_serveur);
-        const QString entite = libelleClient(client.nomComplet());
         if (_serveur.typeApi == TypeApi::adminApi) {
+            const std::optional<Client> lu = co_await recupererClientParIdAPI(idClient);
+            if (!lu)
+                throw ErreurSimple(traduire(QStringLiteral("erreurs.client_introuvable_boutique"),
+                                            {{QStringLiteral("id"), idClient}}));
+            const Client client = lu->avecColonne(colonne, valeur);
             const Ligne corps = jsonClient({.nom = client.nom,
                                             .prenom = client.prenom,
                                             .email = client.email,
@@ -256,43 +271,35 @@ QCoro::Task<> WorkerClientApi::modifierClient(Client client)
                                             .idGender = client.idGender,
                                             .idDefaultGroup = client.idDefaultGroup,
                                             .dateNaissance = client.dateNaissance});
-            co_await HelperWorkerApi::executerRequetePostPutJson(QStringLiteral("customers"), corps, "PUT", entite,
-                                                                 _serveur, _debug, sourceClientApi, client.idClient);
+            co_await HelperWorkerApi::executerRequetePostPutJson(QStringLiteral("customers"), corps, "PUT",
+                                                                 libelleClient(client.nomComplet()), _serveur, _debug,
+                                                                 sourceClientApi, client.idClient);
             co_return;
         }
 
-        // One read gives the stored hash and what the update keeps of the shop's customer.
+        // The customer as the shop holds it: the PUT sends it back whole, the one field replaced.
         const QString url =
-            HelperWorkerApi::construireUrlApi(_serveur, QStringLiteral("customers/") + QString::number(client.idClient));
+            HelperWorkerApi::construireUrlApi(_serveur, QStringLiteral("customers/") + QString::number(idClient));
         ElementXmlBoutique actuel;
         try {
             actuel = co_await HelperWorkerApi::lireElementXml(url, _debug, sourceClientApi);
         } catch (...) {
             _debug->debug(traduire(QStringLiteral("debug.mot_de_passe_client_illisible"),
-                                   {{QStringLiteral("id"), client.idClient},
+                                   {{QStringLiteral("id"), idClient},
                                     {QStringLiteral("erreur"), lecture_api::texteErreurMasque(std::current_exception())}}),
                           sourceClientApi);
             throw;
         }
-        const std::optional<QString> hash = actuel.champ(QStringLiteral("passwd"));
-        const std::optional<qint64> groupeBoutique =
-            lecture::entierStrict(actuel.champ(QStringLiteral("id_shop_group")).value_or(QString()));
-        const QString xml = xmlClient({.id = client.idClient,
-                                       .idShopGroup = groupeBoutique.value_or(client.idShopGroup),
-                                       .idShop = client.idShop,
-                                       .idGender = client.idGender,
-                                       .idDefaultGroup = client.idDefaultGroup,
-                                       .idLang = client.idLang,
-                                       .nom = client.nom,
-                                       .prenom = client.prenom,
-                                       .email = client.email,
-                                       .motDePasse = hash,
-                                       .dateNaissance = client.dateNaissance,
-                                       .ecrireNaissanceVide = true,
-                                       .newsletter = client.newsletter,
-                                       .actif = client.active});
-        co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite, _debug, sourceClientApi, url, xml, true,
-                                                            actuel);
+        if (!actuel.existe())
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.client_introuvable_boutique"),
+                                        {{QStringLiteral("id"), idClient}}));
+        const QList<ValeurChampDistant> champs{{.colonne = colonne, .idLangue = std::nullopt,
+                                                .valeur = texteChampClient(colonne, valeur)}};
+        const QString xml = DocumentXmlApi::champsSeuls(QStringLiteral("customer"), idClient, champs);
+        const QString entite = libelleClient(actuel.champ(QStringLiteral("firstname")).value_or(QString()) + u' '
+                                             + actuel.champ(QStringLiteral("lastname")).value_or(QString()));
+        co_await HelperWorkerApi::executerRequetePostPutXml("PUT", entite.trimmed(), _debug, sourceClientApi, url, xml,
+                                                            true, actuel);
     } catch (...) {
         journaliserEchecClientApi(*_debug, QStringLiteral("erreurs.erreur_modification_client"), std::current_exception());
         throw;

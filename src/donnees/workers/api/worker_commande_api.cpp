@@ -9,6 +9,7 @@
 #include "services/utils/service_debug.h"
 
 #include <QColor>
+#include <QHash>
 
 namespace {
 
@@ -72,6 +73,9 @@ std::optional<Commande> commandeDepuisJson(const Ligne& item)
     c.totalShipping = decimalCommande(item, "total_shipping");
     c.totalShippingTaxIncl = decimalCommande(item, "total_shipping_tax_incl");
     c.totalShippingTaxExcl = decimalCommande(item, "total_shipping_tax_excl");
+    c.totalWrapping = decimalCommande(item, "total_wrapping");
+    c.totalWrappingTaxIncl = decimalCommande(item, "total_wrapping_tax_incl");
+    c.totalWrappingTaxExcl = decimalCommande(item, "total_wrapping_tax_excl");
     // The rate of the order's currency against the shop's default one: what its totals are
     // divided by to be added to other orders'. A missing or zero rate is the default currency's.
     if (const double taux = decimalCommande(item, "conversion_rate"); taux > 0.0)
@@ -183,24 +187,54 @@ QCoro::Task<QVariantList> WorkerCommandeApi::lire(QString cleCollection, QString
     co_return co_await lecture_api::lireElements(cleCollection, chemin, _serveur, _debug, sourceCommandeApi, options);
 }
 
+QCoro::Task<QList<Commande>> WorkerCommandeApi::avecDevises(QList<Commande> commandes)
+{
+    if (commandes.isEmpty())
+        co_return commandes;
+    QHash<qint64, QString> codes;
+    try {
+        const QVariantList devises =
+            co_await lire(QStringLiteral("currencies"), QStringLiteral("currencies"), {}, true);
+        for (const QVariant& devise : devises) {
+            if (!lecture_api::estObjet(devise))
+                continue;
+            const Ligne item = devise.value<Ligne>();
+            const QString code = lecture::texte(item.valeur(QStringLiteral("iso_code")));
+            if (!code.isEmpty())
+                codes.insert(lecture::entier(item.valeur(QStringLiteral("id"))), code);
+        }
+    } catch (...) {
+        // The orders still show, their amounts without a currency.
+        lecture_api::journaliserEchecElement(*_debug, sourceCommandeApi, QStringLiteral("erreurs.devises_illisibles"),
+                                             std::current_exception());
+    }
+    for (Commande& c : commandes) {
+        const auto code = codes.constFind(c.idCurrency);
+        if (code != codes.constEnd())
+            c.codeDevise = *code;
+    }
+    co_return commandes;
+}
+
 QCoro::Task<QList<Commande>> WorkerCommandeApi::recupererCommandesAPI()
 {
     const QVariantList elements = co_await lire(QStringLiteral("orders"), QStringLiteral("orders"), {}, true);
-    co_return convertirElementsCommande<Commande>(elements, commandeDepuisJson);
+    co_return co_await avecDevises(convertirElementsCommande<Commande>(elements, commandeDepuisJson));
 }
 
 QCoro::Task<QList<Commande>> WorkerCommandeApi::recupererCommandesClientAPI(qint64 idClient)
 {
     const MapOrdonnee<QString, QString> filtres{{QStringLiteral("filter[id_customer]"), QString::number(idClient)}};
     const QVariantList elements = co_await lire(QStringLiteral("orders"), QStringLiteral("orders"), filtres, false);
-    co_return convertirElementsCommande<Commande>(elements, commandeDepuisJson);
+    co_return co_await avecDevises(convertirElementsCommande<Commande>(elements, commandeDepuisJson));
 }
 
 QCoro::Task<std::optional<Commande>> WorkerCommandeApi::recupererCommandeParIdAPI(qint64 idCommande)
 {
     const QVariantList elements =
         co_await lire(QStringLiteral("orders"), QStringLiteral("orders/") + QString::number(idCommande), {}, false);
-    const QList<Commande> commandes = convertirElementsCommande<Commande>(elements, commandeDepuisJson);
+    const QList<Commande> commandes =
+        co_await avecDevises(convertirElementsCommande<Commande>(elements, commandeDepuisJson));
     if (commandes.isEmpty())
         co_return std::nullopt;
     const QList<LigneCommande> lignes = co_await recupererLignesCommandeAPI(idCommande);
@@ -222,6 +256,12 @@ QCoro::Task<QList<StatutCommande>> WorkerCommandeApi::recupererStatutsCommandeAP
     const QVariantList elements = co_await lire(QStringLiteral("order_states"), QStringLiteral("order_states"), {}, true);
     const auto conversion = [idLangue](const Ligne& item) { return statutDepuisJson(item, idLangue); };
     co_return convertirElementsCommande<StatutCommande>(elements, conversion);
+}
+
+bool WorkerCommandeApi::aServiceWeb() const
+{
+    return _serveur.modeConnexion != ModeConnexion::bddSeul && _serveur.typeApi == TypeApi::webservice
+           && !_serveur.urlApi.isEmpty() && !_serveur.cleApi.isEmpty();
 }
 
 QCoro::Task<> WorkerCommandeApi::modifierStatutCommande(qint64 idCommande, qint64 idStatut)

@@ -19,7 +19,7 @@ public:
     {
     }
 
-    // Every shop's orders.
+    // Every shop's orders, each with its currency's ISO code.
     QCoro::Task<QList<Commande>> recupererCommandesAPI();
     // The customer's orders in the selected shop.
     QCoro::Task<QList<Commande>> recupererCommandesClientAPI(qint64 idClient);
@@ -30,8 +30,14 @@ public:
     QCoro::Task<QList<StatutCommande>> recupererStatutsCommandeAPI(qint64 idLangue);
     // Adds the state to the order's history, which makes it the order's current state.
     QCoro::Task<> modifierStatutCommande(qint64 idCommande, qint64 idStatut);
+    // Whether the profile reaches the shop's web service (not database-only, address and key
+    // set) to write through.
+    bool aServiceWeb() const;
 
 private:
+    // The orders with the ISO code of their currency (one read of the shop's currencies); a
+    // failed read leaves the codes out and is logged as a warning.
+    QCoro::Task<QList<Commande>> avecDevises(QList<Commande> commandes);
     QCoro::Task<QVariantList> lire(QString cleCollection, QString chemin, MapOrdonnee<QString, QString> filtres,
                                    bool ignorerBoutique);
 

@@ -10,14 +10,13 @@
 namespace {
 
 const QString sourceConfigurationApi = QStringLiteral("WorkerConfigurationApi");
-const QString cleConfigurationPaysParDefaut = QStringLiteral("PS_COUNTRY_DEFAULT");
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> WorkerConfigurationApi::recupererConfigurationGeneriqueAPI()
+QCoro::Task<std::optional<QString>> WorkerConfigurationApi::recupererConfigurationGeneriqueAPI(QString cle)
 {
     HelperWorkerApi::validerConfigurationApi(_serveur);
-    const OptionsLectureApi options{.filtres = {{QStringLiteral("filter[name]"), u'[' + cleConfigurationPaysParDefaut + u']'}}};
+    const OptionsLectureApi options{.filtres = {{QStringLiteral("filter[name]"), u'[' + cle + u']'}}};
     QVariantList elements;
     try {
         elements = co_await lecture_api::lireElements(QStringLiteral("configurations"), QStringLiteral("configurations"),
@@ -38,11 +37,11 @@ QCoro::Task<std::optional<QString>> WorkerConfigurationApi::recupererConfigurati
         if (!lecture_api::estObjet(element))
             continue;
         const Ligne item = element.value<Ligne>();
-        if (lecture::texte(item.valeur(QStringLiteral("name"))) == cleConfigurationPaysParDefaut)
+        if (lecture::texte(item.valeur(QStringLiteral("name"))) == cle)
             co_return lecture::texte(item.valeur(QStringLiteral("value")));
     }
     _debug->avertissement(traduire(QStringLiteral("worker_configuration_api.configuration_non_trouvee"),
-                                   {{QStringLiteral("cle"), cleConfigurationPaysParDefaut}}),
+                                   {{QStringLiteral("cle"), cle}}),
                           sourceConfigurationApi);
     co_return std::nullopt;
 }
@@ -50,6 +49,14 @@ QCoro::Task<std::optional<QString>> WorkerConfigurationApi::recupererConfigurati
 QCoro::Task<std::optional<qint64>> WorkerConfigurationApi::recupererIdPaysParDefautAPI()
 {
     const std::optional<QString> valeur = co_await recupererConfigurationGeneriqueAPI();
+    if (!valeur)
+        co_return std::nullopt;
+    co_return lecture::entierStrict(*valeur);
+}
+
+QCoro::Task<std::optional<qint64>> WorkerConfigurationApi::recupererIdGroupeClientsAPI()
+{
+    const std::optional<QString> valeur = co_await recupererConfigurationGeneriqueAPI(QStringLiteral("PS_CUSTOMER_GROUP"));
     if (!valeur)
         co_return std::nullopt;
     co_return lecture::entierStrict(*valeur);

@@ -11,8 +11,11 @@
 #include "services/utils/service_debug.h"
 
 #include <QCoro/QCoroFuture>
+#include <QByteArray>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
+#include <array>
 #include <stdexcept>
 
 namespace client_mysql {
@@ -33,6 +36,15 @@ const QHash<QString, QString>& colonnesModifiables()
         return c;
     }();
     return colonnes;
+}
+
+// A new customer's key, as the shop makes one: 32 hexadecimal digits from the system's random
+// source (its carts, orders and confirmation links are tied to it).
+QString nouvelleCleSecurite()
+{
+    std::array<quint32, 4> aleas{};
+    QRandomGenerator::system()->fillRange(aleas.data(), aleas.size());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(aleas.data()), sizeof(aleas)).toHex());
 }
 
 // The value written for a field's text.
@@ -59,13 +71,14 @@ QString WorkerClientMysql::selectionClients() const
 {
     const QString commandes = HelperWorkerMysql::table(_prefixe, QStringLiteral("orders"));
     // The password hash is not read: nothing here needs it, and it would reach the local cache.
+    // The amount spent is the shop's own figure: valid orders, each at its currency's rate.
     return QStringLiteral(
                "SELECT c.id_customer, c.id_shop_group, c.id_shop, c.id_gender, c.id_default_group, c.id_lang, "
                "c.id_risk, c.company, c.siret, c.ape, c.lastname, c.firstname, c.email, c.birthday, c.newsletter, "
                "c.active, c.is_guest, c.deleted, c.date_add, c.date_upd, c.note, "
                "(SELECT COUNT(DISTINCT o.id_order) FROM %1 o WHERE o.id_customer = c.id_customer) AS nb_commandes, "
-               "(SELECT COALESCE(SUM(o2.total_paid_tax_incl), 0) FROM %1 o2 WHERE o2.id_customer = c.id_customer) "
-               "AS total_depense FROM %2 c")
+               "(SELECT COALESCE(SUM(o2.total_paid_tax_incl / IF(o2.conversion_rate > 0, o2.conversion_rate, 1)), 0) "
+               "FROM %1 o2 WHERE o2.id_customer = c.id_customer AND o2.valid = 1) AS total_depense FROM %2 c")
         .arg(commandes, HelperWorkerMysql::table(_prefixe, QStringLiteral("customer")));
 }
 
@@ -96,9 +109,8 @@ QCoro::Task<std::optional<Client>> WorkerClientMysql::recupererClientParIdBDD(qi
 
 QCoro::Task<qint64> WorkerClientMysql::ajouterClient(bool active, std::optional<DateHeure> dateNaissance,
                                                      QString email, qint64 idGender, qint64 idShop, bool newsletter,
-                                                     QString nom, QString motDePasse, QString prenom)
+                                                     QString nom, QString motDePasse, QString prenom, qint64 idGroupe)
 {
-    qint64 id = 0;
     try {
         // Hashed off the UI thread; the typed password goes with the computation and is not
         // kept here.
@@ -107,25 +119,40 @@ QCoro::Task<qint64> WorkerClientMysql::ajouterClient(bool active, std::optional<
         const std::optional<QString> hache = co_await calcul;
         if (!hache)
             throw ErreurSimple(traduire(QStringLiteral("erreurs.hachage_mot_de_passe")));
-        const QString requete =
+        const QString insertion =
             QStringLiteral("INSERT INTO %1 (id_shop_group, id_shop, id_gender, id_default_group, id_lang, firstname, "
-                           "lastname, email, passwd, birthday, newsletter, active, is_guest, deleted, date_add, "
-                           "date_upd) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, NOW(), NOW())")
+                           "lastname, email, passwd, secure_key, birthday, newsletter, active, is_guest, deleted, "
+                           "date_add, date_upd) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, NOW(), NOW())")
                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("customer")));
+        const QString groupe = QStringLiteral("INSERT INTO %1 (id_customer, id_group) VALUES (?, ?)")
+                                   .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("customer_group")));
         const QString anniversaire =
             dateNaissance ? dateNaissance->versIso8601().section(QLatin1Char('T'), 0, 0) : client_mysql::jourZero;
-        const QVariantList parametres{idShop, idGender, 1, 1, prenom, nom, email, HelperWorkerMysql::secret(*hache),
-                                      anniversaire, newsletter ? 1 : 0, active ? 1 : 0};
-        const ResultatMysql resultat =
-            co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete, _debug, client_mysql::source, parametres);
-        id = resultat.dernierIdInsere();
+        const QVariantList parametres{idShop,
+                                      idGender,
+                                      idGroupe,
+                                      1,
+                                      prenom,
+                                      nom,
+                                      email,
+                                      HelperWorkerMysql::secret(*hache),
+                                      HelperWorkerMysql::secret(client_mysql::nouvelleCleSecurite()),
+                                      anniversaire,
+                                      newsletter ? 1 : 0,
+                                      active ? 1 : 0};
+        // One job: a customer is never left without the group its prices and access come from.
+        std::function<qint64(TransactionMysql&)> travail = [insertion, groupe, parametres, idGroupe](TransactionMysql& t) {
+            const qint64 id = t.executerRequeteAvecLogs(insertion, parametres).dernierIdInsere();
+            t.executerRequeteAvecLogs(groupe, {id, idGroupe});
+            return id;
+        };
+        const qint64 id = co_await HelperWorkerMysql::transaction(_connexion, _debug, client_mysql::source, travail);
+        co_return id;
     } catch (const std::exception& e) {
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_ajout_client"), {{QStringLiteral("details"), texteErreur(e)}}),
                        client_mysql::source);
         throw;
     }
-    co_await _ajouterClientAuGroupe(id);
-    co_return id;
 }
 
 QCoro::Task<> WorkerClientMysql::modifierClientParChamp(qint64 idClient, QString champ, QString valeur)
@@ -239,17 +266,5 @@ QCoro::Task<QList<qint64>> WorkerClientMysql::_obtenirGroupesClient(qint64 idCli
     } catch (const std::exception&) {
         // The customer is still shown, without its groups.
         co_return QList<qint64>();
-    }
-}
-
-QCoro::Task<> WorkerClientMysql::_ajouterClientAuGroupe(qint64 idClient)
-{
-    const QString requete = QStringLiteral("INSERT IGNORE INTO %1 (id_customer, id_group) VALUES (?, ?)")
-                                .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("customer_group")));
-    const QVariantList parametres{idClient, 1};
-    try {
-        co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete, _debug, client_mysql::source, parametres);
-    } catch (const std::exception&) {
-        // The customer exists: the creation stands without its group link.
     }
 }

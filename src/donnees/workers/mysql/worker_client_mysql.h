@@ -20,19 +20,21 @@ public:
     // The prefix is checked (ErreurSimple "erreurs.prefixe_tables_invalide" when refused).
     WorkerClientMysql(std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug);
 
-    // The customers not marked deleted, by last then first name, with their order count and
-    // total spent (every state and shop); group ids empty. A row of the wrong kinds fails the
+    // The customers not marked deleted, by last then first name, with their order count (every
+    // state and shop) and total spent (valid orders, each divided by its conversion rate, in
+    // the shop's default currency); group ids empty. A row of the wrong kinds fails the
     // read with ErreurSimple "erreurs.erreur_recuperation_donnees".
     QCoro::Task<QList<Client>> recupererClientsBDD();
     // The live customer with that id, with count, total and group ids; nothing otherwise.
     QCoro::Task<std::optional<Client>> recupererClientParIdBDD(qint64 idClient);
-    // Creates the customer in shop group 1, default group 1 and language 1, linked to group 1
-    // (a failed link is ignored), and returns its id. The password is stored as its bcrypt
-    // hash, masked in the statement log. Failures are logged ("erreurs.erreur_ajout_client") and
-    // passed on.
+    // Creates the customer in shop group 1 and language 1, with `idGroupe` as its default group
+    // and its one group row, and a fresh random secure key (32 hexadecimal digits), in one
+    // transaction; returns its id. The password is stored as its bcrypt hash; hash and key are
+    // masked in the statement log. Failures are logged ("erreurs.erreur_ajout_client") and
+    // passed on, nothing written.
     QCoro::Task<qint64> ajouterClient(bool active, std::optional<DateHeure> dateNaissance, QString email,
                                       qint64 idGender, qint64 idShop, bool newsletter, QString nom,
-                                      QString motDePasse, QString prenom);
+                                      QString motDePasse, QString prenom, qint64 idGroupe);
     // Writes one field of the customer and its modification date. `champ` is one of nom or
     // lastname, prenom or firstname, email, active, newsletter, company, siret, ape, note,
     // id_gender, birthday; any other name (passwd among them) throws std::invalid_argument
@@ -50,7 +52,6 @@ private:
     static std::optional<DateHeure> _parserDate(const QVariant& valeur);
     // The customer's group ids; an empty list when the read fails.
     QCoro::Task<QList<qint64>> _obtenirGroupesClient(qint64 idClient);
-    QCoro::Task<> _ajouterClientAuGroupe(qint64 idClient);
 
     std::shared_ptr<ConnexionMysql> _connexion;
     QString _prefixe;

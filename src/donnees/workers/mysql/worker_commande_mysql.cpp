@@ -43,6 +43,23 @@ bool drapeauStatut(const Ligne& ligne, const QString& colonne)
     return lecture::colonneEntier(ligne, colonne, 0) == 1;
 }
 
+// What the shop does when an order takes a state with these flags and the database alone
+// cannot: number and print an invoice, a delivery slip, mail the customer, move the stock of
+// shipped products. The translation keys of that work, in that order.
+QStringList travauxBoutique(const Ligne& drapeaux)
+{
+    QStringList travaux;
+    if (drapeauStatut(drapeaux, QStringLiteral("invoice")) || drapeauStatut(drapeaux, QStringLiteral("pdf_invoice")))
+        travaux.append(QStringLiteral("commandes_clients.travaux_boutique.facture"));
+    if (drapeauStatut(drapeaux, QStringLiteral("delivery")) || drapeauStatut(drapeaux, QStringLiteral("pdf_delivery")))
+        travaux.append(QStringLiteral("commandes_clients.travaux_boutique.bon_livraison"));
+    if (drapeauStatut(drapeaux, QStringLiteral("send_email")))
+        travaux.append(QStringLiteral("commandes_clients.travaux_boutique.email"));
+    if (drapeauStatut(drapeaux, QStringLiteral("shipped")))
+        travaux.append(QStringLiteral("commandes_clients.travaux_boutique.stock"));
+    return travaux;
+}
+
 } // namespace commande_mysql
 
 WorkerCommandeMysql::WorkerCommandeMysql(std::shared_ptr<ConnexionMysql> connexion, QString prefixe,
@@ -53,10 +70,13 @@ WorkerCommandeMysql::WorkerCommandeMysql(std::shared_ptr<ConnexionMysql> connexi
 
 QString WorkerCommandeMysql::selectionCommandes() const
 {
-    return QStringLiteral("SELECT o.*, CONCAT(c.firstname, ' ', c.lastname) AS customer_name FROM %1 o "
-                          "LEFT JOIN %2 c ON o.id_customer = c.id_customer")
+    return QStringLiteral("SELECT o.*, CONCAT(c.firstname, ' ', c.lastname) AS customer_name, "
+                          "cur.iso_code AS currency_iso_code FROM %1 o "
+                          "LEFT JOIN %2 c ON o.id_customer = c.id_customer "
+                          "LEFT JOIN %3 cur ON cur.id_currency = o.id_currency")
         .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("orders")),
-             HelperWorkerMysql::table(_prefixe, QStringLiteral("customer")));
+             HelperWorkerMysql::table(_prefixe, QStringLiteral("customer")),
+             HelperWorkerMysql::table(_prefixe, QStringLiteral("currency")));
 }
 
 QString WorkerCommandeMysql::selectionStatuts() const
@@ -148,20 +168,38 @@ QCoro::Task<QList<StatutCommande>> WorkerCommandeMysql::recupererStatutsCommande
     co_return statuts;
 }
 
-QCoro::Task<> WorkerCommandeMysql::modifierStatutCommande(qint64 idCommande, qint64 idStatut)
+QCoro::Task<QStringList> WorkerCommandeMysql::modifierStatutCommande(qint64 idCommande, qint64 idStatut)
 {
-    const QString miseAJour = QStringLiteral("UPDATE %1 SET current_state = ?, date_upd = NOW() WHERE id_order = ?")
-                                  .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("orders")));
+    const QString lectureEtat =
+        QStringLiteral("SELECT invoice, pdf_invoice, delivery, pdf_delivery, send_email, shipped, logable FROM %1 "
+                       "WHERE id_order_state = ? AND deleted = 0")
+            .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("order_state")));
+    const QString miseAJour =
+        QStringLiteral("UPDATE %1 SET current_state = ?, valid = ?, date_upd = NOW() WHERE id_order = ?")
+            .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("orders")));
     const QString historique = QStringLiteral("INSERT INTO %1 (id_employee, id_order, id_order_state, date_add) "
                                               "VALUES (0, ?, ?, NOW())")
                                    .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("order_history")));
-    // One job: the order never keeps a new state without the history row that records it.
-    std::function<void(TransactionMysql&)> travail = [miseAJour, historique, idCommande, idStatut](TransactionMysql& t) {
-        t.executerRequeteAvecLogs(miseAJour, {idStatut, idCommande});
+    // One job: the order never keeps a new state without the history row that records it, and
+    // a state the shop must act on is left whole to the shop.
+    std::function<QStringList(TransactionMysql&)> travail = [=](TransactionMysql& t) {
+        const ResultatMysql etat = t.executerRequeteAvecLogs(lectureEtat, {idStatut});
+        if (etat.estVide())
+            throw ErreurSimple(traduire(QStringLiteral("erreurs.statut_commande_inconnu"), {{QStringLiteral("id"), idStatut}}));
+        const Ligne drapeaux = etat.premiere().versMap();
+        const QStringList travaux = commande_mysql::travauxBoutique(drapeaux);
+        if (!travaux.isEmpty())
+            return travaux;
+        // As the shop: an order counts in its statistics while its state is "logable".
+        const int valide = commande_mysql::drapeauStatut(drapeaux, QStringLiteral("logable")) ? 1 : 0;
+        t.executerRequeteAvecLogs(miseAJour, {idStatut, valide, idCommande});
         t.executerRequeteAvecLogs(historique, {idCommande, idStatut});
+        return QStringList();
     };
     try {
-        co_await HelperWorkerMysql::transaction(_connexion, _debug, commande_mysql::source, travail);
+        const QStringList travaux =
+            co_await HelperWorkerMysql::transaction(_connexion, _debug, commande_mysql::source, travail);
+        co_return travaux;
     } catch (const std::exception& e) {
         _debug->erreur(traduire(QStringLiteral("erreurs.erreur_modification_commande"),
                                 {{QStringLiteral("details"), texteErreur(e)}}),
@@ -192,6 +230,7 @@ Commande WorkerCommandeMysql::_mapperVersCommande(const Ligne& ligne) const
         c.reference = lecture::colonneTexteOptionnel(ligne, QStringLiteral("reference"));
         c.shippingNumber = lecture::colonneTexteOptionnel(ligne, QStringLiteral("shipping_number"));
         c.nomClient = lecture::colonneTexteOptionnel(ligne, QStringLiteral("customer_name"));
+        c.codeDevise = lecture::colonneTexteOptionnel(ligne, QStringLiteral("currency_iso_code"));
         c.giftMessage = HelperWorkerMysql::convertirBlobVersString(v("gift_message"));
         c.totalDiscounts = commande_mysql::parseDouble(v("total_discounts"));
         c.totalDiscountsTaxIncl = commande_mysql::parseDouble(v("total_discounts_tax_incl"));
@@ -205,6 +244,9 @@ Commande WorkerCommandeMysql::_mapperVersCommande(const Ligne& ligne) const
         c.totalShipping = commande_mysql::parseDouble(v("total_shipping"));
         c.totalShippingTaxIncl = commande_mysql::parseDouble(v("total_shipping_tax_incl"));
         c.totalShippingTaxExcl = commande_mysql::parseDouble(v("total_shipping_tax_excl"));
+        c.totalWrapping = commande_mysql::parseDouble(v("total_wrapping"));
+        c.totalWrappingTaxIncl = commande_mysql::parseDouble(v("total_wrapping_tax_incl"));
+        c.totalWrappingTaxExcl = commande_mysql::parseDouble(v("total_wrapping_tax_excl"));
         // The rate of the order's currency against the shop's default one (none or zero: 1).
         if (const double taux = commande_mysql::parseDouble(v("conversion_rate")); taux > 0.0)
             c.conversionRate = taux;
@@ -213,7 +255,7 @@ Commande WorkerCommandeMysql::_mapperVersCommande(const Ligne& ligne) const
         // Zero dates read as none: an order without a creation date is dated now.
         c.dateCreation = HelperWorkerMysql::parserDateSafe(v("date_add")).value_or(DateHeure::maintenant());
         c.dateModification = HelperWorkerMysql::parserDateSafe(v("date_upd"));
-        // Recycling, wrapping, carrier tax and rounding keep the entity's defaults; the secure
+        // Recycling, carrier tax and rounding keep the entity's defaults; the secure
         // key, invoice and delivery data and the note are not read.
         return c;
     } catch (const std::exception& e) {

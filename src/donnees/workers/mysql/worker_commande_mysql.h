@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,7 @@ public:
     WorkerCommandeMysql(std::shared_ptr<ConnexionMysql> connexion, QString prefixe, std::shared_ptr<ServiceDebug> debug);
 
     // Every order of every shop, newest first, with its customer's "first last" name (none when
-    // the customer row is gone); lines and state empty. A row that cannot be read fails the
+    // the customer row is gone) and its currency's ISO code; lines and state empty. A row that cannot be read fails the
     // whole read with ErreurSimple "erreurs.erreur_recuperation_donnees" (logged).
     QCoro::Task<QList<Commande>> recupererCommandesBDD();
     // The same for one customer's orders.
@@ -36,11 +37,14 @@ public:
     QCoro::Task<std::optional<StatutCommande>> recupererStatutCommandeBDD(qint64 idStatut);
     // The states not deleted, named in that language ("" without a translation), by id.
     QCoro::Task<QList<StatutCommande>> recupererStatutsCommandeBDD(qint64 idLangue);
-    // Sets the order's state and adds its history row (employee 0, the server's time) in one
-    // transaction: either both are written or neither. Failures are logged
-    // ("erreurs.erreur_modification_commande") and passed on. No e-mail, invoice, stock or
-    // payment follows from it.
-    QCoro::Task<> modifierStatutCommande(qint64 idCommande, qint64 idStatut);
+    // Gives the order the state as the shop would, or not at all, in one transaction. A state
+    // whose flags ask the shop for an invoice, a delivery slip, an e-mail or a stock movement
+    // (work the database alone cannot do as the shop does it) writes nothing and gives the
+    // translation keys of that work. Otherwise the order takes the state, `valid` from the
+    // state's "logable" flag, and its history row (employee 0, the server's time); an empty list.
+    // An unknown or deleted state: ErreurSimple "erreurs.statut_commande_inconnu". Failures are
+    // logged ("erreurs.erreur_modification_commande") and passed on.
+    QCoro::Task<QStringList> modifierStatutCommande(qint64 idCommande, qint64 idStatut);
 
 private:
     QCoro::Task<QList<Commande>> lireCommandes(QString requete, QVariantList parametres);

@@ -10,7 +10,6 @@
 namespace configuration_mysql {
 
 const QString source = QStringLiteral("WorkerConfigurationMysql");
-const QString clePaysDefautConfigurationMysql = QStringLiteral("PS_COUNTRY_DEFAULT");
 
 } // namespace configuration_mysql
 
@@ -20,14 +19,14 @@ WorkerConfigurationMysql::WorkerConfigurationMysql(std::shared_ptr<ConnexionMysq
 {
 }
 
-QCoro::Task<std::optional<QString>> WorkerConfigurationMysql::recupererConfigurationGeneriqueBDD()
+QCoro::Task<std::optional<QString>> WorkerConfigurationMysql::recupererConfigurationGeneriqueBDD(QString cleLue)
 {
     using namespace configuration_mysql;
-    const ParametresTraduction cle{{QStringLiteral("cle"), clePaysDefautConfigurationMysql}};
+    const ParametresTraduction cle{{QStringLiteral("cle"), cleLue}};
     try {
         const QString sql = QStringLiteral("SELECT `value` FROM %1 WHERE `name` = ? LIMIT 1")
                                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("configuration")));
-        const QVariantList parametres{clePaysDefautConfigurationMysql};
+        const QVariantList parametres{cleLue};
         const ResultatMysql resultat =
             co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, sql, _debug, source, parametres);
         if (resultat.estVide()) {
@@ -54,6 +53,14 @@ QCoro::Task<std::optional<QString>> WorkerConfigurationMysql::recupererConfigura
 QCoro::Task<std::optional<qint64>> WorkerConfigurationMysql::recupererIdPaysParDefautBDD()
 {
     const std::optional<QString> texte = co_await recupererConfigurationGeneriqueBDD();
+    if (!texte)
+        co_return std::nullopt;
+    co_return lecture::entierStrict(*texte);
+}
+
+QCoro::Task<std::optional<qint64>> WorkerConfigurationMysql::recupererIdGroupeClientsBDD()
+{
+    const std::optional<QString> texte = co_await recupererConfigurationGeneriqueBDD(QStringLiteral("PS_CUSTOMER_GROUP"));
     if (!texte)
         co_return std::nullopt;
     co_return lecture::entierStrict(*texte);

@@ -815,6 +815,7 @@ const char* const tableCommande = R"(CREATE TABLE IF NOT EXISTS ps_orders (
   reference TEXT,
   note TEXT,
   customer_name TEXT,
+  currency_iso_code TEXT,
   FOREIGN KEY (id_customer) REFERENCES ps_customer(id_customer)
 ))";
 
@@ -934,6 +935,11 @@ QStringList instructionsBoutiqueJournal()
                        " WHERE serveur IS NULL OR serveur = (SELECT nom FROM serveurs WHERE derniere_connexion IS NOT NULL"
                        " ORDER BY derniere_connexion DESC LIMIT 1)"),
     };
+}
+
+QStringList instructionsDeviseCommandes()
+{
+    return {QStringLiteral("ALTER TABLE ps_orders ADD COLUMN currency_iso_code TEXT")};
 }
 
 QString nomIndexEmailClient()

@@ -27,6 +27,10 @@ QStringList instructionsSyncCheck();
 // Version 3: the journal's entries record the shop they were typed for.
 QStringList instructionsBoutiqueJournal();
 
+// Version 4: the orders' currency code (a file of version 0 gets it with its
+// table).
+QStringList instructionsDeviseCommandes();
+
 // The customer index on (email, id_shop, deleted): a plain index, since the shop allows
 // several accounts (guests) with one e-mail and a unique one would make INSERT OR REPLACE
 // delete the other customers.

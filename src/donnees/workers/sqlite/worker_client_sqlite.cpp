@@ -19,12 +19,15 @@ using R = RequetesCacheSqlite;
 const QString sourceClient = QStringLiteral("WorkerClientSqlite");
 
 // A customer row with its number of orders and amount spent, computed from the cached orders.
+// As the shop's own statistics: the spent amount counts valid orders only, each brought to the
+// shop's default currency by the rate its currency had then.
 QString selectionClients()
 {
     return QStringLiteral("SELECT c.*, "
                           "(SELECT COUNT(*) FROM ps_orders o WHERE o.id_customer = c.id_customer) as nb_commandes, "
-                          "(SELECT COALESCE(SUM(total_paid_tax_incl), 0) FROM ps_orders o "
-                          "WHERE o.id_customer = c.id_customer) as total_depense "
+                          "(SELECT COALESCE(SUM(o.total_paid_tax_incl / CASE WHEN o.conversion_rate > 0 "
+                          "THEN o.conversion_rate ELSE 1 END), 0) FROM ps_orders o "
+                          "WHERE o.id_customer = c.id_customer AND o.valid = 1) as total_depense "
                           "FROM ps_customer c");
 }
 

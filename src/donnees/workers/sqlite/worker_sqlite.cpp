@@ -102,6 +102,16 @@ void executerTout(ConnexionSqlite& cx, const QStringList& instructions)
         cx.executer(sql);
 }
 
+// The orders' currency code, unless their table has it already.
+void ajouterDeviseCommandes(ConnexionSqlite& cx)
+{
+    for (const Ligne& colonne : cx.requete(QStringLiteral("PRAGMA table_info(ps_orders)"))) {
+        if (colonne.valeur(QStringLiteral("name")).toString() == QLatin1String("currency_iso_code"))
+            return;
+    }
+    executerTout(cx, schema_sqlite::instructionsDeviseCommandes());
+}
+
 void creerTables(ConnexionSqlite& cx, RapportOuverture& rapport)
 {
     for (const auto& etape : schema_sqlite::etapesCreation()) {
@@ -131,7 +141,9 @@ QVariant mettreAVersion(ConnexionSqlite& cx, RapportOuverture& rapport)
             rapport.action = ActionOuverture::migration;
             if (version < 2)
                 executerTout(cx, schema_sqlite::instructionsSyncCheck());
-            executerTout(cx, schema_sqlite::instructionsBoutiqueJournal());
+            if (version < 3)
+                executerTout(cx, schema_sqlite::instructionsBoutiqueJournal());
+            ajouterDeviseCommandes(cx);
         }
         cx.executer(QStringLiteral("PRAGMA user_version = %1").arg(WorkerSqlite::versionSchema));
         cx.executer(QStringLiteral("COMMIT"));

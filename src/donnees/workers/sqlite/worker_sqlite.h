@@ -1,6 +1,6 @@
 #pragma once
 // Owner of the one connection to the local database: finds the file, opens it at schema
-// version 3 (creating or upgrading it), checks it at every open and hands it to every local
+// version 4 (creating or upgrading it), checks it at every open and hands it to every local
 // worker. It also keeps the saved servers, whose four secrets live in the secure credential
 // store and never in the table, and the load markers.
 #include "config/enumerations.h"
@@ -23,7 +23,7 @@ class ServiceDebug;
 class WorkerSqlite : public QObject {
     Q_OBJECT
 public:
-    static constexpr int versionSchema = 3;
+    static constexpr int versionSchema = 4;
 
     // Without a store, the desktop keyring is used.
     explicit WorkerSqlite(std::shared_ptr<ServiceDebug> debug, std::shared_ptr<CoffreIdentifiants> coffre = {},

@@ -88,7 +88,13 @@ QList<ColonneGrille> colonnesCommandes()
     couleur.hide = true;
     // The amount written when shown, so it follows a change of language.
     OptionsColonne montant = trieePar(champTotalValeur);
-    montant.format = [](const QVariant& valeur) { return FormatsVentes::montant(valeur.toDouble()); };
+    montant.format = [](const QVariant& valeur) {
+        // The amount and its currency's code, as the row holds them.
+        const QVariantList total = valeur.toList();
+        const QVariant code = total.value(1);
+        return FormatsVentes::montant(total.value(0).toDouble(),
+                                      code.isNull() ? std::nullopt : std::optional<QString>(code.toString()));
+    };
     return {
         colonneVentes("reference", "commun.colonnes.reference", 140),
         colonneVentes("client", "commun.journal.entite_client", 200),
@@ -114,7 +120,7 @@ QList<LigneGrille> lignesCommandes(const QList<Commande>& commandes, const QHash
         ligne.definirA(id, c.idCommande);
         ligne.definirA(reference, FormatsVentes::reference(c));
         ligne.definirA(client, FormatsVentes::nomClient(c));
-        ligne.definirA(total, c.totalPaidTaxIncl);
+        ligne.definirA(total, QVariantList{c.totalPaidTaxIncl, c.codeDevise ? QVariant(*c.codeDevise) : QVariant()});
         ligne.definirA(totalValeur, c.totalPaidTaxIncl);
         std::optional<StatutCommande> etat = c.statut;
         if (!etat) {

@@ -314,11 +314,14 @@ void CommandesClientsScreen::changeEvent(QEvent* evenement)
 
 void CommandesClientsScreen::_afficherChiffreAffaires()
 {
-    // In the shop's default currency: each order's total divided by the rate its currency had
+    // As the shop's own statistics: valid orders only (a canceled or unpaid one is no revenue),
+    // in the shop's default currency, each order's total divided by the rate its currency had
     // against the default one when it was placed.
     double chiffre = 0.0;
-    for (const Commande& c : _commandes)
-        chiffre += c.conversionRate > 0.0 ? c.totalPaidTaxIncl / c.conversionRate : c.totalPaidTaxIncl;
+    for (const Commande& c : _commandes) {
+        if (c.valid)
+            chiffre += c.conversionRate > 0.0 ? c.totalPaidTaxIncl / c.conversionRate : c.totalPaidTaxIncl;
+    }
     _ongletCommandes.valeur2->setText(FormatsVentes::montant(chiffre));
 }
 

@@ -422,7 +422,8 @@ QWidget* DetailClientScreen::_construireCommandes()
         textes->addWidget(date);
         rangee->addLayout(textes, 1);
         auto* droite = new QVBoxLayout;
-        auto* total = new QLabel(FormatsVentes::montant(c.totalPaidTaxIncl));
+        auto* total = new QLabel(FormatsVentes::montant(c.totalPaidTaxIncl, c.codeDevise));
+        total->setObjectName(QStringLiteral("montantCommande"));
         total->setStyleSheet(QStringLiteral("font-weight: bold;"));
         total->setAlignment(Qt::AlignRight);
         droite->addWidget(total);

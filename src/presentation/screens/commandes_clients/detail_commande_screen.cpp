@@ -238,9 +238,9 @@ QWidget* DetailCommandeScreen::_construireSectionLignes()
             textes->addWidget(ref);
         }
         textes->addWidget(new QLabel(QString::number(l.quantite) + QStringLiteral(" x ")
-                                     + FormatsVentes::montant(l.prixUnitaireTtc)));
+                                     + FormatsVentes::montant(l.prixUnitaireTtc, _commande.codeDevise)));
         rangee->addLayout(textes, 1);
-        auto* total = new QLabel(FormatsVentes::montant(l.totalTtc));
+        auto* total = new QLabel(FormatsVentes::montant(l.totalTtc, _commande.codeDevise));
         total->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
         rangee->addWidget(total);
         colonne->addLayout(rangee);
@@ -264,13 +264,16 @@ QWidget* DetailCommandeScreen::_construireSectionTotaux()
         rangee->addWidget(valeur);
         colonne->addLayout(rangee);
     };
-    ligneTotal("detail_commande.sous_total", FormatsVentes::montant(_commande.totalProducts), "totalProduits");
-    ligneTotal("detail_commande.livraison", FormatsVentes::montant(_commande.totalShipping), "totalLivraison");
-    if (_commande.totalDiscounts > 0)
-        ligneTotal("detail_commande.remises", QStringLiteral("-") + FormatsVentes::montant(_commande.totalDiscounts),
-                   "totalRemises");
+    // Every line with tax, as the total: the block adds up.
+    ligneTotal("detail_commande.sous_total", FormatsVentes::montant(_commande.totalProductsWt, _commande.codeDevise), "totalProduits");
+    ligneTotal("detail_commande.livraison", FormatsVentes::montant(_commande.totalShippingTaxIncl, _commande.codeDevise), "totalLivraison");
+    if (_commande.totalWrappingTaxIncl > 0)
+        ligneTotal("detail_commande.emballage", FormatsVentes::montant(_commande.totalWrappingTaxIncl, _commande.codeDevise), "totalEmballage");
+    if (_commande.totalDiscountsTaxIncl > 0)
+        ligneTotal("detail_commande.remises",
+                   QStringLiteral("-") + FormatsVentes::montant(_commande.totalDiscountsTaxIncl, _commande.codeDevise), "totalRemises");
     colonne->addWidget(ElementsFiches::separateur());
-    ligneTotal("detail_commande.total_ttc", FormatsVentes::montant(_commande.totalPaidTaxIncl), "totalTtc", true);
+    ligneTotal("detail_commande.total_ttc", FormatsVentes::montant(_commande.totalPaidTaxIncl, _commande.codeDevise), "totalTtc", true);
     colonne->addSpacing(8);
     auto* paiement = new QHBoxLayout;
     auto* libelle = new QLabel(traduire(QStringLiteral("detail_commande.paiement")));
@@ -291,7 +294,7 @@ QWidget* DetailCommandeScreen::_construireSectionInfos()
     colonne->addLayout(ElementsFiches::ligneInfo(traduire(QStringLiteral("detail_commande.id_commande")),
                                                  QStringLiteral("#%1").arg(_commande.idCommande)));
     colonne->addLayout(ElementsFiches::ligneInfo(traduire(QStringLiteral("detail_commande.devise")),
-                                                 QString::number(_commande.idCurrency)));
+                                                 _commande.codeDevise.value_or(QString::number(_commande.idCurrency))));
     colonne->addLayout(ElementsFiches::ligneInfo(traduire(QStringLiteral("detail_commande.transporteur")),
                                                  QString::number(_commande.idCarrier)));
     if (_commande.dateModification)

@@ -14,6 +14,7 @@
 #include "presentation/widgets/pictogrammes.h"
 #include "services/core/gestionnaire_configuration.h"
 #include "services/data_management/service_clients.h"
+#include "services/utils/helper_import_entites.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
@@ -255,8 +256,14 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
 
 bool DialogAjoutClient::emailValide(const QString& email)
 {
+    // The shop's rule (an address without the RFC's warnings): a local part of at most 64
+    // characters, letters, digits and ! # $ % & ' * + / = ? ^ _ ` { | } ~ -, in dot-separated
+    // runs (no dot at its ends, none doubled); a domain of at most 253 characters, two labels
+    // or more, each of letters, digits and inner hyphens, 63 characters at most.
     static const QRegularExpression motif(
-        QStringLiteral("^[A-Za-z0-9_.\\-]+@([A-Za-z0-9_\\-]+\\.)+[A-Za-z0-9_\\-]{2,4}$"));
+        QStringLiteral("^(?=[^@]{1,64}@)[\\p{L}\\p{N}!#$%&'*+/=?^_`{|}~-]+(?:\\.[\\p{L}\\p{N}!#$%&'*+/=?^_`{|}~-]+)*"
+                       "@(?=.{1,253}$)(?:[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]{0,61}[\\p{L}\\p{N}])?\\.)+"
+                       "[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]{0,61}[\\p{L}\\p{N}])?$"));
     return motif.match(email).hasMatch();
 }
 
@@ -440,13 +447,28 @@ QCoro::Task<> DialogAjoutClient::_valider()
                             .idLang = 1,
                             .dateNaissance = _dateNaissance,
                             .idShop = _idBoutique};
-        _motDePasse->clear();
+        QPointer<DialogAjoutClient> garde(this);
+        ajout.issue = [garde](const std::optional<QString>& refus) {
+            if (garde)
+                garde->_terminerCreation(refus);
+        };
         obtenirInstance<ClientsBloc>()->add(std::move(ajout));
-        Q_EMIT clientCree();
-        accept();
         co_return;
     }
     co_await _enregistrerModifications();
+}
+
+void DialogAjoutClient::_terminerCreation(const std::optional<QString>& refus)
+{
+    if (refus) {
+        // Everything typed stays, the password too, for another try.
+        _definirEnregistrement(false);
+        HelperScreen::afficherSnackBarErreur(this, HelperErreurApi::extraireMessageErreur(*refus));
+        return;
+    }
+    _motDePasse->clear();
+    Q_EMIT clientCree();
+    accept();
 }
 
 QCoro::Task<> DialogAjoutClient::_enregistrerModifications()
@@ -487,7 +509,8 @@ QCoro::Task<> DialogAjoutClient::_enregistrerModifications()
         for (const auto& [champ, valeur] : changements)
             co_await service->modifierClientParChamp(champ, origine.idClient, valeur);
     } catch (...) {
-        erreur = texteErreur(std::current_exception());
+        // The shop's own words when its answer has them, not the whole answer.
+        erreur = HelperErreurApi::extraireMessageErreur(std::current_exception());
     }
     if (!garde)
         co_return;

@@ -1,8 +1,9 @@
 #pragma once
-// The customer editor: without a customer it creates one (handed to the customer holder; the
-// dialog closes at once), with one it writes each changed field to the shop, one after the
-// other, and hands back the edited customer. The typed password lives in an obscured field
-// only; it leaves it inside the creation event and the field is emptied.
+// The customer editor: without a customer it creates one (handed to the customer holder), with
+// one it writes each changed field to the shop, one after the other, and hands back the edited
+// customer. It stays open until the shop answers; a refusal shows the shop's reason over it,
+// every typed value kept. The typed password lives in an obscured field only; it leaves it
+// inside the creation event, and the field is emptied once the customer is created.
 #include "entites/boutique.h"
 #include "entites/client.h"
 #include "presentation/widgets/textes_formulaire.h"
@@ -40,7 +41,7 @@ protected:
     void changeEvent(QEvent* evenement) override;
 
 Q_SIGNALS:
-    // A creation was sent to the customer holder.
+    // The customer holder created the customer.
     void clientCree();
     // The customer as edited, its changed fields written to the shop.
     void clientModifie(const Client& client);
@@ -50,6 +51,8 @@ private:
     QCoro::Task<> _chargerBoutiques();
     QCoro::Task<> _valider();
     QCoro::Task<> _enregistrerModifications();
+    // The creation's outcome: none closes the dialog, a reason keeps it open and shows it.
+    void _terminerCreation(const std::optional<QString>& refus);
     bool _validerFormulaire();
     void _selectionnerDateNaissance();
     void _afficherDateNaissance();

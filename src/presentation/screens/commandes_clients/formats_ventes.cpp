@@ -32,6 +32,16 @@ QString montant(double valeur)
     return SaisieDecimale::montant(valeur);
 }
 
+QString montant(double valeur, const std::optional<QString>& codeDevise)
+{
+    if (codeDevise && *codeDevise == QLatin1String("EUR"))
+        return SaisieDecimale::montant(valeur);
+    const QString nombre = QLocale().toString(valeur, 'f', 2);
+    if (!codeDevise || codeDevise->isEmpty())
+        return nombre;
+    return nombre + u' ' + *codeDevise;
+}
+
 QString dateHeure(const DateHeure& d)
 {
     return dateSelonMotif(d, QStringLiteral("dd/MM/yyyy HH:mm"));

@@ -1,6 +1,6 @@
 #pragma once
 // How the customer and order screens write amounts, dates and order states: amounts with two
-// decimals in the interface language and " €"; dates by fixed patterns ("-" for the shop's zero
+// decimals in the interface language and their currency; dates by fixed patterns ("-" for the shop's zero
 // date), the long ones by the interface language's own pattern and month names.
 #include <QColor>
 #include <QString>
@@ -12,8 +12,11 @@ struct StatutCommande;
 
 namespace FormatsVentes {
 
-// "12,50 €" in fr
+// "12,50 €" in fr: an amount in the shop's default currency (revenue, a customer's total).
 QString montant(double valeur);
+// An amount of an order in its own currency, by ISO code: "27,30 USD" in fr, "27.30 USD" in en;
+// the euro by its sign; the bare number when the currency is not known.
+QString montant(double valeur, const std::optional<QString>& codeDevise);
 // "30/01/2025 09:12"; "-" for a zero or invalid date
 QString dateHeure(const DateHeure& date);
 // "30/01/2025"

@@ -581,6 +581,7 @@ TEST_F(CadreRequetesTest, UneLectureNeSuitPasUneRedirectionVersUnAutreHote)
     boutique.chargerFixture("commandes.json");
     DoubleBoutique ailleurs;
     ailleurs.ajouterRessource(tests::ressourceCommandes());
+    ailleurs.ajouterRessource(tests::ressourceDevises());
     ailleurs.ajouterRessource(tests::ressourceEtatsCommandes());
     ailleurs.chargerFixture("commandes.json");
 

@@ -35,6 +35,7 @@ protected:
         HelperWorkerApi::definirDelais({.attenteMax = std::chrono::milliseconds(2000) * facteurInstrumentation,
                                         .premierePause = std::chrono::milliseconds(10)});
         boutique.ajouterRessource(ressourceCommandes());
+        boutique.ajouterRessource(ressourceDevises());
         boutique.ajouterRessource(ressourceEtatsCommandes());
     }
 

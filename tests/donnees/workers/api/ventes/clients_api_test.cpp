@@ -6,6 +6,8 @@
 #include "plateforme/json_ordonne.h"
 #include "plateforme/traductions.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using tests::attendre;
@@ -94,15 +96,12 @@ TEST_F(ClientsApiTest, UnClientParSonId)
     EXPECT_EQ(client->idLang, 2);
 }
 
-TEST_F(ClientsApiTest, UneModificationRenvoieLeHashLuEtGardeCeQueLeCorpsNePortePas)
+TEST_F(ClientsApiTest, UneModificationRenvoieLeClientLuAvecLeSeulChampChange)
 {
     selectionnerBoutique(1);
     WorkerClientApi w = worker();
-    const Client lu = *attendre(w.recupererClientParIdAPI(2));
-    boutique.viderRequetes();
-    Client modifie = lu.copyWith({.company = QStringLiteral("Autre société"), .prenom = QStringLiteral("Jeanne-Marie")});
-    modifie.dateNaissance.reset();
-    attendre(w.modifierClient(modifie));
+    const Ligne avant = boutique.element(QStringLiteral("customers"), 2)->champs;
+    attendre(w.modifierChampClient(2, QStringLiteral("firstname"), QStringLiteral("Jeanne-Marie")));
 
     const QList<RequeteRecue> requetes = boutique.requetes(QStringLiteral("/api/"));
     ASSERT_EQ(requetes.size(), 2);
@@ -112,20 +111,17 @@ TEST_F(ClientsApiTest, UneModificationRenvoieLeHashLuEtGardeCeQueLeCorpsNePorteP
     EXPECT_EQ(requetes[1].methode, QStringLiteral("PUT"));
     const QString corps = QString::fromUtf8(requetes[1].corps);
     EXPECT_TRUE(corps.contains(QStringLiteral("<passwd><![CDATA[") + hashJeanne + QStringLiteral("]]></passwd>")));
-    EXPECT_TRUE(corps.contains(QStringLiteral("<id_shop_group>2</id_shop_group>")));
-    EXPECT_FALSE(corps.contains(QStringLiteral("secure_key")));
-    EXPECT_FALSE(corps.contains(QStringLiteral("last_passwd_gen")));
+    EXPECT_TRUE(corps.contains(QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9")));
+    EXPECT_TRUE(corps.contains(QStringLiteral("<last_passwd_gen>")));
 
-    EXPECT_EQ(champDouble(2, QStringLiteral("passwd")), hashJeanne);
-    EXPECT_EQ(champDouble(2, QStringLiteral("firstname")), QStringLiteral("Jeanne-Marie"));
-    EXPECT_EQ(champDouble(2, QStringLiteral("company")), QStringLiteral("Atelier Martin"));
-    EXPECT_EQ(champDouble(2, QStringLiteral("note")), QStringLiteral("Cliente fidèle, livrer le matin"));
-    EXPECT_EQ(champDouble(2, QStringLiteral("optin")), QStringLiteral("1"));
-    EXPECT_EQ(champDouble(2, QStringLiteral("id_shop_group")), QStringLiteral("2"));
-    EXPECT_EQ(champDouble(2, QStringLiteral("birthday")), QString()); // the cleared date reached the shop
-    EXPECT_FALSE(attendre(w.recupererClientParIdAPI(2))->dateNaissance.has_value());
-
+    // Every field stays as the shop held it, but the first name.
+    const Ligne apres = boutique.element(QStringLiteral("customers"), 2)->champs;
+    for (const auto& [champ, valeur] : avant) {
+        const QString attendu = champ == QLatin1String("firstname") ? QStringLiteral("Jeanne-Marie") : valeur.toString();
+        EXPECT_EQ(apres.valeur(champ).toString(), attendu) << champ.toStdString();
+    }
     EXPECT_FALSE(journalComplet().contains(hashJeanne));
+    EXPECT_FALSE(journalComplet().contains(QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9")));
     EXPECT_EQ(messages(NiveauDebug::succes).size(), 1);
 }
 
@@ -137,12 +133,9 @@ TEST_F(ClientsApiTest, SansLectureDuClientLaModificationNEnvoieRien)
     panne.corps = "Internal Server Error";
     panne.fois = ReponseProgrammee::toujours;
     boutique.programmer(panne);
-    Client client;
-    client.idClient = 2;
-    client.nom = QStringLiteral("Martin");
     WorkerClientApi w = worker();
 
-    EXPECT_THROW(attendre(w.modifierClient(client)), ApiException);
+    EXPECT_THROW(attendre(w.modifierChampClient(2, QStringLiteral("lastname"), QStringLiteral("Autre"))), ApiException);
     EXPECT_TRUE(requetesDe(QStringLiteral("PUT"), QStringLiteral("/api/")).isEmpty());
     EXPECT_EQ(champDouble(2, QStringLiteral("lastname")), QStringLiteral("Martin"));
     EXPECT_EQ(messages(NiveauDebug::erreur).size(), 1);
@@ -154,14 +147,15 @@ TEST_F(ClientsApiTest, UneCreationEnvoieLeMotDePasseSansLeJournaliser)
     const QString motDePasse = QStringLiteral("m0t-de-passe-Secret");
     WorkerClientApi w = worker();
     const qint64 id = attendre(w.ajouterClient(true, DateHeure::local(1990, 2, 3), QStringLiteral("ana@example.test"), 1,
-                                               1, false, QStringLiteral("Durand"), motDePasse, QStringLiteral("Ana")));
+                                               1, false, QStringLiteral("Durand"), motDePasse, QStringLiteral("Ana"), 3));
 
     EXPECT_EQ(id, 4);
     const QString corps =
         QString::fromUtf8(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/customers")).first().corps);
-    EXPECT_FALSE(corps.contains(QStringLiteral("<id>")));
+    EXPECT_FALSE(corps.contains(QRegularExpression(QStringLiteral("\n    <id>")))); // no id of its own
+    EXPECT_TRUE(corps.contains(QStringLiteral("<groups>\n        <group>\n          <id>3</id>")));
     EXPECT_TRUE(corps.contains(QStringLiteral("<id_shop_group>1</id_shop_group>\n    <id_shop>1</id_shop>\n"
-                                              "    <id_gender>1</id_gender>\n    <id_default_group>1</id_default_group>\n"
+                                              "    <id_gender>1</id_gender>\n    <id_default_group>3</id_default_group>\n"
                                               "    <id_lang>1</id_lang>")));
     EXPECT_TRUE(corps.contains(QStringLiteral("<birthday>1990-02-03</birthday>")));
     EXPECT_EQ(champDouble(4, QStringLiteral("passwd")), motDePasse);
@@ -169,7 +163,7 @@ TEST_F(ClientsApiTest, UneCreationEnvoieLeMotDePasseSansLeJournaliser)
 
     // Without a password no element is sent, and the shop requires one.
     EXPECT_THROW(attendre(w.ajouterClient(true, std::nullopt, QStringLiteral("b@example.test"), 1, 1, false,
-                                          QStringLiteral("B"), QString(), QStringLiteral("C"))),
+                                          QStringLiteral("B"), QString(), QStringLiteral("C"), 3)),
                  ApiException);
     const QString sansMotDePasse =
         QString::fromUtf8(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/customers")).last().corps);
@@ -187,16 +181,15 @@ TEST_F(ClientsApiTest, SurLAdminApiUneModificationNEnvoieNiBoutiqueNiMotDePasse)
     acceptee.entetes = {{"Content-Type", "application/json"}};
     acceptee.corps = R"({"id": 2})";
     boutique.programmer(acceptee);
-    Client client;
-    client.idClient = 2;
-    client.nom = QStringLiteral("Martin");
-    client.prenom = QStringLiteral("Jeanne");
-    client.email = QStringLiteral("jeanne.martin@example.test");
-    client.passwd = QStringLiteral("ne-doit-pas-partir");
-    client.idGender = 2;
-    client.idDefaultGroup = 3;
+    boutique.ajouterCollectionAdmin(
+        QStringLiteral("customers/2"),
+        {QVariant::fromValue(Ligne{{QStringLiteral("id"), 2}, {QStringLiteral("lastname"), QStringLiteral("Martin")},
+                                   {QStringLiteral("firstname"), QStringLiteral("Jeanne")},
+                                   {QStringLiteral("email"), QStringLiteral("jeanne.martin@example.test")},
+                                   {QStringLiteral("passwd"), QStringLiteral("ne-doit-pas-partir")},
+                                   {QStringLiteral("id_gender"), 2}, {QStringLiteral("id_default_group"), 3}})});
     WorkerClientApi w = worker();
-    attendre(w.modifierClient(client));
+    attendre(w.modifierChampClient(2, QStringLiteral("firstname"), QStringLiteral("Jeanne")));
 
     const QList<RequeteRecue> ecritures = requetesDe(QStringLiteral("PUT"), QStringLiteral("/admin-api/customers"));
     ASSERT_EQ(ecritures.size(), 1);

@@ -87,10 +87,11 @@ TEST_F(CommandesApiTest, UneCommandeParSonIdVientAvecSesLignesDansUneSecondeRequ
     EXPECT_FALSE(l.isbn.has_value());
 
     const QList<RequeteRecue> requetes = boutique.requetes(QStringLiteral("/api/"));
-    ASSERT_EQ(requetes.size(), 2);
+    ASSERT_EQ(requetes.size(), 3);
     EXPECT_EQ(requetes[0].chemin, QStringLiteral("/api/orders/5"));
-    EXPECT_EQ(requetes[1].chemin, QStringLiteral("/api/order_details"));
-    EXPECT_EQ(requetes[1].parametre(QStringLiteral("filter[id_order]")), QStringLiteral("5"));
+    EXPECT_EQ(requetes[1].chemin, QStringLiteral("/api/currencies"));
+    EXPECT_EQ(requetes[2].chemin, QStringLiteral("/api/order_details"));
+    EXPECT_EQ(requetes[2].parametre(QStringLiteral("filter[id_order]")), QStringLiteral("5"));
 
     // An answer without the order: none, and no second request.
     boutique.viderRequetes();

@@ -43,7 +43,10 @@ protected:
         base().inserer(QStringLiteral("customer"), ligne);
     }
 
-    void insererCommande(qint64 idClient, const QString& total)
+    // An order of the customer: valid as a paid one unless told, in the default currency
+    // unless another rate is given.
+    void insererCommande(qint64 idClient, const QString& total, bool valide = true,
+                         const QString& taux = QStringLiteral("1"))
     {
         base().inserer(QStringLiteral("orders"), {{QStringLiteral("id_carrier"), 1},
                                                   {QStringLiteral("id_lang"), 1},
@@ -55,6 +58,8 @@ protected:
                                                   {QStringLiteral("current_state"), 2},
                                                   {QStringLiteral("payment"), QStringLiteral("Virement")},
                                                   {QStringLiteral("total_paid_tax_incl"), total},
+                                                  {QStringLiteral("valid"), valide ? 1 : 0},
+                                                  {QStringLiteral("conversion_rate"), taux},
                                                   {QStringLiteral("invoice_date"), QStringLiteral("2024-01-01 00:00:00")},
                                                   {QStringLiteral("delivery_date"), QStringLiteral("2024-01-01 00:00:00")},
                                                   {QStringLiteral("date_add"), QStringLiteral("2024-01-01 00:00:00")},
@@ -114,8 +119,10 @@ TEST_F(WorkerClientMysqlTest, LaListeDonneLesClientsVivantsParNomAvecLeursComman
     insererClient(2, QStringLiteral("Zoé"), QStringLiteral("Durand"), {{QStringLiteral("birthday"), QStringLiteral("0000-00-00")}});
     insererClient(3, QStringLiteral("Anne"), QStringLiteral("Martin"), {{QStringLiteral("active"), 0}});
     insererClient(4, QStringLiteral("Paul"), QStringLiteral("Adam"), {{QStringLiteral("deleted"), 1}});
+    // Spent: the valid orders only, each brought back to the default currency (20 at 1.25 is 16).
     insererCommande(1, QStringLiteral("10.5"));
-    insererCommande(1, QStringLiteral("20"));
+    insererCommande(1, QStringLiteral("20"), true, QStringLiteral("1.25"));
+    insererCommande(1, QStringLiteral("45"), false);
     insererCommande(4, QStringLiteral("99"));
 
     const QList<Client> clients = tests::attendre(worker().recupererClientsBDD());
@@ -132,8 +139,8 @@ TEST_F(WorkerClientMysqlTest, LaListeDonneLesClientsVivantsParNomAvecLeursComman
     EXPECT_EQ(martin.prenom, QStringLiteral("Jean"));
     EXPECT_EQ(martin.nom, QStringLiteral("Martin"));
     EXPECT_EQ(martin.email, QStringLiteral("c1@exemple.fr"));
-    EXPECT_EQ(martin.nombreCommandes, 2);
-    EXPECT_DOUBLE_EQ(martin.totalDepense, 30.5);
+    EXPECT_EQ(martin.nombreCommandes, 3);
+    EXPECT_DOUBLE_EQ(martin.totalDepense, 26.5);
     EXPECT_EQ(martin.dateNaissance, DateHeure::local(1990, 5, 6));
     EXPECT_EQ(martin.note, QStringLiteral("fidèle"));
     EXPECT_EQ(martin.company, QStringLiteral("Atelier"));
@@ -237,7 +244,7 @@ TEST_F(WorkerClientMysqlTest, UnNouveauClientEstDansLeGroupe1AvecSonMotDePasseHa
         viderJournal();
         const qint64 id = tests::attendre(worker().ajouterClient(c.active, c.naissance, QStringLiteral("neuf@exemple.fr"), 2, 3,
                                                                  c.newsletter, QStringLiteral("Martin"), motDePasse,
-                                                                 QStringLiteral("Jean")));
+                                                                 QStringLiteral("Jean"), 3));
         ASSERT_GT(id, 0);
         const QList<Ligne> lignes = base().lire(
             QStringLiteral("SELECT id_shop_group, id_shop, id_gender, id_default_group, id_lang, firstname, lastname, email, "
@@ -249,7 +256,7 @@ TEST_F(WorkerClientMysqlTest, UnNouveauClientEstDansLeGroupe1AvecSonMotDePasseHa
         EXPECT_EQ(l.valeur(QStringLiteral("id_shop_group")).toLongLong(), 1);
         EXPECT_EQ(l.valeur(QStringLiteral("id_shop")).toLongLong(), 3);
         EXPECT_EQ(l.valeur(QStringLiteral("id_gender")).toLongLong(), 2);
-        EXPECT_EQ(l.valeur(QStringLiteral("id_default_group")).toLongLong(), 1);
+        EXPECT_EQ(l.valeur(QStringLiteral("id_default_group")).toLongLong(), 3);
         EXPECT_EQ(l.valeur(QStringLiteral("id_lang")).toLongLong(), 1);
         EXPECT_EQ(l.valeur(QStringLiteral("firstname")).toString(), QStringLiteral("Jean"));
         EXPECT_EQ(l.valeur(QStringLiteral("lastname")).toString(), QStringLiteral("Martin"));
@@ -258,7 +265,7 @@ TEST_F(WorkerClientMysqlTest, UnNouveauClientEstDansLeGroupe1AvecSonMotDePasseHa
         EXPECT_EQ(l.valeur(QStringLiteral("active")).toLongLong(), c.active ? 1 : 0);
         EXPECT_EQ(l.valeur(QStringLiteral("is_guest")).toLongLong(), 0);
         EXPECT_EQ(l.valeur(QStringLiteral("deleted")).toLongLong(), 0);
-        EXPECT_EQ(groupes(id), QList<qint64>{1});
+        EXPECT_EQ(groupes(id), QList<qint64>{3});
 
         const QString hache = l.valeur(QStringLiteral("passwd")).toString();
         EXPECT_TRUE(hache.startsWith(QStringLiteral("$2y$10$"))) << hache.toStdString();
@@ -272,16 +279,15 @@ TEST_F(WorkerClientMysqlTest, UnNouveauClientEstDansLeGroupe1AvecSonMotDePasseHa
     }
 }
 
-TEST_F(WorkerClientMysqlTest, UnLienDeGroupeRefuseNEmpechePasLaCreation)
+TEST_F(WorkerClientMysqlTest, UnLienDeGroupeRefuseAnnuleLaCreation)
 {
     base().declencherEchec(QStringLiteral("customer_group"), QStringLiteral("BEFORE INSERT"));
-    const qint64 id = tests::attendre(worker().ajouterClient(true, std::nullopt, QStringLiteral("a@b.fr"), 1, 1, false,
-                                                             QStringLiteral("Martin"), QStringLiteral("secret-1"),
-                                                             QStringLiteral("Jean")));
-    EXPECT_GT(id, 0);
-    EXPECT_EQ(base().compter(QStringLiteral("customer")), 1);
-    EXPECT_TRUE(groupes(id).isEmpty());
-    EXPECT_TRUE(lignesErreur().isEmpty()) << journal().join('\n').toStdString();
+    EXPECT_THROW(tests::attendre(worker().ajouterClient(true, std::nullopt, QStringLiteral("a@b.fr"), 1, 1, false,
+                                                        QStringLiteral("Martin"), QStringLiteral("secret-1"),
+                                                        QStringLiteral("Jean"), 3)),
+                 MysqlException);
+    EXPECT_EQ(base().compter(QStringLiteral("customer")), 0);
+    EXPECT_EQ(lignesErreur().size(), 1) << journal().join('\n').toStdString();
 }
 
 TEST_F(WorkerClientMysqlTest, UneCreationRefuseeEstJournaliseeSansLeMotDePasse)
@@ -289,7 +295,7 @@ TEST_F(WorkerClientMysqlTest, UneCreationRefuseeEstJournaliseeSansLeMotDePasse)
     base().declencherEchec(QStringLiteral("customer"), QStringLiteral("BEFORE INSERT"));
     const QString motDePasse = QStringLiteral("secret-tape-99");
     EXPECT_THROW(tests::attendre(worker().ajouterClient(true, std::nullopt, QStringLiteral("a@b.fr"), 1, 1, false,
-                                                        QStringLiteral("Martin"), motDePasse, QStringLiteral("Jean"))),
+                                                        QStringLiteral("Martin"), motDePasse, QStringLiteral("Jean"), 3)),
                  MysqlException);
     const QStringList erreurs = lignesErreur();
     ASSERT_EQ(erreurs.size(), 1) << journal().join('\n').toStdString();

@@ -264,13 +264,16 @@ TEST_F(WorkerCommandeMysqlTest, ChangerLEtatEcritLaCommandeEtUneLigneDHistorique
 {
     insererCommande(1, 1, QStringLiteral("2024-01-01 10:00:00"), QStringLiteral("2024-01-01 10:00:00"));
     insererCommande(2, 1, QStringLiteral("2024-01-01 10:00:00"), QStringLiteral("2024-01-01 10:00:00"));
+    insererEtat(4, QStringLiteral("#FF0000")); // neither logable nor asking the shop for anything
 
-    tests::attendre(worker().modifierStatutCommande(1, 4));
+    EXPECT_TRUE(tests::attendre(worker().modifierStatutCommande(1, 4)).isEmpty());
 
     const QList<Ligne> commandes =
-        base().lire(QStringLiteral("SELECT id_order, current_state, date_upd FROM ps_orders ORDER BY id_order"));
+        base().lire(QStringLiteral("SELECT id_order, current_state, valid, date_upd FROM ps_orders ORDER BY id_order"));
     ASSERT_EQ(commandes.size(), 2);
     EXPECT_EQ(commandes[0].valeur(QStringLiteral("current_state")).toLongLong(), 4);
+    EXPECT_EQ(commandes[0].valeur(QStringLiteral("valid")).toLongLong(), 0);
+    EXPECT_EQ(commandes[1].valeur(QStringLiteral("valid")).toLongLong(), 1);
     EXPECT_NE(commandes[0].valeur(QStringLiteral("date_upd")).value<DateHeure>(), DateHeure::local(2024, 1, 1, 10));
     EXPECT_EQ(commandes[1].valeur(QStringLiteral("current_state")).toLongLong(), 2);
 
@@ -281,14 +284,16 @@ TEST_F(WorkerCommandeMysqlTest, ChangerLEtatEcritLaCommandeEtUneLigneDHistorique
     EXPECT_EQ(historique[0].valeur(QStringLiteral("id_order_state")).toLongLong(), 4);
 
     const QStringList envoyees = requetes();
-    ASSERT_EQ(envoyees.size(), 2);
-    EXPECT_TRUE(envoyees[0].startsWith(QStringLiteral("UPDATE `ps_orders`")));
-    EXPECT_TRUE(envoyees[1].startsWith(QStringLiteral("INSERT INTO `ps_order_history`")));
+    ASSERT_EQ(envoyees.size(), 3);
+    EXPECT_TRUE(envoyees[0].startsWith(QStringLiteral("SELECT")));
+    EXPECT_TRUE(envoyees[1].startsWith(QStringLiteral("UPDATE `ps_orders`")));
+    EXPECT_TRUE(envoyees[2].startsWith(QStringLiteral("INSERT INTO `ps_order_history`")));
 }
 
 TEST_F(WorkerCommandeMysqlTest, UnHistoriqueRefuseLaisseLaCommandeDansSonEtat)
 {
     insererCommande(1, 1, QStringLiteral("2024-01-01 10:00:00"));
+    insererEtat(4, QStringLiteral("#FF0000"));
     base().declencherEchec(QStringLiteral("order_history"), QStringLiteral("BEFORE INSERT"));
 
     EXPECT_THROW(tests::attendre(worker().modifierStatutCommande(1, 4)), MysqlException);

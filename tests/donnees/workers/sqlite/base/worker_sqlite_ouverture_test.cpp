@@ -65,9 +65,12 @@ QStringList schemaAnterieur(int version)
         for (const auto& bloc : etape.blocs)
             instructions += bloc.instructions;
     }
-    instructions << "ALTER TABLE journal_modifications DROP COLUMN libelle_boutique"
-                 << "ALTER TABLE journal_modifications DROP COLUMN empreinte_boutique"
-                 << QStringLiteral("PRAGMA user_version = %1").arg(version);
+    if (version < 3)
+        instructions << "ALTER TABLE journal_modifications DROP COLUMN libelle_boutique"
+                     << "ALTER TABLE journal_modifications DROP COLUMN empreinte_boutique";
+    if (version < 4)
+        instructions << "ALTER TABLE ps_orders DROP COLUMN currency_iso_code";
+    instructions << QStringLiteral("PRAGMA user_version = %1").arg(version);
     return instructions;
 }
 
@@ -94,7 +97,7 @@ TEST(OuvertureBase, FirstStartCreatesThePrivateFolderAndTheWholeSchema)
     EXPECT_EQ(modeFichier(chemin), 0600);
     EXPECT_EQ(compter(b, "table"), 57);
     EXPECT_EQ(compter(b, "index"), 141);
-    EXPECT_EQ(versionUtilisateur(b), 3);
+    EXPECT_EQ(versionUtilisateur(b), 4);
 
     const QString tables = "succes|" + traduire("workers.tables_created_success", {{"tables", "%1"}});
     EXPECT_EQ(b.journal(),
@@ -179,14 +182,16 @@ TEST(OuvertureBase, VersionOneIsUpgradedByAddingOnlyTheLoadMarkersAndTheJournals
     auto attendu = avant;
     attendu.insert("ps_sync_check", apres.value("ps_sync_check"));
     attendu.insert("journal_modifications", apres.value("journal_modifications"));
+    attendu.insert("ps_orders", apres.value("ps_orders"));
     EXPECT_EQ(apres, attendu);
-    EXPECT_EQ(versionUtilisateur(b), 3);
+    EXPECT_EQ(versionUtilisateur(b), 4);
     EXPECT_EQ(colonnes(b, "journal_modifications").mid(colonnes(b, "journal_modifications").size() - 2),
               (QStringList{"empreinte_boutique", "libelle_boutique"}));
+    EXPECT_EQ(colonnes(b, "ps_orders").last(), QStringLiteral("currency_iso_code"));
 
     const auto messages = b.debug->messages();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages.first().message, QString::fromUtf8("💾 Migration SQLite v1 → v3"));
+    EXPECT_EQ(messages.first().message, QString::fromUtf8("💾 Migration SQLite v1 → v4"));
     EXPECT_EQ(messages.first().niveau, NiveauDebug::info);
     EXPECT_TRUE(messages.first().important);
     EXPECT_EQ(messages.last().message, traduire("messages_workers.base_donnees_sqlite_initialisee"));
@@ -218,13 +223,31 @@ TEST(OuvertureBase, VersionTwoGivesTheJournalTheShopRecordedWithTheData)
     preparerFichier(b.chemin(), instructions);
 
     b.ouvrir();
-    EXPECT_EQ(versionUtilisateur(b), 3);
+    EXPECT_EQ(versionUtilisateur(b), 4);
     QMap<QString, QVariant> boutiques;
     for (const Ligne& l : b.requete("SELECT serveur, empreinte_boutique FROM journal_modifications"))
         boutiques.insert(l.valeur("serveur").toString(), l.valeur("empreinte_boutique"));
     EXPECT_EQ(boutiques.value("Alpha").toString(), "empreinte-a");
     EXPECT_TRUE(boutiques.value("Bravo").isNull());
     EXPECT_EQ(boutiques.value("").toString(), "empreinte-a");
+}
+
+// A file of version 3 keeps its orders and gains their currency code, empty until the next read
+// from the shop.
+TEST(OuvertureBase, VersionThreeGainsTheOrdersCurrency)
+{
+    BaseTemporaire b;
+    QStringList instructions = schemaAnterieur(3);
+    instructions << "INSERT INTO ps_orders (id_order, id_customer, payment, date_add) VALUES (4, 2, 'Chèque', '2025-01-30')";
+    preparerFichier(b.chemin(), instructions);
+
+    b.ouvrir();
+    EXPECT_EQ(versionUtilisateur(b), 4);
+    const QList<Ligne> commandes = b.requete("SELECT id_order, payment, currency_iso_code FROM ps_orders");
+    ASSERT_EQ(commandes.size(), 1);
+    EXPECT_EQ(commandes[0].valeur("payment").toString(), QStringLiteral("Chèque"));
+    EXPECT_TRUE(commandes[0].valeur("currency_iso_code").isNull());
+    EXPECT_EQ(b.debug->messages().first().message, QString::fromUtf8("💾 Migration SQLite v3 → v4"));
 }
 
 TEST(OuvertureBase, TheOpenCheckRestoresLoadMarkersAndAHigherVersionIsRewritten)
@@ -235,7 +258,7 @@ TEST(OuvertureBase, TheOpenCheckRestoresLoadMarkersAndAHigherVersionIsRewritten)
     };
     const QList<Cas> cas = {
         {"load markers dropped", {"DROP TABLE ps_sync_check"}},
-        {"version 4", {"PRAGMA user_version = 4"}},
+        {"version 5", {"PRAGMA user_version = 5"}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -248,7 +271,7 @@ TEST(OuvertureBase, TheOpenCheckRestoresLoadMarkersAndAHigherVersionIsRewritten)
 
         b.ouvrir();
         EXPECT_EQ(schema(b), initial);
-        EXPECT_EQ(versionUtilisateur(b), 3);
+        EXPECT_EQ(versionUtilisateur(b), 4);
     }
 }
 
@@ -263,7 +286,7 @@ TEST(OuvertureBase, AFileThatCannotServeFailsAndStaysClosed)
         {"the current version without the servers table",
          [](const QTemporaryDir& d) {
              const QString chemin = d.filePath("sans_serveurs.db");
-             preparerFichier(chemin, {"CREATE TABLE autre (x INTEGER)", "PRAGMA user_version = 3"});
+             preparerFichier(chemin, {"CREATE TABLE autre (x INTEGER)", "PRAGMA user_version = 4"});
              return chemin;
          },
          traduire("erreurs.table_serveurs_manquante_bdd")},

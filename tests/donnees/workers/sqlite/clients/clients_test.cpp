@@ -35,11 +35,12 @@ QList<qint64> ids(const QList<Client>& clients)
 
 class CacheClientsTest : public tests::WorkerCacheTest<WorkerClientSqlite> {
 protected:
-    void commande(qint64 id, qint64 idClient, double total)
+    // An order of the customer: valid unless told, at that currency rate.
+    void commande(qint64 id, qint64 idClient, double total, bool valide = true, double taux = 1.0)
     {
-        executer("INSERT INTO ps_orders (id_order, id_customer, payment, date_add, total_paid_tax_incl) "
-                 "VALUES (?, ?, 'Carte', '2024-01-01T00:00:00.000', ?)",
-                 {id, idClient, total});
+        executer("INSERT INTO ps_orders (id_order, id_customer, payment, date_add, total_paid_tax_incl, valid, "
+                 "conversion_rate) VALUES (?, ?, 'Carte', '2024-01-01T00:00:00.000', ?, ?, ?)",
+                 {id, idClient, total, valide ? 1 : 0, taux});
     }
 };
 
@@ -68,14 +69,16 @@ TEST_F(CacheClientsTest, CustomersReadBackWithTheirGroupsAndSecretsStoredUnchang
 TEST_F(CacheClientsTest, OrderFiguresAreComputedFromTheCachedOrders)
 {
     attendre(worker->sauvegarderClients({client(1, "Jean", "Martin"), client(2, "Anne", "Durand")}));
+    // Spent: the valid orders only, each in the default currency (25 at 1.25 is 20).
     commande(10, 1, 10.5);
-    commande(11, 1, 20);
+    commande(11, 1, 25, true, 1.25);
+    commande(12, 1, 99, false);
 
     const struct {
         qint64 id;
         qint64 nombre;
         double total;
-    } cas[] = {{1, 2, 30.5}, {2, 0, 0.0}};
+    } cas[] = {{1, 3, 30.5}, {2, 0, 0.0}};
     for (const auto& c : cas) {
         const auto lu = attendre(worker->lireClientParId(c.id));
         EXPECT_EQ(lu->nombreCommandes, c.nombre) << c.id;
@@ -83,7 +86,7 @@ TEST_F(CacheClientsTest, OrderFiguresAreComputedFromTheCachedOrders)
     }
     const auto liste = attendre(worker->lireClients());
     ASSERT_EQ(ids(liste), (QList<qint64>{2, 1}));
-    EXPECT_EQ(liste[1].nombreCommandes, 2);
+    EXPECT_EQ(liste[1].nombreCommandes, 3);
     EXPECT_DOUBLE_EQ(liste[1].totalDepense, 30.5);
 }
 

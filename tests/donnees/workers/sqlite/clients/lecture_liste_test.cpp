@@ -121,8 +121,8 @@ TEST_F(LectureListeTest, ACustomerReadsTheSameInTheListAsAlone)
     c.email = QStringLiteral("jean@exemple.fr");
     c.dateCreation = DateHeure::local(2024, 1, 2, 3, 4, 5);
     attendre(worker->sauvegarderClients({c}));
-    executer("INSERT INTO ps_orders (id_order, id_customer, payment, date_add, total_paid_tax_incl) "
-             "VALUES (1, 1, 'Carte', '2024-01-01T00:00:00.000', 0.1), (2, 1, 'Carte', '2024-01-01', 0.2)");
+    executer("INSERT INTO ps_orders (id_order, id_customer, payment, date_add, total_paid_tax_incl, valid) "
+             "VALUES (1, 1, 'Carte', '2024-01-01T00:00:00.000', 0.1, 1), (2, 1, 'Carte', '2024-01-01', 0.2, 1)");
     const std::function<Ligne(const Client&)> colonnes = colonnesClient;
     for (const ValeurStockee& v : cas) {
         executer(QStringLiteral("UPDATE ps_customer SET %1 = ? WHERE id_customer = 1").arg(QLatin1String(v.colonne)),
