@@ -4,6 +4,7 @@
 
 #include "plateforme/traductions.h"
 
+#include <QTimeZone>
 #include <gmock/gmock.h>
 
 namespace tests {
@@ -247,6 +248,48 @@ TEST_F(ServiceCommandesTest, UnEtatQuiDemandeLaBoutiquePasseParSonServiceWeb)
     EXPECT_EQ(boutique.element(QStringLiteral("orders"), 4)->champs.valeur(QStringLiteral("current_state")).toLongLong(), 4);
     EXPECT_EQ(base().compter(QStringLiteral("order_history")), 0);
     EXPECT_EQ(etatLocal(4), 4);
+}
+
+// Through the database, customer and order dates are the shop's local times (its PS_TIMEZONE),
+// as its own code writes them, whatever the database server's zone. Kiritimati is fourteen
+// hours ahead of UTC all year.
+TEST_F(ServiceCommandesTest, LesDatesEcritesParLaBaseSontALHeureDeLaBoutique)
+{
+    base().inserer(QStringLiteral("configuration"),
+                   {{QStringLiteral("name"), QStringLiteral("PS_TIMEZONE")},
+                    {QStringLiteral("value"), QStringLiteral("Pacific/Kiritimati")},
+                    {QStringLiteral("date_add"), QStringLiteral("2024-01-01 00:00:00")},
+                    {QStringLiteral("date_upd"), QStringLiteral("2024-01-01 00:00:00")}});
+    Serveur courant = connecter(MethodeOperation::baseDonnees);
+    courant.modeConnexion = ModeConnexion::bddSeul;
+    env.enregistrer(courant, true);
+    preparerEtatsEnBase(0);
+    const QDateTime avant = QDateTime::currentDateTimeUtc().addSecs(14 * 3600);
+
+    const Client cree = attendre(clients->ajouterClient(true, std::nullopt, QStringLiteral("ana@example.test"), 2, 1,
+                                                        false, QStringLiteral("Lopez"), QStringLiteral("secret-5"),
+                                                        QStringLiteral("Ana")));
+    const QString id = QString::number(cree.idClient);
+    // Each write, and the statement reading the date it wrote.
+    QList<std::pair<const char*, QString>> lectures{
+        {"création du client", QStringLiteral("SELECT date_add AS d FROM ps_customer WHERE id_customer = ") + id}};
+    attendre(clients->modifierClientParChamp(QStringLiteral("nom"), cree.idClient, QStringLiteral("Lopes")));
+    lectures.append({"modification du client", QStringLiteral("SELECT date_upd AS d FROM ps_customer WHERE id_customer = ") + id});
+    attendre(commandes->modifierStatutCommande(4, 10));
+    lectures.append({"état de la commande", QStringLiteral("SELECT date_upd AS d FROM ps_orders WHERE id_order = 4")});
+    lectures.append({"historique", QStringLiteral("SELECT date_add AS d FROM ps_order_history WHERE id_order = 4")});
+    const QDateTime apres = QDateTime::currentDateTimeUtc().addSecs(14 * 3600);
+
+    for (const auto& [nom, requete] : lectures) {
+        SCOPED_TRACE(nom);
+        const QList<Ligne> lu = base().lire(QStringLiteral("SELECT CAST(d AS CHAR) AS d FROM (") + requete + QStringLiteral(") x"));
+        ASSERT_EQ(lu.size(), 1);
+        // The shop's wall clock read as if it were UTC lies between the two readings.
+        QDateTime date = QDateTime::fromString(lu[0].valeur(QStringLiteral("d")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        date.setTimeZone(QTimeZone::utc());
+        EXPECT_GE(date, avant.addSecs(-1)) << date.toString(Qt::ISODate).toStdString();
+        EXPECT_LE(date, apres.addSecs(1)) << date.toString(Qt::ISODate).toStdString();
+    }
 }
 
 TEST_F(ServiceCommandesTest, UnChangementDEtatRefuseEstUneErreurEtLeCacheGardeLEtatDeLaBoutique)

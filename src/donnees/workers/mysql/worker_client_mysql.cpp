@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/hachage_mot_de_passe.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
 #include "donnees/workers/sqlite/helper_worker_sqlite.h"
 #include "entites/lecture_valeurs.h"
@@ -122,12 +123,14 @@ QCoro::Task<qint64> WorkerClientMysql::ajouterClient(bool active, std::optional<
         const QString insertion =
             QStringLiteral("INSERT INTO %1 (id_shop_group, id_shop, id_gender, id_default_group, id_lang, firstname, "
                            "lastname, email, passwd, secure_key, birthday, newsletter, active, is_guest, deleted, "
-                           "date_add, date_upd) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, NOW(), NOW())")
+                           "date_add, date_upd) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)")
                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("customer")));
         const QString groupe = QStringLiteral("INSERT INTO %1 (id_customer, id_group) VALUES (?, ?)")
                                    .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("customer_group")));
         const QString anniversaire =
             dateNaissance ? dateNaissance->versIso8601().section(QLatin1Char('T'), 0, 0) : client_mysql::jourZero;
+        // The shop's local time, as its own code writes its dates.
+        const QString maintenant = _connexion->horlogeBoutique().maintenant();
         const QVariantList parametres{idShop,
                                       idGender,
                                       idGroupe,
@@ -139,7 +142,9 @@ QCoro::Task<qint64> WorkerClientMysql::ajouterClient(bool active, std::optional<
                                       HelperWorkerMysql::secret(client_mysql::nouvelleCleSecurite()),
                                       anniversaire,
                                       newsletter ? 1 : 0,
-                                      active ? 1 : 0};
+                                      active ? 1 : 0,
+                                      maintenant,
+                                      maintenant};
         // One job: a customer is never left without the group its prices and access come from.
         std::function<qint64(TransactionMysql&)> travail = [insertion, groupe, parametres, idGroupe](TransactionMysql& t) {
             const qint64 id = t.executerRequeteAvecLogs(insertion, parametres).dernierIdInsere();
@@ -161,10 +166,11 @@ QCoro::Task<> WorkerClientMysql::modifierClientParChamp(qint64 idClient, QString
     if (trouvee == client_mysql::colonnesModifiables().constEnd())
         throw std::invalid_argument(QStringLiteral("Champ client non modifiable : %1").arg(champ).toStdString());
     const QString& colonne = trouvee.value();
-    const QString requete = QStringLiteral("UPDATE %1 SET %2 = ?, date_upd = NOW() WHERE id_customer = ?")
+    const QString requete = QStringLiteral("UPDATE %1 SET %2 = ?, date_upd = ? WHERE id_customer = ?")
                                 .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("customer")),
                                      HelperWorkerMysql::identifiant(colonne));
-    const QVariantList parametres{client_mysql::valeurColonne(colonne, valeur), idClient};
+    const QVariantList parametres{client_mysql::valeurColonne(colonne, valeur), _connexion->horlogeBoutique().maintenant(),
+                                  idClient};
     co_await HelperWorkerMysql::executerRequeteAvecLogs(_connexion, requete, _debug, client_mysql::source, parametres);
 }
 
@@ -173,14 +179,15 @@ QCoro::Task<> WorkerClientMysql::supprimerClients(QList<qint64> ids)
     if (ids.isEmpty())
         co_return;
     const QString marqueurs = HelperWorkerSqlite::marqueurs(ids.size());
-    const QString marquage = QStringLiteral("UPDATE %1 SET deleted = 1, date_upd = NOW() WHERE id_customer IN (%2)")
+    const QString marquage = QStringLiteral("UPDATE %1 SET deleted = 1, date_upd = ? WHERE id_customer IN (%2)")
                                  .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("customer")), marqueurs);
     const QString deliaison = QStringLiteral("DELETE FROM %1 WHERE id_customer IN (%2)")
                                   .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("customer_group")), marqueurs);
     const QVariantList valeurs = HelperWorkerSqlite::valeursIds(ids);
+    const QVariantList valeursMarquage = QVariantList{_connexion->horlogeBoutique().maintenant()} + valeurs;
     // One job: a customer is never left marked deleted with its group links, nor the reverse.
-    std::function<void(TransactionMysql&)> travail = [marquage, deliaison, valeurs](TransactionMysql& t) {
-        t.executerRequeteAvecLogs(marquage, valeurs);
+    std::function<void(TransactionMysql&)> travail = [marquage, deliaison, valeurs, valeursMarquage](TransactionMysql& t) {
+        t.executerRequeteAvecLogs(marquage, valeursMarquage);
         t.executerRequeteAvecLogs(deliaison, valeurs);
     };
     try {

@@ -1,7 +1,8 @@
 #pragma once
 // The shop's customers read, created, changed and deleted directly in its MySQL database. Built
 // for one operation on the connection of GestionnaireConnexionMysql::lireConnexion; every
-// statement is in the statement log under "WorkerClientMysql". The stored password hash is never
+// statement is in the statement log under "WorkerClientMysql". Dates are written by the shop's
+// clock (its time zone), as the shop's own code writes them. The stored password hash is never
 // read, and a new customer's password reaches the database only as its bcrypt hash.
 #include "entites/client.h"
 #include "plateforme/map_ordonnee.h"

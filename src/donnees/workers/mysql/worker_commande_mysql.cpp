@@ -3,6 +3,7 @@
 #include "config/exceptions.h"
 #include "donnees/workers/mysql/connexion_mysql.h"
 #include "donnees/workers/mysql/helper_worker_mysql.h"
+#include "donnees/workers/mysql/horloge_boutique.h"
 #include "entites/lecture_valeurs.h"
 #include "plateforme/traductions.h"
 #include "services/utils/service_debug.h"
@@ -175,11 +176,13 @@ QCoro::Task<QStringList> WorkerCommandeMysql::modifierStatutCommande(qint64 idCo
                        "WHERE id_order_state = ? AND deleted = 0")
             .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("order_state")));
     const QString miseAJour =
-        QStringLiteral("UPDATE %1 SET current_state = ?, valid = ?, date_upd = NOW() WHERE id_order = ?")
+        QStringLiteral("UPDATE %1 SET current_state = ?, valid = ?, date_upd = ? WHERE id_order = ?")
             .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("orders")));
     const QString historique = QStringLiteral("INSERT INTO %1 (id_employee, id_order, id_order_state, date_add) "
-                                              "VALUES (0, ?, ?, NOW())")
+                                              "VALUES (0, ?, ?, ?)")
                                    .arg(HelperWorkerMysql::table(_prefixe, QStringLiteral("order_history")));
+    // The shop's local time, as its own code dates the change.
+    const QString maintenant = _connexion->horlogeBoutique().maintenant();
     // One job: the order never keeps a new state without the history row that records it, and
     // a state the shop must act on is left whole to the shop.
     std::function<QStringList(TransactionMysql&)> travail = [=](TransactionMysql& t) {
@@ -192,8 +195,8 @@ QCoro::Task<QStringList> WorkerCommandeMysql::modifierStatutCommande(qint64 idCo
             return travaux;
         // As the shop: an order counts in its statistics while its state is "logable".
         const int valide = commande_mysql::drapeauStatut(drapeaux, QStringLiteral("logable")) ? 1 : 0;
-        t.executerRequeteAvecLogs(miseAJour, {idStatut, valide, idCommande});
-        t.executerRequeteAvecLogs(historique, {idCommande, idStatut});
+        t.executerRequeteAvecLogs(miseAJour, {idStatut, valide, maintenant, idCommande});
+        t.executerRequeteAvecLogs(historique, {idCommande, idStatut, maintenant});
         return QStringList();
     };
     try {

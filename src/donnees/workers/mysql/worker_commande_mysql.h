@@ -41,7 +41,7 @@ public:
     // whose flags ask the shop for an invoice, a delivery slip, an e-mail or a stock movement
     // (work the database alone cannot do as the shop does it) writes nothing and gives the
     // translation keys of that work. Otherwise the order takes the state, `valid` from the
-    // state's "logable" flag, and its history row (employee 0, the server's time); an empty list.
+    // state's "logable" flag, and its history row (employee 0), dated by the shop's clock; an empty list.
     // An unknown or deleted state: ErreurSimple "erreurs.statut_commande_inconnu". Failures are
     // logged ("erreurs.erreur_modification_commande") and passed on.
     QCoro::Task<QStringList> modifierStatutCommande(qint64 idCommande, qint64 idStatut);
