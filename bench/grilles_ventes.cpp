@@ -85,6 +85,13 @@ long long sommeVentes(const QVariant& v)
         return v.toLongLong() % 1000003;
     case QMetaType::QString:
         return v.toString().size();
+    case QMetaType::QVariantList: {
+        // An amount travels with its currency's code.
+        long long somme = 0;
+        for (const QVariant& element : v.toList())
+            somme += sommeVentes(element);
+        return somme;
+    }
     default:
         return 0;
     }

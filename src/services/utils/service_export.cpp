@@ -485,7 +485,8 @@ QCoro::Task<bool> ServiceExport::_exporterTable(ServiceExport definition, Source
 
 QString ServiceExport::_raisonTropLong(const TexteTropLong& texte, const QStringList& entetes) const
 {
-    const QString entite = traduire(QStringLiteral("commun.entites.") + cleEntiteSinguliere(_nomEntite));
+    const QString cleEntite = QStringLiteral("commun.entites.") + cleEntiteSinguliere(_nomEntite);
+    const QString entite = traduire(cleEntite);
     const QString sujet = entite.left(1).toUpper() + entite.mid(1);
     qsizetype colonneNom = entetes.indexOf(QStringLiteral("Name *"));
     if (colonneNom < 0)

@@ -156,7 +156,7 @@ void GroupesValeursBlocTest::scenarioAttributs(MethodeOperation methode)
         {"champ_valeur", [&] { return ModifierValeurAttributParChamp{idValeur, "name", QVariant("43"), 1}; },
          {"Chargees"},
          [&] {
-             EXPECT_FALSE(attributsCharges()->idGroupeSelectionne);
+             EXPECT_EQ(attributsCharges()->idGroupeSelectionne, idGroupe);
              EXPECT_EQ(groupe(attributsCharges()->groupes, idGroupe)->valeurs.value(0).lireNomValeur(1), "43");
          }},
         {"suppression_valeurs", [&] { return SupprimerAttributs{.ids = {idValeur}}; },
@@ -212,7 +212,7 @@ void GroupesValeursBlocTest::scenarioCaracteristiques(MethodeOperation methode)
          [&] { return ModifierValeurCaracteristiqueParChamp{idValeur, "value", QVariant("Hiver"), 1}; },
          {"Chargees"},
          [&] {
-             EXPECT_FALSE(caracteristiquesChargees()->idCaracteristiqueSelectionnee);
+             EXPECT_EQ(caracteristiquesChargees()->idCaracteristiqueSelectionnee, idCaracteristique);
              const GroupeCaracteristique* c = caracteristique(caracteristiquesChargees()->caracteristiques, idCaracteristique);
              ASSERT_TRUE(c);
              EXPECT_EQ(c->valeurs.value(0).lireValeur(1), "Hiver");
