@@ -203,8 +203,6 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
         QVariant valeurLocale = nouvelleValeur;
         if (*colonne == QLatin1String("active") || *colonne == QLatin1String("newsletter"))
             valeurLocale = drapeauClient(nouvelleValeur) ? 1 : 0;
-        co_await workerLocal->modifierChampClient(idClient, *colonne, valeurLocale);
-
         if (HelperService::methodeParApi(serviceMethodes, TypeOperation::modifierClient)) {
             const std::shared_ptr<WorkerClientApi> worker = co_await _obtenirWorkerApi();
             co_await worker->modifierChampClient(idClient, *colonne, nouvelleValeur);
@@ -212,6 +210,8 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
             const std::shared_ptr<WorkerClientMysql> worker = co_await _obtenirWorkerMysql();
             co_await worker->modifierClientParChamp(idClient, champ, nouvelleValeur);
         }
+        // Only what the shop took reaches the local copy: a refused value is never shown as its own.
+        co_await workerLocal->modifierChampClient(idClient, *colonne, valeurLocale);
         _debug->succes(traduire(QStringLiteral("messages_debug.client_modifie_succes"),
                                 {{QStringLiteral("champ"), champ}}),
                        nomService());

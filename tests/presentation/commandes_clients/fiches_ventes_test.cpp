@@ -417,12 +417,23 @@ TEST_F(FichesVentesTest, UneCreationRefuseeGardeLEditeurEtSesSaisies)
         EXPECT_EQ(champ(nom)->text(), texte) << nom;
     EXPECT_TRUE(confirmer->isEnabled());
 
+    // The created customer brings a reload from the shop: awaited, or it would end in the next test.
+    bool enCours = false;
+    bool recharge = false;
+    QObject contexte;
+    clientsBloc->ecouter(&contexte, [&](const ClientsState& etat) {
+        enCours = enCours || std::holds_alternative<ClientsChargement>(etat);
+        recharge = recharge
+                   || (enCours && (std::holds_alternative<ClientsCharges>(etat) || std::holds_alternative<ClientsErreur>(etat)));
+    });
     QTest::mouseClick(confirmer, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogue || !dialogue->isVisible(); }, 8000));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return colonneAffichee(g, QStringLiteral("email")).contains(QStringLiteral("zoe+tag@example.com"));
     }, 8000));
     EXPECT_EQ(requetesDe(QStringLiteral("POST"), QStringLiteral("/api/customers")).size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recharge; }, 8000));
+    EXPECT_TRUE(colonneAffichee(g, QStringLiteral("email")).contains(QStringLiteral("zoe+tag@example.com")));
 }
 
 // An edit the shop refuses keeps the editor open with what was typed, and tells the shop's reason.
@@ -446,6 +457,11 @@ TEST_F(FichesVentesTest, UneModificationRefuseeGardeLEditeurEtMontreLaRaison)
     EXPECT_EQ(email->text(), QStringLiteral("luc.dupont@example.test"));
     EXPECT_EQ(boutique.element(QStringLiteral("customers"), 2)->champs.valeur(QStringLiteral("email")).toString(),
               QStringLiteral("jeanne.martin@example.test"));
+    // The local copy keeps what the shop holds, for the lists and the next opening.
+    const QList<Ligne> locales = attendre(env.worker->database()->requete(
+        QStringLiteral("SELECT email FROM ps_customer WHERE id_customer = ?"), {2}));
+    ASSERT_EQ(locales.size(), 1);
+    EXPECT_EQ(locales.first().valeur(QStringLiteral("email")).toString(), QStringLiteral("jeanne.martin@example.test"));
 }
 
 // The shop's e-mail rule: what it takes is taken, what it refuses is refused before anything goes.

@@ -48,6 +48,11 @@ protected:
 
     void TearDown() override
     {
+        // A load still reading the shop would resume after the services it uses are gone.
+        EXPECT_TRUE(QTest::qWaitFor([this] {
+            return !(clientsBloc && std::holds_alternative<ClientsChargement>(clientsBloc->etat()))
+                   && !(commandesBloc && std::holds_alternative<CommandesChargement>(commandesBloc->etat()));
+        }, 8000));
         delete pile;
         pile = nullptr;
         QApplication::processEvents();

@@ -329,8 +329,8 @@ TEST_F(ServiceClientsTest, UnClientQueLaBoutiqueNAPlusEstUneErreur)
         EXPECT_TRUE(erreurs.first().contains(
             traduire(QStringLiteral("erreurs.client_introuvable_boutique"), {{QStringLiteral("id"), 77}})))
             << erreurs.first().toStdString();
-        // The local row keeps the change: the next reload brings the shop's state back.
-        EXPECT_EQ(colonneLocale(77, QStringLiteral("firstname")).toString(), QStringLiteral("Paul"));
+        // Nothing the shop did not take reaches the local row.
+        EXPECT_EQ(colonneLocale(77, QStringLiteral("firstname")).toString(), QStringLiteral("Pierre"));
     }
 }
 
