@@ -279,12 +279,11 @@ AnalyseImport analyserExcelFallback(const QString& chemin, const QString& nomFic
         ligneCle(NiveauDebug::debug, QStringLiteral("import.journal.lecture_xls"), {{QStringLiteral("chemin"), chemin}}));
     try {
         Classeur classeur = LectureXls::lire(chemin);
+        // Read, but empty: said as such, not as a workbook neither reader could read.
         if (classeur.nomsFeuilles.isEmpty() || !classeur.premiereFeuille) {
-            analyse.journal.append(ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
-            analyse.lectureExcelEchouee = true;
+            refuser(analyse, ligneCle(NiveauDebug::avertissement, QStringLiteral("import.fichier_vide")));
         } else {
             analyse.resultat = resultatDeFeuille(*classeur.premiereFeuille, chemin, nomFichier, true, analyse.journal);
-            analyse.lectureExcelEchouee = !analyse.resultat.has_value();
             if (!analyse.resultat)
                 analyse.motifRefus = analyse.journal.constLast().message;
         }

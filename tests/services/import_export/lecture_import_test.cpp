@@ -287,6 +287,9 @@ TEST_F(LectureImportTest, ClasseursRefusesEtDrapeauDuSecondLecteur)
          classeurALaMain("<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"), false, false, traduire("import.entetes_vides"),
          NiveauDebug::avertissement},
         {"no row", classeurALaMain(""), false, false, traduire("import.fichier_vide"), NiveauDebug::avertissement},
+        {"an empty legacy workbook saved by LibreOffice: empty, not unreadable",
+         lireFichier(QStringLiteral(QUORBELIN_SOURCE_DIR "/tests/support/fixtures/import/vide.xls")), false, false,
+         traduire("import.fichier_vide"), NiveauDebug::avertissement},
         {"a header only", classeurALaMain("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"), true,
          false, QString(), NiveauDebug::succes},
     };
