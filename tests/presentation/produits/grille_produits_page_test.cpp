@@ -3,6 +3,7 @@
 // a field change that keeps the focused cell, the selection count and Escape, Ctrl+F, and a
 // product added through the holder: sorted by id, made current and scrolled to.
 #include "fixture_page_produits.h"
+#include "presentation/produits/produits_exemple.h"
 
 #include "presentation/screens/produits/cellules_produits.h"
 #include "presentation/screens/produits/grille_produits.h"
@@ -304,6 +305,70 @@ TEST_F(GrilleProduitsPageTest, UnProduitAjouteEstTrieParIdRenduCourantEtAmeneALa
     // Scrolled to 150 ms after the grid was built.
     EXPECT_TRUE(QTest::qWaitFor([&] { return vue()->verticalScrollBar()->value() == vue()->verticalScrollBar()->maximum(); }, 2000));
     EXPECT_GT(vue()->verticalScrollBar()->maximum(), 0);
+}
+
+// A long category's list takes a while to read and to turn into rows (off the UI thread, as at
+// 50,000 products): meanwhile the page shows its loading state (the progress card over an empty
+// area), never the former category's rows; the grid comes back with the new category's rows.
+TEST_F(GrilleProduitsPageTest, UnClicDeCategorieMontreLeChargementJamaisLesLignesDeLaPrecedente)
+{
+    ouvrir();
+    // 6,000 products of the local store: the even ids in "Maison" (5), the odd ones in "Salon" (6).
+    QList<Produit> produits;
+    produits.reserve(6000);
+    for (qint64 id = 1001; id <= 7000; ++id) {
+        Produit p = produitExemple(id, QStringLiteral("Produit %1").arg(id), 10, 1);
+        p.idCategorieDefaut = id % 2 ? 6 : 5;
+        p.idCategories = {*p.idCategorieDefaut};
+        p.shopIds = {1};
+        produits.append(p);
+    }
+    attendre(workerProduits->sauvegarderProduits(produits, 1), std::chrono::minutes(1));
+    // Both categories were read before: a click reads them from the local store.
+    attendre(workerProduits->marquerCategoriesSynchronisees({5, 6}, ServiceProduits::optionsCompletes()));
+    cliquer(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(5) && grille() && zone()->isVisible() && vue()->model()->rowCount() >= 3000; },
+                                60000));
+
+    // What the user sees when the load of "Salon" starts, and when the grid shows again.
+    struct Temoin : QObject {
+        GrilleProduits* zone;
+        std::optional<QList<qint64>> premiersIds;
+        bool eventFilter(QObject* objet, QEvent* evenement) override
+        {
+            if (objet == zone && evenement->type() == QEvent::Show && !premiersIds && zone->grille()) {
+                const GrilleDonnees* g = zone->grille();
+                QList<qint64> ids;
+                for (int r = 0; r < std::min(20, g->nombreLignes()); ++r)
+                    ids.append(g->modele()->ligne(g->ligneModele(r)).value("id_produit").toLongLong());
+                premiersIds = ids;
+            }
+            return false;
+        }
+    } temoin;
+    temoin.zone = zone();
+    zone()->installEventFilter(&temoin);
+    int chargementsVus = 0;
+    bool lignesSousChargement = false;
+    bool carteSousChargement = true;
+    blocProduits->ecouter(&temoin, [&](const ProduitsState& etat) {
+        if (!std::holds_alternative<ProduitsChargement>(etat))
+            return;
+        ++chargementsVus;
+        lignesSousChargement = lignesSousChargement || zone()->isVisible();
+        carteSousChargement = carteSousChargement && page->feedback().etatActuel().estVisible;
+    });
+    cliquer(6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chargeDe(6) && zone()->isVisible() && vue()->model()->rowCount() >= 3000; },
+                                60000));
+    EXPECT_EQ(chargementsVus, 1);
+    EXPECT_FALSE(lignesSousChargement);
+    EXPECT_TRUE(carteSousChargement);
+    ASSERT_TRUE(temoin.premiersIds.has_value());
+    ASSERT_FALSE(temoin.premiersIds->isEmpty());
+    for (const qint64 id : *temoin.premiersIds)
+        EXPECT_TRUE(id == 2 || id % 2 == 1) << id;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->feedback().etatActuel().estVisible; }, 5000));
 }
 
 } // namespace

@@ -181,6 +181,7 @@ void GrilleProduits::afficherProduits(std::shared_ptr<const QList<Produit>> prod
     _cellules->viderModifications();
     if (!_produits || _produits->isEmpty()) {
         _pile->setCurrentWidget(_vide);
+        _lignesMontrees(_produits);
         return;
     }
     _pile->setCurrentWidget(_hoteGrille);
@@ -202,6 +203,7 @@ void GrilleProduits::afficherProduits(std::shared_ptr<const QList<Produit>> prod
         if (changes && _appliquerProduitsChanges(*changes)) {
             _retenirSourceLignes(*_produits, contexte);
             _montrerProduitAjoute(true);
+            _lignesMontrees(_produits);
             return;
         }
     }
@@ -215,6 +217,7 @@ void GrilleProduits::_afficherToutesLignes(const ContexteLignesProduits& context
         _retenirSourceLignes(*produits, contexte);
         _montrerProduitAjoute(true);
         _selectionnerProduitAttendu();
+        _lignesMontrees(produits);
     });
 }
 
@@ -250,8 +253,17 @@ QCoro::Task<> GrilleProduits::_construireLignesHorsFil(QPointer<GrilleProduits> 
 
 void GrilleProduits::remplacerProduits(std::shared_ptr<const QList<Produit>> produits)
 {
+    const bool affiches = lignesAJour();
     _produits = std::move(produits);
     _cellules->definirProduits(_produits);
+    if (affiches)
+        _produitsAffiches = _produits;
+}
+
+void GrilleProduits::_lignesMontrees(std::shared_ptr<const QList<Produit>> produits)
+{
+    _produitsAffiches = std::move(produits);
+    Q_EMIT lignesAffichees();
 }
 
 void GrilleProduits::_retenirSourceLignes(const QList<Produit>& produits, const ContexteLignesProduits& contexte)
@@ -294,6 +306,7 @@ QCoro::Task<> GrilleProduits::_comparerProduitsHorsFil(QPointer<GrilleProduits> 
     moi->_retenirSourceLignes(apres, contexte);
     moi->_produitsRetouches = std::move(retouchesDepuis);
     moi->_montrerProduitAjoute(true);
+    moi->_lignesMontrees(std::move(produits));
 }
 
 bool GrilleProduits::_appliquerProduitsChanges(const ProduitsChangesGrille& changes)
@@ -360,6 +373,7 @@ void GrilleProduits::_construireGrille()
             _creerGrille(contexte, std::move(lignes));
             _retenirSourceLignes(*produits, contexte);
             _selectionnerProduitAttendu();
+            _lignesMontrees(produits);
             return;
         }
         // A long list: the new grid is built empty and takes its rows on a later turn, so that
@@ -378,6 +392,7 @@ void GrilleProduits::_construireGrille()
                                _retenirSourceLignes(*produits, contexte);
                                _montrerProduitAjoute(false);
                                _selectionnerProduitAttendu();
+                               _lignesMontrees(produits);
                            });
     });
 }

@@ -6,7 +6,8 @@
 // after an add, the sort kept across a deletion's rebuild. A new list of the same products
 // (an edit or a refresh the holder applied) changes only the cells of the products that
 // differ: current cell, selection and keyboard focus stay. The rows of another long list are
-// built on another thread, the grid showing the former rows meanwhile.
+// built on another thread, the grid showing the former rows meanwhile (a page that must not
+// show them waits for lignesAffichees).
 //
 //     auto* zone = new GrilleProduits(marques, rappels, page);
 //     zone->afficherProduits(etat.produits);
@@ -85,6 +86,9 @@ public:
     // The grid now shown, none before the first list with products.
     GrilleDonnees* grille() const;
     int versionGrille() const { return _versionGrille; }
+    // Whether the rows shown are those of the last list given, not the former list's while the
+    // new rows are built or compared off the UI thread.
+    bool lignesAJour() const { return _produitsAffiches == _produits; }
     int nombreSelections() const { return _nombreSelections; }
 
     // The list of a loaded state: a list holding the same rows updates the cells that
@@ -126,6 +130,8 @@ public:
 
 Q_SIGNALS:
     void nombreSelectionsChange(int nombre);
+    // The rows of a list given are now shown.
+    void lignesAffichees();
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
@@ -152,6 +158,7 @@ private:
     // Sorts by id and makes the added product current; `dernierEssai`: dropped when absent.
     void _montrerProduitAjoute(bool dernierEssai);
     void _mettreAJourNombreSelections();
+    void _lignesMontrees(std::shared_ptr<const QList<Produit>> produits);
     void _mettreAJourLignes(QList<LigneGrille> lignes);
     // Whether the rows of a list can be those built before, with the changed products' rows
     // written anew: no rows being built, the same context, as many products.
@@ -172,6 +179,8 @@ private:
     ModeleColonnesProduits _modele;
     CellulesProduits* _cellules;
     std::shared_ptr<const QList<Produit>> _produits;
+    // The list whose rows the grid shows.
+    std::shared_ptr<const QList<Produit>> _produitsAffiches;
     // The products and the context the rows were built from (a copy: the holder changes its
     // list in place), and the products whose rows were written since.
     QList<Produit> _sourceLignes;

@@ -344,6 +344,10 @@ QWidget* ProduitsScreen::_construireZoneProduits()
                                 .ajouterProduit = [this] { _ouvrirDialogueAjoutProduit(); }},
         _pileProduits);
     _pileProduits->addWidget(_grilleProduits);
+    connect(_grilleProduits, &GrilleProduits::lignesAffichees, this, [this] {
+        if (_attenteLignes && _grilleProduits->lignesAJour())
+            _montrerGrille();
+    });
     _edition = new EditionCelluleProduit(
         EditionCelluleProduit::Page{.page = this,
                                     .produits = _blocs.produits,
@@ -495,19 +499,23 @@ void ProduitsScreen::_appliquerEtatProduits(const ProduitsState& etat)
 {
     const bool finChargement = _chargementProduits;
     _chargementProduits = std::holds_alternative<ProduitsChargement>(etat);
-    // "No product" answers a load that ended with none: while the next one runs under its
-    // progress card, the area stays blank rather than keep the former answer.
-    if (_chargementProduits && _produits && _produits->isEmpty() && _pileProduits->currentWidget() == _grilleProduits) {
+    if (_chargementProduits || std::holds_alternative<ProduitsErreur>(etat))
+        _attenteLignes = false;
+    // While a list is read (another category: seconds at real size) the area shows the loading
+    // state, the progress card over a blank area, never the former list's rows, "no product" or
+    // the former error.
+    if (_chargementProduits && _pileProduits->currentWidget() != _resumeProduits) {
         _pileProduits->setCurrentWidget(_resumeProduits);
         _actualiserZoneProduits();
+        if (!_feedback->etatActuel().estEnCours)
+            _onProgressionProduits(0, traduire(QStringLiteral("messages_synchronisation.chargement_produits")));
     }
     if (const auto* charge = std::get_if<ProduitsCharges>(&etat)) {
         _produits = charge->produits;
         _edition->oublierModifications();
         _grilleProduits->viderEtatsSuppression();
-        if (_feedback->etatActuel().estEnCours)
-            _feedback->terminerAvecSucces();
-        // The rows, then the "%" markers once their one shared read is over.
+        // The rows, then the "%" markers once their one shared read is over; the progress ends
+        // once the rows show.
         _afficherProduits(_produits);
         // After a rollback the rows show the values written back; an import's rebuild or a
         // product to select wait for a load of their own.
@@ -605,10 +613,23 @@ void ProduitsScreen::_afficherProduits(const ListeProduits& produits)
 {
     _poserChoixColonnes();
     _grilleProduits->afficherProduits(produits);
-    _pileProduits->setCurrentWidget(_grilleProduits);
+    // After a load the loading state stays until the grid holds this list's rows (built off the
+    // UI thread for a long list).
+    if (_grilleProduits->lignesAJour() || _pileProduits->currentWidget() == _grilleProduits)
+        _montrerGrille();
+    else
+        _attenteLignes = true;
     _boutonVues->setEnabled(true);
     _boutonReorganiser->setEnabled(true);
     demarrerDetache(_prechargerCachePrixSpeciaux(QPointer<ProduitsScreen>(this)));
+}
+
+void ProduitsScreen::_montrerGrille()
+{
+    _attenteLignes = false;
+    _pileProduits->setCurrentWidget(_grilleProduits);
+    if (_feedback->etatActuel().estEnCours)
+        _feedback->terminerAvecSucces();
 }
 
 QCoro::Task<> ProduitsScreen::_prechargerCachePrixSpeciaux(QPointer<ProduitsScreen> page)

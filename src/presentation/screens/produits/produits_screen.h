@@ -113,6 +113,8 @@ private:
     // The same, then shown by the grid's columns.
     void _actualiserChoixColonnes();
     void _afficherProduits(const ListeProduits& produits);
+    // The grid in place of the loading state; the loading progress ends.
+    void _montrerGrille();
     void _actualiserZoneProduits();
     void _actualiserBoutonSupprimer();
 
@@ -210,6 +212,8 @@ private:
     bool _verificationEnCours = false;
     // The last state of the product holder was a load running.
     bool _chargementProduits = false;
+    // A loaded list waits for its rows before the grid replaces the loading state.
+    bool _attenteLignes = false;
     std::optional<qint64> _idCategorieSelectionnee;
     QString _modeFiltreCategorie = QStringLiteral("actuelle");
     QString _modeAffichage = QStringLiteral("produits");
