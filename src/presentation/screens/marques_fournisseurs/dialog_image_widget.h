@@ -8,7 +8,7 @@
 //
 //     auto* dialogue = new DialogImageWidget(marque, onModifiee, onSupprimee, page);
 //     dialogue->open();
-//     co_await qCoro(dialogue, &QDialog::finished);
+//     connect(dialogue, &QDialog::finished, page, [] { /* closed */ });
 #include "entites/marque.h"
 
 #include <QCoro/QCoroTask>

@@ -26,7 +26,6 @@
 #include "services/utils/service_export.h"
 #include "services/utils/service_navigation_web.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPainter>
 
 template class PageCatalogue<DescriptionBlocMarques, MarquesBloc, Marque>;
@@ -113,29 +112,24 @@ bool MarquesScreen::_habillerColonne(const DefinitionColonneCatalogue& d, Option
 
 void MarquesScreen::_gererClicImage(const Marque& marque)
 {
-    demarrerDetache(_afficherDialogueImage(QPointer<MarquesScreen>(this), marque));
-}
-
-QCoro::Task<> MarquesScreen::_afficherDialogueImage(QPointer<MarquesScreen> page, Marque marque)
-{
-    page->_dialogueOuvert = true;
+    _dialogueOuvert = true;
     auto* dialogue = new DialogImageWidget(
         marque,
-        [marque, contexte = QPointer<QWidget>(page)](std::optional<QString> chemin) {
+        [marque, contexte = QPointer<QWidget>(this)](std::optional<QString> chemin) {
             const QString cle = chemin ? QStringLiteral("messages_synchronisation.image_mise_a_jour")
                                        : QStringLiteral("messages_synchronisation.image_supprimee");
             HelperScreen::afficherSnackBarSucces(contexte, traduire(cle, {{QStringLiteral("nom"), marque.nom}}));
         },
-        [marque, contexte = QPointer<QWidget>(page)] {
+        [marque, contexte = QPointer<QWidget>(this)] {
             HelperScreen::afficherSnackBarWarning(
                 contexte, traduire(QStringLiteral("messages_synchronisation.image_supprimee"), {{QStringLiteral("nom"), marque.nom}}));
         },
-        page);
+        this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    // A signal, not an awaited one: a dialog that goes with its page never finishes, and a task
+    // waiting for it would stay suspended for good.
+    connect(dialogue, &QDialog::finished, this, [this] { _dialogueOuvert = false; });
     dialogue->open();
-    co_await qCoro(dialogue, &QDialog::finished);
-    if (page)
-        page->_dialogueOuvert = false;
 }
 
 QList<EntreeMenu> MarquesScreen::_entreesMenuLigne(qint64) const

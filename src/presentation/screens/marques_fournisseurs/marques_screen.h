@@ -45,7 +45,6 @@ private:
     static QCoro::Task<> _appliquerLogoModifie(QPointer<MarquesScreen> page, Marque marque, std::optional<QString> chemin);
     // The logo dialog of a brand; the dialog-open flag while it shows.
     void _gererClicImage(const Marque& marque);
-    static QCoro::Task<> _afficherDialogueImage(QPointer<MarquesScreen> page, Marque marque);
     static QCoro::Task<> _lancerExport(QPointer<MarquesScreen> page);
 
     VignettesMarques* _vignettes;
