@@ -569,6 +569,17 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
     // Each batch's rows read to the last page: a slice of ids may hold more rows than ids (a
     // product's stock in several shops, a row per combination).
     std::vector<std::function<QCoro::Task<LotLuProduitApi>()>> lectures;
+    // A read of stock rows: the combinations' (`propres` false) or the products' own.
+    const auto lectureStocks = [&suiviStock, this](const ParametresApi& filtres,
+                                                   std::optional<StockLuProduitApi> (*lire)(const Ligne&), bool propres) {
+        return [filtres, lire, propres, suiviStock, serveur = _serveur, debug = _debug] {
+            return stocksLotProduitApi(
+                extraireElementsProduitApi<StockLuProduitApi>(
+                    lotAvecProgressionProduitApi(QStringLiteral("stock_availables"), filtres, suiviStock, serveur, debug),
+                    lire),
+                propres);
+        };
+    };
     for (const QList<qint64>& lot : lots) {
         ParametresApi filtresDeclinaisons;
         filtresDeclinaisons.inserer(QStringLiteral("filter[id]"), HelperApiCatalogue::filtreIds(lot));
@@ -580,28 +591,14 @@ QCoro::Task<QList<Produit>> WorkerProduitApi::_enrichirProduitsAvecDeclinaisons(
         });
         ParametresApi filtresStock;
         filtresStock.inserer(QStringLiteral("filter[id_product_attribute]"), HelperApiCatalogue::filtreIds(lot));
-        lectures.push_back([filtresStock, suiviStock, serveur = _serveur, debug = _debug] {
-            return stocksLotProduitApi(
-                extraireElementsProduitApi<StockLuProduitApi>(
-                    lotAvecProgressionProduitApi(QStringLiteral("stock_availables"), filtresStock, suiviStock, serveur,
-                                                 debug),
-                    &stockDeclinaisonProduitApi),
-                false);
-        });
+        lectures.push_back(lectureStocks(filtresStock, &stockDeclinaisonProduitApi, false));
     }
     for (const QList<qint64>& tranche : tranchesProduits) {
         ParametresApi filtres;
         filtres.inserer(QStringLiteral("filter[id_product]"), HelperApiCatalogue::filtreIds(tranche));
         // The products' own rows only: their combinations' rows come with the combinations.
         filtres.inserer(QStringLiteral("filter[id_product_attribute]"), QStringLiteral("[0]"));
-        lectures.push_back([filtres, suiviStock, serveur = _serveur, debug = _debug] {
-            return stocksLotProduitApi(
-                extraireElementsProduitApi<StockLuProduitApi>(
-                    lotAvecProgressionProduitApi(QStringLiteral("stock_availables"), filtres, suiviStock, serveur,
-                                                 debug),
-                    &stockProduitProduitApi),
-                true);
-        });
+        lectures.push_back(lectureStocks(filtres, &stockProduitProduitApi, true));
     }
     // A few batches under way at once. A failed batch fails the read: products without their
     // combinations, or with a stock the shop did not give, would be taken for what it holds.
