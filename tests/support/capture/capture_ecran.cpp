@@ -895,6 +895,17 @@ QCoro::Task<> remplirJournalListeAttente(QString serveur)
     attente.idShop.reset();
     attente.dateModification = DateHeure::maintenant().ajouterSecondes(-40);
     co_await journal->sauvegarderModification(attente);
+    // Typed for the shop the profile named before: held for it.
+    JournalModification retenue = attente;
+    retenue.idEntite = 15;
+    retenue.nomEntite = QStringLiteral("Carafe en verre soufflé 1 L");
+    retenue.champModifie = QStringLiteral("quantity");
+    retenue.ancienneValeur = QStringLiteral("8");
+    retenue.nouvelleValeur = QStringLiteral("12");
+    retenue.empreinteBoutique = QStringLiteral("ws|https://ancienne-boutique.example/api");
+    retenue.libelleBoutique = QStringLiteral("ancienne-boutique.example/api");
+    retenue.dateModification = DateHeure::maintenant().ajouterSecondes(-2 * 86400);
+    co_await journal->sauvegarderModification(retenue);
     co_await obtenirInstance<GestionnaireQueueModifications>()->actualiser();
 }
 
@@ -906,7 +917,7 @@ QImage dessinerListeAttente(const Serveur& profil)
     auto* page = new EcranListeAttente;
     fenetre.setCentralWidget(page);
     fenetre.show();
-    tests::attendreAuPlus([&] { return page->findChildren<WidgetItemModification*>().size() == 2; }, 5000);
+    tests::attendreAuPlus([&] { return page->findChildren<WidgetItemModification*>().size() == 3; }, 5000);
     for (WidgetItemModification* item : page->findChildren<WidgetItemModification*>())
         if (item->styleSheet().contains(QStringLiteral("244,67,54")))
             item->basculer();
