@@ -2,7 +2,7 @@
 // rows or its refusal, and the peak resident size it took (the growth of the process's peak over
 // its size before the read, the file already on disk). The hostile set: a text nested 100,000
 // elements deep, one shared string of 8 MiB behind a blank shown by 10,000 cells, a sheet of 16
-// million cells deflated to under a megabyte, one of 9.99 million distinct numbers under 1,000
+// million cells deflated to under a megabyte, one of 7.99 million distinct numbers under 1,000
 // headers (every cell read into the rows), a CSV line of 5
 // million fields, 10.5 million one-character CSV cells, a legacy workbook that makes libfreexl
 // crash; the plausible one: a 100,000-product export of 55 columns with its descriptions
@@ -187,8 +187,8 @@ int main(int argc, char** argv)
     } else {
         feuilleDeNombres(chemin("seize_millions.xlsx"), 1024, 16384, false);
         cas.append({"16.8M-cell sheet", chemin("seize_millions.xlsx"), true});
-        feuilleDeNombres(chemin("dix_millions.xlsx"), 9'990'000 / 1000, 1000, true);
-        cas.append({"9.99M-cell sheet", chemin("dix_millions.xlsx"), false});
+        feuilleDeNombres(chemin("huit_millions.xlsx"), 7'990'000 / 1000, 1000, true);
+        cas.append({"7.99M-cell sheet", chemin("huit_millions.xlsx"), false});
     }
     ecrire(chemin("large.csv"), QByteArray("a,").repeated(petit ? 20000 : 5 << 20) + "\n1\n");
     cas.append({"wide CSV", chemin("large.csv"), true});

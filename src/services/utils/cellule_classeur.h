@@ -35,8 +35,9 @@ constexpr int lignesMax = 1048576;
 // The cells the import builds at most (rows kept × headers): a sparse sheet with a far last
 // row and a wide header must not turn into billions of empty texts. The same bound holds for
 // the cells a sheet declares, counted while it is read (empty ones too, though they are never
-// kept), and for its shared strings: a 100,000-product export with 55 columns fits well within.
-constexpr qint64 cellulesResultatMax = 10'000'000;
+// kept), and for its shared strings: a 100,000-product export with 55 columns fits well within,
+// and the rows of a sheet at the bound (some 100 bytes a cell) stay under a gigabyte.
+constexpr qint64 cellulesResultatMax = 8'000'000;
 // The characters of the distinct texts a sheet keeps (each shared string once, however many
 // cells show it): a 100,000-product export with its descriptions holds some 170 million.
 constexpr qint64 caracteresTexteMax = 200'000'000;

@@ -106,7 +106,7 @@ TEST(LecteursHostilesTest, LuOuRefuseAvecSaRaisonDansSaMemoire)
              ASSERT_EQ(r.lignes.size(), 1);
          }},
         {QStringLiteral("seize_millions.xlsx"), seizeMillionsDeCellules,
-         traduire("import.feuille_trop_grande", {{"fichier", "seize_millions.xlsx"}, {"limite", QLocale().toString(10'000'000)}}),
+         traduire("import.feuille_trop_grande", {{"fichier", "seize_millions.xlsx"}, {"limite", QLocale().toString(8'000'000)}}),
          300 * mo},
     };
     for (const Cas& c : cas) {

@@ -335,7 +335,7 @@ TEST_F(LectureImportTest, UneBombeZipEstRefuseeSansToutDecompresser)
     // Too big is no damage: the user is told so, not advised to save it as CSV.
     EXPECT_FALSE(service->lectureExcelEchouee());
     EXPECT_EQ(service->motifRefus(), traduire("import.feuille_trop_grande",
-                                              {{"fichier", "bombe.xlsx"}, {"limite", QLocale().toString(10'000'000)}}));
+                                              {{"fichier", "bombe.xlsx"}, {"limite", QLocale().toString(8'000'000)}}));
     EXPECT_TRUE(messagesDe(*debug, NiveauDebug::debug, "Erreur initiale").isEmpty());
 }
 
