@@ -360,8 +360,9 @@ TEST_F(FichesVentesTest, UnClientCreeDepuisLOngletArriveDansLaListe)
     EXPECT_EQ(erreur->text(), traduire(QStringLiteral("dialog_client.mot_de_passe_trop_court")));
     ASSERT_TRUE(dialogue->isVisible());
 
+    // Enter in the last field typed confirms too.
     QTest::keyClicks(champ("champMotDePasse"), QStringLiteral("e"));
-    QTest::mouseClick(dialogue->findChild<QPushButton*>(QStringLiteral("boutonConfirmerClient")), Qt::LeftButton);
+    QTest::keyClick(champ("champMotDePasse"), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogue || !dialogue->isVisible(); }, 8000))
         << dialogue->findChild<QLabel*>(QStringLiteral("erreurEmail"))->text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] {

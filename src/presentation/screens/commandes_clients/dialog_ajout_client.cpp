@@ -136,11 +136,6 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
     noms->addLayout(avecErreur(_prenom, _erreurPrenom));
     noms->addLayout(avecErreur(_nom, _erreurNom));
     colonne->addLayout(noms);
-    connect(_prenom, &QLineEdit::returnPressed, this, [this] {
-        if (!_enregistrement)
-            demarrerDetache(_valider());
-    });
-
     _email = champEditeurClient(_libelles, Pictogramme::courriel, QStringLiteral("commun.colonnes.email"), "champEmail");
     _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _erreurEmail = erreurChampClient("erreurEmail");
@@ -152,6 +147,15 @@ DialogAjoutClient::DialogAjoutClient(std::optional<Client> client, QWidget* pare
         _motDePasse->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
         _erreurMotDePasse = erreurChampClient("erreurMotDePasse");
         colonne->addLayout(avecErreur(_motDePasse, _erreurMotDePasse));
+    }
+    // Enter in any field confirms, as the button does: the last field typed is often the password.
+    for (QLineEdit* champ : {_prenom, _nom, _email, _motDePasse}) {
+        if (!champ)
+            continue;
+        connect(champ, &QLineEdit::returnPressed, this, [this] {
+            if (!_enregistrement)
+                demarrerDetache(_valider());
+        });
     }
 
     colonne->addWidget(libelleTraduit(_libelles, QStringLiteral("dialog_client.genre")));
