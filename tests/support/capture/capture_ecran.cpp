@@ -2543,9 +2543,13 @@ void ajouterVentes(tests::DoubleEnFil& double_)
                         {QStringLiteral("total_paid"), c.total}, {QStringLiteral("total_paid_tax_incl"), c.total},
                         {QStringLiteral("total_paid_tax_excl"), c.total / 1.2}, {QStringLiteral("total_paid_real"), c.total},
                         {QStringLiteral("total_products"), c.id == 1008 ? 145.0 : c.total},
-                        {QStringLiteral("total_products_wt"), c.total},
+                        {QStringLiteral("total_products_wt"), c.id == 1008 ? 145.0 : c.total},
                         {QStringLiteral("total_shipping"), c.id == 1008 ? 8.7 : 0.0},
+                        {QStringLiteral("total_shipping_tax_incl"), c.id == 1008 ? 8.7 : 0.0},
                         {QStringLiteral("total_discounts"), c.id == 1008 ? 5.0 : 0.0},
+                        {QStringLiteral("total_discounts_tax_incl"), c.id == 1008 ? 5.0 : 0.0},
+                        // Paid, in preparation, shipped and delivered orders count, as the shop's own do.
+                        {QStringLiteral("valid"), c.etat >= 2 && c.etat <= 5 ? QStringLiteral("1") : QStringLiteral("0")},
                         {QStringLiteral("conversion_rate"), 1},
                         {QStringLiteral("date_add"), QString::fromLatin1(c.date)},
                         {QStringLiteral("date_upd"), c.id == 1008 ? QStringLiteral("2025-04-19 08:02:00") : QString::fromLatin1(c.date)}};
