@@ -20,8 +20,12 @@
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -91,13 +95,14 @@ namespace {
 // (other products, another order, another count of rows): then every row is built again.
 std::optional<ProduitsChangesGrille> lignesProduitsChanges(const QList<Produit>& avant, const QList<Produit>& apres,
                                                           const QSet<qint64>& retouches,
-                                                          const ContexteLignesProduits& contexte)
+                                                          const ContexteLignesProduits& contexte, qsizetype debut,
+                                                          qsizetype fin)
 {
     if (avant.size() != apres.size())
         return std::nullopt;
     ProduitsChangesGrille changes;
     int& rangee = changes.rangees;
-    for (qsizetype i = 0; i < apres.size(); ++i) {
+    for (qsizetype i = debut; i < fin; ++i) {
         const Produit& ancien = avant.at(i);
         const Produit& nouveau = apres.at(i);
         if (ancien.idProduit != nouveau.idProduit)
@@ -109,6 +114,29 @@ std::optional<ProduitsChangesGrille> lignesProduitsChanges(const QList<Produit>&
             changes.produits.append({rangee, LignesProduits::lignesDuProduit(nouveau, contexte)});
         }
         rangee += lignes;
+    }
+    return changes;
+}
+
+std::optional<ProduitsChangesGrille> lignesProduitsChanges(const QList<Produit>& avant, const QList<Produit>& apres,
+                                                          const QSet<qint64>& retouches,
+                                                          const ContexteLignesProduits& contexte)
+{
+    return lignesProduitsChanges(avant, apres, retouches, contexte, 0, apres.size());
+}
+
+// The slices of one comparison, in order, as one: each slice's rows placed after the former's.
+std::optional<ProduitsChangesGrille> joindreChanges(QList<std::optional<ProduitsChangesGrille>> tranches)
+{
+    ProduitsChangesGrille changes;
+    for (std::optional<ProduitsChangesGrille>& tranche : tranches) {
+        if (!tranche)
+            return std::nullopt;
+        for (ProduitsChangesGrille::LignesProduit& produit : tranche->produits) {
+            produit.debut += changes.rangees;
+            changes.produits.append(std::move(produit));
+        }
+        changes.rangees += tranche->rangees;
     }
     return changes;
 }
@@ -289,10 +317,21 @@ QCoro::Task<> GrilleProduits::_comparerProduitsHorsFil(QPointer<GrilleProduits> 
     // Copies of their own for the other thread: the holder may change its list in place meanwhile.
     const QSet<qint64> retouches = moi->_produitsRetouches;
     const QList<Produit> apres = *produits;
-    const auto comparer = [avant = moi->_sourceLignes, apres, retouches, contexte] {
-        return lignesProduitsChanges(avant, apres, retouches, contexte);
-    };
-    std::optional<ProduitsChangesGrille> changes = co_await calculerHorsFil(comparer);
+    // In a few slices at once: the page waits for the slowest, not for the whole list in turn.
+    const QList<Produit> avant = moi->_sourceLignes;
+    const qsizetype nombreTranches = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 4);
+    const qsizetype parTranche = (apres.size() + nombreTranches - 1) / nombreTranches;
+    std::vector<QCoro::Task<std::optional<ProduitsChangesGrille>>> comparaisons;
+    for (qsizetype debut = 0; debut < apres.size(); debut += parTranche) {
+        const qsizetype fin = std::min(debut + parTranche, apres.size());
+        comparaisons.push_back(calculerHorsFil([avant, apres, retouches, contexte, debut, fin] {
+            return lignesProduitsChanges(avant, apres, retouches, contexte, debut, fin);
+        }));
+    }
+    QList<std::optional<ProduitsChangesGrille>> tranches;
+    for (QCoro::Task<std::optional<ProduitsChangesGrille>>& comparaison : comparaisons)
+        tranches.append(co_await std::move(comparaison));
+    std::optional<ProduitsChangesGrille> changes = joindreChanges(std::move(tranches));
     // A newer list, or a new grid, came meanwhile.
     if (!moi || generation != moi->_generationLignes || !moi->_grille)
         co_return;
