@@ -8,9 +8,9 @@
 // "--petit" runs the same on a small catalogue without holding it to the limit: there the
 // fixed costs of a first read (thread stacks, SQLite's page cache) outweigh the answer.
 #include "double_en_processus.h"
+#include "support/pic_memoire.h"
 #include "support_synchronisation.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,28 +25,6 @@ namespace {
 constexpr double croissanceMaxParOctetRepondu = 3.0;
 // The headers a product GET is asked again with, to measure its answer.
 const QStringList entetesRepris{QStringLiteral("authorization"), QStringLiteral("output-format"), QStringLiteral("accept")};
-
-// A field of /proc/self/status ("VmRSS", "VmHWM"), in bytes.
-qint64 champStatut(const char* nom)
-{
-    QFile statut(QStringLiteral("/proc/self/status"));
-    if (!statut.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read /proc/self/status");
-    const QByteArray prefixe = QByteArray(nom) + ':';
-    for (const QByteArray& ligne : statut.readAll().split('\n')) {
-        if (ligne.startsWith(prefixe))
-            return ligne.mid(prefixe.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    throw std::runtime_error(std::string("no ") + nom + " in /proc/self/status");
-}
-
-// Brings the peak resident size down to the current one, so the next peak is the read's own.
-void remettrePicAZero()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
-        throw std::runtime_error("cannot reset the peak resident size (/proc/self/clear_refs)");
-}
 
 // The bodies of the product collection's GETs, downloaded again: the size of the answer read.
 QCoro::Task<qint64> tailleReponsesProduits(QNetworkAccessManager* reseau, QString adresse,
@@ -104,11 +82,10 @@ int main(int argc, char** argv)
         double_.viderRequetes();
 
         malloc_trim(0);
-        const qint64 repos = champStatut("VmRSS");
-        remettrePicAZero();
+        const qint64 repos = tests::remettrePicMemoire();
         const QList<Produit> lus =
             bench::attendre(app.service->obtenirProduits(ServiceProduits::optionsCompletes(), true, QVariant()));
-        const qint64 pic = champStatut("VmHWM");
+        const qint64 pic = tests::champStatutProcessus("VmHWM");
 
         QNetworkAccessManager reseau;
         QList<tests::RequeteRecue> gets;
