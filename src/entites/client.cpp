@@ -131,9 +131,14 @@ Ligne Client::versMap() const
     };
 }
 
+bool Client::drapeauSaisi(const QString& valeur)
+{
+    return valeur == QLatin1String("true") || valeur == QLatin1String("1");
+}
+
 Client Client::avecColonne(const QString& colonne, const QString& valeur) const
 {
-    const bool drapeau = valeur == QLatin1String("true") || valeur == QLatin1String("1");
+    const bool drapeau = drapeauSaisi(valeur);
     Client copie = *this;
     if (colonne == QLatin1String("lastname"))
         copie.nom = valeur;

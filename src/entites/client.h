@@ -98,6 +98,8 @@ struct Client {
     // "1" or "true"; id_gender a number (0 when it does not read); birthday a date, none when
     // empty. Another column leaves the customer as it is.
     Client avecColonne(const QString& colonne, const QString& valeur) const;
+    // A flag as the customer editor writes it: exactly "true" or "1".
+    static bool drapeauSaisi(const QString& valeur);
 
     // "Jean Martin", trimmed; "" when both names are empty.
     QString nomComplet() const;

@@ -42,12 +42,6 @@ const QHash<QString, QString>& colonnesClientModifiables()
     return colonnes;
 }
 
-// Exactly "true" or "1": the customer editor writes its flags so.
-bool drapeauClient(const QString& valeur)
-{
-    return valeur == QLatin1String("true") || valeur == QLatin1String("1");
-}
-
 // A shop without its "PS_CUSTOMER_GROUP" entry: the group the shop installs under it, "Customer".
 constexpr qint64 groupeClientsInstallation = 3;
 
@@ -202,7 +196,7 @@ QCoro::Task<> ServiceClients::modifierClientParChamp(QString champ, qint64 idCli
                                       champ);
         QVariant valeurLocale = nouvelleValeur;
         if (*colonne == QLatin1String("active") || *colonne == QLatin1String("newsletter"))
-            valeurLocale = drapeauClient(nouvelleValeur) ? 1 : 0;
+            valeurLocale = Client::drapeauSaisi(nouvelleValeur) ? 1 : 0;
         if (HelperService::methodeParApi(serviceMethodes, TypeOperation::modifierClient)) {
             const std::shared_ptr<WorkerClientApi> worker = co_await _obtenirWorkerApi();
             co_await worker->modifierChampClient(idClient, *colonne, nouvelleValeur);
